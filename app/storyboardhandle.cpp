@@ -1,0 +1,190 @@
+#include "storyboardhandle.h"
+
+#include "panel.h"
+#include "scene.h"
+#include "storyboard.h"
+#include "tapp.h"
+#include "timagereader.h"
+#include "timecodeformat.h"
+
+
+void StoryBoardHandle::setStoryBoard(StoryBoard *storyBoard)
+{
+  if (storyBoard == m_storyBoard)
+    return;
+  emit storyBoardHasToDelete();
+  // Nothing that runs while the old document is destroyed finds it still current.
+  StoryBoard *old = m_storyBoard;
+  m_storyBoard = nullptr;
+  delete old;
+  m_storyBoard = storyBoard;
+  if (m_storyBoard) {
+    emit storyBoardSwitched();
+    notifyCameraSizeChanged();
+  }
+  m_modified = false;
+}
+
+void StoryBoardHandle::notifyStoryBoardChanged()
+{
+  m_modified = true;
+  emit storyBoardChanged();
+}
+
+void StoryBoardHandle::notifyTimeCodeChanged()
+{
+  emit timeCodeChanged();
+}
+
+void StoryBoardHandle::notifySceneNumberingChanged()
+{
+  emit sceneNumberingChanged();
+}
+
+void StoryBoardHandle::notifyCameraSizeChanged()
+{
+  m_modified = true;
+  emit cameraSizeChanged();
+}
+
+void StoryBoardHandle::notifyFPSChanged()
+{
+  m_modified = true;
+  emit FPSChanged();
+}
+
+Halvern::Panel *StoryBoardHandle::getPanel(int globalIndex) const
+{
+  return m_storyBoard ? m_storyBoard->getPanel(globalIndex) : nullptr;
+}
+
+int StoryBoardHandle::getPanelCount() const
+{
+  return m_storyBoard ? m_storyBoard->getPanelCount() : 0;
+}
+
+QSize StoryBoardHandle::getCameraSize() const
+{
+  return m_storyBoard ? m_storyBoard->getCameraSize() : QSize(-1, -1);
+}
+
+double StoryBoardHandle::getCameraAspectRatio() const
+{
+  if (!m_storyBoard)
+    return 1.33333;
+  const QSize size = m_storyBoard->getCameraSize();
+  return double(size.width()) / double(size.height());
+}
+
+bool StoryBoardHandle::isCameraVerticalFit() const
+{
+  return m_storyBoard ? m_storyBoard->isVerticalFit() : true;
+}
+
+double StoryBoardHandle::getDefaultCameraSize() const
+{
+  return m_storyBoard ? m_storyBoard->getDefaultCameraSize() : 1.0;
+}
+
+QSize StoryBoardHandle::getCanvasSize() const
+{
+  return m_storyBoard ? m_storyBoard->getCanvasSize() : QSize(-1, -1);
+}
+
+void StoryBoardHandle::setDefaultCameraSize(double size)
+{
+  if (m_storyBoard)
+    m_storyBoard->setDefaultCameraSize(size);
+}
+
+void StoryBoardHandle::setCameraSize(const QSize &size)
+{
+  if (!m_storyBoard)
+    return;
+  m_storyBoard->setCameraSize(size);
+  notifyCameraSizeChanged();
+}
+
+void StoryBoardHandle::setCanvasSize(const QSize &size)
+{
+  if (!m_storyBoard)
+    return;
+  m_storyBoard->setCanvasSize(size);
+  notifyCameraSizeChanged();
+}
+
+void StoryBoardHandle::setFPS(int fps)
+{
+  if (!m_storyBoard)
+    return;
+  m_storyBoard->setFps(fps);
+  notifyFPSChanged();
+}
+
+void StoryBoardHandle::setCameraVerticalFit(bool verticalFit)
+{
+  if (!m_storyBoard)
+    return;
+  m_storyBoard->setVerticalFit(verticalFit);
+  notifyCameraSizeChanged();
+}
+
+QImage StoryBoardHandle::loadImage(const QString &path) const
+{
+  if (!m_storyBoard)
+    return QImage();
+  const QImage image = TImageReader::load(path);
+  if (image.isNull())
+    return QImage();
+  return fitToCanvas(image);
+}
+
+QImage StoryBoardHandle::loadPsdImage(const QString &path) const
+{
+  Q_UNUSED(path);
+  // No PSD reader exists yet, so a PSD file reads as an unreadable picture.
+  return QImage();
+}
+
+QImage StoryBoardHandle::fitToCanvas(const QImage &image) const
+{
+  const QSize canvas = m_storyBoard->getCanvasSize();
+  const int w = image.width();
+  const int h = image.height();
+  if (w <= canvas.width() && h <= canvas.height())
+    return image;
+  if (h < w)
+    return image.scaledToWidth(canvas.width(), Qt::SmoothTransformation);
+  return image.scaledToHeight(canvas.height(), Qt::SmoothTransformation);
+}
+
+QString StoryBoardHandle::frameToTimeCode(int frames, int format) const
+{
+  if (!m_storyBoard)
+    return QString();
+  return TimeCode::toText(frames, m_storyBoard->getFps(), format);
+}
+
+QString StoryBoardHandle::getPanelTimeCode(const Halvern::Panel *panel) const
+{
+  if (!m_storyBoard || !panel || !panel->getScene())
+    return QString();
+  return TimeCode::toText(panel->getDuration(), m_storyBoard->getFps(), TApp::instance()->getTimeCodeFormat());
+}
+
+QString StoryBoardHandle::getTimeCodePlaceholder() const
+{
+  return TimeCode::placeholder(TApp::instance()->getTimeCodeFormat());
+}
+
+QString StoryBoardHandle::getPanelNumberString(const Halvern::Panel *panel) const
+{
+  if (!m_storyBoard || !panel || !panel->getScene())
+    return QString();
+  const Halvern::Scene *scene = panel->getScene();
+  const int sceneIndex = m_storyBoard->getSceneIndex(scene);
+  if (sceneIndex < 0)
+    return QString();
+  return TimeCode::panelNumber(sceneIndex + 1, scene->getPanelIndex(panel) + 1, scene->getPanelCount(),
+                               TApp::instance()->getSceneNumbering());
+}

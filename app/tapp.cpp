@@ -1,0 +1,589 @@
+#include "tapp.h"
+
+#include "brushpresets.h"
+#include "colorswatches.h"
+#include "layerselection.h"
+#include "mainwindowinterface.h"
+#include "panelhandle.h"
+#include "panelselection.h"
+#include "selectionhandle.h"
+#include "storyboardhandle.h"
+#include "tenv.h"
+#include "toolhandle.h"
+#include "toutputproperties.h"
+#include "tproperty.h"
+#include "ttool.h"
+#include "xsheetpagehandle.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QScreen>
+#include <QSettings>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QWidget>
+
+#include <set>
+
+namespace
+{
+TApp::ToolFactory &toolFactory()
+{
+  static TApp::ToolFactory factory;
+  return factory;
+}
+
+QString stuffFolder(const char *name)
+{
+  return (TEnv::getStuffDir() + name).getQString();
+}
+
+// A colour swatch edited in a chooser: redo puts the new colour on the swatch and makes it the drawing colour,
+// undo does the same with the old one.
+class UndoSetColor final : public QUndoCommand
+{
+public:
+  UndoSetColor(int swatch, const QColor &oldColor, const QColor &newColor, bool xsheet)
+      : QUndoCommand(TApp::tr("Set Color")), m_oldColor(oldColor), m_newColor(newColor), m_swatch(swatch),
+        m_xsheet(xsheet)
+  {
+  }
+
+  void undo() override { apply(m_oldColor); }
+  void redo() override { apply(m_newColor); }
+
+private:
+  void apply(const QColor &color) const
+  {
+    if (m_xsheet)
+      TApp::instance()->storeXSheetColor(m_swatch, color);
+    else
+      TApp::instance()->storeCurrentColor(m_swatch, color);
+  }
+
+  QColor m_oldColor;
+  QColor m_newColor;
+  int m_swatch;
+  bool m_xsheet;
+};
+
+// The brush tools whose presets are stored, by settings group and tool name.
+const struct
+{
+  const char *group;
+  const char *toolName;
+} brushPresetTools[] = {{"PaintBrush", "PaintBrushTool"},
+                        {"AirBrush", "AirBrushTool"},
+                        {"Pencil", "PencilTool"},
+                        {"Eraser", "EraserTool"}};
+
+bool hasValue(const QVariant &value)
+{
+  return value.isValid() && !value.isNull();
+}
+
+// A stored tool setting, read as an integer for number ranges and as text for texts; other kinds are skipped.
+void readToolProperty(const QSettings &settings, TProperty *property, bool textAllowed)
+{
+  if (!property)
+    return;
+  const QVariant value = settings.value(QString::fromStdString(property->getName()));
+  if (!hasValue(value))
+    return;
+  if (auto *range = dynamic_cast<TDoubleProperty *>(property))
+    range->setValue(double(value.toInt()), false);
+  else if (auto *range = dynamic_cast<TIntProperty *>(property))
+    range->setValue(value.toInt(), false);
+  else if (auto *text = dynamic_cast<TStringProperty *>(property); text && textAllowed)
+    text->setValue(value.toString().toStdWString());
+}
+
+void writeToolProperty(QSettings &settings, const TProperty *property, bool textAllowed)
+{
+  if (!property)
+    return;
+  const QString key = QString::fromStdString(property->getName());
+  if (auto *range = dynamic_cast<const TDoubleProperty *>(property))
+    settings.setValue(key, range->getValue());
+  else if (auto *range = dynamic_cast<const TIntProperty *>(property))
+    settings.setValue(key, double(range->getValue()));
+  else if (auto *text = dynamic_cast<const TStringProperty *>(property); text && textAllowed)
+    settings.setValue(key, QString::fromStdWString(text->getValue()));
+}
+
+// The distinct tools of the registry that have settings, in registration-name order.
+std::vector<TTool *> toolsWithProperties(const ToolHandle &handle)
+{
+  std::vector<TTool *> tools;
+  std::set<TTool *> seen;
+  const auto registry = handle.getTools();
+  for (TTool *tool : registry)
+    if (tool && tool->propertyGroup() && seen.insert(tool).second)
+      tools.push_back(tool);
+  return tools;
+}
+
+// Visits the settings sub-group of every tool with properties, inside the group "Tools"; the first property
+// is kept only as a number, the second also as text.
+void forEachToolSettings(QSettings &settings, const ToolHandle &handle,
+                         const std::function<void(TProperty *first, TProperty *second)> &visit)
+{
+  settings.beginGroup(QStringLiteral("Tools"));
+  for (TTool *tool : toolsWithProperties(handle)) {
+    TPropertyGroup *group = tool->propertyGroup();
+    settings.beginGroup(QString::fromLatin1(tool->getName()));
+    visit(group->getProperty(0), group->getProperty(1));
+    settings.endGroup();
+  }
+  settings.endGroup();
+}
+
+QColor toColor(const QVariant &value)
+{
+  if (value.canConvert<QColor>())
+    return value.value<QColor>();
+  return QColor();
+}
+
+void restoreWidgetGeometry(QWidget *widget, const QString &key)
+{
+  if (!widget)
+    return;
+  QSettings settings;
+  settings.beginGroup(QStringLiteral("Preferences"));
+  const QByteArray geometry = settings.value(key).toByteArray();
+  settings.endGroup();
+  if (!geometry.isEmpty())
+    widget->restoreGeometry(geometry);
+}
+
+void saveWidgetGeometry(QWidget *widget, const QString &key)
+{
+  if (!widget)
+    return;
+  QSettings settings;
+  settings.beginGroup(QStringLiteral("Preferences"));
+  settings.setValue(key, widget->saveGeometry());
+  settings.endGroup();
+}
+}
+
+void TApp::setToolFactory(ToolFactory factory)
+{
+  toolFactory() = std::move(factory);
+}
+
+TApp *TApp::instance()
+{
+  static TApp app;
+  return &app;
+}
+
+TApp::TApp()
+    : storyBoardPath(stuffFolder("stories")), layoutPath(stuffFolder("layouts")),
+      lastQrvExportFolder(stuffFolder("outputs")), lastImageExportFolder(lastQrvExportFolder),
+      lastMovieExportFolder(lastQrvExportFolder), lastFinalCutExportFolder(lastQrvExportFolder),
+      lastMagpieImportFolder(storyBoardPath), m_storyBoardHandle(new StoryBoardHandle),
+      m_panelHandle(new PanelHandle), m_selectionHandle(new SelectionHandle), m_toolHandle(new ToolHandle),
+      m_xsheetPageHandle(new XSheetPageHandle), m_panelSelection(new PanelSelection),
+      m_layerSelection(new LayerSelection)
+{
+  connect(m_storyBoardHandle.get(), &StoryBoardHandle::storyBoardHasToDelete, m_storyBoardHandle.get(),
+          [this] { dropCurrentObjectsOfStoryBoard(); });
+
+  if (toolFactory()) {
+    toolFactory()(*m_toolHandle);
+    std::set<TTool *> owned;
+    const auto registry = m_toolHandle->getTools();
+    for (TTool *tool : registry)
+      if (tool && owned.insert(tool).second)
+        m_tools.emplace_back(tool);
+  }
+
+  // A floating raster selection is confirmed whenever the panel, the selection, the tool or the page changes.
+  if (auto *selectionTool = dynamic_cast<QObject *>(m_toolHandle->getTool(QStringLiteral("Selection")))) {
+    if (selectionTool->metaObject()->indexOfSlot("doConfirmSelection()") >= 0) {
+      connect(m_panelHandle.get(), SIGNAL(panelSwitched()), selectionTool, SLOT(doConfirmSelection()));
+      connect(m_selectionHandle.get(), SIGNAL(selectionSwitched()), selectionTool, SLOT(doConfirmSelection()));
+      connect(m_toolHandle.get(), SIGNAL(toolSwitched()), selectionTool, SLOT(doConfirmSelection()));
+      connect(m_xsheetPageHandle.get(), SIGNAL(pageSwitched()), selectionTool, SLOT(doConfirmSelection()));
+    }
+  }
+
+  m_outputProperties.reset(new TOutputProperties);
+  ModelContext::setInstance(this);
+}
+
+TApp::~TApp()
+{
+  if (ModelContext::instance() == this)
+    ModelContext::setInstance(nullptr);
+}
+
+void TApp::dropCurrentObjectsOfStoryBoard()
+{
+  m_panelHandle->setPanel(nullptr);
+  m_xsheetPageHandle->setPage(nullptr);
+  m_selectionHandle->selectNone(true);
+  m_layerSelection->setSketch(nullptr);
+}
+
+void TApp::setUndoStack(QUndoStack *stack)
+{
+  m_undoStack = stack;
+}
+
+void TApp::setUndoLevels(int levels)
+{
+  m_undoLevels = levels;
+  // Qt takes a limit only while the stack is empty and warns otherwise.
+  if (m_undoStack && m_undoStack->count() == 0)
+    m_undoStack->setUndoLimit(levels);
+}
+
+void TApp::setTimeCodeFormat(int format)
+{
+  if (format == m_timeCodeFormat)
+    return;
+  m_timeCodeFormat = format;
+  m_storyBoardHandle->notifyTimeCodeChanged();
+}
+
+void TApp::setSceneNumbering(int mode)
+{
+  if (mode == m_sceneNumbering)
+    return;
+  m_sceneNumbering = mode;
+  m_storyBoardHandle->notifySceneNumberingChanged();
+}
+
+QString TApp::getTranslationsFolder() const
+{
+  return (TEnv::getStuffDir() + "config" + "loc").getQString() + QLatin1Char('/');
+}
+
+QString TApp::getDefaultOutputsFolder() const
+{
+  return stuffFolder("outputs");
+}
+
+ThumbnailsScene *TApp::getThumbnailsScene() const
+{
+  return m_mainWindow ? m_mainWindow->getThumbnailsScene() : nullptr;
+}
+
+XSheetViewer *TApp::getXSheetViewer() const
+{
+  return m_mainWindow ? m_mainWindow->getXSheetViewer() : nullptr;
+}
+
+bool TApp::isMainWindowActive() const
+{
+  return m_mainWindow && m_mainWindow->getWidget() && QApplication::activeWindow() == m_mainWindow->getWidget();
+}
+
+void TApp::setAudioActionsEnabled(bool enabled)
+{
+  if (m_mainWindow)
+    m_mainWindow->setAudioActionsEnabled(enabled);
+}
+
+void TApp::setTransitionActionsEnabled(bool enabled)
+{
+  if (m_mainWindow)
+    m_mainWindow->setTransitionActionsEnabled(enabled);
+}
+
+void TApp::setAddTrackEnabled(bool enabled)
+{
+  if (m_mainWindow)
+    m_mainWindow->setAddTrackEnabled(enabled);
+}
+
+void TApp::retranslateTools()
+{
+  std::set<TTool *> done;
+  const auto registry = m_toolHandle->getTools();
+  for (TTool *tool : registry)
+    if (tool && done.insert(tool).second)
+      tool->retranslate();
+}
+
+void TApp::setCurrentColor(const QColor &color)
+{
+  pushColorChange(m_mainWindow ? m_mainWindow->getColorChooser() : nullptr, color, false);
+}
+
+void TApp::setXSheetColor(const QColor &color)
+{
+  pushColorChange(m_mainWindow ? m_mainWindow->getXSheetColorChooser() : nullptr, color, true);
+}
+
+void TApp::pushColorChange(ColorSwatches *chooser, const QColor &color, bool xsheet)
+{
+  // Without a chooser there is no swatch to change: the colour only becomes the drawing colour.
+  if (!chooser || chooser->getCurrentColor() == color) {
+    m_drawingColor = color;
+    return;
+  }
+  auto *command = new UndoSetColor(chooser->getCurrentIndex(), chooser->getCurrentColor(), color, xsheet);
+  if (m_undoStack) {
+    m_undoStack->push(command);
+  } else {
+    command->redo();
+    delete command;
+  }
+}
+
+void TApp::storeCurrentColor(int swatch, const QColor &color)
+{
+  storeColor(m_mainWindow ? m_mainWindow->getColorChooser() : nullptr, swatch, color);
+}
+
+void TApp::storeXSheetColor(int swatch, const QColor &color)
+{
+  storeColor(m_mainWindow ? m_mainWindow->getXSheetColorChooser() : nullptr, swatch, color);
+}
+
+void TApp::storeColor(ColorSwatches *chooser, int swatch, const QColor &color)
+{
+  if (chooser)
+    chooser->setColor(swatch, color);
+  m_drawingColor = color;
+}
+
+bool TApp::isAnimationStripVisible(int layerIndex) const
+{
+  if (layerIndex < 0 || layerIndex >= m_animationStripVisible.size())
+    return false;
+  return m_animationStripVisible.at(layerIndex);
+}
+
+void TApp::setAnimationStripVisible(int layerIndex, bool visible)
+{
+  if (layerIndex < 0)
+    return;
+  if (layerIndex < m_animationStripVisible.size()) {
+    m_animationStripVisible[layerIndex] = visible;
+    return;
+  }
+  while (m_animationStripVisible.size() < layerIndex)
+    m_animationStripVisible.append(false);
+  m_animationStripVisible.append(visible);
+}
+
+StoryBoard *TApp::getCurrentStoryBoard() const
+{
+  return m_storyBoardHandle->getStoryBoard();
+}
+
+QString TApp::getCameraLabel(int propertyIndex, const QString &fallback) const
+{
+  TTool *camera = m_toolHandle->getTool(QStringLiteral("Camera"));
+  TPropertyGroup *group = camera ? camera->propertyGroup() : nullptr;
+  auto *label = group ? dynamic_cast<TStringProperty *>(group->getProperty(propertyIndex)) : nullptr;
+  return label ? QString::fromStdWString(label->getValue()) : fallback;
+}
+
+QString TApp::getCameraStartLabel() const
+{
+  return getCameraLabel(0, QStringLiteral("A"));
+}
+
+QString TApp::getCameraEndLabel() const
+{
+  return getCameraLabel(1, QStringLiteral("B"));
+}
+
+void TApp::loadSettings()
+{
+  QSettings settings;
+
+  forEachToolSettings(settings, *m_toolHandle, [&settings](TProperty *first, TProperty *second) {
+    readToolProperty(settings, first, false);
+    readToolProperty(settings, second, true);
+  });
+
+  settings.beginGroup(QStringLiteral("Preferences"));
+  auto read = [&settings](const char *key, auto apply) {
+    const QVariant value = settings.value(QLatin1String(key));
+    if (hasValue(value))
+      apply(value);
+  };
+  auto readFolder = [&read](const char *key, QString &field) {
+    read(key, [&field](const QVariant &v) {
+      if (QFileInfo::exists(v.toString()))
+        field = v.toString();
+    });
+  };
+  read("TimeCode", [this](const QVariant &v) { setTimeCodeFormat(v.toInt()); });
+  read("DefaultPanelDuration", [this](const QVariant &v) { defaultPanelDuration = v.toInt(); });
+  read("AnimaticLabelPosition", [this](const QVariant &v) { animaticLabelPosition = qint16(v.toInt()); });
+  read("SceneNumbering", [this](const QVariant &v) { setSceneNumbering(v.toInt()); });
+  read("TabletPressure", [this](const QVariant &v) { tabletPressure = v.toBool(); });
+  read("UndoLevels", [this](const QVariant &v) { setUndoLevels(v.toInt()); });
+  read("ExportObject", [this](const QVariant &v) { exportObject = v.toBool(); });
+  read("ExportTimeCode", [this](const QVariant &v) { exportTimeCode = v.toBool(); });
+  read("ExportSceneNumbering", [this](const QVariant &v) { exportSceneNumbering = v.toBool(); });
+  read("ExportEpisodeCode", [this](const QVariant &v) { exportEpisodeCode = v.toBool(); });
+  read("ExportSceneTimeCode", [this](const QVariant &v) { exportSceneTimeCode = v.toBool(); });
+  read("HideVectorObject", [this](const QVariant &v) { hideVectorObject = v.toBool(); });
+  read("AudioLinked", [this](const QVariant &v) { audioLinked = v.toBool(); });
+  read("ImportImagesPath", [this](const QVariant &v) { importImagesPath = v.toString(); });
+  read("ImportSoundPath", [this](const QVariant &v) { importSoundPath = v.toString(); });
+  read("StoryBoardPath", [this](const QVariant &v) { storyBoardPath = v.toString(); });
+  read("LayoutPath", [this](const QVariant &v) { layoutPath = v.toString(); });
+  read("CanvasSize", [this](const QVariant &v) { canvasSize = v.toSize(); });
+  read("CameraSize", [this](const QVariant &v) { cameraSize = v.toSize(); });
+  read("CameraVerticalFit", [this](const QVariant &v) { cameraVerticalFit = v.toBool(); });
+  read("DefaultCameraSize", [this](const QVariant &v) { defaultCameraSize = v.toDouble(); });
+  read("PanelsPerRow", [this](const QVariant &v) { panelsPerRow = v.toInt(); });
+  read("FPS", [this](const QVariant &v) { fps = v.toInt(); });
+  readFolder("lastQrvExportFolder", lastQrvExportFolder);
+  readFolder("lastImageExportFolder", lastImageExportFolder);
+  readFolder("lastMovieExportFolder", lastMovieExportFolder);
+  readFolder("lastFinalCutExportFolder", lastFinalCutExportFolder);
+  readFolder("lastMagpieImportFolder", lastMagpieImportFolder);
+  read("MarkerInterval", [this](const QVariant &v) { markerInterval = v.toInt(); });
+  read("ThumbnailSize", [this](const QVariant &v) { thumbnailSize = v.toInt(); });
+  read("ThumbnailAlignment", [this](const QVariant &v) { thumbnailAlignment = v.toInt(); });
+  read("cameraAColor", [this](const QVariant &v) { cameraAColor = toColor(v); });
+  read("cameraBColor", [this](const QVariant &v) { cameraBColor = toColor(v); });
+  settings.endGroup();
+
+  settings.beginGroup(QStringLiteral("Presets"));
+  if (ColorSwatches *colors = m_mainWindow ? m_mainWindow->getColorChooser() : nullptr) {
+    settings.beginGroup(QStringLiteral("Colors"));
+    for (int i = 0; i < 4; ++i) {
+      const QVariant value = settings.value(QStringLiteral("Color%1").arg(i));
+      if (hasValue(value))
+        colors->setColor(i, toColor(value));
+    }
+    settings.endGroup();
+  }
+  if (BrushPresets *presets = m_mainWindow ? m_mainWindow->getPresetChooser() : nullptr) {
+    for (const auto &brush : brushPresetTools) {
+      const QString toolName = QString::fromLatin1(brush.toolName);
+      settings.beginGroup(QLatin1String(brush.group));
+      for (int n = 1; n <= 4; ++n) {
+        const QVariant value = settings.value(QStringLiteral("Preset%1").arg(n));
+        if (hasValue(value))
+          presets->setPreset(toolName, n - 1, value.toPoint());
+      }
+      const QVariant selected = settings.value(QStringLiteral("SelectedIndex"));
+      if (hasValue(selected))
+        presets->selectPreset(toolName, selected.toInt());
+      settings.endGroup();
+    }
+  }
+  settings.endGroup();
+}
+
+void TApp::saveSettings()
+{
+  QSettings settings;
+
+  forEachToolSettings(settings, *m_toolHandle, [&settings](TProperty *first, TProperty *second) {
+    writeToolProperty(settings, first, false);
+    writeToolProperty(settings, second, true);
+  });
+
+  settings.beginGroup(QStringLiteral("Preferences"));
+  if (QWidget *window = m_mainWindow ? m_mainWindow->getWidget() : nullptr)
+    settings.setValue(QStringLiteral("MainWindowGeometry"), window->saveGeometry());
+  settings.setValue(QStringLiteral("TimeCode"), QString::number(m_timeCodeFormat));
+  settings.setValue(QStringLiteral("SceneNumbering"), QString::number(m_sceneNumbering));
+  settings.setValue(QStringLiteral("TabletPressure"), tabletPressure);
+  settings.setValue(QStringLiteral("ExportObject"), exportObject);
+  settings.setValue(QStringLiteral("ExportTimeCode"), exportTimeCode);
+  settings.setValue(QStringLiteral("ExportSceneNumbering"), exportSceneNumbering);
+  settings.setValue(QStringLiteral("ExportEpisodeCode"), exportEpisodeCode);
+  settings.setValue(QStringLiteral("ExportSceneTimeCode"), exportSceneTimeCode);
+  settings.setValue(QStringLiteral("HideVectorObject"), hideVectorObject);
+  settings.setValue(QStringLiteral("AudioLinked"), audioLinked);
+  settings.setValue(QStringLiteral("DefaultPanelDuration"), QString::number(defaultPanelDuration));
+  settings.setValue(QStringLiteral("AnimaticLabelPosition"), QString::number(animaticLabelPosition));
+  settings.setValue(QStringLiteral("UndoLevels"), m_undoLevels);
+  settings.setValue(QStringLiteral("ImportImagesPath"), importImagesPath);
+  settings.setValue(QStringLiteral("ImportSoundPath"), importSoundPath);
+  settings.setValue(QStringLiteral("StoryBoardPath"), storyBoardPath);
+  settings.setValue(QStringLiteral("LayoutPath"), layoutPath);
+  settings.setValue(QStringLiteral("CanvasSize"), canvasSize);
+  settings.setValue(QStringLiteral("CameraSize"), cameraSize);
+  settings.setValue(QStringLiteral("CameraVerticalFit"), cameraVerticalFit);
+  settings.setValue(QStringLiteral("DefaultCameraSize"), defaultCameraSize);
+  settings.setValue(QStringLiteral("PanelsPerRow"), panelsPerRow);
+  settings.setValue(QStringLiteral("FPS"), fps);
+  settings.setValue(QStringLiteral("lastQrvExportFolder"), lastQrvExportFolder);
+  settings.setValue(QStringLiteral("lastImageExportFolder"), lastImageExportFolder);
+  settings.setValue(QStringLiteral("lastMovieExportFolder"), lastMovieExportFolder);
+  settings.setValue(QStringLiteral("lastFinalCutExportFolder"), lastFinalCutExportFolder);
+  settings.setValue(QStringLiteral("lastMagpieImportFolder"), lastMagpieImportFolder);
+  settings.setValue(QStringLiteral("MarkerInterval"), markerInterval);
+  settings.setValue(QStringLiteral("ThumbnailSize"), thumbnailSize);
+  settings.setValue(QStringLiteral("ThumbnailAlignment"), thumbnailAlignment);
+  settings.setValue(QStringLiteral("cameraAColor"), cameraAColor);
+  settings.setValue(QStringLiteral("cameraBColor"), cameraBColor);
+  settings.endGroup();
+
+  savePreviewerGeometry();
+
+  settings.beginGroup(QStringLiteral("Presets"));
+  if (ColorSwatches *colors = m_mainWindow ? m_mainWindow->getColorChooser() : nullptr) {
+    settings.beginGroup(QStringLiteral("Colors"));
+    for (int i = 0; i < 4; ++i)
+      settings.setValue(QStringLiteral("Color%1").arg(i), colors->getColor(i));
+    settings.endGroup();
+  }
+  if (BrushPresets *presets = m_mainWindow ? m_mainWindow->getPresetChooser() : nullptr) {
+    for (const auto &brush : brushPresetTools) {
+      const QString toolName = QString::fromLatin1(brush.toolName);
+      settings.beginGroup(QLatin1String(brush.group));
+      for (int n = 1; n <= 4; ++n)
+        settings.setValue(QStringLiteral("Preset%1").arg(n), presets->getPreset(toolName, n - 1));
+      settings.setValue(QStringLiteral("SelectedIndex"), presets->getSelectedPreset(toolName));
+      settings.endGroup();
+    }
+  }
+  settings.endGroup();
+}
+
+void TApp::restoreMainWindowGeometry()
+{
+  QWidget *window = m_mainWindow ? m_mainWindow->getWidget() : nullptr;
+  if (!window)
+    return;
+  QSettings settings;
+  settings.beginGroup(QStringLiteral("Preferences"));
+  const QByteArray geometry = settings.value(QStringLiteral("MainWindowGeometry")).toByteArray();
+  settings.endGroup();
+  if (!geometry.isEmpty()) {
+    window->restoreGeometry(geometry);
+    return;
+  }
+  if (QScreen *screen = window->screen()) {
+    const QRect area = screen->geometry();
+    window->move(int((area.width() - 1024) * 0.5), int((area.height() - 768) * 0.5));
+  }
+}
+
+void TApp::restorePreviewerGeometry()
+{
+  restoreWidgetGeometry(m_mainWindow ? m_mainWindow->getPreviewWindow() : nullptr,
+                        QStringLiteral("PreviewerGeometry"));
+}
+
+void TApp::savePreviewerGeometry()
+{
+  saveWidgetGeometry(m_mainWindow ? m_mainWindow->getPreviewWindow() : nullptr, QStringLiteral("PreviewerGeometry"));
+}
+
+void TApp::restorePrintPreviewGeometry()
+{
+  restoreWidgetGeometry(m_printPreview, QStringLiteral("PrintPreviewGeometry"));
+}
+
+void TApp::savePrintPreviewGeometry()
+{
+  saveWidgetGeometry(m_printPreview, QStringLiteral("PrintPreviewGeometry"));
+}

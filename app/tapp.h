@@ -1,0 +1,203 @@
+#pragma once
+
+#include "modelcontext.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ColorSwatches;
+class LayerSelection;
+class MainWindowInterface;
+class PanelHandle;
+class PanelSelection;
+class QUndoStack;
+class QWidget;
+class SelectionHandle;
+class StoryBoardHandle;
+class TOutputProperties;
+class TTool;
+class ThumbnailsScene;
+class TimeLine;
+class TimeLineHeader;
+class ToolHandle;
+class XSheetPageHandle;
+class XSheetViewer;
+
+// The one application object: the five handles, the panel and layer selections, the tools, the current undo
+// stack, the preferences and the windows the rest of the program reaches through it. It has no signals of its
+// own; changes are announced through the handles. It also answers the model's questions about preferences and
+// the current storyboard.
+class TApp : public QObject, public ModelContext
+{
+public:
+  // Registers the tools in the handle; supplied by the canvas library before the first instance() call, since
+  // the tools live above this library.
+  using ToolFactory = std::function<void(ToolHandle &)>;
+  static void setToolFactory(ToolFactory factory);
+
+  // Made on the first call and destroyed at process exit.
+  static TApp *instance();
+
+  ~TApp() override;
+
+  StoryBoardHandle *getStoryBoardHandle() const { return m_storyBoardHandle.get(); }
+  PanelHandle *getPanelHandle() const { return m_panelHandle.get(); }
+  SelectionHandle *getSelectionHandle() const { return m_selectionHandle.get(); }
+  ToolHandle *getToolHandle() const { return m_toolHandle.get(); }
+  XSheetPageHandle *getXSheetPageHandle() const { return m_xsheetPageHandle.get(); }
+  PanelSelection *getPanelSelection() const { return m_panelSelection.get(); }
+  LayerSelection *getLayerSelection() const { return m_layerSelection.get(); }
+  TOutputProperties *getOutputProperties() const { return m_outputProperties.get(); }
+
+  MainWindowInterface *getMainWindow() const { return m_mainWindow; }
+  void setMainWindow(MainWindowInterface *mainWindow) { m_mainWindow = mainWindow; }
+  QWidget *getPrintPreview() const { return m_printPreview; }
+  void setPrintPreview(QWidget *printPreview) { m_printPreview = printPreview; }
+  TimeLine *getTimeLine() const { return m_timeLine; }
+  void setTimeLine(TimeLine *timeLine) { m_timeLine = timeLine; }
+  TimeLineHeader *getTimeLineHeader() const { return m_timeLineHeader; }
+  void setTimeLineHeader(TimeLineHeader *header) { m_timeLineHeader = header; }
+
+  QString getAppName() const { return appTitle; }
+  QFont getFont() const { return richTextFont; }
+
+  QUndoStack *getUndoStack() const { return m_undoStack; }
+  void setUndoStack(QUndoStack *stack);
+  int getUndoLevels() const { return m_undoLevels; }
+  // Also the undo limit of the current stack.
+  void setUndoLevels(int levels);
+  int getTimeCodeFormat() const { return m_timeCodeFormat; }
+  // A changed format is announced by StoryBoardHandle::timeCodeChanged().
+  void setTimeCodeFormat(int format);
+  int getSceneNumbering() const { return m_sceneNumbering; }
+  // A changed mode is announced by StoryBoardHandle::sceneNumberingChanged().
+  void setSceneNumbering(int mode);
+
+  QString getImportImagesPath() const { return importImagesPath; }
+  QString getImportSoundPath() const { return importSoundPath; }
+  QString getStoryBoardPath() const { return storyBoardPath; }
+  QString getLayoutFolder() const { return layoutPath; }
+  QString getStoryName() const { return storyName; }
+  QString getLastQrvExportFolder() const { return lastQrvExportFolder; }
+  QString getLastImageExportFolder() const { return lastImageExportFolder; }
+  QString getLastMovieExportFolder() const { return lastMovieExportFolder; }
+  QString getLastFinalCutExportFolder() const { return lastFinalCutExportFolder; }
+  QString getLastMagpieImportFolder() const { return lastMagpieImportFolder; }
+  QString getTranslationsFolder() const;
+  QString getDefaultOutputsFolder() const;
+
+  ThumbnailsScene *getThumbnailsScene() const;
+  XSheetViewer *getXSheetViewer() const;
+  bool isMainWindowActive() const;
+  void setAudioActionsEnabled(bool enabled);
+  void setTransitionActionsEnabled(bool enabled);
+  void setAddTrackEnabled(bool enabled);
+
+  void retranslateTools();
+
+  // The colour the drawing tools paint with: the one last handed over by either colour chooser.
+  QColor getCurrentColor() const { return m_drawingColor; }
+  // A colour handed over by the main window's chooser; a changed swatch colour is an undoable step.
+  void setCurrentColor(const QColor &color);
+  // The same for the exposure-sheet window's chooser.
+  void setXSheetColor(const QColor &color);
+  // What the colour change step applies: the swatch of the chooser, then the drawing colour.
+  void storeCurrentColor(int swatch, const QColor &color);
+  void storeXSheetColor(int swatch, const QColor &color);
+
+  bool isAnimationStripVisible(int layerIndex) const;
+  void setAnimationStripVisible(int layerIndex, bool visible);
+  void clearAnimationStripVisibility() { m_animationStripVisible.clear(); }
+
+  void loadSettings();
+  void saveSettings();
+  void restoreMainWindowGeometry();
+  void restorePreviewerGeometry();
+  void savePreviewerGeometry();
+  void restorePrintPreviewGeometry();
+  void savePrintPreviewGeometry();
+
+  QSize getCanvasSize() const override { return canvasSize; }
+  QSize getCameraSize() const override { return cameraSize; }
+  bool isCameraVerticalFit() const override { return cameraVerticalFit; }
+  double getDefaultCameraSize() const override { return defaultCameraSize; }
+  int getFps() const override { return fps; }
+  int getDefaultPanelDuration() const override { return defaultPanelDuration; }
+  StoryBoard *getCurrentStoryBoard() const override;
+  QString getCameraStartLabel() const override;
+  QString getCameraEndLabel() const override;
+
+  // Preferences read and written directly by the dialogs, views and exports.
+  QString appTitle;
+  bool tabletPressure = true;
+  bool exportObject = false;
+  bool exportTimeCode = false;
+  bool exportSceneNumbering = false;
+  bool exportEpisodeCode = false;
+  bool exportSceneTimeCode = false;
+  bool hideVectorObject = false;
+  bool audioLinked = false;
+  int defaultPanelDuration = 5;
+  qint16 animaticLabelPosition = 0;
+  QColor richTextColor = Qt::black;
+  QFont richTextFont;
+  QColor cameraAColor = Qt::red;
+  QColor cameraBColor = Qt::red;
+  QString importImagesPath;
+  QString importSoundPath;
+  QString storyBoardPath;
+  QString layoutPath;
+  QString storyName;
+  QString lastQrvExportFolder;
+  QString lastImageExportFolder;
+  QString lastMovieExportFolder;
+  QString lastFinalCutExportFolder;
+  QString lastMagpieImportFolder;
+  QSize canvasSize = QSize(640, 480);
+  QSize cameraSize = QSize(640, 480);
+  bool cameraVerticalFit = true;
+  double defaultCameraSize = 1.0;
+  int panelsPerRow = 6;
+  int fps = 12;
+  int shrinkFactor = 1;
+  int markerInterval = 10;
+  int thumbnailSize = 50;
+  int thumbnailAlignment = 0;
+
+private:
+  TApp();
+
+  void storeColor(ColorSwatches *chooser, int swatch, const QColor &color);
+  void pushColorChange(ColorSwatches *chooser, const QColor &color, bool xsheet);
+  QString getCameraLabel(int propertyIndex, const QString &fallback) const;
+  // When the storyboard is replaced, nothing current may point into the document about to be deleted.
+  void dropCurrentObjectsOfStoryBoard();
+
+  MainWindowInterface *m_mainWindow = nullptr;
+  QWidget *m_printPreview = nullptr;
+  std::unique_ptr<StoryBoardHandle> m_storyBoardHandle;
+  std::unique_ptr<PanelHandle> m_panelHandle;
+  std::unique_ptr<SelectionHandle> m_selectionHandle;
+  std::unique_ptr<ToolHandle> m_toolHandle;
+  std::unique_ptr<XSheetPageHandle> m_xsheetPageHandle;
+  int m_undoLevels = 25;
+  std::unique_ptr<PanelSelection> m_panelSelection;
+  std::unique_ptr<LayerSelection> m_layerSelection;
+  std::unique_ptr<TOutputProperties> m_outputProperties;
+  std::vector<std::unique_ptr<TTool>> m_tools;
+  QColor m_drawingColor;
+  int m_timeCodeFormat = 2;
+  int m_sceneNumbering = 0;
+  QUndoStack *m_undoStack = nullptr;
+  TimeLine *m_timeLine = nullptr;
+  TimeLineHeader *m_timeLineHeader = nullptr;
+  QList<bool> m_animationStripVisible;
+};

@@ -1,0 +1,3 @@
+#include "ttool.h"
+
+TTool::~TTool() = default;

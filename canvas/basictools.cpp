@@ -1,0 +1,53 @@
+#include "basictools.h"
+
+#include "toolhandle.h"
+
+#include <QCoreApplication>
+
+void BasicTool::retranslate()
+{
+  for (int i = 0; i < m_group.getPropertyCount(); ++i) {
+    TProperty *property = m_group.getProperty(i);
+    property->setQStringName(QCoreApplication::translate(m_name.constData(), property->getName().c_str()));
+  }
+}
+
+RasterBrushTool::RasterBrushTool(const char *name, double minSize, double maxSize, double size,
+                                 const char *strengthName, double minStrength, double maxStrength, double strength)
+    : BasicTool(name), m_size("Size:", minSize, maxSize, size, true),
+      m_strength(strengthName, minStrength, maxStrength, strength, true)
+{
+  bindProperty(m_size);
+  bindProperty(m_strength);
+}
+
+ArrowTool::ArrowTool() : BasicTool("ArrowTool"), m_border("Border:", 0, 5, 1, true), m_text("Text:", L"")
+{
+  bindProperty(m_border);
+  bindProperty(m_text);
+}
+
+CameraTool::CameraTool()
+    : BasicTool("CameraTool"), m_startLabel("Start Label:", L"A"), m_endLabel("End Label:", L"B")
+{
+  bindProperty(m_startLabel);
+  bindProperty(m_endLabel);
+}
+
+void installTools(ToolHandle &handle)
+{
+  handle.addTool(QStringLiteral("Pencil"), new PencilTool);
+  handle.addTool(QStringLiteral("PaintBrush"), new PaintBrushTool);
+  handle.addTool(QStringLiteral("AirBrush"), new AirBrushTool);
+  handle.addTool(QStringLiteral("Arrow"), new ArrowTool);
+  handle.addTool(QStringLiteral("Text"), new TextTool);
+  handle.addTool(QStringLiteral("Eraser"), new EraserTool);
+  handle.addTool(QStringLiteral("Camera"), new CameraTool);
+  handle.addTool(QStringLiteral("Zoom"), new ZoomTool);
+  handle.addTool(QStringLiteral("Pan"), new PanTool);
+  handle.addTool(QStringLiteral("Rotate"), new RotateTool);
+  handle.addTool(QStringLiteral("Pick"), new PickerTool);
+  handle.addTool(QStringLiteral("Thumbnail"), new ThumbnailTool);
+  handle.addTool(QStringLiteral("Selection"), new SelectionTool);
+  handle.addTool(QStringLiteral("Edit"), new EditTool);
+}

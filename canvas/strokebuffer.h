@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QTransform>
+
+// The pixel side of a raster stroke in a viewer: the stroke buffer that a translucent stroke is painted into at
+// full strength, the snapshot of the layer taken before the stroke, and the dirty rectangle the stroke has
+// touched so far. Because every piece restores the layer from the snapshot before laying the whole buffer
+// over it at the stroke's opacity, overlapping pieces never build up: a 50 % stroke that crosses itself stays
+// 50 % everywhere. Rectangles are in sketch coordinates; sketchToLayer maps them onto the layer's pixels (the
+// inverse of the layer's current matrix, the same matrix the tool paints the buffer with).
+class StrokeBuffer
+{
+public:
+  // A transparent buffer of the canvas size; an empty size gives a null buffer. The dirty rectangle is cleared.
+  void reset(const QSize &canvasSize);
+
+  // Where a translucent stroke is painted, at full strength.
+  QImage &image() { return m_buffer; }
+  const QImage &image() const { return m_buffer; }
+
+  // Keeps a deep copy of the layer's pixels as they were before the stroke.
+  void setSnapshot(const QImage &layerPixels);
+  const QImage &snapshot() const { return m_snapshot; }
+
+  // The sketch area touched by the stroke under way; null between strokes.
+  QRect dirtyRect() const { return m_dirty; }
+
+  // Makes a painted piece visible on the layer and returns the sketch rectangle to repaint. Below opacity 1 the
+  // layer's pixels under the piece are restored from the snapshot and the buffer is drawn over them at the
+  // opacity, removing alpha when erase is set (the background layer keeps its pixels opaque, so there the
+  // eraser's white stamp is laid on instead). At opacity 1 the tool has painted the layer itself and only the
+  // dirty rectangle grows.
+  QRect composite(QImage &layer, const QTransform &sketchToLayer, const QRect &rect, double opacity, bool erase,
+                  bool background);
+
+  // Ends the stroke: the buffer is cleared under the dirty rectangle, the snapshot takes the layer's new pixels
+  // there, and the dirty rectangle becomes null.
+  void end(const QImage &layer, const QTransform &sketchToLayer);
+
+  // The rectangle of layer pixels under a sketch rectangle, clipped to the image.
+  static QRect layerRect(const QRect &sketchRect, const QTransform &sketchToLayer, const QImage &layer);
+
+private:
+  QImage m_buffer;
+  QImage m_snapshot;
+  QRect m_dirty;
+};

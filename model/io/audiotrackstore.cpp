@@ -1,0 +1,30 @@
+#include "audiotrackstore.h"
+#include "notesstore.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<AudioTrackStore *> installedAudioTrackStore{nullptr};
+std::atomic<NotesStore *> installedNotesStore{nullptr};
+}
+
+AudioTrackStore *AudioTrackStore::instance()
+{
+  return installedAudioTrackStore.load(std::memory_order_acquire);
+}
+
+void AudioTrackStore::setInstance(AudioTrackStore *store)
+{
+  installedAudioTrackStore.store(store, std::memory_order_release);
+}
+
+NotesStore *NotesStore::instance()
+{
+  return installedNotesStore.load(std::memory_order_acquire);
+}
+
+void NotesStore::setInstance(NotesStore *store)
+{
+  installedNotesStore.store(store, std::memory_order_release);
+}

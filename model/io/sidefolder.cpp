@@ -1,0 +1,83 @@
+#include "sidefolder.h"
+
+#include <QDir>
+
+SideFolder::SideFolder(const QFileInfo &documentFile)
+    : m_documentPath(documentFile.absoluteFilePath()), m_baseName(documentFile.baseName()),
+      m_path(QDir::cleanPath(documentFile.absolutePath() + QLatin1Char('/') + documentFile.baseName()))
+{
+}
+
+bool SideFolder::make(QString *errorText) const
+{
+  const QFileInfo info(m_path);
+  if (info.isDir())
+    return true;
+  if (info.exists() || !QDir().mkpath(m_path)) {
+    if (errorText)
+      *errorText = info.exists() ? QObject::tr("A file stands where the folder %1 should be.").arg(m_path)
+                                 : QObject::tr("Cannot create the folder %1.").arg(m_path);
+    return false;
+  }
+  return true;
+}
+
+bool SideFolder::isPlainFileName(const QString &name)
+{
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    return false;
+  for (const QChar c : name) {
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
+      return false;
+  }
+  return true;
+}
+
+QString SideFolder::filePath(const QString &name) const
+{
+  return isPlainFileName(name) ? m_path + QLatin1Char('/') + name : QString();
+}
+
+bool SideFolder::contains(const QString &path) const
+{
+  if (path.isEmpty())
+    return false;
+  const QFileInfo info(path);
+  return isPlainFileName(info.fileName()) && QDir::cleanPath(info.absolutePath()) == m_path;
+}
+
+QString SideFolder::layerImagePath(int scene, int panel, int layer) const
+{
+  return QStringLiteral("%1/%2_%3_%4_%5.png").arg(m_path, m_baseName).arg(scene).arg(panel).arg(layer);
+}
+
+QString SideFolder::sketchNoteImagePath(int scene, int panel, int layerCount) const
+{
+  return QStringLiteral("%1/%2_SN_%3_%4_%5.png").arg(m_path, m_baseName).arg(scene).arg(panel).arg(layerCount);
+}
+
+QString SideFolder::xsheetImagePath(int scene, int page) const
+{
+  return QStringLiteral("%1/%2_xsheet_%3_%4.png").arg(m_path, m_baseName).arg(scene).arg(page);
+}
+
+QStringList SideFolder::documentsSharingFolder() const
+{
+  const QFileInfo document(m_documentPath);
+  QStringList result;
+  const QFileInfoList entries = document.absoluteDir().entryInfoList(QDir::Files);
+  for (const QFileInfo &entry : entries) {
+    if (entry.baseName() == m_baseName && entry.absoluteFilePath() != m_documentPath
+        && entry.suffix().compare(document.suffix(), Qt::CaseInsensitive) == 0)
+      result << entry.absoluteFilePath();
+  }
+  return result;
+}
+
+bool SideFolder::isSameFile(const QString &a, const QString &b)
+{
+  const QFileInfo x(a), y(b);
+  if (x.exists() && y.exists())
+    return x.canonicalFilePath() == y.canonicalFilePath();
+  return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+// The folder beside a storyboard file that holds its layer pictures and sound copies: the file's folder plus
+// its base name (the file name up to its first dot). Every name read from a file is outside input, so a name
+// is accepted only as a plain file name directly inside this folder.
+class SideFolder
+{
+public:
+  explicit SideFolder(const QFileInfo &documentFile);
+
+  QString path() const { return m_path; }
+  QString baseName() const { return m_baseName; }
+
+  // Makes the folder when it is missing; false with the system's error text when that fails.
+  bool make(QString *errorText) const;
+
+  // A plain file name: not empty, no separator, no drive, not "." or "..", no control characters.
+  static bool isPlainFileName(const QString &name);
+  // The path of a file name inside the folder, or an empty text when the name is not a plain file name.
+  QString filePath(const QString &name) const;
+  // Whether a path names a file directly inside the folder.
+  bool contains(const QString &path) const;
+
+  // Picture names; scene, panel, layer and page count from 1.
+  QString layerImagePath(int scene, int panel, int layer) const;
+  QString sketchNoteImagePath(int scene, int panel, int layerCount) const;
+  QString xsheetImagePath(int scene, int page) const;
+
+  // Whether two paths name the same file: resolved through links when both exist, else compared as cleaned
+  // absolute paths (QFileInfo's own comparison calls two missing files equal).
+  static bool isSameFile(const QString &a, const QString &b);
+
+  // Other files in the same folder whose base name equals this one's, which would share the side folder.
+  QStringList documentsSharingFolder() const;
+
+private:
+  QString m_documentPath;
+  QString m_baseName;
+  QString m_path;
+};

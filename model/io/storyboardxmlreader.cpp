@@ -1,0 +1,832 @@
+#include "storyboardxmlreader.h"
+
+#include "arrow.h"
+#include "audiotrackstore.h"
+#include "camera.h"
+#include "dialogue.h"
+#include "layer.h"
+#include "notesstore.h"
+#include "panel.h"
+#include "panelhandle.h"
+#include "scene.h"
+#include "selectionhandle.h"
+#include "sketch.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "storyboardxmlvalues.h"
+#include "tapp.h"
+#include "transition.h"
+#include "xsheetpage.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPixmapCache>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QUndoStack>
+
+namespace
+{
+// Bounds that no real storyboard reaches; beyond them a file is damaged and would only exhaust memory.
+constexpr int maxPanelFrames = 1000000;
+constexpr qint64 maxTotalFrames = 500000000;
+constexpr int maxPictureSide = 20000;
+constexpr int maxCount = 1000000;
+
+bool isAcceptedVersion(const QString &version)
+{
+  static const QRegularExpression accepted(QStringLiteral("^(1\\.0|3\\.2|3\\.3|3\\.4)[A-Za-z]?$"));
+  return accepted.match(version).hasMatch();
+}
+
+bool isEmptyBox(const QRect &box)
+{
+  return box.right() < box.left() || box.bottom() < box.top();
+}
+
+// Rounds a real read from the file to an int without overflow.
+int roundToInt(double value)
+{
+  return int(qBound(-2.0e9, std::round(value), 2.0e9));
+}
+}
+
+struct StoryboardXmlReader::TransitionValues
+{
+  int type = 0;
+  int duration = 0;
+  int startDuration = -1;
+  int endDuration = -1;
+  QColor color = Qt::black;
+};
+
+StoryboardXmlReader::StoryboardXmlReader(StoryBoard *storyboard, const QFileInfo &file)
+  : storyboard(storyboard), fileInfo(file), m_sideFolder(file)
+{
+}
+
+StoryboardXmlReader::~StoryboardXmlReader() = default;
+
+QString StoryboardXmlReader::sideImagePath(const QString &name) const
+{
+  return m_sideFolder.filePath(name);
+}
+
+bool StoryboardXmlReader::isCurrentStoryBoard() const
+{
+  return storyboard && TApp::instance()->getStoryBoardHandle()->getStoryBoard() == storyboard;
+}
+
+bool StoryboardXmlReader::readStoryboard(QIODevice *device)
+{
+  if (!storyboard) {
+    raiseError(QObject::tr("There is no storyboard to read into."));
+    return false;
+  }
+  setDevice(device);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  sceneCount = 0;
+  audioStripCount = 0;
+  m_totalFrames = 0;
+  TApp *app = TApp::instance();
+  QUndoStack *undoStack = app->getUndoStack();
+  const bool wasBlocked = undoStack ? undoStack->blockSignals(true) : false;
+
+  readDocument();
+  const bool current = isCurrentStoryBoard();
+
+  if (hasError()) {
+    if (m_dialogParent)
+      QMessageBox::warning(m_dialogParent, app->getAppName(), errorString(), QMessageBox::Ok);
+    if (current)
+      resetApplicationAfterError();
+  }
+  QApplication::restoreOverrideCursor();
+  if (undoStack)
+    undoStack->blockSignals(wasBlocked);
+
+  if (!hasError()) {
+    storyboard->rebuildPanelIndex();
+    if (current) {
+      StoryBoardHandle *handle = app->getStoryBoardHandle();
+      handle->setModified(true);
+      emit handle->cameraSizeChanged();
+      handle->notifyStoryBoardChanged();
+      handle->setModified(true);
+      emit handle->FPSChanged();
+    }
+  }
+  progressDialog.reset();
+  QPixmapCache::clear();
+  return !hasError();
+}
+
+void StoryboardXmlReader::resetApplicationAfterError()
+{
+  TApp *app = TApp::instance();
+  // Dropping the partly read storyboard also drops the objects read into it; nothing here points there after.
+  currentScene = nullptr;
+  currentPanel = nullptr;
+  currentPage = nullptr;
+  currentSketch = currentSketchNote = currentPageSketch = nullptr;
+  currentAudioStrip = nullptr;
+  pendingTransition = nullptr;
+  app->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
+  storyboard = nullptr;
+  app->getSelectionHandle()->selectNone(true);
+  app->getPanelHandle()->setPanel(nullptr);
+  app->clearAnimationStripVisibility();
+}
+
+void StoryboardXmlReader::readDocument()
+{
+  while (!atEnd()) {
+    if (readNext() != StartElement)
+      continue;
+    if (name() == QLatin1String("Storyboard")) {
+      const QString version = attributes().value(QStringLiteral("version")).toString();
+      if (!isAcceptedVersion(version)) {
+        raiseError(QObject::tr("The file has the version \"%1\", which this program cannot read.").arg(version));
+        return;
+      }
+      readSections();
+    } else {
+      raiseError(QObject::tr("The file is not a valid Tavorin file."));
+      return;
+    }
+  }
+}
+
+void StoryboardXmlReader::createProgressDialog()
+{
+  if (!m_dialogParent)
+    return;
+  progressDialog = std::make_unique<QProgressDialog>(QObject::tr("Loading Storyboard..."), QString(), 0,
+                                                     sceneCount + audioStripCount, m_dialogParent,
+                                                     Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  progressDialog->setCancelButton(nullptr);
+  progressDialog->setWindowModality(Qt::WindowModal);
+  progressDialog->setWindowTitle(TApp::instance()->getAppName());
+  progressDialog->setMinimumDuration(400);
+  progressDialog->setMinimumWidth(300);
+}
+
+void StoryboardXmlReader::advanceProgress()
+{
+  ++progressValue;
+  if (progressDialog)
+    progressDialog->setValue(qMin(progressValue, progressDialog->maximum()));
+}
+
+void StoryboardXmlReader::readSections()
+{
+  readChildElements(*this, [this](QStringView name) {
+    if (name == QLatin1String("Captions"))
+      readCaptions();
+    else if (name == QLatin1String("Notes"))
+      readNotes();
+    else if (name == QLatin1String("Info"))
+      readInfo();
+    else if (name == QLatin1String("Settings"))
+      readSettings();
+    else if (name == QLatin1String("Scene"))
+      readScene();
+    else if (name == QLatin1String("AudioStrip"))
+      readAudioStrip();
+    else if (name == QLatin1String("AnimationStrip")) {
+      const int index = readIntAttribute(*this, QStringLiteral("index"));
+      const bool visible = readIntAttribute(*this, QStringLiteral("visible")) != 0;
+      if (index >= 0 && index < 10000)
+        TApp::instance()->setAnimationStripVisible(index, visible);
+      skipUnknownElement(*this);
+    } else if (name == QLatin1String("Dialogue"))
+      readDialogue();
+    else
+      return false;
+    return true;
+  });
+}
+
+void StoryboardXmlReader::readCaptions()
+{
+  storyboard->clearCaptionTitles();
+  int index = 0;
+  readChildElements(*this, [&](QStringView name) {
+    if (name != QLatin1String("CaptionTitle"))
+      return false;
+    storyboard->insertCaptionTitle(index++, readElementText());
+    return true;
+  });
+}
+
+void StoryboardXmlReader::readSettings()
+{
+  QString production, title, episode, episodeCode;
+  int frameCountOffset = 0, fps = 24, shrink = 1;
+  double fieldAR = 4.0 / 3.0, defaultCameraSize = 1.0;
+  bool verticalFit = false, printHighRes = false;
+  QSize cameraSize(-1, -1), canvasSize(-1, -1);
+  readChildElements(*this, [&](QStringView name) {
+    if (name == QLatin1String("production"))
+      production = readElementText();
+    else if (name == QLatin1String("title"))
+      title = readElementText();
+    else if (name == QLatin1String("episode"))
+      episode = readElementText();
+    else if (name == QLatin1String("episodeCode"))
+      episodeCode = readElementText();
+    else if (name == QLatin1String("frameCountOffset"))
+      frameCountOffset = readIntText(*this);
+    else if (name == QLatin1String("FieldAR"))
+      fieldAR = readRealText(*this);
+    else if (name == QLatin1String("fps"))
+      fps = readIntText(*this);
+    else if (name == QLatin1String("shrink"))
+      shrink = readIntText(*this);
+    else if (name == QLatin1String("defaultCameraSize"))
+      defaultCameraSize = readRealText(*this);
+    else if (name == QLatin1String("verticalFit"))
+      verticalFit = readFlagText(*this);
+    else if (name == QLatin1String("printHighRes"))
+      printHighRes = readFlagText(*this);
+    else if (name == QLatin1String("cameraSize") || name == QLatin1String("canvasSize")) {
+      (name == QLatin1String("cameraSize") ? cameraSize : canvasSize) = readSizeAttributes(*this);
+      finishAttributeElement(*this);
+    } else
+      return false;
+    return true;
+  });
+  if (hasError())
+    return;
+  for (const QSize &size : {cameraSize, canvasSize}) {
+    if (size.width() > maxPictureSide || size.height() > maxPictureSide) {
+      raiseError(QObject::tr("The picture size %1 x %2 in the file is too large.").arg(size.width()).arg(size.height()));
+      return;
+    }
+  }
+  storyboard->setProduction(production);
+  storyboard->setTitle(title);
+  storyboard->setEpisode(episode);
+  storyboard->setEpisodeCode(episodeCode);
+  storyboard->setFrameCountOffset(frameCountOffset);
+  // A frame rate below 1 would divide frame counts by zero everywhere; such a file gets the usual 24.
+  storyboard->setFps(fps < 1 ? 24 : fps);
+  storyboard->setShrink(shrink < 1 ? 1 : shrink);
+  storyboard->setFieldAR(fieldAR);
+  storyboard->setVerticalFit(verticalFit);
+  storyboard->setPrintHighRes(printHighRes);
+  storyboard->setDefaultCameraSize(defaultCameraSize);
+  storyboard->setCameraSize(cameraSize);
+  storyboard->setCanvasSize(canvasSize);
+  if (isCurrentStoryBoard()) {
+    TApp *app = TApp::instance();
+    app->getStoryBoardHandle()->setModified(true);
+    emit app->getStoryBoardHandle()->FPSChanged();
+    app->shrinkFactor = storyboard->getShrink();
+  }
+}
+
+void StoryboardXmlReader::readNotes()
+{
+  QString html;
+  readChildElements(*this, [&](QStringView name) {
+    if (name != QLatin1String("text"))
+      return false;
+    html = readElementText();
+    return true;
+  });
+  if (NotesStore *notes = NotesStore::instance(); notes && !hasError())
+    notes->setNotesHtml(html);
+}
+
+void StoryboardXmlReader::readInfo()
+{
+  readChildElements(*this, [&](QStringView name) {
+    if (name == QLatin1String("SceneCount"))
+      sceneCount = qBound(0, readIntText(*this), maxCount);
+    else if (name == QLatin1String("AudioStripCount"))
+      audioStripCount = qBound(0, readIntText(*this), maxCount);
+    else if (name == QLatin1String("TimeLineScaleFactor")) {
+      const double factor = readRealText(*this);
+      if (AudioTrackStore *tracks = AudioTrackStore::instance())
+        tracks->setScaleFactor(factor);
+    } else
+      return false;
+    return true;
+  });
+  if (sceneCount + audioStripCount > 0 && !progressDialog)
+    createProgressDialog();
+}
+
+void StoryboardXmlReader::readScene()
+{
+  auto *scene = new Halvern::Scene(true);
+  currentScene = scene;
+  scene->setNumber(readIntAttribute(*this, QStringLiteral("number")));
+  storyboard->addScene(scene);
+  storyboard->renumberScenes();
+  readChildElements(*this, [this](QStringView name) {
+    if (name == QLatin1String("Panel"))
+      readPanel();
+    else if (name == QLatin1String("XSheetPage"))
+      readXSheetPage();
+    else
+      return false;
+    return true;
+  });
+  advanceProgress();
+}
+
+void StoryboardXmlReader::giveSketchContent(Sketch *sketch)
+{
+  if (sketch->getLayerCount() == 0) {
+    auto *background = new Layer(true);
+    background->name = QStringLiteral("BG");
+    sketch->addLayer(background);
+  }
+  if (!sketch->getCamera())
+    sketch->setCamera(new Camera());
+}
+
+void StoryboardXmlReader::readPanel()
+{
+  auto *panel = new Halvern::Panel(currentScene, false);
+  currentPanel = panel;
+  panel->setNumber(readIntAttribute(*this, QStringLiteral("number")));
+  QString note1, note2;
+  int frames = 0;
+  readChildElements(*this, [&](QStringView name) {
+    if (name == QLatin1String("Note1"))
+      note1 = readElementText();
+    else if (name == QLatin1String("Note2"))
+      note2 = readElementText();
+    else if (name == QLatin1String("Frames"))
+      frames = qBound(0, readIntText(*this), maxPanelFrames);
+    else if (name == QLatin1String("Sketch"))
+      readSketch();
+    else if (name == QLatin1String("PanelCaptions"))
+      readPanelCaptions();
+    else if (name == QLatin1String("SketchNote"))
+      readSketchNote();
+    else if (name == QLatin1String("StartTransition"))
+      readStartTransition();
+    else if (name == QLatin1String("EndTransition"))
+      readEndTransition();
+    else
+      return false;
+    return true;
+  });
+  // The rest of the program expects every panel to have a drawing with a background and a camera.
+  if (!panel->getSketch())
+    panel->setSketch(new Sketch(panel));
+  giveSketchContent(panel->getSketch());
+  panel->setNote1(note1);
+  panel->setNote2(note2);
+  m_totalFrames += qMax(1, frames);
+  if (m_totalFrames > maxTotalFrames) {
+    raiseError(QObject::tr("The storyboard in the file is longer than this program can show."));
+    return;
+  }
+  panel->setDuration(frames);
+}
+
+void StoryboardXmlReader::readPanelCaptions()
+{
+  int index = 0;
+  readChildElements(*this, [&](QStringView name) {
+    if (name != QLatin1String("Text"))
+      return false;
+    const QString text = readElementText();
+    if (index < currentPanel->getCaptionCount())
+      currentPanel->setCaptionText(index, text);
+    ++index;
+    return true;
+  });
+}
+
+StoryboardXmlReader::TransitionValues StoryboardXmlReader::readTransitionValues()
+{
+  TransitionValues values;
+  readChildElements(*this, [&](QStringView name) {
+    if (name == QLatin1String("Type"))
+      values.type = readIntText(*this);
+    else if (name == QLatin1String("Duration"))
+      values.duration = readIntText(*this);
+    else if (name == QLatin1String("StartDuration"))
+      values.startDuration = readIntText(*this);
+    else if (name == QLatin1String("EndDuration"))
+      values.endDuration = readIntText(*this);
+    else if (name == QLatin1String("Color")) {
+      values.color = readColorAttributes(*this);
+      finishAttributeElement(*this);
+    } else
+      return false;
+    return true;
+  });
+  return values;
+}
+
+namespace
+{
+// A fade of a panel with its colour and duration; null for a type that is no fade.
+Transition *makeFade(int type, Halvern::Panel *panel, const QColor &color, int duration)
+{
+  Transition *fade = nullptr;
+  if (type == FadeInType)
+    fade = new FadeInTransition(panel, color);
+  else if (type == FadeOutType)
+    fade = new FadeOutTransition(panel, color);
+  if (fade)
+    fade->setDuration(duration);
+  return fade;
+}
+}
+
+void StoryboardXmlReader::readEndTransition()
+{
+  const TransitionValues values = readTransitionValues();
+  Transition *transition = nullptr;
+  switch (values.type) {
+  case FadeInType:
+  case FadeOutType:
+    transition = makeFade(values.type, currentPanel, values.color, values.duration);
+    break;
+  case DissolveType:
+  case WipeType:
+  case WipeReverseType:
+    transition = values.type == DissolveType
+                     ? static_cast<Transition *>(new DissolveTransition(currentPanel, nullptr))
+                     : new WipeTransition(currentPanel, nullptr, values.type == WipeType);
+    transition->setStartDuration(values.startDuration);
+    transition->setEndDuration(values.endDuration);
+    pendingTransition = transition;
+    break;
+  default:
+    break;
+  }
+  currentPanel->setEndTransition(transition);
+}
+
+void StoryboardXmlReader::readStartTransition()
+{
+  const TransitionValues values = readTransitionValues();
+  Transition *transition = nullptr;
+  switch (values.type) {
+  case FadeInType:
+  case FadeOutType:
+    transition = makeFade(values.type, currentPanel, values.color, values.duration);
+    break;
+  case DissolveType:
+  case WipeType:
+  case WipeReverseType:
+    if (pendingTransition && pendingTransition->getFromPanel() != currentPanel) {
+      static_cast<DissolveTransition *>(pendingTransition)->setToPanel(currentPanel);
+      transition = pendingTransition;
+      pendingTransition = nullptr;
+    }
+    break;
+  default:
+    break;
+  }
+  currentPanel->setStartTransition(transition);
+}
+
+void StoryboardXmlReader::readXSheetPage()
+{
+  auto *page = new XSheetPage(currentScene);
+  page->addRef();
+  currentPage = page;
+  page->setPageNumber(readIntAttribute(*this, QStringLiteral("number")));
+  readChildElements(*this, [this](QStringView name) {
+    if (name != QLatin1String("XSheetSketch"))
+      return false;
+    readXSheetSketch();
+    return true;
+  });
+  currentScene->addXSheetPage(page);
+  page->release();
+}
+
+void StoryboardXmlReader::readAudioStrip()
+{
+  const QString name = readTextAttribute(*this, QStringLiteral("name"));
+  const bool visible = readIntAttribute(*this, QStringLiteral("visible")) != 0;
+  const bool enabled = readIntAttribute(*this, QStringLiteral("enabled")) != 0;
+  const double volume = readRealAttribute(*this, QStringLiteral("volume"));
+  AudioTrackStore *tracks = AudioTrackStore::instance();
+  currentAudioStrip = tracks ? tracks->addAudioStrip(name, visible, enabled, volume) : nullptr;
+  readChildElements(*this, [this](QStringView name) {
+    if (name != QLatin1String("SoundSequence"))
+      return false;
+    readSoundSequence();
+    return true;
+  });
+  advanceProgress();
+}
+
+void StoryboardXmlReader::readSoundSequence()
+{
+  int startFrame = 0, startOffset = 0, endOffset = 0;
+  QString fileName;
+  readChildElements(*this, [&](QStringView name) {
+    if (name == QLatin1String("startFrame"))
+      startFrame = readIntText(*this);
+    else if (name == QLatin1String("startOffset"))
+      startOffset = readIntText(*this);
+    else if (name == QLatin1String("endOffset"))
+      endOffset = readIntText(*this);
+    else if (name == QLatin1String("fileName"))
+      fileName = readElementText();
+    else
+      return false;
+    return true;
+  });
+  const QString path = sideImagePath(fileName);
+  if (!path.isEmpty() && currentAudioStrip && !hasError())
+    currentAudioStrip->loadSound(startFrame, path, startOffset, endOffset);
+}
+
+void StoryboardXmlReader::readDialogue()
+{
+  Dialogue *dialogue = storyboard->getDialogue(readIntAttribute(*this, QStringLiteral("index")));
+  if (!dialogue) {
+    skipUnknownElement(*this);
+    return;
+  }
+  readChildElements(*this, [&](QStringView name) {
+    if (name != QLatin1String("Row"))
+      return false;
+    dialogue->setEntry(readIntAttribute(*this, QStringLiteral("Frame")),
+                       readTextAttribute(*this, QStringLiteral("Phoneme")),
+                       readTextAttribute(*this, QStringLiteral("Comment")));
+    finishAttributeElement(*this);
+    return true;
+  });
+}
+
+void StoryboardXmlReader::readSketch()
+{
+  auto *sketch = new Sketch(currentPanel);
+  sketch->addRef();
+  currentSketch = sketch;
+  readChildElements(*this, [this](QStringView name) {
+    if (name == QLatin1String("MainMatrix")) {
+      currentSketch->viewMatrix = readMatrixAttributes(*this);
+      finishAttributeElement(*this);
+    } else if (name == QLatin1String("Layer"))
+      readLayer();
+    else if (name == QLatin1String("Arrow"))
+      readArrow();
+    else if (name == QLatin1String("Camera"))
+      readCamera();
+    else
+      return false;
+    return true;
+  });
+  currentPanel->setSketch(sketch);
+  sketch->release();
+}
+
+void StoryboardXmlReader::readLayer()
+{
+  Placement startPlacement, endPlacement;
+  QTransform oldStart, oldEnd;
+  bool oldForm = false;
+  int currentMatrixPos = 0;
+  bool hasLinearPath = true, locked = false, hidden = false;
+  QPointF controlPoint;
+  QString pixmap, name;
+  QRect box(QPoint(0, 0), QPoint(-1, -1));
+  int startOffset = 0, endOffset = 0, easeIn = 0, easeOut = 0;
+
+  readChildElements(*this, [&](QStringView child) {
+    if (child == QLatin1String("matrix") || child == QLatin1String("startMatrix")
+        || child == QLatin1String("endMatrix")) {
+      const QTransform matrix = readMatrixAttributes(*this);
+      if (child != QLatin1String("endMatrix"))
+        oldStart = matrix;
+      if (child != QLatin1String("startMatrix"))
+        oldEnd = matrix;
+      oldForm = true;
+      finishAttributeElement(*this);
+    } else if (child == QLatin1String("startPlacement") || child == QLatin1String("endPlacement")) {
+      (child == QLatin1String("startPlacement") ? startPlacement : endPlacement) = readPlacementAttributes(*this);
+      finishAttributeElement(*this);
+    } else if (child == QLatin1String("hasLinearPath"))
+      hasLinearPath = readFlagText(*this);
+    else if (child == QLatin1String("locked"))
+      locked = readFlagText(*this);
+    else if (child == QLatin1String("hidden"))
+      hidden = readFlagText(*this);
+    else if (child == QLatin1String("curveControlPoint")) {
+      controlPoint = readPointAttributes(*this);
+      finishAttributeElement(*this);
+    } else if (child == QLatin1String("currentMatrixPos"))
+      currentMatrixPos = readIntText(*this) == EndMatrix ? EndMatrix : StartMatrix;
+    else if (child == QLatin1String("StartOffset"))
+      startOffset = readIntText(*this);
+    else if (child == QLatin1String("EndOffset"))
+      endOffset = readIntText(*this);
+    else if (child == QLatin1String("EaseIn"))
+      easeIn = readIntText(*this);
+    else if (child == QLatin1String("EaseOut"))
+      easeOut = readIntText(*this);
+    else if (child == QLatin1String("pixmap"))
+      pixmap = readElementText();
+    else if (child == QLatin1String("name"))
+      name = readElementText();
+    else if (child == QLatin1String("bbox")) {
+      const QRectF rect = readRectAttributes(*this);
+      const int left = roundToInt(rect.x()), top = roundToInt(rect.y());
+      box = QRect(QPoint(left, top), QPoint(left + roundToInt(rect.width()) - 1, top + roundToInt(rect.height()) - 1));
+      finishAttributeElement(*this);
+    } else
+      return false;
+    return true;
+  });
+  if (oldForm) {
+    startPlacement = Placement::fromMatrix(oldStart);
+    endPlacement = Placement::fromMatrix(oldEnd);
+  }
+  auto *layer = new Layer(TFilePath(sideImagePath(pixmap)), startPlacement, false);
+  layer->setPlacement(startPlacement, StartMatrix);
+  layer->setPlacement(endPlacement, EndMatrix);
+  layer->currentMatrixPos = currentMatrixPos;
+  layer->hasLinearPath = hasLinearPath;
+  layer->curveControlPoint = controlPoint;
+  if (!name.isEmpty())
+    layer->name = name;
+  layer->hidden = hidden;
+  layer->locked = locked;
+  if (!isEmptyBox(box) && box.width() <= maxPictureSide && box.height() <= maxPictureSide)
+    layer->bbox = box;
+  layer->StartOffset = startOffset;
+  layer->EndOffset = endOffset;
+  layer->EaseIn = easeIn;
+  layer->EaseOut = easeOut;
+  currentSketch->addLayer(layer);
+}
+
+void StoryboardXmlReader::readArrow()
+{
+  QPointF start, mid, end, edge;
+  QString text;
+  int borderSize = 1;
+  double startWidth = 10.0, endWidth = 10.0;
+  readChildElements(*this, [&](QStringView name) {
+    if (name == QLatin1String("Start") || name == QLatin1String("Mid") || name == QLatin1String("End")
+        || name == QLatin1String("Edge")) {
+      const QPointF point = readPointAttributes(*this);
+      (name == QLatin1String("Start") ? start : name == QLatin1String("Mid") ? mid : name == QLatin1String("End") ? end : edge) = point;
+      finishAttributeElement(*this);
+    } else if (name == QLatin1String("StartWidth"))
+      startWidth = readRealText(*this);
+    else if (name == QLatin1String("EndWidth"))
+      endWidth = readRealText(*this);
+    else if (name == QLatin1String("ArrowText"))
+      text = readElementText();
+    else if (name == QLatin1String("BorderSize"))
+      borderSize = readIntText(*this);
+    else
+      return false;
+    return true;
+  });
+  auto *arrow = new Arrow();
+  arrow->setStart(start);
+  arrow->setMid(mid);
+  arrow->setEnd(end);
+  arrow->setEdge(edge);
+  if (startWidth > 1)
+    arrow->setStartWidth(startWidth);
+  arrow->setEndWidth(endWidth);
+  arrow->ArrowText = text;
+  arrow->BorderSize = borderSize;
+  currentSketch->appendObject(arrow);
+}
+
+void StoryboardXmlReader::readCamera()
+{
+  QPointF startPos, endPos, controlPoint;
+  bool hasLinearPath = true, startLinked = false, endLinked = false;
+  QString startLabel, endLabel;
+  double startScale = 0, endScale = 0, startAngle = 0, endAngle = 0;
+  int startOffset = 0, endOffset = 0, easeIn = 0, easeOut = 0;
+  readChildElements(*this, [&](QStringView name) {
+    if (name == QLatin1String("StartPos") || name == QLatin1String("EndPos")
+        || name == QLatin1String("curveControlPoint")) {
+      const QPointF point = readPointAttributes(*this);
+      (name == QLatin1String("StartPos") ? startPos : name == QLatin1String("EndPos") ? endPos : controlPoint) = point;
+      finishAttributeElement(*this);
+    } else if (name == QLatin1String("hasLinearPath"))
+      hasLinearPath = readFlagText(*this);
+    else if (name == QLatin1String("startCameraLinked"))
+      startLinked = readFlagText(*this);
+    else if (name == QLatin1String("endCameraLinked"))
+      endLinked = readFlagText(*this);
+    else if (name == QLatin1String("StartLabel"))
+      startLabel = readElementText();
+    else if (name == QLatin1String("EndLabel"))
+      endLabel = readElementText();
+    else if (name == QLatin1String("StartScale"))
+      startScale = readRealText(*this);
+    else if (name == QLatin1String("EndScale"))
+      endScale = readRealText(*this);
+    else if (name == QLatin1String("StartAngle"))
+      startAngle = readRealText(*this);
+    else if (name == QLatin1String("EndAngle"))
+      endAngle = readRealText(*this);
+    else if (name == QLatin1String("StartOffset"))
+      startOffset = readIntText(*this);
+    else if (name == QLatin1String("EndOffset"))
+      endOffset = readIntText(*this);
+    else if (name == QLatin1String("EaseIn"))
+      easeIn = readIntText(*this);
+    else if (name == QLatin1String("EaseOut"))
+      easeOut = readIntText(*this);
+    else
+      return false;
+    return true;
+  });
+  auto *camera = new Camera();
+  currentSketch->setCamera(camera);
+  camera->hasLinearPath = hasLinearPath;
+  camera->curveControlPoint = controlPoint;
+  camera->StartLabel = startLabel;
+  camera->EndLabel = endLabel;
+  if (!startPos.isNull()) {
+    camera->setStartScale(startScale);
+    camera->setStartAngle(startAngle);
+    camera->setStartPos(startPos);
+  }
+  if (!endPos.isNull()) {
+    camera->setEndScale(endScale);
+    camera->setEndAngle(endAngle);
+    camera->setEndPos(endPos);
+  }
+  camera->StartOffset = startOffset;
+  camera->EndOffset = endOffset;
+  camera->EaseIn = easeIn;
+  camera->EaseOut = easeOut;
+  camera->startCameraLinked = startLinked;
+  camera->endCameraLinked = endLinked;
+}
+
+void StoryboardXmlReader::readSketchNote()
+{
+  auto *note = new Sketch(currentPanel);
+  note->addRef();
+  currentSketchNote = note;
+  readChildElements(*this, [this](QStringView name) {
+    if (name == QLatin1String("MainMatrix")) {
+      currentSketchNote->viewMatrix = readMatrixAttributes(*this);
+      finishAttributeElement(*this);
+    } else if (name == QLatin1String("SketchNoteLayer"))
+      readSketchNoteLayer();
+    else
+      return false;
+    return true;
+  });
+  currentPanel->setSketchNote(note);
+  note->release();
+}
+
+void StoryboardXmlReader::readSketchNoteLayer()
+{
+  QTransform matrix;
+  QString pixmap;
+  readChildElements(*this, [&](QStringView name) {
+    if (name == QLatin1String("matrix")) {
+      matrix = readMatrixAttributes(*this);
+      finishAttributeElement(*this);
+    } else if (name == QLatin1String("pixmap"))
+      pixmap = readElementText();
+    else
+      return false;
+    return true;
+  });
+  currentSketchNote->addLayer(new Layer(TFilePath(sideImagePath(pixmap)), Placement::fromMatrix(matrix), false));
+}
+
+void StoryboardXmlReader::readXSheetSketch()
+{
+  currentPageSketch = currentPage->getSketch();
+  readChildElements(*this, [this](QStringView name) {
+    if (name != QLatin1String("XSheetLayer"))
+      return false;
+    readXSheetLayer();
+    return true;
+  });
+}
+
+void StoryboardXmlReader::readXSheetLayer()
+{
+  QString pixmap;
+  readChildElements(*this, [&](QStringView name) {
+    if (name != QLatin1String("pixmap"))
+      return false;
+    pixmap = readElementText();
+    return true;
+  });
+  if (currentPageSketch)
+    currentPageSketch->addXSheetBackgroundFromFile(sideImagePath(pixmap));
+}

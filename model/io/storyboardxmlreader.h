@@ -1,0 +1,101 @@
+#pragma once
+
+#include "sidefolder.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+class AudioTrack;
+class QIODevice;
+class QProgressDialog;
+class QWidget;
+class Sketch;
+class StoryBoard;
+class Transition;
+class XSheetPage;
+
+namespace Halvern
+{
+class Panel;
+class Scene;
+}
+
+// Reads a storyboard file into a fresh storyboard, made for one read. Pictures are not decoded: each layer
+// reads its picture from the side folder when first shown. The file is outside input: names of pictures and
+// sounds are accepted only as plain names inside the side folder, and absurd numbers are bounded or refused.
+class StoryboardXmlReader : public QXmlStreamReader
+{
+public:
+  StoryboardXmlReader(StoryBoard *storyboard, const QFileInfo &file);
+  ~StoryboardXmlReader();
+
+  StoryboardXmlReader(const StoryboardXmlReader &) = delete;
+  StoryboardXmlReader &operator=(const StoryboardXmlReader &) = delete;
+
+  // Reads the whole document; true without error. When the storyboard is the application's current one, a
+  // failed read replaces it with an empty storyboard and a successful one announces the changes.
+  bool readStoryboard(QIODevice *device);
+
+  // The progress dialog and the error box are shown, window-modal to this parent, only when a parent is given.
+  void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
+
+  // The full path of a picture or sound named in the file; empty for a name that is not a plain file name.
+  QString sideImagePath(const QString &name) const;
+
+  // Element readers, each called on the start tag of its element and returning on its end tag.
+  void readSections();
+  void readCaptions();
+  void readSettings();
+  void readNotes();
+  void readInfo();
+  void readScene();
+  void readPanel();
+  void readPanelCaptions();
+  void readStartTransition();
+  void readEndTransition();
+  void readXSheetPage();
+  void readAudioStrip();
+  void readSoundSequence();
+  void readDialogue();
+  void readSketch();
+  void readLayer();
+  void readArrow();
+  void readCamera();
+  void readSketchNote();
+  void readSketchNoteLayer();
+  void readXSheetSketch();
+  void readXSheetLayer();
+
+private:
+  struct TransitionValues;
+  TransitionValues readTransitionValues();
+  void readDocument();
+  void createProgressDialog();
+  void advanceProgress();
+  void giveSketchContent(Sketch *sketch);
+  bool isCurrentStoryBoard() const;
+  void resetApplicationAfterError();
+
+  StoryBoard *storyboard;
+  Halvern::Scene *currentScene = nullptr;
+  Halvern::Panel *currentPanel = nullptr;
+  XSheetPage *currentPage = nullptr;
+  Sketch *currentSketch = nullptr;
+  Sketch *currentSketchNote = nullptr;
+  Sketch *currentPageSketch = nullptr;
+  AudioTrack *currentAudioStrip = nullptr;
+  Transition *pendingTransition = nullptr;
+  QFileInfo fileInfo;
+  std::unique_ptr<QProgressDialog> progressDialog;
+  int progressValue = 0;
+  int sceneCount = 0;
+  int audioStripCount = 0;
+
+  SideFolder m_sideFolder;
+  QPointer<QWidget> m_dialogParent;
+  qint64 m_totalFrames = 0;
+};

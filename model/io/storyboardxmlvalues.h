@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QTransform>
+#include <QXmlStreamReader>
+
+class QXmlStreamWriter;
+
+// Encodings of single values in the storyboard file. A value is either the text of a child element or an
+// attribute of an empty child element; readers take an absent or unreadable value as 0.
+
+// Text elements.
+void writeIntElement(QXmlStreamWriter &writer, const QString &name, int value);
+void writeRealElement(QXmlStreamWriter &writer, const QString &name, double value);
+void writeFlagElement(QXmlStreamWriter &writer, const QString &name, bool value);
+QString realToText(double value);
+
+// Each reads the text of the element the stream stands on and leaves the stream on its end tag.
+int readIntText(QXmlStreamReader &reader);
+double readRealText(QXmlStreamReader &reader);
+bool readFlagText(QXmlStreamReader &reader);
+
+// Attribute elements: one empty element carrying its value in attributes.
+void writePointElement(QXmlStreamWriter &writer, const QString &name, const QPointF &point);
+void writeRectElement(QXmlStreamWriter &writer, const QRectF &rect, const QString &name = QString());
+void writeSizeElement(QXmlStreamWriter &writer, const QString &name, int width, int height);
+void writeColorElement(QXmlStreamWriter &writer, const QString &name, const QColor &color);
+void writeMatrixElement(QXmlStreamWriter &writer, const QString &name, const QTransform &matrix);
+
+// Each reads only the attributes of the start tag the stream stands on and leaves the stream where it is.
+int readIntAttribute(const QXmlStreamReader &reader, const QString &name);
+double readRealAttribute(const QXmlStreamReader &reader, const QString &name);
+QString readTextAttribute(const QXmlStreamReader &reader, const QString &name);
+QPointF readPointAttributes(const QXmlStreamReader &reader);
+QRectF readRectAttributes(const QXmlStreamReader &reader);
+QSize readSizeAttributes(const QXmlStreamReader &reader);
+QColor readColorAttributes(const QXmlStreamReader &reader);
+QTransform readMatrixAttributes(const QXmlStreamReader &reader);
+
+// Consumes the element whose start tag the stream stands on, with all its descendants, and returns with the
+// stream on its end tag (or at the end of a broken stream). Works without recursion, so no nesting depth in a
+// damaged file can exhaust the stack.
+void skipUnknownElement(QXmlStreamReader &reader);
+
+// Reads on to the end tag of the attribute element the stream stands on, skipping anything inside it.
+void finishAttributeElement(QXmlStreamReader &reader);
+
+// Calls handleChild(name) on every child start tag of the element the stream stands on and returns on that
+// element's end tag; handleChild must consume the child up to its end tag and return false when it did not
+// know the child, which is then skipped whole.
+template <class Handler>
+void readChildElements(QXmlStreamReader &reader, Handler handleChild)
+{
+  while (!reader.atEnd()) {
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    if (token == QXmlStreamReader::EndElement)
+      return;
+    if (token != QXmlStreamReader::StartElement)
+      continue;
+    if (!handleChild(reader.name()))
+      skipUnknownElement(reader);
+  }
+}
+
+class Placement;
+// The placement element: seven real attributes "posX", "posY", "scaleX", "scaleY", "angle", "centerX",
+// "centerY"; an absent attribute reads as 0.
+void writePlacementElement(QXmlStreamWriter &writer, const QString &name, const Placement &placement);
+Placement readPlacementAttributes(const QXmlStreamReader &reader);

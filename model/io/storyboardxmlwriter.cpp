@@ -1,0 +1,723 @@
+#include "storyboardxmlwriter.h"
+
+#include "arrow.h"
+#include "audiotrackstore.h"
+#include "camera.h"
+#include "dialogue.h"
+#include "layer.h"
+#include "notesstore.h"
+#include "panel.h"
+#include "scene.h"
+#include "sketch.h"
+#include "soundsequence.h"
+#include "storyboard.h"
+#include "storyboardxmlvalues.h"
+#include "tapp.h"
+#include "transition.h"
+#include "xsheetpage.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImageWriter>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+namespace
+{
+const QString versionCurrent = QStringLiteral("3.4");
+const QString versionV33 = QStringLiteral("3.3");
+
+// Pictures are fetched and encoded in batches so that a full save never holds every decoded picture at once.
+constexpr int pictureBatchSize = 32;
+
+QString appName()
+{
+  return TApp::instance()->getAppName();
+}
+
+QByteArray encodePng(const QImage &image, int quality, bool *ok)
+{
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  writer.setQuality(quality);
+  *ok = writer.write(image);
+  return bytes;
+}
+
+bool sameFileContent(const QString &a, const QString &b)
+{
+  QFile fa(a), fb(b);
+  if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+    return false;
+  while (!fa.atEnd()) {
+    if (fa.read(1 << 16) != fb.read(1 << 16))
+      return false;
+  }
+  return true;
+}
+}
+
+StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file)
+  : m_storyboard(storyboard), m_fileInfo(file), m_sideFolder(file)
+{
+  setAutoFormatting(true);
+  m_folderReady = m_sideFolder.make(&m_error);
+  m_journal = std::make_unique<SideFolderJournal>(m_sideFolder.path());
+  assignImagePaths();
+}
+
+StoryboardXmlWriter::~StoryboardXmlWriter() = default;
+
+bool StoryboardXmlWriter::fail(const QString &text)
+{
+  if (m_error.isEmpty())
+    m_error = text;
+  return false;
+}
+
+void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath)
+{
+  if (!layer)
+    return;
+  m_slots.append({layer, layer->imageFile.getQString(), layer->savedImageFile, layer->nextImageFile,
+                  layer->imageState.load()});
+  layer->nextImageFile = nextPath;
+  // A picture stored in another format is written anew as PNG; its old file stays where it is.
+  if (!layer->savedImageFile.isEmpty()
+      && QFileInfo(layer->savedImageFile).suffix() != QFileInfo(nextPath).suffix()) {
+    layer->savedImageFile.clear();
+    layer->imageState = ImageModified;
+  }
+}
+
+void StoryboardXmlWriter::assignImagePaths()
+{
+  if (!m_storyboard)
+    return;
+  const QList<Halvern::Scene *> &scenes = m_storyboard->getScenes();
+  for (int i = 0; i < scenes.size(); ++i) {
+    const QList<Halvern::Panel *> &panels = scenes[i]->getPanels();
+    for (int k = 0; k < panels.size(); ++k) {
+      Sketch *sketch = panels[k]->getSketch();
+      const int layerCount = sketch ? sketch->getLayerCount() : 0;
+      for (int j = 0; j < layerCount; ++j)
+        addPictureSlot(sketch->getLayer(j), m_sideFolder.layerImagePath(i + 1, k + 1, j + 1));
+      Sketch *note = panels[k]->hasSketchNote() ? panels[k]->getSketchNote() : nullptr;
+      if (note && note->getLayerCount() > 0)
+        addPictureSlot(note->getLayer(0), m_sideFolder.sketchNoteImagePath(i + 1, k + 1, layerCount));
+    }
+    const QList<XSheetPage *> &pages = scenes[i]->getXSheetPages();
+    for (int p = 0; p < pages.size(); ++p) {
+      if (pages[p]->hasBackground())
+        addPictureSlot(pages[p]->getSketch()->getLayer(0), m_sideFolder.xsheetImagePath(i + 1, p + 1));
+    }
+  }
+}
+
+void StoryboardXmlWriter::restoreBookkeeping()
+{
+  for (const PictureSlot &slot : std::as_const(m_slots)) {
+    slot.layer->imageFile = TFilePath(slot.imageFile);
+    slot.layer->savedImageFile = slot.savedImageFile;
+    slot.layer->nextImageFile = slot.nextImageFile;
+    // A picture encoded by this save but not kept on disk is modified again.
+    slot.layer->imageState = slot.imageState;
+  }
+}
+
+bool StoryboardXmlWriter::planImageRenames()
+{
+  if (!m_storyboard)
+    return false;
+  if (!m_folderReady)
+    return false;
+  for (const PictureSlot &slot : std::as_const(m_slots)) {
+    Layer *layer = slot.layer.getPointer();
+    const QString oldPath = layer->savedImageFile;
+    const QString newPath = layer->nextImageFile;
+    // Only pictures of this side folder are ever moved or deleted; a name pointing elsewhere is left alone.
+    if (oldPath.isEmpty() || !m_sideFolder.contains(oldPath) || !QFileInfo(oldPath).isFile()
+        || SideFolder::isSameFile(oldPath, newPath))
+      continue;
+    if (layer->imageState == ImageModified) {
+      if (!m_journal->remove(oldPath))
+        return fail(m_journal->errorString());
+    } else {
+      m_renamePlan.add(QFileInfo(oldPath).absoluteFilePath(), QFileInfo(newPath).absoluteFilePath());
+    }
+  }
+  if (!m_renamePlan.execute(*m_journal))
+    return fail(m_journal->errorString());
+  return true;
+}
+
+void StoryboardXmlWriter::createProgressDialog(int maximum)
+{
+  if (!m_progressParent)
+    return;
+  m_progress = std::make_unique<QProgressDialog>(QObject::tr("Saving Storyboard..."), QString(), 0, maximum,
+                                                 m_progressParent,
+                                                 Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  m_progress->setCancelButton(nullptr);
+  m_progress->setWindowModality(Qt::WindowModal);
+  m_progress->setWindowTitle(appName());
+  m_progress->setMinimumDuration(400);
+  m_progress->setMinimumWidth(300);
+}
+
+void StoryboardXmlWriter::advanceProgress(int value)
+{
+  if (m_progress)
+    m_progress->setValue(value);
+}
+
+bool StoryboardXmlWriter::writeStoryboard(QIODevice *device, bool onlyModifiedImages)
+{
+  if (!writeDocument(device, onlyModifiedImages, false)) {
+    restoreBookkeeping();
+    m_journal->rollback();
+    return false;
+  }
+  m_journal->commit();
+  return true;
+}
+
+bool StoryboardXmlWriter::writeStoryboardV33(QIODevice *device, bool onlyModifiedImages)
+{
+  const bool ok = writeDocument(device, onlyModifiedImages, true);
+  // The export takes nothing of the document's own picture bookkeeping.
+  restoreBookkeeping();
+  if (!ok) {
+    m_journal->rollback();
+    return false;
+  }
+  m_journal->commit();
+  return true;
+}
+
+bool StoryboardXmlWriter::saveThroughFile(bool onlyModifiedImages, bool v33)
+{
+  QSaveFile file(m_fileInfo.absoluteFilePath());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    return fail(QObject::tr("Cannot write file %1:\n%2.").arg(m_fileInfo.absoluteFilePath(), file.errorString()));
+  bool ok = writeDocument(&file, onlyModifiedImages, v33);
+  if (ok && !file.commit())
+    ok = fail(QObject::tr("Cannot write file %1:\n%2.").arg(m_fileInfo.absoluteFilePath(), file.errorString()));
+  if (!ok) {
+    file.cancelWriting();
+    restoreBookkeeping();
+    m_journal->rollback();
+    return false;
+  }
+  if (v33)
+    restoreBookkeeping();
+  m_journal->commit();
+  return true;
+}
+
+bool StoryboardXmlWriter::saveToFile(bool onlyModifiedImages)
+{
+  if (onlyModifiedImages && !planImageRenames()) {
+    restoreBookkeeping();
+    m_journal->rollback();
+    return false;
+  }
+  return saveThroughFile(onlyModifiedImages, false);
+}
+
+bool StoryboardXmlWriter::exportV33ToFile()
+{
+  return saveThroughFile(false, true);
+}
+
+bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImages, bool v33)
+{
+  m_onlyModifiedImages = onlyModifiedImages;
+  m_v33 = v33;
+  m_pendingPictures.clear();
+  m_writtenImageCount = 0;
+  if (!m_storyboard)
+    return fail(QObject::tr("There is no storyboard to save."));
+  if (!m_folderReady)
+    return fail(m_error);
+
+  setDevice(device);
+  writeStartDocument();
+  writeStartElement(QStringLiteral("Storyboard"));
+  writeAttribute(QStringLiteral("version"), v33 ? versionV33 : versionCurrent);
+  if (!v33)
+    writeCaptions();
+  writeSettings(v33);
+  if (!v33)
+    writeNotes();
+  writeInfo();
+
+  const int sceneCount = m_storyboard->getSceneCount();
+  AudioTrackStore *tracks = AudioTrackStore::instance();
+  const int trackCount = tracks ? tracks->getAudioTrackCount() : 0;
+  createProgressDialog(sceneCount + trackCount);
+  for (int i = 0; i < sceneCount; ++i) {
+    if (v33)
+      writeSceneV33(m_storyboard->getScene(i));
+    else
+      writeScene(m_storyboard->getScene(i));
+    advanceProgress(i + 1);
+  }
+  for (int t = 0; t < trackCount; ++t) {
+    writeAudioStrip(tracks->getAudioTrack(t));
+    advanceProgress(sceneCount + t + 1);
+  }
+  if (!v33) {
+    for (int j = 0; j < m_storyboard->getDialogueCount(); ++j) {
+      Dialogue *dialogue = m_storyboard->getDialogue(j);
+      if (dialogue && !dialogue->isEmpty())
+        writeDialogue(j, dialogue);
+    }
+  }
+  for (int j = 0; j < m_storyboard->getMaxAnimatedLayerCount(); ++j)
+    writeAnimationStrip(j, TApp::instance()->isAnimationStripVisible(j));
+  writeEndElement();
+  writeEndDocument();
+
+  bool ok = m_error.isEmpty();
+  if (ok && hasError())
+    ok = fail(QObject::tr("Cannot write file %1:\n%2.").arg(m_fileInfo.absoluteFilePath(), device->errorString()));
+  if (ok)
+    ok = writePendingPictures();
+  m_progress.reset();
+  setDevice(nullptr);
+  return ok;
+}
+
+bool StoryboardXmlWriter::writePendingPictures()
+{
+  for (int start = 0; start < m_pendingPictures.size(); start += pictureBatchSize) {
+    const int end = qMin<int>(start + pictureBatchSize, m_pendingPictures.size());
+    // Pixels not loaded yet are read on this thread; the encoding of the batch runs on every core.
+    QList<QImage> images;
+    for (int i = start; i < end; ++i)
+      images.append(m_pendingPictures[i].layer->getImage());
+    struct Encoded
+    {
+      QByteArray bytes;
+      bool ok = false;
+    };
+    auto encode = [&](int index) {
+      Encoded result;
+      result.bytes = encodePng(images[index - start], m_pendingPictures[index].quality, &result.ok);
+      return result;
+    };
+    QList<int> indices;
+    for (int i = start; i < end; ++i)
+      indices.append(i);
+    QList<Encoded> encoded;
+    if (m_parallelEncoding) {
+      encoded = QtConcurrent::blockingMapped<QList<Encoded>>(indices, encode);
+    } else {
+      for (int i : std::as_const(indices))
+        encoded.append(encode(i));
+    }
+    for (int i = start; i < end; ++i) {
+      const PendingPicture &picture = m_pendingPictures[i];
+      const Encoded &result = encoded[i - start];
+      if (!result.ok)
+        return fail(QObject::tr("Cannot write file %1:\n%2.").arg(picture.path, QObject::tr("The picture cannot be encoded")));
+      if (!m_journal->writeFile(picture.path, result.bytes))
+        return fail(m_journal->errorString());
+      picture.layer->imageState = ImageLoaded;
+      picture.layer->imageFile = TFilePath(picture.path);
+      ++m_writtenImageCount;
+    }
+  }
+  return true;
+}
+
+QString StoryboardXmlWriter::saveLayerImage(Layer *layer, int quality)
+{
+  const QString path = layer->nextImageFile;
+  const bool mustWrite = !m_onlyModifiedImages || layer->imageState == ImageModified
+                         // A picture whose file is missing is written from what the layer shows.
+                         || !QFileInfo::exists(path);
+  layer->savedImageFile = path;
+  // A picture still to be written may have to be loaded from its old file first, so its layer is pointed at
+  // the new file only once the picture is there.
+  if (mustWrite && !path.isEmpty())
+    m_pendingPictures.append({layer, path, quality});
+  else
+    layer->imageFile = TFilePath(path);
+  return QFileInfo(path).fileName();
+}
+
+QString StoryboardXmlWriter::copySoundFile(const QString &soundPath)
+{
+  const QFileInfo source(soundPath);
+  const QString name = source.fileName();
+  if (!SideFolder::isPlainFileName(name))
+    return QString();
+  QString target = m_sideFolder.filePath(name);
+  if (SideFolder::isSameFile(target, soundPath))
+    return name;
+  if (!source.isFile())
+    return QFileInfo::exists(target) ? name : QString();
+  // Another sound of the same name already in the folder keeps its name; this one gets a free one.
+  int counter = 1;
+  while (QFileInfo::exists(target)) {
+    if (sameFileContent(target, soundPath))
+      return QFileInfo(target).fileName();
+    target = m_sideFolder.filePath(QStringLiteral("%1_%2.%3")
+                                       .arg(source.completeBaseName())
+                                       .arg(++counter)
+                                       .arg(source.suffix()));
+  }
+  if (!m_journal->copyInto(soundPath, target)) {
+    fail(m_journal->errorString());
+    return QString();
+  }
+  return QFileInfo(target).fileName();
+}
+
+void StoryboardXmlWriter::writeCaptions()
+{
+  writeStartElement(QStringLiteral("Captions"));
+  for (int i = 0; i < m_storyboard->getCaptionTitleCount(); ++i)
+    writeTextElement(QStringLiteral("CaptionTitle"), m_storyboard->getCaptionTitle(i));
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeSettings(bool v33)
+{
+  StoryBoard *sb = m_storyboard;
+  writeStartElement(QStringLiteral("Settings"));
+  writeTextElement(QStringLiteral("production"), sb->getProduction());
+  writeTextElement(QStringLiteral("title"), sb->getTitle());
+  writeTextElement(QStringLiteral("episode"), sb->getEpisode());
+  writeTextElement(QStringLiteral("episodeCode"), sb->getEpisodeCode());
+  writeIntElement(*this, QStringLiteral("frameCountOffset"), sb->getFrameCountOffset());
+  writeRealElement(*this, QStringLiteral("FieldAR"), sb->getFieldAR());
+  writeIntElement(*this, QStringLiteral("fps"), sb->getFps());
+  if (!v33)
+    writeIntElement(*this, QStringLiteral("shrink"), sb->getShrink());
+  writeRealElement(*this, QStringLiteral("defaultCameraSize"), sb->getDefaultCameraSize());
+  writeFlagElement(*this, QStringLiteral("verticalFit"), sb->isVerticalFit());
+  writeFlagElement(*this, QStringLiteral("printHighRes"), sb->isPrintHighRes());
+  writeSizeElement(*this, QStringLiteral("cameraSize"), sb->getCameraSize().width(), sb->getCameraSize().height());
+  writeSizeElement(*this, QStringLiteral("canvasSize"), sb->getCanvasSize().width(), sb->getCanvasSize().height());
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeNotes()
+{
+  NotesStore *notes = NotesStore::instance();
+  writeStartElement(QStringLiteral("Notes"));
+  writeTextElement(QStringLiteral("text"), notes ? notes->getNotesHtml() : QString());
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeInfo()
+{
+  AudioTrackStore *tracks = AudioTrackStore::instance();
+  writeStartElement(QStringLiteral("Info"));
+  writeIntElement(*this, QStringLiteral("SceneCount"), m_storyboard->getSceneCount());
+  writeIntElement(*this, QStringLiteral("AudioStripCount"), tracks ? tracks->getAudioTrackCount() : 0);
+  if (tracks)
+    writeRealElement(*this, QStringLiteral("TimeLineScaleFactor"), tracks->getScaleFactor());
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeScene(Halvern::Scene *scene)
+{
+  writeStartElement(QStringLiteral("Scene"));
+  writeAttribute(QStringLiteral("number"), QString::number(scene->getNumber()));
+  for (Halvern::Panel *panel : scene->getPanels())
+    writePanel(panel);
+  for (XSheetPage *page : scene->getXSheetPages())
+    writeXSheetPage(page);
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeSceneV33(Halvern::Scene *scene)
+{
+  writeStartElement(QStringLiteral("Scene"));
+  writeAttribute(QStringLiteral("number"), QString::number(scene->getNumber()));
+  for (Halvern::Panel *panel : scene->getPanels())
+    writePanelV33(panel);
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writePanel(Halvern::Panel *panel)
+{
+  writeStartElement(QStringLiteral("Panel"));
+  writeAttribute(QStringLiteral("number"), QString::number(panel->getNumber()));
+  writeTextElement(QStringLiteral("Note1"), panel->getNote1());
+  writeTextElement(QStringLiteral("Note2"), panel->getNote2());
+  writeIntElement(*this, QStringLiteral("Frames"), panel->getDuration());
+  if (panel->getSketch())
+    writeSketch(panel->getSketch());
+  writeStartElement(QStringLiteral("PanelCaptions"));
+  for (int i = 0; i < panel->getCaptionCount(); ++i) {
+    QString text = panel->getCaption(i)->text;
+    text.remove(QChar(0));
+    writeTextElement(QStringLiteral("Text"), text);
+  }
+  writeEndElement();
+  if (panel->getStartTransition())
+    writeStartTransition(panel->getStartTransition());
+  if (panel->getEndTransition())
+    writeEndTransition(panel->getEndTransition());
+  if (panel->hasSketchNote() && panel->getSketchNote())
+    writeSketchNote(panel->getSketchNote());
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writePanelV33(Halvern::Panel *panel)
+{
+  writeStartElement(QStringLiteral("Panel"));
+  writeAttribute(QStringLiteral("number"), QString::number(panel->getNumber()));
+  writeTextElement(QStringLiteral("Note1"), panel->getNote1());
+  writeTextElement(QStringLiteral("Note2"), panel->getNote2());
+  writeIntElement(*this, QStringLiteral("Frames"), panel->getDuration());
+  if (panel->getSketch())
+    writeSketchV33(panel->getSketch());
+  if (panel->getStartTransition())
+    writeStartTransition(panel->getStartTransition());
+  if (panel->getEndTransition())
+    writeEndTransition(panel->getEndTransition());
+  if (panel->hasSketchNote() && panel->getSketchNote())
+    writeSketchNote(panel->getSketchNote());
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeTransition(const QString &name, Transition *transition)
+{
+  writeStartElement(name);
+  writeIntElement(*this, QStringLiteral("Type"), transition->getType());
+  writeIntElement(*this, QStringLiteral("Duration"), transition->getDuration());
+  writeIntElement(*this, QStringLiteral("StartDuration"), transition->getStartDuration());
+  writeIntElement(*this, QStringLiteral("EndDuration"), transition->getEndDuration());
+  writeColorElement(*this, QStringLiteral("Color"), transition->getColor());
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeStartTransition(Transition *transition)
+{
+  writeTransition(QStringLiteral("StartTransition"), transition);
+}
+
+void StoryboardXmlWriter::writeEndTransition(Transition *transition)
+{
+  writeTransition(QStringLiteral("EndTransition"), transition);
+}
+
+void StoryboardXmlWriter::writeXSheetPage(XSheetPage *page)
+{
+  writeStartElement(QStringLiteral("XSheetPage"));
+  writeAttribute(QStringLiteral("number"), QString::number(page->getPageNumber()));
+  writeXSheetSketch(page->getSketch());
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeAudioStrip(AudioTrack *track)
+{
+  writeStartElement(QStringLiteral("AudioStrip"));
+  writeAttribute(QStringLiteral("name"), track->getName());
+  writeAttribute(QStringLiteral("visible"), QString::number(track->isVisible() ? 1 : 0));
+  writeAttribute(QStringLiteral("volume"), realToText(track->getVolume()));
+  writeAttribute(QStringLiteral("enabled"), QString::number(track->isEnabled() ? 1 : 0));
+  for (int i = 0; i < track->getSoundSequenceCount(); ++i)
+    writeSoundSequence(track->getSoundSequence(i));
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeSoundSequence(SoundSequence *sequence)
+{
+  if (!sequence)
+    return;
+  const QString name = copySoundFile(sequence->getFilePath());
+  if (name.isEmpty())
+    return;
+  writeStartElement(QStringLiteral("SoundSequence"));
+  writeIntElement(*this, QStringLiteral("startFrame"), sequence->getStartFrame());
+  writeTextElement(QStringLiteral("fileName"), name);
+  writeIntElement(*this, QStringLiteral("startOffset"), sequence->getStartOffset());
+  writeIntElement(*this, QStringLiteral("endOffset"), sequence->getEndOffset());
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeDialogue(int index, Dialogue *dialogue)
+{
+  writeStartElement(QStringLiteral("Dialogue"));
+  writeAttribute(QStringLiteral("index"), QString::number(index));
+  const QList<int> frames = dialogue->getFrames();
+  for (int frame : frames) {
+    const Dialogue::Entry entry = dialogue->getEntry(frame);
+    if (entry.first.isEmpty() && entry.second.isEmpty())
+      continue;
+    writeEmptyElement(QStringLiteral("Row"));
+    writeAttribute(QStringLiteral("Frame"), QString::number(frame));
+    writeAttribute(QStringLiteral("Comment"), entry.second);
+    writeAttribute(QStringLiteral("Phoneme"), entry.first);
+  }
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeAnimationStrip(int index, bool visible)
+{
+  writeEmptyElement(QStringLiteral("AnimationStrip"));
+  writeAttribute(QStringLiteral("index"), QString::number(index));
+  writeAttribute(QStringLiteral("visible"), QString::number(visible ? 1 : 0));
+}
+
+void StoryboardXmlWriter::writeSketchObjects(Sketch *sketch, bool v33)
+{
+  for (int i = 0; i < sketch->getObjectCount(); ++i) {
+    VectorObject *object = sketch->getObject(i);
+    if (object && object->getType() == ArrowType) {
+      Arrow *arrow = static_cast<Arrow *>(object);
+      writeStartElement(QStringLiteral("Arrow"));
+      writeTextElement(QStringLiteral("ArrowText"), arrow->ArrowText);
+      writeIntElement(*this, QStringLiteral("BorderSize"), arrow->BorderSize);
+      writePointElement(*this, QStringLiteral("Start"), arrow->getStart());
+      writePointElement(*this, QStringLiteral("Mid"), arrow->getMid());
+      writePointElement(*this, QStringLiteral("End"), arrow->getEnd());
+      writePointElement(*this, QStringLiteral("Edge"), arrow->getEdge());
+      writeRealElement(*this, QStringLiteral("StartWidth"), arrow->getStartWidth());
+      writeRealElement(*this, QStringLiteral("EndWidth"), arrow->getEndWidth());
+      writeEndElement();
+    }
+  }
+  if (sketch->getCamera())
+    writeCamera(sketch->getCamera(), v33);
+}
+
+void StoryboardXmlWriter::writeSketch(Sketch *sketch)
+{
+  writeStartElement(QStringLiteral("Sketch"));
+  writeMatrixElement(*this, QStringLiteral("MainMatrix"), sketch->viewMatrix);
+  for (int j = 0; j < sketch->getLayerCount(); ++j)
+    writeLayer(sketch->getLayer(j));
+  writeSketchObjects(sketch, false);
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeSketchV33(Sketch *sketch)
+{
+  writeStartElement(QStringLiteral("Sketch"));
+  writeMatrixElement(*this, QStringLiteral("MainMatrix"), sketch->viewMatrix);
+  for (int j = 0; j < sketch->getLayerCount(); ++j)
+    writeLayerV33(sketch->getLayer(j));
+  writeSketchObjects(sketch, true);
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeLayer(Layer *layer)
+{
+  if (!layer->isBackground) {
+    if (layer->bbox.right() < layer->bbox.left() || layer->bbox.bottom() < layer->bbox.top())
+      layer->expandToCanvas();
+    layer->cropToBBox();
+  } else {
+    layer->setPlacement(Placement(), StartMatrix);
+    layer->setPlacement(Placement(), EndMatrix);
+  }
+  writeLayerElement(layer, false);
+}
+
+void StoryboardXmlWriter::writeLayerV33(Layer *layer)
+{
+  writeLayerElement(layer, true);
+}
+
+void StoryboardXmlWriter::writeLayerElement(Layer *layer, bool v33)
+{
+  writeStartElement(QStringLiteral("Layer"));
+  writeIntElement(*this, QStringLiteral("currentMatrixPos"), layer->currentMatrixPos);
+  writePlacementElement(*this, QStringLiteral("startPlacement"), layer->startPlacement);
+  writePlacementElement(*this, QStringLiteral("endPlacement"), layer->endPlacement);
+  if (!v33) {
+    writeFlagElement(*this, QStringLiteral("hasLinearPath"), layer->hasLinearPath);
+    writePointElement(*this, QStringLiteral("curveControlPoint"), layer->curveControlPoint);
+  }
+  writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer, v33 ? 100 : -1));
+  if (!layer->isBackground) {
+    const QRect &box = layer->bbox;
+    writeRectElement(*this, QRectF(box.left(), box.top(), qMax(0, box.right() - box.left() + 1),
+                                   qMax(0, box.bottom() - box.top() + 1)),
+                     QStringLiteral("bbox"));
+  }
+  writeTextElement(QStringLiteral("name"), layer->getName());
+  writeFlagElement(*this, QStringLiteral("locked"), layer->locked);
+  writeFlagElement(*this, QStringLiteral("hidden"), layer->hidden);
+  if (layer->StartOffset || layer->EndOffset || layer->EaseIn || layer->EaseOut) {
+    writeIntElement(*this, QStringLiteral("StartOffset"), layer->StartOffset);
+    writeIntElement(*this, QStringLiteral("EndOffset"), layer->EndOffset);
+    writeIntElement(*this, QStringLiteral("EaseIn"), layer->EaseIn);
+    writeIntElement(*this, QStringLiteral("EaseOut"), layer->EaseOut);
+  }
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeCamera(Camera *camera, bool v33)
+{
+  writeStartElement(QStringLiteral("Camera"));
+  if (!v33) {
+    writeTextElement(QStringLiteral("StartLabel"), camera->StartLabel);
+    writeTextElement(QStringLiteral("EndLabel"), camera->EndLabel);
+    writeFlagElement(*this, QStringLiteral("hasLinearPath"), camera->hasLinearPath);
+    writeFlagElement(*this, QStringLiteral("startCameraLinked"), camera->startCameraLinked);
+    writeFlagElement(*this, QStringLiteral("endCameraLinked"), camera->endCameraLinked);
+    writePointElement(*this, QStringLiteral("curveControlPoint"), camera->curveControlPoint);
+  }
+  if (camera->startPlaced) {
+    writePointElement(*this, QStringLiteral("StartPos"), camera->getStartPos());
+    writeRealElement(*this, QStringLiteral("StartScale"), camera->getStartScale());
+    writeRealElement(*this, QStringLiteral("StartAngle"), camera->getStartAngle());
+  }
+  if (camera->endPlaced) {
+    writePointElement(*this, QStringLiteral("EndPos"), camera->getEndPos());
+    writeRealElement(*this, QStringLiteral("EndScale"), camera->getEndScale());
+    writeRealElement(*this, QStringLiteral("EndAngle"), camera->getEndAngle());
+  }
+  if (camera->StartOffset || camera->EndOffset || camera->EaseIn || camera->EaseOut) {
+    writeIntElement(*this, QStringLiteral("StartOffset"), camera->StartOffset);
+    writeIntElement(*this, QStringLiteral("EndOffset"), camera->EndOffset);
+    writeIntElement(*this, QStringLiteral("EaseIn"), camera->EaseIn);
+    writeIntElement(*this, QStringLiteral("EaseOut"), camera->EaseOut);
+  }
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeSketchNote(Sketch *sketchNote)
+{
+  writeStartElement(QStringLiteral("SketchNote"));
+  writeMatrixElement(*this, QStringLiteral("MainMatrix"), sketchNote->viewMatrix);
+  if (sketchNote->getLayerCount() > 0)
+    writeSketchNoteLayer(sketchNote->getLayer(0));
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeSketchNoteLayer(Layer *layer)
+{
+  writeStartElement(QStringLiteral("SketchNoteLayer"));
+  writeMatrixElement(*this, QStringLiteral("matrix"), layer->startPlacement.getMatrix());
+  writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer, m_v33 ? 100 : -1));
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeXSheetSketch(Sketch *sketch)
+{
+  writeStartElement(QStringLiteral("XSheetSketch"));
+  if (sketch && sketch->getLayerCount() > 0)
+    writeXSheetLayer(sketch->getLayer(0));
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeXSheetLayer(Layer *layer)
+{
+  writeStartElement(QStringLiteral("XSheetLayer"));
+  writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer, -1));
+  writeEndElement();
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "imagerenameplan.h"
+#include "sidefolder.h"
+#include "sidefolderjournal.h"
+#include "tsmartobject.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QXmlStreamWriter>
+
+#include <memory>
+
+class Camera;
+class Dialogue;
+class Layer;
+class QIODevice;
+class QProgressDialog;
+class QWidget;
+class Sketch;
+class SoundSequence;
+class StoryBoard;
+class Transition;
+class XSheetPage;
+class AudioTrack;
+class Placement;
+
+namespace Halvern
+{
+class Panel;
+class Scene;
+}
+
+// Writes a storyboard file: the XML document and, in the side folder beside it, the layer pictures and copies
+// of the sounds. Made for one save. Constructing it names every picture of the storyboard after its place in
+// the side folder; a save over the document's own file then moves the pictures already there to their new
+// names (planImageRenames) and writes only the modified ones.
+//
+// A save is all or nothing: every step is checked, and when one fails the side folder is put back, the XML
+// file is left as it was, the layers keep their picture bookkeeping and errorString() tells the file and the
+// system's reason.
+class StoryboardXmlWriter : public QXmlStreamWriter
+{
+public:
+  StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file);
+  ~StoryboardXmlWriter();
+
+  StoryboardXmlWriter(const StoryboardXmlWriter &) = delete;
+  StoryboardXmlWriter &operator=(const StoryboardXmlWriter &) = delete;
+
+  // Moves the pictures already in the side folder to their new names; false when there is no storyboard or
+  // a rename failed.
+  bool planImageRenames();
+  // Writes the document in the current form to an open device, then the pictures it names.
+  bool writeStoryboard(QIODevice *device, bool onlyModifiedImages);
+  // The older "3.3" form; leaves the document's own picture bookkeeping as it was.
+  bool writeStoryboardV33(QIODevice *device, bool onlyModifiedImages);
+
+  // The whole save to the writer's file through a QSaveFile: a save over the document's own file (or its
+  // first save) renames and writes only modified pictures; a save under another name writes every picture.
+  bool saveToFile(bool onlyModifiedImages);
+  // The 3.3 export to the writer's file through a QSaveFile.
+  bool exportV33ToFile();
+
+  QString errorString() const { return m_error; }
+  // Number of pictures the last write encoded.
+  int getWrittenImageCount() const { return m_writtenImageCount; }
+  // A progress dialog is shown, window-modal to this parent, only when a parent is given.
+  void setProgressParent(QWidget *parent) { m_progressParent = parent; }
+  // Pictures are encoded on every core unless switched off (to compare with a sequential save).
+  void setParallelEncoding(bool parallel) { m_parallelEncoding = parallel; }
+
+  // Element writers.
+  void writeCaptions();
+  void writeSettings(bool v33);
+  void writeNotes();
+  void writeInfo();
+  void writeScene(Halvern::Scene *scene);
+  void writeSceneV33(Halvern::Scene *scene);
+  void writePanel(Halvern::Panel *panel);
+  void writePanelV33(Halvern::Panel *panel);
+  void writeStartTransition(Transition *transition);
+  void writeEndTransition(Transition *transition);
+  void writeXSheetPage(XSheetPage *page);
+  void writeAudioStrip(AudioTrack *track);
+  void writeSoundSequence(SoundSequence *sequence);
+  void writeDialogue(int index, Dialogue *dialogue);
+  void writeAnimationStrip(int index, bool visible);
+  void writeSketch(Sketch *sketch);
+  void writeSketchV33(Sketch *sketch);
+  void writeLayer(Layer *layer);
+  void writeLayerV33(Layer *layer);
+  void writeCamera(Camera *camera, bool v33);
+  void writeSketchNote(Sketch *sketchNote);
+  void writeSketchNoteLayer(Layer *layer);
+  void writeXSheetSketch(Sketch *sketch);
+  void writeXSheetLayer(Layer *layer);
+
+  // Records the layer's picture for writing when needed and returns the name the "pixmap" element holds.
+  QString saveLayerImage(Layer *layer, int quality);
+  // Copies a sound into the side folder when needed; the name to record, empty when it cannot be found.
+  QString copySoundFile(const QString &soundPath);
+
+private:
+  // A layer whose picture lives in the side folder, with the bookkeeping it had before this save.
+  struct PictureSlot
+  {
+    TSmartPointerT<Layer> layer;
+    QString imageFile;
+    QString savedImageFile;
+    QString nextImageFile;
+    int imageState;
+  };
+  struct PendingPicture
+  {
+    TSmartPointerT<Layer> layer;
+    QString path;
+    int quality;
+  };
+
+  void assignImagePaths();
+  void addPictureSlot(Layer *layer, const QString &nextPath);
+  void restoreBookkeeping();
+  bool writeDocument(QIODevice *device, bool onlyModifiedImages, bool v33);
+  bool writePendingPictures();
+  bool fail(const QString &text);
+  void createProgressDialog(int maximum);
+  void advanceProgress(int value);
+  void writeTransition(const QString &name, Transition *transition);
+  void writeSketchObjects(Sketch *sketch, bool v33);
+  void writeLayerElement(Layer *layer, bool v33);
+  bool saveThroughFile(bool onlyModifiedImages, bool v33);
+
+  StoryBoard *m_storyboard;
+  QFileInfo m_fileInfo;
+  SideFolder m_sideFolder;
+  ImageRenamePlan m_renamePlan;
+  bool m_onlyModifiedImages = false;
+  bool m_v33 = false;
+
+  std::unique_ptr<SideFolderJournal> m_journal;
+  QList<PictureSlot> m_slots;
+  QList<PendingPicture> m_pendingPictures;
+  QString m_error;
+  int m_writtenImageCount = 0;
+  bool m_parallelEncoding = true;
+  bool m_folderReady = false;
+  QPointer<QWidget> m_progressParent;
+  std::unique_ptr<QProgressDialog> m_progress;
+};

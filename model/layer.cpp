@@ -1,0 +1,285 @@
+#include "layer.h"
+
+#include "modelcontext.h"
+#include "storyboard.h"
+#include "timagecache.h"
+#include "timagereader.h"
+#include "trop.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <QPainter>
+
+namespace
+{
+const QString defaultLayerName = QStringLiteral("Layer");
+
+QSize currentCanvasSize()
+{
+  const StoryBoard *storyBoard = ModelContext::instance()->getCurrentStoryBoard();
+  return storyBoard ? storyBoard->getCanvasSize() : QSize(-1, -1);
+}
+
+TImageCache *cache()
+{
+  return TImageCache::instance();
+}
+
+// A placement that no layer owns, returned for positions other than start and end.
+const Placement &outOfRangePlacement()
+{
+  static const Placement placement;
+  return placement;
+}
+}
+
+Layer::Layer(const TFilePath &imageFile, const Placement &placement, bool isBackground)
+  : cacheId("LAYER#" + std::to_string(reinterpret_cast<quintptr>(this))), startPlacement(placement),
+    endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
+    bbox(QPoint(0, 0), QPoint(-1, -1)), canvasSize(currentCanvasSize()), imageFile(imageFile),
+    savedImageFile(imageFile.getQString()), imageState(ImageInFile), isFullCanvas(false)
+{
+}
+
+Layer::Layer(const QImage &image, const Placement &placement, bool isBackground)
+  : cacheId("LAYER#" + std::to_string(reinterpret_cast<quintptr>(this))), startPlacement(placement),
+    endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
+    bbox(QPoint(0, 0), QPoint(-1, -1)), canvasSize(currentCanvasSize()), imageState(ImageLoaded),
+    isFullCanvas(true)
+{
+  cache()->add(cacheId, image, true);
+}
+
+Layer::Layer(const QSize &size, bool isBackground)
+  : cacheId("LAYER#" + std::to_string(reinterpret_cast<quintptr>(this))), isBackground(isBackground),
+    bbox(QPoint(0, 0), QPoint(-1, -1)), canvasSize(currentCanvasSize()), imageState(ImageLoaded),
+    isFullCanvas(true)
+{
+  if (!cache()->isCached(cacheId))
+    cache()->add(cacheId, blankRaster(size), true);
+}
+
+Layer::Layer(bool isBackground)
+  : cacheId("LAYER#" + std::to_string(reinterpret_cast<quintptr>(this))), name(defaultLayerName),
+    isBackground(isBackground), bbox(QPoint(0, 0), QPoint(-1, -1)), canvasSize(currentCanvasSize()),
+    imageState(ImageModified), isFullCanvas(true)
+{
+  if (!cache()->isCached(cacheId))
+    cache()->add(cacheId, QImage(canvasSize, QImage::Format_ARGB32_Premultiplied), true);
+  clear();
+}
+
+Layer::~Layer()
+{
+  cache()->remove(cacheId);
+}
+
+QImage Layer::blankRaster(const QSize &size) const
+{
+  if (size.isEmpty())
+    return QImage();
+  QImage raster(size, QImage::Format_ARGB32_Premultiplied);
+  raster.fill(isBackground ? Qt::white : Qt::transparent);
+  return raster;
+}
+
+QImage Layer::getRaster(bool markLoaded)
+{
+  if (cache()->isCached(cacheId))
+    return cache()->get(cacheId, true);
+  return loadRaster(markLoaded);
+}
+
+QImage Layer::loadRaster(bool markLoaded)
+{
+  QMutexLocker locker(&m_loadMutex);
+  // Another thread may have loaded the pixels while this one waited.
+  if (cache()->isCached(cacheId))
+    return cache()->get(cacheId, true);
+
+  // The reader turns pictures of any depth into the one form layers draw with; a missing, unreadable or
+  // oversized file is shown blank rather than failing.
+  QImage raster = imageFile.isEmpty() ? QImage() : TImageReader::load(imageFile);
+  if (raster.isNull())
+    raster = blankRaster(canvasSize);
+  cache()->add(cacheId, raster, true);
+  if (markLoaded)
+    imageState = ImageLoaded;
+  return raster;
+}
+
+void Layer::setRaster(const QImage &raster)
+{
+  cache()->add(cacheId, raster, true);
+}
+
+QImage Layer::getImage()
+{
+  return getRaster(true);
+}
+
+QPixmap Layer::getPixmap()
+{
+  return QPixmap::fromImage(getImage());
+}
+
+QImage Layer::getImageCopy()
+{
+  return getImage().copy();
+}
+
+void Layer::clear()
+{
+  getRaster(true);
+  const QColor color = isBackground ? QColor(Qt::white) : QColor(Qt::transparent);
+  cache()->modify(cacheId, [&color](QImage &image) { image.fill(color); });
+}
+
+QSize Layer::getImageSize() const
+{
+  const QSize cachedSize = cache()->getSize(cacheId);
+  if (cachedSize.isValid())
+    return cachedSize;
+  if (isBackground)
+    return canvasSize;
+  const QString path = imageFile.getQString();
+  if (!path.isEmpty() && QFile::exists(path)) {
+    const QSize size = TImageReader::getSize(path);
+    if (size.isValid())
+      return size;
+  }
+  return QSize(0, 0);
+}
+
+QPoint Layer::bboxCenter() const
+{
+  return QPoint((bbox.left() + bbox.right()) / 2, (bbox.top() + bbox.bottom()) / 2);
+}
+
+void Layer::computeBBox()
+{
+  const QImage raster = getRaster(true);
+  QRect box;
+  if (isFullCanvas)
+    box = TRop::computeBBox(raster);
+  else
+    // A cropped raster is drawn from the box's top-left on, so its box keeps that corner and the raster's size.
+    box = QRect(bbox.topLeft(), raster.size());
+  const int width = box.right() >= box.left() ? box.right() - box.left() + 1 : 0;
+  const int height = box.bottom() >= box.top() ? box.bottom() - box.top() + 1 : 0;
+  bbox = QRect(box.left(), box.top(), width, height);
+
+  const QPointF center(bboxCenter());
+  startPlacement.setCenter(center, true);
+  endPlacement.setCenter(center, true);
+}
+
+void Layer::cropToBBox()
+{
+  if (!isFullCanvas)
+    return;
+  computeBBox();
+  const QSize size = bbox.size();
+  if (size == canvasSize || size.width() <= 0 || size.height() <= 0)
+    return;
+  const QImage raster = getRaster(true);
+  cache()->add(cacheId, TRop::copy(raster, bbox), true);
+  isFullCanvas = false;
+}
+
+void Layer::expandToCanvas()
+{
+  if (isBackground || isFullCanvas)
+    return;
+  const bool hasBox = bbox.right() >= bbox.left() && bbox.bottom() >= bbox.top();
+  if (hasBox && bbox.size() == canvasSize)
+    return;
+  const QImage raster = getRaster(true);
+  if (!raster.isNull() && raster.size() == canvasSize)
+    return;
+  if (!hasBox || canvasSize.isEmpty())
+    return;
+  QImage canvas(canvasSize, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  TRop::copy(canvas, bbox.topLeft(), raster, raster.rect());
+  bbox = QRect(QPoint(0, 0), canvasSize);
+  cache()->add(cacheId, canvas, true);
+  isFullCanvas = true;
+}
+
+const Placement &Layer::getPlacement(int which) const
+{
+  if (which == StartMatrix)
+    return startPlacement;
+  if (which == EndMatrix)
+    return endPlacement;
+  return outOfRangePlacement();
+}
+
+QTransform Layer::getCurrentMatrix() const
+{
+  const bool valid = currentMatrixPos == StartMatrix || currentMatrixPos == EndMatrix;
+  return valid ? getPlacement(currentMatrixPos).getMatrix() : QTransform();
+}
+
+Placement *Layer::editablePlacement(int which)
+{
+  if (which == StartMatrix)
+    return &startPlacement;
+  if (which == EndMatrix)
+    return &endPlacement;
+  return nullptr;
+}
+
+void Layer::setPlacement(const Placement &placement, int which)
+{
+  if (Placement *target = editablePlacement(which))
+    *target = placement;
+}
+
+void Layer::translatePlacement(const QPointF &delta, int which)
+{
+  if (Placement *placement = editablePlacement(which)) {
+    placement->posX += delta.x();
+    placement->posY += delta.y();
+    placement->updateMatrix();
+  }
+}
+
+void Layer::setPlacementScale(double scaleX, double scaleY, int which)
+{
+  if (Placement *placement = editablePlacement(which)) {
+    placement->scaleX = scaleX;
+    placement->scaleY = scaleY;
+    placement->updateMatrix();
+  }
+}
+
+void Layer::rotatePlacement(double angle, int which)
+{
+  if (Placement *placement = editablePlacement(which)) {
+    placement->angle += angle;
+    placement->updateMatrix();
+  }
+}
+
+Layer *Layer::clone()
+{
+  auto *copy = new Layer(getRaster(true).copy(), Placement(), false);
+  copy->name = name;
+  copy->isFullCanvas = isFullCanvas;
+  copy->currentMatrixPos = currentMatrixPos;
+  copy->startPlacement = startPlacement;
+  copy->endPlacement = endPlacement;
+  copy->hidden = hidden;
+  copy->locked = locked;
+  copy->bbox = bbox;
+  copy->StartOffset = StartOffset;
+  copy->EndOffset = EndOffset;
+  copy->EaseIn = EaseIn;
+  copy->EaseOut = EaseOut;
+  copy->hasLinearPath = hasLinearPath;
+  copy->curveControlPoint = curveControlPoint;
+  copy->imageState = ImageModified;
+  return copy;
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "placement.h"
+#include "tfilepath.h"
+#include "tsmartobject.h"
+
+#include <QImage>
+#include <QMutex>
+#include <QPixmap>
+#include <QPointF>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QTransform>
+
+#include <atomic>
+#include <string>
+
+class QPainter;
+class Sketch;
+
+// Which of a layer's two placements the canvas shows and the edit tool changes.
+enum MatrixPos
+{
+  StartMatrix = 0,
+  EndMatrix = 1
+};
+
+// Tells the storyboard writer whether a layer's picture must be written.
+enum LayerImageState
+{
+  ImageInFile = 0,   // pixels only in the file, not loaded yet
+  ImageLoaded = 1,   // cached pixels equal the file
+  ImageModified = 2  // pixels changed since the last save
+};
+
+// One raster layer of a sketch. Its pixels live in TImageCache under cacheId and are read from imageFile
+// only when first asked for. While drawn on the picture has the canvas size; stored and rendered it may be
+// cropped to the bounding box of its drawn pixels (isFullCanvas false), standing for the canvas from bbox's
+// top-left on.
+//
+// Pictures are implicitly shared QImages: getImage() hands out the cached pixels without copying, and
+// painting on the returned image detaches it, leaving the cache unchanged. Whoever changes the pixels
+// either gives the result back with setRaster() or paints in place through TImageCache::modify(cacheId, ...),
+// and sets imageState.
+class Layer : public TSmartObject
+{
+public:
+  Layer(const TFilePath &imageFile, const Placement &placement, bool isBackground);
+  Layer(const QImage &image, const Placement &placement, bool isBackground);
+  Layer(const QSize &size, bool isBackground);
+  explicit Layer(bool isBackground);
+  ~Layer() override;
+
+  Layer(const Layer &) = delete;
+  Layer &operator=(const Layer &) = delete;
+
+  // The cached picture, loaded from imageFile (or made blank) on first use; null when the cache holds
+  // something unusable. markLoaded false is for workers that must not change imageState.
+  QImage getRaster(bool markLoaded = true);
+  void setRaster(const QImage &raster);
+
+  QImage getImage();
+  QPixmap getPixmap();
+  QImage getImageCopy();
+  void clear();
+  // The picture's size without decoding it.
+  QSize getImageSize() const;
+
+  void computeBBox();
+  void cropToBBox();
+  void expandToCanvas();
+  QPoint getBBoxTopLeft() const { return bbox.topLeft(); }
+
+  const Placement &getPlacement(int which) const;
+  const Placement &getCurrentPlacement() const { return getPlacement(currentMatrixPos); }
+  QTransform getCurrentMatrix() const;
+  void setPlacement(const Placement &placement, int which);
+  void translatePlacement(const QPointF &delta, int which);
+  void setPlacementScale(double scaleX, double scaleY, int which);
+  void rotatePlacement(double angle, int which);
+
+  QString getName() const { return name; }
+  // A new layer with this one's pixels, placements, flags and timing, but no file and not background.
+  Layer *clone();
+
+  // Animation within a panel of the given duration; frames count from 0.
+  QTransform getMatrixAtFrame(int frame, int duration) const;
+  bool isAnimated() const;
+  bool hasEqualPlacements() const { return startPlacement == endPlacement; }
+  bool isControlPointOnPath() const;
+  void resetAnimation();
+  void drawMotionPath(QPainter *painter, Sketch *sketch) const;
+
+  std::string cacheId;
+  int currentMatrixPos = StartMatrix;
+  Placement startPlacement;
+  Placement endPlacement;
+  QString name;
+  bool isBackground = false;
+  bool hidden = false;
+  bool locked = false;
+  QRect bbox;  // inclusive, canvas pixels; empty is (0, 0, -1, -1)
+  QSize canvasSize;
+  int StartOffset = 0;
+  int EndOffset = 0;
+  int EaseIn = 0;
+  int EaseOut = 0;
+  QPointF curveControlPoint;
+  bool hasLinearPath = true;
+  TFilePath imageFile;
+  QString savedImageFile;
+  QString nextImageFile;
+  // Atomic because the player's loading thread may mark a background layer loaded.
+  std::atomic<int> imageState{ImageInFile};
+  bool isFullCanvas = false;
+
+private:
+  QImage loadRaster(bool markLoaded);
+  QImage blankRaster(const QSize &size) const;
+  QPoint bboxCenter() const;
+  Placement *editablePlacement(int which);
+
+  // Serialises the lazy load so that the GUI thread and a worker do not both read the file.
+  QMutex m_loadMutex;
+};

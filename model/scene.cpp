@@ -1,0 +1,133 @@
+#include "scene.h"
+
+#include "panel.h"
+#include "xsheetpage.h"
+
+namespace Halvern
+{
+Scene::Scene(bool empty)
+{
+  if (!empty)
+    addNewPanel();
+}
+
+Scene::~Scene()
+{
+  for (Panel *panel : std::as_const(m_panels))
+    panel->release();
+  for (XSheetPage *page : std::as_const(m_xsheetPages))
+    page->release();
+}
+
+Panel *Scene::getPanel(int index) const
+{
+  return index >= 0 && index < m_panels.size() ? m_panels.at(index) : nullptr;
+}
+
+int Scene::getPanelIndex(const Panel *panel) const
+{
+  return m_panels.indexOf(const_cast<Panel *>(panel));
+}
+
+bool Scene::isFirstPanel(const Panel *panel) const
+{
+  return getPanelIndex(panel) == 0;
+}
+
+bool Scene::isLastPanel(const Panel *panel) const
+{
+  return m_panels.size() == getPanelIndex(panel) + 1;
+}
+
+Panel *Scene::addNewPanel()
+{
+  // The panel appends itself to this scene.
+  return new Panel(this, true);
+}
+
+void Scene::addPanel(Panel *panel)
+{
+  panel->setNumber(m_panels.size() + 1);
+  panel->setScene(this);
+  panel->addRef();
+  m_panels.append(panel);
+}
+
+void Scene::insertPanel(Panel *panel, int index)
+{
+  if (index < 0 || index > m_panels.size())
+    return;
+  m_panels.insert(index, panel);
+  panel->setScene(this);
+  panel->addRef();
+  renumberPanels();
+}
+
+void Scene::removePanel(int index)
+{
+  if (index < 0 || index >= m_panels.size())
+    return;
+  Panel *panel = m_panels.takeAt(index);
+  panel->setScene(nullptr);
+  panel->release();
+  renumberPanels();
+}
+
+void Scene::renumberPanels()
+{
+  for (int i = 0; i < m_panels.size(); ++i)
+    m_panels.at(i)->setNumber(i + 1);
+}
+
+int Scene::getDuration() const
+{
+  int total = 0;
+  for (const Panel *panel : m_panels)
+    total += panel->getDuration();
+  return total;
+}
+
+Panel *Scene::getPanelAtFrame(int frame, int &startFrame) const
+{
+  int total = 0;
+  for (Panel *panel : m_panels) {
+    startFrame = total;
+    total += panel->getDuration();
+    if (total > frame)
+      return panel;
+  }
+  return nullptr;
+}
+
+XSheetPage *Scene::getXSheetPage(int index) const
+{
+  return index >= 0 && index < m_xsheetPages.size() ? m_xsheetPages.at(index) : nullptr;
+}
+
+void Scene::addXSheetPage(XSheetPage *page)
+{
+  page->setPageNumber(m_xsheetPages.size() + 1);
+  page->setScene(this);
+  page->addRef();
+  m_xsheetPages.append(page);
+}
+
+void Scene::insertXSheetPage(int index, XSheetPage *page)
+{
+  if (index < 0 || index > m_xsheetPages.size())
+    return;
+  page->setPageNumber(index + 1);
+  page->setScene(this);
+  page->addRef();
+  m_xsheetPages.insert(index, page);
+}
+
+void Scene::removeXSheetPage(int index)
+{
+  if (index < 0 || index >= m_xsheetPages.size())
+    return;
+  XSheetPage *page = m_xsheetPages.takeAt(index);
+  page->setScene(nullptr);
+  page->release();
+}
+}

@@ -1,0 +1,420 @@
+#include "sketch.h"
+
+#include "camera.h"
+#include "easeinout.h"
+#include "layer.h"
+#include "panel.h"
+#include "transition.h"
+#include "vectorobject.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace
+{
+QImage whitePicture(const QSize &size)
+{
+  QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::white);
+  return picture;
+}
+
+QSize baseSize(const Sketch &sketch)
+{
+  const Layer *background = sketch.getLayer(0);
+  return background ? background->getImageSize() : QSize();
+}
+
+int panelFrames(const Sketch &sketch)
+{
+  const Halvern::Panel *panel = sketch.getPanel();
+  return panel ? panel->getDuration() : 0;
+}
+
+// A layer kept at the canvas size is drawn from the canvas origin; a cropped one from its box's corner.
+QPoint layerOrigin(const Layer *layer)
+{
+  return layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft();
+}
+
+// The background picture: white when hidden, otherwise the cached pixels, copied only when the caller will
+// paint over them.
+QImage basePicture(const Sketch &sketch, bool copy)
+{
+  Layer *background = sketch.getLayer(0);
+  if (!background)
+    return QImage();
+  if (background->hidden)
+    return whitePicture(background->getImageSize());
+  return copy ? background->getImageCopy() : background->getImage();
+}
+
+// Draws every visible layer above the background, each placed by matrixOf(layer) and then by the painter's
+// world matrix on entry, so that a layer is resampled once however many matrices stand between it and the
+// picture.
+template <class MatrixOf>
+void paintUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf)
+{
+  const QTransform outer = painter.worldTransform();
+  for (int i = 1; i < sketch.getLayerCount(); ++i) {
+    Layer *layer = sketch.getLayer(i);
+    if (layer->hidden)
+      continue;
+    const QImage image = layer->getImage();
+    if (image.isNull())
+      continue;
+    painter.setWorldTransform(matrixOf(layer) * outer);
+    painter.drawImage(layerOrigin(layer), image);
+  }
+  painter.setWorldTransform(outer);
+}
+
+// The background drawn at the origin under the painter's world matrix; white over its area when hidden.
+void paintBackground(QPainter &painter, const Sketch &sketch)
+{
+  Layer *background = sketch.getLayer(0);
+  if (!background)
+    return;
+  if (background->hidden)
+    painter.fillRect(QRect(QPoint(0, 0), background->getImageSize()), Qt::white);
+  else
+    painter.drawImage(QPoint(0, 0), background->getImage());
+}
+
+void paintObjects(QPainter &painter, const Sketch &sketch)
+{
+  for (int i = 0; i < sketch.getObjectCount(); ++i) {
+    painter.save();
+    sketch.getObject(i)->paint(&painter, true);
+    painter.restore();
+  }
+}
+
+// The colour laid over a frame by a fade-in or fade-out, with the alpha of that frame. Other transitions, and
+// fades of no length, lay nothing.
+bool fadeColorAt(const Transition *transition, int frame, int frames, QColor *color)
+{
+  if (!transition || transition->getDuration() <= 0)
+    return false;
+  const double duration = transition->getDuration();
+  double alpha;
+  if (transition->getType() == FadeInType)
+    alpha = 1.0 - frame / duration;
+  else if (transition->getType() == FadeOutType)
+    alpha = (frame + duration - frames + 1) / duration;
+  else
+    return false;
+  *color = transition->getColor();
+  color->setAlphaF(float(qBound(0.0, alpha, 1.0)));
+  return true;
+}
+
+// Where a camera stands between its start (0) and end (1) framing at a frame of a panel of the given length.
+struct CameraWeight
+{
+  bool atStart = true;
+  bool atEnd = false;
+  double t = 0.0;
+};
+
+CameraWeight cameraWeightAt(const Camera *camera, int frame, int frames)
+{
+  CameraWeight weight;
+  const int last = frames - 1;
+  if (!camera->startPlaced || !camera->endPlaced || frame <= camera->StartOffset || frame <= 0)
+    return weight;
+  weight.atStart = false;
+  if (frame > last - camera->EndOffset || frame > last) {
+    weight.atEnd = true;
+    weight.t = 1.0;
+    return weight;
+  }
+  weight.t = easeInOut(frame, camera->StartOffset, camera->EaseIn, last - camera->EaseOut, last - camera->EndOffset);
+  return weight;
+}
+
+bool isOutgoing(const Sketch &sketch, const Transition *transition)
+{
+  return transition->getFromPanel() == sketch.getPanel();
+}
+
+// The panel on the other side of a dissolve or wipe, with the frame at which it is shown: the incoming one
+// at its first frame, the outgoing one in its end state.
+Halvern::Panel *partnerPanel(const Sketch &sketch, const Transition *transition, int *frame)
+{
+  if (!transition)
+    return nullptr;
+  if (isOutgoing(sketch, transition)) {
+    *frame = 0;
+    return transition->isDissolveOrWipe() ? static_cast<const DissolveTransition *>(transition)->getToPanel()
+                                          : nullptr;
+  }
+  Halvern::Panel *from = transition->getFromPanel();
+  *frame = from ? from->getDuration() : 0;
+  return from;
+}
+
+// The two lengths of a dissolve or wipe; false when they do not describe one, so that nothing divides by 0.
+bool dissolveLengths(const Transition *transition, double *start, double *end)
+{
+  if (!transition || !transition->isDissolveOrWipe())
+    return false;
+  *start = transition->getStartDuration();
+  *end = transition->getEndDuration();
+  return *start + *end > 0.0;
+}
+}
+
+QImage Sketch::render(bool useViewMatrix, bool drawObjects, const QColor &background, double scale, bool smooth)
+{
+  if (!useViewMatrix && !drawObjects) {
+    const bool paintsOver = getLayerCount() >= 2;
+    QImage base = basePicture(*this, paintsOver);
+    if (paintsOver) {
+      QPainter painter(&base);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+      paintUpperLayers(painter, *this, [](const Layer *layer) { return layer->getCurrentMatrix(); });
+    }
+    return base;
+  }
+
+  const QSize size = baseSize(*this);
+  QImage picture(int(size.width() * scale), int(size.height() * scale), QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull())
+    return picture;
+  picture.fill(background);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+  if (useViewMatrix) {
+    if (scale != 1.0)
+      painter.scale(scale, scale);
+    painter.setWorldTransform(viewMatrix, true);
+  }
+  paintBackground(painter, *this);
+  paintUpperLayers(painter, *this, [](const Layer *layer) { return layer->getCurrentMatrix(); });
+  if (drawObjects)
+    paintObjects(painter, *this);
+  return picture;
+}
+
+QImage Sketch::renderRect(const QRect &rect)
+{
+  Layer *background = getLayer(0);
+  if (!background || rect.isEmpty())
+    return QImage();
+  QImage picture = background->hidden ? whitePicture(rect.size()) : background->getImage().copy(rect);
+  QPainter painter(&picture);
+  painter.translate(-rect.topLeft());
+  paintUpperLayers(painter, *this, [](const Layer *layer) { return layer->getCurrentMatrix(); });
+  return picture;
+}
+
+void Sketch::paintFrame(QPainter &painter, int frame, bool drawObjects, const Transition *transition)
+{
+  const int frames = panelFrames(*this);
+  const QTransform outer = painter.worldTransform();
+  const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  paintBackground(painter, *this);
+  paintUpperLayers(painter, *this,
+                   [frame, frames](const Layer *layer) { return layer->getMatrixAtFrame(frame, frames); });
+  if (drawObjects)
+    paintObjects(painter, *this);
+  QColor fade;
+  if (fadeColorAt(transition, frame, frames, &fade))
+    painter.fillRect(QRect(QPoint(0, 0), baseSize(*this)), fade);
+  painter.setWorldTransform(outer);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+QImage Sketch::renderFrame(int frame, bool useViewMatrix, bool drawObjects, const Transition *transition)
+{
+  const int frames = panelFrames(*this);
+  QColor fade;
+  const bool hasFade = fadeColorAt(transition, frame, frames, &fade);
+
+  if (useViewMatrix || drawObjects) {
+    QImage picture = whitePicture(baseSize(*this));
+    if (picture.isNull())
+      return picture;
+    QPainter painter(&picture);
+    if (useViewMatrix)
+      painter.setWorldTransform(viewMatrix);
+    paintFrame(painter, frame, drawObjects, nullptr);
+    if (hasFade) {
+      painter.resetTransform();
+      painter.fillRect(picture.rect(), fade);
+    }
+    return picture;
+  }
+
+  const bool paintsOver = getLayerCount() >= 2 || hasFade;
+  QImage base = basePicture(*this, paintsOver);
+  if (!paintsOver || base.isNull())
+    return base;
+  QPainter painter(&base);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  paintUpperLayers(painter, *this,
+                   [frame, frames](const Layer *layer) { return layer->getMatrixAtFrame(frame, frames); });
+  if (hasFade)
+    painter.fillRect(base.rect(), fade);
+  return base;
+}
+
+QImage Sketch::renderPartnerFrame(const Transition *transition, bool useViewMatrix, bool drawObjects)
+{
+  int frame = 0;
+  const Halvern::Panel *partner = partnerPanel(*this, transition, &frame);
+  Sketch *sketch = partner ? partner->getSketch() : nullptr;
+  return sketch ? sketch->renderFrame(frame, useViewMatrix, drawObjects, nullptr) : QImage();
+}
+
+QImage Sketch::renderBackground(bool drawObjects)
+{
+  Layer *background = getLayer(0);
+  if (!background)
+    return QImage();
+  const QImage image = background->getImage();
+  QImage picture = whitePicture(image.size());
+  QPainter painter(&picture);
+  painter.drawImage(QPoint(0, 0), image);
+  if (drawObjects)
+    paintObjects(painter, *this);
+  return picture;
+}
+
+QImage Sketch::flatten()
+{
+  Layer *background = getLayer(0);
+  if (!background)
+    return QImage();
+  QImage picture = background->getImageCopy();
+  QPainter painter(&picture);
+  paintUpperLayers(painter, *this, [](const Layer *layer) { return layer->getCurrentMatrix(); });
+  return picture;
+}
+
+QRectF Sketch::getCameraRectAt(int frame) const
+{
+  const Camera *camera = getCamera();
+  if (!camera)
+    return QRectF(QPointF(0, 0), QSizeF(baseSize(*this)));
+  const CameraWeight weight = cameraWeightAt(camera, frame, panelFrames(*this));
+  const QRectF start = camera->getStartRect();
+  if (weight.atStart)
+    return start;
+  const QRectF end = camera->getEndRect();
+  if (weight.atEnd)
+    return end;
+
+  const double t = weight.t;
+  if (camera->hasLinearPath) {
+    const double left = start.left() * (1 - t) + end.left() * t;
+    const double top = start.top() * (1 - t) + end.top() * t;
+    const double right = start.right() * (1 - t) + end.right() * t;
+    const double bottom = start.bottom() * (1 - t) + end.bottom() * t;
+    return QRectF(left, top, right - left, bottom - top);
+  }
+  QPainterPath path(start.center());
+  path.quadTo(camera->curveControlPoint, end.center());
+  const QPointF center = path.pointAtPercent(t);
+  const double width = start.width() * (1 - t) + end.width() * t;
+  const double height = start.height() * (1 - t) + end.height() * t;
+  return QRectF(center.x() - width / 2, center.y() - height / 2, width, height);
+}
+
+double Sketch::getCameraAngleAt(int frame) const
+{
+  const Camera *camera = getCamera();
+  if (!camera)
+    return 0.0;
+  const CameraWeight weight = cameraWeightAt(camera, frame, panelFrames(*this));
+  if (weight.atStart)
+    return camera->getStartAngle();
+  if (weight.atEnd)
+    return camera->getEndAngle();
+  return camera->getStartAngle() * (1 - weight.t) + camera->getEndAngle() * weight.t;
+}
+
+QTransform Sketch::getCameraMatrixAt(int frame, const QSize &output) const
+{
+  const QRectF rect = getCameraRectAt(frame);
+  if (rect.width() <= 0.0 || rect.height() <= 0.0)
+    return QTransform();
+  const double sx = output.width() / rect.width();
+  const double sy = output.height() / rect.height();
+  QTransform matrix(sx, 0, 0, sy, -rect.left() * sx, -rect.top() * sy);
+  const QPointF center = rect.center();
+  matrix.translate(center.x(), center.y());
+  matrix.rotate(-getCameraAngleAt(frame));
+  matrix.translate(-center.x(), -center.y());
+  return matrix;
+}
+
+QPair<double, double> Sketch::getCameraScaleAt(int frame, const QSize &output) const
+{
+  const QRectF rect = getCameraRectAt(frame);
+  if (rect.width() <= 0.0 || rect.height() <= 0.0)
+    return qMakePair(1.0, 1.0);
+  return qMakePair(output.width() / rect.width(), output.height() / rect.height());
+}
+
+QTransform Sketch::getPartnerCameraMatrix(const QSize &output, const Transition *transition) const
+{
+  int frame = 0;
+  const Halvern::Panel *partner = partnerPanel(*this, transition, &frame);
+  const Sketch *sketch = partner ? partner->getSketch() : nullptr;
+  return sketch ? sketch->getCameraMatrixAt(frame, output) : QTransform();
+}
+
+double Sketch::getPartnerOpacity(int frame, const Transition *transition) const
+{
+  double start, end;
+  if (!dissolveLengths(transition, &start, &end))
+    return 0.0;
+  if (isOutgoing(*this, transition)) {
+    const int frames = panelFrames(*this);
+    return frame >= frames - start ? (frame - (frames - start)) / (start + end) : 0.0;
+  }
+  return frame <= end ? 1.0 - (frame + start) / (start + end) : 0.0;
+}
+
+double Sketch::getWipeProgress(int frame, const Transition *transition) const
+{
+  double start, end;
+  if (!dissolveLengths(transition, &start, &end))
+    return 0.0;
+  if (isOutgoing(*this, transition))
+    return getPartnerOpacity(frame, transition);
+  return frame <= end ? (frame + start) / (start + end) : 0.0;
+}
+
+QRect Sketch::getWipeRect(int frame, const Transition *transition, const QSize &output) const
+{
+  const QRect none(QPoint(0, 0), QPoint(-1, -1));
+  double start, end;
+  if (!dissolveLengths(transition, &start, &end))
+    return none;
+  const int type = transition->getType();
+  if (type != WipeType && type != WipeReverseType)
+    return none;
+
+  const double x = getWipeProgress(frame, transition);
+  const double width = output.width();
+  const int covered = int(width * x);
+  const int uncovered = int(width - width * x);
+  const bool outgoing = isOutgoing(*this, transition);
+  int left, right;
+  if (outgoing == (type == WipeType)) {
+    // The partner stands at the left edge in a type 3 wipe seen from the outgoing panel and in a type 4 wipe
+    // seen from the incoming one.
+    left = 0;
+    right = (outgoing ? covered : uncovered) - 1;
+  } else {
+    left = outgoing ? uncovered : covered;
+    right = covered + uncovered - 1;
+  }
+  return QRect(QPoint(left, 0), QPoint(right, output.height() - 1));
+}

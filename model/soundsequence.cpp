@@ -1,0 +1,8 @@
+#include "soundsequence.h"
+
+#include <QFileInfo>
+
+QString SoundSequence::getFileName() const
+{
+  return QFileInfo(filePath).fileName();
+}

@@ -1,0 +1,116 @@
+#include "xsheetpage.h"
+
+#include "modelcontext.h"
+#include "panel.h"
+#include "scene.h"
+#include "sketch.h"
+#include "vectorobject.h"
+
+XSheetThumbPicture::~XSheetThumbPicture() = default;
+
+XSheetPage::XSheetPage(Halvern::Scene *scene)
+  : m_sketch(new Sketch())
+  , m_scene(scene)
+{
+  m_sketch->addRef();
+}
+
+XSheetPage::~XSheetPage()
+{
+  m_sketch->release();
+}
+
+void XSheetPage::destroy() const
+{
+  deleteOnOwnThread(this);
+}
+
+void XSheetPage::addBackground()
+{
+  m_sketch->addXSheetBackground(QSize(BackgroundWidth, BackgroundHeight));
+}
+
+bool XSheetPage::hasBackground() const
+{
+  return m_sketch->isXSheetSketch() && m_sketch->getLayerCount() == 1;
+}
+
+int XSheetPage::getThumbCount() const
+{
+  return m_sketch->getObjectCount();
+}
+
+VectorObject *XSheetPage::getThumb(int index) const
+{
+  return m_sketch->getObject(index);
+}
+
+void XSheetPage::insertThumb(int index, VectorObject *object)
+{
+  m_sketch->insertObject(index, object);
+}
+
+void XSheetPage::removeThumb(VectorObject *object)
+{
+  m_sketch->removeObject(object);
+}
+
+void XSheetPage::removeAllThumbs()
+{
+  for (int i = m_sketch->getObjectCount() - 1; i >= 0; --i)
+    if (m_sketch->getObject(i)->getType() == XSheetThumbType)
+      m_sketch->removeObjectAt(i);
+}
+
+void XSheetPage::releaseThumbImages()
+{
+  for (int i = 0; i < m_sketch->getObjectCount(); ++i)
+    if (auto *thumb = dynamic_cast<XSheetThumbPicture *>(m_sketch->getObject(i)))
+      thumb->releaseImage();
+}
+
+void XSheetPage::updateThumbImages()
+{
+  for (int i = 0; i < m_sketch->getObjectCount(); ++i)
+    if (auto *thumb = dynamic_cast<XSheetThumbPicture *>(m_sketch->getObject(i)))
+      thumb->updateImage();
+}
+
+QRect XSheetPage::getThumbRect(int thumbnailSize, int alignment, double cameraAspectRatio) const
+{
+  const int w = m_width * thumbnailSize / 100;
+  const int h = cameraAspectRatio > 0.0 ? int(w / cameraAspectRatio) : w;
+  int x = 0;
+  if (alignment == 1)
+    x = int((m_width - w) * 0.5);
+  else if (alignment == 2)
+    x = m_width - w;
+  return QRect(QPoint(x, 0), QPoint(x + w - 1, h - 1));
+}
+
+QList<QPair<int, int>> XSheetPage::getThumbPanels(int thumbRows) const
+{
+  QList<QPair<int, int>> result;
+  if (!m_scene)
+    return result;
+  const int firstFrame = (m_pageNumber - 1) * FramesPerPage;
+  const int endFrame = m_pageNumber * FramesPerPage;
+  int start = 0;
+  int last = 0;
+  for (int i = 0; i < m_scene->getPanelCount(); start += m_scene->getPanel(i)->getDuration(), ++i) {
+    if (start < firstFrame)
+      continue;
+    if (start >= endFrame)
+      break;
+    if (start == 0 || start - last > thumbRows) {
+      result.append(qMakePair(i, start));
+      last = start;
+    }
+  }
+  return result;
+}
+
+void XSheetPage::notifySketchModified()
+{
+  m_sketch->notifySketchModified();
+}

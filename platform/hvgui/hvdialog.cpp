@@ -1,0 +1,140 @@
+#include "hvdialog.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+HvDialog::HvDialog(QWidget *parent, bool hasButtonBar, int margin)
+    : QDialog(parent), m_margin(qMax(0, margin))
+{
+  m_mainLayout = new QVBoxLayout(this);
+  m_mainLayout->setContentsMargins(0, 0, 0, 0);
+  m_mainLayout->setSpacing(0);
+
+  m_formLayout = new QVBoxLayout;
+  m_formLayout->setContentsMargins(m_margin, m_margin, m_margin, m_margin);
+  m_formLayout->setSpacing(qMax(2, m_margin / 2));
+  m_mainLayout->addLayout(m_formLayout, 1);
+
+  if (hasButtonBar)
+    ensureButtonBar();
+}
+
+QBoxLayout *HvDialog::currentLayout() const
+{
+  return m_openLayouts.isEmpty() ? m_formLayout : m_openLayouts.last();
+}
+
+void HvDialog::openLayout(QBoxLayout *layout)
+{
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(m_formLayout->spacing());
+  currentLayout()->addLayout(layout);
+  m_openLayouts.append(layout);
+}
+
+void HvDialog::beginVLayout()
+{
+  openLayout(new QVBoxLayout);
+}
+
+void HvDialog::endVLayout()
+{
+  if (m_openLayouts.isEmpty())
+    return;
+  QBoxLayout *layout = m_openLayouts.takeLast();
+  // Unless a row takes the free height itself, a stretch under the rows keeps them at the top.
+  for (int i = 0; i < layout->count(); ++i)
+    if (layout->stretch(i) > 0)
+      return;
+  layout->addStretch(1);
+}
+
+void HvDialog::beginHLayout()
+{
+  openLayout(new QHBoxLayout);
+}
+
+void HvDialog::endHLayout()
+{
+  if (!m_openLayouts.isEmpty())
+    m_openLayouts.removeLast();
+}
+
+QHBoxLayout *HvDialog::labelledRow(const QString &label)
+{
+  auto *row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  auto *labelWidget = new QLabel(label, this);
+  labelWidget->setFixedWidth(labelWidth);
+  labelWidget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(labelWidget);
+  currentLayout()->addLayout(row);
+  return row;
+}
+
+void HvDialog::addWidget(const QString &label, QWidget *widget)
+{
+  QHBoxLayout *row = labelledRow(label);
+  if (widget)
+    row->addWidget(widget, 1, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void HvDialog::addWidget(QWidget *widget, bool expand)
+{
+  if (!widget)
+    return;
+  currentLayout()->addWidget(widget, expand ? 1 : 0);
+}
+
+void HvDialog::addLayout(QLayout *layout, bool expand)
+{
+  if (!layout)
+    return;
+  currentLayout()->addLayout(layout, expand ? 1 : 0);
+}
+
+void HvDialog::addLayout(const QString &label, QLayout *layout)
+{
+  QHBoxLayout *row = labelledRow(label);
+  if (layout)
+    row->addLayout(layout, 1);
+}
+
+void HvDialog::addSeparator(const QString &title)
+{
+  auto *row = new QHBoxLayout;
+  row->setContentsMargins(0, 4, 0, 0);
+  row->setSpacing(6);
+  if (!title.isEmpty())
+    row->addWidget(new QLabel(title, this));
+  auto *line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  row->addWidget(line, 1);
+  currentLayout()->addLayout(row);
+}
+
+void HvDialog::ensureButtonBar()
+{
+  if (m_buttonBar)
+    return;
+  m_buttonBar = new QFrame(this);
+  m_buttonBar->setObjectName(QStringLiteral("dialogButtonFrame"));
+  m_buttonBarLayout = new QHBoxLayout(m_buttonBar);
+  m_buttonBarLayout->setContentsMargins(m_margin, m_margin / 2, m_margin, m_margin / 2);
+  m_buttonBarLayout->setSpacing(6);
+  m_buttonBarLayout->addStretch(1);
+  m_mainLayout->addWidget(m_buttonBar);
+}
+
+void HvDialog::addButtonBarWidget(QWidget *first, QWidget *second, QWidget *third)
+{
+  // A dialog made without a bar gets one when buttons arrive, so nothing handed over is lost.
+  ensureButtonBar();
+  for (QWidget *widget : {first, second, third})
+    if (widget)
+      m_buttonBarLayout->addWidget(widget);
+}

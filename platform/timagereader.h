@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class TFilePath;
+
+// Reading pictures from disk, which is outside input: sizes are checked before any pixels are allocated.
+namespace TImageReader
+{
+// The largest picture we agree to decode, in megabytes of decoded pixels.
+constexpr int allocationLimitMB = 512;
+
+// The picture's size from its header, without decoding its pixels; an invalid size when the file cannot be
+// read as a picture.
+QSize getSize(const QString &path);
+QSize getSize(const TFilePath &path);
+
+// The picture in premultiplied ARGB32 (8- and 24-bit BMP, JPEG, PNG, TIFF, GIF and what else the Qt plugins
+// read); a null QImage on failure, with the reason in errorText when given. A picture larger than
+// allocationLimitMB is refused.
+QImage load(const QString &path, QString *errorText = nullptr);
+QImage load(const TFilePath &path, QString *errorText = nullptr);
+}

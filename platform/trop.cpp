@@ -1,0 +1,178 @@
+#include "trop.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+constexpr QImage::Format premultipliedFormat = QImage::Format_ARGB32_Premultiplied;
+
+// Both 32-bit halves of a 64-bit word hold a native 0xAARRGGBB pixel, whatever the byte order.
+constexpr uint64_t alphaMask2 = 0xFF000000FF000000ull;
+constexpr int blockPixels = 8;
+
+inline uint64_t load64(const uchar *p)
+{
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline bool pixelHasAlpha(const uchar *row, int x)
+{
+  uint32_t v;
+  std::memcpy(&v, row + 4 * x, sizeof v);
+  return (v & 0xFF000000u) != 0;
+}
+
+// True when the eight pixels from x on hold a pixel with alpha.
+inline bool blockHasAlpha(const uchar *row, int x)
+{
+  const uchar *p = row + 4 * x;
+  return ((load64(p) | load64(p + 8) | load64(p + 16) | load64(p + 24)) & alphaMask2) != 0;
+}
+
+// True when any pixel of the row has alpha. Whole rows are the bulk of the work on a sparse drawing, so the
+// row is read in wide blocks whose words are OR-ed together, which the compiler turns into vector code.
+bool rowHasAlpha(const uchar *row, int width)
+{
+  constexpr int chunkPixels = 128;
+  int x = 0;
+  for (; x + chunkPixels <= width; x += chunkPixels) {
+    uint64_t acc = 0;
+    const uchar *p = row + 4 * x;
+    for (int i = 0; i < chunkPixels / 2; ++i)
+      acc |= load64(p + 8 * i);
+    if (acc & alphaMask2)
+      return true;
+  }
+  for (; x < width; ++x)
+    if (pixelHasAlpha(row, x))
+      return true;
+  return false;
+}
+
+// The first pixel with alpha in [from, to), or to when there is none.
+int firstAlpha(const uchar *row, int from, int to)
+{
+  int x = from;
+  for (; x + blockPixels <= to; x += blockPixels)
+    if (blockHasAlpha(row, x))
+      break;
+  for (; x < to; ++x)
+    if (pixelHasAlpha(row, x))
+      return x;
+  return to;
+}
+
+// The last pixel with alpha in [from, to), or from - 1 when there is none.
+int lastAlpha(const uchar *row, int from, int to)
+{
+  int x = to;
+  for (; x - blockPixels >= from; x -= blockPixels)
+    if (blockHasAlpha(row, x - blockPixels))
+      break;
+  for (--x; x >= from; --x)
+    if (pixelHasAlpha(row, x))
+      return x;
+  return from - 1;
+}
+
+QImage premultiplied(const QImage &image)
+{
+  return image.format() == premultipliedFormat ? image : image.convertToFormat(premultipliedFormat);
+}
+}
+
+namespace TRop
+{
+QImage copy(const QImage &src, const QRect &rect)
+{
+  if (rect.isEmpty())
+    return QImage();
+  QImage result(rect.size(), premultipliedFormat);
+  if (result.isNull())
+    return result;
+  const QRect inside = rect & src.rect();
+  if (inside != rect)
+    result.fill(Qt::transparent);
+  if (!inside.isEmpty())
+    copy(result, inside.topLeft() - rect.topLeft(), src, inside);
+  return result;
+}
+
+void copy(QImage &dst, const QPoint &dstPos, const QImage &src, const QRect &srcRect)
+{
+  if (dst.isNull() || src.isNull() || dst.format() != premultipliedFormat)
+    return;
+  QRect from = srcRect & src.rect();
+  QRect to = from.translated(dstPos - srcRect.topLeft()) & dst.rect();
+  if (to.isEmpty())
+    return;
+  from = to.translated(srcRect.topLeft() - dstPos);
+  const QImage source = src.format() == premultipliedFormat ? src : src.copy(from).convertToFormat(premultipliedFormat);
+  const QPoint origin = src.format() == premultipliedFormat ? from.topLeft() : QPoint(0, 0);
+  const size_t rowBytes = size_t(to.width()) * 4;
+  // Rows go bottom-up when a picture is copied onto itself further down, so no row is read after it was
+  // overwritten.
+  const bool upwards = &dst == &src && to.top() > from.top();
+  for (int i = 0; i < to.height(); ++i) {
+    const int y = upwards ? to.height() - 1 - i : i;
+    std::memmove(dst.scanLine(to.top() + y) + 4 * to.left(), source.constScanLine(origin.y() + y) + 4 * origin.x(),
+                 rowBytes);
+  }
+}
+
+void premultiply(QImage &image)
+{
+  if (!image.isNull() && image.format() != premultipliedFormat)
+    image.convertTo(premultipliedFormat);
+}
+
+QRect computeBBox(const QImage &image)
+{
+  if (image.isNull())
+    return QRect();
+  if (!image.hasAlphaChannel())
+    return image.rect();
+  if (image.format() != premultipliedFormat && image.format() != QImage::Format_ARGB32)
+    return computeBBox(premultiplied(image));
+
+  const int width = image.width();
+  const int height = image.height();
+  int top = 0;
+  while (top < height && !rowHasAlpha(image.constScanLine(top), width))
+    ++top;
+  if (top == height)
+    return QRect();
+  int bottom = height - 1;
+  while (bottom > top && !rowHasAlpha(image.constScanLine(bottom), width))
+    --bottom;
+
+  // Each further row only needs to be read outside the columns already known to hold ink.
+  int left = width;
+  int right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const uchar *row = image.constScanLine(y);
+    left = firstAlpha(row, 0, left);
+    right = lastAlpha(row, right + 1, width);
+    if (left == 0 && right == width - 1)
+      break;
+  }
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void yMirror(QImage &image)
+{
+  if (image.isNull())
+    return;
+  const int height = image.height();
+  const size_t rowBytes = size_t(image.bytesPerLine());
+  for (int y = 0; y < height / 2; ++y) {
+    uchar *a = image.scanLine(y);
+    uchar *b = image.scanLine(height - 1 - y);
+    std::swap_ranges(a, a + rowBytes, b);
+  }
+}
+}

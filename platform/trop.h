@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+// Raster operations on QImages in premultiplied ARGB32, the form of every picture below the widgets.
+namespace TRop
+{
+// A new picture of rect's size holding src's pixels inside rect; parts of rect outside src are transparent.
+// A null picture when rect is empty.
+QImage copy(const QImage &src, const QRect &rect);
+
+// Writes src's pixels inside srcRect into dst at dstPos, replacing what was there (no blending). The part
+// outside either picture is skipped. dst must be premultiplied ARGB32; src is converted when it is not.
+void copy(QImage &dst, const QPoint &dstPos, const QImage &src, const QRect &srcRect);
+
+// Turns a picture whose colours are not yet multiplied by alpha into premultiplied ARGB32, in place.
+void premultiply(QImage &image);
+
+// The smallest rectangle holding every pixel whose alpha is not 0; an empty QRect (0, 0, -1, -1 as left,
+// top, right, bottom) when every pixel is transparent or the picture is null. A picture without alpha
+// channel is opaque everywhere.
+QRect computeBBox(const QImage &image);
+
+// Turns the picture upside down in place (row j becomes row height - 1 - j).
+void yMirror(QImage &image);
+}

@@ -1,0 +1,164 @@
+#include "tsystem.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+TFileStatus::TFileStatus(const TFilePath &path)
+{
+  if (path.isEmpty())
+    return;
+  m_info = QFileInfo(path.getQString());
+  m_exists = m_info.exists();
+}
+
+namespace
+{
+std::atomic<bool> mainLoop{false};
+
+fs::path toStdPath(const TFilePath &path) { return fs::path(path.getWideString()); }
+
+bool fail(QString *errorText, const QString &text)
+{
+  if (errorText)
+    *errorText = text;
+  return false;
+}
+
+bool fail(QString *errorText, const std::error_code &ec)
+{
+  return fail(errorText, QString::fromLocal8Bit(ec.message().c_str()));
+}
+
+QString noSuchFile() { return QCoreApplication::translate("TSystem", "No such file or directory"); }
+
+template <class Remove>
+bool removeFolder(const TFilePath &folder, QString *errorText, Remove remove)
+{
+  if (!TFileStatus(folder).isDirectory())
+    return fail(errorText, noSuchFile());
+  std::error_code ec;
+  remove(toStdPath(folder), ec);
+  return ec ? fail(errorText, ec) : true;
+}
+}
+
+namespace TSystem
+{
+bool readDirectory(TFilePathSet &dst, const TFilePath &folder, bool, bool onlyFiles, bool getHiddenFiles,
+                   QString *errorText)
+{
+  const QDir dir(folder.getQString());
+  if (folder.isEmpty() || !dir.exists())
+    return fail(errorText, noSuchFile());
+  if (!QFileInfo(dir.absolutePath()).isReadable())
+    return fail(errorText, QCoreApplication::translate("TSystem", "Permission denied"));
+  QDir::Filters filters = QDir::Files | QDir::System | QDir::NoDotAndDotDot;
+  if (!onlyFiles)
+    filters |= QDir::Dirs;
+  if (getHiddenFiles)
+    filters |= QDir::Hidden;
+  const QStringList names = dir.entryList(filters, QDir::Name);
+  for (const QString &name : names)
+    dst.push_back(folder + name);
+  return true;
+}
+
+bool mkDir(const TFilePath &folder, QString *errorText)
+{
+  if (folder.isEmpty())
+    return fail(errorText, noSuchFile());
+  std::error_code ec;
+  fs::create_directories(toStdPath(folder), ec);
+  if (ec)
+    return fail(errorText, ec);
+  if (!TFileStatus(folder).isDirectory())
+    return fail(errorText, QCoreApplication::translate("TSystem", "Not a directory"));
+  return true;
+}
+
+bool touchParentDir(const TFilePath &path, QString *errorText)
+{
+  const TFilePath parent = path.getParentDir();
+  return parent.isEmpty() || mkDir(parent, errorText);
+}
+
+bool rmDir(const TFilePath &folder, QString *errorText)
+{
+  return removeFolder(folder, errorText, [](const fs::path &p, std::error_code &ec) { fs::remove(p, ec); });
+}
+
+bool rmDirTree(const TFilePath &folder, QString *errorText)
+{
+  return removeFolder(folder, errorText, [](const fs::path &p, std::error_code &ec) { fs::remove_all(p, ec); });
+}
+
+bool deleteFile(const TFilePath &path, QString *errorText)
+{
+  const TFileStatus status(path);
+  if (!status.doesExist())
+    return fail(errorText, noSuchFile());
+  if (status.isDirectory())
+    return fail(errorText, QCoreApplication::translate("TSystem", "Is a directory"));
+  QFile file(path.getQString());
+  return file.remove() ? true : fail(errorText, file.errorString());
+}
+
+bool removeFileOrLevel(const TFilePath &path, QString *errorText) { return deleteFile(path, errorText); }
+
+bool doesExistFileOrLevel(const TFilePath &path) { return TFileStatus(path).doesExist(); }
+
+bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite, QString *errorText)
+{
+  const TFileStatus source(src);
+  if (!source.doesExist() || source.isDirectory())
+    return fail(errorText, noSuchFile());
+  if (dst.isEmpty())
+    return fail(errorText, noSuchFile());
+  if (dst == src)
+    return true;
+  const TFileStatus target(dst);
+  if (target.doesExist() && (!overwrite || target.isDirectory()))
+    return fail(errorText, QCoreApplication::translate("TSystem", "File exists"));
+  std::error_code ec;
+  fs::copy_file(toStdPath(src), toStdPath(dst),
+                overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, ec);
+  return ec ? fail(errorText, ec) : true;
+}
+
+bool renameFile(const TFilePath &dst, const TFilePath &src, bool overwrite, QString *errorText)
+{
+  if (!TFileStatus(src).doesExist() || dst.isEmpty())
+    return fail(errorText, noSuchFile());
+  if (dst == src)
+    return true;
+  if (TFileStatus(dst).doesExist() && !overwrite)
+    return fail(errorText, QCoreApplication::translate("TSystem", "File exists"));
+  // std::filesystem::rename replaces an existing destination atomically, so no moment exists in which
+  // neither the old nor the new file is on disk.
+  std::error_code ec;
+  fs::rename(toStdPath(src), toStdPath(dst), ec);
+  return ec ? fail(errorText, ec) : true;
+}
+
+bool showDocument(const TFilePath &path)
+{
+  if (!TFileStatus(path).doesExist())
+    return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path.getQString()).absoluteFilePath()));
+}
+
+qint64 getProcessId() { return QCoreApplication::applicationPid(); }
+
+void hasMainLoop(bool hasLoop) { mainLoop = hasLoop; }
+
+bool isMainLoopAvailable() { return mainLoop; }
+}

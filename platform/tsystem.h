@@ -1,0 +1,67 @@
+#pragma once
+
+#include "tfilepath.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <list>
+
+// What the file system says about one path, read once at construction.
+class TFileStatus
+{
+public:
+  explicit TFileStatus(const TFilePath &path);
+
+  bool doesExist() const { return m_exists; }
+  bool isDirectory() const { return m_exists && m_info.isDir(); }
+  bool isReadable() const { return m_exists && m_info.isReadable(); }
+  bool isWritable() const { return m_exists && m_info.isWritable(); }
+  qint64 getSize() const { return m_exists ? m_info.size() : 0; }
+  QDateTime lastModified() const { return m_exists ? m_info.lastModified() : QDateTime(); }
+
+private:
+  QFileInfo m_info;
+  bool m_exists = false;
+};
+
+using TFilePathSet = std::list<TFilePath>;
+
+// File and folder operations. Every operation that can fail returns false and, when errorText is given,
+// writes there the system's reason, ready to be shown after the file name.
+namespace TSystem
+{
+// Appends to dst the entries of folder ("." and ".." left out), sorted by name, folders and files alike
+// unless onlyFiles. Hidden entries are listed only with getHiddenFiles. groupFrames is accepted for the
+// callers' sake: numbered picture sequences are listed file by file.
+bool readDirectory(TFilePathSet &dst, const TFilePath &folder, bool groupFrames = true, bool onlyFiles = false,
+                   bool getHiddenFiles = false, QString *errorText = nullptr);
+
+// Creates the folder and any missing parents; an existing folder is a success.
+bool mkDir(const TFilePath &folder, QString *errorText = nullptr);
+// Creates the folder that will hold path.
+bool touchParentDir(const TFilePath &path, QString *errorText = nullptr);
+// Removes an empty folder.
+bool rmDir(const TFilePath &folder, QString *errorText = nullptr);
+// Removes a folder with everything in it.
+bool rmDirTree(const TFilePath &folder, QString *errorText = nullptr);
+
+bool deleteFile(const TFilePath &path, QString *errorText = nullptr);
+// Removes a file; pictures are single files here, so a level is its one file.
+bool removeFileOrLevel(const TFilePath &path, QString *errorText = nullptr);
+bool doesExistFileOrLevel(const TFilePath &path);
+
+// Copies src to dst; fails when dst exists and overwrite is false. The destination comes first.
+bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);
+// Moves src to dst, replacing an existing dst in one step when overwrite is set. The destination comes first.
+bool renameFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);
+
+// Opens the file with the program the desktop associates with it.
+bool showDocument(const TFilePath &path);
+
+qint64 getProcessId();
+
+// Tells the library that a Qt event loop will run.
+void hasMainLoop(bool hasLoop);
+bool isMainLoopAvailable();
+}

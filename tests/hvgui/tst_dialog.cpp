@@ -1,0 +1,125 @@
+#include "hvdialog.h"
+#include "hvdoubletoolbutton.h"
+#include "hvlineedit.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestDialog : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void formRowsUseLabelWidth();
+  void buttonBarHoldsButtons();
+  void dialogWithoutBarGetsOneForButtons();
+  void lineEditTellsFocus();
+  void doubleButtonHalvesTriggerTheirActions();
+};
+
+void TestDialog::formRowsUseLabelWidth()
+{
+  HvDialog dialog(nullptr, true, 12);
+  dialog.labelWidth = 130;
+  dialog.beginVLayout();
+  auto *field = new QLabel(QStringLiteral("value"));
+  dialog.addWidget(QStringLiteral("Production:"), field);
+  dialog.addSeparator(QStringLiteral("Sketch Canvas Size"));
+  auto *unit = new QHBoxLayout;
+  auto *unitField = new QLabel(QStringLiteral("mm"));
+  unit->addWidget(unitField);
+  dialog.addLayout(QStringLiteral("Width:"), unit);
+  dialog.beginHLayout();
+  auto *wide = new QLabel(QStringLiteral("wide"));
+  dialog.addWidget(wide, true);
+  dialog.endHLayout();
+  dialog.endVLayout();
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+  QLabel *rowLabel = nullptr;
+  for (QLabel *label : dialog.findChildren<QLabel *>())
+    if (label->text() == QStringLiteral("Production:"))
+      rowLabel = label;
+  QVERIFY(rowLabel);
+  QCOMPARE(rowLabel->width(), 130);
+  QCOMPARE(field->parentWidget(), &dialog);
+  QCOMPARE(wide->parentWidget(), &dialog);
+  QCOMPARE(unitField->parentWidget(), &dialog);
+  QCOMPARE(unitField->geometry().left(), field->geometry().left());
+  QVERIFY(field->geometry().left() > rowLabel->geometry().right());
+}
+
+void TestDialog::buttonBarHoldsButtons()
+{
+  HvDialog dialog(nullptr, true, 12);
+  QVERIFY(dialog.hasButtonBar());
+  auto *ok = new QPushButton(QStringLiteral("OK"));
+  auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+  dialog.addButtonBarWidget(ok, cancel);
+  QVERIFY(dialog.isAncestorOf(ok));
+  QCOMPARE(dialog.buttonBarLayout()->indexOf(ok) + 1, dialog.buttonBarLayout()->indexOf(cancel));
+}
+
+void TestDialog::dialogWithoutBarGetsOneForButtons()
+{
+  HvDialog dialog(nullptr, false, 0);
+  QVERIFY(!dialog.hasButtonBar());
+  auto *close = new QPushButton(QStringLiteral("Close"));
+  dialog.addButtonBarWidget(close);
+  QVERIFY(dialog.hasButtonBar());
+  QVERIFY(dialog.isAncestorOf(close));
+}
+
+void TestDialog::lineEditTellsFocus()
+{
+  QWidget window;
+  auto *first = new QLineEdit(&window);
+  auto *edit = new HvLineEdit(&window);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  first->setFocus();
+  QSignalSpy spy(edit, &HvLineEdit::focusIn);
+  edit->setFocus();
+  QCOMPARE(spy.count(), 1);
+}
+
+void TestDialog::doubleButtonHalvesTriggerTheirActions()
+{
+  HvDoubleToolButton button;
+  button.setFixedSize(40, 20);
+  QAction back(QStringLiteral("One Panel Back"));
+  QAction forward(QStringLiteral("One Panel Forward"));
+  QSignalSpy backSpy(&back, &QAction::triggered);
+  QSignalSpy forwardSpy(&forward, &QAction::triggered);
+  button.leftAction = &back;
+  button.rightAction = &forward;
+  QPixmap pressed(40, 20);
+  pressed.fill(Qt::red);
+  button.setActiveLeftPixmap(pressed);
+  button.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&button));
+
+  QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+  QCOMPARE(backSpy.count(), 1);
+  QCOMPARE(forwardSpy.count(), 0);
+  QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(35, 10));
+  QCOMPARE(forwardSpy.count(), 1);
+
+  // Pressing one half and releasing over the other is no click.
+  QTest::mousePress(&button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+  QTest::mouseRelease(&button, Qt::LeftButton, Qt::NoModifier, QPoint(35, 10));
+  QCOMPARE(backSpy.count(), 1);
+  QCOMPARE(forwardSpy.count(), 1);
+
+  button.rightAction = nullptr;
+  QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(35, 10));
+  QCOMPARE(forwardSpy.count(), 1);
+}
+
+QTEST_MAIN(TestDialog)
+#include "tst_dialog.moc"

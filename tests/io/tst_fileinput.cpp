@@ -1,0 +1,366 @@
+#include "storyboardfixture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+// Files from disk are outside input: older forms read with their defaults, damaged or hostile files give a
+// clear error or defaults, and nothing read can make a later save touch a file outside the side folder.
+class TestFileInput : public QObject
+{
+  Q_OBJECT
+
+  QTemporaryDir m_dir;
+
+  static QString fixture(const QString &name) { return QStringLiteral(TAVORIN_TEST_DATA "/io/") + name; }
+
+  static QByteArray readAll(const QString &file)
+  {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  // Every file below the temporary folder with its content, to prove that nothing outside a side folder moved.
+  QMap<QString, QByteArray> snapshot(const QString &except) const
+  {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      if (!file.startsWith(except))
+        files[file] = readAll(file);
+    }
+    return files;
+  }
+
+  // A valid document with pictures, saved into its own folder, as the seed of the damaged variants.
+  QByteArray validDocument(const QString &folder)
+  {
+    TestAudioTrackStore tracks;
+    TestNotesStore notes;
+    std::unique_ptr<StoryBoard> sb = buildFullStoryBoard(tracks, notes, QString());
+    const QString file = folder + QStringLiteral("/seed.qsb");
+    QDir().mkpath(folder);
+    if (!saveStoryBoard(sb.get(), file, true))
+      return QByteArray();
+    return readAll(file);
+  }
+
+  // Reads bytes as a document in a folder of its own; when that succeeds, shows every picture and saves over
+  // the document. Returns the reader's error text (empty when read).
+  QString readAndSave(const QByteArray &bytes, const QString &name)
+  {
+    const QString folder = m_dir.path() + QLatin1Char('/') + name;
+    QDir().mkpath(folder + QStringLiteral("/doc"));
+    const QString file = folder + QStringLiteral("/doc.qsb");
+    QFile out(file);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    out.close();
+    {
+      QFile sentinel(folder + QStringLiteral("/outside.png"));
+      sentinel.open(QIODevice::WriteOnly);
+      sentinel.write("keep me");
+    }
+    const QMap<QString, QByteArray> before = snapshot(folder + QStringLiteral("/doc"));
+
+    TestAudioTrackStore tracks;
+    TestNotesStore notes;
+    QString error;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file, &error);
+    if (sb) {
+      for (Halvern::Scene *scene : sb->getScenes())
+        for (Halvern::Panel *panel : scene->getPanels())
+          for (int j = 0; j < panel->getSketch()->getLayerCount(); ++j)
+            panel->getSketch()->getLayer(j)->getImage();
+      saveStoryBoard(sb.get(), file, true);
+    }
+    QMap<QString, QByteArray> after = snapshot(folder + QStringLiteral("/doc"));
+    after.remove(file);
+    QMap<QString, QByteArray> expected = before;
+    expected.remove(file);
+    [&] { QCOMPARE(after, expected); }();
+    return error;
+  }
+
+private slots:
+  void initTestCase()
+  {
+    testContext();
+  }
+
+  void version10ReadsWithDefaults()
+  {
+    TestNotesStore notes;
+    notes.html = QStringLiteral("untouched");
+    QString error;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(fixture(QStringLiteral("version-1.0.qsb")), &error);
+    QVERIFY2(sb, qPrintable(error));
+    QCOMPARE(sb->getCaptionTitleCount(), 3);
+    QCOMPARE(sb->getShrink(), 1);
+    QCOMPARE(sb->getCameraSize(), QSize(-1, -1));
+    QCOMPARE(sb->getDefaultCameraSize(), 0.8);
+    QCOMPARE(notes.html, QStringLiteral("untouched"));
+    QCOMPARE(sb->getSceneCount(), 1);
+    QCOMPARE(sb->getScene(0)->getNumber(), 1);
+    QCOMPARE(sb->getScene(0)->getXSheetPageCount(), 0);
+    Halvern::Panel *panel = sb->getScene(0)->getPanel(0);
+    QCOMPARE(panel->getDuration(), 12);
+    QCOMPARE(panel->getCaptionCount(), 3);
+    QCOMPARE(panel->getCaption(0)->text, QString());
+    Sketch *sketch = panel->getSketch();
+    QCOMPARE(sketch->getLayerCount(), 2);
+    QVERIFY(sketch->getLayer(0)->isBackground);
+    Layer *layer = sketch->getLayer(1);
+    QCOMPARE(layer->startPlacement.getMatrix(), QTransform(2, 0, 0, 2, 5, 6));
+    QCOMPARE(layer->endPlacement.getMatrix(), QTransform(2, 0, 0, 2, 5, 6));
+    QCOMPARE(layer->bbox, QRect(QPoint(10, 21), QPoint(39, 60)));
+    QCOMPARE(layer->name, QStringLiteral("Layer"));
+    QVERIFY(layer->locked);
+    QCOMPARE(layer->imageFile.getQString(), fixture(QStringLiteral("version-1/version-1_1_1_2.png")));
+    // A sketch without a camera gets one, as every panel drawing has.
+    QVERIFY(sketch->getCamera());
+  }
+
+  void version32ReadsOldMatricesAndTransitions()
+  {
+    QString error;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(fixture(QStringLiteral("version-3.2.qsb")), &error);
+    QVERIFY2(sb, qPrintable(error));
+    QCOMPARE(sb->getCaptionTitles(), (QStringList{"Action", "Text"}));
+    QCOMPARE(sb->getFps(), 24);
+    QCOMPARE(sb->getShrink(), 3);
+    QCOMPARE(sb->getDefaultCameraSize(), 1.0);
+    QCOMPARE(sb->getSceneCount(), 2);
+    QCOMPARE(sb->getScene(1)->getNumber(), 2);
+    Halvern::Panel *first = sb->getScene(0)->getPanel(0);
+    Halvern::Panel *second = sb->getScene(0)->getPanel(1);
+    QCOMPARE(first->getNumber(), 4);
+    QCOMPARE(first->getDuration(), 1);
+    QCOMPARE(first->getCaption(0)->text, QStringLiteral("act"));
+    QCOMPARE(first->getCaption(1)->text, QStringLiteral("second"));
+    Layer *layer = first->getSketch()->getLayer(1);
+    QCOMPARE(layer->startPlacement.getMatrix().dx(), 3.0);
+    QCOMPARE(layer->endPlacement.getMatrix().dy(), 40.0);
+    Transition *dissolve = first->getEndTransition();
+    QVERIFY(dissolve);
+    QCOMPARE(second->getStartTransition(), dissolve);
+    QCOMPARE(dissolve->getStartDuration(), 4);
+    QCOMPARE(dissolve->getEndDuration(), 6);
+    QCOMPARE(static_cast<DissolveTransition *>(dissolve)->getToPanel(), second);
+    // A panel without a drawing gets one with a background and a camera.
+    Halvern::Panel *bare = sb->getScene(1)->getPanel(0);
+    QCOMPARE(bare->getSketch()->getLayerCount(), 1);
+    QVERIFY(bare->getSketch()->getLayer(0)->isBackground);
+    QVERIFY(bare->getSketch()->getCamera());
+    QCOMPARE(bare->getDuration(), 3);
+    QVERIFY(sb->getDialogue(0)->isEmpty());
+    QCOMPARE(sb->getDialogue(1)->getEntry(2), Dialogue::Entry(QStringLiteral("E"), QStringLiteral("hi")));
+  }
+
+  void version33ReadsTheOlderCamera()
+  {
+    QString error;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(fixture(QStringLiteral("version-3.3b.qsb")), &error);
+    QVERIFY2(sb, qPrintable(error));
+    QCOMPARE(sb->getFps(), 25);
+    Sketch *sketch = sb->getScene(0)->getPanel(0)->getSketch();
+    QCOMPARE(sketch->getObjectCount(), 1);
+    Camera *camera = sketch->getCamera();
+    QCOMPARE(sketch->getObject(0), static_cast<VectorObject *>(camera));
+    QCOMPARE(camera->StartLabel, QString());
+    QCOMPARE(camera->EndLabel, QString());
+    QVERIFY(!camera->startPlaced);
+    QVERIFY(camera->endPlaced);
+    QCOMPARE(camera->getEndPos(), QPointF(30, 20));
+    QCOMPARE(camera->getEndScale(), 0.25);
+    QVERIFY(sketch->getLayer(0)->hasLinearPath);
+  }
+
+  void version34WithLetterReadsCurrentForm()
+  {
+    TestNotesStore notes;
+    QString error;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(fixture(QStringLiteral("version-3.4a.qsb")), &error);
+    QVERIFY2(sb, qPrintable(error));
+    QCOMPARE(sb->getCaptionTitleCount(), 0);
+    QCOMPARE(notes.html, QStringLiteral("<b>last</b>"));
+    Halvern::Panel *panel = sb->getScene(0)->getPanel(0);
+    QCOMPARE(panel->getCaptionCount(), 0);
+    QVERIFY(panel->hasSketchNote());
+    QCOMPARE(panel->getSketchNote()->getLayerCount(), 0);
+    auto *arrow = static_cast<Arrow *>(panel->getSketch()->getObject(1));
+    QCOMPARE(arrow->getType(), int(ArrowType));
+    QCOMPARE(arrow->getStartWidth(), 10.0);
+    QCOMPARE(arrow->getEndWidth(), 30.0);
+    QCOMPARE(arrow->ArrowText, QString());
+    QCOMPARE(sb->getScene(0)->getXSheetPage(0)->getPageNumber(), 1);
+    QVERIFY(TApp::instance()->isAnimationStripVisible(2));
+  }
+
+  void otherVersionsAreRefused_data()
+  {
+    QTest::addColumn<QString>("version");
+    for (const char *v : {"3.5", "2.0", "", "3.4ab", "3.4 ", "03.4", "3.41", "1.0-"})
+      QTest::newRow(v) << QString::fromLatin1(v);
+  }
+  void otherVersionsAreRefused()
+  {
+    QFETCH(QString, version);
+    QByteArray bytes = readAll(fixture(QStringLiteral("version-3.4a.qsb")));
+    bytes.replace("version=\"3.4a\"", "version=\"" + version.toUtf8() + "\"");
+    const QString error = readAndSave(bytes, QStringLiteral("refused"));
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(QStringLiteral("\"%1\"").arg(version)), qPrintable(error));
+  }
+
+  void damagedFiles_data()
+  {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    const QByteArray valid = validDocument(m_dir.path() + QStringLiteral("/seed"));
+    QVERIFY(!valid.isEmpty());
+    auto edited = [&](const QByteArray &from, const QByteArray &to) {
+      QByteArray copy = valid;
+      return copy.replace(from, to);
+    };
+    QTest::newRow("empty") << QByteArray() << false;
+    for (int percent : {1, 10, 50, 90, 99})
+      QTest::newRow(qPrintable(QStringLiteral("truncated %1%").arg(percent))) << valid.left(valid.size() * percent / 100)
+                                                                              << false;
+    QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0binary", 18) << false;
+    QTest::newRow("wrong root") << edited("<Storyboard version=\"3.4\">", "<Layout version=\"3.4\">")
+                                              .replace("</Storyboard>", "</Layout>")
+                                << false;
+    QTest::newRow("two roots") << valid + "<Storyboard version=\"3.4\"/>" << false;
+    QTest::newRow("negative sizes")
+        << edited("<canvasSize width=\"320\" height=\"240\"/>", "<canvasSize width=\"-5\" height=\"-7\"/>")
+               .replace("<cameraSize width=\"320\" height=\"180\"/>", "<cameraSize width=\"-1\" height=\"0\"/>")
+        << true;
+    QTest::newRow("huge canvas") << edited("<canvasSize width=\"320\"", "<canvasSize width=\"2000000000\"") << false;
+    QTest::newRow("huge durations") << edited("<Frames>11</Frames>", "<Frames>2147483647</Frames>") << true;
+    QTest::newRow("fps zero") << edited("<fps>25</fps>", "<fps>0</fps>") << true;
+    QTest::newRow("fps negative") << edited("<fps>25</fps>", "<fps>-30</fps>") << true;
+    QTest::newRow("absurd counts") << edited("<SceneCount>2</SceneCount>", "<SceneCount>2147483647</SceneCount>")
+                                   << true;
+    QTest::newRow("absurd strip index") << edited("<AnimationStrip index=\"1\"", "<AnimationStrip index=\"2000000000\"")
+                                        << true;
+    QTest::newRow("missing picture names") << edited("<pixmap>full_1_1_2.png</pixmap>", "<pixmap></pixmap>")
+                                           << true;
+    QTest::newRow("climbing picture name")
+        << edited("<pixmap>seed_1_1_2.png</pixmap>", "<pixmap>../outside.png</pixmap>") << true;
+    QTest::newRow("absolute picture name")
+        << edited("<pixmap>seed_1_1_3.png</pixmap>", "<pixmap>/etc/passwd</pixmap>") << true;
+    QTest::newRow("backslash picture name")
+        << edited("<pixmap>seed_1_2_1.png</pixmap>", "<pixmap>..\\outside.png</pixmap>") << true;
+    QTest::newRow("hostile sketch note name")
+        << edited("<pixmap>seed_SN_1_2_3.png</pixmap>", "<pixmap>../../../outside.png</pixmap>") << true;
+    QTest::newRow("element inside a number") << edited("<Frames>11</Frames>", "<Frames>1<b/>1</Frames>") << false;
+    QTest::newRow("deep nesting") << edited("<Notes>", "<Notes>" + QByteArray("<x>").repeated(100000)
+                                                           + QByteArray("</x>").repeated(100000))
+                                  << true;
+  }
+  void damagedFiles()
+  {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    const QString error = readAndSave(bytes, QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char('%')));
+    QCOMPARE(error.isEmpty(), readable);
+  }
+
+  void readsBoundAbsurdNumbers()
+  {
+    QByteArray bytes = validDocument(m_dir.path() + QStringLiteral("/bounds"));
+    bytes.replace("<fps>25</fps>", "<fps>0</fps>");
+    bytes.replace("<Frames>11</Frames>", "<Frames>2147483647</Frames>");
+    const QString file = m_dir.path() + QStringLiteral("/bounds/seed.qsb");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    QCOMPARE(sb->getFps(), 24);
+    QVERIFY(sb->getScene(0)->getPanel(0)->getDuration() > 1);
+    QVERIFY(sb->getFrameCount() > 0);
+  }
+
+  void pictureThatIsNoPngShowsBlank()
+  {
+    const QByteArray valid = validDocument(m_dir.path() + QStringLiteral("/nopng"));
+    QFile picture(m_dir.path() + QStringLiteral("/nopng/seed/seed_1_1_2.png"));
+    QVERIFY(picture.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    picture.write("this is not a picture");
+    picture.close();
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(m_dir.path() + QStringLiteral("/nopng/seed.qsb"));
+    QVERIFY(sb);
+    const QImage image = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+  }
+
+  void failedReadOfTheCurrentStoryBoardLeavesAnEmptyOne()
+  {
+    TApp *app = TApp::instance();
+    auto *current = new StoryBoard;
+    app->getStoryBoardHandle()->setStoryBoard(current);
+    testContext().current = current;
+    app->setAnimationStripVisible(0, true);
+    QByteArray bytes = readAll(fixture(QStringLiteral("version-3.4a.qsb")));
+    bytes.replace("</Storyboard>", "<Scene><Panel></Storyboard>");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    StoryboardXmlReader reader(current, QFileInfo(m_dir.path() + QStringLiteral("/broken.qsb")));
+    QVERIFY(!reader.readStoryboard(&buffer));
+    QVERIFY(!reader.errorString().isEmpty());
+    testContext().current = nullptr;
+    StoryBoard *replacement = app->getStoryBoardHandle()->getStoryBoard();
+    QVERIFY(replacement);
+    QCOMPARE(replacement->getSceneCount(), 0);
+    QVERIFY(!app->isAnimationStripVisible(0));
+  }
+
+  void mutatedFilesNeverEscapeTheSideFolder()
+  {
+    const QByteArray valid = validDocument(m_dir.path() + QStringLiteral("/mutseed"));
+    QVERIFY(!valid.isEmpty());
+    QRandomGenerator random(20261214);
+    const QList<QByteArray> hostile{"../x.png", "/tmp/x", "-1", "2147483647", "1e308", "nan", "<a>", "&amp;", ""};
+    for (int round = 0; round < 150; ++round) {
+      QByteArray bytes = valid;
+      const int edits = 1 + random.bounded(4);
+      for (int e = 0; e < edits; ++e) {
+        const int at = random.bounded(bytes.size());
+        switch (random.bounded(4)) {
+        case 0:
+          bytes[at] = char(random.bounded(256));
+          break;
+        case 1:
+          bytes.remove(at, random.bounded(1, 64));
+          break;
+        case 2:
+          bytes.insert(at, bytes.mid(random.bounded(bytes.size()), random.bounded(1, 200)));
+          break;
+        default: {
+          // Replaces the text of an element with a hostile value.
+          const int open = bytes.indexOf('>', at);
+          const int close = open < 0 ? -1 : bytes.indexOf('<', open);
+          if (close > open)
+            bytes.replace(open + 1, close - open - 1, hostile[random.bounded(hostile.size())]);
+        }
+        }
+      }
+      readAndSave(bytes, QStringLiteral("mut%1").arg(round));
+      if (QTest::currentTestFailed()) {
+        qWarning("mutation round %d broke the side folder rule", round);
+        return;
+      }
+    }
+  }
+};
+
+QTEST_MAIN(TestFileInput)
+#include "tst_fileinput.moc"

@@ -1,0 +1,216 @@
+#include "timagecache.h"
+
+#include <QPainter>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <atomic>
+#include <vector>
+
+namespace
+{
+// Pictures made by the writers: uniform colour whose red and green carry the key number and blue the version,
+// and a width that follows the version, so a reader can check that the pixels and the size belong together.
+QImage makePicture(int key, int version)
+{
+  const int tag = version % 256;
+  QImage image(8 + tag % 5, 4, QImage::Format_ARGB32_Premultiplied);
+  image.fill(qRgba(key, key, tag, 255));
+  return image;
+}
+
+std::string keyName(int key) { return "LAYER#" + std::to_string(key); }
+
+bool isConsistent(const QImage &image, int key)
+{
+  if (image.format() != QImage::Format_ARGB32_Premultiplied || image.height() != 4)
+    return false;
+  const QRgb first = image.pixel(0, 0);
+  if (qRed(first) != key || qGreen(first) != key || qAlpha(first) != 255)
+    return false;
+  if (image.width() != 8 + qBlue(first) % 5)
+    return false;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != first)
+        return false;
+  return true;
+}
+}
+
+class TestImageCache : public QObject
+{
+  Q_OBJECT
+
+  TImageCache *cache() { return TImageCache::instance(); }
+
+private slots:
+  // Enough threads that readers and writers really overlap, also on a machine with few cores.
+  void initTestCase() { QThreadPool::globalInstance()->setMaxThreadCount(12); }
+  void init() { cache()->clear(); }
+
+  void addGetRemove()
+  {
+    QVERIFY(TImageCache::instance() == cache());
+    QVERIFY(!cache()->isCached("a"));
+    QVERIFY(cache()->get("a").isNull());
+    QVERIFY(!cache()->getSize("a").isValid());
+
+    QImage straight(3, 2, QImage::Format_ARGB32);
+    straight.fill(qRgba(200, 100, 50, 128));
+    cache()->add("a", straight);
+    QVERIFY(cache()->isCached("a"));
+    QCOMPARE(cache()->getSize("a"), QSize(3, 2));
+    const QImage stored = cache()->get("a", false);
+    QCOMPARE(stored.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(qAlpha(stored.pixel(1, 1)), 128);
+    QCOMPARE(cache()->getItemCount(), 1);
+
+    cache()->add("a", makePicture(1, 1), false);  // kept: overwrite not allowed
+    QCOMPARE(cache()->getSize("a"), QSize(3, 2));
+    cache()->add("a", makePicture(1, 1), true);
+    QCOMPARE(cache()->getSize("a"), QSize(9, 4));
+
+    cache()->add("a", QImage());  // a null picture removes the entry
+    QVERIFY(!cache()->isCached("a"));
+
+    cache()->add("b", makePicture(2, 0));
+    cache()->remove("b");
+    cache()->remove("b");
+    QVERIFY(!cache()->isCached("b"));
+    QCOMPARE(cache()->getItemCount(), 0);
+  }
+
+  void handedOutPicturesAreSnapshots()
+  {
+    cache()->add("k", makePicture(3, 0));
+    QImage mine = cache()->get("k");
+    {
+      QPainter painter(&mine);
+      painter.fillRect(mine.rect(), Qt::black);
+    }
+    QVERIFY(isConsistent(cache()->get("k"), 3));
+
+    const QImage held = cache()->get("k");
+    cache()->add("k", makePicture(3, 1));
+    cache()->remove("k");
+    QVERIFY(isConsistent(held, 3));
+    QCOMPARE(held.width(), 8);
+  }
+
+  void modifyChangesCachedPixels()
+  {
+    QVERIFY(!cache()->modify("none", [](QImage &) { QFAIL("called without an entry"); }));
+    cache()->add("m", makePicture(4, 0));
+    const QImage before = cache()->get("m");
+    QVERIFY(cache()->modify("m", [](QImage &image) { image.fill(qRgba(4, 4, 1, 255)); }));
+    QCOMPARE(cache()->get("m").pixel(0, 0), qRgba(4, 4, 1, 255));
+    QVERIFY(isConsistent(before, 4));
+    QCOMPARE(qBlue(before.pixel(0, 0)), 0);
+  }
+
+  void clearDropsEverythingAndOptionallyTheFolder()
+  {
+    QTemporaryDir dir;
+    const TFilePath root = TFilePath(dir.path()) + "cache";
+    QVERIFY(QDir().mkpath(root.getQString()));
+    cache()->setRootDir(root);
+    QCOMPARE(cache()->getRootDir(), root);
+    cache()->add("x", makePicture(5, 0));
+    cache()->clear(false);
+    QCOMPARE(cache()->getItemCount(), 0);
+    QVERIFY(QFileInfo::exists(root.getQString()));
+    cache()->clear(true);
+    QVERIFY(!QFileInfo::exists(root.getQString()));
+    cache()->setRootDir(TFilePath());
+  }
+
+  // Writers replace and remove their own keys while readers fetch every key; each picture a reader gets
+  // must be whole: the pixels and the size of one version of the right key.
+  void concurrentReadersAndWriters()
+  {
+    const int keyCount = 16;
+    const int writers = 4;
+    const int readers = 8;
+    const int rounds = 2000;
+    for (int key = 0; key < keyCount; ++key)
+      cache()->add(keyName(key), makePicture(key, 0));
+
+    std::atomic<int> bad{0};
+    std::atomic<int> seen{0};
+    std::vector<QFuture<void>> jobs;
+    for (int w = 0; w < writers; ++w)
+      jobs.push_back(QtConcurrent::run([&, w] {
+        for (int round = 1; round <= rounds; ++round) {
+          const int key = w + writers * (round % (keyCount / writers));
+          if (round % 7 == 0)
+            cache()->remove(keyName(key));
+          else
+            cache()->add(keyName(key), makePicture(key, round));
+        }
+      }));
+    for (int r = 0; r < readers; ++r)
+      jobs.push_back(QtConcurrent::run([&, r] {
+        QRandomGenerator random(r + 1);
+        for (int round = 0; round < rounds; ++round) {
+          const int key = random.bounded(keyCount);
+          const QImage image = cache()->get(keyName(key), round % 2 == 0);
+          if (!image.isNull()) {
+            ++seen;
+            if (!isConsistent(image, key))
+              ++bad;
+          }
+          const QSize size = cache()->getSize(keyName(key));
+          if (size.isValid() && (size.height() != 4 || size.width() < 8 || size.width() > 12))
+            ++bad;
+          cache()->isCached(keyName(key));
+        }
+      }));
+    for (QFuture<void> &job : jobs)
+      job.waitForFinished();
+
+    QCOMPARE(bad.load(), 0);
+    QVERIFY(seen.load() > 0);
+    for (int w = 0; w < writers; ++w) {
+      // The last round of writer w touched this key; rounds is not a multiple of 7, so it was an add.
+      const int key = w + writers * (rounds % (keyCount / writers));
+      QVERIFY(isConsistent(cache()->get(keyName(key)), key));
+      QCOMPARE(qBlue(cache()->get(keyName(key)).pixel(0, 0)), rounds % 256);
+    }
+  }
+
+  void concurrentModifyLosesNoUpdate()
+  {
+    QImage counter(1, 1, QImage::Format_ARGB32_Premultiplied);
+    counter.fill(qRgba(0, 0, 0, 255));
+    cache()->add("counter", counter);
+    const int threads = 8;
+    const int increments = 500;
+    std::vector<QFuture<void>> jobs;
+    for (int t = 0; t < threads; ++t)
+      jobs.push_back(QtConcurrent::run([&] {
+        for (int i = 0; i < increments; ++i) {
+          cache()->modify("counter", [](QImage &image) {
+            const QRgb v = image.pixel(0, 0);
+            const int n = (qRed(v) << 16 | qGreen(v) << 8 | qBlue(v)) + 1;
+            image.setPixel(0, 0, qRgba((n >> 16) & 255, (n >> 8) & 255, n & 255, 255));
+          });
+          cache()->get("counter");
+        }
+      }));
+    for (QFuture<void> &job : jobs)
+      job.waitForFinished();
+    const QRgb v = cache()->get("counter").pixel(0, 0);
+    QCOMPARE(qRed(v) << 16 | qGreen(v) << 8 | qBlue(v), threads * increments);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestImageCache)
+#include "tst_imagecache.moc"

@@ -1,0 +1,181 @@
+#include "tsystem.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+bool writeFile(const TFilePath &path, const QByteArray &content)
+{
+  QFile file(path.getQString());
+  return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const TFilePath &path)
+{
+  QFile file(path.getQString());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}
+
+class TestSystem : public QObject
+{
+  Q_OBJECT
+
+  QTemporaryDir m_dir;
+  TFilePath m_root;
+
+private slots:
+  void init()
+  {
+    QVERIFY(m_dir.isValid());
+    m_root = TFilePath(m_dir.path()) + QString::fromLatin1(QTest::currentTestFunction());
+    QVERIFY(TSystem::mkDir(m_root));
+  }
+
+  void fileStatus()
+  {
+    const TFilePath file = m_root + "f.bin";
+    QVERIFY(!TFileStatus(file).doesExist());
+    QCOMPARE(TFileStatus(file).getSize(), 0);
+    QVERIFY(writeFile(file, "12345"));
+    const TFileStatus status(file);
+    QVERIFY(status.doesExist());
+    QVERIFY(!status.isDirectory());
+    QCOMPARE(status.getSize(), 5);
+    QVERIFY(status.lastModified().isValid());
+    QVERIFY(TFileStatus(m_root).isDirectory());
+    QVERIFY(!TFileStatus(TFilePath()).doesExist());
+  }
+
+  void folders()
+  {
+    const TFilePath deep = m_root + "a/b/c";
+    QVERIFY(TSystem::mkDir(deep));
+    QVERIFY(TSystem::mkDir(deep));  // existing folder is fine
+    QVERIFY(TFileStatus(deep).isDirectory());
+
+    const TFilePath file = m_root + "x/y/z.txt";
+    QVERIFY(TSystem::touchParentDir(file));
+    QVERIFY(TFileStatus(file.getParentDir()).isDirectory());
+    QVERIFY(!TFileStatus(file).doesExist());
+
+    QVERIFY(writeFile(deep + "f", "x"));
+    QString error;
+    QVERIFY(!TSystem::rmDir(deep, &error));  // not empty
+    QVERIFY(!error.isEmpty());
+    QVERIFY(TSystem::rmDirTree(m_root + "a"));
+    QVERIFY(!TFileStatus(m_root + "a").doesExist());
+    QVERIFY(TSystem::rmDir(m_root + "x/y"));
+    QVERIFY(!TSystem::rmDirTree(m_root + "missing"));
+
+    QVERIFY(writeFile(m_root + "plain", "x"));
+    QVERIFY(!TSystem::mkDir(m_root + "plain"));  // a file stands in the way
+    QVERIFY(!TSystem::mkDir(m_root + "plain/sub"));
+  }
+
+  void readDirectory()
+  {
+    QVERIFY(writeFile(m_root + "b.txt", "b"));
+    QVERIFY(writeFile(m_root + "a.png", "a"));
+    QVERIFY(writeFile(m_root + ".hidden", "h"));
+    QVERIFY(TSystem::mkDir(m_root + "sub"));
+    QVERIFY(writeFile(m_root + "sub/inner", "i"));
+
+    TFilePathSet all;
+    QVERIFY(TSystem::readDirectory(all, m_root, true, false, false));
+    QCOMPARE(all, TFilePathSet({m_root + "a.png", m_root + "b.txt", m_root + "sub"}));
+
+    TFilePathSet files;
+    QVERIFY(TSystem::readDirectory(files, m_root, true, true, false));
+    QCOMPARE(files, TFilePathSet({m_root + "a.png", m_root + "b.txt"}));
+
+    TFilePathSet hidden;
+    QVERIFY(TSystem::readDirectory(hidden, m_root, true, true, true));
+    QCOMPARE(hidden.size(), size_t(3));
+    QCOMPARE(hidden.front(), m_root + ".hidden");
+
+    TFilePathSet none;
+    QString error;
+    QVERIFY(!TSystem::readDirectory(none, m_root + "missing", true, false, false, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!TSystem::readDirectory(none, m_root + "a.png"));
+    QVERIFY(none.empty());
+  }
+
+  void deleting()
+  {
+    const TFilePath file = m_root + "gone.txt";
+    QVERIFY(writeFile(file, "x"));
+    QVERIFY(TSystem::doesExistFileOrLevel(file));
+    QVERIFY(TSystem::deleteFile(file));
+    QVERIFY(!TSystem::doesExistFileOrLevel(file));
+    QString error;
+    QVERIFY(!TSystem::deleteFile(file, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!TSystem::deleteFile(m_root));  // a folder is no file
+    QVERIFY(writeFile(file, "x"));
+    QVERIFY(TSystem::removeFileOrLevel(file));
+    QVERIFY(!TSystem::removeFileOrLevel(file));
+  }
+
+  void copying()
+  {
+    const TFilePath src = m_root + "src.txt";
+    const TFilePath dst = m_root + "dst.txt";
+    QVERIFY(writeFile(src, "source"));
+    QVERIFY(TSystem::copyFile(dst, src));
+    QCOMPARE(readFile(dst), QByteArray("source"));
+    QCOMPARE(readFile(src), QByteArray("source"));
+
+    QVERIFY(writeFile(src, "newer"));
+    QVERIFY(!TSystem::copyFile(dst, src, false));
+    QCOMPARE(readFile(dst), QByteArray("source"));
+    QVERIFY(TSystem::copyFile(dst, src, true));
+    QCOMPARE(readFile(dst), QByteArray("newer"));
+
+    QString error;
+    QVERIFY(!TSystem::copyFile(dst, m_root + "missing", true, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readFile(dst), QByteArray("newer"));
+    QVERIFY(!TSystem::copyFile(m_root + "no/such/folder/f", src));
+  }
+
+  void renamingTakesDestinationFirst()
+  {
+    const TFilePath oldName = m_root + "old.png";
+    const TFilePath newName = m_root + "new.png";
+    QVERIFY(writeFile(oldName, "pixels"));
+    QVERIFY(TSystem::renameFile(newName, oldName));
+    QVERIFY(!TFileStatus(oldName).doesExist());
+    QCOMPARE(readFile(newName), QByteArray("pixels"));
+
+    // The reversed call fails because its source (old.png) no longer exists, and changes nothing.
+    QVERIFY(!TSystem::renameFile(oldName, m_root + "missing.png"));
+    QCOMPARE(readFile(newName), QByteArray("pixels"));
+  }
+
+  void renamingOverExistingFile()
+  {
+    const TFilePath a = m_root + "a";
+    const TFilePath b = m_root + "b";
+    QVERIFY(writeFile(a, "A"));
+    QVERIFY(writeFile(b, "B"));
+    QString error;
+    QVERIFY(!TSystem::renameFile(b, a, false, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readFile(a), QByteArray("A"));
+    QCOMPARE(readFile(b), QByteArray("B"));
+    QVERIFY(TSystem::renameFile(b, a, true));
+    QVERIFY(!TFileStatus(a).doesExist());
+    QCOMPARE(readFile(b), QByteArray("A"));
+    QVERIFY(TSystem::renameFile(b, b, false));  // onto itself: nothing to do
+    QCOMPARE(readFile(b), QByteArray("A"));
+    QVERIFY(!TSystem::renameFile(m_root + "none/x", b));
+    QCOMPARE(readFile(b), QByteArray("A"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSystem)
+#include "tst_system.moc"
