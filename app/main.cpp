@@ -1,7 +1,93 @@
+#include "basictools.h"
+#include "mainwindow.h"
+#include "qtofflinegl.h"
+#include "startup.h"
+#include "tapp.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QPixmap>
+#include <QSettings>
+#include <QSplashScreen>
+#include <QTranslator>
+
+namespace
+{
+// A progress line on the splash screen, painted before the step that follows it.
+void showSplashMessage(QSplashScreen &splash, const QString &message)
+{
+  splash.showMessage(message, Qt::AlignLeft, Qt::black);
+  QCoreApplication::processEvents();
+}
+
+// The style sheet beside the working folder, or the copy compiled into the program when there is none.
+QString readStyleSheet(QFile &file)
+{
+  if (!file.open(QIODevice::ReadOnly)) {
+    file.setFileName(QStringLiteral(":/sbqss/sbstyle.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+      return QString();
+  }
+  const QString styleSheet = QString::fromUtf8(file.readAll());
+  file.close();
+  return styleSheet;
+}
+}
 
 int main(int argc, char *argv[])
 {
   QApplication app(argc, argv);
-  return 0;
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  Q_INIT_RESOURCE(icons);
+  Q_INIT_RESOURCE(images);
+  Q_INIT_RESOURCE(sbqss);
+
+  QPixmap splashPixmap(QStringLiteral(":/Resources/splash.png"));
+  QSplashScreen splash(splashPixmap);
+  splash.show();
+  QCoreApplication::processEvents();
+
+  showSplashMessage(splash, QObject::tr("Initializing Environment..."));
+
+  QCoreApplication::setOrganizationName(QStringLiteral("Halvern"));
+  QCoreApplication::setOrganizationDomain(QStringLiteral("halvern.com"));
+  const QString applicationName = QStringLiteral("Tavorin") + QLatin1Char(' ') + QStringLiteral("3.4");
+  QCoreApplication::setApplicationName(applicationName);
+
+  QSettings settings;
+  settings.beginGroup(QStringLiteral("Preferences"));
+  const QString language = settings.value(QStringLiteral("Language")).toString();
+  settings.endGroup();
+
+  showSplashMessage(splash, QObject::tr("Loading Libraries..."));
+  initEnvironment(QtOfflineGL::currentContext, QtOfflineGL::create);
+
+  showSplashMessage(splash, QObject::tr("Loading Translator ..."));
+  // The tools are registered while the application object is built, on its first use just below.
+  TApp::setToolFactory(installTools);
+  const QString translationFolder = TApp::instance()->getTranslationsFolder() + language;
+  QTranslator configTranslator;
+  if (configTranslator.load(QStringLiteral("config"), translationFolder))
+    QCoreApplication::installTranslator(&configTranslator);
+  QTranslator hvguiTranslator;
+  if (hvguiTranslator.load(QStringLiteral("hvgui"), translationFolder))
+    QCoreApplication::installTranslator(&hvguiTranslator);
+  TApp::instance()->retranslateTools();
+  QCoreApplication::processEvents();
+
+  MainWindow mainWindow;
+
+  showSplashMessage(splash, QObject::tr("Loading Styles ..."));
+  QFile styleSheetFile(QStringLiteral("sbqss/sbstyle.qss"));
+  const QString styleSheet = readStyleSheet(styleSheetFile);
+  app.setStyleSheet(styleSheet);
+
+  QCoreApplication::processEvents();
+  splash.finish(&mainWindow);
+
+  mainWindow.startUpdateChecker();
+  TApp::instance()->restoreMainWindowGeometry();
+  mainWindow.show();
+  QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+  return app.exec();
 }

@@ -21,11 +21,15 @@ void removeImageCacheDir()
   }
 }
 
-void initEnvironment()
+void initEnvironment(TGLContextGetter currentContextGetter, TOfflineGL::ImpGenerator offlineGLFactory)
 {
+  // Picture and sound formats need no registration here: Qt's image plugins and libsndfile are ready on use.
   TEnv::setApplication(QStringLiteral("Tavorin"), QStringLiteral("3.4"));
   TEnv::setRootVarName(QStringLiteral("TAVORINROOT"));
   TEnv::setSystemVarPrefix(QStringLiteral("TAVORIN"));
+
+  tglSetCurrentContextGetter(std::move(currentContextGetter));
+  TOfflineGL::defineImpGenerator(std::move(offlineGLFactory));
 
   const TFilePath cacheDir = imageCacheDir();
   if (!TFileStatus(cacheDir).doesExist())

@@ -5,6 +5,7 @@
 #include "storyboard.h"
 #include "tapp.h"
 #include "timagereader.h"
+#include "tpsdparser.h"
 #include "timecodeformat.h"
 
 
@@ -141,9 +142,14 @@ QImage StoryBoardHandle::loadImage(const QString &path) const
 
 QImage StoryBoardHandle::loadPsdImage(const QString &path) const
 {
-  Q_UNUSED(path);
-  // No PSD reader exists yet, so a PSD file reads as an unreadable picture.
-  return QImage();
+  if (!m_storyBoard)
+    return QImage();
+  // Level 0 of a plain document path is the merged picture the file stores.
+  TPSDParser parser{TFilePath(path)};
+  QImage image;
+  if (!parser.isValid() || !parser.load(image, 0) || image.isNull())
+    return QImage();
+  return fitToCanvas(image);
 }
 
 QImage StoryBoardHandle::fitToCanvas(const QImage &image) const

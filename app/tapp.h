@@ -134,6 +134,11 @@ public:
   StoryBoard *getCurrentStoryBoard() const override;
   QString getCameraStartLabel() const override;
   QString getCameraEndLabel() const override;
+  int getThumbnailSize() const override { return thumbnailSize; }
+  int getThumbnailAlignment() const override { return thumbnailAlignment; }
+  bool isExportObject() const override { return exportObject; }
+  QColor getCameraAColor() const override { return cameraAColor; }
+  QColor getCameraBColor() const override { return cameraBColor; }
 
   // Preferences read and written directly by the dialogs, views and exports.
   QString appTitle;

@@ -1,6 +1,9 @@
 #include "basictools.h"
 
+#include "pickertool.h"
+#include "rasterbrushtools.h"
 #include "toolhandle.h"
+#include "viewtools.h"
 
 #include <QCoreApplication>
 
@@ -12,23 +15,14 @@ void BasicTool::retranslate()
   }
 }
 
-RasterBrushTool::RasterBrushTool(const char *name, double minSize, double maxSize, double size,
-                                 const char *strengthName, double minStrength, double maxStrength, double strength)
-    : BasicTool(name), m_size("Size:", minSize, maxSize, size, true),
-      m_strength(strengthName, minStrength, maxStrength, strength, true)
-{
-  bindProperty(m_size);
-  bindProperty(m_strength);
-}
-
-ArrowTool::ArrowTool() : BasicTool("ArrowTool"), m_border("Border:", 0, 5, 1, true), m_text("Text:", L"")
+ArrowTool::ArrowTool() : BasicTool("ArrowTool", ToolKind::Item), m_border("Border:", 0, 5, 1, true), m_text("Text:", L"")
 {
   bindProperty(m_border);
   bindProperty(m_text);
 }
 
 CameraTool::CameraTool()
-    : BasicTool("CameraTool"), m_startLabel("Start Label:", L"A"), m_endLabel("End Label:", L"B")
+    : BasicTool("CameraTool", ToolKind::Item), m_startLabel("Start Label:", L"A"), m_endLabel("End Label:", L"B")
 {
   bindProperty(m_startLabel);
   bindProperty(m_endLabel);

@@ -5,15 +5,17 @@
 
 class ToolHandle;
 
-// The fourteen tools in their simplest form: each knows its name and owns its settings; drawing comes with
-// the canvas.
+// The base of the tools that own settings: each knows its name and its property group. The raster brushes are in
+// rasterbrushtools.h, the view tools and the picker in their own files; the other tools below are still only
+// their name, kind and settings.
 class BasicTool : public TTool
 {
 public:
-  explicit BasicTool(const char *name) : m_name(name) {}
+  explicit BasicTool(const char *name, int kind = ToolKind::None) : m_name(name), m_kind(kind) {}
 
   QByteArray getName() const override { return m_name; }
   TPropertyGroup *propertyGroup() override { return m_group.getPropertyCount() ? &m_group : nullptr; }
+  int toolKind() const override { return m_kind; }
   // Translates each property's label in the tool's own translation context (its name).
   void retranslate() override;
 
@@ -22,43 +24,8 @@ protected:
 
 private:
   QByteArray m_name;
+  int m_kind;
   TPropertyGroup m_group;
-};
-
-// A raster brush: a size and either a hardness (pencil) or an opacity.
-class RasterBrushTool : public BasicTool
-{
-public:
-  RasterBrushTool(const char *name, double minSize, double maxSize, double size, const char *strengthName,
-                  double minStrength, double maxStrength, double strength);
-
-private:
-  TDoubleProperty m_size;
-  TDoubleProperty m_strength;
-};
-
-class PencilTool final : public RasterBrushTool
-{
-public:
-  PencilTool() : RasterBrushTool("PencilTool", 1, 4, 1, "Hardness:", 1, 20, 5) {}
-};
-
-class PaintBrushTool final : public RasterBrushTool
-{
-public:
-  PaintBrushTool() : RasterBrushTool("PaintBrushTool", 4, 100, 24, "Opacity:", 0, 100, 100) {}
-};
-
-class AirBrushTool final : public RasterBrushTool
-{
-public:
-  AirBrushTool() : RasterBrushTool("AirBrushTool", 4, 100, 24, "Opacity:", 0, 100, 100) {}
-};
-
-class EraserTool final : public RasterBrushTool
-{
-public:
-  EraserTool() : RasterBrushTool("EraserTool", 2, 100, 24, "Opacity:", 0, 100, 100) {}
 };
 
 class ArrowTool final : public BasicTool
@@ -84,49 +51,25 @@ private:
 class TextTool final : public BasicTool
 {
 public:
-  TextTool() : BasicTool("TextTool") {}
-};
-
-class ZoomTool final : public BasicTool
-{
-public:
-  ZoomTool() : BasicTool("ZoomTool") {}
-};
-
-class PanTool final : public BasicTool
-{
-public:
-  PanTool() : BasicTool("PanTool") {}
-};
-
-class RotateTool final : public BasicTool
-{
-public:
-  RotateTool() : BasicTool("RotateTool") {}
-};
-
-class PickerTool final : public BasicTool
-{
-public:
-  PickerTool() : BasicTool("PickTool") {}
+  TextTool() : BasicTool("TextTool", ToolKind::Item) {}
 };
 
 class ThumbnailTool final : public BasicTool
 {
 public:
-  ThumbnailTool() : BasicTool("ThumbnailTool") {}
+  ThumbnailTool() : BasicTool("ThumbnailTool", ToolKind::Item) {}
 };
 
 class SelectionTool final : public BasicTool
 {
 public:
-  SelectionTool() : BasicTool("SelectionTool") {}
+  SelectionTool() : BasicTool("SelectionTool", ToolKind::Selection) {}
 };
 
 class EditTool final : public BasicTool
 {
 public:
-  EditTool() : BasicTool("EditTool") {}
+  EditTool() : BasicTool("EditTool", ToolKind::Edit) {}
 };
 
 // Registers the fourteen tools under their registration names ("Pencil", "PaintBrush", ... "Edit"); main hands

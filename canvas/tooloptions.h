@@ -75,8 +75,6 @@ private:
   void takePresetValue(TProperty *property, HvSliderLineEdit *slider, int value);
   void takeText(TProperty *property, const QString &text);
   void notifyPropertyEdited(const QString &propertyName);
-  // Shows the selected arrow's or camera's values in the widgets while its tool is current.
-  void showVectorObjectValues();
 
   TProperty *property1 = nullptr;
   TProperty *property2 = nullptr;

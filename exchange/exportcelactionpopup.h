@@ -10,7 +10,7 @@ class ExportCelActionPopup : public HvDialog
   Q_OBJECT
 
 public:
-  explicit ExportCelActionPopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel) {};
+  explicit ExportCelActionPopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel){};
 
 private:
   QFileSystemModel *m_fileSystemModel = nullptr;

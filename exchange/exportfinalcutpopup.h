@@ -10,7 +10,7 @@ class ExportFinalCutPopup : public HvDialog
   Q_OBJECT
 
 public:
-  explicit ExportFinalCutPopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel) {};
+  explicit ExportFinalCutPopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel){};
 
 private:
   QFileSystemModel *m_fileSystemModel = nullptr;

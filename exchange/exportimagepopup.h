@@ -10,7 +10,7 @@ class ExportImagePopup : public HvDialog
   Q_OBJECT
 
 public:
-  explicit ExportImagePopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel) {};
+  explicit ExportImagePopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel){};
 
 private:
   QFileSystemModel *m_fileSystemModel = nullptr;

@@ -10,7 +10,7 @@ class ExportQuarvPopup : public HvDialog
   Q_OBJECT
 
 public:
-  explicit ExportQuarvPopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel) {};
+  explicit ExportQuarvPopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel){};
 
 private:
   QFileSystemModel *m_fileSystemModel = nullptr;

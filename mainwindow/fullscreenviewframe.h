@@ -1,12 +1,52 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
-// The current panel alone, shown over the window's whole screen on top of the current layout.
+class HvTabBar;
+class SketchArea;
+
+namespace Halvern
+{
+class Panel;
+}
+
+// The current panel's sketch in a canvas that fills the screen, under a tab bar with one tab per layer through
+// which the user picks, selects, adds, renames, moves, hides and locks layers. While hidden it ignores
+// storyboard changes but keeps its canvas on the current panel.
 class FullScreenViewFrame : public QWidget
 {
   Q_OBJECT
 
 public:
-  explicit FullScreenViewFrame(QWidget *parent) : QWidget(parent) {}
+  explicit FullScreenViewFrame(QWidget *parent);
+
+  void setPanel(Halvern::Panel *panel);
+  SketchArea *getSketchArea() const { return sketchArea; }
+  HvTabBar *getLayerTabBar() const { return layerTabBar; }
+  // The overlaying symbols (camera, arrows, text boxes) are shown or hidden with the main window's toggle.
+  void setVectorObjectsHidden(bool hidden);
+
+public slots:
+  void onPanelSwitched();
+  void updateLayerTabs();
+  void reset();
+  void onCurrentLayerChanged(int index);
+  void onLayerHideChanged(int index);
+  void onLayerLockChanged(int index);
+  void onLayerMoved(int from, int to);
+  void onLayerNameChanged(int index, const QString &name);
+  void onAddLayer();
+  void onLayerSelectionChanged();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  // Hiding or locking is saved with the storyboard, so it counts as a change to save, without an undo step.
+  void toggleLayerFlag(int index, bool hidden);
+
+  Halvern::Panel *currentPanel = nullptr;
+  HvTabBar *layerTabBar;
+  SketchArea *sketchArea;
 };

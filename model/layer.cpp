@@ -195,8 +195,13 @@ void Layer::expandToCanvas()
   if (hasBox && bbox.size() == canvasSize)
     return;
   const QImage raster = getRaster(true);
-  if (!raster.isNull() && raster.size() == canvasSize)
+  if (!raster.isNull() && raster.size() == canvasSize) {
+    // A canvas-sized raster (a blank stand-in for a missing file) is drawn from the origin, whatever box the
+    // file recorded, so that strokes land where they are drawn.
+    bbox = QRect(QPoint(0, 0), canvasSize);
+    isFullCanvas = true;
     return;
+  }
   if (!hasBox || canvasSize.isEmpty())
     return;
   QImage canvas(canvasSize, QImage::Format_ARGB32_Premultiplied);

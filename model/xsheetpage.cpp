@@ -5,6 +5,8 @@
 #include "scene.h"
 #include "sketch.h"
 #include "vectorobject.h"
+#include "xsheetthumb.h"
+#include "xsheetviewerinfo.h"
 
 XSheetThumbPicture::~XSheetThumbPicture() = default;
 
@@ -108,6 +110,25 @@ QList<QPair<int, int>> XSheetPage::getThumbPanels(int thumbRows) const
     }
   }
   return result;
+}
+
+void XSheetPage::generateThumbs()
+{
+  if (!m_scene || !XSheetViewerInfo::isLaidOut())
+    return;
+  const ModelContext *context = ModelContext::instance();
+  const QRect rect =
+      getThumbRect(context->getThumbnailSize(), context->getThumbnailAlignment(), context->getCameraAspectRatio());
+  const int rows = rect.height() / XSheetViewerInfo::getRowHeight();
+  const int firstFrame = (m_pageNumber - 1) * FramesPerPage;
+  const QList<QPair<int, int>> panels = getThumbPanels(rows);
+  for (const QPair<int, int> &panel : panels) {
+    auto *thumb = new XSheetThumb(this);
+    thumb->setRect(rect);
+    thumb->setFrame(panel.second - firstFrame);
+    thumb->updateImage();
+    insertThumb(panel.first, thumb);
+  }
 }
 
 void XSheetPage::notifySketchModified()

@@ -69,6 +69,10 @@ public:
   // the first panel of the scene, and every panel that starts more than thumbRows rows after the last one
   // given a thumbnail.
   QList<QPair<int, int>> getThumbPanels(int thumbRows) const;
+  // Places a thumbnail for every panel that getThumbPanels() names, at the panel's row and at the panel's index
+  // in the drawing's objects; the caller removes the old ones first. Nothing before the exposure-sheet viewer
+  // has laid itself out, since the thumbnails' height in rows depends on its row height.
+  void generateThumbs();
 
 protected:
   void destroy() const override;

@@ -24,7 +24,9 @@ public:
 
 protected:
   // Called by the last release. QObject-based objects override this to delete themselves on their own thread.
-  virtual void destroy() const { delete this; }
+  // Defined out of line: inlined into callers that own a QObject-first subclass, GCC misreads the delete
+  // through the secondary base as freeing a non-heap pointer.
+  virtual void destroy() const;
 
 private:
   mutable std::atomic<int> m_refCount{0};

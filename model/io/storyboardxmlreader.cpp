@@ -15,8 +15,10 @@
 #include "storyboardhandle.h"
 #include "storyboardxmlvalues.h"
 #include "tapp.h"
+#include "textbox.h"
 #include "transition.h"
 #include "xsheetpage.h"
+#include "xsheetthumb.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -49,6 +51,22 @@ int roundToInt(double value)
 {
   return int(qBound(-2.0e9, std::round(value), 2.0e9));
 }
+
+// The rectangle of an element's X, Y, W, H rounded to whole pixels, with inclusive corners.
+QRect readPixelRect(const QXmlStreamReader &reader)
+{
+  const QRectF rect = readRectAttributes(reader);
+  const int left = roundToInt(rect.x()), top = roundToInt(rect.y());
+  return QRect(QPoint(left, top), QPoint(left + roundToInt(rect.width()) - 1, top + roundToInt(rect.height()) - 1));
+}
+}
+
+void readAnimationStripAttributes(QXmlStreamReader &reader)
+{
+  const int index = readIntAttribute(reader, QStringLiteral("index"));
+  // The flags are a list indexed by layer; an absurd index in a damaged file must not grow it without bound.
+  if (index >= 0 && index < 10000)
+    TApp::instance()->setAnimationStripVisible(index, readIntAttribute(reader, QStringLiteral("visible")) != 0);
 }
 
 struct StoryboardXmlReader::TransitionValues
@@ -194,10 +212,7 @@ void StoryboardXmlReader::readSections()
     else if (name == QLatin1String("AudioStrip"))
       readAudioStrip();
     else if (name == QLatin1String("AnimationStrip")) {
-      const int index = readIntAttribute(*this, QStringLiteral("index"));
-      const bool visible = readIntAttribute(*this, QStringLiteral("visible")) != 0;
-      if (index >= 0 && index < 10000)
-        TApp::instance()->setAnimationStripVisible(index, visible);
+      readAnimationStripAttributes(*this);
       skipUnknownElement(*this);
     } else if (name == QLatin1String("Dialogue"))
       readDialogue();
@@ -277,7 +292,9 @@ void StoryboardXmlReader::readSettings()
   storyboard->setPrintHighRes(printHighRes);
   storyboard->setDefaultCameraSize(defaultCameraSize);
   storyboard->setCameraSize(cameraSize);
-  storyboard->setCanvasSize(canvasSize);
+  // Layers are made at the canvas size, so a file without a usable one keeps the storyboard's own.
+  if (canvasSize.width() >= 1 && canvasSize.height() >= 1)
+    storyboard->setCanvasSize(canvasSize);
   if (isCurrentStoryBoard()) {
     TApp *app = TApp::instance();
     app->getStoryBoardHandle()->setModified(true);
@@ -464,6 +481,9 @@ void StoryboardXmlReader::readEndTransition()
   default:
     break;
   }
+  // A second "EndTransition" in one panel releases the first; a pending dissolve must not outlive it.
+  if (currentPanel->getEndTransition() == pendingTransition && transition != pendingTransition)
+    pendingTransition = nullptr;
   currentPanel->setEndTransition(transition);
 }
 
@@ -579,6 +599,8 @@ void StoryboardXmlReader::readSketch()
       readArrow();
     else if (name == QLatin1String("Camera"))
       readCamera();
+    else if (name == QLatin1String("Text"))
+      readText();
     else
       return false;
     return true;
@@ -636,9 +658,7 @@ void StoryboardXmlReader::readLayer()
     else if (child == QLatin1String("name"))
       name = readElementText();
     else if (child == QLatin1String("bbox")) {
-      const QRectF rect = readRectAttributes(*this);
-      const int left = roundToInt(rect.x()), top = roundToInt(rect.y());
-      box = QRect(QPoint(left, top), QPoint(left + roundToInt(rect.width()) - 1, top + roundToInt(rect.height()) - 1));
+      box = readPixelRect(*this);
       finishAttributeElement(*this);
     } else
       return false;
@@ -811,9 +831,12 @@ void StoryboardXmlReader::readXSheetSketch()
 {
   currentPageSketch = currentPage->getSketch();
   readChildElements(*this, [this](QStringView name) {
-    if (name != QLatin1String("XSheetLayer"))
+    if (name == QLatin1String("XSheetLayer"))
+      readXSheetLayer();
+    else if (name == QLatin1String("Thumb"))
+      readThumb();
+    else
       return false;
-    readXSheetLayer();
     return true;
   });
 }
@@ -829,4 +852,47 @@ void StoryboardXmlReader::readXSheetLayer()
   });
   if (currentPageSketch)
     currentPageSketch->addXSheetBackgroundFromFile(sideImagePath(pixmap));
+}
+
+void StoryboardXmlReader::readText()
+{
+  QRectF rect;
+  QString html;
+  readChildElements(*this, [&](QStringView name) {
+    if (name == QLatin1String("Rect")) {
+      rect = readRectAttributes(*this);
+      finishAttributeElement(*this);
+    } else if (name == QLatin1String("Html"))
+      html = readElementText();
+    else
+      return false;
+    return true;
+  });
+  auto *text = new Text();
+  text->setHtml(html);
+  // The stored box wins over the size the document would take.
+  text->setRect(rect);
+  currentSketch->appendObject(text);
+}
+
+void StoryboardXmlReader::readThumb()
+{
+  int frame = 0;
+  QRect rect;
+  readChildElements(*this, [&](QStringView name) {
+    if (name == QLatin1String("Frame"))
+      frame = readIntText(*this);
+    else if (name == QLatin1String("Rect")) {
+      rect = readPixelRect(*this);
+      finishAttributeElement(*this);
+    } else
+      return false;
+    return true;
+  });
+  if (!currentPageSketch || !currentPage)
+    return;
+  auto *thumb = new XSheetThumb(currentPage);
+  thumb->setFrame(frame);
+  thumb->setRect(rect);
+  currentPageSketch->appendObject(thumb);
 }

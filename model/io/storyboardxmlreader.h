@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -12,7 +13,6 @@
 class AudioTrack;
 class QIODevice;
 class QProgressDialog;
-class QWidget;
 class Sketch;
 class StoryBoard;
 class Transition;
@@ -23,6 +23,9 @@ namespace Halvern
 class Panel;
 class Scene;
 }
+
+// Hands the "index" and "visible" attributes of an "AnimationStrip" element to the application.
+void readAnimationStripAttributes(QXmlStreamReader &reader);
 
 // Reads a storyboard file into a fresh storyboard, made for one read. Pictures are not decoded: each layer
 // reads its picture from the side folder when first shown. The file is outside input: names of pictures and
@@ -69,6 +72,8 @@ public:
   void readSketchNoteLayer();
   void readXSheetSketch();
   void readXSheetLayer();
+  void readText();
+  void readThumb();
 
 private:
   struct TransitionValues;

@@ -13,8 +13,10 @@
 #include "storyboard.h"
 #include "storyboardxmlvalues.h"
 #include "tapp.h"
+#include "textbox.h"
 #include "transition.h"
 #include "xsheetpage.h"
+#include "xsheetthumb.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 #include <QImageWriter>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 namespace
@@ -135,23 +138,31 @@ bool StoryboardXmlWriter::planImageRenames()
     return false;
   if (!m_folderReady)
     return false;
+  m_picturesInPlace.clear();
   for (const PictureSlot &slot : std::as_const(m_slots)) {
     Layer *layer = slot.layer.getPointer();
     const QString oldPath = layer->savedImageFile;
     const QString newPath = layer->nextImageFile;
     // Only pictures of this side folder are ever moved or deleted; a name pointing elsewhere is left alone.
-    if (oldPath.isEmpty() || !m_sideFolder.contains(oldPath) || !QFileInfo(oldPath).isFile()
-        || SideFolder::isSameFile(oldPath, newPath))
+    if (oldPath.isEmpty() || !m_sideFolder.contains(oldPath) || !QFileInfo(oldPath).isFile())
       continue;
     if (layer->imageState == ImageModified) {
-      if (!m_journal->remove(oldPath))
+      if (!SideFolder::isSameFile(oldPath, newPath) && !m_journal->remove(oldPath))
         return fail(m_journal->errorString());
-    } else {
-      m_renamePlan.add(QFileInfo(oldPath).absoluteFilePath(), QFileInfo(newPath).absoluteFilePath());
+      continue;
     }
+    m_picturesInPlace.insert(layer);
+    if (!SideFolder::isSameFile(oldPath, newPath))
+      m_renamePlan.add(QFileInfo(oldPath).absoluteFilePath(), QFileInfo(newPath).absoluteFilePath());
   }
+  // Thumbnail workers load pictures lazily from the layers' files; none may run while the files move.
+  QThreadPool::globalInstance()->waitForDone();
   if (!m_renamePlan.execute(*m_journal))
     return fail(m_journal->errorString());
+  // Layers whose pixels are still only on disk find them under the new names from now on, even if a view
+  // draws them before the XML is written.
+  for (Layer *layer : std::as_const(m_picturesInPlace))
+    layer->imageFile = TFilePath(layer->nextImageFile);
   return true;
 }
 
@@ -339,9 +350,10 @@ bool StoryboardXmlWriter::writePendingPictures()
 QString StoryboardXmlWriter::saveLayerImage(Layer *layer, int quality)
 {
   const QString path = layer->nextImageFile;
+  // A picture that the renames did not bring to its new name (its old file was missing, or no renames were
+  // planned) is written from what the layer shows rather than left naming a missing or stale file.
   const bool mustWrite = !m_onlyModifiedImages || layer->imageState == ImageModified
-                         // A picture whose file is missing is written from what the layer shows.
-                         || !QFileInfo::exists(path);
+                         || !m_picturesInPlace.contains(layer);
   layer->savedImageFile = path;
   // A picture still to be written may have to be loaded from its old file first, so its layer is pointed at
   // the new file only once the picture is there.
@@ -587,6 +599,12 @@ void StoryboardXmlWriter::writeSketchObjects(Sketch *sketch, bool v33)
       writeRealElement(*this, QStringLiteral("StartWidth"), arrow->getStartWidth());
       writeRealElement(*this, QStringLiteral("EndWidth"), arrow->getEndWidth());
       writeEndElement();
+    } else if (object && object->getType() == TextType) {
+      Text *text = static_cast<Text *>(object);
+      writeStartElement(QStringLiteral("Text"));
+      writeRectElement(*this, text->getRect());
+      writeTextElement(QStringLiteral("Html"), text->getHtml());
+      writeEndElement();
     }
   }
   if (sketch->getCamera())
@@ -712,6 +730,17 @@ void StoryboardXmlWriter::writeXSheetSketch(Sketch *sketch)
   writeStartElement(QStringLiteral("XSheetSketch"));
   if (sketch && sketch->getLayerCount() > 0)
     writeXSheetLayer(sketch->getLayer(0));
+  for (int i = 0; sketch && i < sketch->getObjectCount(); ++i) {
+    VectorObject *object = sketch->getObject(i);
+    if (!object || object->getType() != XSheetThumbType)
+      continue;
+    const QRect rect = static_cast<XSheetThumb *>(object)->getRect();
+    writeStartElement(QStringLiteral("Thumb"));
+    writeIntElement(*this, QStringLiteral("Frame"), static_cast<XSheetThumb *>(object)->getFrame());
+    writeRectElement(*this, QRectF(rect.left(), rect.top(), rect.right() - rect.left() + 1,
+                                   rect.bottom() - rect.top() + 1));
+    writeEndElement();
+  }
   writeEndElement();
 }
 

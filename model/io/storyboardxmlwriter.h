@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QSet>
+#include <QWidget>
 #include <QString>
 #include <QXmlStreamWriter>
 
@@ -19,7 +21,6 @@ class Dialogue;
 class Layer;
 class QIODevice;
 class QProgressDialog;
-class QWidget;
 class Sketch;
 class SoundSequence;
 class StoryBoard;
@@ -144,6 +145,8 @@ private:
   std::unique_ptr<SideFolderJournal> m_journal;
   QList<PictureSlot> m_slots;
   QList<PendingPicture> m_pendingPictures;
+  // Layers whose unchanged picture the renames brought to its new name, so that it need not be written.
+  QSet<Layer *> m_picturesInPlace;
   QString m_error;
   int m_writtenImageCount = 0;
   bool m_parallelEncoding = true;

@@ -93,6 +93,7 @@ private slots:
   void animationStripVisibility();
   void colorChangeIsUndoable();
   void loadImageFitsCanvas();
+  void loadPsdImageReadsMergedPicture();
 
 private:
   FakeSelectionTool *m_selectionTool = nullptr;
@@ -479,6 +480,33 @@ void TestHandles::loadImageFitsCanvas()
   broken.close();
   QVERIFY(handle->loadImage(broken.fileName()).isNull());
   QVERIFY(handle->loadImage(dir.filePath(QStringLiteral("missing.png"))).isNull());
+}
+
+void TestHandles::loadPsdImageReadsMergedPicture()
+{
+  StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
+  const QString psd = QStringLiteral(TAVORIN_TEST_DATA "/psd/rgb_rle.psd");
+  QVERIFY(handle->loadPsdImage(psd).isNull());
+
+  auto *storyBoard = new StoryBoard;
+  storyBoard->setCanvasSize(QSize(640, 480));
+  handle->setStoryBoard(storyBoard);
+  const QImage merged = handle->loadPsdImage(psd);
+  const QImage flat(QStringLiteral(TAVORIN_TEST_DATA "/psd/rgb_flat.png"));
+  QVERIFY(!flat.isNull());
+  QCOMPARE(merged.size(), flat.size());
+  QCOMPARE(merged.format(), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < flat.height(); ++y)
+    for (int x = 0; x < flat.width(); ++x)
+      QCOMPARE(merged.pixelColor(x, y).rgb(), flat.pixelColor(x, y).rgb());
+
+  QTemporaryDir dir;
+  QFile junk(dir.filePath(QStringLiteral("junk.psd")));
+  QVERIFY(junk.open(QIODevice::WriteOnly));
+  junk.write("8BPS not a document");
+  junk.close();
+  QVERIFY(handle->loadPsdImage(junk.fileName()).isNull());
+  QVERIFY(handle->loadPsdImage(dir.filePath(QStringLiteral("missing.psd"))).isNull());
 }
 
 QTEST_MAIN(TestHandles)

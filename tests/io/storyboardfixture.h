@@ -18,11 +18,14 @@
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
+#include "textbox.h"
 #include "transition.h"
 #include "xsheetpage.h"
+#include "xsheetthumb.h"
 
 #include <QFile>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTest>
 
 #include <memory>
@@ -213,6 +216,10 @@ inline std::unique_ptr<StoryBoard> buildFullStoryBoard(TestAudioTrackStore &trac
       arrow->ArrowText = QStringLiteral("PAN %1").arg(seed);
       arrow->BorderSize = 2;
       sketch->appendObject(arrow);
+      auto *text = new Text();
+      text->setHtml(QStringLiteral("<p>Look <b>left</b> %1</p>").arg(seed));
+      text->setRect(QRectF(20.5, 30, 140, 45));
+      sketch->appendObject(text);
       Camera *camera = sketch->getCamera();
       camera->setStartScale(0.8);
       camera->setStartAngle(12.5);
@@ -237,6 +244,10 @@ inline std::unique_ptr<StoryBoard> buildFullStoryBoard(TestAudioTrackStore &trac
     auto *page = new XSheetPage(scene);
     page->addBackground();
     drawOnLayer(page->getSketch()->getLayer(0), 300 + s);
+    auto *thumb = new XSheetThumb(page);
+    thumb->setFrame(12);
+    thumb->setRect(QRect(QPoint(30, 0), QPoint(329, 179)));
+    page->getSketch()->appendObject(thumb);
     scene->addXSheetPage(page);
     scene->addXSheetPage(new XSheetPage(scene));
   }
@@ -360,6 +371,11 @@ inline void compareSketches(Sketch *a, Sketch *b, bool withPixels)
       COMPARE_REAL(x->getEndWidth(), y->getEndWidth());
       QCOMPARE(x->ArrowText, y->ArrowText);
       QCOMPARE(x->BorderSize, y->BorderSize);
+    } else if (a->getObject(i)->getType() == TextType) {
+      auto *x = static_cast<Text *>(a->getObject(i));
+      auto *y = static_cast<Text *>(b->getObject(i));
+      QCOMPARE(y->getRect(), x->getRect());
+      QCOMPARE(y->getDocument()->toPlainText(), x->getDocument()->toPlainText());
     }
   }
   QCOMPARE(bool(a->getCamera()), bool(b->getCamera()));
@@ -447,6 +463,14 @@ inline void compareStoryBoards(StoryBoard *a, StoryBoard *b, bool withPixels)
       XSheetPage *m = x->getXSheetPage(g), *n = y->getXSheetPage(g);
       QCOMPARE(m->getPageNumber(), n->getPageNumber());
       QCOMPARE(m->hasBackground(), n->hasBackground());
+      QCOMPARE(m->getThumbCount(), n->getThumbCount());
+      for (int t = 0; t < m->getThumbCount(); ++t) {
+        auto *u = static_cast<XSheetThumb *>(m->getThumb(t));
+        auto *v = static_cast<XSheetThumb *>(n->getThumb(t));
+        QCOMPARE(v->getType(), int(XSheetThumbType));
+        QCOMPARE(v->getFrame(), u->getFrame());
+        QCOMPARE(v->getRect(), u->getRect());
+      }
       if (m->hasBackground() && withPixels)
         comparePictures(n->getSketch()->getLayer(0)->getImage(), m->getSketch()->getLayer(0)->getImage());
     }

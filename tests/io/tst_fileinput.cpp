@@ -222,7 +222,10 @@ private slots:
     QTest::addColumn<bool>("readable");
     const QByteArray valid = validDocument(m_dir.path() + QStringLiteral("/seed"));
     QVERIFY(!valid.isEmpty());
+    QByteArrayList missingEdits;
     auto edited = [&](const QByteArray &from, const QByteArray &to) {
+      if (!valid.contains(from))
+        missingEdits << from;
       QByteArray copy = valid;
       return copy.replace(from, to);
     };
@@ -245,22 +248,25 @@ private slots:
     QTest::newRow("fps negative") << edited("<fps>25</fps>", "<fps>-30</fps>") << true;
     QTest::newRow("absurd counts") << edited("<SceneCount>2</SceneCount>", "<SceneCount>2147483647</SceneCount>")
                                    << true;
-    QTest::newRow("absurd strip index") << edited("<AnimationStrip index=\"1\"", "<AnimationStrip index=\"2000000000\"")
+    QTest::newRow("absurd strip index") << edited("<AnimationStrip index=\"0\"", "<AnimationStrip index=\"2000000000\"")
                                         << true;
-    QTest::newRow("missing picture names") << edited("<pixmap>full_1_1_2.png</pixmap>", "<pixmap></pixmap>")
+    QTest::newRow("missing picture names") << edited("<pixmap>seed_1_1_2.png</pixmap>", "<pixmap></pixmap>")
                                            << true;
     QTest::newRow("climbing picture name")
-        << edited("<pixmap>seed_1_1_2.png</pixmap>", "<pixmap>../outside.png</pixmap>") << true;
+        << edited("<pixmap>seed_1_2_2.png</pixmap>", "<pixmap>../outside.png</pixmap>") << true;
     QTest::newRow("absolute picture name")
         << edited("<pixmap>seed_1_1_3.png</pixmap>", "<pixmap>/etc/passwd</pixmap>") << true;
     QTest::newRow("backslash picture name")
         << edited("<pixmap>seed_1_2_1.png</pixmap>", "<pixmap>..\\outside.png</pixmap>") << true;
     QTest::newRow("hostile sketch note name")
         << edited("<pixmap>seed_SN_1_2_3.png</pixmap>", "<pixmap>../../../outside.png</pixmap>") << true;
+    QTest::newRow("dissolve replaced before its second panel")
+        << edited("</EndTransition>", "</EndTransition><EndTransition/>") << true;
     QTest::newRow("element inside a number") << edited("<Frames>11</Frames>", "<Frames>1<b/>1</Frames>") << false;
     QTest::newRow("deep nesting") << edited("<Notes>", "<Notes>" + QByteArray("<x>").repeated(100000)
                                                            + QByteArray("</x>").repeated(100000))
                                   << true;
+    QVERIFY2(missingEdits.isEmpty(), missingEdits.join(", ").constData());
   }
   void damagedFiles()
   {
@@ -285,6 +291,21 @@ private slots:
     QCOMPARE(sb->getFps(), 24);
     QVERIFY(sb->getScene(0)->getPanel(0)->getDuration() > 1);
     QVERIFY(sb->getFrameCount() > 0);
+  }
+
+  void unusableCanvasSizeKeepsTheStoryboards()
+  {
+    QByteArray bytes = readAll(fixture(QStringLiteral("version-3.4a.qsb")));
+    bytes.replace("<canvasSize width=\"64\" height=\"48\"/>", "<canvasSize width=\"-5\" height=\"0\"/>");
+    const QString file = m_dir.path() + QStringLiteral("/canvas.qsb");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    QCOMPARE(sb->getCanvasSize(), QSize(320, 240));
+    QVERIFY(saveStoryBoard(sb.get(), file, true));
   }
 
   void pictureThatIsNoPngShowsBlank()

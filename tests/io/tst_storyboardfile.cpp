@@ -116,6 +116,10 @@ private slots:
       return;
 
     Halvern::Panel *first = reloaded->getScene(0)->getPanel(0);
+    // Camera first, then the arrow and the text box; one thumbnail on each scene's first page.
+    QCOMPARE(first->getSketch()->getObjectCount(), 3);
+    QCOMPARE(first->getSketch()->getObject(2)->getType(), int(TextType));
+    QCOMPARE(reloaded->getScene(1)->getXSheetPage(0)->getThumbCount(), 1);
     Halvern::Panel *second = reloaded->getScene(0)->getPanel(1);
     Halvern::Panel *third = reloaded->getScene(0)->getPanel(2);
     QCOMPARE(first->getEndTransition(), second->getStartTransition());
@@ -334,6 +338,21 @@ private slots:
     QVERIFY(QDir(path(QStringLiteral("safe/safe_1_1_4.png"))).removeRecursively());
     const QList<QImage> expected = allPictures(sb.get());
     QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    compareAll(allPictures(reopened.get()), expected);
+  }
+
+  void missingPictureIsWrittenAgain()
+  {
+    const QString file = path(QStringLiteral("lost.qsb"));
+    std::unique_ptr<StoryBoard> sb = savedStoryBoard(QStringLiteral("lost.qsb"), {1});
+    QVERIFY(sb);
+    const QList<QImage> expected = allPictures(sb.get());
+    QVERIFY(QFile::remove(path(QStringLiteral("lost/lost_1_1_2.png"))));
+    int written = 0;
+    QVERIFY(saveStoryBoard(sb.get(), file, true, &written));
+    QCOMPARE(written, 1);
     std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
     QVERIFY(reopened);
     compareAll(allPictures(reopened.get()), expected);

@@ -202,6 +202,16 @@ private slots:
     QCOMPARE(layer.imageState.load(), int(ImageLoaded));
   }
 
+  void missingFileLayerExpandsInPlace()
+  {
+    Layer layer{TFilePath(m_dir.filePath(QStringLiteral("lost.png"))), Placement(), false};
+    layer.bbox = QRect(QPoint(10, 20), QPoint(29, 39));
+    layer.expandToCanvas();
+    QVERIFY(layer.isFullCanvas);
+    QCOMPARE(layer.getBBoxTopLeft(), QPoint(0, 0));
+    QCOMPARE(layer.getImage().size(), canvas);
+  }
+
   void sizeWithoutFile()
   {
     Layer background{TFilePath(m_dir.filePath(QStringLiteral("none.png"))), Placement(), true};

@@ -1,0 +1,459 @@
+#include "rasterbrushtools.h"
+
+#include "layer.h"
+#include "sketch.h"
+#include "tapp.h"
+#include "thickstrokepainter.h"
+#include "timagecache.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QUndoStack>
+
+#include <cmath>
+
+namespace
+{
+
+bool fullPressure(const TThickPoint &a, const TThickPoint &b)
+{
+  return a.thick == 255.0 && b.thick == 255.0;
+}
+
+// Paints on the layer's cached pixels in place: painting on a handle from Layer::getImage would detach a copy of
+// the whole canvas for every piece.
+void paintLayerInPlace(Layer *layer, const std::function<void(QImage &)> &paint)
+{
+  layer->getImage();
+  TImageCache::instance()->modify(layer->cacheId, paint);
+}
+
+} // namespace
+
+UndoRasterStroke::UndoRasterStroke(const QString &text, Sketch *sketch, const QImage &before, const QImage &after,
+                                   const QRect &layerRect, const LayerExtent &extentBefore)
+    : QUndoCommand(text), m_sketch(sketch), m_before(before), m_after(after), m_layerRect(layerRect),
+      m_extentBefore(extentBefore)
+{
+  m_sketch->addRef();
+}
+
+UndoRasterStroke::~UndoRasterStroke()
+{
+  m_sketch->release();
+}
+
+void UndoRasterStroke::putPixels(Layer *layer, const QImage &pixels) const
+{
+  if (!layer->isBackground)
+    layer->expandToCanvas();
+  if (pixels.isNull())
+    return;
+  paintLayerInPlace(layer, [this, &pixels](QImage &image) {
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(m_layerRect.topLeft(), pixels);
+  });
+}
+
+void UndoRasterStroke::restoreExtent(Layer *layer) const
+{
+  if (m_extentBefore.fullCanvas || layer->isBackground || !layer->isFullCanvas)
+    return;
+  const QImage canvas = layer->getImage();
+  layer->setRaster(canvas.copy(m_extentBefore.bbox));
+  layer->bbox = m_extentBefore.bbox;
+  layer->isFullCanvas = false;
+}
+
+void UndoRasterStroke::announce(Layer *layer) const
+{
+  layer->imageState = ImageModified;
+  m_sketch->notifySketchModified();
+}
+
+void UndoRasterStroke::undo()
+{
+  Layer *target = layer();
+  if (!target)
+    return;
+  putPixels(target, m_before);
+  restoreExtent(target);
+  announce(target);
+}
+
+void UndoRasterStroke::redo()
+{
+  Layer *target = layer();
+  if (!target)
+    return;
+  // The stroke itself painted the pixels before the first redo.
+  if (m_firstRedo)
+    m_firstRedo = false;
+  else
+    putPixels(target, m_after);
+  announce(target);
+}
+
+UndoLayerStroke::UndoLayerStroke(const QString &text, Sketch *sketch, Layer *layer, const QImage &before,
+                                 const QImage &after, const QRect &layerRect, const LayerExtent &extentBefore)
+    : UndoRasterStroke(text, sketch, before, after, layerRect, extentBefore), m_layer(layer)
+{
+  m_layer->addRef();
+}
+
+UndoLayerStroke::~UndoLayerStroke()
+{
+  m_layer->release();
+}
+
+UndoPencil::UndoPencil(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after,
+                       const QRect &layerRect, const LayerExtent &extentBefore)
+    : UndoLayerStroke(QObject::tr("Pencil"), sketch, layer, before, after, layerRect, extentBefore)
+{
+}
+
+UndoPaintBrush::UndoPaintBrush(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after,
+                               const QRect &layerRect, const LayerExtent &extentBefore)
+    : UndoLayerStroke(QObject::tr("Paintbrush"), sketch, layer, before, after, layerRect, extentBefore)
+{
+}
+
+UndoEraser::UndoEraser(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after,
+                       const QRect &layerRect, const LayerExtent &extentBefore)
+    : UndoLayerStroke(QObject::tr("Eraser"), sketch, layer, before, after, layerRect, extentBefore)
+{
+}
+
+UndoAirBrush::UndoAirBrush(Sketch *sketch, int layerIndex, const QImage &before, const QImage &after,
+                           const QRect &layerRect, const LayerExtent &extentBefore)
+    : UndoRasterStroke(QObject::tr("Airbrush"), sketch, before, after, layerRect, extentBefore),
+      m_layerIndex(layerIndex)
+{
+}
+
+Layer *UndoAirBrush::layer() const
+{
+  return sketch()->getLayer(m_layerIndex);
+}
+
+RasterBrushTool::RasterBrushTool(const char *name, double minSize, double maxSize, double size,
+                                 const char *strengthName, double minStrength, double maxStrength, double strength,
+                                 double strengthScale, BrushCursor::Kind cursorKind)
+    : BasicTool(name, ToolKind::RasterBrush), m_size("Size:", minSize, maxSize, size, true),
+      m_strength(strengthName, minStrength, maxStrength, strength, true), m_strengthScale(strengthScale),
+      m_cursor(cursorKind)
+{
+  bindProperty(m_size);
+  bindProperty(m_strength);
+}
+
+double RasterBrushTool::samplePressure(const ToolMouseEvent &event) const
+{
+  // A mouse reaches the tool with full pressure but releases with 0; only a pen's readings count.
+  return m_usePressure && m_penSeen ? event.pressure : 255.0;
+}
+
+Layer *RasterBrushTool::strokeLayer() const
+{
+  if (!m_strokeSketch || !m_strokeBegun)
+    return nullptr;
+  Layer *layer = m_strokeSketch->getCurrentLayer();
+  return layer && !layer->hidden && !layer->locked ? layer : nullptr;
+}
+
+QColor RasterBrushTool::drawingColour() const
+{
+  const QColor colour = TApp::instance()->getCurrentColor();
+  return colour.isValid() ? colour : QColor(Qt::black);
+}
+
+void RasterBrushTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
+{
+  m_usePressure = TApp::instance()->tabletPressure;
+  m_penSeen = event.fromPen;
+  m_strokeViewer = getViewer();
+  m_strokeBegun = false;
+  m_samples.clear();
+  m_samples.emplace_back(point.x(), point.y(), samplePressure(event));
+  m_strokeSketch = nullptr;
+  if (!m_strokeViewer)
+    return;
+  takeStrokeColour();
+  m_strokeSketch = m_strokeViewer->getSketch();
+  if (!m_strokeSketch)
+    return;
+  Layer *layer = m_strokeSketch->getCurrentLayer();
+  if (!layer || layer->hidden || layer->locked)
+    return;
+  m_extentBefore = LayerExtent{layer->isFullCanvas, layer->bbox};
+  m_strokeViewer->beginStroke();
+  m_strokeViewer->strokeInProgress = true;
+  m_strokeBegun = true;
+}
+
+void RasterBrushTool::dragTo(const QPointF &point, const ToolMouseEvent &event)
+{
+  if (!strokeLayer())
+    return;
+  const TThickPoint last = m_samples.back();
+  const double dx = point.x() - last.x;
+  const double dy = point.y() - last.y;
+  if (dx * dx + dy * dy < 4.0)
+    return;
+  m_penSeen = m_penSeen || event.fromPen;
+  const TThickPoint sample(point.x(), point.y(), samplePressure(event));
+  const TThickPoint middle = (last + sample) * 0.5;
+  m_samples.push_back(middle);
+  m_samples.push_back(sample);
+
+  const size_t n = m_samples.size();
+  if (n == 3)
+    paintPiece([this, middle](QPainter &painter, QRect *touched) {
+      paintSegment(painter, m_samples.front(), middle, touched);
+    });
+  else
+    paintPiece([this, n, last, middle](QPainter &painter, QRect *touched) {
+      paintCurve(painter, m_samples[n - 4], last, middle, touched);
+    });
+}
+
+void RasterBrushTool::releaseAt(const QPointF &point, const ToolMouseEvent &event)
+{
+  if (!m_strokeBegun)
+    return;
+  Layer *layer = strokeLayer();
+  if (layer) {
+    m_penSeen = m_penSeen || event.fromPen;
+    paintRelease(TThickPoint(point.x(), point.y(), samplePressure(event)));
+  }
+  finishStroke();
+}
+
+void RasterBrushTool::finishPendingStroke()
+{
+  if (m_strokeBegun)
+    finishStroke();
+}
+
+void RasterBrushTool::finishStroke()
+{
+  TTool::Viewer *viewer = m_strokeViewer;
+  Layer *layer = strokeLayer();
+  m_strokeBegun = false;
+  if (layer) {
+    Sketch *sketch = m_strokeSketch;
+    // Exposure-sheet strokes are composited in the page's view, so their rectangle maps back through it.
+    const QTransform toLayer = sketch->isXSheetSketch() ? viewer->getViewMatrix().inverted()
+                                                        : layer->getCurrentMatrix().inverted();
+    const QImage image = layer->getImage();
+    const QRect dirty = viewer->getDirtyRect();
+    QRect layerRect;
+    if (!dirty.isNull())
+      layerRect = toLayer.mapRect(QRectF(dirty)).toAlignedRect() & image.rect();
+    QImage before;
+    QImage after;
+    if (!layerRect.isEmpty()) {
+      const QImage *snapshot = viewer->getLayerSnapshot();
+      if (snapshot && snapshot->rect().contains(layerRect))
+        before = snapshot->copy(layerRect);
+      after = image.copy(layerRect);
+      if (before.isNull())
+        layerRect = QRect();
+    }
+    QUndoCommand *command = makeUndo(sketch, layer, before, after, layerRect, m_extentBefore);
+    if (QUndoStack *stack = TApp::instance()->getUndoStack()) {
+      stack->push(command);
+    } else {
+      command->redo();
+      delete command;
+    }
+  }
+  viewer->endStroke();
+  viewer->strokeInProgress = false;
+}
+
+void RasterBrushTool::paintPiece(const Piece &piece)
+{
+  Layer *layer = strokeLayer();
+  if (!layer)
+    return;
+  const double strength = getStrength();
+  const QTransform toLayer = layer->getCurrentMatrix().inverted();
+  QRect touched;
+  const auto draw = [&](QImage &target, bool erase) {
+    QPainter painter(&target);
+    if (erase)
+      painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.setTransform(toLayer);
+    preparePainter(painter);
+    piece(painter, &touched);
+  };
+  if (strength < 1.0) {
+    QImage *buffer = m_strokeViewer->getStrokePixmap();
+    if (!buffer || buffer->isNull())
+      return;
+    draw(*buffer, false);
+  } else {
+    if (!layer->isBackground)
+      layer->expandToCanvas();
+    const bool erase = erases() && !layer->isBackground;
+    paintLayerInPlace(layer, [&](QImage &image) { draw(image, erase); });
+  }
+  const int margin = compositeMargin();
+  if (!touched.isNull())
+    touched.adjust(-margin, -margin, margin, margin);
+  m_strokeViewer->compositeStroke(touched, strength, erases());
+}
+
+void RasterBrushTool::refreshCursor()
+{
+  TTool::Viewer *viewer = getViewer();
+  if (!viewer)
+    return;
+  const QTransform view = viewer->getViewMatrix();
+  const double zoom = std::sqrt(view.m11() * view.m11() + view.m12() * view.m12());
+  m_cursor.update(getSize(), zoom);
+  viewer->setToolCursor(m_cursor.cursor());
+}
+
+PencilTool::PencilTool()
+    : RasterBrushTool("PencilTool", 1, 4, 1, "Hardness:", 1, 20, 5, 20.0, BrushCursor::Kind::Pencil)
+{
+}
+
+QStringList PencilTool::getHardnessNames()
+{
+  return {QStringLiteral("9H"), QStringLiteral("8H"), QStringLiteral("7H"), QStringLiteral("6H"),
+          QStringLiteral("5H"), QStringLiteral("4H"), QStringLiteral("3H"), QStringLiteral("2H"),
+          QStringLiteral("H"),  QStringLiteral("F"),  QStringLiteral("HB"), QStringLiteral("B"),
+          QStringLiteral("2B"), QStringLiteral("3B"), QStringLiteral("4B"), QStringLiteral("5B"),
+          QStringLiteral("6B"), QStringLiteral("7B"), QStringLiteral("8B"), QStringLiteral("9B")};
+}
+
+void PencilTool::takeStrokeColour()
+{
+  m_strokeColour = drawingColour();
+}
+
+void PencilTool::preparePainter(QPainter &painter) const
+{
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QBrush(m_strokeColour), getSize(), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+  painter.setBrush(Qt::NoBrush);
+}
+
+void PencilTool::paintSegment(QPainter &painter, const TThickPoint &a, const TThickPoint &b, QRect *touched)
+{
+  paintPenSegment(&painter, a, b, touched);
+}
+
+void PencilTool::paintCurve(QPainter &painter, const TThickPoint &a, const TThickPoint &c, const TThickPoint &b,
+                            QRect *touched)
+{
+  paintPenCurve(&painter, a, c, b, touched);
+}
+
+QUndoCommand *PencilTool::makeUndo(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after,
+                                   const QRect &layerRect, const LayerExtent &extentBefore)
+{
+  return new UndoPencil(sketch, layer, before, after, layerRect, extentBefore);
+}
+
+void StampTool::activateTool()
+{
+  m_stamp = buildStamp();
+}
+
+bool StampTool::propertyEdited(const QString &)
+{
+  m_stamp = buildStamp();
+  return true;
+}
+
+const QImage &StampTool::stamp()
+{
+  // A tool used before it was ever made current still has a brush.
+  if (m_stamp.isNull())
+    m_stamp = buildStamp();
+  return m_stamp;
+}
+
+void StampTool::preparePainter(QPainter &painter) const
+{
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+}
+
+void StampTool::paintSegment(QPainter &painter, const TThickPoint &a, const TThickPoint &b, QRect *touched)
+{
+  paintStampSegment(&painter, stamp(), a, b, touched, !fullPressure(a, b));
+}
+
+void StampTool::paintCurve(QPainter &painter, const TThickPoint &a, const TThickPoint &c, const TThickPoint &b,
+                           QRect *touched)
+{
+  paintStampCurve(&painter, stamp(), a, c, b, touched, !(fullPressure(a, b) && c.thick == 255.0));
+}
+
+void StampTool::paintRelease(const TThickPoint &release)
+{
+  const std::vector<TThickPoint> &samples = getSamples();
+  if (samples.size() == 1) {
+    paintPiece([this, release](QPainter &painter, QRect *touched) {
+      paintStamp(&painter, stamp(), release, touched, true);
+    });
+    return;
+  }
+  const TThickPoint lastMiddle = samples[samples.size() - 2];
+  paintPiece([this, lastMiddle, release](QPainter &painter, QRect *touched) {
+    paintSegment(painter, lastMiddle, release, touched);
+  });
+}
+
+PaintBrushTool::PaintBrushTool()
+    : StampTool("PaintBrushTool", 4, 100, 24, "Opacity:", 0, 100, 100, 100.0, BrushCursor::Kind::Brush)
+{
+}
+
+QImage PaintBrushTool::buildStamp() const
+{
+  return BrushStamp::paintBrush(getSize(), drawingColour());
+}
+
+QUndoCommand *PaintBrushTool::makeUndo(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after,
+                                       const QRect &layerRect, const LayerExtent &extentBefore)
+{
+  return new UndoPaintBrush(sketch, layer, before, after, layerRect, extentBefore);
+}
+
+AirBrushTool::AirBrushTool()
+    : StampTool("AirBrushTool", 4, 100, 24, "Opacity:", 0, 100, 100, 100.0, BrushCursor::Kind::Brush)
+{
+}
+
+QImage AirBrushTool::buildStamp() const
+{
+  return BrushStamp::airBrush(getSize(), drawingColour());
+}
+
+QUndoCommand *AirBrushTool::makeUndo(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after,
+                                     const QRect &layerRect, const LayerExtent &extentBefore)
+{
+  return new UndoAirBrush(sketch, sketch->getLayerIndex(layer), before, after, layerRect, extentBefore);
+}
+
+EraserTool::EraserTool()
+    : StampTool("EraserTool", 2, 100, 24, "Opacity:", 0, 100, 100, 100.0, BrushCursor::Kind::Eraser)
+{
+}
+
+QImage EraserTool::buildStamp() const
+{
+  return BrushStamp::eraser(getSize());
+}
+
+QUndoCommand *EraserTool::makeUndo(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after,
+                                   const QRect &layerRect, const LayerExtent &extentBefore)
+{
+  return new UndoEraser(sketch, layer, before, after, layerRect, extentBefore);
+}

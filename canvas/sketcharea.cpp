@@ -1,0 +1,685 @@
+#include "sketcharea.h"
+
+#include "camera.h"
+#include "layer.h"
+#include "panel.h"
+#include "panelhandle.h"
+#include "sketch.h"
+#include "sketchcommands.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "timagecache.h"
+#include "toolcursor.h"
+#include "toolhandle.h"
+#include "vectorobject.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
+#include <QTabletEvent>
+#include <QUndoStack>
+#include <QUrl>
+
+#include <cmath>
+
+namespace
+{
+
+const QColor backgroundColour(190, 190, 190, 255);
+const QColor layerOutlineColour(180, 180, 180, 180);
+const QColor layerBoxColour(200, 200, 200, 60);
+
+constexpr double minimumZoom = 0.1;
+constexpr double maximumZoom = 10.0;
+
+QCursor centredCursor(const QString &resource)
+{
+  return QCursor(QPixmap(resource));
+}
+
+double rowLength(const QTransform &matrix)
+{
+  return std::sqrt(matrix.m11() * matrix.m11() + matrix.m12() * matrix.m12());
+}
+
+// Suffixes of the picture files the canvas takes as a dropped import, in lower case.
+bool isPictureFile(const QString &path)
+{
+  static const QStringList suffixes = {QStringLiteral("gif"), QStringLiteral("png"),  QStringLiteral("bmp"),
+                                       QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("jpg"),
+                                       QStringLiteral("jpeg"), QStringLiteral("psd")};
+  return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+QString droppedFile(const QMimeData *data)
+{
+  if (!data || !data->hasUrls() || data->urls().isEmpty())
+    return QString();
+  return data->urls().first().toLocalFile();
+}
+
+} // namespace
+
+SketchArea::SketchArea(QWidget *parent)
+    : QWidget(parent), m_hiddenLayerCursor(centredCursor(QStringLiteral(":Resources/nodraw_visibility.png"))),
+      m_lockedLayerCursor(centredCursor(QStringLiteral(":Resources/nodraw_lock.png"))),
+      m_toolHandle(TApp::instance()->getToolHandle()), m_panelHandle(TApp::instance()->getPanelHandle()),
+      m_storyBoardHandle(TApp::instance()->getStoryBoardHandle())
+{
+  setAttribute(Qt::WA_KeyCompression);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAcceptDrops(true);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  connect(m_toolHandle, &ToolHandle::toolSwitched, this, &SketchArea::onToolSwitched);
+}
+
+SketchArea::~SketchArea() = default;
+
+void SketchArea::setSketch(Sketch *sketch)
+{
+  if (sketch == m_sketch)
+    return;
+  if (m_sketch)
+    disconnect(m_sketch, nullptr, this, nullptr);
+  m_sketch = sketch;
+  if (!sketch)
+    return;
+  m_viewMatrix = sketch->viewMatrix;
+  m_stroke.reset(m_storyBoardHandle->getCanvasSize());
+  refreshSnapshot();
+  connect(sketch, &Sketch::sketchModified, this, &SketchArea::onSketchModified);
+  connect(sketch, &Sketch::layerChanged, this, &SketchArea::onLayerChanged);
+  if (isVisible())
+    update();
+}
+
+TTool *SketchArea::currentTool()
+{
+  TTool *tool = m_toolHandle->getCurrentTool();
+  if (tool)
+    tool->setViewer(this);
+  return tool;
+}
+
+QSize SketchArea::canvasSize() const
+{
+  const QSize size = m_storyBoardHandle->getCanvasSize();
+  if (size.isValid() || !m_sketch || !m_sketch->getLayer(0))
+    return size;
+  return m_sketch->getLayer(0)->getImageSize();
+}
+
+void SketchArea::refreshSnapshot()
+{
+  m_stroke.setSnapshot(m_sketch ? m_sketch->getCurrentLayerImage() : QImage());
+}
+
+void SketchArea::expandForBrush()
+{
+  if (!m_sketch)
+    return;
+  m_sketch->expandCurrentLayerToCanvas();
+  refreshSnapshot();
+}
+
+void SketchArea::invalidate()
+{
+  update();
+}
+
+void SketchArea::invalidateRegion(const QRegion &region)
+{
+  update(region);
+}
+
+void SketchArea::invalidateRect(const QRect &rect)
+{
+  update(rect);
+}
+
+int SketchArea::pickObject(const QPoint &point)
+{
+  if (!m_sketch)
+    return -1;
+  for (int i = m_sketch->getObjectCount() - 1; i >= 0; --i)
+    if (m_sketch->getObject(i)->outline().containsPoint(QPointF(point), Qt::OddEvenFill))
+      return i;
+  return -1;
+}
+
+double SketchArea::getZoomFactor() const
+{
+  return rowLength(m_viewMatrix);
+}
+
+QPointF SketchArea::winToWorld(const QPoint &point) const
+{
+  return getViewMatrix().inverted().map(QPointF(point));
+}
+
+void SketchArea::applyViewChange()
+{
+  m_sketch->viewMatrix = m_viewMatrix;
+  m_viewChanging = true;
+  repaint();
+  m_viewChanging = false;
+}
+
+void SketchArea::pan(const QPoint &delta)
+{
+  if (delta.isNull() || !m_sketch)
+    return;
+  m_viewMatrix.translate(delta.x(), delta.y());
+  applyViewChange();
+}
+
+void SketchArea::zoom(const QPointF &centre, double factor)
+{
+  if (factor == 1.0 || factor <= 0.0 || !m_sketch)
+    return;
+  const double zoomed = getZoomFactor() * factor;
+  if (zoomed < minimumZoom || zoomed > maximumZoom)
+    return;
+  const QPoint widgetPoint(int(centre.x()), int(centre.y()));
+  const QPoint c = m_fitMatrix.inverted().map(widgetPoint);
+  m_viewMatrix = m_viewMatrix * QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(factor, factor) *
+                 QTransform::fromTranslate(c.x(), c.y());
+  m_sketch->viewMatrix = m_viewMatrix;
+  TTool *tool = m_toolHandle->getCurrentTool();
+  if (tool && (tool->toolKind() == ToolKind::RasterBrush || tool->toolKind() == ToolKind::Edit)) {
+    tool->setViewer(this);
+    tool->refreshCursor();
+  }
+  applyViewChange();
+}
+
+void SketchArea::rotate(const QPointF &centre, double degrees)
+{
+  if (degrees == 0.0 || !m_sketch)
+    return;
+  m_viewMatrix.translate(centre.x(), centre.y());
+  m_viewMatrix.rotate(degrees);
+  m_viewMatrix.translate(-centre.x(), -centre.y());
+  applyViewChange();
+}
+
+void SketchArea::resetRotation()
+{
+  if (!m_sketch)
+    return;
+  const QTransform &v = m_viewMatrix;
+  if (v.m11() * v.m22() - v.m12() * v.m21() == 0.0)
+    return;
+  const double angle = std::atan2(v.m12(), v.m11());
+  const QSize canvas = canvasSize();
+  const QPoint centre((canvas.width() - 1) / 2, (canvas.height() - 1) / 2);
+  const QPoint p = v.map(centre);
+  const QTransform unrotate(std::cos(angle), -std::sin(angle), std::sin(angle), std::cos(angle), p.x(), p.y());
+  m_viewMatrix = v * QTransform::fromTranslate(-p.x(), -p.y()) * unrotate;
+  applyViewChange();
+}
+
+Layer *SketchArea::beginStroke()
+{
+  if (!m_sketch)
+    return nullptr;
+  m_sketch->expandCurrentLayerToCanvas();
+  m_strokeLayer = m_sketch->getCurrentLayer();
+  // Taken after the expansion, so that the snapshot lies on the same pixels the stroke paints.
+  refreshSnapshot();
+  const QImage layerImage = m_sketch->getCurrentLayerImage();
+  if (m_stroke.image().size() != layerImage.size())
+    m_stroke.reset(layerImage.size());
+  strokeInProgress = true;
+  return m_strokeLayer;
+}
+
+void SketchArea::compositeStroke(const QRect &rect, double opacity, bool erase)
+{
+  Layer *layer = m_strokeLayer;
+  if (!layer || rect.isNull())
+    return;
+  if (!layer->isBackground)
+    layer->expandToCanvas();
+  const QTransform toLayer = layer->getCurrentMatrix().inverted();
+  layer->getImage();
+  QRect repaint;
+  TImageCache::instance()->modify(layer->cacheId, [&](QImage &image) {
+    repaint = m_stroke.composite(image, toLayer, rect, opacity, erase, layer->isBackground);
+  });
+  if (!repaint.isEmpty())
+    update(getViewMatrix().mapRect(QRectF(repaint)).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void SketchArea::endStroke()
+{
+  if (m_strokeLayer) {
+    const QTransform toLayer = m_strokeLayer->getCurrentMatrix().inverted();
+    m_stroke.end(m_strokeLayer->getImage(), toLayer);
+  } else {
+    m_stroke.end(QImage(), QTransform());
+  }
+  m_strokeLayer = nullptr;
+}
+
+void SketchArea::setToolCursor(const QCursor &cursor)
+{
+  if (m_sketch) {
+    const Layer *layer = m_sketch->getCurrentLayer();
+    if (!layer) {
+      setCursor(Qt::ForbiddenCursor);
+      return;
+    }
+    if (layer->locked) {
+      setCursor(m_lockedLayerCursor);
+      return;
+    }
+    if (layer->hidden) {
+      setCursor(m_hiddenLayerCursor);
+      return;
+    }
+  }
+  setCursor(cursor);
+}
+
+void SketchArea::showToolCursor(TTool *tool)
+{
+  const int kind = tool->toolKind();
+  if (kind == ToolKind::RasterBrush || kind == ToolKind::Edit)
+    tool->refreshCursor();
+  else
+    ToolCursor::setCursor(this, tool->cursorId());
+}
+
+void SketchArea::onSketchModified()
+{
+  m_storyBoardHandle->setModified(true);
+  if (!m_sketch)
+    return;
+  m_viewMatrix = m_sketch->viewMatrix;
+  if (isVisible() && !strokeInProgress) {
+    refreshSnapshot();
+    update();
+  }
+}
+
+void SketchArea::onLayerChanged()
+{
+  refreshSnapshot();
+  if (TTool *edit = m_toolHandle->getTool(QStringLiteral("Edit"))) {
+    edit->setViewer(this);
+    edit->enterViewer();
+  }
+}
+
+void SketchArea::onToolSwitched()
+{
+  TTool *tool = m_toolHandle->getCurrentTool();
+  if (!isVisible() || !tool || tool->toolKind() == ToolKind::RasterBrush || !m_sketch)
+    return;
+  Layer *layer = m_sketch->getCurrentLayer();
+  if (!layer || layer->isBackground)
+    return;
+  // Outside the brushes the layer is kept at its painted area, which is what gets moved and saved.
+  layer->cropToBBox();
+  update();
+}
+
+void SketchArea::updateFitMatrix()
+{
+  const QSize canvas = canvasSize();
+  if (canvas.isEmpty()) {
+    m_fitMatrix = QTransform();
+    return;
+  }
+  const double w = width();
+  const double h = height();
+  if (m_storyBoardHandle->isCameraVerticalFit()) {
+    const double s = h / canvas.height();
+    m_fitMatrix = QTransform(s, 0, 0, s, (w - canvas.width() * s) / 2.0, 0);
+  } else {
+    const double s = w / canvas.width();
+    m_fitMatrix = QTransform(s, 0, 0, s, 0, (h - canvas.height() * s) / 2.0);
+  }
+}
+
+void SketchArea::resizeEvent(QResizeEvent *event)
+{
+  QWidget::resizeEvent(event);
+  const QSize camera = m_storyBoardHandle->getCameraSize();
+  const double aspect =
+      camera.width() > 0 && camera.height() > 0 ? double(camera.width()) / camera.height() : 1.33;
+  if (heightFollowsWidth) {
+    const int fixed = int(std::lround(width() / aspect));
+    if (minimumHeight() != fixed || maximumHeight() != fixed)
+      setFixedHeight(fixed);
+  } else {
+    const int fixed = int(std::lround(height() * aspect));
+    if (minimumWidth() != fixed || maximumWidth() != fixed)
+      setFixedWidth(fixed);
+  }
+  updateFitMatrix();
+}
+
+void SketchArea::paintEvent(QPaintEvent *event)
+{
+  const QRect exposed = event->rect();
+  QPainter painter(this);
+  painter.fillRect(exposed, backgroundColour);
+  if (!m_sketch)
+    return;
+  painter.setClipRect(exposed);
+  painter.setTransform(getViewMatrix());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::NoBrush);
+
+  const QRect area = getViewMatrix().inverted().mapRect(QRectF(exposed)).toAlignedRect().adjusted(-1, -1, 1, 1);
+  const QSize canvas = canvasSize();
+  if (area.width() > canvas.width() && area.height() > canvas.height()) {
+    const QImage picture = m_sketch->render(false, false, Qt::white, 1.0, true);
+    if (!picture.isNull())
+      painter.drawImage(QPoint(0, 0), picture);
+  } else {
+    const QImage picture = m_sketch->renderRect(area);
+    if (!picture.isNull())
+      painter.drawImage(area.topLeft(), picture);
+  }
+
+  TTool *tool = m_toolHandle->getCurrentTool();
+  const int kind = tool ? tool->toolKind() : ToolKind::None;
+  if (vectorObjectsVisible)
+    paintVectorObjects(painter, kind);
+  if ((strokeInProgress || m_viewChanging) && kind != ToolKind::Selection)
+    return;
+  paintLayerFrames(painter, kind);
+  if (tool && !strokeInProgress && !m_viewChanging) {
+    const Halvern::Panel *panel = m_panelHandle->getPanel();
+    if (panel && panel->getSketch() == m_sketch) {
+      tool->setViewer(this);
+      tool->drawOverlay(&painter);
+    }
+  }
+}
+
+void SketchArea::paintVectorObjects(QPainter &painter, int kind)
+{
+  const double scale = rowLength(getViewMatrix());
+  const int count = m_sketch->getObjectCount();
+  for (int i = 1; i < count; ++i) {
+    painter.save();
+    m_sketch->getObject(i)->paint(&painter, false);
+    painter.restore();
+  }
+  if (count > 0) {
+    if (auto *camera = dynamic_cast<Camera *>(m_sketch->getObject(0))) {
+      TTool *tool = m_toolHandle->getCurrentTool();
+      painter.save();
+      if (tool && tool->getName() == "CameraTool")
+        camera->drawHandles(&painter, scale);
+      camera->paint(&painter, false);
+      painter.restore();
+    }
+  }
+  if (kind == ToolKind::RasterBrush)
+    return;
+  for (int i = 0; i < m_sketch->getLayerCount(); ++i) {
+    const Layer *layer = m_sketch->getLayer(i);
+    if (!layer->hidden && layer->isAnimated()) {
+      painter.save();
+      layer->drawMotionPath(&painter, m_sketch);
+      painter.restore();
+    }
+  }
+}
+
+void SketchArea::paintLayerFrames(QPainter &painter, int kind)
+{
+  if (kind != ToolKind::RasterBrush && kind != ToolKind::Selection)
+    return;
+  const Layer *layer = m_sketch->getCurrentLayer();
+  if (!layer || (kind == ToolKind::RasterBrush && layer->isBackground))
+    return;
+  const QTransform matrix = layer->getCurrentMatrix();
+  const QSize canvas = canvasSize();
+  painter.save();
+  painter.setPen(layerOutlineColour);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPolygon(matrix.map(QPolygonF(QRectF(QPointF(0, 0), QSizeF(canvas)))));
+  if (kind == ToolKind::RasterBrush) {
+    painter.setTransform(matrix, true);
+    painter.setPen(layerBoxColour);
+    painter.drawRect(layer->bbox);
+  }
+  painter.restore();
+}
+
+ToolMouseEvent SketchArea::toolEvent(const QMouseEvent *event, bool tablet) const
+{
+  ToolMouseEvent toolEvent;
+  makeToolMouseEvent(toolEvent, event, height(), tablet, m_penPressure);
+  toolEvent.fromPen = m_tabletFlag;
+  return toolEvent;
+}
+
+void SketchArea::mousePressEvent(QMouseEvent *event)
+{
+  TTool *tool = currentTool();
+  if (!tool)
+    return;
+  m_pressPosition = event->position().toPoint();
+  m_pressedButton = event->button();
+  m_buttonDown = true;
+  m_panRemainder = QPointF();
+  if (m_penPressure > 0.0)
+    m_tabletFlag = true;
+  const ToolMouseEvent toolMouse = toolEvent(event, m_tabletFlag);
+  const QPointF point = winToWorld(m_pressPosition);
+  if (m_tabletFlag || m_pressedButton == Qt::LeftButton)
+    tool->pressAt(point, toolMouse);
+  if (m_pressedButton == Qt::RightButton)
+    tool->secondaryPressAt(point, toolMouse);
+  m_tabletFlag = false;
+}
+
+void SketchArea::mouseMoveEvent(QMouseEvent *event)
+{
+  TTool *tool = currentTool();
+  if (!tool)
+    return;
+  const QPoint position = event->position().toPoint();
+  if (m_pressedButton == Qt::MiddleButton) {
+    const QPointF delta = winToWorld(position) - winToWorld(m_pressPosition) + m_panRemainder;
+    const QPoint whole(int(delta.x()), int(delta.y()));
+    m_panRemainder = delta - QPointF(whole);
+    m_pressPosition = position;
+    pan(whole);
+    m_tabletFlag = false;
+    return;
+  }
+  if (m_pressedButton != Qt::NoButton && m_pressedButton != Qt::LeftButton)
+    return;
+  const ToolMouseEvent toolMouse = toolEvent(event, m_tabletFlag);
+  const QPointF point = winToWorld(position);
+  if ((m_tabletFlag && m_penPressure > 0.0) || event->buttons().testFlag(Qt::LeftButton)) {
+    if (m_buttonDown)
+      tool->dragTo(point, toolMouse);
+  } else if (m_penPressure == 0.0) {
+    tool->hoverAt(point, toolMouse);
+  }
+  showToolCursor(tool);
+  m_tabletFlag = false;
+}
+
+void SketchArea::mouseReleaseEvent(QMouseEvent *event)
+{
+  m_buttonDown = false;
+  m_pressPosition = QPoint();
+  TTool *tool = currentTool();
+  if (tool) {
+    // A release always carries the last pen reading: 0 after a mouse.
+    const ToolMouseEvent toolMouse = toolEvent(event, true);
+    const QPointF point = winToWorld(event->position().toPoint());
+    if (m_pressedButton == Qt::LeftButton)
+      tool->releaseAt(point, toolMouse);
+    if (tool->toolKind() != ToolKind::RasterBrush)
+      update();
+  }
+  m_penPressure = 0.0;
+  m_tabletFlag = false;
+  m_pressedButton = Qt::NoButton;
+}
+
+void SketchArea::mouseDoubleClickEvent(QMouseEvent *event)
+{
+  TTool *tool = currentTool();
+  if (!tool || event->button() != Qt::LeftButton)
+    return;
+  const ToolMouseEvent toolMouse = toolEvent(event, false);
+  tool->doubleClickAt(winToWorld(event->position().toPoint()), toolMouse);
+}
+
+void SketchArea::switchEraserEnd(bool eraserEnd)
+{
+  TTool *tool = m_toolHandle->getCurrentTool();
+  if (eraserEnd && !m_eraserOverride && (!tool || tool->getName() != "EraserTool")) {
+    m_toolBeforeEraser = tool;
+    m_toolHandle->setTool(QStringLiteral("Eraser"));
+    expandForBrush();
+    m_eraserOverride = true;
+  } else if (!eraserEnd && m_eraserOverride) {
+    // By registration name, so that the handle's idea of the current tool's name follows.
+    const QString name = m_toolHandle->getTools().key(m_toolBeforeEraser);
+    if (!name.isEmpty())
+      m_toolHandle->setTool(name);
+    else
+      m_toolHandle->setTool(m_toolBeforeEraser);
+    m_eraserOverride = false;
+  }
+}
+
+void SketchArea::tabletEvent(QTabletEvent *event)
+{
+  switchEraserEnd(event->pointerType() == QPointingDevice::PointerType::Eraser);
+  m_tabletFlag = true;
+  m_penPressure = event->pressure();
+  // Ignored, so that Qt delivers the matching mouse event, which carries the pressure to the tool.
+  event->ignore();
+}
+
+void SketchArea::wheelEvent(QWheelEvent *event)
+{
+  if (m_sketch)
+    m_panelHandle->setPanel(m_sketch->getPanel());
+  const int delta = event->angleDelta().y();
+  if (delta != 0)
+    zoom(event->position(), std::exp(delta * 0.001));
+  event->accept();
+}
+
+bool SketchArea::event(QEvent *event)
+{
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+      !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+    m_toolHandle->storeTool();
+  return QWidget::event(event);
+}
+
+void SketchArea::stepPanel(int key)
+{
+  const Halvern::Panel *panel = m_panelHandle->getPanel();
+  StoryBoard *storyBoard = m_storyBoardHandle->getStoryBoard();
+  if (!panel || !storyBoard || strokeInProgress)
+    return;
+  const int index = panel->getGlobalIndex();
+  if (key == Qt::Key_Left && index >= 1)
+    m_panelHandle->setPanel(storyBoard->getPanel(index - 1));
+  else if (key == Qt::Key_Right && index < storyBoard->getPanelCount() - 1)
+    m_panelHandle->setPanel(storyBoard->getPanel(index + 1));
+}
+
+void SketchArea::keyPressEvent(QKeyEvent *event)
+{
+  TTool *tool = currentTool();
+  if (!tool)
+    return;
+  tool->keyDown(toolKeyCode(event->key()), toolKeyModifiers(event->modifiers()), QPoint(0, 0));
+  if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)
+    stepPanel(event->key());
+  event->accept();
+}
+
+void SketchArea::keyReleaseEvent(QKeyEvent *event)
+{
+  if (!event->isAutoRepeat()) {
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->inherits("SketchArea"))
+      m_toolHandle->restoreTool();
+  }
+  currentTool();
+  event->ignore();
+}
+
+void SketchArea::enterEvent(QEnterEvent *event)
+{
+  QWidget::enterEvent(event);
+  if (TTool *tool = currentTool()) {
+    tool->enterViewer();
+    showToolCursor(tool);
+    if (m_sketch && !strokeInProgress && tool->toolKind() == ToolKind::RasterBrush)
+      expandForBrush();
+  }
+  update();
+}
+
+void SketchArea::leaveEvent(QEvent *event)
+{
+  QWidget::leaveEvent(event);
+  if (TTool *tool = currentTool())
+    tool->leaveViewer();
+}
+
+void SketchArea::focusInEvent(QFocusEvent *event)
+{
+  emit focusIn();
+  QWidget::focusInEvent(event);
+}
+
+void SketchArea::contextMenuEvent(QContextMenuEvent *event)
+{
+  event->accept();
+}
+
+void SketchArea::dragEnterEvent(QDragEnterEvent *event)
+{
+  const QString path = droppedFile(event->mimeData());
+  if (!path.isEmpty() && isPictureFile(path))
+    event->acceptProposedAction();
+}
+
+void SketchArea::dropEvent(QDropEvent *event)
+{
+  const QString path = droppedFile(event->mimeData());
+  event->acceptProposedAction();
+  if (path.isEmpty() || !m_sketch)
+    return;
+  const bool psd = QFileInfo(path).suffix().compare(QStringLiteral("psd"), Qt::CaseInsensitive) == 0;
+  const QImage image = psd ? m_storyBoardHandle->loadPsdImage(path) : m_storyBoardHandle->loadImage(path);
+  if (image.isNull())
+    return;
+  importImage(image);
+}
+
+void SketchArea::importImage(const QImage &image)
+{
+  if (QUndoStack *stack = TApp::instance()->getUndoStack())
+    stack->push(new PanelCmd::UndoImportImage(m_sketch, image));
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "sketch.h"
+#include "strokebuffer.h"
+#include "ttool.h"
+
+#include <QCursor>
+#include <QPointer>
+#include <QTransform>
+#include <QWidget>
+
+class Layer;
+class PanelHandle;
+class StoryBoardHandle;
+class ToolHandle;
+
+// The widget one panel's sketch is shown and drawn on. It paints the sketch through its view (zoom, pan,
+// rotation) fitted into the widget, hands mouse, tablet and key input to the current tool, and carries the
+// stroke buffer, layer snapshot and dirty rectangle of a raster stroke, so that a stroke repaints only the
+// rectangle each piece touched.
+//
+// A plain QWidget painted with QPainter: a GL widget cannot be made without a display, and the sketch's own
+// rendering is done with QPainter on QImages anyway.
+class SketchArea : public QWidget, public TTool::Viewer
+{
+  Q_OBJECT
+
+public:
+  explicit SketchArea(QWidget *parent = nullptr);
+  ~SketchArea() override;
+
+  void setSketch(Sketch *sketch);
+
+  // true: the widget's height follows its width (the camera's aspect); false: the width follows the height.
+  bool heightFollowsWidth = true;
+  // false hides the vector objects and motion paths.
+  bool vectorObjectsVisible = true;
+
+  QTransform getFitMatrix() const { return m_fitMatrix; }
+
+  void invalidate() override;
+  void invalidateRegion(const QRegion &region) override;
+  void invalidateRect(const QRect &rect) override;
+  int pickObject(const QPoint &point) override;
+  void pan(const QPoint &delta) override;
+  void zoom(const QPointF &centre, double factor) override;
+  void rotate(const QPointF &centre, double degrees) override;
+  void resetRotation() override;
+  int getHeight() const override { return height(); }
+  double getZoomFactor() const override;
+  QRect getDirtyRect() const override { return m_stroke.dirtyRect(); }
+  QPointF winToWorld(const QPoint &point) const override;
+  Sketch *getSketch() const override { return m_sketch; }
+  QImage *getStrokePixmap() override { return &m_stroke.image(); }
+  const QImage *getLayerSnapshot() override { return &m_stroke.snapshot(); }
+  void endStroke() override;
+  void setToolCursor(const QCursor &cursor) override;
+  using QWidget::mapToGlobal;
+  QPoint mapToGlobal(const QPoint &point) const override { return QWidget::mapToGlobal(point); }
+  QTransform getViewMatrix() const override { return m_viewMatrix * m_fitMatrix; }
+  bool areVectorObjectsVisible() const override { return vectorObjectsVisible; }
+  Layer *beginStroke() override;
+  void compositeStroke(const QRect &rect, double opacity, bool erase) override;
+
+signals:
+  void focusIn();
+
+public slots:
+  void onSketchModified();
+  void onLayerChanged();
+  void onToolSwitched();
+
+protected:
+  bool event(QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
+  void tabletEvent(QTabletEvent *event) override;
+  void wheelEvent(QWheelEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void keyReleaseEvent(QKeyEvent *event) override;
+  void enterEvent(QEnterEvent *event) override;
+  void leaveEvent(QEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+
+private:
+  // The current tool, told that this canvas is its viewer; null when there is none.
+  TTool *currentTool();
+  ToolMouseEvent toolEvent(const QMouseEvent *event, bool tablet) const;
+  void showToolCursor(TTool *tool);
+  QSize canvasSize() const;
+  void refreshSnapshot();
+  void expandForBrush();
+  // Writes the view back into the sketch and repaints at once, without frames and overlays.
+  void applyViewChange();
+  void updateFitMatrix();
+  void paintLayerFrames(QPainter &painter, int kind);
+  void paintVectorObjects(QPainter &painter, int kind);
+  void switchEraserEnd(bool eraserEnd);
+  void stepPanel(int key);
+  // Replaces the current layer's pixels with a dropped picture as one undo step.
+  void importImage(const QImage &image);
+
+  double m_penPressure = 0.0;
+  QPoint m_pressPosition;
+  QCursor m_hiddenLayerCursor;
+  QCursor m_lockedLayerCursor;
+  int m_pressedButton = Qt::NoButton;
+  QPointer<Sketch> m_sketch;
+  Layer *m_strokeLayer = nullptr;
+  bool m_tabletFlag = false;
+  bool m_eraserOverride = false;
+  QTransform m_viewMatrix;
+  QTransform m_fitMatrix;
+  bool m_viewChanging = false;
+  TTool *m_toolBeforeEraser = nullptr;
+  bool m_buttonDown = false;
+  // The part of a middle-button pan below one sketch unit, kept so that slow drags at high zoom still pan.
+  QPointF m_panRemainder;
+  ToolHandle *m_toolHandle;
+  PanelHandle *m_panelHandle;
+  StoryBoardHandle *m_storyBoardHandle;
+  StrokeBuffer m_stroke;
+};

@@ -1,0 +1,282 @@
+#pragma once
+
+#include "mainwindowinterface.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
+#include <QString>
+
+class AboutPopup;
+class CameraPopup;
+class ColorChooser;
+class ExportAnimaticPopup;
+class ExportCelActionPopup;
+class ExportFinalCutPopup;
+class ExportImagePopup;
+class ExportQuarvPopup;
+class ExportXSheetPDFPopup;
+class FullScreenViewFrame;
+class HorizontalViewFrame;
+class PreferencesPopup;
+class PrintPreview;
+class PsdSettingsPopup;
+class QAction;
+class QActionGroup;
+class QFileSystemModel;
+class QMenu;
+class QStackedWidget;
+class QToolBar;
+class QUndoStack;
+class SingleViewFrame;
+class StoryboardSettingsPopup;
+class StylePopup;
+class TApp;
+class TTool;
+class ThumbViewFrame;
+class TimeLineSketchViewFrame;
+class TimeLineViewFrame;
+class ToolOptions;
+class VerticalViewFrame;
+class XSheetWindow;
+
+// The application's one main window: the document undo stack, the colour chooser and tool options, the central
+// stack of view frames, the page-layout and exposure-sheet windows, the dialogs, and every action with its
+// menus and tool bars. It registers itself with TApp, through which the rest of the program reaches it, and
+// starts with no storyboard.
+class MainWindow : public QMainWindow, public MainWindowInterface
+{
+  Q_OBJECT
+
+public:
+  enum ViewLayout { SingleLayout = 0, ColumnsLayout, RowsLayout, ThumbnailsLayout, TimelineLayout, TimelineDrawLayout };
+
+  explicit MainWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+  ~MainWindow() override;
+
+  QWidget *getWidget() override { return this; }
+  ColorSwatches *getColorChooser() override;
+  BrushPresets *getPresetChooser() override;
+  ColorSwatches *getXSheetColorChooser() override { return nullptr; }
+  XSheetViewer *getXSheetViewer() override { return nullptr; }
+  ThumbnailsScene *getThumbnailsScene() override { return thumbnailsScene; }
+  QWidget *getPreviewWindow() override { return nullptr; }
+  void setAudioActionsEnabled(bool enabled) override;
+  void setTransitionActionsEnabled(bool enabled) override;
+  void setAddTrackEnabled(bool enabled) override;
+
+  ColorChooser *colorChooserWidget() const { return colorChooser; }
+  ToolOptions *getToolOptions() const { return toolOptions; }
+  QUndoStack *getUndoStack() const { return undoStack; }
+  QToolBar *getMainToolBar() const { return mainToolBar; }
+  int getCurrentLayout() const { return currentLayout; }
+  QWidget *getCurrentViewFrame() const;
+  bool areVectorObjectsHidden() const { return vectorObjectsHidden; }
+  QString getCurrentFile() const { return currentFile; }
+  TTool *getLastBrushTool() const { return lastBrushTool; }
+
+  // The colour the chooser hands over: nothing without a storyboard; otherwise it becomes TApp's drawing colour
+  // (an undoable step when it differs from the current swatch) and the tool is told.
+  void setDrawingColor(const QColor &color);
+  // The Open Recent entries from the stored list "recentFileList".
+  void updateRecentFileActions();
+  // The update query runs only when the setting "UpdateHost" of the preferences names a host.
+  void startUpdateChecker();
+  // Asks about unsaved changes; false when the caller must stop.
+  bool askToSaveChanges();
+
+public slots:
+  void setOneViewLayout();
+  void setVerticalLayout();
+  void setHorizontalLayout();
+  void setThumbnailsLayout();
+  void setTimelineLayout();
+  void setTimelineDrawLayout();
+
+  void onStoryBoardSwitched();
+  void onSelectionSwitchedOrChanged();
+  void onToolSwitched();
+  void onToolGroupTriggered(QAction *action);
+  void onColorPresetTriggered(QAction *action);
+  void onToolPresetTriggered(QAction *action);
+  void onHideVectorObject();
+
+  void doCut();
+  void doCopy();
+  void doPaste();
+  void doDelete();
+
+  void onOpenAbout();
+  void onOpenTavorinUrl();
+  void onOpenTavorinManual();
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  void createActions();
+  void createMenus();
+  void createToolBars();
+  void buildToolBars();
+
+  // An action of the window (or of a group), created disabled when enabled is false.
+  QAction *createAction(const QString &text, const QKeySequence &shortcut = QKeySequence(), bool enabled = true,
+                        QObject *parent = nullptr);
+  // A checkable action of the tool group: it switches to the tool registered under registrationName and is
+  // checked when the tool named toolName becomes current.
+  QAction *createToolAction(const QString &text, const QKeySequence &shortcut, const char *icon,
+                            const char *registrationName, const char *toolName);
+  // Shows the layout's frame and the main tool bar as the layout asks.
+  void showLayout(int layout, QWidget *frame, bool showToolBar);
+  // Makes the last brush tool current again when a non-brush tool is current and it was a drawing brush.
+  void switchBackToLastBrush();
+  // The Edit commands act only on the main window's own undo stack and a current selection.
+  template <class Function>
+  void withSelection(Function function);
+
+  TApp *application = nullptr;
+  QStackedWidget *viewStack = nullptr;
+  int currentLayout = ColumnsLayout;
+  SingleViewFrame *singleViewFrame = nullptr;
+  VerticalViewFrame *columnsViewFrame = nullptr;
+  HorizontalViewFrame *rowsViewFrame = nullptr;
+  ThumbViewFrame *thumbnailsViewFrame = nullptr;
+  FullScreenViewFrame *fullScreenViewFrame = nullptr;
+  QWidget *viewBeforeFullScreen = nullptr;
+  TimeLineViewFrame *timelinePreviewFrame = nullptr;
+  TimeLineSketchViewFrame *timelineSketchFrame = nullptr;
+  QToolBar *mainToolBar = nullptr;
+  QActionGroup *viewLayoutGroup = nullptr;
+  QActionGroup *toolGroup = nullptr;
+  QActionGroup *colorPresetGroup = nullptr;
+  QActionGroup *brushPresetGroup = nullptr;
+  ThumbnailsScene *thumbnailsScene = nullptr;
+  int currentCaptionIndex = -1;
+  QMenu *captionMenu = nullptr;
+  QMenu *sketchNoteMenu = nullptr;
+  ColorChooser *colorChooser = nullptr;
+  ToolOptions *toolOptions = nullptr;
+  QString currentFile;
+  StoryboardSettingsPopup *newStoryboardPopup = nullptr;
+  StoryboardSettingsPopup *storyboardSettingsPopup = nullptr;
+  PreferencesPopup *preferencesPopup = nullptr;
+  CameraPopup *cameraPopup = nullptr;
+  AboutPopup *aboutPopup = nullptr;
+  ExportQuarvPopup *exportQuarvPopup = nullptr;
+  ExportImagePopup *exportImagePopup = nullptr;
+  ExportAnimaticPopup *exportFlashPopup = nullptr;
+  ExportAnimaticPopup *exportAviPopup = nullptr;
+  ExportCelActionPopup *exportCelActionPopup = nullptr;
+  ExportXSheetPDFPopup *exportXSheetPdfPopup = nullptr;
+  ExportFinalCutPopup *exportFinalCutPopup = nullptr;
+  PsdSettingsPopup *psdSettingsPopup = nullptr;
+  StylePopup *stylePopup = nullptr;
+  PrintPreview *printPreview = nullptr;
+  XSheetWindow *xsheetWindow = nullptr;
+  QUndoStack *undoStack = nullptr;
+  bool vectorObjectsHidden = false;
+  QMenu *openRecentMenu = nullptr;
+  QMenu *exportMenu = nullptr;
+
+  QAction *quitAct = nullptr;
+  QAction *onlineAct = nullptr;
+  QAction *userGuideAct = nullptr;
+  QAction *aboutAct = nullptr;
+  QAction *preferencesAct = nullptr;
+  QAction *singleViewAct = nullptr;
+  QAction *columnsViewAct = nullptr;
+  QAction *rowsViewAct = nullptr;
+  QAction *thumbnailsViewAct = nullptr;
+  QAction *timelinePreviewAct = nullptr;
+  QAction *timelineSketchAct = nullptr;
+  QAction *newAct = nullptr;
+  QAction *loadAct = nullptr;
+  QAction *saveAct = nullptr;
+  QAction *saveAsAct = nullptr;
+  QAction *printAct = nullptr;
+  QAction *importImageAsSketchAct = nullptr;
+  QAction *importImageAsLayerAct = nullptr;
+  QAction *importFinalDraftAct = nullptr;
+  QAction *exportAviAct = nullptr;
+  QAction *exportFlashAct = nullptr;
+  QAction *exportImagesAct = nullptr;
+  QAction *exportQuarvAct = nullptr;
+  QAction *exportCelActionAct = nullptr;
+  QAction *exportFinalCutAct = nullptr;
+  QAction *undoAct = nullptr;
+  QAction *redoAct = nullptr;
+  QAction *cutAct = nullptr;
+  QAction *copyAct = nullptr;
+  QAction *pasteAct = nullptr;
+  QAction *deleteAct = nullptr;
+  QAction *clearSketchAct = nullptr;
+  QAction *addLayerAct = nullptr;
+  QAction *clearLayerAct = nullptr;
+  QAction *mergeLayersAct = nullptr;
+  QAction *reverseAnimationAct = nullptr;
+  QAction *resetRotationAct = nullptr;
+  QAction *resetAnimationAct = nullptr;
+  QAction *addSceneAct = nullptr;
+  QAction *addPanelAct = nullptr;
+  QAction *joinPanelsAct = nullptr;
+  QAction *separatePanelsAct = nullptr;
+  QAction *splitPanelAct = nullptr;
+  QAction *mergePanelsAct = nullptr;
+  QAction *captionsStyleAct = nullptr;
+  QAction *storyboardSettingsAct = nullptr;
+  QAction *cameraSettingsAct = nullptr;
+  QAction *fitToCameraAct = nullptr;
+  QAction *fitToCanvasAct = nullptr;
+  QAction *resetCanvasRotationAct = nullptr;
+  QAction *hideVectorObjectAct = nullptr;
+  QAction *fullScreenAct = nullptr;
+  QAction *addTextCaptionAct = nullptr;
+  QAction *addSketchCaptionAct = nullptr;
+  QAction *removeCaptionAct = nullptr;
+  QAction *clearSketchNoteAct = nullptr;
+  QAction *fitSketchNoteAct = nullptr;
+  QAction *removeSketchNoteAct = nullptr;
+  QAction *forwardOnePanelAct = nullptr;
+  QAction *backOnePanelAct = nullptr;
+  QAction *forwardOnePageAct = nullptr;
+  QAction *backOnePageAct = nullptr;
+  QAction *notepadAct = nullptr;
+  QAction *pageLayoutAct = nullptr;
+  QAction *xsheetEditorAct = nullptr;
+  QAction *previewAct = nullptr;
+  QAction *importClipAct = nullptr;
+  QAction *addTrackAct = nullptr;
+  QAction *removeTrackAct = nullptr;
+  QAction *clearTrackAct = nullptr;
+  QAction *moveTrackUpAct = nullptr;
+  QAction *moveTrackDownAct = nullptr;
+  QAction *splitClipAct = nullptr;
+  QAction *dissolveAct = nullptr;
+  QAction *wipeLeftAct = nullptr;
+  QAction *wipeRightAct = nullptr;
+  QAction *fadeInBlackAct = nullptr;
+  QAction *fadeInWhiteAct = nullptr;
+  QAction *fadeOutBlackAct = nullptr;
+  QAction *fadeOutWhiteAct = nullptr;
+  QAction *pencilAct = nullptr;
+  QAction *paintBrushAct = nullptr;
+  QAction *airBrushAct = nullptr;
+  QAction *eraserAct = nullptr;
+  QAction *pickerAct = nullptr;
+  QAction *arrowAct = nullptr;
+  QAction *cameraAct = nullptr;
+  QAction *typeAct = nullptr;
+  QAction *handAct = nullptr;
+  QAction *rotateAct = nullptr;
+  QAction *zoomAct = nullptr;
+  QAction *editAct = nullptr;
+  QAction *selectionAct = nullptr;
+  QAction *recentFileActs[5] = {};
+  // The tool actions by their tool's name.
+  QList<QPair<QByteArray, QAction *>> toolActionsByToolName;
+
+  bool isFullScreen = false;
+  bool wasMaximized = false;
+  TTool *lastBrushTool = nullptr;
+  QFileSystemModel *fileSystemModel = nullptr;
+};

@@ -1,0 +1,207 @@
+#include "xsheetthumb.h"
+
+#include "modelcontext.h"
+#include "panel.h"
+#include "scene.h"
+#include "sketch.h"
+#include "xsheetviewerinfo.h"
+
+#include <QPainter>
+
+namespace
+{
+// The lowest row a thumbnail can be anchored to, and how far below the last row its bottom may reach.
+const int lastFrame = XSheetPage::FramesPerPage;
+const int lowestBottomRow = XSheetPage::FramesPerPage + 2;
+const double handleSide = 8.0;
+}
+
+XSheetThumb::XSheetThumb(XSheetPage *page)
+  : VectorObject(XSheetThumbType), m_page(page), m_rect(QPoint(30, 0), QPoint(329, 179)),
+    m_scene(page ? page->getScene() : nullptr)
+{
+}
+
+int XSheetThumb::pageWidth() const
+{
+  return m_page ? m_page->getWidth() : XSheetPage::BackgroundWidth;
+}
+
+void XSheetThumb::moveBy(double dx, int rows)
+{
+  if (m_rect.left() + dx >= 0 && m_rect.right() + dx <= pageWidth())
+    m_rect.translate(int(dx), 0);
+  if (rows == 0 || !XSheetViewerInfo::isLaidOut())
+    return;
+  const int rowHeight = XSheetViewerInfo::getRowHeight();
+  const int frame = m_frame + rows;
+  if (frame < 0 || frame > lastFrame)
+    return;
+  if (m_rect.bottom() + rows * rowHeight > lowestBottomRow * rowHeight)
+    return;
+  m_frame = frame;
+  if (frame != 0)
+    m_rect.translate(0, rows * rowHeight);
+  else
+    m_rect.moveTop(0);
+}
+
+void XSheetThumb::setPosition(double x, int frame)
+{
+  if (x >= 0 && x + m_rect.width() <= pageWidth())
+    m_rect.moveLeft(int(x));
+  if (frame >= 0 && frame <= lastFrame)
+    m_frame = frame;
+  if (XSheetViewerInfo::isLaidOut())
+    m_rect.moveTop(m_frame * XSheetViewerInfo::getRowHeight());
+}
+
+void XSheetThumb::setFrame(int frame)
+{
+  m_frame = frame;
+  if (XSheetViewerInfo::isLaidOut())
+    m_rect.moveTop(frame * XSheetViewerInfo::getRowHeight());
+}
+
+int XSheetThumb::setRect(const QRect &rect)
+{
+  if (rect == m_rect)
+    return m_frame;
+  m_rect = rect;
+  if (XSheetViewerInfo::isLaidOut())
+    m_frame = rect.top() / XSheetViewerInfo::getRowHeight();
+  return m_frame;
+}
+
+bool XSheetThumb::resizeToHeight(int height, XSheetThumbHandle anchor)
+{
+  if (!XSheetViewerInfo::isLaidOut() || height < 2 * XSheetViewerInfo::getRowHeight())
+    return false;
+  const int width = int(ModelContext::instance()->getCameraAspectRatio() * height);
+  const int pageRight = pageWidth();
+  int x;
+  switch (anchor) {
+  case ThumbBottomLeftHandle:
+    x = m_rect.right() - width + 1;
+    if (x < 0)
+      return false;
+    break;
+  case ThumbBottomCenterHandle:
+    x = m_rect.left() - int((m_rect.left() + width - m_rect.right() - 1) * 0.5);
+    if (x + width > pageRight || x <= 0)
+      return false;
+    break;
+  case ThumbBottomRightHandle:
+    x = m_rect.left();
+    if (x + width > pageRight)
+      return false;
+    break;
+  default:
+    return false;
+  }
+  m_rect = QRect(QPoint(x, m_rect.top()), QPoint(x + width - 1, m_rect.top() + height - 1));
+  return true;
+}
+
+XSheetThumbHandle XSheetThumb::getHandleAt(const QPointF &point) const
+{
+  const double s = handleSide / (m_zoom > 0.0 ? m_zoom : 1.0);
+  const int x1 = m_rect.left();
+  const int x2 = m_rect.right();
+  const double top = m_rect.bottom() - s;
+  if (QRectF(x1, top, s, s).contains(point))
+    return ThumbBottomLeftHandle;
+  if (QRectF(x1 + (x2 - x1 + 1) / 2 - s / 2, top, s, s).contains(point))
+    return ThumbBottomCenterHandle;
+  if (QRectF(x2 - s, top, s, s).contains(point))
+    return ThumbBottomRightHandle;
+  return m_rect.contains(point.toPoint()) ? ThumbBodyHandle : NoThumbHandle;
+}
+
+QImage XSheetThumb::renderPanelPicture() const
+{
+  if (!m_scene || !m_page || !XSheetViewerInfo::isAttached())
+    return QImage();
+  const int frame = (m_page->getPageNumber() - 1) * XSheetViewerInfo::getFramesPerPage() + m_frame;
+  int startFrame = 0;
+  const Halvern::Panel *panel = m_scene->getPanelAtFrame(frame, startFrame);
+  Sketch *sketch = panel ? panel->getSketch() : nullptr;
+  if (!sketch)
+    return QImage();
+  return sketch->renderFrame(frame - startFrame, true, ModelContext::instance()->isExportObject(), nullptr);
+}
+
+void XSheetThumb::updateImage()
+{
+  const QImage picture = renderPanelPicture();
+  if (!picture.isNull())
+    m_image = picture.scaled(m_rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void XSheetThumb::refresh()
+{
+  if (m_page)
+    m_page->notifySketchModified();
+  updateImage();
+}
+
+void XSheetThumb::paintForPrint(QPainter *painter, double scale, double dx, double dy)
+{
+  const QTransform toPrint = QTransform::fromTranslate(dx, dy) * QTransform::fromScale(scale, scale);
+  const QRectF target = toPrint.mapRect(boundingRect());
+  painter->save();
+  painter->setPen(QPen(QBrush(Qt::black), 2 * scale, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(target);
+  const QImage picture = renderPanelPicture();
+  if (!picture.isNull())
+    painter->drawImage(target,
+                       picture.scaled(target.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  painter->restore();
+}
+
+void XSheetThumb::paint(QPainter *painter, bool forOutput)
+{
+  Q_UNUSED(forOutput);
+  painter->save();
+  painter->setPen(QPen(QBrush(Qt::black), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(m_rect);
+  if (!m_image.isNull())
+    painter->drawImage(m_rect, m_image);
+  painter->restore();
+}
+
+void XSheetThumb::drawHandles(QPainter *painter, double zoom)
+{
+  if (dragging)
+    return;
+  m_zoom = zoom;
+  const QBrush brush = painter->brush();
+  painter->setPen(Qt::blue);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(m_rect);
+  const double s = handleSide / zoom;
+  const double top = m_rect.bottom() - s;
+  const int x1 = m_rect.left();
+  const int x2 = m_rect.right();
+  painter->drawRect(QRectF(x1, top, s, s));
+  painter->drawRect(QRectF(x1 + (x2 - x1 + 1) / 2 - s / 2, top, s, s));
+  painter->drawRect(QRectF(x2 - s, top, s, s));
+  painter->setBrush(brush);
+}
+
+QRectF XSheetThumb::boundingRect() const
+{
+  return QRectF(m_rect);
+}
+
+QPolygonF XSheetThumb::outline() const
+{
+  return QPolygonF(boundingRect());
+}
+
+VectorObject *XSheetThumb::clone() const
+{
+  return new XSheetThumb(m_page);
+}

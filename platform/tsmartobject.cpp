@@ -1,0 +1,6 @@
+#include "tsmartobject.h"
+
+void TSmartObject::destroy() const
+{
+  delete this;
+}

@@ -1,0 +1,405 @@
+#include "sketchareafixture.h"
+
+#include "rasterbrushtools.h"
+
+#include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cmath>
+
+namespace
+{
+
+// Stands in for a tool to see exactly what the canvas hands over.
+class ProbeTool : public TTool
+{
+public:
+  QByteArray getName() const override { return "ProbeTool"; }
+  int toolKind() const override { return ToolKind::Picker; }
+  void pressAt(const QPointF &, const ToolMouseEvent &event) override { log("press", event); }
+  void dragTo(const QPointF &, const ToolMouseEvent &event) override { log("drag", event); }
+  void releaseAt(const QPointF &, const ToolMouseEvent &event) override { log("release", event); }
+  void doubleClickAt(const QPointF &, const ToolMouseEvent &event) override { log("double", event); }
+  void secondaryPressAt(const QPointF &, const ToolMouseEvent &event) override { log("secondary", event); }
+  void hoverAt(const QPointF &, const ToolMouseEvent &event) override { log("hover", event); }
+
+  QStringList calls;
+  QList<int> pressures;
+
+private:
+  void log(const char *call, const ToolMouseEvent &event)
+  {
+    calls << QString::fromLatin1(call);
+    pressures << event.pressure;
+  }
+};
+
+// Collects the rectangles the canvas repaints.
+class PaintRecorder : public QObject
+{
+public:
+  QList<QRect> rects;
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override
+  {
+    if (event->type() == QEvent::Paint)
+      rects << static_cast<QPaintEvent *>(event)->rect();
+    return false;
+  }
+};
+
+// Everything a stroke could change on a layer.
+struct LayerState
+{
+  QImage pixels;
+  QRect bbox;
+  bool fullCanvas;
+  int imageState;
+
+  explicit LayerState(Layer *layer)
+      : pixels(layer->getImageCopy()), bbox(layer->bbox), fullCanvas(layer->isFullCanvas),
+        imageState(layer->imageState)
+  {
+  }
+};
+
+void compareStates(const LayerState &actual, const LayerState &expected)
+{
+  QCOMPARE(actual.pixels.size(), expected.pixels.size());
+  QCOMPARE(actual.bbox, expected.bbox);
+  QCOMPARE(actual.fullCanvas, expected.fullCanvas);
+  QCOMPARE(actual.imageState, expected.imageState);
+  QVERIFY(actual.pixels == expected.pixels);
+}
+
+int alphaAt(Layer *layer, int x, int y)
+{
+  return qAlpha(layer->getImage().pixel(x, y));
+}
+
+} // namespace
+
+class TestSketchArea : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase() { f.setUpApp(); }
+  void init() { f.setUpCanvas(); }
+  void cleanup() { f.tearDown(); }
+
+  void pencilDragPaintsAlongPath();
+  void undoRestoresLayerExactly_data();
+  void undoRestoresLayerExactly();
+  void lockedOrHiddenLayerIsLeftAlone_data();
+  void lockedOrHiddenLayerIsLeftAlone();
+  void strokeAfterCropLandsInPlace();
+  void pressureReachesTool();
+  void eraserEndSwitchesToEraserWhileUsed();
+  void wheelZoomsByNotches();
+  void zoomRefusedPastLimits_data();
+  void zoomRefusedPastLimits();
+  void strokesLandUnderPointerAfterPanAndRotate();
+  void slowPanAtHighZoomStillPans();
+  void strokeRepaintsOnlyTouchedRectangles();
+  void dropAcceptsPictureSuffixesInAnyCase_data();
+  void dropAcceptsPictureSuffixesInAnyCase();
+  void heightFollowsCameraAspect();
+
+private:
+  SketchAreaFixture f;
+};
+
+void TestSketchArea::pencilDragPaintsAlongPath()
+{
+  TTool *pencil = f.setTool("Pencil");
+  SketchAreaFixture::setProperty(pencil, 0, 4);
+  SketchAreaFixture::setProperty(pencil, 1, 20);
+  f.drag({QPointF(100, 100), QPointF(150, 100), QPointF(200, 100), QPointF(250, 100)});
+
+  QCOMPARE(f.undoStack.count(), 1);
+  QCOMPARE(f.undoStack.text(0), QStringLiteral("Pencil"));
+  for (int x = 110; x <= 200; x += 10)
+    QCOMPARE(alphaAt(f.layer, x, 100), 255);
+  QCOMPARE(alphaAt(f.layer, 150, 130), 0);
+  QCOMPARE(alphaAt(f.layer, 50, 100), 0);
+  QCOMPARE(f.layer->imageState.load(), int(ImageModified));
+  QVERIFY(!f.area->strokeInProgress);
+  QVERIFY(f.area->getDirtyRect().isNull());
+}
+
+void TestSketchArea::undoRestoresLayerExactly_data()
+{
+  QTest::addColumn<QByteArray>("tool");
+  QTest::addColumn<bool>("cropped");
+  QTest::addColumn<bool>("background");
+  QTest::newRow("pencil") << QByteArray("Pencil") << false << false;
+  QTest::newRow("pencil on a cropped layer") << QByteArray("Pencil") << true << false;
+  QTest::newRow("paint brush on a cropped layer") << QByteArray("PaintBrush") << true << false;
+  QTest::newRow("airbrush") << QByteArray("AirBrush") << false << false;
+  QTest::newRow("eraser on the background") << QByteArray("Eraser") << false << true;
+}
+
+void TestSketchArea::undoRestoresLayerExactly()
+{
+  QFETCH(QByteArray, tool);
+  QFETCH(bool, cropped);
+  QFETCH(bool, background);
+
+  if (background)
+    f.sketch->setCurrentLayerIndex(0);
+  Layer *target = f.sketch->getCurrentLayer();
+  // Some earlier drawing, so that the layer has pixels to keep.
+  QImage start = target->getImageCopy();
+  {
+    QPainter painter(&start);
+    painter.fillRect(QRect(300, 200, 40, 30), QColor(200, 30, 30, 160));
+  }
+  target->setRaster(start);
+  if (cropped)
+    target->cropToBBox();
+  const LayerState before(target);
+  QCOMPARE(before.fullCanvas, !cropped);
+
+  f.setTool(tool.constData());
+  f.drag({QPointF(280, 190), QPointF(320, 215), QPointF(380, 260), QPointF(420, 240)});
+  QCOMPARE(f.undoStack.count(), 1);
+  const LayerState after(target);
+  QVERIFY(after.pixels != before.pixels || after.pixels.size() != before.pixels.size());
+
+  f.undoStack.undo();
+  compareStates(LayerState(target), before);
+  f.undoStack.redo();
+  compareStates(LayerState(target), after);
+  f.undoStack.undo();
+  compareStates(LayerState(target), before);
+}
+
+void TestSketchArea::lockedOrHiddenLayerIsLeftAlone_data()
+{
+  QTest::addColumn<bool>("locked");
+  QTest::newRow("locked") << true;
+  QTest::newRow("hidden") << false;
+}
+
+void TestSketchArea::lockedOrHiddenLayerIsLeftAlone()
+{
+  QFETCH(bool, locked);
+  (locked ? f.layer->locked : f.layer->hidden) = true;
+  const LayerState before(f.layer);
+  for (const char *tool : {"Pencil", "PaintBrush", "AirBrush", "Eraser"}) {
+    f.setTool(tool);
+    f.drag({QPointF(100, 100), QPointF(200, 150), QPointF(300, 120)});
+    QCOMPARE(f.undoStack.count(), 0);
+    compareStates(LayerState(f.layer), before);
+    QVERIFY(!f.area->strokeInProgress);
+  }
+}
+
+void TestSketchArea::strokeAfterCropLandsInPlace()
+{
+  // A first stroke, then a tool outside the brushes crops the layer to its painted area; the next translucent
+  // stroke restores the layer from the canvas's snapshot under every piece, so that snapshot must lie on the
+  // expanded pixels.
+  TTool *pencil = f.setTool("Pencil");
+  SketchAreaFixture::setProperty(pencil, 0, 4);
+  SketchAreaFixture::setProperty(pencil, 1, 20);
+  f.drag({QPointF(400, 300), QPointF(450, 300), QPointF(500, 300)});
+  f.setTool("Pan");
+  QVERIFY(!f.layer->isFullCanvas);
+  f.undoStack.undo();
+  f.undoStack.redo();
+
+  SketchAreaFixture::setProperty(f.setTool("Pencil"), 1, 10);
+  f.drag({QPointF(60, 60), QPointF(100, 100), QPointF(140, 140), QPointF(440, 300)});
+  QVERIFY(f.layer->isFullCanvas);
+  QCOMPARE(alphaAt(f.layer, 420, 300), 255);
+  QCOMPARE(alphaAt(f.layer, 460, 300), 255);
+  QVERIFY(alphaAt(f.layer, 100, 100) > 0);
+  QCOMPARE(alphaAt(f.layer, 20, 20), 0);
+  QCOMPARE(alphaAt(f.layer, 460, 420), 0);
+}
+
+void TestSketchArea::pressureReachesTool()
+{
+  ProbeTool probe;
+  ToolHandle *handle = TApp::instance()->getToolHandle();
+  handle->setTool(&probe);
+
+  f.penStroke({QPointF(50, 50), QPointF(80, 60)}, {0.5, 0.25});
+  QCOMPARE(probe.calls, QStringList({"press", "drag", "release"}));
+  QCOMPARE(probe.pressures, QList<int>({127, 63, 0}));
+
+  // A mouse presses and drags at full pressure and releases with 0; a double click is always full.
+  probe.calls.clear();
+  probe.pressures.clear();
+  f.drag({QPointF(50, 50), QPointF(80, 60)});
+  f.mouse(QEvent::MouseButtonDblClick, QPointF(80, 60), Qt::LeftButton, Qt::LeftButton);
+  QCOMPARE(probe.calls, QStringList({"press", "drag", "release", "double"}));
+  QCOMPARE(probe.pressures, QList<int>({255, 255, 0, 255}));
+
+  // A move without a button hovers; a right press is a secondary press only.
+  probe.calls.clear();
+  f.mouse(QEvent::MouseMove, QPointF(90, 90), Qt::NoButton, Qt::NoButton);
+  f.mouse(QEvent::MouseButtonPress, QPointF(90, 90), Qt::RightButton, Qt::RightButton);
+  f.mouse(QEvent::MouseButtonRelease, QPointF(90, 90), Qt::RightButton, Qt::NoButton);
+  QCOMPARE(probe.calls, QStringList({"hover", "secondary"}));
+  handle->setTool(QStringLiteral("Pencil"));
+}
+
+void TestSketchArea::eraserEndSwitchesToEraserWhileUsed()
+{
+  ToolHandle *handle = TApp::instance()->getToolHandle();
+  f.setTool("Pencil");
+  f.tablet(QEvent::TabletPress, QPointF(100, 100), 0.8, QPointingDevice::PointerType::Eraser);
+  QCOMPARE(handle->getCurrentTool()->getName(), QByteArray("EraserTool"));
+  f.tablet(QEvent::TabletMove, QPointF(110, 100), 0.8, QPointingDevice::PointerType::Eraser);
+  QCOMPARE(handle->getCurrentTool()->getName(), QByteArray("EraserTool"));
+  f.tablet(QEvent::TabletMove, QPointF(120, 100), 0.0, QPointingDevice::PointerType::Pen);
+  QCOMPARE(handle->getCurrentTool()->getName(), QByteArray("PencilTool"));
+  QCOMPARE(handle->getToolName(), QStringLiteral("Pencil"));
+}
+
+void TestSketchArea::wheelZoomsByNotches()
+{
+  const QPoint pointer(200, 150);
+  const QPointF under = f.area->winToWorld(pointer);
+  QWheelEvent forward(pointer, f.area->mapToGlobal(pointer), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+  QApplication::sendEvent(f.area.get(), &forward);
+  QVERIFY(qFuzzyCompare(f.area->getZoomFactor(), std::exp(0.12)));
+  QVERIFY(QLineF(f.area->winToWorld(pointer), under).length() < 1.0);
+  QCOMPARE(f.sketch->viewMatrix, f.area->getViewMatrix() * f.area->getFitMatrix().inverted());
+
+  QWheelEvent backward(pointer, f.area->mapToGlobal(pointer), QPoint(), QPoint(0, -120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(f.area.get(), &backward);
+  QVERIFY(qFuzzyCompare(f.area->getZoomFactor(), 1.0));
+}
+
+void TestSketchArea::zoomRefusedPastLimits_data()
+{
+  QTest::addColumn<double>("start");
+  QTest::addColumn<double>("factor");
+  QTest::newRow("above 10") << 9.5 << 1.1;
+  QTest::newRow("below 0.1") << 0.105 << 0.9;
+  QTest::newRow("factor 0") << 1.0 << 0.0;
+}
+
+void TestSketchArea::zoomRefusedPastLimits()
+{
+  QFETCH(double, start);
+  QFETCH(double, factor);
+  f.area->zoom(QPointF(0, 0), start);
+  const QTransform view = f.sketch->viewMatrix;
+  QVERIFY(qFuzzyCompare(f.area->getZoomFactor(), start));
+  f.area->zoom(QPointF(100, 100), factor);
+  QCOMPARE(f.sketch->viewMatrix, view);
+}
+
+void TestSketchArea::strokesLandUnderPointerAfterPanAndRotate()
+{
+  f.area->rotate(QPointF(320, 240), 30);
+  f.area->zoom(QPointF(300, 200), 1.5);
+  f.drag({QPointF(300, 300), QPointF(340, 280), QPointF(380, 260)}, Qt::MiddleButton);
+  QVERIFY(f.area->getViewMatrix().isRotating());
+
+  TTool *pencil = f.setTool("Pencil");
+  SketchAreaFixture::setProperty(pencil, 0, 4);
+  SketchAreaFixture::setProperty(pencil, 1, 20);
+  const QList<QPointF> path = {QPointF(200, 200), QPointF(240, 220), QPointF(280, 240), QPointF(320, 260)};
+  f.drag(path);
+  QCOMPARE(qAlpha(f.layerPixel(f.layer, QPointF(250, 225))), 255);
+  QCOMPARE(qAlpha(f.layerPixel(f.layer, QPointF(290, 245))), 255);
+  QCOMPARE(qAlpha(f.layerPixel(f.layer, QPointF(250, 280))), 0);
+}
+
+void TestSketchArea::slowPanAtHighZoomStillPans()
+{
+  f.area->zoom(QPointF(0, 0), 8.0);
+  const QPointF before = f.area->winToWorld(QPoint(0, 0));
+  f.mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::MiddleButton, Qt::MiddleButton);
+  for (int x = 101; x <= 124; ++x)
+    f.mouse(QEvent::MouseMove, QPointF(x, 100), Qt::NoButton, Qt::MiddleButton);
+  f.mouse(QEvent::MouseButtonRelease, QPointF(124, 100), Qt::MiddleButton, Qt::NoButton);
+  // 24 pixels at zoom 8 are 3 sketch units, though no single move reached one.
+  QCOMPARE(f.area->winToWorld(QPoint(0, 0)).x(), before.x() - 3.0);
+  QCOMPARE(f.area->winToWorld(QPoint(0, 0)).y(), before.y());
+}
+
+void TestSketchArea::strokeRepaintsOnlyTouchedRectangles()
+{
+  TTool *brush = f.setTool("PaintBrush");
+  SketchAreaFixture::setProperty(brush, 0, 10);
+  SketchAreaFixture::setProperty(brush, 1, 50);
+  PaintRecorder recorder;
+  f.area->installEventFilter(&recorder);
+  QCoreApplication::processEvents();
+  recorder.rects.clear();
+
+  f.mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
+  int repaints = 0;
+  for (int x = 110; x <= 300; x += 10) {
+    f.mouse(QEvent::MouseMove, QPointF(x, 100 + (x % 20)), Qt::NoButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    for (const QRect &rect : std::as_const(recorder.rects)) {
+      QVERIFY2(rect.width() <= 60 && rect.height() <= 60, qPrintable(QStringLiteral("%1 x %2 repainted")
+                                                                         .arg(rect.width())
+                                                                         .arg(rect.height())));
+      QVERIFY(rect.intersects(QRect(x - 40, 60, 80, 80)));
+    }
+    repaints += recorder.rects.size();
+    recorder.rects.clear();
+  }
+  QVERIFY(repaints > 0);
+  f.mouse(QEvent::MouseButtonRelease, QPointF(300, 100), Qt::LeftButton, Qt::NoButton);
+  f.area->removeEventFilter(&recorder);
+}
+
+void TestSketchArea::dropAcceptsPictureSuffixesInAnyCase_data()
+{
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("png") << "a.png" << true;
+  QTest::newRow("PNG") << "a.PNG" << true;
+  QTest::newRow("Jpg") << "a.Jpg" << true;
+  QTest::newRow("jpeg") << "a.jpeg" << true;
+  QTest::newRow("psd") << "a.psd" << true;
+  QTest::newRow("TIF") << "a.TIF" << true;
+  QTest::newRow("txt") << "a.txt" << false;
+  QTest::newRow("no suffix") << "png" << false;
+}
+
+void TestSketchArea::dropAcceptsPictureSuffixesInAnyCase()
+{
+  QFETCH(QString, file);
+  QFETCH(bool, accepted);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/") + file)});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setAccepted(false);
+  QApplication::sendEvent(f.area.get(), &enter);
+  QCOMPARE(enter.isAccepted(), accepted);
+}
+
+void TestSketchArea::heightFollowsCameraAspect()
+{
+  SketchArea area;
+  area.resize(400, 200);
+  area.show();
+  QCOMPARE(area.height(), 300);
+  QCOMPARE(area.getFitMatrix(), QTransform(0.625, 0, 0, 0.625, 0, 0));
+
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+  SketchArea without;
+  without.resize(400, 200);
+  without.show();
+  QCOMPARE(without.height(), 301);
+}
+
+QTEST_MAIN(TestSketchArea)
+#include "tst_sketcharea.moc"
