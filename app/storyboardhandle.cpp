@@ -1,12 +1,20 @@
 #include "storyboardhandle.h"
 
+#include "layer.h"
+#include "modelcontext.h"
 #include "panel.h"
+#include "panelcommands.h"
+#include "panelhandle.h"
 #include "scene.h"
+#include "sketch.h"
 #include "storyboard.h"
 #include "tapp.h"
 #include "timagereader.h"
 #include "tpsdparser.h"
 #include "timecodeformat.h"
+
+#include <QFileInfo>
+#include <QPainter>
 
 
 void StoryBoardHandle::setStoryBoard(StoryBoard *storyBoard)
@@ -71,10 +79,7 @@ QSize StoryBoardHandle::getCameraSize() const
 
 double StoryBoardHandle::getCameraAspectRatio() const
 {
-  if (!m_storyBoard)
-    return 1.33333;
-  const QSize size = m_storyBoard->getCameraSize();
-  return double(size.width()) / double(size.height());
+  return ModelContext::cameraAspectRatioOf(m_storyBoard);
 }
 
 bool StoryBoardHandle::isCameraVerticalFit() const
@@ -193,4 +198,38 @@ QString StoryBoardHandle::getPanelNumberString(const Halvern::Panel *panel) cons
     return QString();
   return TimeCode::panelNumber(sceneIndex + 1, scene->getPanelIndex(panel) + 1, scene->getPanelCount(),
                                TApp::instance()->getSceneNumbering());
+}
+
+void StoryBoardHandle::importImageAsPanel(const QString &path)
+{
+  if (!m_storyBoard)
+    return;
+  // Photoshop files come with any case of their suffix.
+  const bool psd = QFileInfo(path).suffix().compare(QStringLiteral("psd"), Qt::CaseInsensitive) == 0;
+  const QImage picture = psd ? loadPsdImage(path) : loadImage(path);
+  if (picture.isNull())
+    return;
+  PanelHandle *panelHandle = TApp::instance()->getPanelHandle();
+  const Halvern::Panel *current = panelHandle->getPanel();
+  const int sceneIndex =
+      m_storyBoard->getPanelCount() > 0 && current ? m_storyBoard->getSceneIndex(current->getScene()) + 1 : 0;
+  Halvern::Scene *scene = addScene(sceneIndex);
+  Halvern::Panel *panel = scene ? scene->getPanel(0) : nullptr;
+  Layer *background = panel && panel->getSketch() ? panel->getSketch()->getLayer(0) : nullptr;
+  if (!background)
+    return;
+  // Painted after the push: the scene on the undo stack is the same object, so redo brings the picture back.
+  QImage image = background->getImage();
+  QPainter painter(&image);
+  if (picture.size() == image.size()) {
+    painter.drawImage(0, 0, picture);
+  } else {
+    image.fill(Qt::white);
+    painter.drawImage(int((image.width() - picture.width()) * 0.5), int((image.height() - picture.height()) * 0.5),
+                      picture);
+  }
+  painter.end();
+  background->setRaster(image);
+  background->imageState = ImageModified;
+  panelHandle->setPanel(panel);
 }

@@ -48,6 +48,10 @@ public:
   // A picture file scaled down to fit the canvas; a null image without a storyboard or for an unreadable file.
   QImage loadImage(const QString &path) const;
   QImage loadPsdImage(const QString &path) const;
+  // Puts a picture file into a new scene of its own after the current panel's scene (the first scene without
+  // a current panel), as the undoable step "Add Scene", and makes its panel current. Nothing without a
+  // storyboard or for an unreadable picture.
+  void importImageAsPanel(const QString &path);
 
   // The text of a frame count in a time-code format; empty without a storyboard or for a negative count.
   QString frameToTimeCode(int frames, int format) const;

@@ -58,7 +58,7 @@ void UndoRasterStroke::putPixels(Layer *layer, const QImage &pixels) const
 
 void UndoRasterStroke::restoreExtent(Layer *layer) const
 {
-  if (m_extentBefore.fullCanvas || layer->isBackground || !layer->isFullCanvas)
+  if (m_extentBefore.fullCanvas || m_extentBefore.bbox.isEmpty() || layer->isBackground || !layer->isFullCanvas)
     return;
   const QImage canvas = layer->getImage();
   layer->setRaster(canvas.copy(m_extentBefore.bbox));

@@ -236,7 +236,7 @@ Layer *SketchArea::beginStroke()
   // Taken after the expansion, so that the snapshot lies on the same pixels the stroke paints.
   refreshSnapshot();
   const QImage layerImage = m_sketch->getCurrentLayerImage();
-  if (m_stroke.image().size() != layerImage.size())
+  if (!layerImage.isNull() && m_stroke.image().size() != layerImage.size())
     m_stroke.reset(layerImage.size());
   strokeInProgress = true;
   return m_strokeLayer;
@@ -401,7 +401,7 @@ void SketchArea::paintEvent(QPaintEvent *event)
   if ((strokeInProgress || m_viewChanging) && kind != ToolKind::Selection)
     return;
   paintLayerFrames(painter, kind);
-  if (tool && !strokeInProgress && !m_viewChanging) {
+  if (tool) {
     const Halvern::Panel *panel = m_panelHandle->getPanel();
     if (panel && panel->getSketch() == m_sketch) {
       tool->setViewer(this);

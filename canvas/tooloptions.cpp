@@ -26,12 +26,22 @@
 
 namespace
 {
+// Captions and fields are 14 pixels high, which takes a small font.
+QFont smallFont(QFont font)
+{
+  font.setPointSizeF(7.5);
+  return font;
+}
+
 QLabel *makeCaption(const QString &text, QWidget *parent)
 {
   auto *label = new QLabel(text, parent);
   label->setStyleSheet(QStringLiteral("color: white"));
   label->setFixedHeight(14);
   label->setMinimumWidth(50);
+  label->setFont(smallFont(label->font()));
+  // The caption keeps its text whole; the sliders beside it give way.
+  label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   return label;
 }
 
@@ -41,6 +51,7 @@ QLineEdit *makeLineEdit(QWidget *parent)
   edit->setMaximumWidth(80);
   edit->setMaximumHeight(14);
   edit->setStyleSheet(QStringLiteral("border: 0px"));
+  edit->setFont(smallFont(edit->font()));
   edit->hide();
   return edit;
 }
@@ -75,6 +86,11 @@ ToolOptions::ToolOptions(QWidget *parent) : QWidget(parent)
   caption2 = makeCaption(tr("Opacity:"), this);
   slider1 = new HvSliderLineEdit(this);
   slider2 = new HvSliderLineEdit(this);
+  // The strip is 280 pixels wide: a narrow number field leaves the slider room to move.
+  for (HvSliderLineEdit *slider : {slider1, slider2}) {
+    slider->lineEdit()->setFixedWidth(28);
+    slider->lineEdit()->setFont(smallFont(slider->lineEdit()->font()));
+  }
   lineEdit1 = makeLineEdit(this);
   lineEdit2 = makeLineEdit(this);
   connect(slider1, &HvSliderLineEdit::valueChanged, this, &ToolOptions::onValue1Changed);
@@ -94,6 +110,8 @@ ToolOptions::ToolOptions(QWidget *parent) : QWidget(parent)
   presetBar->setFixedHeight(30);
   presetBar->addWidget(presetChooser);
   presetBar->addAction(tabletPressureAct);
+  // The strip has a fixed width: the sliders give way rather than the pressure switch.
+  presetBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   presetBar->hide();
 
   movementGroup = new QActionGroup(this);

@@ -147,7 +147,9 @@ void RotateTool::dragTo(const QPointF &point, const ToolMouseEvent &event)
   const QPointF b = point - centre;
   const double aa = QPointF::dotProduct(a, a);
   const double bb = QPointF::dotProduct(b, b);
-  if (aa > 0 && bb > 0) {
+  // The view's inverse leaves rounding noise at the centre itself; such a point has no direction to turn by.
+  const double noDistance = 1e-12;
+  if (aa > noDistance && bb > noDistance) {
     const double sine = std::clamp((b.y() * a.x() - a.y() * b.x()) / std::sqrt(aa * bb), -1.0, 1.0);
     viewer->rotate(centre, std::asin(sine) * 180.0 / M_PI);
     // The turned view puts another sketch point under the pointer; measuring the next step from the point

@@ -39,6 +39,7 @@
 #include "tooloptions.h"
 #include "tproperty.h"
 #include "tsystem.h"
+#include "updatechecker.h"
 #include "ttool.h"
 #include "verticalviewframe.h"
 #include "xsheetwindow.h"
@@ -50,12 +51,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMenuBar>
 #include <QPixmapCache>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTextStream>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QUrl>
@@ -64,8 +67,6 @@
 
 namespace
 {
-const int recentFileCount = 5;
-
 bool isSymbolTool(const QByteArray &toolName)
 {
   return toolName == "CameraTool" || toolName == "ArrowTool" || toolName == "TextTool";
@@ -141,6 +142,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   createToolBars();
 
   printPreview = new PrintPreview(this);
+  application->setPrintPreview(printPreview);
   xsheetWindow = new XSheetWindow(this);
 
   fileSystemModel = new QFileSystemModel;
@@ -161,6 +163,10 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   exportFinalCutPopup = new ExportFinalCutPopup(fileSystemModel);
   psdSettingsPopup = new PsdSettingsPopup;
   stylePopup = new StylePopup;
+
+  // The size of a first run, which TApp centres as 1024 x 768: wide enough for the whole main tool bar. A stored
+  // geometry replaces it.
+  resize(std::max(1024, mainToolBar->sizeHint().width()), 768);
 
   vectorObjectsHidden = !application->hideVectorObject;
   onHideVectorObject();
@@ -193,6 +199,8 @@ MainWindow::~MainWindow()
     application->setUndoStack(nullptr);
   if (application->getMainWindow() == this)
     application->setMainWindow(nullptr);
+  if (application->getPrintPreview() == printPreview)
+    application->setPrintPreview(nullptr);
   // The window's children (the exposure-sheet window with its PDF dialog among them) still use the model.
   delete xsheetWindow;
   xsheetWindow = nullptr;
@@ -264,12 +272,17 @@ void MainWindow::createActions()
   connect(thumbnailsViewAct, &QAction::triggered, this, &MainWindow::setThumbnailsLayout);
 
   newAct = createAction(tr("&New..."), QKeySequence(tr("CTRL+N")));
+  connect(newAct, &QAction::triggered, this, &MainWindow::doNewStoryBoard);
   loadAct = createAction(tr("&Load..."), QKeySequence(tr("CTRL+L")));
+  connect(loadAct, &QAction::triggered, this, &MainWindow::doLoad);
   saveAct = createAction(tr("&Save"), QKeySequence(tr("CTRL+S")), false);
+  connect(saveAct, &QAction::triggered, this, &MainWindow::doSave);
   saveAsAct = createAction(tr("Save &As..."), QKeySequence(tr("CTRL+SHIFT+S")), false);
+  connect(saveAsAct, &QAction::triggered, this, &MainWindow::doSaveAs);
   for (QAction *&recent : recentFileActs) {
     recent = createAction(QString());
     recent->setVisible(false);
+    connect(recent, &QAction::triggered, this, &MainWindow::openRecentFile);
   }
 
   undoAct = undoStack->createUndoAction(this, tr("&Undo"));
@@ -363,6 +376,7 @@ void MainWindow::createActions()
   exportCelActionAct = createAction(tr("&CelAction2D..."), QKeySequence(), false);
   exportFinalCutAct = createAction(tr("&Final Cut XML..."), QKeySequence(), false);
   fullScreenAct = createAction(tr("&Full Screen"), QKeySequence(tr("F")), false);
+  connect(fullScreenAct, &QAction::triggered, this, &MainWindow::onShowFullScreen);
   printAct = createAction(tr("Print..."), QKeySequence(tr("CTRL+P")), false);
   timelinePreviewAct = layoutAction(tr("&Timeline Preview"), tr("ALT+5"), "viewtimeline", false);
   connect(timelinePreviewAct, &QAction::triggered, this, &MainWindow::setTimelineLayout);
@@ -763,37 +777,56 @@ void MainWindow::setAddTrackEnabled(bool enabled)
   addTrackAct->setEnabled(enabled);
 }
 
-void MainWindow::updateRecentFileActions()
-{
-  const QStringList files = QSettings().value(QStringLiteral("recentFileList")).toStringList();
-  const int shown = std::min<int>(files.size(), recentFileCount);
-  for (int i = 0; i < shown; ++i) {
-    recentFileActs[i]->setText(tr("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName()));
-    recentFileActs[i]->setData(files[i]);
-    recentFileActs[i]->setVisible(true);
-  }
-  for (int i = shown; i < recentFileCount; ++i)
-    recentFileActs[i]->setVisible(false);
-}
-
 void MainWindow::startUpdateChecker()
 {
-  QSettings settings;
-  const QString host = settings.value(QStringLiteral("Preferences/UpdateHost")).toString().trimmed();
-  if (host.isEmpty())
+  const QString host = QSettings().value(QStringLiteral("Preferences/UpdateHost")).toString();
+  if (host.trimmed().isEmpty())
     return;
+  QString address = QStringLiteral("https://") + host + QStringLiteral("/cgi-shl/update/update.asp") +
+                    QStringLiteral("?Application_Name=") + TEnv::getApplicationName() + QStringLiteral("&Version=") +
+                    QStringLiteral("3.4");
+  address.remove(QLatin1Char(' '));
+  updateChecker = new UpdateChecker(QUrl(address));
+  connect(updateChecker, &UpdateChecker::done, this, &MainWindow::onUpdateCheckerDone);
 }
 
-bool MainWindow::askToSaveChanges()
+void MainWindow::onUpdateCheckerDone(bool failed)
 {
-  if (!application->getStoryBoardHandle()->isModified())
-    return true;
-  const int answer = MsgBox(tr("You modified the current storyboard.\nDo you want to save changes?"), tr("Yes"),
-                            QObject::tr("No"), tr("Cancel"), 0);
-  // Saving comes with the document commands; until then a Yes cannot save and so stops the caller.
-  if (answer == 1)
-    return false;
-  return answer != 3;
+  if (!updateChecker)
+    return;
+  if (!failed) {
+    const QString dateFormat = QStringLiteral("MM/dd/yyyy");
+    QFile file((TEnv::getConfigDir() + "lastUpdate.dat").getQString());
+    QDate told;
+    if (file.open(QIODevice::ReadOnly)) {
+      // A date is ten characters; a damaged file is read no further than that.
+      QTextStream stream(file.read(64));
+      QString word;
+      stream >> word;
+      file.close();
+      told = QDate::fromString(word, dateFormat);
+    }
+    const QDate release = updateChecker->getLatestVersionDate();
+    const QUrl page = updateChecker->getUpdateUrl();
+    const QString releaseText = release.toString(dateFormat);
+    if (!releaseText.isEmpty() && !page.toString().isEmpty() && (!told.isValid() || release > told)) {
+      const int answer =
+          MsgBox(INFORMATION,
+                 QObject::tr("An update is available for this software.\nVisit the Web site for more information."),
+                 {tr("Visit Web Site"), tr("Cancel")}, 0);
+      if (answer == 1)
+        QDesktopServices::openUrl(page);
+      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTextStream stream(&file);
+        stream << releaseText;
+        stream.flush();
+        file.close();
+      }
+    }
+  }
+  updateChecker->disconnect(this);
+  updateChecker->deleteLater();
+  updateChecker = nullptr;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

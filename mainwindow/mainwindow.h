@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 class AboutPopup;
 class CameraPopup;
 class ColorChooser;
@@ -36,6 +38,7 @@ class TTool;
 class ThumbViewFrame;
 class TimeLineSketchViewFrame;
 class TimeLineViewFrame;
+class UpdateChecker;
 class ToolOptions;
 class VerticalViewFrame;
 class XSheetWindow;
@@ -75,17 +78,36 @@ public:
   QString getCurrentFile() const { return currentFile; }
   TTool *getLastBrushTool() const { return lastBrushTool; }
 
+  // Answers the file dialogs of the document commands instead of showing them (tests).
+  using FileDialogHook =
+      std::function<QString(bool save, const QString &caption, const QString &folder, const QString &filter)>;
+  static void setFileDialogHook(FileDialogHook hook);
+  static QString strippedName(const QString &fullFileName);
+
+  void resetStoryBoard();
+  bool loadFile(const QString &path);
+  bool saveFile(const QString &path);
+  void setCurrentFile(const QString &path);
+
   // The colour the chooser hands over: nothing without a storyboard; otherwise it becomes TApp's drawing colour
   // (an undoable step when it differs from the current swatch) and the tool is told.
   void setDrawingColor(const QColor &color);
   // The Open Recent entries from the stored list "recentFileList".
   void updateRecentFileActions();
-  // The update query runs only when the setting "UpdateHost" of the preferences names a host.
+  // Asks the update page whether a newer release exists; only when the preference "UpdateHost" names the host
+  // of the page, so that by default the program never goes online.
   void startUpdateChecker();
   // Asks about unsaved changes; false when the caller must stop.
   bool askToSaveChanges();
 
 public slots:
+  void doNewStoryBoard();
+  void doLoad();
+  bool doSave();
+  bool doSaveAs();
+  void openRecentFile();
+  void onShowFullScreen();
+
   void setOneViewLayout();
   void setVerticalLayout();
   void setHorizontalLayout();
@@ -106,6 +128,9 @@ public slots:
   void doPaste();
   void doDelete();
 
+  // Tells the user about a release once: the release date last told is kept in "lastUpdate.dat".
+  void onUpdateCheckerDone(bool failed);
+
   void onOpenAbout();
   void onOpenTavorinUrl();
   void onOpenTavorinManual();
@@ -114,6 +139,10 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
+  QString askFileName(bool save, const QString &caption, const QString &filter);
+  void clearCurrentFile();
+  QList<QAction *> actionsOffInFullScreen() const;
+
   void createActions();
   void createMenus();
   void createToolBars();
@@ -137,6 +166,7 @@ private:
   TApp *application = nullptr;
   QStackedWidget *viewStack = nullptr;
   int currentLayout = ColumnsLayout;
+  UpdateChecker *updateChecker = nullptr;
   SingleViewFrame *singleViewFrame = nullptr;
   VerticalViewFrame *columnsViewFrame = nullptr;
   HorizontalViewFrame *rowsViewFrame = nullptr;

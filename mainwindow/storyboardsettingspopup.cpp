@@ -48,6 +48,7 @@ StoryboardSettingsPopup::StoryboardSettingsPopup(bool forNewStoryboard)
 
   productionField = makeTextField();
   titleField = makeTextField();
+  titleField->setObjectName(QStringLiteral("titleField"));
   episodeField = makeTextField();
   episodeCodeField = makeTextField();
   addWidget(tr("Production:"), productionField);
@@ -62,6 +63,7 @@ StoryboardSettingsPopup::StoryboardSettingsPopup(bool forNewStoryboard)
   addWidget(tr("Timecode Offset:"), offsetField);
 
   frameRateField = new QSpinBox;
+  frameRateField->setObjectName(QStringLiteral("frameRateField"));
   frameRateField->setRange(1, 99);
   frameRateField->setMaximumWidth(50);
   frameRateField->setFixedHeight(22);
@@ -80,7 +82,9 @@ StoryboardSettingsPopup::StoryboardSettingsPopup(bool forNewStoryboard)
   addSeparator(tr("Sketch Canvas Size"));
 
   widthField = makeSizeField();
+  widthField->setObjectName(QStringLiteral("widthField"));
   heightField = makeSizeField();
+  heightField->setObjectName(QStringLiteral("heightField"));
   QWidget *sizeRow = nullptr;
   QHBoxLayout *sizeLayout = makeRow(sizeRow);
   auto *heightLabel = new QLabel(tr("Height:"));
@@ -96,7 +100,9 @@ StoryboardSettingsPopup::StoryboardSettingsPopup(bool forNewStoryboard)
   endVLayout();
 
   okButton = new QPushButton(tr("OK"));
+  okButton->setObjectName(QStringLiteral("okButton"));
   cancelButton = new QPushButton(tr("Cancel"));
+  cancelButton->setObjectName(QStringLiteral("cancelButton"));
   connect(okButton, &QPushButton::clicked, this, &StoryboardSettingsPopup::onOkClicked);
   connect(cancelButton, &QPushButton::clicked, this, &StoryboardSettingsPopup::onCancelClicked);
   addButtonBarWidget(okButton, cancelButton);
@@ -175,15 +181,20 @@ int StoryboardSettingsPopup::getFrameRate() const
   return frameRateField->value();
 }
 
-bool StoryboardSettingsPopup::isHighResolution() const
-{
-  return highButton->isChecked();
-}
-
 QSize StoryboardSettingsPopup::getCanvasSize() const
 {
   // toInt() answers 0 for a text that is not a decimal number.
   return QSize(widthField->text().toInt(), heightField->text().toInt());
+}
+
+void StoryboardSettingsPopup::writeTextsAndPrinting(StoryBoard *storyBoard) const
+{
+  storyBoard->setTitle(getTitle());
+  storyBoard->setProduction(getProduction());
+  storyBoard->setEpisode(getEpisode());
+  storyBoard->setEpisodeCode(getEpisodeCode());
+  storyBoard->setFrameCountOffset(getTimecodeOffset());
+  storyBoard->setPrintHighRes(highButton->isChecked());
 }
 
 void StoryboardSettingsPopup::onOkClicked()
@@ -192,14 +203,9 @@ void StoryboardSettingsPopup::onOkClicked()
   if (storyBoard) {
     TApp *app = TApp::instance();
     StoryBoardHandle *handle = app->getStoryBoardHandle();
-    storyBoard->setTitle(getTitle());
-    storyBoard->setProduction(getProduction());
-    storyBoard->setEpisode(getEpisode());
-    storyBoard->setEpisodeCode(getEpisodeCode());
-    storyBoard->setFrameCountOffset(getTimecodeOffset());
+    writeTextsAndPrinting(storyBoard);
     handle->setFPS(getFrameRate());
     app->fps = getFrameRate();
-    storyBoard->setPrintHighRes(highButton->isChecked());
     if (forNewStoryboard) {
       handle->setCanvasSize(getCanvasSize());
       app->canvasSize = getCanvasSize();

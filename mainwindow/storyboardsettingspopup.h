@@ -9,6 +9,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class StoryBoard;
 class TimeWidget;
 
 // The storyboard settings: production texts, timecode offset, frame rate and printing resolution, and for a
@@ -27,13 +28,16 @@ public:
   // storyboard the texts keep what was typed last and the offset starts at 0.
   void resetFields(bool forNewStoryboard);
 
+  // Writes the four texts, the timecode offset and the printing resolution straight into a storyboard, without
+  // undo and without a signal.
+  void writeTextsAndPrinting(StoryBoard *storyBoard) const;
+
   QString getProduction() const;
   QString getTitle() const;
   QString getEpisode() const;
   QString getEpisodeCode() const;
   int getTimecodeOffset() const;
   int getFrameRate() const;
-  bool isHighResolution() const;
   // The typed width and height; 0 for a field that holds no number.
   QSize getCanvasSize() const;
 

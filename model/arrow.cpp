@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -189,7 +190,9 @@ ArrowHandle Arrow::getHandleAt(const QPointF &point) const
 
 int Arrow::getTextPixelSize() const
 {
-  return int(2.0 * std::min(m_startWidth, m_endWidth));
+  const double size = 2.0 * std::min(m_startWidth, m_endWidth);
+  // Widths from a damaged file may lie beyond what an int holds, or be no number at all: then no text.
+  return size >= 0.0 && size < double(std::numeric_limits<int>::max()) ? int(size) : 0;
 }
 
 QList<ArrowGlyph> Arrow::layoutText(const QFontMetricsF &metrics) const

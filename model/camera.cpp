@@ -3,7 +3,7 @@
 #include "modelcontext.h"
 #include "storyboard.h"
 
-
+#include <cmath>
 #include <utility>
 
 namespace
@@ -21,11 +21,13 @@ struct CameraSettings
 CameraSettings currentSettings()
 {
   CameraSettings settings;
-  if (const StoryBoard *storyBoard = ModelContext::instance()->getCurrentStoryBoard()) {
+  const ModelContext *context = ModelContext::instance();
+  if (const StoryBoard *storyBoard = context->getCurrentStoryBoard()) {
     settings.canvasSize = storyBoard->getCanvasSize();
-    const QSize cameraSize = storyBoard->getCameraSize();
-    if (cameraSize.height() > 0)
-      settings.aspectRatio = double(cameraSize.width()) / double(cameraSize.height());
+    // A camera size read from a damaged file may have no width: its frames would be flat or endlessly tall.
+    const double aspectRatio = context->getCameraAspectRatio();
+    if (aspectRatio > 0.0 && std::isfinite(aspectRatio))
+      settings.aspectRatio = aspectRatio;
     settings.verticalFit = storyBoard->isVerticalFit();
     settings.defaultSize = storyBoard->getDefaultCameraSize();
   }

@@ -103,7 +103,8 @@ QImage Layer::loadRaster(bool markLoaded)
   if (raster.isNull())
     raster = blankRaster(canvasSize);
   cache()->add(cacheId, raster, true);
-  if (markLoaded)
+  // Without a canvas size there is not even a blank picture, and nothing was loaded.
+  if (markLoaded && !raster.isNull())
     imageState = ImageLoaded;
   return raster;
 }
@@ -153,7 +154,8 @@ QSize Layer::getImageSize() const
 
 QPoint Layer::bboxCenter() const
 {
-  return QPoint((bbox.left() + bbox.right()) / 2, (bbox.top() + bbox.bottom()) / 2);
+  // Summed in 64 bits: a box read from a damaged file may lie near the ends of the int range.
+  return QPoint(int((qint64(bbox.left()) + bbox.right()) / 2), int((qint64(bbox.top()) + bbox.bottom()) / 2));
 }
 
 void Layer::computeBBox()

@@ -29,10 +29,12 @@ QTransform Layer::getMatrixAtFrame(int frame, int duration) const
     return QTransform();
   if (frame <= StartOffset || frame <= 0)
     return startPlacement.getMatrix();
-  if (frame >= duration - EndOffset)
+  // Counted in doubles so that offsets read from a damaged file cannot overflow the frame arithmetic.
+  const double last = double(duration) - 1.0;
+  if (frame >= last + 1.0 - EndOffset)
     return endPlacement.getMatrix();
 
-  const double t = easeInOut(frame, StartOffset, EaseIn, duration - EaseOut - 1, duration - EndOffset - 1);
+  const double t = easeInOut(frame, StartOffset, EaseIn, last - EaseOut, last - EndOffset);
   if (hasLinearPath)
     return Placement::interpolate(startPlacement, endPlacement, t).getMatrix();
 

@@ -31,9 +31,8 @@ void ModelContext::setInstance(ModelContext *context)
   installedContext.store(context, std::memory_order_release);
 }
 
-double ModelContext::getCameraAspectRatio() const
+double ModelContext::cameraAspectRatioOf(const StoryBoard *storyBoard)
 {
-  const StoryBoard *storyBoard = getCurrentStoryBoard();
   if (!storyBoard)
     return 1.33333;
   const QSize size = storyBoard->getCameraSize();

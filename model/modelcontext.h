@@ -53,5 +53,8 @@ public:
   virtual QColor getCameraBColor() const { return QColor(Qt::red); }
 
   // The current storyboard's camera width over height; 1.33333 without a storyboard.
-  double getCameraAspectRatio() const;
+  double getCameraAspectRatio() const { return cameraAspectRatioOf(getCurrentStoryBoard()); }
+  // A storyboard's camera width over height; 1.33333 without one, or for a camera without height, which a
+  // damaged file may give and which cannot divide.
+  static double cameraAspectRatioOf(const StoryBoard *storyBoard);
 };

@@ -24,6 +24,18 @@ void replaceHeld(T *&field, T *value)
   if (field)
     field->addRef();
 }
+
+// A fade held elsewhere, or a dissolve or wipe that lives on in its partner panel, must not keep pointing to a
+// panel being destroyed: a later validity check would read freed memory.
+void forgetPanel(Transition *transition, const Halvern::Panel *panel)
+{
+  if (!transition)
+    return;
+  if (transition->getFromPanel() == panel)
+    transition->setFromPanel(nullptr);
+  if (auto *dissolve = dynamic_cast<DissolveTransition *>(transition); dissolve && dissolve->getToPanel() == panel)
+    dissolve->setToPanel(nullptr);
+}
 }
 
 namespace Halvern
@@ -59,6 +71,8 @@ Panel::Panel(Scene *scene, bool createContent)
 Panel::~Panel()
 {
   qDeleteAll(m_captions);
+  forgetPanel(m_startTransition, this);
+  forgetPanel(m_endTransition, this);
   if (m_sketch)
     m_sketch->release();
   if (m_sketchNote)

@@ -13,10 +13,20 @@ Scene::Scene(bool empty)
 
 Scene::~Scene()
 {
-  for (Panel *panel : std::as_const(m_panels))
+  // Panels and pages that others still hold (undo commands, clipboard, thumbnail workers) outlive the scene and
+  // must not point back to it. Nothing shows such a panel any more, so the change is not announced.
+  for (Panel *panel : std::as_const(m_panels)) {
+    if (panel->getRefCount() > 1 && panel->getScene() == this) {
+      const QSignalBlocker quiet(panel);
+      panel->setScene(nullptr);
+    }
     panel->release();
-  for (XSheetPage *page : std::as_const(m_xsheetPages))
+  }
+  for (XSheetPage *page : std::as_const(m_xsheetPages)) {
+    if (page->getScene() == this)
+      page->setScene(nullptr);
     page->release();
+  }
 }
 
 Panel *Scene::getPanel(int index) const
@@ -47,6 +57,8 @@ Panel *Scene::addNewPanel()
 
 void Scene::addPanel(Panel *panel)
 {
+  if (!panel)
+    return;
   panel->setNumber(m_panels.size() + 1);
   panel->setScene(this);
   panel->addRef();
@@ -55,7 +67,7 @@ void Scene::addPanel(Panel *panel)
 
 void Scene::insertPanel(Panel *panel, int index)
 {
-  if (index < 0 || index > m_panels.size())
+  if (!panel || index < 0 || index > m_panels.size())
     return;
   m_panels.insert(index, panel);
   panel->setScene(this);
@@ -67,8 +79,9 @@ void Scene::removePanel(int index)
 {
   if (index < 0 || index >= m_panels.size())
     return;
-  Panel *panel = m_panels.takeAt(index);
+  Panel *panel = m_panels.at(index);
   panel->setScene(nullptr);
+  m_panels.removeAt(index);
   panel->release();
   renumberPanels();
 }
@@ -106,6 +119,8 @@ XSheetPage *Scene::getXSheetPage(int index) const
 
 void Scene::addXSheetPage(XSheetPage *page)
 {
+  if (!page)
+    return;
   page->setPageNumber(m_xsheetPages.size() + 1);
   page->setScene(this);
   page->addRef();
@@ -114,7 +129,7 @@ void Scene::addXSheetPage(XSheetPage *page)
 
 void Scene::insertXSheetPage(int index, XSheetPage *page)
 {
-  if (index < 0 || index > m_xsheetPages.size())
+  if (!page || index < 0 || index > m_xsheetPages.size())
     return;
   page->setPageNumber(index + 1);
   page->setScene(this);

@@ -15,7 +15,8 @@ const QString xsheetBackgroundName = QStringLiteral("XSHBG");
 template <class Timed>
 void fitTimingToPanel(Timed *timed, const Halvern::Panel *panel)
 {
-  if (!panel || timed->StartOffset + timed->EndOffset <= panel->getDuration())
+  // Summed in 64 bits so that two huge offsets from a damaged file do not wrap round and pass.
+  if (!panel || qint64(timed->StartOffset) + timed->EndOffset <= panel->getDuration())
     return;
   timed->StartOffset = 0;
   timed->EndOffset = 0;

@@ -327,6 +327,9 @@ int StoryBoard::getFirstXSheetPageOfScene(const Halvern::Scene *scene, int frame
 
 bool StoryBoard::syncXSheetPages(int framesPerPage)
 {
+  // Without a page size every scene would count no pages and lose its drawn pages.
+  if (framesPerPage < 1)
+    return false;
   bool changed = false;
   for (Halvern::Scene *scene : std::as_const(m_scenes)) {
     const int count = xsheetPageCountOfFrames(scene->getDuration(), framesPerPage);

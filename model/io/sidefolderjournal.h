@@ -28,6 +28,8 @@ public:
   // Copies a file from anywhere into the folder; the destination must not exist.
   bool copyInto(const QString &source, const QString &to);
 
+  // Whether steps wait for commit() or rollback().
+  bool hasPendingSteps() const { return !m_steps.isEmpty(); }
   void commit();
   // True when every step could be undone.
   bool rollback();

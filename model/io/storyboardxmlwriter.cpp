@@ -19,7 +19,6 @@
 #include "xsheetthumb.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QImageWriter>
 #include <QProgressDialog>
@@ -73,7 +72,15 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
   assignImagePaths();
 }
 
-StoryboardXmlWriter::~StoryboardXmlWriter() = default;
+StoryboardXmlWriter::~StoryboardXmlWriter()
+{
+  // Renames planned but never followed by a written document are undone, and the layers look for their
+  // pictures where they were.
+  if (m_journal->hasPendingSteps()) {
+    restoreBookkeeping();
+    m_journal->rollback();
+  }
+}
 
 bool StoryboardXmlWriter::fail(const QString &text)
 {

@@ -6,7 +6,6 @@
 #include "tsmartobject.h"
 
 #include <QFileInfo>
-#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -27,7 +26,6 @@ class StoryBoard;
 class Transition;
 class XSheetPage;
 class AudioTrack;
-class Placement;
 
 namespace Halvern
 {
@@ -47,6 +45,7 @@ class StoryboardXmlWriter : public QXmlStreamWriter
 {
 public:
   StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file);
+  // Undoes renames that no written document followed.
   ~StoryboardXmlWriter();
 
   StoryboardXmlWriter(const StoryboardXmlWriter &) = delete;

@@ -1,10 +1,12 @@
 #include "fakemainwindow.h"
+#include "layer.h"
 #include "layerselection.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "panelselection.h"
 #include "scene.h"
 #include "selectionhandle.h"
+#include "sketch.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -94,6 +96,7 @@ private slots:
   void colorChangeIsUndoable();
   void loadImageFitsCanvas();
   void loadPsdImageReadsMergedPicture();
+  void importImageAsPanelAddsScene();
 
 private:
   FakeSelectionTool *m_selectionTool = nullptr;
@@ -252,6 +255,12 @@ void TestHandles::settersWithAndWithoutStoryBoard()
   handle->setFPS(25);
   QCOMPARE(fps.count(), 1);
   QCOMPARE(handle->getStoryBoard()->getFps(), 25);
+
+  // A camera without height cannot divide: the ratio falls back as without a storyboard.
+  handle->setCameraSize(QSize(800, 600));
+  QCOMPARE(handle->getCameraAspectRatio(), 800.0 / 600.0);
+  handle->setCameraSize(QSize(800, 0));
+  QCOMPARE(handle->getCameraAspectRatio(), 1.33333);
 }
 
 void TestHandles::panelHandleAnnouncesOnlyChanges()
@@ -507,6 +516,65 @@ void TestHandles::loadPsdImageReadsMergedPicture()
   junk.close();
   QVERIFY(handle->loadPsdImage(junk.fileName()).isNull());
   QVERIFY(handle->loadPsdImage(dir.filePath(QStringLiteral("missing.psd"))).isNull());
+}
+
+void TestHandles::importImageAsPanelAddsScene()
+{
+  TApp *app = TApp::instance();
+  StoryBoardHandle *handle = app->getStoryBoardHandle();
+  QUndoStack stack;
+  app->setUndoStack(&stack);
+  QTemporaryDir dir;
+  QImage small(32, 16, QImage::Format_ARGB32_Premultiplied);
+  small.fill(Qt::red);
+  const QString picture = dir.filePath(QStringLiteral("small.png"));
+  QVERIFY(small.save(picture));
+
+  auto *storyBoard = new StoryBoard;
+  storyBoard->setCanvasSize(QSize(64, 48));
+  handle->setStoryBoard(storyBoard);
+  for (int panels : {2, 1}) {
+    auto *scene = new Halvern::Scene(true);
+    storyBoard->addScene(scene);
+    for (int i = 0; i < panels; ++i)
+      scene->addNewPanel();
+  }
+  storyBoard->rebuildPanelIndex();
+
+  // Without a current panel the picture's scene goes first.
+  handle->importImageAsPanel(picture);
+  QCOMPARE(stack.count(), 1);
+  QCOMPARE(stack.undoText(), QStringLiteral("Add Scene"));
+  Halvern::Scene *first = storyBoard->getScene(0);
+  QCOMPARE(first->getPanelCount(), 1);
+  QCOMPARE(app->getPanelHandle()->getPanel(), first->getPanel(0));
+
+  // With a current panel it goes after that panel's scene.
+  app->getPanelHandle()->setPanel(storyBoard->getScene(1)->getPanel(1));
+  handle->importImageAsPanel(picture);
+  Halvern::Scene *added = storyBoard->getScene(2);
+  QCOMPARE(storyBoard->getSceneCount(), 4);
+  QCOMPARE(added->getPanelCount(), 1);
+  Layer *background = added->getPanel(0)->getSketch()->getLayer(0);
+  QCOMPARE(int(background->imageState), int(ImageModified));
+  auto pixelsOf = [](Layer *layer) {
+    const QImage image = layer->getImage();
+    return QStringList{image.pixelColor(32, 24).name(), image.pixelColor(0, 0).name(), QString::number(image.width())};
+  };
+  // Centred on white: the picture covers (16, 16) .. (47, 31).
+  const QStringList painted = pixelsOf(background);
+  QCOMPARE(painted, QStringList({QStringLiteral("#ff0000"), QStringLiteral("#ffffff"), QStringLiteral("64")}));
+
+  stack.undo();
+  QCOMPARE(storyBoard->getSceneCount(), 3);
+  stack.redo();
+  QCOMPARE(storyBoard->getScene(2), added);
+  QCOMPARE(pixelsOf(storyBoard->getScene(2)->getPanel(0)->getSketch()->getLayer(0)), painted);
+
+  handle->importImageAsPanel(dir.filePath(QStringLiteral("missing.png")));
+  QCOMPARE(stack.count(), 2);
+  handle->setStoryBoard(nullptr);
+  stack.clear();
 }
 
 QTEST_MAIN(TestHandles)

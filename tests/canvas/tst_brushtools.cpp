@@ -38,6 +38,7 @@ private slots:
   void mouseStrokeWithPressureOnPaintsFullSize();
   void penPressureThinsTheStroke();
   void pencilClickPushesAnEmptyStep();
+  void pendingStrokeIsCommitted();
   void undoOnBackgroundBringsBackTransparency();
   void colourChangeReachesNextStroke();
   void screenshotOfEveryTool();
@@ -168,6 +169,23 @@ void TestBrushTools::pencilClickPushesAnEmptyStep()
   f.undoStack.undo();
   f.undoStack.redo();
   QVERIFY(f.layer->getImage() == before);
+}
+
+void TestBrushTools::pendingStrokeIsCommitted()
+{
+  TTool *brush = f.setTool("PaintBrush");
+  f.mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
+  f.mouse(QEvent::MouseMove, QPointF(150, 100), Qt::NoButton, Qt::LeftButton);
+  brush->finishPendingStroke();
+  QCOMPARE(f.undoStack.count(), 1);
+  QVERIFY(!f.area->strokeInProgress);
+  const QImage committed = f.layer->getImageCopy();
+  f.mouse(QEvent::MouseMove, QPointF(200, 100), Qt::NoButton, Qt::LeftButton);
+  f.mouse(QEvent::MouseButtonRelease, QPointF(200, 100), Qt::LeftButton, Qt::NoButton);
+  QCOMPARE(f.undoStack.count(), 1);
+  QVERIFY(f.layer->getImage() == committed);
+  f.undoStack.undo();
+  QCOMPARE(qAlpha(pixelAt(f.layer, 120, 100)), 0);
 }
 
 void TestBrushTools::undoOnBackgroundBringsBackTransparency()

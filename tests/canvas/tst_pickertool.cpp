@@ -1,6 +1,5 @@
-#include "colorswatches.h"
+#include "fakemainwindow.h"
 #include "layer.h"
-#include "mainwindowinterface.h"
 #include "panel.h"
 #include "pickertool.h"
 #include "scene.h"
@@ -15,36 +14,6 @@
 #include <QPainter>
 #include <QTest>
 #include <QUndoStack>
-
-namespace
-{
-class Swatches : public ColorSwatches
-{
-public:
-  QColor colors[4] = {Qt::black, Qt::white, Qt::green, Qt::yellow};
-  int current = 0;
-  QColor getColor(int swatch) const override { return colors[swatch]; }
-  void setColor(int swatch, const QColor &color) override { colors[swatch] = color; }
-  QColor getCurrentColor() const override { return colors[current]; }
-  int getCurrentIndex() const override { return current; }
-};
-
-class Window : public MainWindowInterface
-{
-public:
-  Swatches swatches;
-  QWidget *getWidget() override { return nullptr; }
-  ColorSwatches *getColorChooser() override { return &swatches; }
-  BrushPresets *getPresetChooser() override { return nullptr; }
-  ColorSwatches *getXSheetColorChooser() override { return nullptr; }
-  XSheetViewer *getXSheetViewer() override { return nullptr; }
-  ThumbnailsScene *getThumbnailsScene() override { return nullptr; }
-  QWidget *getPreviewWindow() override { return nullptr; }
-  void setAudioActionsEnabled(bool) override {}
-  void setTransitionActionsEnabled(bool) override {}
-  void setAddTrackEnabled(bool) override {}
-};
-}
 
 // The picker on a canvas whose background holds a red and a blue square, driven with mouse events.
 class TestPickerTool : public QObject
@@ -64,7 +33,7 @@ private:
   QColor currentColor() const { return TApp::instance()->getCurrentColor(); }
   void mouse(QEvent::Type type, const QPointF &sketchPoint);
 
-  Window m_window;
+  FakeMainWindow m_window;
   QUndoStack m_stack;
   SketchArea *m_area = nullptr;
 };
@@ -95,7 +64,8 @@ void TestPickerTool::init()
   painter.end();
   sketch->getLayer(0)->setRaster(pixels);
 
-  m_window.swatches = Swatches();
+  m_window.swatches = FakeSwatches();
+  m_window.swatches.current = 0;
   TApp::instance()->setCurrentColor(Qt::black);
   m_area = new SketchArea;
   m_area->resize(400, 200);

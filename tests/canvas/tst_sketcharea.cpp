@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -25,9 +26,15 @@ public:
   void doubleClickAt(const QPointF &, const ToolMouseEvent &event) override { log("double", event); }
   void secondaryPressAt(const QPointF &, const ToolMouseEvent &event) override { log("secondary", event); }
   void hoverAt(const QPointF &, const ToolMouseEvent &event) override { log("hover", event); }
+  bool keyDown(int key, int modifiers, const QPoint &) override
+  {
+    keys << QPoint(key, modifiers);
+    return false;
+  }
 
   QStringList calls;
   QList<int> pressures;
+  QList<QPoint> keys;
 
 private:
   void log(const char *call, const ToolMouseEvent &event)
@@ -76,6 +83,14 @@ void compareStates(const LayerState &actual, const LayerState &expected)
   QVERIFY(actual.pixels == expected.pixels);
 }
 
+// The comparisons above fail inside a helper; the test stops at the first one.
+#define COMPARE_STATES(actual, expected) \
+  do { \
+    compareStates(actual, expected); \
+    if (QTest::currentTestFailed()) \
+      return; \
+  } while (false)
+
 int alphaAt(Layer *layer, int x, int y)
 {
   return qAlpha(layer->getImage().pixel(x, y));
@@ -100,6 +115,10 @@ private slots:
   void strokeAfterCropLandsInPlace();
   void pressureReachesTool();
   void eraserEndSwitchesToEraserWhileUsed();
+  void keysReachToolTranslated_data();
+  void keysReachToolTranslated();
+  void heldToolKeySpringsBack_data();
+  void heldToolKeySpringsBack();
   void wheelZoomsByNotches();
   void zoomRefusedPastLimits_data();
   void zoomRefusedPastLimits();
@@ -108,6 +127,8 @@ private slots:
   void strokeRepaintsOnlyTouchedRectangles();
   void dropAcceptsPictureSuffixesInAnyCase_data();
   void dropAcceptsPictureSuffixesInAnyCase();
+  void droppedPictureIsImported();
+  void leftAndRightStepThroughPanels();
   void heightFollowsCameraAspect();
 
 private:
@@ -172,11 +193,11 @@ void TestSketchArea::undoRestoresLayerExactly()
   QVERIFY(after.pixels != before.pixels || after.pixels.size() != before.pixels.size());
 
   f.undoStack.undo();
-  compareStates(LayerState(target), before);
+  COMPARE_STATES(LayerState(target), before);
   f.undoStack.redo();
-  compareStates(LayerState(target), after);
+  COMPARE_STATES(LayerState(target), after);
   f.undoStack.undo();
-  compareStates(LayerState(target), before);
+  COMPARE_STATES(LayerState(target), before);
 }
 
 void TestSketchArea::lockedOrHiddenLayerIsLeftAlone_data()
@@ -195,33 +216,35 @@ void TestSketchArea::lockedOrHiddenLayerIsLeftAlone()
     f.setTool(tool);
     f.drag({QPointF(100, 100), QPointF(200, 150), QPointF(300, 120)});
     QCOMPARE(f.undoStack.count(), 0);
-    compareStates(LayerState(f.layer), before);
+    COMPARE_STATES(LayerState(f.layer), before);
     QVERIFY(!f.area->strokeInProgress);
   }
 }
 
 void TestSketchArea::strokeAfterCropLandsInPlace()
 {
-  // A first stroke, then a tool outside the brushes crops the layer to its painted area; the next translucent
-  // stroke restores the layer from the canvas's snapshot under every piece, so that snapshot must lie on the
-  // expanded pixels.
+  // A tool outside the brushes crops the layer to its painted area, and undoing a stroke made on the cropped
+  // layer crops it again. The next translucent stroke restores the layer from the canvas's snapshot under
+  // every piece, so that snapshot must lie on the expanded pixels.
   TTool *pencil = f.setTool("Pencil");
   SketchAreaFixture::setProperty(pencil, 0, 4);
   SketchAreaFixture::setProperty(pencil, 1, 20);
   f.drag({QPointF(400, 300), QPointF(450, 300), QPointF(500, 300)});
   f.setTool("Pan");
   QVERIFY(!f.layer->isFullCanvas);
+  f.setTool("Pencil");
+  f.drag({QPointF(100, 400), QPointF(150, 400), QPointF(200, 400)});
   f.undoStack.undo();
-  f.undoStack.redo();
+  QVERIFY(!f.layer->isFullCanvas);
 
-  SketchAreaFixture::setProperty(f.setTool("Pencil"), 1, 10);
+  SketchAreaFixture::setProperty(pencil, 1, 10);
   f.drag({QPointF(60, 60), QPointF(100, 100), QPointF(140, 140), QPointF(440, 300)});
   QVERIFY(f.layer->isFullCanvas);
   QCOMPARE(alphaAt(f.layer, 420, 300), 255);
   QCOMPARE(alphaAt(f.layer, 460, 300), 255);
   QVERIFY(alphaAt(f.layer, 100, 100) > 0);
   QCOMPARE(alphaAt(f.layer, 20, 20), 0);
-  QCOMPARE(alphaAt(f.layer, 460, 420), 0);
+  QCOMPARE(alphaAt(f.layer, 150, 400), 0);
 }
 
 void TestSketchArea::pressureReachesTool()
@@ -264,6 +287,60 @@ void TestSketchArea::eraserEndSwitchesToEraserWhileUsed()
   QCOMPARE(handle->getToolName(), QStringLiteral("Pencil"));
 }
 
+void TestSketchArea::keysReachToolTranslated_data()
+{
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<int>("code");
+  QTest::addColumn<int>("modifierValue");
+  QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << 27 << 0;
+  QTest::newRow("Delete with Shift") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << -22 << 1;
+  QTest::newRow("Tab with Control") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << -30 << 2;
+  QTest::newRow("Up with Shift and Control") << int(Qt::Key_Up) << int(Qt::ShiftModifier | Qt::ControlModifier)
+                                             << 1020 << 3;
+  QTest::newRow("A with Alt") << int(Qt::Key_A) << int(Qt::AltModifier) << int(Qt::Key_A) << 3;
+}
+
+void TestSketchArea::keysReachToolTranslated()
+{
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(int, code);
+  QFETCH(int, modifierValue);
+  ProbeTool probe;
+  ToolHandle *handle = TApp::instance()->getToolHandle();
+  handle->setTool(&probe);
+  QTest::keyClick(f.area.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  handle->setTool(QStringLiteral("Pencil"));
+  // The modifier keys go down first and reach the tool as plain keys.
+  QVERIFY(!probe.keys.isEmpty());
+  QCOMPARE(probe.keys.last(), QPoint(code, modifierValue));
+}
+
+void TestSketchArea::heldToolKeySpringsBack_data()
+{
+  QTest::addColumn<int>("heldFor");
+  QTest::addColumn<QByteArray>("toolAfter");
+  QTest::newRow("held") << 600 << QByteArray("PencilTool");
+  QTest::newRow("tapped") << 200 << QByteArray("EraserTool");
+}
+
+void TestSketchArea::heldToolKeySpringsBack()
+{
+  QFETCH(int, heldFor);
+  QFETCH(QByteArray, toolAfter);
+  ToolHandle *handle = TApp::instance()->getToolHandle();
+  qint64 now = 1000;
+  handle->setClock([&now] { return now; });
+  f.setTool("Pencil");
+  QTest::keyPress(f.area.get(), Qt::Key_E);
+  f.setTool("Eraser"); // what the shortcut of the key does
+  now += heldFor;
+  QTest::keyRelease(f.area.get(), Qt::Key_E);
+  handle->setClock(nullptr);
+  QCOMPARE(handle->getCurrentTool()->getName(), toolAfter);
+}
+
 void TestSketchArea::wheelZoomsByNotches()
 {
   const QPoint pointer(200, 150);
@@ -303,6 +380,9 @@ void TestSketchArea::zoomRefusedPastLimits()
 
 void TestSketchArea::strokesLandUnderPointerAfterPanAndRotate()
 {
+  // A moved layer too: its pixels lie under its own placement.
+  f.layer->translatePlacement(QPointF(30, 20), StartMatrix);
+  QCOMPARE(f.layer->getCurrentMatrix().map(QPointF(0, 0)), QPointF(30, 20));
   f.area->rotate(QPointF(320, 240), 30);
   f.area->zoom(QPointF(300, 200), 1.5);
   f.drag({QPointF(300, 300), QPointF(340, 280), QPointF(380, 260)}, Qt::MiddleButton);
@@ -384,6 +464,60 @@ void TestSketchArea::dropAcceptsPictureSuffixesInAnyCase()
   enter.setAccepted(false);
   QApplication::sendEvent(f.area.get(), &enter);
   QCOMPARE(enter.isAccepted(), accepted);
+}
+
+void TestSketchArea::droppedPictureIsImported()
+{
+  QTemporaryDir folder;
+  QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::blue);
+  const QString good = folder.filePath(QStringLiteral("drop.PNG"));
+  QVERIFY(picture.save(good, "PNG"));
+  const QString broken = folder.filePath(QStringLiteral("broken.png"));
+  QFile file(broken);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("not a picture");
+  file.close();
+
+  // Qt routes a drop only to the target of a drag under way, so the handler is called directly.
+  class DropTarget : public SketchArea
+  {
+  public:
+    using SketchArea::dropEvent;
+  } target;
+  target.setSketch(f.sketch);
+  for (const QString &path : {broken, good}) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    target.dropEvent(&drop);
+    QVERIFY(drop.isAccepted());
+  }
+  QCOMPARE(f.undoStack.count(), 1);
+  QCOMPARE(f.undoStack.text(0), QStringLiteral("Import Image"));
+}
+
+void TestSketchArea::leftAndRightStepThroughPanels()
+{
+  StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  new Halvern::Panel(storyBoard->getScenes().first(), true);
+  storyBoard->rebuildPanelIndex();
+  PanelHandle *panels = TApp::instance()->getPanelHandle();
+  QTest::keyClick(f.area.get(), Qt::Key_Left);
+  QCOMPARE(panels->getPanel(), f.panel);
+  QTest::keyClick(f.area.get(), Qt::Key_Right);
+  QCOMPARE(panels->getPanel(), storyBoard->getPanel(1));
+  QTest::keyClick(f.area.get(), Qt::Key_Right);
+  QCOMPARE(panels->getPanel(), storyBoard->getPanel(1));
+
+  // Not while a stroke is under way.
+  f.mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
+  QTest::keyClick(f.area.get(), Qt::Key_Left);
+  QCOMPARE(panels->getPanel(), storyBoard->getPanel(1));
+  f.mouse(QEvent::MouseButtonRelease, QPointF(100, 100), Qt::LeftButton, Qt::NoButton);
+  QTest::keyClick(f.area.get(), Qt::Key_Left);
+  QCOMPARE(panels->getPanel(), f.panel);
 }
 
 void TestSketchArea::heightFollowsCameraAspect()

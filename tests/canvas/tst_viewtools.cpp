@@ -203,7 +203,8 @@ void TestViewTools::doubleClickRemovesRotationOnly()
   send(QEvent::MouseButtonDblClick, QPointF(50, 50));
   QVERIFY(std::abs(viewAngle()) < 1e-9);
   QVERIFY(std::abs(m_area->getZoomFactor() - zoom) < 1e-9);
-  QVERIFY(QLineF(widgetPointOf(QPointF(200, 100)), centreOnScreen).length() < 2.0);
+  // The canvas centre stays where it was on screen, to the canvas's rounding of a sketch unit or two.
+  QVERIFY(QLineF(sketchPointAt(centreOnScreen), QPointF(200, 100)).length() < 2.0);
 }
 
 QTEST_MAIN(TestViewTools)

@@ -67,6 +67,17 @@ class TestStoryboardFile : public QObject
     }
   }
 
+  // Moves a layer to another index as a layer move does, without marking anything modified; returns it.
+  static Layer *moveLayer(Sketch *sketch, int from, int to)
+  {
+    Layer *layer = sketch->getLayer(from);
+    layer->addRef();
+    sketch->removeLayerAt(from);
+    sketch->insertLayer(to, layer);
+    layer->release();
+    return layer;
+  }
+
   static QByteArray fileContent(const QString &file)
   {
     QFile f(file);
@@ -211,11 +222,7 @@ private slots:
     // Deleting layer 1 of the first panel moves layers 2 and 3 down one name each: a chain.
     a->removeLayerAt(1);
     // Swapping the two layers of the second panel: a cycle through "swap.dat".
-    Layer *moved = b->getLayer(1);
-    moved->addRef();
-    b->removeLayerAt(1);
-    b->insertLayer(2, moved);
-    moved->release();
+    moveLayer(b, 1, 2);
     // Merging the third panel's layer 2 into its layer 1.
     drawOnLayer(c->getLayer(1), 99);
     c->removeLayerAt(2);
@@ -305,11 +312,7 @@ private slots:
     const QByteArray xml = fileContent(file);
     Sketch *sketch = sb->getScene(0)->getPanel(0)->getSketch();
     // Swap the two drawn layers (a rename cycle), then add one whose picture cannot be written.
-    Layer *moved = sketch->getLayer(1);
-    moved->addRef();
-    sketch->removeLayerAt(1);
-    sketch->insertLayer(2, moved);
-    moved->release();
+    moveLayer(sketch, 1, 2);
     addDrawnLayer(sketch, 42, Placement(), Placement());
     QVERIFY(QDir().mkpath(path(QStringLiteral("safe/safe_1_1_4.png/blocker"))));
     QMap<QString, QByteArray> pictures;
@@ -356,6 +359,26 @@ private slots:
     std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
     QVERIFY(reopened);
     compareAll(allPictures(reopened.get()), expected);
+  }
+
+  void renamesWithoutAWrittenDocumentAreUndone()
+  {
+    const QString file = path(QStringLiteral("undo.qsb"));
+    QVERIFY(savedStoryBoard(QStringLiteral("undo.qsb"), {2}));
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    Sketch *sketch = sb->getScene(0)->getPanel(0)->getSketch();
+    Layer *moved = moveLayer(sketch, 1, 2);
+    const QString before = moved->imageFile.getQString();
+    const QByteArray picture = fileContent(before);
+    {
+      StoryboardXmlWriter writer(sb.get(), QFileInfo(file));
+      QVERIFY(writer.planImageRenames());
+      QVERIFY(fileContent(before) != picture);
+    }
+    QCOMPARE(moved->imageFile.getQString(), before);
+    QCOMPARE(fileContent(before), picture);
+    comparePictures(moved->getImage(), QImage(before));
   }
 
   void sideFolderThatCannotBeMadeFailsTheSave()

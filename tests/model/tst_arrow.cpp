@@ -1,4 +1,5 @@
 #include "arrow.h"
+#include "modelcheck.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,13 +9,10 @@
 #include <cmath>
 #include <memory>
 
+using ModelCheck::nearPoint;
+
 namespace
 {
-bool near(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
-{
-  return QLineF(a, b).length() < tolerance;
-}
-
 // The arrows are owned here only for the test's length; the count starts at 0, so hold one reference.
 std::unique_ptr<Arrow, void (*)(Arrow *)> held(Arrow *arrow)
 {
@@ -58,21 +56,21 @@ private slots:
     QCOMPARE(arrow.getStartWidth(), 10.0);
     QCOMPARE(arrow.getEndWidth(), 10.0);
     QCOMPARE(arrow.getEdge(), QPointF(-20, -20));
-    QVERIFY(near(arrow.getNeck(), QPointF(80, 0)));
-    QVERIFY(near(arrow.getStartLeft(), QPointF(0, 10)));
-    QVERIFY(near(arrow.getStartRight(), QPointF(0, -10)));
-    QVERIFY(near(arrow.getHeadLeft(), QPointF(80, 20)));
-    QVERIFY(near(arrow.getHeadRight(), QPointF(80, -20)));
-    QVERIFY(near(arrow.getEndLeft(), QPointF(80, 10)));
-    QVERIFY(near(arrow.getMidLeft(), QPointF(50, 10)));
+    QVERIFY(nearPoint(arrow.getNeck(), QPointF(80, 0)));
+    QVERIFY(nearPoint(arrow.getStartLeft(), QPointF(0, 10)));
+    QVERIFY(nearPoint(arrow.getStartRight(), QPointF(0, -10)));
+    QVERIFY(nearPoint(arrow.getHeadLeft(), QPointF(80, 20)));
+    QVERIFY(nearPoint(arrow.getHeadRight(), QPointF(80, -20)));
+    QVERIFY(nearPoint(arrow.getEndLeft(), QPointF(80, 10)));
+    QVERIFY(nearPoint(arrow.getMidLeft(), QPointF(50, 10)));
     const QPolygonF outline = arrow.outline();
     QCOMPARE(outline.size(), 106);
-    QVERIFY(near(outline.at(0), arrow.getStartRight()));
-    QVERIFY(near(outline.at(1), arrow.getStartLeft()));
-    QVERIFY(near(outline.at(2), arrow.getStartLeft()));
-    QVERIFY(near(outline.at(51), arrow.getEndLeft()));
-    QVERIFY(near(outline.at(53), QPointF(100, 0)));
-    QVERIFY(near(outline.last(), arrow.getStartRight()));
+    QVERIFY(nearPoint(outline.at(0), arrow.getStartRight()));
+    QVERIFY(nearPoint(outline.at(1), arrow.getStartLeft()));
+    QVERIFY(nearPoint(outline.at(2), arrow.getStartLeft()));
+    QVERIFY(nearPoint(outline.at(51), arrow.getEndLeft()));
+    QVERIFY(nearPoint(outline.at(53), QPointF(100, 0)));
+    QVERIFY(nearPoint(outline.last(), arrow.getStartRight()));
     QCOMPARE(arrow.getTextAngle(), 90);
     QVERIFY(arrow.contains(QPoint(50, 0)));
     QVERIFY(arrow.contains(QPoint(95, 0)));
@@ -110,7 +108,7 @@ private slots:
     Arrow arrow(QPointF(0, 0), QPointF(100, 0));
     arrow.setStartWidthAt(dragTo);
     QCOMPARE(arrow.getStartWidth(), width);
-    QVERIFY(near(arrow.getStartLeft(), QPointF(0, width)));
+    QVERIFY(nearPoint(arrow.getStartLeft(), QPointF(0, width)));
   }
 
   void endWidthHandle_data()
@@ -134,12 +132,12 @@ private slots:
   {
     Arrow arrow(QPointF(0, 0), QPointF(100, 0));
     arrow.setEdgeAt(QPointF(70, 25));
-    QVERIFY(near(arrow.getEdge(), QPointF(-30, -25)));
+    QVERIFY(nearPoint(arrow.getEdge(), QPointF(-30, -25)));
     // In front of the tip the head keeps a minimal length.
     arrow.setEdgeAt(QPointF(120, 10));
-    QVERIFY(near(arrow.getEdge(), QPointF(-0.001, -10)));
+    QVERIFY(nearPoint(arrow.getEdge(), QPointF(-0.001, -10)));
     arrow.setEdgeAt(QPointF(90, -5));
-    QVERIFY(near(arrow.getEdge(), QPointF(-10, -0.001)));
+    QVERIFY(nearPoint(arrow.getEdge(), QPointF(-10, -0.001)));
   }
 
   void fileSetters()
@@ -266,7 +264,7 @@ private slots:
     QCOMPARE(copy->getStart(), QPointF(-200, 10));
     QCOMPARE(copy->getEnd(), QPointF(-100, 10));
     QCOMPARE(copy->getTextAngle(), arrow.getTextAngle());
-    QVERIFY(near(copy->outline().at(5), arrow.outline().at(5) + QPointF(-200, 10)));
+    QVERIFY(nearPoint(copy->outline().at(5), arrow.outline().at(5) + QPointF(-200, 10)));
     QCOMPARE(arrow.getStart(), QPointF(0, 0));
   }
 };

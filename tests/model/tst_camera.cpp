@@ -1,32 +1,16 @@
 #include "camera.h"
-#include "modelcontext.h"
-#include "storyboard.h"
+#include "modelcheck.h"
 
 #include <QPainter>
 #include <QTest>
 
 #include <cmath>
 
+using ModelCheck::nearPoint;
+
 namespace
 {
-class CameraContext : public ModelContext
-{
-public:
-  StoryBoard *getCurrentStoryBoard() const override { return storyBoard; }
-  QString getCameraStartLabel() const override { return startLabel; }
-  QString getCameraEndLabel() const override { return endLabel; }
-
-  StoryBoard *storyBoard = nullptr;
-  QString startLabel = QStringLiteral("A");
-  QString endLabel = QStringLiteral("B");
-};
-
-bool near(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
-{
-  return QLineF(a, b).length() < tolerance;
-}
-
-bool near(const QRectF &a, const QRectF &b, double tolerance = 0.01)
+bool nearRect(const QRectF &a, const QRectF &b, double tolerance = 0.01)
 {
   return std::fabs(a.x() - b.x()) < tolerance && std::fabs(a.y() - b.y()) < tolerance &&
          std::fabs(a.width() - b.width()) < tolerance && std::fabs(a.height() - b.height()) < tolerance;
@@ -37,29 +21,23 @@ class TestCamera : public QObject
 {
   Q_OBJECT
 
-  CameraContext m_context;
-  StoryBoard *m_storyBoard = nullptr;
+  ModelCheck::TestStoryBoard m_fixture;
+  ModelCheck::ScopedModelContext &m_context = m_fixture.context;
+  StoryBoard *m_storyBoard = &m_fixture.storyBoard;
 
 private slots:
   void initTestCase()
   {
-    ModelContext::setInstance(&m_context);
-    m_storyBoard = new StoryBoard();
-    m_storyBoard->setCanvasSize(QSize(640, 480));
+    m_fixture.setCanvasSize(QSize(640, 480));
     m_storyBoard->setCameraSize(QSize(1920, 1080));
   }
   void init()
   {
-    m_context.storyBoard = m_storyBoard;
+    m_context.currentStoryBoard = m_storyBoard;
     m_storyBoard->setVerticalFit(true);
     m_storyBoard->setDefaultCameraSize(1.0);
-    m_context.startLabel = QStringLiteral("A");
-    m_context.endLabel = QStringLiteral("B");
-  }
-  void cleanupTestCase()
-  {
-    ModelContext::setInstance(nullptr);
-    delete m_storyBoard;
+    m_context.cameraStartLabel = QStringLiteral("A");
+    m_context.cameraEndLabel = QStringLiteral("B");
   }
 
   void fitsCanvasHeightOrWidth_data()
@@ -81,20 +59,31 @@ private slots:
     QCOMPARE(camera.getType(), int(CameraType));
     camera.setStartPos(QPointF(320, 240));
     camera.setStartScale(scale);
-    QVERIFY(near(camera.getStartRect(), rect));
+    QVERIFY(nearRect(camera.getStartRect(), rect));
     camera.setEndPos(QPointF(320, 240));
     camera.setEndScale(scale);
-    QVERIFY(near(camera.getEndRect(), rect));
+    QVERIFY(nearRect(camera.getEndRect(), rect));
   }
 
   void withoutStoryBoard()
   {
-    m_context.storyBoard = nullptr;
+    m_context.currentStoryBoard = nullptr;
     Camera camera;
     QCOMPARE(camera.getStartScale(), 1.0);
     camera.setStartPos(QPointF(10, 10));
     // Canvas -1 x -1, aspect 1.33333, fitted to the height.
-    QVERIFY(near(camera.getStartRect(), QRectF(10 + 1.33333 / 2, 10.5, -1.33333, -1), 1e-9));
+    QVERIFY(nearRect(camera.getStartRect(), QRectF(10 + 1.33333 / 2, 10.5, -1.33333, -1), 1e-9));
+  }
+
+  void cameraSizeWithoutWidthKeepsAFrame()
+  {
+    // A damaged file can leave the camera without width; the frames then take the usual 4:3 shape.
+    m_storyBoard->setCameraSize(QSize(0, 1080));
+    m_storyBoard->setVerticalFit(false);
+    Camera camera;
+    camera.setStartPos(QPointF(320, 240));
+    QVERIFY(nearRect(camera.getStartRect(), QRectF(0, 0, 640, 480)));
+    m_storyBoard->setCameraSize(QSize(1920, 1080));
   }
 
   void newCameraDefaults()
@@ -126,8 +115,8 @@ private slots:
     QFETCH(QString, end);
     QFETCH(QString, expectedStart);
     QFETCH(QString, expectedEnd);
-    m_context.startLabel = start;
-    m_context.endLabel = end;
+    m_context.cameraStartLabel = start;
+    m_context.cameraEndLabel = end;
     Camera camera;
     QCOMPARE(camera.StartLabel, expectedStart);
     QCOMPARE(camera.EndLabel, expectedEnd);
@@ -150,22 +139,22 @@ private slots:
     camera.setStartPos(QPointF(100, 50));
     camera.setStartAngle(90);
     const QTransform rotation = camera.getRotationMatrix(0, true);
-    QVERIFY(near(rotation.map(QPointF(110, 50)), QPointF(100, 60)));
+    QVERIFY(nearPoint(rotation.map(QPointF(110, 50)), QPointF(100, 60)));
     // The polygon's corners turn with the frame: top-left, bottom-left, bottom-right, top-right.
     const QRectF rect = camera.getStartRect();
     const QPolygonF polygon = camera.getStartPolygon(2);
     QCOMPARE(polygon.size(), 4);
-    QVERIFY(near(polygon.at(0), rotation.map(rect.topLeft() - QPointF(2, 2))));
-    QVERIFY(near(polygon.at(2), rotation.map(rect.bottomRight() + QPointF(2, 2))));
+    QVERIFY(nearPoint(polygon.at(0), rotation.map(rect.topLeft() - QPointF(2, 2))));
+    QVERIFY(nearPoint(polygon.at(2), rotation.map(rect.bottomRight() + QPointF(2, 2))));
 
     // The view matrix of the last painting follows the rotation.
     QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.scale(2, 2);
     camera.paint(&painter, false);
-    QVERIFY(near(camera.getRotationMatrix(0, false).map(QPointF(110, 50)), QPointF(200, 120)));
+    QVERIFY(nearPoint(camera.getRotationMatrix(0, false).map(QPointF(110, 50)), QPointF(200, 120)));
     camera.setEndPos(QPointF(0, 0));
-    QVERIFY(near(camera.getRotationMatrix(1, false).map(QPointF(3, 4)), QPointF(6, 8)));
+    QVERIFY(nearPoint(camera.getRotationMatrix(1, false).map(QPointF(3, 4)), QPointF(6, 8)));
     camera.setAngle(30, 1);
     QCOMPARE(camera.getEndAngle(), 30.0);
     camera.setAngle(45, 2);
@@ -206,7 +195,7 @@ private slots:
     QVERIFY(camera.startSelected);
     QCOMPARE(camera.StartOffset, 3);
     // The stored rotations follow the swapped frames.
-    QVERIFY(near(camera.getStartPolygon(0).at(0),
+    QVERIFY(nearPoint(camera.getStartPolygon(0).at(0),
                  camera.getRotationMatrix(0, true).map(camera.getStartRect().topLeft())));
   }
 

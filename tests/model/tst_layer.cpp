@@ -1,6 +1,5 @@
 #include "layer.h"
-#include "modelcontext.h"
-#include "storyboard.h"
+#include "modelcheck.h"
 #include "timagecache.h"
 
 #include <QFile>
@@ -10,14 +9,6 @@
 
 namespace
 {
-class CanvasContext : public ModelContext
-{
-public:
-  explicit CanvasContext(const QSize &canvas) { storyBoard.setCanvasSize(canvas); }
-  StoryBoard *getCurrentStoryBoard() const override { return &storyBoard; }
-  mutable StoryBoard storyBoard;
-};
-
 const QSize canvas(64, 48);
 
 QImage picture(const QSize &size, QImage::Format format)
@@ -44,7 +35,7 @@ class TestLayer : public QObject
   Q_OBJECT
 
   QTemporaryDir m_dir;
-  CanvasContext *m_context = nullptr;
+  ModelCheck::TestStoryBoard m_fixture;
 
   QString saved(const QString &name, const QImage &image, const char *format = nullptr)
   {
@@ -58,13 +49,7 @@ private slots:
   void initTestCase()
   {
     QVERIFY(m_dir.isValid());
-    m_context = new CanvasContext(canvas);
-    ModelContext::setInstance(m_context);
-  }
-  void cleanupTestCase()
-  {
-    ModelContext::setInstance(nullptr);
-    delete m_context;
+    m_fixture.setCanvasSize(canvas);
   }
 
   void cacheEntryFollowsLayerLife()
@@ -80,6 +65,13 @@ private slots:
       QCOMPARE(first.canvasSize, canvas);
     }
     QVERIFY(!TImageCache::instance()->isCached(id));
+
+    // A layer made where a drawn one died (the same address, likely the same key) starts blank.
+    {
+      TSmartPointerT<Layer> drawn(new Layer(drawnPicture(QRect(0, 0, 64, 48)), Placement(), false));
+    }
+    Layer later{TFilePath(m_dir.filePath(QStringLiteral("absent.png"))), Placement(), false};
+    QCOMPARE(later.getImage().pixel(10, 10), qRgba(0, 0, 0, 0));
   }
 
   void constructorsSetState()
@@ -242,9 +234,13 @@ private slots:
     QCOMPARE(layer.endPlacement.centerX, 19.0);
     // Re-pivoting keeps the layer where it was drawn.
     for (const QPointF &p : {QPointF(10, 20), QPointF(29, 39), QPointF(0, 0)}) {
-      QVERIFY(QLineF(layer.startPlacement.getMatrix().map(p), startBefore.map(p)).length() < 1e-9);
-      QVERIFY(QLineF(layer.endPlacement.getMatrix().map(p), endBefore.map(p)).length() < 1e-9);
+      QVERIFY(ModelCheck::nearPoint(layer.startPlacement.getMatrix().map(p), startBefore.map(p)));
+      QVERIFY(ModelCheck::nearPoint(layer.endPlacement.getMatrix().map(p), endBefore.map(p)));
     }
+    // The box of a cropped picture stays where the picture is drawn, in canvas pixels.
+    layer.computeBBox();
+    QCOMPARE(layer.bbox, drawn);
+    QCOMPARE(layer.startPlacement.centerX, 19.0);
 
     layer.expandToCanvas();
     QVERIFY(layer.isFullCanvas);

@@ -1,39 +1,19 @@
 #include "easeinout.h"
 #include "layer.h"
-#include "modelcontext.h"
+#include "modelcheck.h"
 #include "sketch.h"
-#include "storyboard.h"
 
 #include <QPainter>
 #include <QTest>
 
 #include <cmath>
+#include <limits>
+
+using ModelCheck::nearMatrix;
+using ModelCheck::nearPoint;
 
 namespace
 {
-class CanvasContext : public ModelContext
-{
-public:
-  explicit CanvasContext(const QSize &canvas) { storyBoard.setCanvasSize(canvas); }
-  StoryBoard *getCurrentStoryBoard() const override { return &storyBoard; }
-  mutable StoryBoard storyBoard;
-};
-
-bool near(const QTransform &a, const QTransform &b, double tolerance = 1e-9)
-{
-  const double d[] = {a.m11() - b.m11(), a.m12() - b.m12(), a.m21() - b.m21(),
-                      a.m22() - b.m22(), a.dx() - b.dx(),   a.dy() - b.dy()};
-  for (double v : d)
-    if (std::fabs(v) > tolerance)
-      return false;
-  return true;
-}
-
-bool near(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
-{
-  return QLineF(a, b).length() < tolerance;
-}
-
 // A layer with a drawn box (20, 20)-(39, 39), moving from its drawn place to 100 pixels right, grown twice.
 Layer *movingLayer()
 {
@@ -49,11 +29,10 @@ class TestLayerAnimation : public QObject
 {
   Q_OBJECT
 
-  CanvasContext m_context{QSize(200, 100)};
+  ModelCheck::TestStoryBoard m_fixture;
 
 private slots:
-  void initTestCase() { ModelContext::setInstance(&m_context); }
-  void cleanupTestCase() { ModelContext::setInstance(nullptr); }
+  void initTestCase() { m_fixture.setCanvasSize(QSize(200, 100)); }
 
   void matrixAtEveryFrame_data()
   {
@@ -84,13 +63,13 @@ private slots:
     for (int frame = 0; frame < duration; ++frame) {
       const QTransform matrix = layer->getMatrixAtFrame(frame, duration);
       if (frame <= startOffset) {
-        QVERIFY2(near(matrix, layer->startPlacement.getMatrix()), qPrintable(QString::number(frame)));
+        QVERIFY2(nearMatrix(matrix, layer->startPlacement.getMatrix()), qPrintable(QString::number(frame)));
       } else if (frame >= duration - endOffset) {
-        QVERIFY2(near(matrix, layer->endPlacement.getMatrix()), qPrintable(QString::number(frame)));
+        QVERIFY2(nearMatrix(matrix, layer->endPlacement.getMatrix()), qPrintable(QString::number(frame)));
       } else {
         const double t = easeInOut(frame, startOffset, easeIn, duration - easeOut - 1, duration - endOffset - 1);
         const Placement expected = Placement::interpolate(layer->startPlacement, layer->endPlacement, t);
-        QVERIFY2(near(matrix, expected.getMatrix()), qPrintable(QString::number(frame)));
+        QVERIFY2(nearMatrix(matrix, expected.getMatrix()), qPrintable(QString::number(frame)));
       }
       // The pivot travels forward without ever stepping back.
       const double x = matrix.map(QPointF(29, 29)).x();
@@ -98,7 +77,16 @@ private slots:
       previousX = x;
     }
     // The last moving frame already shows the end placement.
-    QVERIFY(near(layer->getMatrixAtFrame(duration - endOffset - 1, duration), layer->endPlacement.getMatrix()));
+    QVERIFY(nearMatrix(layer->getMatrixAtFrame(duration - endOffset - 1, duration), layer->endPlacement.getMatrix()));
+  }
+
+  void negativeOffsetsFromDamagedFileDoNotWrap()
+  {
+    TSmartPointerT<Layer> layer(movingLayer());
+    layer->EndOffset = std::numeric_limits<int>::min();
+    layer->EaseOut = std::numeric_limits<int>::min();
+    // The motion would end two billion frames after the panel, so within it the layer has barely left.
+    QVERIFY(nearMatrix(layer->getMatrixAtFrame(10, 24), layer->startPlacement.getMatrix(), 1e-6));
   }
 
   void straightPathHalfway()
@@ -108,7 +96,7 @@ private slots:
     layer->endPlacement = Placement(100, 0, 10, 10, 3, 3, 1);
     // Without offsets or easing an 11-frame panel moves by a tenth per frame.
     const QTransform matrix = layer->getMatrixAtFrame(5, 11);
-    QVERIFY(near(matrix, Placement(50, 0, 10, 10, 2, 2, 0.5).getMatrix()));
+    QVERIFY(nearMatrix(matrix, Placement(50, 0, 10, 10, 2, 2, 0.5).getMatrix()));
   }
 
   void staticLayers()
@@ -125,7 +113,7 @@ private slots:
     QVERIFY(!still->isAnimated());
     QVERIFY(still->hasEqualPlacements());
     for (int frame = 0; frame < 10; ++frame)
-      QVERIFY(near(still->getMatrixAtFrame(frame, 10), still->startPlacement.getMatrix()));
+      QVERIFY(nearMatrix(still->getMatrixAtFrame(frame, 10), still->startPlacement.getMatrix()));
   }
 
   void curvedPathFollowsTheCurve()
@@ -140,13 +128,13 @@ private slots:
     const QPointF pivot(10, 10);
     // At t = 0.5 a quadratic curve is at P0/4 + C/2 + P2/4.
     const QPointF halfway = QPointF(10, 10) / 4 + QPointF(60, 90) / 2 + QPointF(110, 10) / 4;
-    QVERIFY(near(layer->getMatrixAtFrame(5, 11).map(pivot), halfway));
+    QVERIFY(nearPoint(layer->getMatrixAtFrame(5, 11).map(pivot), halfway));
 
     // A control point on the straight line keeps the layer on that line.
     layer->curveControlPoint = QPointF(35, 10);
     for (int frame = 1; frame < 10; ++frame)
       QVERIFY(std::fabs(layer->getMatrixAtFrame(frame, 11).map(pivot).y() - 10) < 1e-9);
-    QVERIFY(near(layer->getMatrixAtFrame(10, 11).map(pivot), QPointF(110, 10)));
+    QVERIFY(nearPoint(layer->getMatrixAtFrame(10, 11).map(pivot), QPointF(110, 10)));
   }
 
   void controlPointOnPath_data()

@@ -1,29 +1,18 @@
+#include "modelcheck.h"
 #include "placement.h"
 
 #include <QTest>
 
 #include <cmath>
 
+using ModelCheck::nearMatrix;
+using ModelCheck::nearPoint;
+
 Q_DECLARE_METATYPE(Placement)
 
 class TestPlacement : public QObject
 {
   Q_OBJECT
-
-private:
-  static bool near(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
-  {
-    return std::fabs(a.x() - b.x()) < tolerance && std::fabs(a.y() - b.y()) < tolerance;
-  }
-  static bool near(const QTransform &a, const QTransform &b, double tolerance = 1e-9)
-  {
-    const double d[] = {a.m11() - b.m11(), a.m12() - b.m12(), a.m21() - b.m21(),
-                        a.m22() - b.m22(), a.dx() - b.dx(),   a.dy() - b.dy()};
-    for (double v : d)
-      if (std::fabs(v) > tolerance)
-        return false;
-    return true;
-  }
 
 private slots:
   void defaultIsIdentity()
@@ -68,7 +57,7 @@ private slots:
     QFETCH(Placement, placement);
     QFETCH(QPointF, from);
     QFETCH(QPointF, to);
-    QVERIFY2(near(placement.getMatrix().map(from), to), qPrintable(QStringLiteral("(%1, %2)")
+    QVERIFY2(nearPoint(placement.getMatrix().map(from), to), qPrintable(QStringLiteral("(%1, %2)")
                                                                     .arg(placement.getMatrix().map(from).x())
                                                                     .arg(placement.getMatrix().map(from).y())));
   }
@@ -97,7 +86,7 @@ private slots:
     QCOMPARE(placement.centerY, 40.0);
     QVERIFY(placement.posX != 12 || placement.posY != -7);
     for (const QPointF &p : {QPointF(0, 0), QPointF(100, 0), QPointF(-30, 250), QPointF(30, 40)})
-      QVERIFY(near(placement.getMatrix().map(p), before.map(p)));
+      QVERIFY(nearPoint(placement.getMatrix().map(p), before.map(p)));
   }
 
   void setCenterWithoutKeepingMovesLayer()
@@ -106,8 +95,8 @@ private slots:
     placement.setCenter(QPointF(10, 0), false);
     QCOMPARE(placement.posX, 0.0);
     // The pivot now lands at pos + center, so the layer moved.
-    QVERIFY(near(placement.getMatrix().map(QPointF(10, 0)), QPointF(10, 0)));
-    QVERIFY(near(placement.getMatrix().map(QPointF(0, 0)), QPointF(-10, 0)));
+    QVERIFY(nearPoint(placement.getMatrix().map(QPointF(10, 0)), QPointF(10, 0)));
+    QVERIFY(nearPoint(placement.getMatrix().map(QPointF(0, 0)), QPointF(-10, 0)));
   }
 
   void interpolate()
@@ -123,7 +112,7 @@ private slots:
     QCOMPARE(half.scaleX, 2.0);
     QCOMPARE(half.scaleY, 1.5);
     QCOMPARE(half.angle, M_PI);  // a plain blend, no shortest arc
-    QVERIFY(near(half.getMatrix(), Placement(50, 20, 6, 2, 2, 1.5, M_PI).getMatrix()));
+    QVERIFY(nearMatrix(half.getMatrix(), Placement(50, 20, 6, 2, 2, 1.5, M_PI).getMatrix()));
   }
 
   void interpolateWithPosition()
@@ -136,7 +125,7 @@ private slots:
     QCOMPARE(p.centerX, 2.5);
     QCOMPARE(p.scaleY, 1.5);
     QCOMPARE(p.angle, 0.25);
-    QVERIFY(near(p.getMatrix(), Placement(-5, 7, 2.5, 2.5, 1.5, 1.5, 0.25).getMatrix()));
+    QVERIFY(nearMatrix(p.getMatrix(), Placement(-5, 7, 2.5, 2.5, 1.5, 1.5, 0.25).getMatrix()));
   }
 
   void fromMatrixReproducesMatrix_data()
@@ -161,7 +150,7 @@ private slots:
     const QTransform m = QTransform::fromScale(scaleX, scaleY) *
                          QTransform(std::cos(a), -std::sin(a), std::sin(a), std::cos(a), 17, -23);
     const Placement placement = Placement::fromMatrix(m);
-    QVERIFY(near(placement.getMatrix(), m));
+    QVERIFY(nearMatrix(placement.getMatrix(), m));
     QCOMPARE(placement.centerX, 0.0);
     QCOMPARE(placement.centerY, 0.0);
   }

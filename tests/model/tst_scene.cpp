@@ -41,6 +41,7 @@ private slots:
   void panelAtFrame();
   void pagesKeepNumbersUntilSynchronised();
   void outOfRangeIndices();
+  void panelsOutlivingTheSceneForgetIt();
 };
 
 void TestScene::sceneWithContentHasOnePanel()
@@ -178,6 +179,22 @@ void TestScene::outOfRangeIndices()
   QCOMPARE(page.getRefCount(), 0);
   QCOMPARE(scene.getXSheetPageCount(), 0);
   QCOMPARE(scene.getDuration(), 0);
+}
+
+void TestScene::panelsOutlivingTheSceneForgetIt()
+{
+  TestStoryBoard fixture;
+  auto *scene = new Halvern::Scene(true);
+  scene->addRef();
+  addPanels(*scene, {2, 3});
+  TSmartPointerT<Halvern::Panel> kept(scene->getPanel(1));
+  TSmartPointerT<XSheetPage> page(new XSheetPage(scene));
+  scene->addXSheetPage(page.getPointer());
+  scene->release();
+  QVERIFY(!kept->getScene());
+  QCOMPARE(kept->getRefCount(), 1);
+  QVERIFY(!page->getScene());
+  QCOMPARE(kept->getPositionInScene(), OnlyPanel);
 }
 
 QTEST_GUILESS_MAIN(TestScene)

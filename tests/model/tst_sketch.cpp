@@ -1,26 +1,18 @@
 #include "arrow.h"
 #include "camera.h"
 #include "layer.h"
-#include "modelcontext.h"
+#include "modelcheck.h"
 #include "panel.h"
 #include "sketch.h"
-#include "storyboard.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include <limits>
+
 namespace
 {
-class SketchContext : public ModelContext
-{
-public:
-  SketchContext() { storyBoard.setCanvasSize(QSize(64, 48)); }
-  StoryBoard *getCurrentStoryBoard() const override { return &storyBoard; }
-  int getDefaultPanelDuration() const override { return 6; }
-  mutable StoryBoard storyBoard;
-};
-
 // Stands for the object kinds drawn elsewhere (text boxes, exposure-sheet thumbnails): only the type matters.
 class PlainObject : public VectorObject
 {
@@ -53,11 +45,14 @@ class TestSketch : public QObject
 {
   Q_OBJECT
 
-  SketchContext m_context;
+  ModelCheck::TestStoryBoard m_fixture;
 
 private slots:
-  void initTestCase() { ModelContext::setInstance(&m_context); }
-  void cleanupTestCase() { ModelContext::setInstance(nullptr); }
+  void initTestCase()
+  {
+    m_fixture.setCanvasSize(QSize(64, 48));
+    m_fixture.context.defaultPanelDuration = 6;
+  }
 
   void firstLayerBecomesBackground()
   {
@@ -84,31 +79,38 @@ private slots:
   void insertResetsTimingThatDoesNotFit_data()
   {
     QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("startOffset");
+    QTest::addColumn<int>("endOffset");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("6-frame panel") << 6 << false;
-    QTest::newRow("7-frame panel") << 7 << true;
+    QTest::newRow("6-frame panel") << 6 << 4 << 3 << false;
+    QTest::newRow("7-frame panel") << 7 << 4 << 3 << true;
+    // Offsets from a damaged file whose sum does not fit an int.
+    const int huge = std::numeric_limits<int>::max() - 1;
+    QTest::newRow("huge offsets") << 7 << huge << huge << false;
   }
   void insertResetsTimingThatDoesNotFit()
   {
     QFETCH(int, frames);
+    QFETCH(int, startOffset);
+    QFETCH(int, endOffset);
     QFETCH(bool, kept);
     TSmartPointerT<Halvern::Panel> panel(new Halvern::Panel(nullptr, true));
     panel->setDuration(frames);
     Sketch *sketch = panel->getSketch();
-    Layer *layer = animatedLayer(4, 3);
+    Layer *layer = animatedLayer(startOffset, endOffset);
     sketch->insertLayer(1, layer);
     QCOMPARE(sketch->getLayer(1), layer);
-    QCOMPARE(layer->StartOffset, kept ? 4 : 0);
-    QCOMPARE(layer->EndOffset, kept ? 3 : 0);
-    QCOMPARE(layer->EaseIn, kept ? 5 : 0);
-    QCOMPARE(layer->EaseOut, kept ? 4 : 0);
+    QCOMPARE(layer->StartOffset, kept ? startOffset : 0);
+    QCOMPARE(layer->EndOffset, kept ? endOffset : 0);
+    QCOMPARE(layer->EaseIn, kept ? startOffset + 1 : 0);
+    QCOMPARE(layer->EaseOut, kept ? endOffset + 1 : 0);
 
     auto *camera = new Camera();
-    camera->StartOffset = 4;
-    camera->EndOffset = 3;
+    camera->StartOffset = startOffset;
+    camera->EndOffset = endOffset;
     camera->EaseIn = 2;
     sketch->setCamera(camera);
-    QCOMPARE(camera->StartOffset, kept ? 4 : 0);
+    QCOMPARE(camera->StartOffset, kept ? startOffset : 0);
     QCOMPARE(camera->EaseIn, kept ? 2 : 0);
   }
 

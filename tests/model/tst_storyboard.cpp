@@ -402,6 +402,10 @@ void TestStoryBoardModel::syncXSheetPages()
   QVERIFY(!sb.syncXSheetPages(100));
   QCOMPARE(kept->getPageNumber(), 7);
 
+  // A page size below 1 would count no pages at all; the drawn pages are kept.
+  QVERIFY(!sb.syncXSheetPages(0));
+  QCOMPARE(sb.getScene(1)->getXSheetPageCount(), 1);
+
   // Growing again renumbers the kept page and adds the missing one after it.
   sb.getPanel(2)->setDuration(300);
   QVERIFY(sb.syncXSheetPages(100));

@@ -35,6 +35,7 @@ private slots:
   void validityBetweenNeighbours();
   void dissolveBecomesInvalidWhenItsPanelMoves();
   void sharedDissolveLivesUntilBothPanelsReleaseIt();
+  void dissolveOutlivingAPanelForgetsIt();
 };
 
 void TestTransition::constructionValues()
@@ -149,6 +150,28 @@ void TestTransition::sharedDissolveLivesUntilBothPanelsReleaseIt()
   QCOMPARE(to->getStartTransition(), dissolve);
   to->setStartTransition(nullptr);
   QVERIFY(destroyed);
+}
+
+void TestTransition::dissolveOutlivingAPanelForgetsIt()
+{
+  TestStoryBoard fixture;
+  auto *from = new Halvern::Panel(nullptr, false);
+  auto *to = new Halvern::Panel(nullptr, false);
+  to->addRef();
+  TSmartPointerT<DissolveTransition> dissolve(new DissolveTransition(from, to));
+  from->setEndTransition(dissolve.getPointer());
+  to->setStartTransition(dissolve.getPointer());
+
+  // The outgoing panel dies first: the dissolve, still held by the incoming panel, must not point to it.
+  from->addRef();
+  from->release();
+  QVERIFY(!dissolve->getFromPanel());
+  QCOMPARE(dissolve->getToPanel(), to);
+  QVERIFY(!dissolve->isValid());
+
+  to->release();
+  QVERIFY(!dissolve->getToPanel());
+  QCOMPARE(dissolve->getRefCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTransition)

@@ -10,10 +10,14 @@
 #include "storyboard.h"
 #include "transition.h"
 
+#include <QLineF>
 #include <QList>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 
+#include <cmath>
 #include <memory>
 
 namespace ModelCheck
@@ -39,12 +43,16 @@ public:
   int getFps() const override { return fps; }
   int getDefaultPanelDuration() const override { return defaultPanelDuration; }
   StoryBoard *getCurrentStoryBoard() const override { return currentStoryBoard; }
+  QString getCameraStartLabel() const override { return cameraStartLabel; }
+  QString getCameraEndLabel() const override { return cameraEndLabel; }
 
   QSize canvasSize = QSize(640, 480);
   QSize cameraSize = QSize(640, 480);
   int fps = 12;
   int defaultPanelDuration = 5;
   StoryBoard *currentStoryBoard = nullptr;
+  QString cameraStartLabel = QStringLiteral("A");
+  QString cameraEndLabel = QStringLiteral("B");
 
 private:
   ModelContext *m_previous;
@@ -76,9 +84,32 @@ public:
     return scene;
   }
 
+  // Gives the storyboard another canvas size, and the preferences the same, so that new layers get it too.
+  void setCanvasSize(const QSize &size)
+  {
+    context.canvasSize = size;
+    storyBoard.setCanvasSize(size);
+  }
+
   ScopedModelContext context;
   StoryBoard storyBoard;
 };
+
+// Points and matrices equal but for rounding.
+inline bool nearPoint(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
+{
+  return QLineF(a, b).length() < tolerance;
+}
+
+inline bool nearMatrix(const QTransform &a, const QTransform &b, double tolerance = 1e-9)
+{
+  const double differences[] = {a.m11() - b.m11(), a.m12() - b.m12(), a.m21() - b.m21(),
+                                a.m22() - b.m22(), a.dx() - b.dx(),   a.dy() - b.dy()};
+  for (double difference : differences)
+    if (std::fabs(difference) > tolerance)
+      return false;
+  return true;
+}
 
 inline QString panelName(const Halvern::Panel *panel)
 {

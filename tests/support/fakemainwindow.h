@@ -6,7 +6,8 @@
 
 #include <QMap>
 
-// Stand-ins for the main window's choosers, which live in the window folders above the application library.
+// Stand-ins for the main window and its choosers, for the tests of the libraries below the window folders: a test
+// registers a FakeMainWindow with TApp::setMainWindow and reads or sets the swatches and presets directly.
 class FakeSwatches : public ColorSwatches
 {
 public:

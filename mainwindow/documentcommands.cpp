@@ -1,0 +1,323 @@
+#include "mainwindow.h"
+
+#include "fullscreenviewframe.h"
+#include "msgbox.h"
+#include "panel.h"
+#include "panelcommands.h"
+#include "panelhandle.h"
+#include "scene.h"
+#include "selectionhandle.h"
+#include "singleviewframe.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "storyboardsettingspopup.h"
+#include "storyboardxmlreader.h"
+#include "storyboardxmlwriter.h"
+#include "tapp.h"
+#include "thumbviewframe.h"
+#include "timagecache.h"
+#include "timelinesketchviewframe.h"
+#include "timelineviewframe.h"
+#include "toolhandle.h"
+#include "ttool.h"
+#include "verticalviewframe.h"
+#include "horizontalviewframe.h"
+#include "xsheetpagehandle.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QUndoStack>
+
+namespace
+{
+const int maximumRecentFiles = 5;
+
+MainWindow::FileDialogHook &fileDialogHook()
+{
+  static MainWindow::FileDialogHook hook;
+  return hook;
+}
+
+QString storyBoardFilter()
+{
+  return MainWindow::tr("StoryBoard Files (*.qsb)");
+}
+
+// The copy of the file about to be overwritten: its name without a final ".qsb" (in any case) plus ".bak", in
+// the same folder.
+QString backupPath(const QString &path)
+{
+  const QFileInfo info(path);
+  QString name = info.fileName();
+  if (name.endsWith(QStringLiteral(".qsb"), Qt::CaseInsensitive))
+    name.chop(4);
+  return info.dir().filePath(name + QStringLiteral(".bak"));
+}
+
+// A stroke under way and a floating selection are part of what the user sees: they go into the document before
+// it is saved or before the user is asked whether to keep it.
+void commitPendingEdits()
+{
+  ToolHandle *tools = TApp::instance()->getToolHandle();
+  if (TTool *tool = tools->getCurrentTool())
+    tool->finishPendingStroke();
+  auto *selectionTool = dynamic_cast<QObject *>(tools->getTool(QStringLiteral("Selection")));
+  if (selectionTool && selectionTool->metaObject()->indexOfSlot("doConfirmSelection()") >= 0)
+    QMetaObject::invokeMethod(selectionTool, "doConfirmSelection");
+}
+}
+
+void MainWindow::setFileDialogHook(FileDialogHook hook)
+{
+  fileDialogHook() = std::move(hook);
+}
+
+QString MainWindow::strippedName(const QString &fullFileName)
+{
+  return QFileInfo(fullFileName).fileName();
+}
+
+QString MainWindow::askFileName(bool save, const QString &caption, const QString &filter)
+{
+  const QString folder = application->getStoryBoardPath();
+  if (fileDialogHook())
+    return fileDialogHook()(save, caption, folder, filter);
+  return save ? QFileDialog::getSaveFileName(this, caption, folder, filter)
+              : QFileDialog::getOpenFileName(this, caption, folder, filter);
+}
+
+bool MainWindow::askToSaveChanges()
+{
+  commitPendingEdits();
+  if (!application->getStoryBoardHandle()->isModified())
+    return true;
+  const int answer = MsgBox(tr("You modified the current storyboard.\nDo you want to save changes?"), tr("Yes"),
+                            QObject::tr("No"), tr("Cancel"), 0);
+  if (answer == 1)
+    return doSave();
+  return answer != 3;
+}
+
+void MainWindow::resetStoryBoard()
+{
+  TImageCache::instance()->clear(false);
+  application->getXSheetPageHandle()->setPage(nullptr);
+  application->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
+  application->getSelectionHandle()->selectNone(true);
+  application->getPanelHandle()->setPanel(nullptr);
+  application->clearAnimationStripVisibility();
+  // The arrow tool lets go of the object it was pointing at, which belonged to the old storyboard.
+  if (TTool *arrow = application->getToolHandle()->getTool(QStringLiteral("Arrow")))
+    arrow->leaveViewer();
+}
+
+void MainWindow::clearCurrentFile()
+{
+  currentFile.clear();
+  setWindowTitle(application->getAppName());
+}
+
+void MainWindow::doNewStoryBoard()
+{
+  if (!askToSaveChanges() || !newStoryboardPopup)
+    return;
+  StoryBoardHandle *handle = application->getStoryBoardHandle();
+  if (!handle->getStoryBoard())
+    resetStoryBoard();
+  newStoryboardPopup->resetFields(true);
+  if (newStoryboardPopup->exec() != QDialog::Accepted)
+    return;
+
+  resetStoryBoard();
+  StoryBoard *storyBoard = handle->getStoryBoard();
+  newStoryboardPopup->writeTextsAndPrinting(storyBoard);
+  storyBoard->setFps(newStoryboardPopup->getFrameRate());
+  handle->setCanvasSize(newStoryboardPopup->getCanvasSize());
+  handle->setFPS(newStoryboardPopup->getFrameRate());
+
+  clearCurrentFile();
+  undoStack->clear();
+  handle->setModified(false);
+  // Pushed on the main undo stack, the first scene marks the new storyboard modified until it is saved.
+  if (Halvern::Scene *scene = addScene(0))
+    application->getPanelHandle()->setPanel(scene->getPanel(0));
+}
+
+void MainWindow::doLoad()
+{
+  if (!askToSaveChanges())
+    return;
+  const QString path = askFileName(false, tr("Load Storyboard"), storyBoardFilter());
+  if (!path.isEmpty())
+    loadFile(path);
+}
+
+void MainWindow::openRecentFile()
+{
+  auto *action = qobject_cast<QAction *>(sender());
+  if (!action || !askToSaveChanges())
+    return;
+  loadFile(action->data().toString());
+}
+
+bool MainWindow::loadFile(const QString &path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(path, file.errorString()));
+    return false;
+  }
+  const QFileInfo info(path);
+  application->storyBoardPath = info.absolutePath();
+  resetStoryBoard();
+
+  StoryBoardHandle *handle = application->getStoryBoardHandle();
+  bool read = false;
+  {
+    StoryboardXmlReader reader(handle->getStoryBoard(), info);
+    read = reader.readStoryboard(&file);
+    if (!read)
+      MsgBox(WARNING, reader.errorString());
+  }
+  file.close();
+
+  if (read) {
+    setCurrentFile(path);
+  } else {
+    // A later Save must ask for a name rather than write over the file that was open before.
+    resetStoryBoard();
+    clearCurrentFile();
+  }
+  undoStack->clear();
+  handle->setModified(false);
+  if (read)
+    application->getPanelHandle()->setPanel(handle->getStoryBoard()->getPanel(0));
+  return read;
+}
+
+bool MainWindow::doSave()
+{
+  commitPendingEdits();
+  return currentFile.isEmpty() ? doSaveAs() : saveFile(currentFile);
+}
+
+bool MainWindow::doSaveAs()
+{
+  commitPendingEdits();
+  QString path = askFileName(true, tr("Save Storyboard"), storyBoardFilter());
+  if (path.isEmpty())
+    return false;
+  const QFileInfo info(path);
+  application->storyBoardPath = info.absolutePath();
+  if (info.suffix().isEmpty())
+    path += QStringLiteral(".qsb");
+  return saveFile(path);
+}
+
+bool MainWindow::saveFile(const QString &path)
+{
+  commitPendingEdits();
+  StoryBoardHandle *handle = application->getStoryBoardHandle();
+  if (!handle->getStoryBoard())
+    return false;
+  // QFile::copy never replaces a file: the backup keeps the oldest version that was overwritten. A failed
+  // copy does not stop the save.
+  if (QFileInfo::exists(path))
+    QFile::copy(path, backupPath(path));
+
+  // Saving under another name writes every picture into the new side folder; saving over the document's own
+  // file (or its first save) moves the pictures already there and writes only the changed ones.
+  const bool underAnotherName = !currentFile.isEmpty() && currentFile != path;
+  StoryboardXmlWriter writer(handle->getStoryBoard(), QFileInfo(path));
+  writer.setProgressParent(this);
+  // The writer replaces the file only once the new document is complete, so a failure leaves it as it was.
+  if (!writer.saveToFile(!underAnotherName)) {
+    MsgBox(WARNING, writer.errorString());
+    return false;
+  }
+  setCurrentFile(path);
+  handle->setModified(false);
+  return true;
+}
+
+void MainWindow::setCurrentFile(const QString &path)
+{
+  currentFile = path;
+  if (path.isEmpty()) {
+    setWindowTitle(application->getAppName());
+    return;
+  }
+  setWindowTitle(tr("%1 - %2").arg(strippedName(path), application->getAppName()));
+  application->storyName = QFileInfo(path).completeBaseName();
+
+  QSettings settings;
+  QStringList files = settings.value(QStringLiteral("recentFileList")).toStringList();
+  files.removeAll(path);
+  files.prepend(path);
+  while (files.size() > maximumRecentFiles)
+    files.removeLast();
+  settings.setValue(QStringLiteral("recentFileList"), files);
+  updateRecentFileActions();
+}
+
+void MainWindow::updateRecentFileActions()
+{
+  const QStringList files = QSettings().value(QStringLiteral("recentFileList")).toStringList();
+  const int shown = std::min<int>(files.size(), maximumRecentFiles);
+  for (int i = 0; i < shown; ++i) {
+    recentFileActs[i]->setText(tr("&%1 %2").arg(i + 1).arg(strippedName(files[i])));
+    recentFileActs[i]->setData(files[i]);
+    recentFileActs[i]->setVisible(true);
+  }
+  for (int i = shown; i < maximumRecentFiles; ++i)
+    recentFileActs[i]->setVisible(false);
+}
+
+QList<QAction *> MainWindow::actionsOffInFullScreen() const
+{
+  return {newAct,           loadAct,          storyboardSettingsAct, cameraSettingsAct, addPanelAct,
+          addSceneAct,      separatePanelsAct, joinPanelsAct,        addLayerAct,       mergeLayersAct,
+          notepadAct,       previewAct,       pageLayoutAct,         xsheetEditorAct,   captionsStyleAct,
+          importImageAsSketchAct, importImageAsLayerAct, printAct,    singleViewAct,     columnsViewAct,
+          rowsViewAct,      thumbnailsViewAct, timelinePreviewAct,   timelineSketchAct};
+}
+
+void MainWindow::onShowFullScreen()
+{
+  const bool entering = !isFullScreen;
+  if (entering) {
+    const QList<QWidget *> layoutFrames = {singleViewFrame,     columnsViewFrame,     rowsViewFrame,
+                                           thumbnailsViewFrame, timelinePreviewFrame, timelineSketchFrame};
+    viewBeforeFullScreen = layoutFrames.value(currentLayout, columnsViewFrame);
+    // The timeline preview hides the main tool bar; full screen needs it for the tools.
+    if (viewBeforeFullScreen == timelinePreviewFrame)
+      mainToolBar->show();
+    wasMaximized = isMaximized();
+    fullScreenViewFrame->setPanel(application->getPanelHandle()->getPanel());
+    viewStack->setCurrentWidget(fullScreenViewFrame);
+  } else {
+    if (viewBeforeFullScreen == timelinePreviewFrame)
+      mainToolBar->hide();
+    viewStack->setCurrentWidget(viewBeforeFullScreen ? viewBeforeFullScreen : columnsViewFrame);
+  }
+  openRecentMenu->setEnabled(!entering);
+  exportMenu->setEnabled(!entering);
+  for (QAction *action : actionsOffInFullScreen())
+    action->setEnabled(!entering);
+  for (QAction *action : {clearSketchAct, clearLayerAct, splitPanelAct, mergePanelsAct, fitToCanvasAct,
+                          resetCanvasRotationAct, fitToCameraAct, reverseAnimationAct})
+    action->setEnabled(true);
+  isFullScreen = entering;
+  if (entering)
+    showFullScreen();
+  else if (wasMaximized)
+    showMaximized();
+  else
+    showNormal();
+}

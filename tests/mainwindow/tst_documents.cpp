@@ -1,0 +1,605 @@
+#include "basictools.h"
+#include "fullscreenviewframe.h"
+#include "hvtabbar.h"
+#include "layer.h"
+#include "layerselection.h"
+#include "mainwindow.h"
+#include "msgbox.h"
+#include "panel.h"
+#include "panelcommands.h"
+#include "panelhandle.h"
+#include "scene.h"
+#include "sketch.h"
+#include "sketcharea.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "storyboardsettingspopup.h"
+#include "tapp.h"
+#include "toolhandle.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <functional>
+
+// The document commands driven as a user drives them: the window's actions and shortcuts, the settings dialog
+// filled and accepted, strokes dragged on the full-screen canvas, and the file dialogs and message boxes
+// answered through their hooks.
+class TestDocuments : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void settingsDialogCanvasSizeRange();
+  void settingsDialogForCurrentStoryboard();
+  void newGivesOneSceneAsUndoableStep();
+  void newCancelledKeepsNoStoryboard();
+  void drawSaveAndLoadRoundTrip();
+  void saveAsAppendsSuffixOnlyWithoutOne();
+  void backupNameStripsFinalSuffixOnly();
+  void failedSaveKeepsDocumentAndModifiedFlag();
+  void recentFilesKeepFiveNewestFirst();
+  void saveQuestionGuardsEveryWayOut_data();
+  void saveQuestionGuardsEveryWayOut();
+  void strokeInProgressIsCommittedBeforeSave();
+  void hidingLayerInTabsAsksBeforeClosing();
+  void fullScreenFollowsPanelsAndLayers();
+  void unreadableFileLeavesNewStoryboard();
+
+private:
+  StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
+  StoryBoard *storyBoard() const { return handle()->getStoryBoard(); }
+  QAction *action(const QString &text) const;
+  // Runs New through its shortcut with the settings dialog filled and accepted (or cancelled); false when no
+  // dialog came.
+  bool newStoryBoard(const QSize &canvas = QSize(160, 120), bool accept = true);
+  // Answers the next message boxes in order; every question asked is recorded.
+  void answerMessages(const QList<int> &answers);
+  // Answers the file dialogs with a path.
+  void answerFileDialogs(const QString &path);
+  FullScreenViewFrame *fullScreenFrame() const { return m_window->findChild<FullScreenViewFrame *>(); }
+  void enterFullScreen();
+  void dragStroke(SketchArea *area, const QList<QPoint> &points, bool release = true);
+  QImage backgroundPixels() const;
+  void drawStrokeAndSave(const QString &path);
+
+  MainWindow *m_window = nullptr;
+  QTemporaryDir *m_folder = nullptr;
+  QStringList m_questions;
+  QList<int> m_answers;
+};
+
+void TestDocuments::initTestCase()
+{
+  QStandardPaths::setTestModeEnabled(true);
+  QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
+  QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_documents"));
+  TApp::setToolFactory(installTools);
+  TApp::instance();
+  setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+    m_questions << request.text;
+    return m_answers.isEmpty() ? 0 : m_answers.takeFirst();
+  });
+}
+
+void TestDocuments::init()
+{
+  QSettings().clear();
+  m_questions.clear();
+  m_answers.clear();
+  m_folder = new QTemporaryDir;
+  m_window = new MainWindow;
+  m_window->show();
+  QApplication::setActiveWindow(m_window);
+  QVERIFY(QTest::qWaitForWindowActive(m_window));
+}
+
+void TestDocuments::cleanup()
+{
+  // The window goes without its question, whatever a test left behind.
+  handle()->setModified(false);
+  delete m_window;
+  m_window = nullptr;
+  handle()->setStoryBoard(nullptr);
+  MainWindow::setFileDialogHook(MainWindow::FileDialogHook());
+  delete m_folder;
+}
+
+QAction *TestDocuments::action(const QString &text) const
+{
+  for (QAction *candidate : m_window->findChildren<QAction *>())
+    if (candidate->text() == text)
+      return candidate;
+  return nullptr;
+}
+
+void TestDocuments::answerMessages(const QList<int> &answers)
+{
+  m_answers = answers;
+  m_questions.clear();
+}
+
+void TestDocuments::answerFileDialogs(const QString &path)
+{
+  MainWindow::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
+}
+
+bool TestDocuments::newStoryBoard(const QSize &canvas, bool accept)
+{
+  bool seen = false;
+  QTimer::singleShot(0, this, [&] {
+    auto *dialog = qobject_cast<StoryboardSettingsPopup *>(QApplication::activeModalWidget());
+    if (!dialog)
+      return;
+    seen = true;
+    dialog->findChild<QLineEdit *>(QStringLiteral("titleField"))->setText(QStringLiteral("Pilot"));
+    dialog->findChild<QSpinBox *>(QStringLiteral("frameRateField"))->setValue(24);
+    dialog->findChild<QLineEdit *>(QStringLiteral("widthField"))->setText(QString::number(canvas.width()));
+    dialog->findChild<QLineEdit *>(QStringLiteral("heightField"))->setText(QString::number(canvas.height()));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(accept ? QStringLiteral("okButton") : QStringLiteral("cancelButton")),
+                      Qt::LeftButton);
+  });
+  QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
+  // The window manager gives the window back its activation when the dialog closes; offscreen the test does.
+  QApplication::setActiveWindow(m_window);
+  return QTest::qWaitForWindowActive(m_window) && seen;
+}
+
+void TestDocuments::enterFullScreen()
+{
+  QTest::keyClick(m_window, Qt::Key_F);
+  auto *stack = m_window->findChild<QStackedWidget *>();
+  QCOMPARE(stack->currentWidget(), fullScreenFrame());
+  QVERIFY(static_cast<QWidget *>(m_window)->isFullScreen());
+  QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestDocuments::dragStroke(SketchArea *area, const QList<QPoint> &points, bool release)
+{
+  QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, points.first());
+  for (const QPoint &point : points.mid(1))
+    QTest::mouseMove(area, point);
+  if (release)
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, points.last());
+}
+
+QImage TestDocuments::backgroundPixels() const
+{
+  Halvern::Panel *panel = storyBoard() ? storyBoard()->getPanel(0) : nullptr;
+  return panel ? panel->getSketch()->getLayer(0)->getImage().convertToFormat(QImage::Format_ARGB32_Premultiplied)
+               : QImage();
+}
+
+void TestDocuments::drawStrokeAndSave(const QString &path)
+{
+  QVERIFY(newStoryBoard());
+  enterFullScreen();
+  SketchArea *area = fullScreenFrame()->getSketchArea();
+  const QPoint centre = area->rect().center();
+  dragStroke(area, {centre - QPoint(60, 30), centre, centre + QPoint(60, 30)});
+  answerFileDialogs(path);
+  QVERIFY(m_window->doSaveAs());
+  // New and Load are off in full screen.
+  QTest::keyClick(m_window, Qt::Key_F);
+  QVERIFY(!static_cast<QWidget *>(m_window)->isFullScreen());
+}
+
+void TestDocuments::settingsDialogCanvasSizeRange()
+{
+  StoryboardSettingsPopup dialog(true);
+  auto *width = dialog.findChild<QLineEdit *>(QStringLiteral("widthField"));
+  auto *height = dialog.findChild<QLineEdit *>(QStringLiteral("heightField"));
+  auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("okButton"));
+  height->setText(QStringLiteral("480"));
+  const QList<QPair<QString, bool>> cases = {
+      {QString(), false}, {QStringLiteral("0"), false}, {QStringLiteral("1"), true}, {QStringLiteral("5000"), true}};
+  for (const auto &entry : cases) {
+    width->setText(entry.first);
+    QCOMPARE(ok->isEnabled(), entry.second);
+  }
+  // Beyond 5000 nothing is accepted: a fifth digit cannot be typed and four digits above 5000 keep OK off.
+  width->clear();
+  QTest::keyClicks(width, QStringLiteral("6000"));
+  QVERIFY(!ok->isEnabled());
+  QTest::keyClicks(width, QStringLiteral("1"));
+  QCOMPARE(width->text(), QStringLiteral("6000"));
+  width->clear();
+  QTest::keyClicks(width, QStringLiteral("4999"));
+  QVERIFY(ok->isEnabled());
+  QCOMPARE(dialog.getCanvasSize(), QSize(4999, 480));
+}
+
+void TestDocuments::settingsDialogForCurrentStoryboard()
+{
+  QVERIFY(newStoryBoard(QSize(320, 240)));
+  StoryboardSettingsPopup dialog(false);
+  dialog.resetFields(false);
+  auto *width = dialog.findChild<QLineEdit *>(QStringLiteral("widthField"));
+  QVERIFY(!width->isEnabled());
+  QCOMPARE(width->text(), QStringLiteral("320"));
+  QCOMPARE(dialog.getTitle(), QStringLiteral("Pilot"));
+  dialog.findChild<QSpinBox *>(QStringLiteral("frameRateField"))->setValue(30);
+  width->setText(QStringLiteral("999"));
+  handle()->setModified(false);
+  dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  QCOMPARE(storyBoard()->getFps(), 30);
+  QCOMPARE(TApp::instance()->fps, 30);
+  QCOMPARE(storyBoard()->getCanvasSize(), QSize(320, 240));
+  QCOMPARE(TApp::instance()->canvasSize, QSize(320, 240));
+  QVERIFY(handle()->isModified());
+}
+
+void TestDocuments::newGivesOneSceneAsUndoableStep()
+{
+  QCOMPARE(storyBoard(), nullptr);
+  QVERIFY(newStoryBoard(QSize(160, 120)));
+  QVERIFY(storyBoard());
+  QCOMPARE(storyBoard()->getSceneCount(), 1);
+  QCOMPARE(storyBoard()->getScene(0)->getPanelCount(), 1);
+  QCOMPARE(storyBoard()->getCanvasSize(), QSize(160, 120));
+  QCOMPARE(storyBoard()->getTitle(), QStringLiteral("Pilot"));
+  QCOMPARE(storyBoard()->getFps(), 24);
+  QUndoStack *stack = m_window->getUndoStack();
+  QCOMPARE(stack->count(), 1);
+  QCOMPARE(stack->undoText(), QStringLiteral("Add Scene"));
+  QVERIFY(handle()->isModified());
+  QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), storyBoard()->getPanel(0));
+  QCOMPARE(m_window->windowTitle(), TApp::instance()->getAppName());
+  QVERIFY(m_window->getCurrentFile().isEmpty());
+}
+
+void TestDocuments::newCancelledKeepsNoStoryboard()
+{
+  QVERIFY(newStoryBoard(QSize(160, 120), false));
+  // The empty storyboard the dialog read its defaults from stays, without a scene and unmodified.
+  QVERIFY(storyBoard());
+  QCOMPARE(storyBoard()->getSceneCount(), 0);
+  QVERIFY(!handle()->isModified());
+  QCOMPARE(m_window->getUndoStack()->count(), 0);
+}
+
+void TestDocuments::drawSaveAndLoadRoundTrip()
+{
+  QVERIFY(newStoryBoard(QSize(640, 480)));
+  enterFullScreen();
+  SketchArea *area = fullScreenFrame()->getSketchArea();
+  QCOMPARE(area->getSketch(), storyBoard()->getPanel(0)->getSketch());
+  const QImage blank = backgroundPixels();
+  const QPoint centre = area->rect().center();
+  QList<QPoint> zigzag;
+  for (int i = 0; i <= 16; ++i)
+    zigzag << centre + QPoint(-240 + 30 * i, i % 2 ? -120 : 120);
+  dragStroke(area, zigzag);
+  const QImage drawn = backgroundPixels();
+  QVERIFY(drawn != blank);
+  QCOMPARE(m_window->getUndoStack()->count(), 2);
+
+  QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(backgroundPixels(), blank);
+  QTest::keyClick(m_window, Qt::Key_Y, Qt::ControlModifier);
+  QCOMPARE(backgroundPixels(), drawn);
+
+  const QString typed = m_folder->filePath(QStringLiteral("film"));
+  const QString file = typed + QStringLiteral(".qsb");
+  answerFileDialogs(typed);
+  QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(QFileInfo(file).isFile());
+  const QDir side(m_folder->filePath(QStringLiteral("film")));
+  QVERIFY(side.exists());
+  QVERIFY(!side.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
+  QVERIFY(!handle()->isModified());
+  QCOMPARE(m_window->getCurrentFile(), file);
+  QCOMPARE(m_window->windowTitle(), QStringLiteral("film.qsb - ") + TApp::instance()->getAppName());
+  QCOMPARE(TApp::instance()->getStoryName(), QStringLiteral("film"));
+  QVERIFY(!QFileInfo::exists(m_folder->filePath(QStringLiteral("film.bak"))));
+
+  // A second save backs the first version up once; a third leaves that backup as it was.
+  QFile first(file);
+  QVERIFY(first.open(QIODevice::ReadOnly));
+  const QByteArray firstContent = first.readAll();
+  first.close();
+  storyBoard()->setTitle(QStringLiteral("Second"));
+  QVERIFY(m_window->doSave());
+  QFile backup(m_folder->filePath(QStringLiteral("film.bak")));
+  QVERIFY(backup.open(QIODevice::ReadOnly));
+  QCOMPARE(backup.readAll(), firstContent);
+  backup.close();
+  storyBoard()->setTitle(QStringLiteral("Third"));
+  QVERIFY(m_window->doSave());
+  QVERIFY(backup.open(QIODevice::ReadOnly));
+  QCOMPARE(backup.readAll(), firstContent);
+  backup.close();
+
+  // Load through the dialog: the same pixels come back, the first panel current, nothing to undo.
+  QTest::keyClick(m_window, Qt::Key_F);
+  QVERIFY(!static_cast<QWidget *>(m_window)->isFullScreen());
+  // A title in memory only, unmarked, shows whether the file was read again.
+  storyBoard()->setTitle(QStringLiteral("Memory only"));
+  answerFileDialogs(file);
+  QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
+  QCOMPARE(m_questions.size(), 0);
+  QCOMPARE(storyBoard()->getPanelCount(), 1);
+  QCOMPARE(storyBoard()->getTitle(), QStringLiteral("Third"));
+  QCOMPARE(backgroundPixels(), drawn);
+  QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), storyBoard()->getPanel(0));
+  QCOMPARE(m_window->getUndoStack()->count(), 0);
+  QVERIFY(!handle()->isModified());
+
+  // A look at the window with the drawn panel, left in the build folder.
+  m_window->resize(1024, 700);
+  QVERIFY(m_window->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/documents_window.png")));
+  enterFullScreen();
+  QVERIFY(m_window->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/documents_fullscreen.png")));
+}
+
+void TestDocuments::saveAsAppendsSuffixOnlyWithoutOne()
+{
+  QVERIFY(newStoryBoard());
+  answerFileDialogs(m_folder->filePath(QStringLiteral("film.txt")));
+  QVERIFY(m_window->doSaveAs());
+  QVERIFY(QFileInfo::exists(m_folder->filePath(QStringLiteral("film.txt"))));
+  QVERIFY(!QFileInfo::exists(m_folder->filePath(QStringLiteral("film.txt.qsb"))));
+  // A cancelled dialog saves nothing and keeps the flag.
+  handle()->setModified(true);
+  answerFileDialogs(QString());
+  QVERIFY(!m_window->doSaveAs());
+  QVERIFY(handle()->isModified());
+}
+
+void TestDocuments::backupNameStripsFinalSuffixOnly()
+{
+  QVERIFY(newStoryBoard());
+  QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("takes.qsb.d")));
+  const QString upper = m_folder->filePath(QStringLiteral("takes.qsb.d/Film.QSB"));
+  QVERIFY(m_window->saveFile(upper));
+  QVERIFY(m_window->saveFile(upper));
+  QVERIFY(QFileInfo::exists(m_folder->filePath(QStringLiteral("takes.qsb.d/Film.bak"))));
+  QCOMPARE(QDir(m_folder->filePath(QStringLiteral("takes.qsb.d"))).entryList({QStringLiteral("*.bak")}).size(), 1);
+}
+
+void TestDocuments::failedSaveKeepsDocumentAndModifiedFlag()
+{
+  const QString file = m_folder->filePath(QStringLiteral("film.qsb"));
+  drawStrokeAndSave(file);
+  QFile saved(file);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  const QByteArray content = saved.readAll();
+  saved.close();
+
+  // A file standing where the side folder must be makes the save fail before anything is replaced.
+  QVERIFY(QDir(m_folder->filePath(QStringLiteral("film"))).removeRecursively());
+  QFile blocker(m_folder->filePath(QStringLiteral("film")));
+  QVERIFY(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  storyBoard()->setTitle(QStringLiteral("Changed"));
+  handle()->setModified(true);
+  answerMessages({1});
+  QVERIFY(!m_window->saveFile(file));
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY(handle()->isModified());
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  QCOMPARE(saved.readAll(), content);
+  saved.close();
+
+  // A path the system cannot write reports its reason in the file error text.
+  QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("taken.qsb")));
+  answerMessages({1});
+  QVERIFY(!m_window->saveFile(m_folder->filePath(QStringLiteral("taken.qsb"))));
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY2(m_questions.first().startsWith(QStringLiteral("Cannot write file ") + m_folder->filePath(QStringLiteral("taken.qsb")) +
+                                          QStringLiteral(":\n")),
+           qPrintable(m_questions.first()));
+  QCOMPARE(m_window->getCurrentFile(), file);
+}
+
+void TestDocuments::recentFilesKeepFiveNewestFirst()
+{
+  QVERIFY(newStoryBoard());
+  QStringList paths;
+  for (const char *name : {"a", "b", "c", "d", "e", "f"}) {
+    paths << m_folder->filePath(QString::fromLatin1(name) + QStringLiteral(".qsb"));
+    QVERIFY(m_window->saveFile(paths.last()));
+  }
+  const QStringList expected = {paths[5], paths[4], paths[3], paths[2], paths[1]};
+  QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(), expected);
+  QAction *firstEntry = action(QStringLiteral("&1 f.qsb"));
+  QVERIFY(firstEntry && firstEntry->isVisible());
+  QVERIFY(action(QStringLiteral("&5 b.qsb")));
+  QVERIFY(!action(QStringLiteral("&6 a.qsb")));
+
+  // Opening an entry already listed moves it to the top without a duplicate.
+  handle()->setModified(false);
+  action(QStringLiteral("&4 c.qsb"))->trigger();
+  QCOMPARE(m_window->getCurrentFile(), paths[2]);
+  const QStringList reordered = {paths[2], paths[5], paths[4], paths[3], paths[1]};
+  QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(), reordered);
+  QVERIFY(action(QStringLiteral("&1 c.qsb")));
+
+  // An entry whose file is gone fails like Load and stays listed.
+  QVERIFY(QFile::remove(paths[1]));
+  answerMessages({1});
+  action(QStringLiteral("&5 b.qsb"))->trigger();
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY(m_questions.first().startsWith(QStringLiteral("Cannot read file ")));
+  QCOMPARE(m_window->getCurrentFile(), paths[2]);
+  QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(), reordered);
+}
+
+void TestDocuments::saveQuestionGuardsEveryWayOut_data()
+{
+  QTest::addColumn<QString>("wayOut");
+  QTest::addColumn<int>("answer");
+  for (const char *wayOut : {"close", "new", "load", "recent"}) {
+    QTest::addRow("%s, Cancel", wayOut) << QString::fromLatin1(wayOut) << 3;
+    QTest::addRow("%s, No", wayOut) << QString::fromLatin1(wayOut) << 2;
+    QTest::addRow("%s, Yes", wayOut) << QString::fromLatin1(wayOut) << 1;
+  }
+}
+
+void TestDocuments::saveQuestionGuardsEveryWayOut()
+{
+  QFETCH(QString, wayOut);
+  QFETCH(int, answer);
+  const QString file = m_folder->filePath(QStringLiteral("film.qsb"));
+  const QString other = m_folder->filePath(QStringLiteral("other.qsb"));
+  drawStrokeAndSave(other);
+  QVERIFY(m_window->saveFile(file));
+  storyBoard()->setTitle(QStringLiteral("Unsaved"));
+  handle()->setModified(true);
+  StoryBoard *before = storyBoard();
+
+  answerMessages({answer});
+  bool closed = false;
+  if (wayOut == QLatin1String("close")) {
+    closed = m_window->close();
+  } else if (wayOut == QLatin1String("new")) {
+    // The settings dialog, when it comes, is cancelled: what counts is whether the question let New go on.
+    QCOMPARE(newStoryBoard(QSize(160, 120), false), answer != 3);
+  } else if (wayOut == QLatin1String("load")) {
+    answerFileDialogs(other);
+    QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
+  } else {
+    action(QStringLiteral("&2 other.qsb"))->trigger();
+  }
+
+  QCOMPARE(m_questions.size(), 1);
+  QCOMPARE(m_questions.first(), QStringLiteral("You modified the current storyboard.\nDo you want to save changes?"));
+  const bool goesOn = answer != 3;
+  QCOMPARE(closed, wayOut == QLatin1String("close") && goesOn);
+  if (!goesOn) {
+    QCOMPARE(storyBoard(), before);
+    QCOMPARE(storyBoard()->getTitle(), QStringLiteral("Unsaved"));
+    QVERIFY(handle()->isModified());
+  }
+  // Yes saved the change into the current file first; No and Cancel left the file as it was.
+  QFile saved(file);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  QCOMPARE(saved.readAll().contains("Unsaved"), answer == 1);
+  if (wayOut == QLatin1String("load") || wayOut == QLatin1String("recent")) {
+    if (goesOn)
+      QCOMPARE(m_window->getCurrentFile(), other);
+  }
+}
+
+void TestDocuments::strokeInProgressIsCommittedBeforeSave()
+{
+  const QString file = m_folder->filePath(QStringLiteral("film.qsb"));
+  drawStrokeAndSave(file);
+  SketchArea *area = fullScreenFrame()->getSketchArea();
+  const int steps = m_window->getUndoStack()->count();
+  const QImage before = backgroundPixels();
+  const QPoint centre = area->rect().center();
+  dragStroke(area, {centre + QPoint(-40, 40), centre + QPoint(0, 45), centre + QPoint(40, 40)}, false);
+  QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+  QCOMPARE(m_window->getUndoStack()->count(), steps + 1);
+  QVERIFY(!handle()->isModified());
+  QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, centre + QPoint(40, 40));
+  QCOMPARE(m_window->getUndoStack()->count(), steps + 1);
+  const QImage drawn = backgroundPixels();
+  QVERIFY(drawn != before);
+  QVERIFY(m_window->loadFile(file));
+  QCOMPARE(backgroundPixels(), drawn);
+}
+
+void TestDocuments::hidingLayerInTabsAsksBeforeClosing()
+{
+  const QString file = m_folder->filePath(QStringLiteral("film.qsb"));
+  drawStrokeAndSave(file);
+  HvTabBar *tabs = fullScreenFrame()->getLayerTabBar();
+  QCOMPARE(tabs->count(), 1);
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->hideRect(0).center());
+  QVERIFY(storyBoard()->getPanel(0)->getSketch()->getLayer(0)->hidden);
+  QVERIFY(handle()->isModified());
+  answerMessages({3});
+  QVERIFY(!m_window->close());
+  QCOMPARE(m_questions.size(), 1);
+}
+
+void TestDocuments::unreadableFileLeavesNewStoryboard()
+{
+  const QString file = m_folder->filePath(QStringLiteral("film.qsb"));
+  drawStrokeAndSave(file);
+  const QString damaged = m_folder->filePath(QStringLiteral("damaged.qsb"));
+  QFile junk(damaged);
+  QVERIFY(junk.open(QIODevice::WriteOnly));
+  junk.write("<NotAStoryboard version=\"3.4\"><broken");
+  junk.close();
+  answerMessages({1});
+  QVERIFY(!m_window->loadFile(damaged));
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY(storyBoard());
+  QCOMPARE(storyBoard()->getSceneCount(), 0);
+  QVERIFY(m_window->getCurrentFile().isEmpty());
+  QCOMPARE(m_window->windowTitle(), TApp::instance()->getAppName());
+  QCOMPARE(m_window->getUndoStack()->count(), 0);
+  // Save now asks for a name instead of writing over the file open before.
+  bool asked = false;
+  MainWindow::setFileDialogHook([&asked](bool save, const QString &, const QString &, const QString &) {
+    asked = save;
+    return QString();
+  });
+  QVERIFY(!m_window->doSave());
+  QVERIFY(asked);
+}
+
+void TestDocuments::fullScreenFollowsPanelsAndLayers()
+{
+  // An empty storyboard: full screen shows an empty canvas and the tabs do nothing.
+  QVERIFY(newStoryBoard(QSize(160, 120), false));
+  enterFullScreen();
+  FullScreenViewFrame *frame = fullScreenFrame();
+  QCOMPARE(frame->getSketchArea()->getSketch(), nullptr);
+  QCOMPARE(frame->getLayerTabBar()->count(), 0);
+  frame->onLayerHideChanged(0);
+  QVERIFY(!handle()->isModified());
+  QTest::keyClick(m_window, Qt::Key_F);
+
+  QVERIFY(newStoryBoard());
+  Sketch *first = storyBoard()->getPanel(0)->getSketch();
+  first->addLayer(new Layer(false));
+  first->addLayer(new Layer(false));
+  enterFullScreen();
+  HvTabBar *tabs = frame->getLayerTabBar();
+  QCOMPARE(tabs->count(), 3);
+
+  // Ctrl+click marks tabs: the layer selection becomes current with those layers of the shown sketch.
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::ControlModifier, tabs->tabRect(0).center());
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::ControlModifier, tabs->tabRect(2).center());
+  LayerSelection *selection = TApp::instance()->getLayerSelection();
+  QVERIFY(selection->isCurrent());
+  QCOMPARE(selection->getSketch(), first);
+  QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({0, 2}));
+
+  // A click makes a layer current.
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+  QCOMPARE(first->getCurrentLayerIndex(), 1);
+
+  // A new current panel (here the one a new scene brings) is shown with its own layers.
+  Halvern::Scene *scene = addScene(1);
+  QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), scene->getPanel(0));
+  QCOMPARE(frame->getSketchArea()->getSketch(), scene->getPanel(0)->getSketch());
+  QCOMPARE(tabs->count(), 1);
+
+  // The canvas lets go of the sketch before its storyboard is deleted.
+  m_window->resetStoryBoard();
+  QCOMPARE(frame->getSketchArea()->getSketch(), nullptr);
+}
+
+QTEST_MAIN(TestDocuments)
+#include "tst_documents.moc"
