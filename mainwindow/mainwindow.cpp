@@ -306,6 +306,7 @@ void MainWindow::createActions()
 
   preferencesAct = createAction(tr("&Preferences..."));
   storyboardSettingsAct = createAction(tr("&Storyboard Settings..."), QKeySequence(), false);
+  connect(storyboardSettingsAct, &QAction::triggered, this, &MainWindow::openStoryBoardSettings);
   cameraSettingsAct = createAction(tr("&Camera Settings..."), QKeySequence(), false);
   addTextCaptionAct = createAction(tr("Add &Text Caption"));
   addSketchCaptionAct = createAction(tr("Add &Sketch Note"));
@@ -720,6 +721,7 @@ void MainWindow::onHideVectorObject()
   hideVectorObjectAct->setText(vectorObjectsHidden ? tr("Hide Overlaying Symbols") : tr("Show Overlaying Symbols"));
   vectorObjectsHidden = !vectorObjectsHidden;
   application->hideVectorObject = vectorObjectsHidden;
+  fullScreenViewFrame->setVectorObjectsHidden(vectorObjectsHidden);
   if (vectorObjectsHidden) {
     TTool *tool = application->getToolHandle()->getCurrentTool();
     if (tool && isSymbolTool(tool->getName()))
@@ -837,6 +839,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
   }
   application->saveSettings();
   event->accept();
+}
+
+void MainWindow::openStoryBoardSettings()
+{
+  if (!storyboardSettingsPopup)
+    return;
+  storyboardSettingsPopup->resetFields(false);
+  storyboardSettingsPopup->exec();
 }
 
 void MainWindow::onOpenAbout()

@@ -131,6 +131,7 @@ public slots:
   // Tells the user about a release once: the release date last told is kept in "lastUpdate.dat".
   void onUpdateCheckerDone(bool failed);
 
+  void openStoryBoardSettings();
   void onOpenAbout();
   void onOpenTavorinUrl();
   void onOpenTavorinManual();
