@@ -23,6 +23,7 @@
 #include <QUndoStack>
 #include <QWidget>
 
+#include <climits>
 #include <set>
 
 namespace
@@ -76,6 +77,9 @@ const struct
                         {"AirBrush", "AirBrushTool"},
                         {"Pencil", "PencilTool"},
                         {"Eraser", "EraserTool"}};
+
+// The largest canvas or camera side taken from the store, as large as a storyboard file may give.
+const int maxSettingsPictureSide = 20000;
 
 bool hasValue(const QVariant &value)
 {
@@ -410,6 +414,23 @@ void TApp::loadSettings()
     if (hasValue(value))
       apply(value);
   };
+  // A damaged store must not give the program sizes or counts it cannot work with (a zero frame rate or marker
+  // interval divides, a huge canvas cannot be allocated): such values keep the default.
+  auto readInt = [&read](const char *key, int minimum, int maximum, auto apply) {
+    read(key, [&](const QVariant &v) {
+      const int value = v.toInt();
+      if (value >= minimum && value <= maximum)
+        apply(value);
+    });
+  };
+  auto readSize = [&read](const char *key, QSize &field) {
+    read(key, [&field](const QVariant &v) {
+      const QSize size = v.toSize();
+      if (size.width() >= 1 && size.height() >= 1 && size.width() <= maxSettingsPictureSide &&
+          size.height() <= maxSettingsPictureSide)
+        field = size;
+    });
+  };
   auto readFolder = [&read](const char *key, QString &field) {
     read(key, [&field](const QVariant &v) {
       if (QFileInfo::exists(v.toString()))
@@ -417,11 +438,11 @@ void TApp::loadSettings()
     });
   };
   read("TimeCode", [this](const QVariant &v) { setTimeCodeFormat(v.toInt()); });
-  read("DefaultPanelDuration", [this](const QVariant &v) { defaultPanelDuration = v.toInt(); });
+  readInt("DefaultPanelDuration", 1, INT_MAX, [this](int v) { defaultPanelDuration = v; });
   read("AnimaticLabelPosition", [this](const QVariant &v) { animaticLabelPosition = qint16(v.toInt()); });
   read("SceneNumbering", [this](const QVariant &v) { setSceneNumbering(v.toInt()); });
   read("TabletPressure", [this](const QVariant &v) { tabletPressure = v.toBool(); });
-  read("UndoLevels", [this](const QVariant &v) { setUndoLevels(v.toInt()); });
+  readInt("UndoLevels", 0, INT_MAX, [this](int v) { setUndoLevels(v); });
   read("ExportObject", [this](const QVariant &v) { exportObject = v.toBool(); });
   read("ExportTimeCode", [this](const QVariant &v) { exportTimeCode = v.toBool(); });
   read("ExportSceneNumbering", [this](const QVariant &v) { exportSceneNumbering = v.toBool(); });
@@ -433,19 +454,19 @@ void TApp::loadSettings()
   read("ImportSoundPath", [this](const QVariant &v) { importSoundPath = v.toString(); });
   read("StoryBoardPath", [this](const QVariant &v) { storyBoardPath = v.toString(); });
   read("LayoutPath", [this](const QVariant &v) { layoutPath = v.toString(); });
-  read("CanvasSize", [this](const QVariant &v) { canvasSize = v.toSize(); });
-  read("CameraSize", [this](const QVariant &v) { cameraSize = v.toSize(); });
+  readSize("CanvasSize", canvasSize);
+  readSize("CameraSize", cameraSize);
   read("CameraVerticalFit", [this](const QVariant &v) { cameraVerticalFit = v.toBool(); });
   read("DefaultCameraSize", [this](const QVariant &v) { defaultCameraSize = v.toDouble(); });
-  read("PanelsPerRow", [this](const QVariant &v) { panelsPerRow = v.toInt(); });
-  read("FPS", [this](const QVariant &v) { fps = v.toInt(); });
+  readInt("PanelsPerRow", 1, INT_MAX, [this](int v) { panelsPerRow = v; });
+  readInt("FPS", 1, INT_MAX, [this](int v) { fps = v; });
   readFolder("lastQrvExportFolder", lastQrvExportFolder);
   readFolder("lastImageExportFolder", lastImageExportFolder);
   readFolder("lastMovieExportFolder", lastMovieExportFolder);
   readFolder("lastFinalCutExportFolder", lastFinalCutExportFolder);
   readFolder("lastMagpieImportFolder", lastMagpieImportFolder);
-  read("MarkerInterval", [this](const QVariant &v) { markerInterval = v.toInt(); });
-  read("ThumbnailSize", [this](const QVariant &v) { thumbnailSize = v.toInt(); });
+  readInt("MarkerInterval", 1, INT_MAX, [this](int v) { markerInterval = v; });
+  readInt("ThumbnailSize", 1, 100, [this](int v) { thumbnailSize = v; });
   read("ThumbnailAlignment", [this](const QVariant &v) { thumbnailAlignment = v.toInt(); });
   read("cameraAColor", [this](const QVariant &v) { cameraAColor = toColor(v); });
   read("cameraBColor", [this](const QVariant &v) { cameraBColor = toColor(v); });

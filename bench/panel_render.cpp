@@ -128,7 +128,7 @@ double plainCompositeMs(Panel &panel, QImage &output)
   });
 }
 
-// The player's road: the frame painted under the camera matrix, each layer transformed once.
+// The player's road: the frame painted under the camera matrix.
 double playerFrameMs(Panel &panel, QImage &output)
 {
   return medianMs([&] {
@@ -138,17 +138,6 @@ double playerFrameMs(Panel &panel, QImage &output)
   });
 }
 
-// The same through the intermediate picture of renderFrame, for comparison.
-double pictureFrameMs(Panel &panel, QImage &output)
-{
-  return medianMs([&] {
-    const QImage frame = panel.sketch->renderFrame(middleFrame, false, false, nullptr);
-    QPainter painter(&output);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setWorldTransform(panel.sketch->getCameraMatrixAt(middleFrame, output.size()));
-    painter.drawImage(0, 0, frame);
-  });
-}
 }
 
 int main(int argc, char **argv)
@@ -161,12 +150,16 @@ int main(int argc, char **argv)
   QImage output(canvas, QImage::Format_ARGB32_Premultiplied);
   output.fill(Qt::black);
 
-  double movingPlain, movingFrame, movingPicture;
+  // A smaller player view, where the camera reduces the drawing and each layer goes straight onto the output.
+  QImage view(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  view.fill(Qt::black);
+
+  double movingPlain, movingFrame, movingView;
   {
     Panel moving(true);
     movingPlain = plainCompositeMs(moving, output);
     movingFrame = playerFrameMs(moving, output);
-    movingPicture = pictureFrameMs(moving, output);
+    movingView = playerFrameMs(moving, view);
   }
   double stillPlain, stillFrame;
   {
@@ -180,8 +173,7 @@ int main(int argc, char **argv)
   std::printf("    plain composite (reference)      %8.2f ms\n", movingPlain);
   std::printf("    rendered frame through camera    %8.2f ms  ratio %.2f  (goal <= 15 ms)\n", movingFrame,
               movingFrame / movingPlain);
-  std::printf("    via renderFrame picture          %8.2f ms  ratio %.2f\n", movingPicture,
-              movingPicture / movingPlain);
+  std::printf("    the same into a 1280x720 view    %8.2f ms  ratio %.2f\n", movingView, movingView / movingPlain);
   std::printf("  still panel (no motion, no camera move):\n");
   std::printf("    plain composite (reference)      %8.2f ms\n", stillPlain);
   std::printf("    rendered frame through camera    %8.2f ms  ratio %.2f  (goal <= 1.5)\n", stillFrame,

@@ -159,7 +159,9 @@ Layer *RasterBrushTool::strokeLayer() const
   if (!m_strokeSketch || !m_strokeBegun)
     return nullptr;
   Layer *layer = m_strokeSketch->getCurrentLayer();
-  return layer && !layer->hidden && !layer->locked ? layer : nullptr;
+  if (!layer || layer != m_layer.getPointer())
+    return nullptr;
+  return !layer->hidden && !layer->locked ? layer : nullptr;
 }
 
 QColor RasterBrushTool::drawingColour() const
@@ -174,6 +176,7 @@ void RasterBrushTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
   m_penSeen = event.fromPen;
   m_strokeViewer = getViewer();
   m_strokeBegun = false;
+  m_layer = TSmartPointerT<Layer>();
   m_samples.clear();
   m_samples.emplace_back(point.x(), point.y(), samplePressure(event));
   m_strokeSketch = nullptr;
@@ -187,6 +190,7 @@ void RasterBrushTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
   if (!layer || layer->hidden || layer->locked)
     return;
   m_extentBefore = LayerExtent{layer->isFullCanvas, layer->bbox};
+  m_layer = TSmartPointerT<Layer>(layer);
   m_strokeViewer->beginStroke();
   m_strokeViewer->strokeInProgress = true;
   m_strokeBegun = true;
@@ -236,10 +240,18 @@ void RasterBrushTool::finishPendingStroke()
     finishStroke();
 }
 
+void RasterBrushTool::deactivateTool()
+{
+  finishPendingStroke();
+}
+
 void RasterBrushTool::finishStroke()
 {
   TTool::Viewer *viewer = m_strokeViewer;
-  Layer *layer = strokeLayer();
+  // What was painted gets its undo step even when the layer stopped being current meanwhile; a layer that left
+  // the sketch has no place to undo into.
+  Layer *layer = m_strokeSketch && m_strokeSketch->getLayerIndex(m_layer.getPointer()) >= 0 ? m_layer.getPointer()
+                                                                                            : nullptr;
   m_strokeBegun = false;
   if (layer) {
     Sketch *sketch = m_strokeSketch;
@@ -271,6 +283,7 @@ void RasterBrushTool::finishStroke()
   }
   viewer->endStroke();
   viewer->strokeInProgress = false;
+  m_layer = TSmartPointerT<Layer>();
 }
 
 void RasterBrushTool::paintPiece(const Piece &piece)

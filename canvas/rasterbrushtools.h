@@ -2,6 +2,7 @@
 
 #include "basictools.h"
 #include "brushstamp.h"
+#include "layer.h"
 #include "sketch.h"
 #include "toolcursor.h"
 #include "tthickpoint.h"
@@ -16,7 +17,6 @@
 #include <functional>
 #include <vector>
 
-class Layer;
 class QPainter;
 
 // How much of the canvas a layer's picture covered before a stroke widened it to the whole canvas.
@@ -120,6 +120,8 @@ public:
   void dragTo(const QPointF &point, const ToolMouseEvent &event) override;
   void releaseAt(const QPointF &point, const ToolMouseEvent &event) override;
   void finishPendingStroke() override;
+  // A tool shortcut pressed with the button held switches tools in mid-stroke: the stroke is committed first.
+  void deactivateTool() override;
   void refreshCursor() override;
 
   double getSize() const { return m_size.getValue(); }
@@ -156,7 +158,8 @@ protected:
 
 private:
   double samplePressure(const ToolMouseEvent &event) const;
-  // The stroke sketch's current layer when it exists, is neither hidden nor locked, and the stroke began.
+  // The layer the stroke began on while it is still the stroke sketch's current layer and is neither hidden
+  // nor locked; null otherwise, and before the stroke began.
   Layer *strokeLayer() const;
   void finishStroke();
 
@@ -168,6 +171,9 @@ private:
   std::vector<TThickPoint> m_samples;
   TTool::Viewer *m_strokeViewer = nullptr;
   QPointer<Sketch> m_strokeSketch;
+  // Held for the stroke: the canvas's snapshot and the undo step belong to this layer, whatever happens to the
+  // sketch's current layer meanwhile.
+  TSmartPointerT<Layer> m_layer;
   bool m_strokeBegun = false;
   bool m_usePressure = false;
   bool m_penSeen = false;

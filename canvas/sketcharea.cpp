@@ -81,7 +81,14 @@ SketchArea::SketchArea(QWidget *parent)
   connect(m_toolHandle, &ToolHandle::toolSwitched, this, &SketchArea::onToolSwitched);
 }
 
-SketchArea::~SketchArea() = default;
+SketchArea::~SketchArea()
+{
+  // A stroke under way is committed while its viewer still exists; a tool switch commits it the same way, so
+  // the stroke's tool is the current one.
+  if (strokeInProgress)
+    if (TTool *tool = m_toolHandle->getCurrentTool())
+      tool->finishPendingStroke();
+}
 
 void SketchArea::setSketch(Sketch *sketch)
 {
@@ -232,19 +239,19 @@ Layer *SketchArea::beginStroke()
   if (!m_sketch)
     return nullptr;
   m_sketch->expandCurrentLayerToCanvas();
-  m_strokeLayer = m_sketch->getCurrentLayer();
+  m_strokeLayer = TSmartPointerT<Layer>(m_sketch->getCurrentLayer());
   // Taken after the expansion, so that the snapshot lies on the same pixels the stroke paints.
   refreshSnapshot();
   const QImage layerImage = m_sketch->getCurrentLayerImage();
   if (!layerImage.isNull() && m_stroke.image().size() != layerImage.size())
     m_stroke.reset(layerImage.size());
   strokeInProgress = true;
-  return m_strokeLayer;
+  return m_strokeLayer.getPointer();
 }
 
 void SketchArea::compositeStroke(const QRect &rect, double opacity, bool erase)
 {
-  Layer *layer = m_strokeLayer;
+  Layer *layer = m_strokeLayer.getPointer();
   if (!layer || rect.isNull())
     return;
   if (!layer->isBackground)
@@ -267,7 +274,7 @@ void SketchArea::endStroke()
   } else {
     m_stroke.end(QImage(), QTransform());
   }
-  m_strokeLayer = nullptr;
+  m_strokeLayer = TSmartPointerT<Layer>();
 }
 
 void SketchArea::setToolCursor(const QCursor &cursor)
@@ -313,7 +320,9 @@ void SketchArea::onSketchModified()
 
 void SketchArea::onLayerChanged()
 {
-  refreshSnapshot();
+  // During a stroke the snapshot belongs to the stroke's layer: the pieces are restored from it.
+  if (!strokeInProgress)
+    refreshSnapshot();
   if (TTool *edit = m_toolHandle->getTool(QStringLiteral("Edit"))) {
     edit->setViewer(this);
     edit->enterViewer();
@@ -634,8 +643,11 @@ void SketchArea::enterEvent(QEnterEvent *event)
   if (TTool *tool = currentTool()) {
     tool->enterViewer();
     showToolCursor(tool);
-    if (m_sketch && !strokeInProgress && tool->toolKind() == ToolKind::RasterBrush)
-      expandForBrush();
+    if (m_sketch && !strokeInProgress) {
+      if (tool->toolKind() == ToolKind::RasterBrush)
+        m_sketch->expandCurrentLayerToCanvas();
+      refreshSnapshot();
+    }
   }
   update();
 }

@@ -2,6 +2,7 @@
 
 #include "sketch.h"
 #include "strokebuffer.h"
+#include "tsmartobject.h"
 #include "ttool.h"
 
 #include <QCursor>
@@ -113,7 +114,8 @@ private:
   QCursor m_lockedLayerCursor;
   int m_pressedButton = Qt::NoButton;
   QPointer<Sketch> m_sketch;
-  Layer *m_strokeLayer = nullptr;
+  // Held for the stroke, so that a layer removed meanwhile (an undo with the button held) is not freed under it.
+  TSmartPointerT<Layer> m_strokeLayer;
   bool m_tabletFlag = false;
   bool m_eraserOverride = false;
   QTransform m_viewMatrix;

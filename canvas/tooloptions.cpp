@@ -86,7 +86,7 @@ ToolOptions::ToolOptions(QWidget *parent) : QWidget(parent)
   caption2 = makeCaption(tr("Opacity:"), this);
   slider1 = new HvSliderLineEdit(this);
   slider2 = new HvSliderLineEdit(this);
-  // The strip is 280 pixels wide: a narrow number field leaves the slider room to move.
+  // A narrow number field leaves the slider room to move.
   for (HvSliderLineEdit *slider : {slider1, slider2}) {
     slider->lineEdit()->setFixedWidth(28);
     slider->lineEdit()->setFont(smallFont(slider->lineEdit()->font()));
@@ -154,7 +154,9 @@ ToolOptions::ToolOptions(QWidget *parent) : QWidget(parent)
   auto *filler = new QWidget(this);
   filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   layout->addWidget(filler);
-  setFixedWidth(280);
+  // Beside the presets and the pressure switch, 280 pixels left the sliders too short to drag with a pen; the extra
+  // width goes to them.
+  setFixedWidth(360);
 
   connect(TApp::instance()->getSelectionHandle(), &SelectionHandle::selectionChanged, this,
           &ToolOptions::onSelectionChanged);

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "fullscreenviewframe.h"
+#include "horizontalviewframe.h"
 #include "msgbox.h"
 #include "panel.h"
 #include "panelcommands.h"
@@ -21,7 +22,6 @@
 #include "toolhandle.h"
 #include "ttool.h"
 #include "verticalviewframe.h"
-#include "horizontalviewframe.h"
 #include "xsheetpagehandle.h"
 
 #include <QAction>

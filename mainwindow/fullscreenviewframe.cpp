@@ -2,6 +2,7 @@
 
 #include "hvtabbar.h"
 #include "layer.h"
+#include "layercommands.h"
 #include "layerselection.h"
 #include "panel.h"
 #include "panelhandle.h"
@@ -125,20 +126,23 @@ void FullScreenViewFrame::onLayerLockChanged(int index)
 
 void FullScreenViewFrame::onLayerMoved(int from, int to)
 {
-  Q_UNUSED(from);
-  Q_UNUSED(to);
   if (!currentPanel)
     return;
+  moveLayer(currentPanel, from, to);
   updateLayerTabs();
 }
 
 void FullScreenViewFrame::onLayerNameChanged(int index, const QString &name)
 {
-  Q_UNUSED(index);
-  Q_UNUSED(name);
+  if (currentPanel)
+    renameLayer(currentPanel, index, name);
 }
 
-void FullScreenViewFrame::onAddLayer() {}
+void FullScreenViewFrame::onAddLayer()
+{
+  if (currentPanel)
+    addLayer(currentPanel, tr("Layer"), QImage());
+}
 
 void FullScreenViewFrame::onLayerSelectionChanged()
 {

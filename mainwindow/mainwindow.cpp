@@ -92,6 +92,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
   application->setUndoStack(undoStack);
   application->setMainWindow(this);
+  NotesStore::setInstance(this);
   application->loadSettings();
   application->setCurrentColor(colorChooser->getCurrentColor());
 
@@ -199,6 +200,8 @@ MainWindow::~MainWindow()
     application->setUndoStack(nullptr);
   if (application->getMainWindow() == this)
     application->setMainWindow(nullptr);
+  if (NotesStore::instance() == this)
+    NotesStore::setInstance(nullptr);
   if (application->getPrintPreview() == printPreview)
     application->setPrintPreview(nullptr);
   // The window's children (the exposure-sheet window with its PDF dialog among them) still use the model.

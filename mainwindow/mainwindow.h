@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindowinterface.h"
+#include "notesstore.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -47,7 +48,7 @@ class XSheetWindow;
 // stack of view frames, the page-layout and exposure-sheet windows, the dialogs, and every action with its
 // menus and tool bars. It registers itself with TApp, through which the rest of the program reaches it, and
 // starts with no storyboard.
-class MainWindow : public QMainWindow, public MainWindowInterface
+class MainWindow : public QMainWindow, public MainWindowInterface, public NotesStore
 {
   Q_OBJECT
 
@@ -92,6 +93,10 @@ public:
   // The colour the chooser hands over: nothing without a storyboard; otherwise it becomes TApp's drawing colour
   // (an undoable step when it differs from the current swatch) and the tool is told.
   void setDrawingColor(const QColor &color);
+  // The storyboard's notes as the file reader hands them over and the writer stores them; kept here until the
+  // notes window holds them, so that opening and saving a file keeps its notes.
+  QString getNotesHtml() const override { return notesHtml; }
+  void setNotesHtml(const QString &html) override { notesHtml = html; }
   // The Open Recent entries from the stored list "recentFileList".
   void updateRecentFileActions();
   // Asks the update page whether a newer release exists; only when the preference "UpdateHost" names the host
@@ -188,6 +193,7 @@ private:
   ColorChooser *colorChooser = nullptr;
   ToolOptions *toolOptions = nullptr;
   QString currentFile;
+  QString notesHtml;
   StoryboardSettingsPopup *newStoryboardPopup = nullptr;
   StoryboardSettingsPopup *storyboardSettingsPopup = nullptr;
   PreferencesPopup *preferencesPopup = nullptr;

@@ -91,8 +91,8 @@ public:
   QImage renderPartnerFrame(const Transition *transition, bool useViewMatrix, bool drawObjects);
   QImage renderBackground(bool drawObjects);
   QImage flatten();
-  // Paints what renderFrame draws without view matrix onto a painter under its current world matrix, each
-  // layer transformed once (the player composes it with the camera matrix instead of drawing a picture).
+  // Paints what renderFrame draws without view matrix onto a painter under its current world matrix (the
+  // player's camera matrix), each layer transformed once unless the matrix enlarges the drawing.
   void paintFrame(QPainter &painter, int frame, bool drawObjects, const Transition *transition);
 
   // The camera's framing at a frame of the panel and the matrix that maps it onto an output of a given size.

@@ -217,9 +217,16 @@ void Sketch::paintFrame(QPainter &painter, int frame, bool drawObjects, const Tr
   const QTransform outer = painter.worldTransform();
   const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  paintBackground(painter, *this);
-  paintUpperLayers(painter, *this,
-                   [frame, frames](const Layer *layer) { return layer->getMatrixAtFrame(frame, frames); });
+  // Under a matrix that enlarges areas each layer would cover more output pixels than it has, so the layers
+  // are then composed at the canvas size and the one picture is transformed; otherwise each layer is
+  // transformed straight onto the output.
+  if (std::abs(outer.determinant()) > 1.0 && getLayerCount() >= 2) {
+    painter.drawImage(QPoint(0, 0), renderFrame(frame, false, false, nullptr));
+  } else {
+    paintBackground(painter, *this);
+    paintUpperLayers(painter, *this,
+                     [frame, frames](const Layer *layer) { return layer->getMatrixAtFrame(frame, frames); });
+  }
   if (drawObjects)
     paintObjects(painter, *this);
   QColor fade;

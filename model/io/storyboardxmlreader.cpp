@@ -27,6 +27,8 @@
 #include <QRegularExpression>
 #include <QUndoStack>
 
+#include <cmath>
+
 namespace
 {
 // Bounds that no real storyboard reaches; beyond them a file is damaged and would only exhaust memory.
@@ -46,18 +48,26 @@ bool isEmptyBox(const QRect &box)
   return box.right() < box.left() || box.bottom() < box.top();
 }
 
-// Rounds a real read from the file to an int without overflow.
-int roundToInt(double value)
-{
-  return int(qBound(-2.0e9, std::round(value), 2.0e9));
-}
-
-// The rectangle of an element's X, Y, W, H rounded to whole pixels, with inclusive corners.
+// The rectangle of an element's X, Y, W, H rounded to whole pixels, with inclusive corners. A rectangle that
+// lies or reaches beyond any picture this program makes is read as empty, so that no later pixel arithmetic
+// on it can overflow.
 QRect readPixelRect(const QXmlStreamReader &reader)
 {
   const QRectF rect = readRectAttributes(reader);
-  const int left = roundToInt(rect.x()), top = roundToInt(rect.y());
-  return QRect(QPoint(left, top), QPoint(left + roundToInt(rect.width()) - 1, top + roundToInt(rect.height()) - 1));
+  const double values[] = {rect.x(), rect.y(), rect.width(), rect.height()};
+  for (double value : values) {
+    if (!(std::abs(value) <= maxPictureSide))
+      return QRect(QPoint(0, 0), QPoint(-1, -1));
+  }
+  const int left = int(std::round(rect.x())), top = int(std::round(rect.y()));
+  return QRect(QPoint(left, top),
+               QPoint(left + int(std::round(rect.width())) - 1, top + int(std::round(rect.height())) - 1));
+}
+
+// A timing value in frames; beyond the longest panel it means nothing and would overflow frame arithmetic.
+int readTimingText(QXmlStreamReader &reader)
+{
+  return qBound(0, readIntText(reader), maxPanelFrames);
 }
 }
 
@@ -325,7 +335,9 @@ void StoryboardXmlReader::readInfo()
       audioStripCount = qBound(0, readIntText(*this), maxCount);
     else if (name == QLatin1String("TimeLineScaleFactor")) {
       const double factor = readRealText(*this);
-      if (AudioTrackStore *tracks = AudioTrackStore::instance())
+      // A scale of 0 or below in a damaged file would collapse the timeline; the timeline keeps its own.
+      AudioTrackStore *tracks = AudioTrackStore::instance();
+      if (tracks && factor > 0)
         tracks->setScaleFactor(factor);
     } else
       return false;
@@ -646,13 +658,13 @@ void StoryboardXmlReader::readLayer()
     } else if (child == QLatin1String("currentMatrixPos"))
       currentMatrixPos = readIntText(*this) == EndMatrix ? EndMatrix : StartMatrix;
     else if (child == QLatin1String("StartOffset"))
-      startOffset = readIntText(*this);
+      startOffset = readTimingText(*this);
     else if (child == QLatin1String("EndOffset"))
-      endOffset = readIntText(*this);
+      endOffset = readTimingText(*this);
     else if (child == QLatin1String("EaseIn"))
-      easeIn = readIntText(*this);
+      easeIn = readTimingText(*this);
     else if (child == QLatin1String("EaseOut"))
-      easeOut = readIntText(*this);
+      easeOut = readTimingText(*this);
     else if (child == QLatin1String("pixmap"))
       pixmap = readElementText();
     else if (child == QLatin1String("name"))
@@ -678,7 +690,7 @@ void StoryboardXmlReader::readLayer()
     layer->name = name;
   layer->hidden = hidden;
   layer->locked = locked;
-  if (!isEmptyBox(box) && box.width() <= maxPictureSide && box.height() <= maxPictureSide)
+  if (!isEmptyBox(box))
     layer->bbox = box;
   layer->StartOffset = startOffset;
   layer->EndOffset = endOffset;
@@ -756,13 +768,13 @@ void StoryboardXmlReader::readCamera()
     else if (name == QLatin1String("EndAngle"))
       endAngle = readRealText(*this);
     else if (name == QLatin1String("StartOffset"))
-      startOffset = readIntText(*this);
+      startOffset = readTimingText(*this);
     else if (name == QLatin1String("EndOffset"))
-      endOffset = readIntText(*this);
+      endOffset = readTimingText(*this);
     else if (name == QLatin1String("EaseIn"))
-      easeIn = readIntText(*this);
+      easeIn = readTimingText(*this);
     else if (name == QLatin1String("EaseOut"))
-      easeOut = readIntText(*this);
+      easeOut = readTimingText(*this);
     else
       return false;
     return true;
@@ -850,7 +862,9 @@ void StoryboardXmlReader::readXSheetLayer()
     pixmap = readElementText();
     return true;
   });
-  if (currentPageSketch)
+  // A page has one background; a further "XSheetLayer" in a damaged file would leave the page without a
+  // background picture that a save could name.
+  if (currentPageSketch && currentPageSketch->getLayerCount() == 0)
     currentPageSketch->addXSheetBackgroundFromFile(sideImagePath(pixmap));
 }
 

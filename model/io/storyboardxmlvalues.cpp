@@ -19,6 +19,30 @@ void writeRealElement(QXmlStreamWriter &writer, const QString &name, double valu
   writer.writeTextElement(name, realToText(value));
 }
 
+QString xmlSafeText(const QString &text)
+{
+  QString result;
+  result.reserve(text.size());
+  const int size = text.size();
+  for (int i = 0; i < size; ++i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+      result.append(c).append(text.at(++i));
+      continue;
+    }
+    const char16_t u = c.unicode();
+    const bool allowed = u >= 0x20 ? !c.isSurrogate() && u != 0xFFFE && u != 0xFFFF : u == 0x9 || u == 0xA || u == 0xD;
+    if (allowed)
+      result.append(c);
+  }
+  return result.size() == size ? text : result;
+}
+
+void writeStringElement(QXmlStreamWriter &writer, const QString &name, const QString &text)
+{
+  writer.writeTextElement(name, xmlSafeText(text));
+}
+
 void writeFlagElement(QXmlStreamWriter &writer, const QString &name, bool value)
 {
   writeIntElement(writer, name, value ? 1 : 0);

@@ -17,7 +17,13 @@ class QXmlStreamWriter;
 void writeIntElement(QXmlStreamWriter &writer, const QString &name, int value);
 void writeRealElement(QXmlStreamWriter &writer, const QString &name, double value);
 void writeFlagElement(QXmlStreamWriter &writer, const QString &name, bool value);
+// A string as the text of an element, without the characters that XML cannot hold.
+void writeStringElement(QXmlStreamWriter &writer, const QString &name, const QString &text);
 QString realToText(double value);
+// The text without the characters that XML 1.0 cannot hold (control characters other than tab, line feed and
+// carriage return, U+FFFE, U+FFFF and unpaired surrogates); the stream writer refuses the whole document
+// when it meets one, so a stray character pasted into a note would make every save fail.
+QString xmlSafeText(const QString &text);
 
 // Each reads the text of the element the stream stands on and leaves the stream on its end tag.
 int readIntText(QXmlStreamReader &reader);

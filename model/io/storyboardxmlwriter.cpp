@@ -260,6 +260,9 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   m_writtenImageCount = 0;
   if (!m_storyboard)
     return fail(QObject::tr("There is no storyboard to save."));
+  // The export may go to a folder that was removed since the writer was made.
+  if (v33 && m_folderReady)
+    m_folderReady = m_sideFolder.make(&m_error);
   if (!m_folderReady)
     return fail(m_error);
 
@@ -357,6 +360,9 @@ bool StoryboardXmlWriter::writePendingPictures()
 QString StoryboardXmlWriter::saveLayerImage(Layer *layer, int quality)
 {
   const QString path = layer->nextImageFile;
+  // A layer that was given no place in the side folder keeps the file it has.
+  if (path.isEmpty())
+    return QFileInfo(layer->savedImageFile).fileName();
   // A picture that the renames did not bring to its new name (its old file was missing, or no renames were
   // planned) is written from what the layer shows rather than left naming a missing or stale file.
   const bool mustWrite = !m_onlyModifiedImages || layer->imageState == ImageModified
@@ -374,7 +380,8 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer, int quality)
 QString StoryboardXmlWriter::copySoundFile(const QString &soundPath)
 {
   const QFileInfo source(soundPath);
-  const QString name = source.fileName();
+  // The copy takes a name the XML can hold, so that the recorded name finds it again.
+  const QString name = xmlSafeText(source.fileName());
   if (!SideFolder::isPlainFileName(name))
     return QString();
   QString target = m_sideFolder.filePath(name);
@@ -388,9 +395,9 @@ QString StoryboardXmlWriter::copySoundFile(const QString &soundPath)
     if (sameFileContent(target, soundPath))
       return QFileInfo(target).fileName();
     target = m_sideFolder.filePath(QStringLiteral("%1_%2.%3")
-                                       .arg(source.completeBaseName())
+                                       .arg(xmlSafeText(source.completeBaseName()))
                                        .arg(++counter)
-                                       .arg(source.suffix()));
+                                       .arg(xmlSafeText(source.suffix())));
   }
   if (!m_journal->copyInto(soundPath, target)) {
     fail(m_journal->errorString());
@@ -403,7 +410,7 @@ void StoryboardXmlWriter::writeCaptions()
 {
   writeStartElement(QStringLiteral("Captions"));
   for (int i = 0; i < m_storyboard->getCaptionTitleCount(); ++i)
-    writeTextElement(QStringLiteral("CaptionTitle"), m_storyboard->getCaptionTitle(i));
+    writeStringElement(*this, QStringLiteral("CaptionTitle"), m_storyboard->getCaptionTitle(i));
   writeEndElement();
 }
 
@@ -411,10 +418,10 @@ void StoryboardXmlWriter::writeSettings(bool v33)
 {
   StoryBoard *sb = m_storyboard;
   writeStartElement(QStringLiteral("Settings"));
-  writeTextElement(QStringLiteral("production"), sb->getProduction());
-  writeTextElement(QStringLiteral("title"), sb->getTitle());
-  writeTextElement(QStringLiteral("episode"), sb->getEpisode());
-  writeTextElement(QStringLiteral("episodeCode"), sb->getEpisodeCode());
+  writeStringElement(*this, QStringLiteral("production"), sb->getProduction());
+  writeStringElement(*this, QStringLiteral("title"), sb->getTitle());
+  writeStringElement(*this, QStringLiteral("episode"), sb->getEpisode());
+  writeStringElement(*this, QStringLiteral("episodeCode"), sb->getEpisodeCode());
   writeIntElement(*this, QStringLiteral("frameCountOffset"), sb->getFrameCountOffset());
   writeRealElement(*this, QStringLiteral("FieldAR"), sb->getFieldAR());
   writeIntElement(*this, QStringLiteral("fps"), sb->getFps());
@@ -432,7 +439,7 @@ void StoryboardXmlWriter::writeNotes()
 {
   NotesStore *notes = NotesStore::instance();
   writeStartElement(QStringLiteral("Notes"));
-  writeTextElement(QStringLiteral("text"), notes ? notes->getNotesHtml() : QString());
+  writeStringElement(*this, QStringLiteral("text"), notes ? notes->getNotesHtml() : QString());
   writeEndElement();
 }
 
@@ -447,67 +454,61 @@ void StoryboardXmlWriter::writeInfo()
   writeEndElement();
 }
 
-void StoryboardXmlWriter::writeScene(Halvern::Scene *scene)
+void StoryboardXmlWriter::writeSceneElement(Halvern::Scene *scene, bool v33)
 {
   writeStartElement(QStringLiteral("Scene"));
   writeAttribute(QStringLiteral("number"), QString::number(scene->getNumber()));
   for (Halvern::Panel *panel : scene->getPanels())
-    writePanel(panel);
-  for (XSheetPage *page : scene->getXSheetPages())
-    writeXSheetPage(page);
+    writePanelElement(panel, v33);
+  if (!v33) {
+    for (XSheetPage *page : scene->getXSheetPages())
+      writeXSheetPage(page);
+  }
   writeEndElement();
+}
+
+void StoryboardXmlWriter::writeScene(Halvern::Scene *scene)
+{
+  writeSceneElement(scene, false);
 }
 
 void StoryboardXmlWriter::writeSceneV33(Halvern::Scene *scene)
 {
-  writeStartElement(QStringLiteral("Scene"));
-  writeAttribute(QStringLiteral("number"), QString::number(scene->getNumber()));
-  for (Halvern::Panel *panel : scene->getPanels())
-    writePanelV33(panel);
+  writeSceneElement(scene, true);
+}
+
+void StoryboardXmlWriter::writePanelElement(Halvern::Panel *panel, bool v33)
+{
+  writeStartElement(QStringLiteral("Panel"));
+  writeAttribute(QStringLiteral("number"), QString::number(panel->getNumber()));
+  writeStringElement(*this, QStringLiteral("Note1"), panel->getNote1());
+  writeStringElement(*this, QStringLiteral("Note2"), panel->getNote2());
+  writeIntElement(*this, QStringLiteral("Frames"), panel->getDuration());
+  if (panel->getSketch())
+    writeSketchElement(panel->getSketch(), v33);
+  if (!v33) {
+    writeStartElement(QStringLiteral("PanelCaptions"));
+    for (int i = 0; i < panel->getCaptionCount(); ++i)
+      writeStringElement(*this, QStringLiteral("Text"), panel->getCaption(i)->text);
+    writeEndElement();
+  }
+  if (panel->getStartTransition())
+    writeStartTransition(panel->getStartTransition());
+  if (panel->getEndTransition())
+    writeEndTransition(panel->getEndTransition());
+  if (panel->hasSketchNote() && panel->getSketchNote())
+    writeSketchNoteElement(panel->getSketchNote(), v33);
   writeEndElement();
 }
 
 void StoryboardXmlWriter::writePanel(Halvern::Panel *panel)
 {
-  writeStartElement(QStringLiteral("Panel"));
-  writeAttribute(QStringLiteral("number"), QString::number(panel->getNumber()));
-  writeTextElement(QStringLiteral("Note1"), panel->getNote1());
-  writeTextElement(QStringLiteral("Note2"), panel->getNote2());
-  writeIntElement(*this, QStringLiteral("Frames"), panel->getDuration());
-  if (panel->getSketch())
-    writeSketch(panel->getSketch());
-  writeStartElement(QStringLiteral("PanelCaptions"));
-  for (int i = 0; i < panel->getCaptionCount(); ++i) {
-    QString text = panel->getCaption(i)->text;
-    text.remove(QChar(0));
-    writeTextElement(QStringLiteral("Text"), text);
-  }
-  writeEndElement();
-  if (panel->getStartTransition())
-    writeStartTransition(panel->getStartTransition());
-  if (panel->getEndTransition())
-    writeEndTransition(panel->getEndTransition());
-  if (panel->hasSketchNote() && panel->getSketchNote())
-    writeSketchNote(panel->getSketchNote());
-  writeEndElement();
+  writePanelElement(panel, false);
 }
 
 void StoryboardXmlWriter::writePanelV33(Halvern::Panel *panel)
 {
-  writeStartElement(QStringLiteral("Panel"));
-  writeAttribute(QStringLiteral("number"), QString::number(panel->getNumber()));
-  writeTextElement(QStringLiteral("Note1"), panel->getNote1());
-  writeTextElement(QStringLiteral("Note2"), panel->getNote2());
-  writeIntElement(*this, QStringLiteral("Frames"), panel->getDuration());
-  if (panel->getSketch())
-    writeSketchV33(panel->getSketch());
-  if (panel->getStartTransition())
-    writeStartTransition(panel->getStartTransition());
-  if (panel->getEndTransition())
-    writeEndTransition(panel->getEndTransition());
-  if (panel->hasSketchNote() && panel->getSketchNote())
-    writeSketchNote(panel->getSketchNote());
-  writeEndElement();
+  writePanelElement(panel, true);
 }
 
 void StoryboardXmlWriter::writeTransition(const QString &name, Transition *transition)
@@ -542,7 +543,7 @@ void StoryboardXmlWriter::writeXSheetPage(XSheetPage *page)
 void StoryboardXmlWriter::writeAudioStrip(AudioTrack *track)
 {
   writeStartElement(QStringLiteral("AudioStrip"));
-  writeAttribute(QStringLiteral("name"), track->getName());
+  writeAttribute(QStringLiteral("name"), xmlSafeText(track->getName()));
   writeAttribute(QStringLiteral("visible"), QString::number(track->isVisible() ? 1 : 0));
   writeAttribute(QStringLiteral("volume"), realToText(track->getVolume()));
   writeAttribute(QStringLiteral("enabled"), QString::number(track->isEnabled() ? 1 : 0));
@@ -560,7 +561,7 @@ void StoryboardXmlWriter::writeSoundSequence(SoundSequence *sequence)
     return;
   writeStartElement(QStringLiteral("SoundSequence"));
   writeIntElement(*this, QStringLiteral("startFrame"), sequence->getStartFrame());
-  writeTextElement(QStringLiteral("fileName"), name);
+  writeStringElement(*this, QStringLiteral("fileName"), name);
   writeIntElement(*this, QStringLiteral("startOffset"), sequence->getStartOffset());
   writeIntElement(*this, QStringLiteral("endOffset"), sequence->getEndOffset());
   writeEndElement();
@@ -577,8 +578,8 @@ void StoryboardXmlWriter::writeDialogue(int index, Dialogue *dialogue)
       continue;
     writeEmptyElement(QStringLiteral("Row"));
     writeAttribute(QStringLiteral("Frame"), QString::number(frame));
-    writeAttribute(QStringLiteral("Comment"), entry.second);
-    writeAttribute(QStringLiteral("Phoneme"), entry.first);
+    writeAttribute(QStringLiteral("Comment"), xmlSafeText(entry.second));
+    writeAttribute(QStringLiteral("Phoneme"), xmlSafeText(entry.first));
   }
   writeEndElement();
 }
@@ -597,7 +598,7 @@ void StoryboardXmlWriter::writeSketchObjects(Sketch *sketch, bool v33)
     if (object && object->getType() == ArrowType) {
       Arrow *arrow = static_cast<Arrow *>(object);
       writeStartElement(QStringLiteral("Arrow"));
-      writeTextElement(QStringLiteral("ArrowText"), arrow->ArrowText);
+      writeStringElement(*this, QStringLiteral("ArrowText"), arrow->ArrowText);
       writeIntElement(*this, QStringLiteral("BorderSize"), arrow->BorderSize);
       writePointElement(*this, QStringLiteral("Start"), arrow->getStart());
       writePointElement(*this, QStringLiteral("Mid"), arrow->getMid());
@@ -610,7 +611,7 @@ void StoryboardXmlWriter::writeSketchObjects(Sketch *sketch, bool v33)
       Text *text = static_cast<Text *>(object);
       writeStartElement(QStringLiteral("Text"));
       writeRectElement(*this, text->getRect());
-      writeTextElement(QStringLiteral("Html"), text->getHtml());
+      writeStringElement(*this, QStringLiteral("Html"), text->getHtml());
       writeEndElement();
     }
   }
@@ -618,24 +619,28 @@ void StoryboardXmlWriter::writeSketchObjects(Sketch *sketch, bool v33)
     writeCamera(sketch->getCamera(), v33);
 }
 
-void StoryboardXmlWriter::writeSketch(Sketch *sketch)
+void StoryboardXmlWriter::writeSketchElement(Sketch *sketch, bool v33)
 {
   writeStartElement(QStringLiteral("Sketch"));
   writeMatrixElement(*this, QStringLiteral("MainMatrix"), sketch->viewMatrix);
-  for (int j = 0; j < sketch->getLayerCount(); ++j)
-    writeLayer(sketch->getLayer(j));
-  writeSketchObjects(sketch, false);
+  for (int j = 0; j < sketch->getLayerCount(); ++j) {
+    if (v33)
+      writeLayerV33(sketch->getLayer(j));
+    else
+      writeLayer(sketch->getLayer(j));
+  }
+  writeSketchObjects(sketch, v33);
   writeEndElement();
+}
+
+void StoryboardXmlWriter::writeSketch(Sketch *sketch)
+{
+  writeSketchElement(sketch, false);
 }
 
 void StoryboardXmlWriter::writeSketchV33(Sketch *sketch)
 {
-  writeStartElement(QStringLiteral("Sketch"));
-  writeMatrixElement(*this, QStringLiteral("MainMatrix"), sketch->viewMatrix);
-  for (int j = 0; j < sketch->getLayerCount(); ++j)
-    writeLayerV33(sketch->getLayer(j));
-  writeSketchObjects(sketch, true);
-  writeEndElement();
+  writeSketchElement(sketch, true);
 }
 
 void StoryboardXmlWriter::writeLayer(Layer *layer)
@@ -673,7 +678,7 @@ void StoryboardXmlWriter::writeLayerElement(Layer *layer, bool v33)
                                    qMax(0, box.bottom() - box.top() + 1)),
                      QStringLiteral("bbox"));
   }
-  writeTextElement(QStringLiteral("name"), layer->getName());
+  writeStringElement(*this, QStringLiteral("name"), layer->getName());
   writeFlagElement(*this, QStringLiteral("locked"), layer->locked);
   writeFlagElement(*this, QStringLiteral("hidden"), layer->hidden);
   if (layer->StartOffset || layer->EndOffset || layer->EaseIn || layer->EaseOut) {
@@ -689,8 +694,8 @@ void StoryboardXmlWriter::writeCamera(Camera *camera, bool v33)
 {
   writeStartElement(QStringLiteral("Camera"));
   if (!v33) {
-    writeTextElement(QStringLiteral("StartLabel"), camera->StartLabel);
-    writeTextElement(QStringLiteral("EndLabel"), camera->EndLabel);
+    writeStringElement(*this, QStringLiteral("StartLabel"), camera->StartLabel);
+    writeStringElement(*this, QStringLiteral("EndLabel"), camera->EndLabel);
     writeFlagElement(*this, QStringLiteral("hasLinearPath"), camera->hasLinearPath);
     writeFlagElement(*this, QStringLiteral("startCameraLinked"), camera->startCameraLinked);
     writeFlagElement(*this, QStringLiteral("endCameraLinked"), camera->endCameraLinked);
@@ -715,21 +720,41 @@ void StoryboardXmlWriter::writeCamera(Camera *camera, bool v33)
   writeEndElement();
 }
 
-void StoryboardXmlWriter::writeSketchNote(Sketch *sketchNote)
+void StoryboardXmlWriter::writeSketchNoteElement(Sketch *sketchNote, bool v33)
 {
   writeStartElement(QStringLiteral("SketchNote"));
   writeMatrixElement(*this, QStringLiteral("MainMatrix"), sketchNote->viewMatrix);
   if (sketchNote->getLayerCount() > 0)
-    writeSketchNoteLayer(sketchNote->getLayer(0));
+    writeSketchNoteLayerElement(sketchNote->getLayer(0), v33 ? 100 : -1);
+  writeEndElement();
+}
+
+void StoryboardXmlWriter::writeSketchNote(Sketch *sketchNote)
+{
+  writeSketchNoteElement(sketchNote, false);
+}
+
+void StoryboardXmlWriter::writeSketchNoteV33(Sketch *sketchNote)
+{
+  writeSketchNoteElement(sketchNote, true);
+}
+
+void StoryboardXmlWriter::writeSketchNoteLayerElement(Layer *layer, int quality)
+{
+  writeStartElement(QStringLiteral("SketchNoteLayer"));
+  writeMatrixElement(*this, QStringLiteral("matrix"), layer->startPlacement.getMatrix());
+  writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer, quality));
   writeEndElement();
 }
 
 void StoryboardXmlWriter::writeSketchNoteLayer(Layer *layer)
 {
-  writeStartElement(QStringLiteral("SketchNoteLayer"));
-  writeMatrixElement(*this, QStringLiteral("matrix"), layer->startPlacement.getMatrix());
-  writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer, m_v33 ? 100 : -1));
-  writeEndElement();
+  writeSketchNoteLayerElement(layer, -1);
+}
+
+void StoryboardXmlWriter::writeSketchNoteLayerV33(Layer *layer)
+{
+  writeSketchNoteLayerElement(layer, 100);
 }
 
 void StoryboardXmlWriter::writeXSheetSketch(Sketch *sketch)

@@ -96,6 +96,8 @@ public:
   void writeCamera(Camera *camera, bool v33);
   void writeSketchNote(Sketch *sketchNote);
   void writeSketchNoteLayer(Layer *layer);
+  void writeSketchNoteV33(Sketch *sketchNote);
+  void writeSketchNoteLayerV33(Layer *layer);
   void writeXSheetSketch(Sketch *sketch);
   void writeXSheetLayer(Layer *layer);
 
@@ -130,8 +132,13 @@ private:
   void createProgressDialog(int maximum);
   void advanceProgress(int value);
   void writeTransition(const QString &name, Transition *transition);
+  void writeSceneElement(Halvern::Scene *scene, bool v33);
+  void writePanelElement(Halvern::Panel *panel, bool v33);
+  void writeSketchElement(Sketch *sketch, bool v33);
   void writeSketchObjects(Sketch *sketch, bool v33);
   void writeLayerElement(Layer *layer, bool v33);
+  void writeSketchNoteElement(Sketch *sketchNote, bool v33);
+  void writeSketchNoteLayerElement(Layer *layer, int quality);
   bool saveThroughFile(bool onlyModifiedImages, bool v33);
 
   StoryBoard *m_storyboard;

@@ -1,6 +1,8 @@
 #include "hvicons.h"
 
 #include <QFile>
+#include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 
 namespace {
@@ -21,6 +23,51 @@ QString picturePath(const QString &baseName, const QString &extension)
     return svgPath;
   return QString();
 }
+
+// The icons are light strokes on dark tool bars, where Qt's grey disabled pictures look as bright as enabled
+// ones; a disabled icon is drawn grey and faint instead, every other mode as the pictures give it.
+class FaintWhenDisabledEngine : public QIconEngine
+{
+public:
+  explicit FaintWhenDisabledEngine(const QIcon &pictures) : m_pictures(pictures) {}
+
+  QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+  {
+    if (mode != QIcon::Disabled)
+      return m_pictures.pixmap(size, mode, state);
+    QImage image = m_pictures.pixmap(size, QIcon::Normal, state).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        const int grey = qGray(line[x]);
+        line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+      }
+    }
+    return QPixmap::fromImage(image);
+  }
+
+  void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+  {
+    painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+  }
+
+  QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+  {
+    return m_pictures.actualSize(size, mode, state);
+  }
+
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+  {
+    return m_pictures.availableSizes(mode, state);
+  }
+
+  bool isNull() override { return m_pictures.isNull(); }
+  QString key() const override { return QStringLiteral("FaintWhenDisabledEngine"); }
+  QIconEngine *clone() const override { return new FaintWhenDisabledEngine(m_pictures); }
+
+private:
+  QIcon m_pictures;
+};
 } // namespace
 
 void setIconFolder(const QString &folder)
@@ -47,7 +94,7 @@ QIcon createQIcon(const QString &name, const QString &extension)
   icon.addFile(on, QSize(), QIcon::Normal, QIcon::On);
   icon.addFile(on, QSize(), QIcon::Active, QIcon::Off);
   icon.addFile(on, QSize(), QIcon::Active, QIcon::On);
-  return icon;
+  return QIcon(new FaintWhenDisabledEngine(icon));
 }
 
 QIcon createQIcon(const char *name, const char *extension)
@@ -66,7 +113,7 @@ QIcon createQIconClikOver(const QString &name, const QString &extension)
   icon.addFile(normal, QSize(), QIcon::Normal, QIcon::Off);
   icon.addFile(over.isEmpty() ? normal : over, QSize(), QIcon::Selected, QIcon::Off);
   icon.addFile(click.isEmpty() ? normal : click, QSize(), QIcon::Active, QIcon::Off);
-  return icon;
+  return QIcon(new FaintWhenDisabledEngine(icon));
 }
 
 QIcon createQIconClikOver(const char *name, const char *extension)

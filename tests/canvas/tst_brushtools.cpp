@@ -38,7 +38,9 @@ private slots:
   void mouseStrokeWithPressureOnPaintsFullSize();
   void penPressureThinsTheStroke();
   void pencilClickPushesAnEmptyStep();
+  void pendingStrokeIsCommitted_data();
   void pendingStrokeIsCommitted();
+  void layerRemovedInMidStrokeIsLeftAlone();
   void undoOnBackgroundBringsBackTransparency();
   void colourChangeReachesNextStroke();
   void screenshotOfEveryTool();
@@ -171,21 +173,57 @@ void TestBrushTools::pencilClickPushesAnEmptyStep()
   QVERIFY(f.layer->getImage() == before);
 }
 
+void TestBrushTools::pendingStrokeIsCommitted_data()
+{
+  QTest::addColumn<QString>("interruption");
+  QTest::newRow("save") << QStringLiteral("save");
+  QTest::newRow("tool shortcut") << QStringLiteral("tool shortcut");
+  QTest::newRow("canvas closed") << QStringLiteral("canvas closed");
+}
+
 void TestBrushTools::pendingStrokeIsCommitted()
 {
+  QFETCH(QString, interruption);
   TTool *brush = f.setTool("PaintBrush");
   f.mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
   f.mouse(QEvent::MouseMove, QPointF(150, 100), Qt::NoButton, Qt::LeftButton);
-  brush->finishPendingStroke();
+  if (interruption == QLatin1String("save"))
+    brush->finishPendingStroke();
+  else if (interruption == QLatin1String("tool shortcut"))
+    f.setTool("Pencil");
+  else
+    f.area.reset();
   QCOMPARE(f.undoStack.count(), 1);
-  QVERIFY(!f.area->strokeInProgress);
   const QImage committed = f.layer->getImageCopy();
-  f.mouse(QEvent::MouseMove, QPointF(200, 100), Qt::NoButton, Qt::LeftButton);
-  f.mouse(QEvent::MouseButtonRelease, QPointF(200, 100), Qt::LeftButton, Qt::NoButton);
+  if (f.area) {
+    QVERIFY(!f.area->strokeInProgress);
+    QVERIFY(f.area->getDirtyRect().isNull());
+    f.mouse(QEvent::MouseMove, QPointF(200, 100), Qt::NoButton, Qt::LeftButton);
+    f.mouse(QEvent::MouseButtonRelease, QPointF(200, 100), Qt::LeftButton, Qt::NoButton);
+  }
   QCOMPARE(f.undoStack.count(), 1);
   QVERIFY(f.layer->getImage() == committed);
   f.undoStack.undo();
   QCOMPARE(qAlpha(pixelAt(f.layer, 120, 100)), 0);
+}
+
+void TestBrushTools::layerRemovedInMidStrokeIsLeftAlone()
+{
+  // An undo with the button held can take the stroke's layer out of the sketch.
+  const TSmartPointerT<Layer> removed(f.layer);
+  f.setTool("PaintBrush");
+  f.mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
+  f.mouse(QEvent::MouseMove, QPointF(150, 100), Qt::NoButton, Qt::LeftButton);
+  const QImage painted = removed->getImageCopy();
+  f.sketch->removeLayer(f.layer);
+  f.sketch->setCurrentLayerIndex(0);
+  const QImage background = f.sketch->getLayer(0)->getImageCopy();
+  f.mouse(QEvent::MouseMove, QPointF(200, 100), Qt::NoButton, Qt::LeftButton);
+  f.mouse(QEvent::MouseButtonRelease, QPointF(250, 100), Qt::LeftButton, Qt::NoButton);
+  QCOMPARE(f.undoStack.count(), 0);
+  QVERIFY(!f.area->strokeInProgress);
+  QVERIFY(removed->getImage() == painted);
+  QVERIFY(f.sketch->getLayer(0)->getImage() == background);
 }
 
 void TestBrushTools::undoOnBackgroundBringsBackTransparency()

@@ -1,5 +1,6 @@
 #include "sketchareafixture.h"
 
+#include "camera.h"
 #include "rasterbrushtools.h"
 
 #include <QMimeData>
@@ -130,6 +131,9 @@ private slots:
   void droppedPictureIsImported();
   void leftAndRightStepThroughPanels();
   void heightFollowsCameraAspect();
+  void onlyLeavingTheBrushesCropsTheLayer_data();
+  void onlyLeavingTheBrushesCropsTheLayer();
+  void cameraHandlesOnlyWithCameraTool();
 
 private:
   SketchAreaFixture f;
@@ -271,6 +275,15 @@ void TestSketchArea::pressureReachesTool()
   f.mouse(QEvent::MouseButtonPress, QPointF(90, 90), Qt::RightButton, Qt::RightButton);
   f.mouse(QEvent::MouseButtonRelease, QPointF(90, 90), Qt::RightButton, Qt::NoButton);
   QCOMPARE(probe.calls, QStringList({"hover", "secondary"}));
+
+  // A pen hovering above the tablet hovers; a pen press with the right button presses, then secondary-presses.
+  probe.calls.clear();
+  f.tablet(QEvent::TabletMove, QPointF(95, 95), 0.0);
+  f.mouse(QEvent::MouseMove, QPointF(95, 95), Qt::NoButton, Qt::NoButton);
+  f.tablet(QEvent::TabletPress, QPointF(95, 95), 0.6);
+  f.mouse(QEvent::MouseButtonPress, QPointF(95, 95), Qt::RightButton, Qt::RightButton);
+  f.mouse(QEvent::MouseButtonRelease, QPointF(95, 95), Qt::RightButton, Qt::NoButton);
+  QCOMPARE(probe.calls, QStringList({"hover", "press", "secondary"}));
   handle->setTool(QStringLiteral("Pencil"));
 }
 
@@ -533,6 +546,49 @@ void TestSketchArea::heightFollowsCameraAspect()
   without.resize(400, 200);
   without.show();
   QCOMPARE(without.height(), 301);
+}
+
+void TestSketchArea::onlyLeavingTheBrushesCropsTheLayer_data()
+{
+  QTest::addColumn<QByteArray>("from");
+  QTest::addColumn<QByteArray>("to");
+  QTest::addColumn<bool>("cropped");
+  QTest::newRow("pencil to arrow") << QByteArray("Pencil") << QByteArray("Arrow") << true;
+  QTest::newRow("eraser to selection") << QByteArray("Eraser") << QByteArray("Selection") << true;
+  QTest::newRow("pencil to paint brush") << QByteArray("Pencil") << QByteArray("PaintBrush") << false;
+  QTest::newRow("zoom to airbrush") << QByteArray("Zoom") << QByteArray("AirBrush") << false;
+}
+
+void TestSketchArea::onlyLeavingTheBrushesCropsTheLayer()
+{
+  QFETCH(QByteArray, from);
+  QFETCH(QByteArray, to);
+  QFETCH(bool, cropped);
+  f.setTool(from.constData());
+  QImage pixels = f.layer->getImageCopy();
+  pixels.fill(Qt::transparent);
+  QPainter(&pixels).fillRect(QRect(100, 80, 50, 40), Qt::red);
+  f.layer->setRaster(pixels);
+  f.layer->expandToCanvas();
+  QVERIFY(f.layer->isFullCanvas);
+  f.setTool(to.constData());
+  QCOMPARE(!f.layer->isFullCanvas, cropped);
+  if (cropped)
+    QCOMPARE(f.layer->bbox, QRect(100, 80, 50, 40));
+}
+
+void TestSketchArea::cameraHandlesOnlyWithCameraTool()
+{
+  QVERIFY(dynamic_cast<Camera *>(f.sketch->getObject(0)));
+  // Two item tools without overlays of their own draw the same picture; the camera tool adds the handles.
+  f.setTool("Arrow");
+  const QImage arrow = f.area->grab().toImage();
+  f.setTool("Thumbnail");
+  const QImage thumbnail = f.area->grab().toImage();
+  f.setTool("Camera");
+  const QImage camera = f.area->grab().toImage();
+  QVERIFY(arrow == thumbnail);
+  QVERIFY(camera != arrow);
 }
 
 QTEST_MAIN(TestSketchArea)

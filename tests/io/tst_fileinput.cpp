@@ -200,6 +200,13 @@ private slots:
     QVERIFY(TApp::instance()->isAnimationStripVisible(2));
   }
 
+  void otherRootIsRefused()
+  {
+    QByteArray bytes = readAll(fixture(QStringLiteral("version-3.4a.qsb")));
+    bytes.replace("<Storyboard version=\"3.4a\">", "<Layout version=\"3.4a\">").replace("</Storyboard>", "</Layout>");
+    QCOMPARE(readAndSave(bytes, QStringLiteral("layout")), QStringLiteral("The file is not a valid Tavorin file."));
+  }
+
   void otherVersionsAreRefused_data()
   {
     QTest::addColumn<QString>("version");
@@ -244,6 +251,10 @@ private slots:
         << true;
     QTest::newRow("huge canvas") << edited("<canvasSize width=\"320\"", "<canvasSize width=\"2000000000\"") << false;
     QTest::newRow("huge durations") << edited("<Frames>11</Frames>", "<Frames>2147483647</Frames>") << true;
+    QTest::newRow("far boxes") << edited("<bbox X=\"", "<bbox X=\"-2000000000") << true;
+    QTest::newRow("huge timings") << edited("<StartOffset>", "<StartOffset>214748364")
+                                         .replace("<EndOffset>", "<EndOffset>214748364")
+                                  << true;
     QTest::newRow("fps zero") << edited("<fps>25</fps>", "<fps>0</fps>") << true;
     QTest::newRow("fps negative") << edited("<fps>25</fps>", "<fps>-30</fps>") << true;
     QTest::newRow("absurd counts") << edited("<SceneCount>2</SceneCount>", "<SceneCount>2147483647</SceneCount>")
@@ -281,6 +292,10 @@ private slots:
     QByteArray bytes = validDocument(m_dir.path() + QStringLiteral("/bounds"));
     bytes.replace("<fps>25</fps>", "<fps>0</fps>");
     bytes.replace("<Frames>11</Frames>", "<Frames>2147483647</Frames>");
+    // Boxes far off every picture, and timings beyond any panel, in layers and cameras alike.
+    bytes.replace("<bbox X=\"", "<bbox X=\"2000000000");
+    bytes.replace("<StartOffset>", "<StartOffset>214748364");
+    bytes.replace("<EaseIn>", "<EaseIn>-214748364");
     const QString file = m_dir.path() + QStringLiteral("/bounds/seed.qsb");
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
@@ -291,6 +306,13 @@ private slots:
     QCOMPARE(sb->getFps(), 24);
     QVERIFY(sb->getScene(0)->getPanel(0)->getDuration() > 1);
     QVERIFY(sb->getFrameCount() > 0);
+    Sketch *sketch = sb->getScene(0)->getPanel(0)->getSketch();
+    Layer *layer = sketch->getLayer(1);
+    QVERIFY(layer->bbox.isEmpty());
+    QVERIFY(layer->StartOffset >= 0 && layer->StartOffset <= 1000000);
+    QCOMPARE(layer->EaseIn, 0);
+    QVERIFY(sketch->getCamera()->StartOffset >= 0 && sketch->getCamera()->StartOffset <= 1000000);
+    QVERIFY(saveStoryBoard(sb.get(), file, true));
   }
 
   void unusableCanvasSizeKeepsTheStoryboards()

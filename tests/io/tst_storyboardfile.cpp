@@ -84,6 +84,52 @@ class TestStoryboardFile : public QObject
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
+  // For each element name, per occurrence ("Layer#1" is the second Layer), the names of its children with
+  // repeated neighbours written once, and ("@Layer#1") the names of its attributes, in file order.
+  static QMap<QString, QString> elementLayout(const QByteArray &xml)
+  {
+    QMap<QString, QString> layout;
+    QMap<QString, int> seen;
+    QStringList open;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+      const QXmlStreamReader::TokenType token = reader.readNext();
+      if (token == QXmlStreamReader::EndElement) {
+        open.removeLast();
+      } else if (token == QXmlStreamReader::StartElement) {
+        const QString name = reader.name().toString();
+        if (!open.isEmpty()) {
+          QString &children = layout[open.last()];
+          if (!children.endsWith(QLatin1Char(' ') + name) && children != name)
+            children += (children.isEmpty() ? QString() : QStringLiteral(" ")) + name;
+        }
+        const QString key = name + QLatin1Char('#') + QString::number(seen[name]++);
+        QStringList attributes;
+        for (const QXmlStreamAttribute &attribute : reader.attributes())
+          attributes << attribute.name().toString();
+        layout[QLatin1Char('@') + key] = attributes.join(QLatin1Char(' '));
+        layout[key];
+        open << key;
+      }
+    }
+    return layout;
+  }
+
+  // The layout of the full storyboard saved in the current form and exported in the 3.3 form, made once.
+  QMap<QString, QString> savedLayout(bool v33)
+  {
+    static QMap<QString, QString> layouts[2];
+    if (layouts[v33].isEmpty()) {
+      const QString sound = makeSound(QStringLiteral("layout"), QStringLiteral("hum.wav"), "RIFF-hum");
+      std::unique_ptr<StoryBoard> sb = buildFullStoryBoard(*m_tracks, *m_notes, sound);
+      const QString file = path(v33 ? QStringLiteral("layout.c2D") : QStringLiteral("layout.qsb"));
+      StoryboardXmlWriter writer(sb.get(), QFileInfo(file));
+      if (v33 ? writer.exportV33ToFile() : writer.saveToFile(true))
+        layouts[v33] = elementLayout(fileContent(file));
+    }
+    return layouts[v33];
+  }
+
 private slots:
   void init()
   {
@@ -156,6 +202,106 @@ private slots:
     QCOMPARE(reloadedTracks.tracks[1]->name, QStringLiteral("Empty"));
     QCOMPARE(TApp::instance()->isAnimationStripVisible(0), true);
     QCOMPARE(TApp::instance()->isAnimationStripVisible(1), false);
+  }
+
+  void elementsAreWrittenInTheirOrder_data()
+  {
+    QTest::addColumn<bool>("v33");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("content");
+    const QString settings = QStringLiteral("production title episode episodeCode frameCountOffset FieldAR fps %1"
+                                            "defaultCameraSize verticalFit printHighRes cameraSize canvasSize");
+    const QString timing = QStringLiteral(" StartOffset EndOffset EaseIn EaseOut");
+    const QString cameraKeys = QStringLiteral("StartPos StartScale StartAngle EndPos EndScale EndAngle") + timing;
+    const QString layerStart = QStringLiteral("currentMatrixPos startPlacement endPlacement ");
+    const QString path = QStringLiteral("hasLinearPath curveControlPoint ");
+    for (bool v33 : {false, true}) {
+      auto row = [&](const char *element, const QString &content) {
+        QTest::addRow("%s %s", v33 ? "3.3" : "3.4", element) << v33 << QString::fromLatin1(element) << content;
+      };
+      row("@Storyboard#0", QStringLiteral("version"));
+      row("Storyboard#0", v33 ? QStringLiteral("Settings Info Scene AudioStrip AnimationStrip")
+                              : QStringLiteral("Captions Settings Notes Info Scene AudioStrip Dialogue AnimationStrip"));
+      row("Settings#0", settings.arg(v33 ? QString() : QStringLiteral("shrink ")));
+      row("Info#0", QStringLiteral("SceneCount AudioStripCount TimeLineScaleFactor"));
+      row("Scene#0", v33 ? QStringLiteral("Panel") : QStringLiteral("Panel XSheetPage"));
+      row("Panel#0", v33 ? QStringLiteral("Note1 Note2 Frames Sketch StartTransition EndTransition")
+                         : QStringLiteral("Note1 Note2 Frames Sketch PanelCaptions StartTransition EndTransition"));
+      row("Panel#1", v33 ? QStringLiteral("Note1 Note2 Frames Sketch StartTransition EndTransition SketchNote")
+                         : QStringLiteral("Note1 Note2 Frames Sketch PanelCaptions StartTransition EndTransition "
+                                          "SketchNote"));
+      row("Sketch#0", QStringLiteral("MainMatrix Layer Arrow Text Camera"));
+      row("Layer#0", layerStart + (v33 ? QString() : path) + QStringLiteral("pixmap name locked hidden"));
+      row("Layer#1", layerStart + (v33 ? QString() : path) + QStringLiteral("pixmap bbox name locked hidden") + timing);
+      row("@startPlacement#0", QStringLiteral("posX posY scaleX scaleY angle centerX centerY"));
+      row("@bbox#0", QStringLiteral("X Y W H"));
+      row("@MainMatrix#0", QStringLiteral("m11 m12 m21 m22 dx dy"));
+      row("Arrow#0", QStringLiteral("ArrowText BorderSize Start Mid End Edge StartWidth EndWidth"));
+      row("Text#0", QStringLiteral("Rect Html"));
+      row("Camera#0", v33 ? cameraKeys
+                          : QStringLiteral("StartLabel EndLabel hasLinearPath startCameraLinked endCameraLinked "
+                                           "curveControlPoint ") + cameraKeys);
+      row("StartTransition#0", QStringLiteral("Type Duration StartDuration EndDuration Color"));
+      row("@Color#0", QStringLiteral("R G B"));
+      row("SketchNote#0", QStringLiteral("MainMatrix SketchNoteLayer"));
+      row("SketchNoteLayer#0", QStringLiteral("matrix pixmap"));
+      row("@AudioStrip#0", QStringLiteral("name visible volume enabled"));
+      row("SoundSequence#0", QStringLiteral("startFrame fileName startOffset endOffset"));
+      row("@AnimationStrip#0", QStringLiteral("index visible"));
+      row("@cameraSize#0", QStringLiteral("width height"));
+      if (!v33) {
+        row("Captions#0", QStringLiteral("CaptionTitle"));
+        row("Notes#0", QStringLiteral("text"));
+        row("PanelCaptions#0", QStringLiteral("Text"));
+        row("XSheetPage#0", QStringLiteral("XSheetSketch"));
+        row("XSheetSketch#0", QStringLiteral("XSheetLayer Thumb"));
+        row("XSheetSketch#1", QString());
+        row("XSheetLayer#0", QStringLiteral("pixmap"));
+        row("Thumb#0", QStringLiteral("Frame Rect"));
+        row("@Dialogue#0", QStringLiteral("index"));
+        row("@Row#0", QStringLiteral("Frame Comment Phoneme"));
+      }
+    }
+  }
+  void elementsAreWrittenInTheirOrder()
+  {
+    QFETCH(bool, v33);
+    QFETCH(QString, element);
+    QFETCH(QString, content);
+    const QMap<QString, QString> layout = savedLayout(v33);
+    QVERIFY(!layout.isEmpty());
+    QVERIFY2(layout.contains(element), qPrintable(element));
+    QCOMPARE(layout.value(element), content);
+  }
+
+  void textsWithCharactersXmlCannotHoldAreSaved()
+  {
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    auto *scene = new Halvern::Scene(true);
+    sb->addScene(scene);
+    auto *panel = new Halvern::Panel(scene, true);
+    const QString bad = QStringLiteral("a") + QChar(0) + QChar(1) + QChar(0xFFFE) + QChar(0xD800) + QStringLiteral("b\tc");
+    const QString kept = QStringLiteral("ab\tc");
+    panel->setNote1(bad);
+    panel->setCaptionText(0, bad);
+    panel->getSketch()->getLayer(0)->name = bad;
+    sb->setTitle(bad + QString::fromUtf8("\xF0\x9F\x98\x80"));
+    sb->getDialogue(0)->setEntry(2, bad, bad);
+    m_tracks->addAudioStrip(bad, true, true, 1);
+    sb->rebuildPanelIndex();
+    QString error;
+    QVERIFY2(saveStoryBoard(sb.get(), path(QStringLiteral("chars.qsb")), true, nullptr, &error), qPrintable(error));
+
+    TestAudioTrackStore tracks;
+    std::unique_ptr<StoryBoard> reloaded = openStoryBoard(path(QStringLiteral("chars.qsb")), &error);
+    QVERIFY2(reloaded, qPrintable(error));
+    Halvern::Panel *read = reloaded->getScene(0)->getPanel(0);
+    QCOMPARE(read->getNote1(), kept);
+    QCOMPARE(read->getCaption(0)->text, kept);
+    QCOMPARE(read->getSketch()->getLayer(0)->name, kept);
+    QCOMPARE(reloaded->getTitle(), kept + QString::fromUtf8("\xF0\x9F\x98\x80"));
+    QCOMPARE(reloaded->getDialogue(0)->getEntry(2), Dialogue::Entry(kept, kept));
+    QCOMPARE(tracks.tracks.at(0)->name, kept);
   }
 
   void sameNamedSoundsAreBothKept()
@@ -344,6 +490,33 @@ private slots:
     std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
     QVERIFY(reopened);
     compareAll(allPictures(reopened.get()), expected);
+  }
+
+  void pictureOfAnotherFormatIsWrittenAsPng()
+  {
+    const QString file = path(QStringLiteral("old.qsb"));
+    std::unique_ptr<StoryBoard> saved = savedStoryBoard(QStringLiteral("old.qsb"), {1});
+    QVERIFY(saved);
+    const QString png = path(QStringLiteral("old/old_1_1_2.png"));
+    const QString bmp = path(QStringLiteral("old/old_1_1_2.bmp"));
+    const QImage picture(png);
+    QVERIFY(picture.convertToFormat(QImage::Format_RGB32).save(bmp));
+    QVERIFY(QFile::remove(png));
+    QByteArray xml = fileContent(file);
+    xml.replace("old_1_1_2.png", "old_1_1_2.bmp");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(xml);
+    out.close();
+
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    int written = 0;
+    QVERIFY(saveStoryBoard(sb.get(), file, true, &written));
+    QCOMPARE(written, 1);
+    QVERIFY(QFileInfo::exists(bmp));
+    QVERIFY(fileContent(file).contains("<pixmap>old_1_1_2.png</pixmap>"));
+    comparePictures(QImage(png).convertToFormat(QImage::Format_RGB32), QImage(bmp).convertToFormat(QImage::Format_RGB32));
   }
 
   void missingPictureIsWrittenAgain()

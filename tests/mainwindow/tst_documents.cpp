@@ -590,6 +590,24 @@ void TestDocuments::fullScreenFollowsPanelsAndLayers()
   QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
   QCOMPARE(first->getCurrentLayerIndex(), 1);
 
+  // "+" adds a blank layer as one step; undo takes it away again.
+  QUndoStack *stack = m_window->getUndoStack();
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->addButtonRect().center());
+  QCOMPARE(stack->undoText(), QStringLiteral("Add Layer"));
+  QCOMPARE(tabs->count(), 4);
+  QCOMPARE(tabs->tabText(3), QStringLiteral("Layer"));
+  QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(tabs->count(), 3);
+
+  // Dragging tab 2 onto tab 1 swaps the two layers in one step "Move Layer".
+  Layer *second = first->getLayer(2);
+  QTest::mousePress(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(2).center());
+  QTest::mouseMove(tabs, tabs->tabRect(1).center());
+  QTest::mouseRelease(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+  QCOMPARE(stack->undoText(), QStringLiteral("Move Layer"));
+  QCOMPARE(first->getLayer(1), second);
+  QCOMPARE(tabs->currentIndex, 1);
+
   // A new current panel (here the one a new scene brings) is shown with its own layers.
   Halvern::Scene *scene = addScene(1);
   QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), scene->getPanel(0));

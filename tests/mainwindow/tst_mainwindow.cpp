@@ -3,6 +3,7 @@
 #include "hvsliderlineedit.h"
 #include "mainwindow.h"
 #include "msgbox.h"
+#include "notesstore.h"
 #include "presetchooser.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
@@ -144,6 +146,9 @@ private slots:
   void recentFilesShowAtMostFive();
   void settingsSurviveClosingAndConstructing();
   void cancelledCloseKeepsWindowAndWritesNothing();
+  void unusableStoredValuesKeepTheDefaults_data();
+  void unusableStoredValuesKeepTheDefaults();
+  void notesSurviveSavingAndOpening();
 
 private:
   void showAndActivate();
@@ -211,6 +216,11 @@ void TestMainWindow::constructsWithoutStoryboard()
   QCOMPARE(m_window->windowTitle(), QStringLiteral("Tavorin 3.4.2"));
   QCOMPARE(m_window->minimumSize(), QSize(1024, 560));
   QCOMPARE(app->getCurrentColor(), m_window->colorChooserWidget()->getCurrentColor());
+
+  // A first run, with no stored geometry, centres a 1024 x 768 area on the screen.
+  app->restoreMainWindowGeometry();
+  const QRect screen = m_window->screen()->geometry();
+  QCOMPARE(m_window->pos(), QPoint(int((screen.width() - 1024) * 0.5), int((screen.height() - 768) * 0.5)));
 }
 
 void TestMainWindow::documentActionsFollowTheStoryboard()
@@ -637,6 +647,64 @@ void TestMainWindow::cancelledCloseKeepsWindowAndWritesNothing()
   setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 2; });
   QVERIFY(m_window->close());
   QVERIFY(QSettings().contains(QStringLiteral("Preferences/TimeCode")));
+}
+
+// The preference fields that a damaged store could otherwise set to values the program cannot use.
+QVariant preferenceField(const QString &key)
+{
+  const TApp *app = TApp::instance();
+  const QHash<QString, QVariant> fields = {{"FPS", app->fps},
+                                           {"DefaultPanelDuration", app->defaultPanelDuration},
+                                           {"MarkerInterval", app->markerInterval},
+                                           {"ThumbnailSize", app->thumbnailSize},
+                                           {"PanelsPerRow", app->panelsPerRow},
+                                           {"CanvasSize", app->canvasSize},
+                                           {"CameraSize", app->cameraSize},
+                                           {"lastImageExportFolder", app->lastImageExportFolder}};
+  return fields.value(key);
+}
+
+void TestMainWindow::unusableStoredValuesKeepTheDefaults_data()
+{
+  QTest::addColumn<QString>("key");
+  QTest::addColumn<QVariant>("stored");
+  QTest::newRow("zero frame rate") << "FPS" << QVariant(QStringLiteral("0"));
+  QTest::newRow("frame rate not a number") << "FPS" << QVariant(QStringLiteral("twelve"));
+  QTest::newRow("negative panel duration") << "DefaultPanelDuration" << QVariant(QStringLiteral("-3"));
+  QTest::newRow("zero marker interval") << "MarkerInterval" << QVariant(0);
+  QTest::newRow("thumbnail beyond the page") << "ThumbnailSize" << QVariant(500);
+  QTest::newRow("no panels per row") << "PanelsPerRow" << QVariant(0);
+  QTest::newRow("empty canvas") << "CanvasSize" << QVariant(QSize(0, 480));
+  QTest::newRow("canvas too large to allocate") << "CanvasSize" << QVariant(QSize(100000, 100000));
+  QTest::newRow("invalid camera") << "CameraSize" << QVariant(QSize(-1, -1));
+  QTest::newRow("export folder gone") << "lastImageExportFolder" << QVariant(m_root.filePath(QStringLiteral("gone")));
+}
+
+void TestMainWindow::unusableStoredValuesKeepTheDefaults()
+{
+  QFETCH(QString, key);
+  QFETCH(QVariant, stored);
+  m_window.reset();
+  const QVariant before = preferenceField(key);
+  QVERIFY(before.isValid());
+  QSettings().setValue(QStringLiteral("Preferences/") + key, stored);
+  m_window.reset(new MainWindow);
+  QCOMPARE(preferenceField(key), before);
+}
+
+void TestMainWindow::notesSurviveSavingAndOpening()
+{
+  // The file code reaches the notes only through the window.
+  QCOMPARE(NotesStore::instance(), static_cast<NotesStore *>(m_window.get()));
+  const QString path = m_root.filePath(QStringLiteral("notes.qsb"));
+  m_window->resetStoryBoard();
+  m_window->setNotesHtml(QStringLiteral("<p>Shoot at dawn</p>"));
+  QVERIFY(m_window->saveFile(path));
+  m_window->setNotesHtml(QString());
+  QVERIFY(m_window->loadFile(path));
+  QVERIFY(m_window->getNotesHtml().contains(QStringLiteral("Shoot at dawn")));
+  m_window.reset();
+  QCOMPARE(NotesStore::instance(), nullptr);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,7 +1,11 @@
 #include "hvsliderlineedit.h"
+#include "layer.h"
+#include "layerselection.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "scene.h"
+#include "selectionhandle.h"
+#include "sketch.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -72,6 +76,7 @@ private slots:
   void sliderValueOutsideTheRangeIsIgnored();
   void textInRowOneReachesTheTool();
   void movementAndSelectionModesTellTheTool();
+  void layerSelectionShowsTheEditedPlacement();
   void totalTimeUsesFormatZero();
   void currentTimeEndsWithTheCurrentPanel();
 
@@ -168,6 +173,33 @@ void TestToolOptions::movementAndSelectionModesTellTheTool()
   options.checkEndPosition();
   QVERIFY(options.endPositionAction()->isChecked());
   QCOMPARE(tool.edited.size(), 5);
+}
+
+void TestToolOptions::layerSelectionShowsTheEditedPlacement()
+{
+  ToolOptions options;
+  StoryBoard *storyBoard = installStoryBoard({4});
+  Halvern::Panel *panel = storyBoard->getPanel(0);
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  Sketch *sketch = panel->getSketch();
+  Layer *layer = sketch->getCurrentLayer();
+  QVERIFY(layer);
+
+  layer->currentMatrixPos = 1;
+  LayerSelection *selection = TApp::instance()->getLayerSelection();
+  selection->select(sketch->getCurrentLayerIndex(), sketch, true);
+  selection->makeCurrent();
+  emit TApp::instance()->getSelectionHandle()->selectionChanged();
+  QVERIFY(options.endPositionAction()->isChecked());
+
+  layer->currentMatrixPos = 0;
+  emit TApp::instance()->getSelectionHandle()->selectionChanged();
+  QVERIFY(options.startPositionAction()->isChecked());
+
+  // An emptied selection leaves the actions as they are.
+  layer->currentMatrixPos = 1;
+  selection->selectNone(true);
+  QVERIFY(options.startPositionAction()->isChecked());
 }
 
 void TestToolOptions::totalTimeUsesFormatZero()

@@ -131,6 +131,7 @@ private slots:
   void cameraFraming();
   void cameraCurvedPath();
   void cameraMatrixFramesOutput();
+  void paintFrameThroughCamera_data();
   void paintFrameThroughCamera();
   void dissolveQuantities_data();
   void dissolveQuantities();
@@ -485,9 +486,26 @@ void TestRender::cameraMatrixFramesOutput()
   QVERIFY(std::abs(right.y() - (30 - 2 * 4)) < 1e-9);
 }
 
+void TestRender::paintFrameThroughCamera_data()
+{
+  QTest::addColumn<QSize>("output");
+  QTest::addColumn<QPoint>("inSquare");
+  QTest::addColumn<QPoint>("besideSquare");
+
+  // The end frame spans x 0 .. 20 and y 2.5 .. 17.5 of the canvas; the square covers 8 .. 12 on both axes.
+  // At 80 x 60 the camera enlarges four times (the layers are composed first), at 10 x 7.5 it halves (each
+  // layer goes straight onto the output).
+  QTest::newRow("enlarging") << QSize(80, 60) << QPoint(40, 30) << QPoint(28, 30);
+  QTest::newRow("reducing") << QSize(10, 8) << QPoint(5, 3) << QPoint(1, 3);
+}
+
 void TestRender::paintFrameThroughCamera()
 {
-  // The player's road: the frame painted under the camera matrix, each layer transformed once.
+  QFETCH(QSize, output);
+  QFETCH(QPoint, inSquare);
+  QFETCH(QPoint, besideSquare);
+
+  // The player's road: the frame painted under the camera matrix.
   Board board({12});
   board.paintBackground(Qt::blue);
   board.addSquare(Qt::red, at(8, 8), at(8, 8));
@@ -495,25 +513,23 @@ void TestRender::paintFrameThroughCamera()
   camera->setEndPos(QPointF(10, 10));
   camera->setEndScale(0.5);
 
-  QImage output = filled(QSize(80, 60), Qt::black);
-  QPainter painter(&output);
-  painter.setWorldTransform(board.sketch()->getCameraMatrixAt(11, output.size()));
+  QImage painted = filled(output, Qt::black);
+  QPainter painter(&painted);
+  painter.setWorldTransform(board.sketch()->getCameraMatrixAt(11, output));
   board.sketch()->paintFrame(painter, 11, false, nullptr);
   painter.end();
-  // The end frame spans x 0 .. 20, y 2.5 .. 17.5 on the canvas at 4x: the square at 8 .. 12 covers output x
-  // 32 .. 48 and y 22 .. 38.
-  COMPARE_PIXEL(output, 40, 30, QColor(Qt::red));
-  COMPARE_PIXEL(output, 28, 30, QColor(Qt::blue));
-  COMPARE_PIXEL(output, 52, 30, QColor(Qt::blue));
+  COMPARE_PIXEL(painted, inSquare.x(), inSquare.y(), QColor(Qt::red));
+  COMPARE_PIXEL(painted, besideSquare.x(), besideSquare.y(), QColor(Qt::blue));
 
-  // The same through the picture renderFrame makes.
-  QImage viaPicture = filled(QSize(80, 60), Qt::black);
+  // The same as drawing the picture renderFrame makes under that matrix.
+  QImage viaPicture = filled(output, Qt::black);
   QPainter second(&viaPicture);
-  second.setWorldTransform(board.sketch()->getCameraMatrixAt(11, viaPicture.size()));
+  second.setRenderHint(QPainter::SmoothPixmapTransform);
+  second.setWorldTransform(board.sketch()->getCameraMatrixAt(11, output));
   second.drawImage(0, 0, board.sketch()->renderFrame(11, false, false, nullptr));
   second.end();
-  for (const QPoint &p : {QPoint(40, 30), QPoint(28, 30), QPoint(52, 30), QPoint(5, 5)})
-    COMPARE_PIXEL(viaPicture, p.x(), p.y(), pixel(output, p.x(), p.y()));
+  for (const QPoint &p : {inSquare, besideSquare, QPoint(0, output.height() / 2)})
+    COMPARE_PIXEL(viaPicture, p.x(), p.y(), pixel(painted, p.x(), p.y()));
 }
 
 void TestRender::dissolveQuantities_data()
