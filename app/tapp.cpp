@@ -476,9 +476,10 @@ void TApp::loadSettings()
   if (ColorSwatches *colors = m_mainWindow ? m_mainWindow->getColorChooser() : nullptr) {
     settings.beginGroup(QStringLiteral("Colors"));
     for (int i = 0; i < 4; ++i) {
-      const QVariant value = settings.value(QStringLiteral("Color%1").arg(i));
-      if (hasValue(value))
-        colors->setColor(i, toColor(value));
+      // A swatch without a valid colour would draw with nothing; it keeps its default.
+      const QColor color = toColor(settings.value(QStringLiteral("Color%1").arg(i)));
+      if (color.isValid())
+        colors->setColor(i, color);
     }
     settings.endGroup();
   }

@@ -155,8 +155,8 @@ ToolOptions::ToolOptions(QWidget *parent) : QWidget(parent)
   filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   layout->addWidget(filler);
   // Beside the presets and the pressure switch, 280 pixels left the sliders too short to drag with a pen; the extra
-  // width goes to them.
-  setFixedWidth(360);
+  // width goes to them, and the main tool bar still fits a 1366-pixel screen.
+  setFixedWidth(330);
 
   connect(TApp::instance()->getSelectionHandle(), &SelectionHandle::selectionChanged, this,
           &ToolOptions::onSelectionChanged);

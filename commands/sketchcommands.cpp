@@ -74,7 +74,7 @@ public:
   void undo() override
   {
     putCanvasPixels(m_layer.getPointer(), m_oldPixels);
-    // Stored after the crop, which moves the pivot, so that the placements come back as they were.
+    // The placements the layer had before it was cleared, which redo reset to the default.
     if (!m_layer->isBackground) {
       m_layer->setPlacement(m_startPlacement, StartMatrix);
       m_layer->setPlacement(m_endPlacement, EndMatrix);
@@ -271,7 +271,7 @@ void UndoImportImage::undo()
     painter.drawImage(0, 0, m_oldImage);
   }
   putCanvasPixels(layer, image);
-  // The crop moves the pivot; the placements come back as they were before the import.
+  // The placements the layer had before the import, whatever was done to them since.
   layer->setPlacement(m_startPlacement, StartMatrix);
   layer->setPlacement(m_endPlacement, EndMatrix);
   m_sketch->notifySketchModified();

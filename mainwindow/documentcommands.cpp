@@ -8,6 +8,7 @@
 #include "panelhandle.h"
 #include "scene.h"
 #include "selectionhandle.h"
+#include "sidefolder.h"
 #include "singleviewframe.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
@@ -233,7 +234,7 @@ bool MainWindow::saveFile(const QString &path)
 
   // Saving under another name writes every picture into the new side folder; saving over the document's own
   // file (or its first save) moves the pictures already there and writes only the changed ones.
-  const bool underAnotherName = !currentFile.isEmpty() && currentFile != path;
+  const bool underAnotherName = !currentFile.isEmpty() && !SideFolder::isSameFile(currentFile, path);
   StoryboardXmlWriter writer(handle->getStoryBoard(), QFileInfo(path));
   writer.setProgressParent(this);
   // The writer replaces the file only once the new document is complete, so a failure leaves it as it was.

@@ -13,6 +13,8 @@
 
 #include <QVBoxLayout>
 
+#include <cmath>
+
 FullScreenViewFrame::FullScreenViewFrame(QWidget *parent) : QWidget(parent)
 {
   layerTabBar = new HvTabBar(this);
@@ -24,7 +26,7 @@ FullScreenViewFrame::FullScreenViewFrame(QWidget *parent) : QWidget(parent)
   layout->setSpacing(0);
   layout->setAlignment(Qt::AlignTop);
   layout->addWidget(layerTabBar, 0);
-  layout->addWidget(sketchArea, 0);
+  layout->addWidget(sketchArea, 0, Qt::AlignHCenter);
 
   connect(layerTabBar, &HvTabBar::currentIndexChanged, this, &FullScreenViewFrame::onCurrentLayerChanged);
   connect(layerTabBar, &HvTabBar::lockChanged, this, &FullScreenViewFrame::onLayerLockChanged);
@@ -38,6 +40,7 @@ FullScreenViewFrame::FullScreenViewFrame(QWidget *parent) : QWidget(parent)
   StoryBoardHandle *storyBoardHandle = app->getStoryBoardHandle();
   connect(storyBoardHandle, &StoryBoardHandle::storyBoardChanged, this, &FullScreenViewFrame::updateLayerTabs);
   connect(storyBoardHandle, &StoryBoardHandle::storyBoardHasToDelete, this, &FullScreenViewFrame::reset);
+  connect(storyBoardHandle, &StoryBoardHandle::cameraSizeChanged, this, &FullScreenViewFrame::fitCanvas);
   connect(app->getPanelHandle(), &PanelHandle::panelSwitched, this, &FullScreenViewFrame::onPanelSwitched);
 }
 
@@ -92,6 +95,27 @@ void FullScreenViewFrame::showEvent(QShowEvent *event)
 {
   QWidget::showEvent(event);
   updateLayerTabs();
+}
+
+void FullScreenViewFrame::resizeEvent(QResizeEvent *event)
+{
+  QWidget::resizeEvent(event);
+  fitCanvas();
+}
+
+void FullScreenViewFrame::fitCanvas()
+{
+  const QSize camera = TApp::instance()->getStoryBoardHandle()->getCameraSize();
+  const double aspect = camera.width() > 0 && camera.height() > 0 ? double(camera.width()) / camera.height() : 1.33;
+  const int availableWidth = width();
+  const int availableHeight = height() - layerTabBar->sizeHint().height();
+  if (availableWidth <= 0 || availableHeight <= 0)
+    return;
+  int canvasWidth = availableWidth;
+  if (availableWidth > availableHeight * aspect)
+    canvasWidth = int(availableHeight * aspect);
+  // The canvas itself keeps its height at its width over the camera's aspect.
+  sketchArea->setFixedSize(canvasWidth, int(std::lround(canvasWidth / aspect)));
 }
 
 void FullScreenViewFrame::onCurrentLayerChanged(int index)

@@ -41,6 +41,12 @@ public slots:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+  // The canvas takes the largest size of the camera's shape that fits under the tabs, so that the whole
+  // canvas is seen on a screen of any shape.
+  void fitCanvas();
 
 private:
   // Hiding or locking is saved with the storyboard, so it counts as a change to save, without an undo step.

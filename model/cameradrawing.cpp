@@ -17,6 +17,10 @@ const QColor cornerPathColor(180, 0, 0);
 const QColor markFrameColor(180, 180, 180);
 const QColor markGlyphColor(120, 120, 120);
 
+// A turning corner path gets a point per ten units of arc; a frame scaled to absurd sizes (a damaged file)
+// must not make that millions of points.
+const double maxCornerPathPoints = 4096.0;
+
 // Handle sizes before the first drawHandles call, as drawn at zoom 1.
 const double defaultHandleSize = 6.0;
 const double defaultMarkSize = 5.0;
@@ -27,7 +31,7 @@ double matrixZoom(const QTransform &matrix)
   return zoom > 0.0 ? zoom : 1.0;
 }
 
-// Turns a vector by degrees the way the camera's rotation turns it on the screen.
+// Turns a vector by an angle in radians the way the camera's rotation turns it on the screen.
 QPointF rotated(const QPointF &v, double radians)
 {
   const double c = std::cos(radians);
@@ -221,7 +225,7 @@ void Camera::drawCornerPath(QPainter *painter, double zoom, int sx, int sy)
   if (hasLinearPath && std::abs(startRadians - endRadians) > 0.001) {
     const double reach = std::max(std::hypot(startCorner.x(), startCorner.y()), std::hypot(endCorner.x(), endCorner.y()));
     const double k = reach * std::abs(startRadians - endRadians) / 10.0;
-    const int n = k < 10.0 ? 10 : int(k);
+    const int n = k < 10.0 || !std::isfinite(k) ? 10 : int(std::min(k, maxCornerPathPoints));
     QPolygonF points;
     for (int i = 0; i < n; ++i) {
       const double f = double(i) / (n - 1);

@@ -119,19 +119,21 @@ struct CameraWeight
   double t = 0.0;
 };
 
+// Computed in doubles: timing values read from a file may lie anywhere in the int range.
 CameraWeight cameraWeightAt(const Camera *camera, int frame, int frames)
 {
   CameraWeight weight;
-  const int last = frames - 1;
+  const double last = double(frames) - 1.0;
   if (!camera->startPlaced || !camera->endPlaced || frame <= camera->StartOffset || frame <= 0)
     return weight;
   weight.atStart = false;
-  if (frame > last - camera->EndOffset || frame > last) {
+  const double endFrame = last - camera->EndOffset;
+  if (frame > endFrame || frame > last) {
     weight.atEnd = true;
     weight.t = 1.0;
     return weight;
   }
-  weight.t = easeInOut(frame, camera->StartOffset, camera->EaseIn, last - camera->EaseOut, last - camera->EndOffset);
+  weight.t = easeInOut(frame, camera->StartOffset, camera->EaseIn, last - camera->EaseOut, endFrame);
   return weight;
 }
 

@@ -8,6 +8,8 @@
 #include "xsheetthumb.h"
 #include "xsheetviewerinfo.h"
 
+#include <limits>
+
 XSheetThumbPicture::~XSheetThumbPicture() = default;
 
 XSheetPage::XSheetPage(Halvern::Scene *scene)
@@ -95,17 +97,20 @@ QList<QPair<int, int>> XSheetPage::getThumbPanels(int thumbRows) const
   QList<QPair<int, int>> result;
   if (!m_scene)
     return result;
-  const int firstFrame = (m_pageNumber - 1) * FramesPerPage;
-  const int endFrame = m_pageNumber * FramesPerPage;
-  int start = 0;
-  int last = 0;
+  // In 64 bits: page numbers and panel lengths read from a file may lie anywhere in the int range.
+  const qint64 firstFrame = (m_pageNumber - 1LL) * FramesPerPage;
+  const qint64 endFrame = qint64(m_pageNumber) * FramesPerPage;
+  if (endFrame > std::numeric_limits<int>::max())
+    return result;
+  qint64 start = 0;
+  qint64 last = 0;
   for (int i = 0; i < m_scene->getPanelCount(); start += m_scene->getPanel(i)->getDuration(), ++i) {
     if (start < firstFrame)
       continue;
     if (start >= endFrame)
       break;
     if (start == 0 || start - last > thumbRows) {
-      result.append(qMakePair(i, start));
+      result.append(qMakePair(i, int(start)));
       last = start;
     }
   }
@@ -120,12 +125,12 @@ void XSheetPage::generateThumbs()
   const QRect rect =
       getThumbRect(context->getThumbnailSize(), context->getThumbnailAlignment(), context->getCameraAspectRatio());
   const int rows = rect.height() / XSheetViewerInfo::getRowHeight();
-  const int firstFrame = (m_pageNumber - 1) * FramesPerPage;
+  const qint64 firstFrame = (m_pageNumber - 1LL) * FramesPerPage;
   const QList<QPair<int, int>> panels = getThumbPanels(rows);
   for (const QPair<int, int> &panel : panels) {
     auto *thumb = new XSheetThumb(this);
     thumb->setRect(rect);
-    thumb->setFrame(panel.second - firstFrame);
+    thumb->setFrame(int(panel.second - firstFrame));
     thumb->updateImage();
     insertThumb(panel.first, thumb);
   }

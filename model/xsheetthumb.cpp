@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <limits>
+
 namespace
 {
 // The lowest row a thumbnail can be anchored to, and how far below the last row its bottom may reach.
@@ -122,7 +124,12 @@ QImage XSheetThumb::renderPanelPicture() const
 {
   if (!m_scene || !m_page || !XSheetViewerInfo::isAttached())
     return QImage();
-  const int frame = (m_page->getPageNumber() - 1) * XSheetViewerInfo::getFramesPerPage() + m_frame;
+  // Page numbers and frames read from a file may lie anywhere in the int range.
+  const qint64 globalFrame =
+      qint64(m_page->getPageNumber() - 1LL) * XSheetViewerInfo::getFramesPerPage() + m_frame;
+  if (globalFrame < 0 || globalFrame > std::numeric_limits<int>::max())
+    return QImage();
+  const int frame = int(globalFrame);
   int startFrame = 0;
   const Halvern::Panel *panel = m_scene->getPanelAtFrame(frame, startFrame);
   Sketch *sketch = panel ? panel->getSketch() : nullptr;

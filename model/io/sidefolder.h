@@ -18,7 +18,8 @@ public:
   // Makes the folder when it is missing; false with the system's error text when that fails.
   bool make(QString *errorText) const;
 
-  // A plain file name: not empty, no separator, no drive, not "." or "..", no control characters.
+  // A plain file name: not empty, no separator, no drive (a colon on Windows), not "." or "..", no control
+  // characters.
   static bool isPlainFileName(const QString &name);
   // The path of a file name inside the folder, or an empty text when the name is not a plain file name.
   QString filePath(const QString &name) const;

@@ -134,6 +134,8 @@ private slots:
   void onlyLeavingTheBrushesCropsTheLayer_data();
   void onlyLeavingTheBrushesCropsTheLayer();
   void cameraHandlesOnlyWithCameraTool();
+  void cursorShowsWhyNothingIsDrawn_data();
+  void cursorShowsWhyNothingIsDrawn();
 
 private:
   SketchAreaFixture f;
@@ -589,6 +591,37 @@ void TestSketchArea::cameraHandlesOnlyWithCameraTool()
   const QImage camera = f.area->grab().toImage();
   QVERIFY(arrow == thumbnail);
   QVERIFY(camera != arrow);
+}
+
+void TestSketchArea::cursorShowsWhyNothingIsDrawn_data()
+{
+  QTest::addColumn<QString>("layerState");
+  QTest::addColumn<QString>("picture");
+  QTest::newRow("locked") << QStringLiteral("locked") << QStringLiteral(":Resources/nodraw_lock.png");
+  QTest::newRow("hidden and locked") << QStringLiteral("both") << QStringLiteral(":Resources/nodraw_lock.png");
+  QTest::newRow("hidden") << QStringLiteral("hidden") << QStringLiteral(":Resources/nodraw_visibility.png");
+  QTest::newRow("no current layer") << QStringLiteral("none") << QString();
+}
+
+void TestSketchArea::cursorShowsWhyNothingIsDrawn()
+{
+  QFETCH(QString, layerState);
+  QFETCH(QString, picture);
+  f.layer->locked = layerState == QLatin1String("locked") || layerState == QLatin1String("both");
+  f.layer->hidden = layerState == QLatin1String("hidden") || layerState == QLatin1String("both");
+  if (layerState == QLatin1String("none"))
+    f.sketch->setCurrentLayerIndex(5);
+  for (const char *tool : {"Pencil", "Eraser", "Pan"}) {
+    f.setTool(tool);
+    f.mouse(QEvent::MouseMove, QPointF(100, 100), Qt::NoButton, Qt::NoButton);
+    const QCursor cursor = f.area->cursor();
+    // The raster tools show their cursor through the canvas, which substitutes; the others keep their own.
+    const bool raster = QByteArray(tool) != "Pan";
+    if (picture.isEmpty())
+      QCOMPARE(cursor.shape() == Qt::ForbiddenCursor, raster);
+    else
+      QCOMPARE(cursor.pixmap().toImage() == QPixmap(picture).toImage(), raster);
+  }
 }
 
 QTEST_MAIN(TestSketchArea)

@@ -80,8 +80,8 @@ void TestViewTools::cleanup()
 void TestViewTools::send(QEvent::Type type, const QPointF &widgetPoint, Qt::MouseButton button)
 {
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-  QMouseEvent event(type, widgetPoint, m_area->mapToGlobal(widgetPoint), type == QEvent::MouseMove ? Qt::NoButton : button,
-                    held, Qt::NoModifier);
+  const Qt::MouseButton changed = type == QEvent::MouseMove ? Qt::NoButton : button;
+  QMouseEvent event(type, widgetPoint, m_area->mapToGlobal(widgetPoint), changed, held, Qt::NoModifier);
   QApplication::sendEvent(m_area, &event);
 }
 

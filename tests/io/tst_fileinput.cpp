@@ -364,6 +364,7 @@ private slots:
     QVERIFY(replacement);
     QCOMPARE(replacement->getSceneCount(), 0);
     QVERIFY(!app->isAnimationStripVisible(0));
+    app->getStoryBoardHandle()->setStoryBoard(nullptr);
   }
 
   void mutatedFilesNeverEscapeTheSideFolder()

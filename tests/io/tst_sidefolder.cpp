@@ -57,7 +57,11 @@ private slots:
     QTest::newRow("climbing") << "../../etc/passwd" << false;
     QTest::newRow("absolute") << "/etc/passwd" << false;
     QTest::newRow("backslash") << "..\\evil.png" << false;
+#ifdef Q_OS_WIN
     QTest::newRow("drive") << "C:evil.png" << false;
+#else
+    QTest::newRow("colon in a name") << "Ep 1: pilot_1_1_1.png" << true;
+#endif
     QTest::newRow("control") << QStringLiteral("a\nb.png") << false;
   }
   void onlyPlainNamesInsideTheFolder()

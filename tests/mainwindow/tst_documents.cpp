@@ -151,8 +151,8 @@ bool TestDocuments::newStoryBoard(const QSize &canvas, bool accept)
     dialog->findChild<QSpinBox *>(QStringLiteral("frameRateField"))->setValue(24);
     dialog->findChild<QLineEdit *>(QStringLiteral("widthField"))->setText(QString::number(canvas.width()));
     dialog->findChild<QLineEdit *>(QStringLiteral("heightField"))->setText(QString::number(canvas.height()));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(accept ? QStringLiteral("okButton") : QStringLiteral("cancelButton")),
-                      Qt::LeftButton);
+    const QString button = accept ? QStringLiteral("okButton") : QStringLiteral("cancelButton");
+    QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
   });
   QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
   // The window manager gives the window back its activation when the dialog closes; offscreen the test does.
@@ -243,6 +243,22 @@ void TestDocuments::settingsDialogForCurrentStoryboard()
   QCOMPARE(storyBoard()->getCanvasSize(), QSize(320, 240));
   QCOMPARE(TApp::instance()->canvasSize, QSize(320, 240));
   QVERIFY(handle()->isModified());
+
+  // The New instance keeps what was typed for the previous storyboard, starts the offset at 0 and takes the
+  // current storyboard's frame rate; Cancel writes nothing.
+  StoryboardSettingsPopup forNew(true);
+  forNew.findChild<QLineEdit *>(QStringLiteral("titleField"))->setText(QStringLiteral("Typed"));
+  storyBoard()->setFrameCountOffset(48);
+  forNew.resetFields(true);
+  QCOMPARE(forNew.getTitle(), QStringLiteral("Typed"));
+  QCOMPARE(forNew.getTimecodeOffset(), 0);
+  QCOMPARE(forNew.getFrameRate(), 30);
+  QCOMPARE(forNew.getCanvasSize(), QSize(320, 240));
+  forNew.findChild<QSpinBox *>(QStringLiteral("frameRateField"))->setValue(12);
+  forNew.findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+  QCOMPARE(storyBoard()->getTitle(), QStringLiteral("Pilot"));
+  QCOMPARE(storyBoard()->getFps(), 30);
+  QCOMPARE(TApp::instance()->fps, 30);
 }
 
 void TestDocuments::newGivesOneSceneAsUndoableStep()
@@ -326,6 +342,14 @@ void TestDocuments::drawSaveAndLoadRoundTrip()
   QCOMPARE(backup.readAll(), firstContent);
   backup.close();
 
+  // Save As under another name takes every picture into the new side folder; the window now edits the copy.
+  const QStringList pictures = side.entryList({QStringLiteral("*.png")}, QDir::Files);
+  answerFileDialogs(m_folder->filePath(QStringLiteral("copy")));
+  QVERIFY(m_window->doSaveAs());
+  QCOMPARE(QDir(m_folder->filePath(QStringLiteral("copy"))).entryList({QStringLiteral("*.png")}, QDir::Files).size(),
+           pictures.size());
+  QVERIFY(m_window->saveFile(file));
+
   // Load through the dialog: the same pixels come back, the first panel current, nothing to undo.
   QTest::keyClick(m_window, Qt::Key_F);
   QVERIFY(!static_cast<QWidget *>(m_window)->isFullScreen());
@@ -402,9 +426,9 @@ void TestDocuments::failedSaveKeepsDocumentAndModifiedFlag()
   answerMessages({1});
   QVERIFY(!m_window->saveFile(m_folder->filePath(QStringLiteral("taken.qsb"))));
   QCOMPARE(m_questions.size(), 1);
-  QVERIFY2(m_questions.first().startsWith(QStringLiteral("Cannot write file ") + m_folder->filePath(QStringLiteral("taken.qsb")) +
-                                          QStringLiteral(":\n")),
-           qPrintable(m_questions.first()));
+  const QString taken = m_folder->filePath(QStringLiteral("taken.qsb"));
+  const QString expectedStart = QStringLiteral("Cannot write file %1:\n").arg(taken);
+  QVERIFY2(m_questions.first().startsWith(expectedStart), qPrintable(m_questions.first()));
   QCOMPARE(m_window->getCurrentFile(), file);
 }
 
@@ -469,8 +493,7 @@ void TestDocuments::saveQuestionGuardsEveryWayOut()
   if (wayOut == QLatin1String("close")) {
     closed = m_window->close();
   } else if (wayOut == QLatin1String("new")) {
-    // The settings dialog, when it comes, is cancelled: what counts is whether the question let New go on.
-    QCOMPARE(newStoryBoard(QSize(160, 120), false), answer != 3);
+    QCOMPARE(newStoryBoard(QSize(160, 120)), answer != 3);
   } else if (wayOut == QLatin1String("load")) {
     answerFileDialogs(other);
     QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
@@ -486,6 +509,9 @@ void TestDocuments::saveQuestionGuardsEveryWayOut()
     QCOMPARE(storyBoard(), before);
     QCOMPARE(storyBoard()->getTitle(), QStringLiteral("Unsaved"));
     QVERIFY(handle()->isModified());
+  } else if (wayOut != QLatin1String("close")) {
+    // The change is gone from the window: New made a fresh storyboard, Load read the other file.
+    QVERIFY(storyBoard()->getTitle() != QStringLiteral("Unsaved"));
   }
   // Yes saved the change into the current file first; No and Cancel left the file as it was.
   QFile saved(file);

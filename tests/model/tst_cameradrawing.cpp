@@ -90,6 +90,8 @@ private slots:
   void outputNeverShowsSelection();
   void cornerPathColour_data();
   void cornerPathColour();
+  void cornerPathShape_data();
+  void cornerPathShape();
 };
 
 void TestCameraDrawing::handleAt_data()
@@ -274,6 +276,45 @@ void TestCameraDrawing::cornerPathColour()
     QVERIFY(near(picture.pixel(head), expected));
   else
     QCOMPARE(qAlpha(picture.pixel(head)), 0);
+}
+
+void TestCameraDrawing::cornerPathShape_data()
+{
+  QTest::addColumn<double>("startAngle");
+  QTest::addColumn<double>("endAngle");
+  QTest::addColumn<QPointF>("onPath");
+  QTest::addColumn<QPointF>("offPath");
+
+  // The path from frame A's top-left corner: straight between the corners turned by 30 degrees, halfway at
+  // (175.4, 92.5); turning from 0 to 90 degrees, its fifth of ten points lies at (174.7, 83.6), well off the
+  // chord from (50, 62.5) to (337.5, 150).
+  QTest::newRow("both angles 30") << 30.0 << 30.0 << QPointF(175.4, 92.5) << QPointF(175.4, 82.5);
+  QTest::newRow("0 to 90") << 0.0 << 90.0 << QPointF(174.7, 83.6) << QPointF(177.8, 100.9);
+}
+
+void TestCameraDrawing::cornerPathShape()
+{
+  QFETCH(double, startAngle);
+  QFETCH(double, endAngle);
+  QFETCH(QPointF, onPath);
+  QFETCH(QPointF, offPath);
+
+  CameraContext context;
+  Camera camera;
+  placeFrames(camera);
+  camera.setStartAngle(startAngle);
+  camera.setEndAngle(endAngle);
+  const QImage picture = paintCamera(camera, false);
+  // The path is dotted: some pixel within two units of a point on it carries its colour.
+  auto pathNear = [&picture](const QPointF &point) {
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (near(picture.pixel(point.toPoint() + QPoint(dx, dy)), cornerPathColor, 40))
+          return true;
+    return false;
+  };
+  QVERIFY(pathNear(onPath));
+  QVERIFY(!pathNear(offPath));
 }
 
 QTEST_MAIN(TestCameraDrawing)
