@@ -1,6 +1,7 @@
-// Renders one output frame of a 1920 x 1080 panel of four layers the way the animatic player does (the frame
-// painted under the camera matrix), for a moving panel and a still one, and measures beside it the plain
-// composite of the same four pictures with one QPainter and no transforms. Prints the medians and the ratios.
+// Renders one output frame of a 1920 x 1080 panel, a background and four drawn layers, the way the animatic
+// player does (the frame painted under the camera matrix), for a panel whose four layers and camera move and
+// for a still one, and measures beside it the plain composite of the same five pictures with one QPainter and
+// no transforms. Prints the medians and the ratios.
 
 #include "camera.h"
 #include "layer.h"
@@ -85,7 +86,8 @@ struct Panel
     sketch = panel->getSketch();
 
     sketch->getLayer(0)->setRaster(drawing(QRect(QPoint(0, 0), canvas), 1, true));
-    const QList<QRect> areas = {QRect(100, 80, 1200, 700), QRect(900, 150, 900, 900), QRect(400, 600, 600, 400)};
+    const QList<QRect> areas = {QRect(100, 80, 1200, 700), QRect(900, 150, 900, 900), QRect(400, 600, 600, 400),
+                               QRect(1300, 50, 500, 600)};
     for (int i = 0; i < areas.size(); ++i) {
       auto *layer = new Layer(drawing(areas.at(i), 10 + i, false), Placement(), false);
       layer->cropToBBox();
@@ -168,7 +170,7 @@ int main(int argc, char **argv)
     stillFrame = playerFrameMs(still, output);
   }
 
-  std::printf("panel_render: 1920x1080, 4 layers, median of %d runs, one thread\n", runs);
+  std::printf("panel_render: 1920x1080, background and 4 layers, median of %d runs, one thread\n", runs);
   std::printf("  moving panel (layer motion + camera move), frame %d of %d:\n", middleFrame, panelFrames);
   std::printf("    plain composite (reference)      %8.2f ms\n", movingPlain);
   std::printf("    rendered frame through camera    %8.2f ms  ratio %.2f  (goal <= 15 ms)\n", movingFrame,

@@ -74,9 +74,12 @@ void FullScreenViewFrame::updateLayerTabs()
     return;
   currentPanel = TApp::instance()->getPanelHandle()->getPanel();
   Sketch *sketch = currentPanel ? currentPanel->getSketch() : nullptr;
-  if (!sketch)
-    return;
+  // Without a panel no tab may stand for a layer of a panel shown before.
   layerTabBar->clear();
+  if (!sketch) {
+    layerTabBar->update();
+    return;
+  }
   for (int i = 0; i < sketch->getLayerCount(); ++i) {
     const Layer *layer = sketch->getLayer(i);
     layerTabBar->addTab(layer->getName(), layer->hidden, layer->locked, false);

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "sketchcommands.h"
+
 #include "aboutpopup.h"
 #include "camerapopup.h"
 #include "colorchooser.h"
@@ -23,6 +25,7 @@
 #include "selectionhandle.h"
 #include "singleviewframe.h"
 #include "sketch.h"
+#include "sketchcommands.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "storyboardsettingspopup.h"
@@ -357,6 +360,9 @@ void MainWindow::createActions()
   connect(hideVectorObjectAct, &QAction::triggered, this, &MainWindow::onHideVectorObject);
   clearSketchAct = createAction(tr("Clear Sketch"), QKeySequence(), false);
   clearLayerAct = createAction(tr("Clear Layer"), QKeySequence(), false);
+  connect(clearSketchAct, &QAction::triggered, this, &MainWindow::onClearSketch);
+  connect(clearLayerAct, &QAction::triggered, this, &MainWindow::onClearLayer);
+  connect(clearSketchNoteAct, &QAction::triggered, this, &MainWindow::onClearSketchNote);
   splitPanelAct = createAction(tr("&Split Panel"), QKeySequence(), false);
   mergePanelsAct = createAction(tr("&Merge Panels"), QKeySequence(), false);
   fitToCameraAct = createAction(tr("Fit To Camera"), QKeySequence(tr("CTRL+F")), false);
@@ -870,4 +876,23 @@ void MainWindow::onOpenTavorinManual()
     return;
   }
   MsgBox(WARNING, tr("The User Guide file cannot be retrieved\nbecause it was not properly installed."));
+}
+
+void MainWindow::onClearLayer()
+{
+  if (Halvern::Panel *panel = TApp::instance()->getPanelHandle()->getPanel())
+    clearLayer(panel);
+}
+
+void MainWindow::onClearSketch()
+{
+  if (Halvern::Panel *panel = TApp::instance()->getPanelHandle()->getPanel())
+    clearSketch(panel);
+}
+
+void MainWindow::onClearSketchNote()
+{
+  Halvern::Panel *panel = TApp::instance()->getPanelHandle()->getPanel();
+  if (panel && panel->hasSketchNote())
+    clearSketchNote(panel);
 }

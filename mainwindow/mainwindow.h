@@ -127,6 +127,9 @@ public slots:
   void onColorPresetTriggered(QAction *action);
   void onToolPresetTriggered(QAction *action);
   void onHideVectorObject();
+  void onClearLayer();
+  void onClearSketch();
+  void onClearSketchNote();
 
   void doCut();
   void doCopy();

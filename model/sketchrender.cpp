@@ -53,11 +53,14 @@ QImage basePicture(const Sketch &sketch, bool copy)
 
 // Draws every visible layer above the background, each placed by matrixOf(layer) and then by the painter's
 // world matrix on entry, so that a layer is resampled once however many matrices stand between it and the
-// picture.
+// picture. When the layers are not painted onto the canvas picture itself, canvasArea (in canvas
+// coordinates) cuts off what a layer placed partly off the canvas would show beyond it, as the canvas
+// picture's own edges do; the clip is only set once a layer needs it.
 template <class MatrixOf>
-void paintUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf)
+void paintUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf, const QRect &canvasArea = QRect())
 {
   const QTransform outer = painter.worldTransform();
+  bool clipped = false;
   for (int i = 1; i < sketch.getLayerCount(); ++i) {
     Layer *layer = sketch.getLayer(i);
     if (layer->hidden)
@@ -65,9 +68,20 @@ void paintUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf
     const QImage image = layer->getImage();
     if (image.isNull())
       continue;
-    painter.setWorldTransform(matrixOf(layer) * outer);
-    painter.drawImage(layerOrigin(layer), image);
+    const QTransform placed = matrixOf(layer);
+    const QPoint origin = layerOrigin(layer);
+    if (!clipped && canvasArea.isValid() &&
+        !QRectF(canvasArea).contains(placed.mapRect(QRectF(origin, QSizeF(image.size()))))) {
+      painter.save();
+      painter.setWorldTransform(outer);
+      painter.setClipRect(canvasArea, Qt::IntersectClip);
+      clipped = true;
+    }
+    painter.setWorldTransform(placed * outer);
+    painter.drawImage(origin, image);
   }
+  if (clipped)
+    painter.restore();
   painter.setWorldTransform(outer);
 }
 
@@ -195,7 +209,8 @@ QImage Sketch::render(bool useViewMatrix, bool drawObjects, const QColor &backgr
     painter.setWorldTransform(viewMatrix, true);
   }
   paintBackground(painter, *this);
-  paintUpperLayers(painter, *this, [](const Layer *layer) { return layer->getCurrentMatrix(); });
+  paintUpperLayers(painter, *this, [](const Layer *layer) { return layer->getCurrentMatrix(); },
+                   QRect(QPoint(0, 0), size));
   if (drawObjects)
     paintObjects(painter, *this);
   return picture;
@@ -227,7 +242,8 @@ void Sketch::paintFrame(QPainter &painter, int frame, bool drawObjects, const Tr
   } else {
     paintBackground(painter, *this);
     paintUpperLayers(painter, *this,
-                     [frame, frames](const Layer *layer) { return layer->getMatrixAtFrame(frame, frames); });
+                     [frame, frames](const Layer *layer) { return layer->getMatrixAtFrame(frame, frames); },
+                     QRect(QPoint(0, 0), baseSize(*this)));
   }
   if (drawObjects)
     paintObjects(painter, *this);

@@ -16,6 +16,16 @@ namespace
 const int lastFrame = XSheetPage::FramesPerPage;
 const int lowestBottomRow = XSheetPage::FramesPerPage + 2;
 const double handleSide = 8.0;
+
+// Moves the rectangle's top to the row of a frame, keeping its height. A frame read from a damaged file may
+// lie anywhere in the int range: a row beyond the page's reach leaves the rectangle where it is.
+void moveToRow(QRect &rect, int frame)
+{
+  const qint64 top = qint64(frame) * XSheetViewerInfo::getRowHeight();
+  const qint64 reach = qint64(lowestBottomRow + 1) * XSheetViewerInfo::getRowHeight();
+  if (top >= -reach && top <= reach)
+    rect.moveTop(int(top));
+}
 }
 
 XSheetThumb::XSheetThumb(XSheetPage *page)
@@ -35,15 +45,15 @@ void XSheetThumb::moveBy(double dx, int rows)
     m_rect.translate(int(dx), 0);
   if (rows == 0 || !XSheetViewerInfo::isLaidOut())
     return;
-  const int rowHeight = XSheetViewerInfo::getRowHeight();
-  const int frame = m_frame + rows;
+  const qint64 rowHeight = XSheetViewerInfo::getRowHeight();
+  const qint64 frame = qint64(m_frame) + rows;
   if (frame < 0 || frame > lastFrame)
     return;
   if (m_rect.bottom() + rows * rowHeight > lowestBottomRow * rowHeight)
     return;
-  m_frame = frame;
+  m_frame = int(frame);
   if (frame != 0)
-    m_rect.translate(0, rows * rowHeight);
+    m_rect.translate(0, int(rows * rowHeight));
   else
     m_rect.moveTop(0);
 }
@@ -55,14 +65,14 @@ void XSheetThumb::setPosition(double x, int frame)
   if (frame >= 0 && frame <= lastFrame)
     m_frame = frame;
   if (XSheetViewerInfo::isLaidOut())
-    m_rect.moveTop(m_frame * XSheetViewerInfo::getRowHeight());
+    moveToRow(m_rect, m_frame);
 }
 
 void XSheetThumb::setFrame(int frame)
 {
   m_frame = frame;
   if (XSheetViewerInfo::isLaidOut())
-    m_rect.moveTop(frame * XSheetViewerInfo::getRowHeight());
+    moveToRow(m_rect, frame);
 }
 
 int XSheetThumb::setRect(const QRect &rect)

@@ -643,6 +643,7 @@ void TestDocuments::fullScreenFollowsPanelsAndLayers()
   // The canvas lets go of the sketch before its storyboard is deleted.
   m_window->resetStoryBoard();
   QCOMPARE(frame->getSketchArea()->getSketch(), nullptr);
+  QCOMPARE(tabs->count(), 0);
 }
 
 QTEST_MAIN(TestDocuments)

@@ -4,6 +4,11 @@
 #include "mainwindow.h"
 #include "msgbox.h"
 #include "notesstore.h"
+#include "panel.h"
+#include "panelcommands.h"
+#include "panelhandle.h"
+#include "scene.h"
+#include "sketch.h"
 #include "presetchooser.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
@@ -149,6 +154,7 @@ private slots:
   void unusableStoredValuesKeepTheDefaults_data();
   void unusableStoredValuesKeepTheDefaults();
   void notesSurviveSavingAndOpening();
+  void clearActionsClearTheCurrentPanel();
 
 private:
   void showAndActivate();
@@ -708,4 +714,32 @@ void TestMainWindow::notesSurviveSavingAndOpening()
 }
 
 QTEST_MAIN(TestMainWindow)
+void TestMainWindow::clearActionsClearTheCurrentPanel()
+{
+  storyBoardHandle()->setStoryBoard(new StoryBoard);
+  Halvern::Scene *scene = addScene(0);
+  QVERIFY(scene);
+  Halvern::Panel *panel = scene->getPanel(0);
+  QVERIFY(panel);
+  QUndoStack *stack = m_window->getUndoStack();
+
+  // Without a current panel the actions do nothing.
+  TApp::instance()->getPanelHandle()->setPanel(nullptr);
+  const int before = stack->count();
+  action(m_window.get(), QStringLiteral("Clear Layer"))->trigger();
+  QCOMPARE(stack->count(), before);
+
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  action(m_window.get(), QStringLiteral("Clear Layer"))->trigger();
+  QCOMPARE(stack->count(), before + 1);
+  QCOMPARE(stack->undoText(), QStringLiteral("Clear Layer"));
+  action(m_window.get(), QStringLiteral("Clear Sketch"))->trigger();
+  QCOMPARE(stack->undoText(), QStringLiteral("Clear Sketch"));
+
+  // Clear Sketch Note needs a panel that has one.
+  QVERIFY(!panel->hasSketchNote());
+  action(m_window.get(), QStringLiteral("&Clear Sketch Note"))->trigger();
+  QCOMPARE(stack->undoText(), QStringLiteral("Clear Sketch"));
+}
+
 #include "tst_mainwindow.moc"

@@ -133,6 +133,8 @@ private slots:
   void cameraMatrixFramesOutput();
   void paintFrameThroughCamera_data();
   void paintFrameThroughCamera();
+  void layerBeyondCanvasIsCut_data();
+  void layerBeyondCanvasIsCut();
   void dissolveQuantities_data();
   void dissolveQuantities();
   void wipeRect_data();
@@ -530,6 +532,56 @@ void TestRender::paintFrameThroughCamera()
   second.end();
   for (const QPoint &p : {inSquare, besideSquare, QPoint(0, output.height() / 2)})
     COMPARE_PIXEL(viaPicture, p.x(), p.y(), pixel(painted, p.x(), p.y()));
+}
+
+void TestRender::layerBeyondCanvasIsCut_data()
+{
+  QTest::addColumn<QString>("road");
+  QTest::addColumn<QPoint>("inside");
+  QTest::addColumn<QPoint>("beyond");
+
+  // The square covers canvas x 38 .. 41 and y 10 .. 13; the canvas ends at x 40. Only the part on the canvas
+  // shows, wherever the canvas lands in the output.
+  QTest::newRow("as edited, view zoomed out") << QStringLiteral("render") << QPoint(19, 6) << QPoint(20, 6);
+  QTest::newRow("frame, view zoomed out") << QStringLiteral("renderFrame") << QPoint(19, 6) << QPoint(20, 6);
+  QTest::newRow("player, camera wider than the canvas") << QStringLiteral("paintFrame") << QPoint(59, 27)
+                                                        << QPoint(60, 27);
+}
+
+void TestRender::layerBeyondCanvasIsCut()
+{
+  QFETCH(QString, road);
+  QFETCH(QPoint, inside);
+  QFETCH(QPoint, beyond);
+
+  Board board({12});
+  board.paintBackground(Qt::blue);
+  board.addSquare(Qt::red, at(38, 10), at(38, 10));
+  Sketch *sketch = board.sketch();
+  sketch->viewMatrix = QTransform::fromScale(0.5, 0.5);
+
+  QImage picture;
+  QColor outside;
+  if (road == QLatin1String("render")) {
+    picture = sketch->render(true, false, Qt::black, 1.0, false);
+    outside = Qt::black;
+  } else if (road == QLatin1String("renderFrame")) {
+    picture = sketch->renderFrame(0, true, false, nullptr);
+    outside = Qt::white;
+  } else {
+    // A camera framing 80 x 60 canvas units around the canvas centre, onto an output of the same size.
+    Camera *camera = sketch->getCamera();
+    camera->setStartPos(QPointF(20, 15));
+    camera->setStartScale(2.0);
+    const QSize output(80, 60);
+    picture = filled(output, Qt::black);
+    outside = Qt::black;
+    QPainter painter(&picture);
+    painter.setWorldTransform(sketch->getCameraMatrixAt(0, output));
+    sketch->paintFrame(painter, 0, false, nullptr);
+  }
+  COMPARE_PIXEL(picture, inside.x(), inside.y(), QColor(Qt::red));
+  COMPARE_PIXEL(picture, beyond.x(), beyond.y(), outside);
 }
 
 void TestRender::dissolveQuantities_data()

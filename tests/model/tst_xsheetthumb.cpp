@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 Q_DECLARE_METATYPE(XSheetThumbHandle)
@@ -93,6 +94,7 @@ private slots:
   void handleAt_data();
   void handleAt();
   void pictureOfPanelAtFrame();
+  void frameFromDamagedFile();
   void printedForm();
   void generateThumbs_data();
   void generateThumbs();
@@ -361,6 +363,24 @@ void TestXSheetThumb::pictureOfPanelAtFrame()
   QCOMPARE(sheet.pixel(thumb.getRect().center()), qRgb(20, 20, 20));
   QCOMPARE(sheet.pixel(thumb.getRect().left() - 1, thumb.getRect().center().y()), qRgb(0, 0, 0));
   QCOMPARE(sheet.pixel(thumb.getRect().right() + 3, thumb.getRect().center().y()), qRgb(255, 255, 255));
+}
+
+void TestXSheetThumb::frameFromDamagedFile()
+{
+  XSheetScene scene({40, 70, 5, 75, 20});
+  XSheetThumb thumb(scene.page(2));
+  const QRect rect = thumbRect(10, 20, 80, 60);
+  thumb.setRect(rect);
+  for (int frame : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+    thumb.setFrame(frame);
+    QCOMPARE(thumb.getFrame(), frame);
+    QCOMPARE(thumb.getRect(), rect);
+    thumb.moveBy(0, 1);
+    QCOMPARE(thumb.getFrame(), frame);
+    QCOMPARE(thumb.getRect(), rect);
+    thumb.updateImage();
+    QVERIFY(thumb.getImage().isNull());
+  }
 }
 
 void TestXSheetThumb::printedForm()
