@@ -26,6 +26,7 @@
 #include "xsheetpagehandle.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -181,10 +182,10 @@ bool MainWindow::loadFile(const QString &path)
   StoryBoardHandle *handle = application->getStoryBoardHandle();
   bool read = false;
   {
+    // The reader shows its progress and reports a failed read itself.
     StoryboardXmlReader reader(handle->getStoryBoard(), info);
+    reader.setDialogParent(this);
     read = reader.readStoryboard(&file);
-    if (!read)
-      MsgBox(WARNING, reader.errorString());
   }
   file.close();
 
@@ -227,6 +228,8 @@ bool MainWindow::saveFile(const QString &path)
   StoryBoardHandle *handle = application->getStoryBoardHandle();
   if (!handle->getStoryBoard())
     return false;
+  if (!sharedSideFolderAccepted(path))
+    return false;
   // QFile::copy never replaces a file: the backup keeps the oldest version that was overwritten. A failed
   // copy does not stop the save.
   if (QFileInfo::exists(path))
@@ -245,6 +248,23 @@ bool MainWindow::saveFile(const QString &path)
   setCurrentFile(path);
   handle->setModified(false);
   return true;
+}
+
+bool MainWindow::sharedSideFolderAccepted(const QString &path)
+{
+  // The side folder is named after the file name up to its first dot, so "film.qsb" and "film.v2.qsb" would
+  // mix their pictures. Asked once, when a document first goes to that file.
+  if (!currentFile.isEmpty() && SideFolder::isSameFile(currentFile, path))
+    return true;
+  const SideFolder folder{QFileInfo(path)};
+  const QStringList others = folder.documentsSharingFolder();
+  if (others.isEmpty())
+    return true;
+  const QString text = tr("The storyboard %1 would keep its pictures in the folder %2, which %3 uses too.\n"
+                          "Their pictures would be mixed. Save anyway?")
+                           .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(folder.path()),
+                                QFileInfo(others.first()).fileName());
+  return MsgBox(WARNING, text, {tr("Save"), tr("Cancel")}, 1) == 1;
 }
 
 void MainWindow::setCurrentFile(const QString &path)

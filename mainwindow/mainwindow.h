@@ -104,6 +104,8 @@ public:
   void startUpdateChecker();
   // Asks about unsaved changes; false when the caller must stop.
   bool askToSaveChanges();
+  // Warns when another document in the target folder shares the side folder; false when the user cancels.
+  bool sharedSideFolderAccepted(const QString &path);
 
 public slots:
   void doNewStoryBoard();

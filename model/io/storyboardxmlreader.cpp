@@ -5,6 +5,7 @@
 #include "camera.h"
 #include "dialogue.h"
 #include "layer.h"
+#include "msgbox.h"
 #include "notesstore.h"
 #include "panel.h"
 #include "panelhandle.h"
@@ -21,7 +22,6 @@
 #include "xsheetthumb.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPixmapCache>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -124,8 +124,9 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
   const bool current = isCurrentStoryBoard();
 
   if (hasError()) {
+    // Through the program's message box, which carries the application's title and which tests can answer.
     if (m_dialogParent)
-      QMessageBox::warning(m_dialogParent, app->getAppName(), errorString(), QMessageBox::Ok);
+      MsgBox(WARNING, errorString());
     if (current)
       resetApplicationAfterError();
   }

@@ -43,7 +43,8 @@ public:
   // failed read replaces it with an empty storyboard and a successful one announces the changes.
   bool readStoryboard(QIODevice *device);
 
-  // The progress dialog and the error box are shown, window-modal to this parent, only when a parent is given.
+  // The progress dialog (window-modal to this parent) and the warning with the error text are shown only when
+  // a parent is given.
   void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
 
   // The full path of a picture or sound named in the file; empty for a name that is not a plain file name.

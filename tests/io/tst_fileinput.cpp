@@ -1,3 +1,4 @@
+#include "msgbox.h"
 #include "storyboardfixture.h"
 
 #include <QBuffer>
@@ -5,6 +6,7 @@
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QWidget>
 
 // Files from disk are outside input: older forms read with their defaults, damaged or hostile files give a
 // clear error or defaults, and nothing read can make a later save touch a file outside the side folder.
@@ -357,8 +359,19 @@ private slots:
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     StoryboardXmlReader reader(current, QFileInfo(m_dir.path() + QStringLiteral("/broken.qsb")));
+    QWidget parent;
+    reader.setDialogParent(&parent);
+    QList<MsgBoxRequest> shown;
+    setMsgBoxAnswerHook([&](const MsgBoxRequest &request) {
+      shown << request;
+      return 1;
+    });
     QVERIFY(!reader.readStoryboard(&buffer));
+    setMsgBoxAnswerHook(MsgBoxAnswerHook());
     QVERIFY(!reader.errorString().isEmpty());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].type, WARNING);
+    QCOMPARE(shown[0].text, reader.errorString());
     testContext().current = nullptr;
     StoryBoard *replacement = app->getStoryBoardHandle()->getStoryBoard();
     QVERIFY(replacement);

@@ -53,6 +53,7 @@ private slots:
   void saveAsAppendsSuffixOnlyWithoutOne();
   void backupNameStripsFinalSuffixOnly();
   void failedSaveKeepsDocumentAndModifiedFlag();
+  void sharedSideFolderWarnsFirst();
   void recentFilesKeepFiveNewestFirst();
   void saveQuestionGuardsEveryWayOut_data();
   void saveQuestionGuardsEveryWayOut();
@@ -430,6 +431,33 @@ void TestDocuments::failedSaveKeepsDocumentAndModifiedFlag()
   const QString expectedStart = QStringLiteral("Cannot write file %1:\n").arg(taken);
   QVERIFY2(m_questions.first().startsWith(expectedStart), qPrintable(m_questions.first()));
   QCOMPARE(m_window->getCurrentFile(), file);
+}
+
+void TestDocuments::sharedSideFolderWarnsFirst()
+{
+  QVERIFY(newStoryBoard());
+  const QString film = m_folder->filePath(QStringLiteral("film.qsb"));
+  QVERIFY(m_window->saveFile(film));
+  QVERIFY(m_questions.isEmpty());
+
+  // "film.v2.qsb" would keep its pictures in the side folder "film" too.
+  QVERIFY(newStoryBoard());
+  const QString take = m_folder->filePath(QStringLiteral("film.v2.qsb"));
+  answerMessages({2});
+  QVERIFY(!m_window->saveFile(take));
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY(m_questions.first().contains(QStringLiteral("film.qsb")));
+  QVERIFY(!QFileInfo::exists(take));
+
+  answerMessages({1});
+  QVERIFY(m_window->saveFile(take));
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY(QFileInfo::exists(take));
+
+  // Saving again over its own file asks nothing more.
+  answerMessages({});
+  QVERIFY(m_window->saveFile(take));
+  QVERIFY(m_questions.isEmpty());
 }
 
 void TestDocuments::recentFilesKeepFiveNewestFirst()
