@@ -77,7 +77,8 @@ void PickerTool::releaseAt(const QPointF &point, const ToolMouseEvent &)
 {
   readColor(point);
   QUndoStack *stack = TApp::instance()->getUndoStack();
-  if (pickedColor.isValid() && pickedColor != colorAtPress && stack)
+  // Compared as RGB values: the same colour held in another colour model (HSV from the chooser) is no change.
+  if (pickedColor.isValid() && pickedColor.rgba() != colorAtPress.rgba() && stack)
     stack->push(new UndoPick(colorAtPress, pickedColor));
   flattenedSketch = QImage();
 }

@@ -7,6 +7,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "transition.h"
 
 #include <QObject>
 #include <QUndoCommand>
@@ -103,6 +104,63 @@ private:
   StoryBoard *m_storyBoard;
 };
 
+// Takes a transition off its panels: a fade off its own panel, a dissolve or wipe off both panels it joins.
+// Only the sides that hold it at construction are touched; undo puts the same object back on them.
+class UndoDeleteTransition final : public QUndoCommand
+{
+public:
+  explicit UndoDeleteTransition(Transition *transition)
+      : QUndoCommand(QObject::tr("Delete Transition")), m_transition(transition)
+  {
+    Halvern::Panel *from = transition->getFromPanel();
+    Halvern::Panel *to =
+        transition->isDissolveOrWipe() ? static_cast<DissolveTransition *>(transition)->getToPanel() : nullptr;
+    for (Halvern::Panel *panel : {from, to}) {
+      if (panel && panel->getStartTransition() == transition)
+        m_startOf = panel;
+      if (panel && panel->getEndTransition() == transition)
+        m_endOf = panel;
+    }
+  }
+
+  void redo() override { place(nullptr); }
+  void undo() override { place(m_transition.getPointer()); }
+
+private:
+  void place(Transition *transition)
+  {
+    if (m_startOf)
+      m_startOf->setStartTransition(transition);
+    if (m_endOf)
+      m_endOf->setEndTransition(transition);
+  }
+
+  TSmartPointerT<Transition> m_transition;
+  TSmartPointerT<Halvern::Panel> m_startOf;
+  TSmartPointerT<Halvern::Panel> m_endOf;
+};
+
+// After a structural change a dissolve or wipe whose two panels are no longer neighbours would blend panels
+// that do not follow each other: it is deleted as a step of the same macro. Deleting it through its first
+// panel also clears it from the second, so each is deleted once.
+void removeInvalidTransitions()
+{
+  StoryBoard *storyBoard = currentStoryBoard();
+  if (!storyBoard)
+    return;
+  QUndoStack *stack = TApp::instance()->getUndoStack();
+  const int count = storyBoard->getPanelCount();
+  for (int i = 0; i < count; ++i) {
+    Halvern::Panel *panel = storyBoard->getPanel(i);
+    if (!panel || !panel->hasTransitions())
+      continue;
+    if (Transition *start = panel->getStartTransition(); start && !start->isValid())
+      stack->push(new UndoDeleteTransition(start));
+    if (Transition *end = panel->getEndTransition(); end && !end->isValid())
+      stack->push(new UndoDeleteTransition(end));
+  }
+}
+
 // The current storyboard and undo stack, when both exist and the scene index is a place to insert at.
 bool canInsertSceneAt(int sceneIndex)
 {
@@ -116,6 +174,7 @@ void pushCreateSceneMacro(const QString &text, Halvern::Scene *scene, int sceneI
   QUndoStack *stack = TApp::instance()->getUndoStack();
   stack->beginMacro(text);
   stack->push(new UndoCreateScene(scene, sceneIndex, currentStoryBoard()));
+  removeInvalidTransitions();
   stack->endMacro();
 }
 }

@@ -88,6 +88,9 @@ QString MainWindow::strippedName(const QString &fullFileName)
 QString MainWindow::askFileName(bool save, const QString &caption, const QString &filter)
 {
   const QString folder = application->getStoryBoardPath();
+  // The default "stories" folder does not exist on a first run; without it the dialog would open on its parent
+  // with "stories" typed in as the file name.
+  QDir().mkpath(folder);
   if (fileDialogHook())
     return fileDialogHook()(save, caption, folder, filter);
   return save ? QFileDialog::getSaveFileName(this, caption, folder, filter)
@@ -117,6 +120,8 @@ void MainWindow::resetStoryBoard()
   // The arrow tool lets go of the object it was pointing at, which belonged to the old storyboard.
   if (TTool *arrow = application->getToolHandle()->getTool(QStringLiteral("Arrow")))
     arrow->leaveViewer();
+  // The notes belong to the storyboard: a new one, or a file without notes, must not keep the old ones.
+  notesHtml.clear();
 }
 
 void MainWindow::clearCurrentFile()
@@ -212,6 +217,8 @@ bool MainWindow::doSave()
 bool MainWindow::doSaveAs()
 {
   commitPendingEdits();
+  if (!application->getStoryBoardHandle()->getStoryBoard())
+    return false;
   QString path = askFileName(true, tr("Save Storyboard"), storyBoardFilter());
   if (path.isEmpty())
     return false;

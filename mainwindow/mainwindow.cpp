@@ -852,7 +852,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::openStoryBoardSettings()
 {
-  if (!storyboardSettingsPopup)
+  // The dialog edits the current storyboard: without one it has nothing to show.
+  if (!storyboardSettingsPopup || !application->getStoryBoardHandle()->getStoryBoard())
     return;
   storyboardSettingsPopup->resetFields(false);
   storyboardSettingsPopup->exec();

@@ -28,6 +28,7 @@ private slots:
   void pickIsOneUndoableStep();
   void dragTakesColourAtReleaseOnly();
   void pickingTheCurrentColourPushesNothing();
+  void cameraFrameIsPicked();
 
 private:
   QColor currentColor() const { return TApp::instance()->getCurrentColor(); }
@@ -146,6 +147,28 @@ void TestPickerTool::pickingTheCurrentColourPushesNothing()
   mouse(QEvent::MouseButtonRelease, QPointF(30, 30));
   QCOMPARE(m_stack.count(), 0);
   QCOMPARE(currentColor(), QColor(Qt::red));
+}
+
+void TestPickerTool::cameraFrameIsPicked()
+{
+  // A pixel the camera frame covers: where the picture with the overlaying objects differs from the one without.
+  Sketch *sketch = m_area->getSketch();
+  const QImage withObjects = sketch->render(false, true, Qt::white, 1.0, true);
+  const QImage layersOnly = sketch->render(false, false, Qt::white, 1.0, true);
+  QPoint framePixel(-1, -1);
+  for (int y = 0; y < withObjects.height() && framePixel.x() < 0; ++y)
+    for (int x = 0; x < withObjects.width(); ++x)
+      if (withObjects.pixel(x, y) != layersOnly.pixel(x, y) && qAlpha(withObjects.pixel(x, y)) == 255 &&
+          withObjects.pixelColor(x, y) != QColor(Qt::white)) {
+        framePixel = QPoint(x, y);
+        break;
+      }
+  QVERIFY(framePixel.x() >= 0);
+  const QPointF point = QPointF(framePixel) + QPointF(0.5, 0.5);
+  mouse(QEvent::MouseButtonPress, point);
+  mouse(QEvent::MouseButtonRelease, point);
+  QCOMPARE(currentColor(), withObjects.pixelColor(framePixel));
+  QCOMPARE(m_stack.count(), 1);
 }
 
 QTEST_MAIN(TestPickerTool)

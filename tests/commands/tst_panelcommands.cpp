@@ -8,6 +8,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "transition.h"
 
 #include <QTest>
 #include <QUndoStack>
@@ -24,6 +25,8 @@ private slots:
   void addSceneAtIndex_data();
   void addSceneAtIndex();
   void addSceneUndoGivesBackSelection();
+  void sceneBetweenDissolvedPanelsDropsDissolve_data();
+  void sceneBetweenDissolvedPanelsDropsDissolve();
   void invalidIndexPushesNothing();
   void deleteSceneAndUndo();
   void emptyScenesAreDeletedAndCreatedSilently();
@@ -132,6 +135,42 @@ void TestPanelCommands::addSceneAtIndex()
   QCOMPARE(storyBoard()->getPanelCount(), 5);
   m_stack.redo();
   QCOMPARE(shape(), shapeAfter);
+}
+
+// A dissolve joins the last panel of scene 0 and the first of scene 1; a fade out ends that first panel.
+void TestPanelCommands::sceneBetweenDissolvedPanelsDropsDissolve_data()
+{
+  QTest::addColumn<int>("index");
+  QTest::addColumn<bool>("dissolveKept");
+  QTest::newRow("between the joined panels") << 1 << false;
+  QTest::newRow("at the end") << 2 << true;
+}
+
+void TestPanelCommands::sceneBetweenDissolvedPanelsDropsDissolve()
+{
+  QFETCH(int, index);
+  QFETCH(bool, dissolveKept);
+  installStoryBoard({2, 2});
+  Halvern::Panel *from = storyBoard()->getPanel(1);
+  Halvern::Panel *to = storyBoard()->getPanel(2);
+  auto *dissolve = new DissolveTransition(from, to);
+  from->setEndTransition(dissolve);
+  to->setStartTransition(dissolve);
+  auto *fade = new FadeOutTransition(to, Qt::black);
+  to->setEndTransition(fade);
+
+  addScene(index);
+  QCOMPARE(m_stack.count(), 1);
+  QCOMPARE(m_stack.undoText(), QStringLiteral("Add Scene"));
+  QCOMPARE(from->getEndTransition(), dissolveKept ? dissolve : nullptr);
+  QCOMPARE(to->getStartTransition(), dissolveKept ? dissolve : nullptr);
+  QCOMPARE(to->getEndTransition(), fade);
+
+  m_stack.undo();
+  QCOMPARE(from->getEndTransition(), dissolve);
+  QCOMPARE(to->getStartTransition(), dissolve);
+  m_stack.redo();
+  QCOMPARE(to->getStartTransition(), dissolveKept ? dissolve : nullptr);
 }
 
 void TestPanelCommands::addSceneUndoGivesBackSelection()

@@ -265,8 +265,10 @@ void TestDocuments::settingsDialogForCurrentStoryboard()
 void TestDocuments::newGivesOneSceneAsUndoableStep()
 {
   QCOMPARE(storyBoard(), nullptr);
+  m_window->setNotesHtml(QStringLiteral("<p>Notes of the storyboard before</p>"));
   QVERIFY(newStoryBoard(QSize(160, 120)));
   QVERIFY(storyBoard());
+  QVERIFY(m_window->getNotesHtml().isEmpty());
   QCOMPARE(storyBoard()->getSceneCount(), 1);
   QCOMPARE(storyBoard()->getScene(0)->getPanelCount(), 1);
   QCOMPARE(storyBoard()->getCanvasSize(), QSize(160, 120));
