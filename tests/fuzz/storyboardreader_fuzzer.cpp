@@ -1,0 +1,58 @@
+// libFuzzer target for the storyboard reader: every input is read as a storyboard file beside an empty side
+// folder. Built only with -DTAVORIN_FUZZ=ON and clang; run as
+//   build-fuzz/tests/storyboardreader_fuzzer -detect_leaks=0 -max_total_time=600 CORPUS tests/data/io
+// (fontconfig keeps its cache until exit, which the leak check would report at the end of every run).
+#include "modelcontext.h"
+#include "storyboard.h"
+#include "storyboardxmlreader.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+class FuzzContext : public ModelContext
+{
+public:
+  StoryBoard *getCurrentStoryBoard() const override { return current; }
+  StoryBoard *current = nullptr;
+};
+
+FuzzContext *context = nullptr;
+QTemporaryDir *folder = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Text boxes need fonts, so the reader runs under a GUI application as in the program.
+  new QGuiApplication(*argc, *argv);
+  context = new FuzzContext;
+  ModelContext::setInstance(context);
+  folder = new QTemporaryDir;
+  QDir(folder->path()).mkdir(QStringLiteral("doc"));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+
+  auto storyBoard = std::make_unique<StoryBoard>();
+  context->current = storyBoard.get();
+  {
+    StoryboardXmlReader reader(storyBoard.get(), QFileInfo(folder->filePath(QStringLiteral("doc.qsb"))));
+    reader.readStoryboard(&buffer);
+  }
+  context->current = nullptr;
+  return 0;
+}
