@@ -1,6 +1,6 @@
 #include "colorchooser.h"
 #include "coloreditor.h"
-#include "mainwindowinterface.h"
+#include "fakemainwindow.h"
 #include "tapp.h"
 
 #include <QLineEdit>
@@ -26,26 +26,6 @@ protected:
     askedWith = initial;
     return answer;
   }
-};
-
-// The part of the main window the colour step reaches: its chooser.
-class ChooserWindow : public MainWindowInterface
-{
-public:
-  explicit ChooserWindow(ColorChooser *chooser) : m_chooser(chooser) {}
-  QWidget *getWidget() override { return nullptr; }
-  ColorSwatches *getColorChooser() override { return m_chooser; }
-  BrushPresets *getPresetChooser() override { return nullptr; }
-  ColorSwatches *getXSheetColorChooser() override { return nullptr; }
-  XSheetViewer *getXSheetViewer() override { return nullptr; }
-  ThumbnailsScene *getThumbnailsScene() override { return nullptr; }
-  QWidget *getPreviewWindow() override { return nullptr; }
-  void setAudioActionsEnabled(bool) override {}
-  void setTransitionActionsEnabled(bool) override {}
-  void setAddTrackEnabled(bool) override {}
-
-private:
-  ColorChooser *m_chooser;
 };
 
 // Mouse moves go straight to the widget, as tracking delivers them, without a window system in between.
@@ -178,7 +158,8 @@ void TestColorChooser::tooltipFollowsSwatch()
 void TestColorChooser::dialogColourBecomesUndoableStep()
 {
   TestColorChooserWidget chooser;
-  ChooserWindow window(&chooser);
+  FakeMainWindow window;
+  window.colorChooser = &chooser;
   QUndoStack stack;
   TApp *app = TApp::instance();
   app->setMainWindow(&window);

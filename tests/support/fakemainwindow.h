@@ -49,9 +49,11 @@ public:
   FakeSwatches xsheetSwatches;
   FakePresets presets;
   QWidget *widget = nullptr;
+  // A real chooser to hand out instead of the stand-in swatches, for tests of the chooser itself.
+  ColorSwatches *colorChooser = nullptr;
 
   QWidget *getWidget() override { return widget; }
-  ColorSwatches *getColorChooser() override { return &swatches; }
+  ColorSwatches *getColorChooser() override { return colorChooser ? colorChooser : &swatches; }
   BrushPresets *getPresetChooser() override { return &presets; }
   ColorSwatches *getXSheetColorChooser() override { return &xsheetSwatches; }
   XSheetViewer *getXSheetViewer() override { return nullptr; }
