@@ -51,8 +51,7 @@ int main(int argc, char *argv[])
 
   QCoreApplication::setOrganizationName(QStringLiteral("Halvern"));
   QCoreApplication::setOrganizationDomain(QStringLiteral("halvern.com"));
-  const QString applicationName = QStringLiteral("Tavorin") + QLatin1Char(' ') + QStringLiteral("3.4");
-  QCoreApplication::setApplicationName(applicationName);
+  QCoreApplication::setApplicationName(QStringLiteral("Tavorin 3.4"));
 
   QSettings settings;
   settings.beginGroup(QStringLiteral("Preferences"));

@@ -7,8 +7,8 @@ class ThumbnailsScene;
 class XSheetViewer;
 
 // What the application object needs of the main window, which lives in a folder above it. The main window
-// implements it and registers itself with TApp::setMainWindow(); each getter answers null for a part that
-// does not exist (yet).
+// implements it and registers itself with TApp::setMainWindow(); each getter answers null for a part the window
+// does not have.
 class MainWindowInterface
 {
 public:

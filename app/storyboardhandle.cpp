@@ -10,12 +10,11 @@
 #include "storyboard.h"
 #include "tapp.h"
 #include "timagereader.h"
-#include "tpsdparser.h"
 #include "timecodeformat.h"
+#include "tpsdparser.h"
 
 #include <QFileInfo>
 #include <QPainter>
-
 
 void StoryBoardHandle::setStoryBoard(StoryBoard *storyBoard)
 {
@@ -157,6 +156,12 @@ QImage StoryBoardHandle::loadPsdImage(const QString &path) const
   return fitToCanvas(image);
 }
 
+QImage StoryBoardHandle::loadPicture(const QString &path) const
+{
+  const bool psd = QFileInfo(path).suffix().compare(QStringLiteral("psd"), Qt::CaseInsensitive) == 0;
+  return psd ? loadPsdImage(path) : loadImage(path);
+}
+
 QImage StoryBoardHandle::fitToCanvas(const QImage &image) const
 {
   const QSize canvas = m_storyBoard->getCanvasSize();
@@ -204,9 +209,7 @@ void StoryBoardHandle::importImageAsPanel(const QString &path)
 {
   if (!m_storyBoard)
     return;
-  // Photoshop files come with any case of their suffix.
-  const bool psd = QFileInfo(path).suffix().compare(QStringLiteral("psd"), Qt::CaseInsensitive) == 0;
-  const QImage picture = psd ? loadPsdImage(path) : loadImage(path);
+  const QImage picture = loadPicture(path);
   if (picture.isNull())
     return;
   PanelHandle *panelHandle = TApp::instance()->getPanelHandle();

@@ -48,6 +48,8 @@ public:
   // A picture file scaled down to fit the canvas; a null image without a storyboard or for an unreadable file.
   QImage loadImage(const QString &path) const;
   QImage loadPsdImage(const QString &path) const;
+  // Either of the two by the file's suffix: Photoshop files come with any case of theirs.
+  QImage loadPicture(const QString &path) const;
   // Puts a picture file into a new scene of its own after the current panel's scene (the first scene without
   // a current panel), as the undoable step "Add Scene", and makes its panel current. Nothing without a
   // storyboard or for an unreadable picture.

@@ -81,6 +81,55 @@ const struct
 // The largest canvas or camera side taken from the store, as large as a storyboard file may give.
 const int maxSettingsPictureSide = 20000;
 
+// A preference kept in a field of TApp under a settings key; the lists below serve reading and writing alike.
+template <class T>
+struct Preference
+{
+  const char *key;
+  T TApp::*field;
+};
+
+const Preference<bool> boolPreferences[] = {{"TabletPressure", &TApp::tabletPressure},
+                                            {"ExportObject", &TApp::exportObject},
+                                            {"ExportTimeCode", &TApp::exportTimeCode},
+                                            {"ExportSceneNumbering", &TApp::exportSceneNumbering},
+                                            {"ExportEpisodeCode", &TApp::exportEpisodeCode},
+                                            {"ExportSceneTimeCode", &TApp::exportSceneTimeCode},
+                                            {"HideVectorObject", &TApp::hideVectorObject},
+                                            {"AudioLinked", &TApp::audioLinked},
+                                            {"CameraVerticalFit", &TApp::cameraVerticalFit}};
+
+const Preference<QString> pathPreferences[] = {{"ImportImagesPath", &TApp::importImagesPath},
+                                               {"ImportSoundPath", &TApp::importSoundPath},
+                                               {"StoryBoardPath", &TApp::storyBoardPath},
+                                               {"LayoutPath", &TApp::layoutPath}};
+
+// Folders remembered between runs; one that has gone since keeps the default.
+const Preference<QString> folderPreferences[] = {{"lastQrvExportFolder", &TApp::lastQrvExportFolder},
+                                                 {"lastImageExportFolder", &TApp::lastImageExportFolder},
+                                                 {"lastMovieExportFolder", &TApp::lastMovieExportFolder},
+                                                 {"lastFinalCutExportFolder", &TApp::lastFinalCutExportFolder},
+                                                 {"lastMagpieImportFolder", &TApp::lastMagpieImportFolder}};
+
+// Counts, with the range the program can work with.
+const struct : Preference<int>
+{
+  int minimum;
+  int maximum;
+} intPreferences[] = {{{"PanelsPerRow", &TApp::panelsPerRow}, 1, INT_MAX},
+                      {{"FPS", &TApp::fps}, 1, INT_MAX},
+                      {{"MarkerInterval", &TApp::markerInterval}, 1, INT_MAX},
+                      {{"ThumbnailSize", &TApp::thumbnailSize}, 1, 100}};
+
+const Preference<QSize> sizePreferences[] = {{"CanvasSize", &TApp::canvasSize}, {"CameraSize", &TApp::cameraSize}};
+
+const Preference<QColor> colorPreferences[] = {{"cameraAColor", &TApp::cameraAColor},
+                                               {"cameraBColor", &TApp::cameraBColor}};
+
+// The number of colour swatches and of presets per brush tool that are stored.
+const int storedSwatches = 4;
+const int storedPresets = 4;
+
 bool hasValue(const QVariant &value)
 {
   return value.isValid() && !value.isNull();
@@ -115,14 +164,14 @@ void writeToolProperty(QSettings &settings, const TProperty *property, bool text
     settings.setValue(key, QString::fromStdWString(text->getValue()));
 }
 
-// The distinct tools of the registry that have settings, in registration-name order.
-std::vector<TTool *> toolsWithProperties(const ToolHandle &handle)
+// The tools of the registry, each once although several names may lead to it, in registration-name order.
+std::vector<TTool *> distinctTools(const ToolHandle &handle)
 {
   std::vector<TTool *> tools;
   std::set<TTool *> seen;
   const auto registry = handle.getTools();
   for (TTool *tool : registry)
-    if (tool && tool->propertyGroup() && seen.insert(tool).second)
+    if (tool && seen.insert(tool).second)
       tools.push_back(tool);
   return tools;
 }
@@ -133,8 +182,10 @@ void forEachToolSettings(QSettings &settings, const ToolHandle &handle,
                          const std::function<void(TProperty *first, TProperty *second)> &visit)
 {
   settings.beginGroup(QStringLiteral("Tools"));
-  for (TTool *tool : toolsWithProperties(handle)) {
+  for (TTool *tool : distinctTools(handle)) {
     TPropertyGroup *group = tool->propertyGroup();
+    if (!group)
+      continue;
     settings.beginGroup(QString::fromLatin1(tool->getName()));
     visit(group->getProperty(0), group->getProperty(1));
     settings.endGroup();
@@ -197,11 +248,8 @@ TApp::TApp()
 
   if (toolFactory()) {
     toolFactory()(*m_toolHandle);
-    std::set<TTool *> owned;
-    const auto registry = m_toolHandle->getTools();
-    for (TTool *tool : registry)
-      if (tool && owned.insert(tool).second)
-        m_tools.emplace_back(tool);
+    for (TTool *tool : distinctTools(*m_toolHandle))
+      m_tools.emplace_back(tool);
   }
 
   // A floating raster selection is confirmed whenever the panel, the selection, the tool or the page changes.
@@ -306,11 +354,8 @@ void TApp::setAddTrackEnabled(bool enabled)
 
 void TApp::retranslateTools()
 {
-  std::set<TTool *> done;
-  const auto registry = m_toolHandle->getTools();
-  for (TTool *tool : registry)
-    if (tool && done.insert(tool).second)
-      tool->retranslate();
+  for (TTool *tool : distinctTools(*m_toolHandle))
+    tool->retranslate();
 }
 
 void TApp::setCurrentColor(const QColor &color)
@@ -423,59 +468,39 @@ void TApp::loadSettings()
         apply(value);
     });
   };
-  auto readSize = [&read](const char *key, QSize &field) {
-    read(key, [&field](const QVariant &v) {
-      const QSize size = v.toSize();
-      if (size.width() >= 1 && size.height() >= 1 && size.width() <= maxSettingsPictureSide &&
-          size.height() <= maxSettingsPictureSide)
-        field = size;
-    });
-  };
-  auto readFolder = [&read](const char *key, QString &field) {
-    read(key, [&field](const QVariant &v) {
-      if (QFileInfo::exists(v.toString()))
-        field = v.toString();
-    });
-  };
   read("TimeCode", [this](const QVariant &v) { setTimeCodeFormat(v.toInt()); });
   readInt("DefaultPanelDuration", 1, INT_MAX, [this](int v) { defaultPanelDuration = v; });
   read("AnimaticLabelPosition", [this](const QVariant &v) { animaticLabelPosition = qint16(v.toInt()); });
   read("SceneNumbering", [this](const QVariant &v) { setSceneNumbering(v.toInt()); });
-  read("TabletPressure", [this](const QVariant &v) { tabletPressure = v.toBool(); });
   readInt("UndoLevels", 0, INT_MAX, [this](int v) { setUndoLevels(v); });
-  read("ExportObject", [this](const QVariant &v) { exportObject = v.toBool(); });
-  read("ExportTimeCode", [this](const QVariant &v) { exportTimeCode = v.toBool(); });
-  read("ExportSceneNumbering", [this](const QVariant &v) { exportSceneNumbering = v.toBool(); });
-  read("ExportEpisodeCode", [this](const QVariant &v) { exportEpisodeCode = v.toBool(); });
-  read("ExportSceneTimeCode", [this](const QVariant &v) { exportSceneTimeCode = v.toBool(); });
-  read("HideVectorObject", [this](const QVariant &v) { hideVectorObject = v.toBool(); });
-  read("AudioLinked", [this](const QVariant &v) { audioLinked = v.toBool(); });
-  read("ImportImagesPath", [this](const QVariant &v) { importImagesPath = v.toString(); });
-  read("ImportSoundPath", [this](const QVariant &v) { importSoundPath = v.toString(); });
-  read("StoryBoardPath", [this](const QVariant &v) { storyBoardPath = v.toString(); });
-  read("LayoutPath", [this](const QVariant &v) { layoutPath = v.toString(); });
-  readSize("CanvasSize", canvasSize);
-  readSize("CameraSize", cameraSize);
-  read("CameraVerticalFit", [this](const QVariant &v) { cameraVerticalFit = v.toBool(); });
   read("DefaultCameraSize", [this](const QVariant &v) { defaultCameraSize = v.toDouble(); });
-  readInt("PanelsPerRow", 1, INT_MAX, [this](int v) { panelsPerRow = v; });
-  readInt("FPS", 1, INT_MAX, [this](int v) { fps = v; });
-  readFolder("lastQrvExportFolder", lastQrvExportFolder);
-  readFolder("lastImageExportFolder", lastImageExportFolder);
-  readFolder("lastMovieExportFolder", lastMovieExportFolder);
-  readFolder("lastFinalCutExportFolder", lastFinalCutExportFolder);
-  readFolder("lastMagpieImportFolder", lastMagpieImportFolder);
-  readInt("MarkerInterval", 1, INT_MAX, [this](int v) { markerInterval = v; });
-  readInt("ThumbnailSize", 1, 100, [this](int v) { thumbnailSize = v; });
   read("ThumbnailAlignment", [this](const QVariant &v) { thumbnailAlignment = v.toInt(); });
-  read("cameraAColor", [this](const QVariant &v) { cameraAColor = toColor(v); });
-  read("cameraBColor", [this](const QVariant &v) { cameraBColor = toColor(v); });
+  for (const auto &preference : boolPreferences)
+    read(preference.key, [&](const QVariant &v) { this->*preference.field = v.toBool(); });
+  for (const auto &preference : pathPreferences)
+    read(preference.key, [&](const QVariant &v) { this->*preference.field = v.toString(); });
+  for (const auto &preference : folderPreferences)
+    read(preference.key, [&](const QVariant &v) {
+      if (QFileInfo::exists(v.toString()))
+        this->*preference.field = v.toString();
+    });
+  for (const auto &preference : intPreferences)
+    readInt(preference.key, preference.minimum, preference.maximum, [&](int v) { this->*preference.field = v; });
+  for (const auto &preference : sizePreferences)
+    read(preference.key, [&](const QVariant &v) {
+      const QSize size = v.toSize();
+      if (size.width() >= 1 && size.height() >= 1 && size.width() <= maxSettingsPictureSide &&
+          size.height() <= maxSettingsPictureSide)
+        this->*preference.field = size;
+    });
+  for (const auto &preference : colorPreferences)
+    read(preference.key, [&](const QVariant &v) { this->*preference.field = toColor(v); });
   settings.endGroup();
 
   settings.beginGroup(QStringLiteral("Presets"));
   if (ColorSwatches *colors = m_mainWindow ? m_mainWindow->getColorChooser() : nullptr) {
     settings.beginGroup(QStringLiteral("Colors"));
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < storedSwatches; ++i) {
       // A swatch without a valid colour would draw with nothing; it keeps its default.
       const QColor color = toColor(settings.value(QStringLiteral("Color%1").arg(i)));
       if (color.isValid())
@@ -487,7 +512,7 @@ void TApp::loadSettings()
     for (const auto &brush : brushPresetTools) {
       const QString toolName = QString::fromLatin1(brush.toolName);
       settings.beginGroup(QLatin1String(brush.group));
-      for (int n = 1; n <= 4; ++n) {
+      for (int n = 1; n <= storedPresets; ++n) {
         const QVariant value = settings.value(QStringLiteral("Preset%1").arg(n));
         if (hasValue(value))
           presets->setPreset(toolName, n - 1, value.toPoint());
@@ -515,37 +540,21 @@ void TApp::saveSettings()
     settings.setValue(QStringLiteral("MainWindowGeometry"), window->saveGeometry());
   settings.setValue(QStringLiteral("TimeCode"), QString::number(m_timeCodeFormat));
   settings.setValue(QStringLiteral("SceneNumbering"), QString::number(m_sceneNumbering));
-  settings.setValue(QStringLiteral("TabletPressure"), tabletPressure);
-  settings.setValue(QStringLiteral("ExportObject"), exportObject);
-  settings.setValue(QStringLiteral("ExportTimeCode"), exportTimeCode);
-  settings.setValue(QStringLiteral("ExportSceneNumbering"), exportSceneNumbering);
-  settings.setValue(QStringLiteral("ExportEpisodeCode"), exportEpisodeCode);
-  settings.setValue(QStringLiteral("ExportSceneTimeCode"), exportSceneTimeCode);
-  settings.setValue(QStringLiteral("HideVectorObject"), hideVectorObject);
-  settings.setValue(QStringLiteral("AudioLinked"), audioLinked);
   settings.setValue(QStringLiteral("DefaultPanelDuration"), QString::number(defaultPanelDuration));
   settings.setValue(QStringLiteral("AnimaticLabelPosition"), QString::number(animaticLabelPosition));
   settings.setValue(QStringLiteral("UndoLevels"), m_undoLevels);
-  settings.setValue(QStringLiteral("ImportImagesPath"), importImagesPath);
-  settings.setValue(QStringLiteral("ImportSoundPath"), importSoundPath);
-  settings.setValue(QStringLiteral("StoryBoardPath"), storyBoardPath);
-  settings.setValue(QStringLiteral("LayoutPath"), layoutPath);
-  settings.setValue(QStringLiteral("CanvasSize"), canvasSize);
-  settings.setValue(QStringLiteral("CameraSize"), cameraSize);
-  settings.setValue(QStringLiteral("CameraVerticalFit"), cameraVerticalFit);
   settings.setValue(QStringLiteral("DefaultCameraSize"), defaultCameraSize);
-  settings.setValue(QStringLiteral("PanelsPerRow"), panelsPerRow);
-  settings.setValue(QStringLiteral("FPS"), fps);
-  settings.setValue(QStringLiteral("lastQrvExportFolder"), lastQrvExportFolder);
-  settings.setValue(QStringLiteral("lastImageExportFolder"), lastImageExportFolder);
-  settings.setValue(QStringLiteral("lastMovieExportFolder"), lastMovieExportFolder);
-  settings.setValue(QStringLiteral("lastFinalCutExportFolder"), lastFinalCutExportFolder);
-  settings.setValue(QStringLiteral("lastMagpieImportFolder"), lastMagpieImportFolder);
-  settings.setValue(QStringLiteral("MarkerInterval"), markerInterval);
-  settings.setValue(QStringLiteral("ThumbnailSize"), thumbnailSize);
   settings.setValue(QStringLiteral("ThumbnailAlignment"), thumbnailAlignment);
-  settings.setValue(QStringLiteral("cameraAColor"), cameraAColor);
-  settings.setValue(QStringLiteral("cameraBColor"), cameraBColor);
+  const auto write = [this, &settings](const auto &preferences) {
+    for (const auto &preference : preferences)
+      settings.setValue(QLatin1String(preference.key), this->*preference.field);
+  };
+  write(boolPreferences);
+  write(pathPreferences);
+  write(folderPreferences);
+  write(intPreferences);
+  write(sizePreferences);
+  write(colorPreferences);
   settings.endGroup();
 
   savePreviewerGeometry();
@@ -553,7 +562,7 @@ void TApp::saveSettings()
   settings.beginGroup(QStringLiteral("Presets"));
   if (ColorSwatches *colors = m_mainWindow ? m_mainWindow->getColorChooser() : nullptr) {
     settings.beginGroup(QStringLiteral("Colors"));
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < storedSwatches; ++i)
       settings.setValue(QStringLiteral("Color%1").arg(i), colors->getColor(i));
     settings.endGroup();
   }
@@ -561,7 +570,7 @@ void TApp::saveSettings()
     for (const auto &brush : brushPresetTools) {
       const QString toolName = QString::fromLatin1(brush.toolName);
       settings.beginGroup(QLatin1String(brush.group));
-      for (int n = 1; n <= 4; ++n)
+      for (int n = 1; n <= storedPresets; ++n)
         settings.setValue(QStringLiteral("Preset%1").arg(n), presets->getPreset(toolName, n - 1));
       settings.setValue(QStringLiteral("SelectedIndex"), presets->getSelectedPreset(toolName));
       settings.endGroup();

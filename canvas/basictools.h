@@ -6,8 +6,8 @@
 class ToolHandle;
 
 // The base of the tools that own settings: each knows its name and its property group. The raster brushes are in
-// rasterbrushtools.h, the view tools and the picker in their own files; the other tools below are still only
-// their name, kind and settings.
+// rasterbrushtools.h, the view tools and the picker in their own files; the other tools below have only their
+// name, kind and settings.
 class BasicTool : public TTool
 {
 public:

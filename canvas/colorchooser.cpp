@@ -5,6 +5,14 @@
 #include <QPainter>
 #include <QPen>
 
+namespace
+{
+bool isSwatchIndex(int index)
+{
+  return index >= 0 && index < 4;
+}
+} // namespace
+
 ColorChooser::ColorChooser(QWidget *parent) : QWidget(parent)
 {
   setFixedSize(90, 30);
@@ -22,12 +30,12 @@ const QPen &ColorChooser::framePen()
 
 QRect ColorChooser::swatchRect(int index) const
 {
-  return index >= 0 && index < 4 ? swatchRects[index] : QRect();
+  return isSwatchIndex(index) ? swatchRects[index] : QRect();
 }
 
 void ColorChooser::setCurrentIndex(int index)
 {
-  if (index < 0 || index > 3)
+  if (!isSwatchIndex(index))
     return;
   currentIndex = index;
   emit drawingColorChosen(getCurrentColor());
@@ -36,7 +44,7 @@ void ColorChooser::setCurrentIndex(int index)
 
 QColor ColorChooser::getColor(int index) const
 {
-  return index >= 0 && index < 4 ? colors.at(index) : QColor();
+  return isSwatchIndex(index) ? colors.at(index) : QColor();
 }
 
 QColor ColorChooser::getCurrentColor() const
@@ -46,7 +54,7 @@ QColor ColorChooser::getCurrentColor() const
 
 void ColorChooser::setColor(int index, const QColor &color)
 {
-  if (index < 0 || index > 3)
+  if (!isSwatchIndex(index))
     return;
   colors[index] = color;
   update();

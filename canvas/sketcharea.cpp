@@ -108,6 +108,11 @@ void SketchArea::setSketch(Sketch *sketch)
     update();
 }
 
+double SketchArea::cameraAspect(const QSize &camera)
+{
+  return camera.width() > 0 && camera.height() > 0 ? double(camera.width()) / camera.height() : 1.33;
+}
+
 TTool *SketchArea::currentTool()
 {
   TTool *tool = m_toolHandle->getCurrentTool();
@@ -245,7 +250,6 @@ Layer *SketchArea::beginStroke()
   const QImage layerImage = m_sketch->getCurrentLayerImage();
   if (!layerImage.isNull() && m_stroke.image().size() != layerImage.size())
     m_stroke.reset(layerImage.size());
-  strokeInProgress = true;
   return m_strokeLayer.getPointer();
 }
 
@@ -363,9 +367,7 @@ void SketchArea::updateFitMatrix()
 void SketchArea::resizeEvent(QResizeEvent *event)
 {
   QWidget::resizeEvent(event);
-  const QSize camera = m_storyBoardHandle->getCameraSize();
-  const double aspect =
-      camera.width() > 0 && camera.height() > 0 ? double(camera.width()) / camera.height() : 1.33;
+  const double aspect = cameraAspect(m_storyBoardHandle->getCameraSize());
   if (heightFollowsWidth) {
     const int fixed = int(std::lround(width() / aspect));
     if (minimumHeight() != fixed || maximumHeight() != fixed)
@@ -385,13 +387,14 @@ void SketchArea::paintEvent(QPaintEvent *event)
   painter.fillRect(exposed, backgroundColour);
   if (!m_sketch)
     return;
+  const QTransform view = getViewMatrix();
   painter.setClipRect(exposed);
-  painter.setTransform(getViewMatrix());
+  painter.setTransform(view);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setPen(Qt::NoPen);
   painter.setBrush(Qt::NoBrush);
 
-  const QRect area = getViewMatrix().inverted().mapRect(QRectF(exposed)).toAlignedRect().adjusted(-1, -1, 1, 1);
+  const QRect area = view.inverted().mapRect(QRectF(exposed)).toAlignedRect().adjusted(-1, -1, 1, 1);
   const QSize canvas = canvasSize();
   if (area.width() > canvas.width() && area.height() > canvas.height()) {
     const QImage picture = m_sketch->render(false, false, Qt::white, 1.0, true);
@@ -406,7 +409,7 @@ void SketchArea::paintEvent(QPaintEvent *event)
   TTool *tool = m_toolHandle->getCurrentTool();
   const int kind = tool ? tool->toolKind() : ToolKind::None;
   if (vectorObjectsVisible)
-    paintVectorObjects(painter, kind);
+    paintVectorObjects(painter, kind, rowLength(view));
   if ((strokeInProgress || m_viewChanging) && kind != ToolKind::Selection)
     return;
   paintLayerFrames(painter, kind);
@@ -419,9 +422,8 @@ void SketchArea::paintEvent(QPaintEvent *event)
   }
 }
 
-void SketchArea::paintVectorObjects(QPainter &painter, int kind)
+void SketchArea::paintVectorObjects(QPainter &painter, int kind, double viewScale)
 {
-  const double scale = rowLength(getViewMatrix());
   const int count = m_sketch->getObjectCount();
   for (int i = 1; i < count; ++i) {
     painter.save();
@@ -433,7 +435,7 @@ void SketchArea::paintVectorObjects(QPainter &painter, int kind)
       TTool *tool = m_toolHandle->getCurrentTool();
       painter.save();
       if (tool && tool->getName() == "CameraTool")
-        camera->drawHandles(&painter, scale);
+        camera->drawHandles(&painter, viewScale);
       camera->paint(&painter, false);
       painter.restore();
     }
@@ -683,8 +685,7 @@ void SketchArea::dropEvent(QDropEvent *event)
   event->acceptProposedAction();
   if (path.isEmpty() || !m_sketch)
     return;
-  const bool psd = QFileInfo(path).suffix().compare(QStringLiteral("psd"), Qt::CaseInsensitive) == 0;
-  const QImage image = psd ? m_storyBoardHandle->loadPsdImage(path) : m_storyBoardHandle->loadImage(path);
+  const QImage image = m_storyBoardHandle->loadPicture(path);
   if (image.isNull())
     return;
   importImage(image);

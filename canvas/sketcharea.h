@@ -32,6 +32,9 @@ public:
 
   void setSketch(Sketch *sketch);
 
+  // The width over the height that a canvas shows a camera of this size with; 1.33 for a camera without a size.
+  static double cameraAspect(const QSize &camera);
+
   // true: the widget's height follows its width (the camera's aspect); false: the width follows the height.
   bool heightFollowsWidth = true;
   // false hides the vector objects and motion paths.
@@ -102,7 +105,8 @@ private:
   void applyViewChange();
   void updateFitMatrix();
   void paintLayerFrames(QPainter &painter, int kind);
-  void paintVectorObjects(QPainter &painter, int kind);
+  // viewScale is the zoom of the view, which sizes the camera's handles.
+  void paintVectorObjects(QPainter &painter, int kind, double viewScale);
   void switchEraserEnd(bool eraserEnd);
   void stepPanel(int key);
   // Replaces the current layer's pixels with a dropped picture as one undo step.

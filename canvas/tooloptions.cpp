@@ -154,8 +154,8 @@ ToolOptions::ToolOptions(QWidget *parent) : QWidget(parent)
   auto *filler = new QWidget(this);
   filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   layout->addWidget(filler);
-  // Beside the presets and the pressure switch, 280 pixels left the sliders too short to drag with a pen; the extra
-  // width goes to them, and the main tool bar still fits a 1366-pixel screen.
+  // Wide enough for sliders that a pen can drag beside the presets and the pressure switch, narrow enough for the
+  // main tool bar to fit a 1366-pixel screen.
   setFixedWidth(330);
 
   connect(TApp::instance()->getSelectionHandle(), &SelectionHandle::selectionChanged, this,
@@ -246,6 +246,16 @@ void ToolOptions::checkEndPosition()
   endPositionAct->setChecked(true);
 }
 
+void ToolOptions::checkCurrentLayerPosition()
+{
+  Sketch *sketch = currentSketch();
+  const Layer *layer = sketch ? sketch->getCurrentLayer() : nullptr;
+  if (layer && layer->currentMatrixPos == 0)
+    checkStartPosition();
+  else if (layer && layer->currentMatrixPos == 1)
+    checkEndPosition();
+}
+
 void ToolOptions::selectPreset(const QString &toolName, int index)
 {
   presetChooser->selectPreset(toolName, index);
@@ -319,10 +329,8 @@ void ToolOptions::onSelectionGroupTriggered(QAction *action)
 
 void ToolOptions::takePresetValue(TProperty *property, HvSliderLineEdit *slider, int value)
 {
-  auto *range = dynamic_cast<TDoubleProperty *>(property);
-  if (!range || value < range->getMinValue() || value > range->getMaxValue())
+  if (!takeSliderValue(property, value))
     return;
-  range->setValue(value, true);
   slider->setValue(value);
   notifyPropertyEdited(QString::fromStdString(property->getName()));
 }
@@ -337,14 +345,8 @@ void ToolOptions::onSelectionChanged()
 {
   Selection *selection = TApp::instance()->getSelectionHandle()->getSelection();
   const bool layersOrPanels = dynamic_cast<LayerSelection *>(selection) || dynamic_cast<PanelSelection *>(selection);
-  if (layersOrPanels && !selection->isEmpty()) {
-    Sketch *sketch = currentSketch();
-    Layer *layer = sketch ? sketch->getCurrentLayer() : nullptr;
-    if (layer && layer->currentMatrixPos == 0)
-      checkStartPosition();
-    else if (layer && layer->currentMatrixPos == 1)
-      checkEndPosition();
-  }
+  if (layersOrPanels && !selection->isEmpty())
+    checkCurrentLayerPosition();
 }
 
 void ToolOptions::notifyPropertyEdited(const QString &propertyName)

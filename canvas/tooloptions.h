@@ -40,6 +40,8 @@ public:
   // Check one movement action without telling the tool.
   void checkStartPosition();
   void checkEndPosition();
+  // Checks the movement action of the position the current panel's current layer shows, if any.
+  void checkCurrentLayerPosition();
 
   void selectPreset(const QString &toolName, int index);
   // A preset's values into the two properties, each only when it lies within that property's range.

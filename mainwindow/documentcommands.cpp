@@ -210,7 +210,7 @@ bool MainWindow::loadFile(const QString &path)
 
 bool MainWindow::doSave()
 {
-  commitPendingEdits();
+  // Both ways commit the pending edits before they save.
   return currentFile.isEmpty() ? doSaveAs() : saveFile(currentFile);
 }
 
@@ -276,11 +276,11 @@ bool MainWindow::sharedSideFolderAccepted(const QString &path)
 
 void MainWindow::setCurrentFile(const QString &path)
 {
-  currentFile = path;
   if (path.isEmpty()) {
-    setWindowTitle(application->getAppName());
+    clearCurrentFile();
     return;
   }
+  currentFile = path;
   setWindowTitle(tr("%1 - %2").arg(strippedName(path), application->getAppName()));
   application->storyName = QFileInfo(path).completeBaseName();
 

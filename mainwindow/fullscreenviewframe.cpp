@@ -48,12 +48,10 @@ void FullScreenViewFrame::setPanel(Halvern::Panel *panel)
 {
   Sketch *sketch = panel ? panel->getSketch() : nullptr;
   currentPanel = panel;
-  if (panel && sketchArea->getSketch() == sketch) {
-    updateLayerTabs();
-    return;
+  if (!panel || sketchArea->getSketch() != sketch) {
+    sketchArea->setSketch(sketch);
+    sketchArea->update();
   }
-  sketchArea->setSketch(sketch);
-  sketchArea->update();
   updateLayerTabs();
 }
 
@@ -108,8 +106,7 @@ void FullScreenViewFrame::resizeEvent(QResizeEvent *event)
 
 void FullScreenViewFrame::fitCanvas()
 {
-  const QSize camera = TApp::instance()->getStoryBoardHandle()->getCameraSize();
-  const double aspect = camera.width() > 0 && camera.height() > 0 ? double(camera.width()) / camera.height() : 1.33;
+  const double aspect = SketchArea::cameraAspect(TApp::instance()->getStoryBoardHandle()->getCameraSize());
   const int availableWidth = width();
   const int availableHeight = height() - layerTabBar->sizeHint().height();
   if (availableWidth <= 0 || availableHeight <= 0)

@@ -1,7 +1,5 @@
 #include "mainwindow.h"
 
-#include "sketchcommands.h"
-
 #include "aboutpopup.h"
 #include "camerapopup.h"
 #include "colorchooser.h"
@@ -13,18 +11,17 @@
 #include "exportxsheetpdfpopup.h"
 #include "fullscreenviewframe.h"
 #include "horizontalviewframe.h"
-#include "layer.h"
+#include "hvicons.h"
 #include "msgbox.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "preferencespopup.h"
 #include "printpreview.h"
-#include "rasterbrushtools.h"
 #include "psdsettingspopup.h"
+#include "rasterbrushtools.h"
 #include "selection.h"
 #include "selectionhandle.h"
 #include "singleviewframe.h"
-#include "sketch.h"
 #include "sketchcommands.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
@@ -42,12 +39,10 @@
 #include "tooloptions.h"
 #include "tproperty.h"
 #include "tsystem.h"
-#include "updatechecker.h"
 #include "ttool.h"
+#include "updatechecker.h"
 #include "verticalviewframe.h"
 #include "xsheetwindow.h"
-
-#include "hvicons.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -55,7 +50,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
+#include <QDir>
 #include <QFileSystemModel>
 #include <QMenuBar>
 #include <QPixmapCache>
@@ -356,7 +351,6 @@ void MainWindow::createActions()
   zoomAct = createToolAction(tr("Zoom (Z)"), QKeySequence(tr("Z")), "zoom", "Zoom", "ZoomTool");
 
   hideVectorObjectAct = createAction(tr("Hide Overlaying Symbols"), QKeySequence(tr("CTRL+H")));
-  hideVectorObjectAct->setEnabled(true);
   connect(hideVectorObjectAct, &QAction::triggered, this, &MainWindow::onHideVectorObject);
   clearSketchAct = createAction(tr("Clear Sketch"), QKeySequence(), false);
   clearLayerAct = createAction(tr("Clear Layer"), QKeySequence(), false);
@@ -396,22 +390,21 @@ void MainWindow::createActions()
   selectionAct =
       createToolAction(tr("Selection (S)"), QKeySequence(QStringLiteral("S")), "select", "Selection", "SelectionTool");
 
-  colorPresetGroup = new QActionGroup(this);
+  // Four numbered presets on Ctrl + a digit from firstDigit, reachable wherever their widget is.
+  auto presetGroup = [this](const QString &text, int firstDigit, QWidget *owner) {
+    auto *group = new QActionGroup(this);
+    for (int i = 0; i < 4; ++i) {
+      QAction *action = createAction(text.arg(i + 1), QKeySequence(QStringLiteral("CTRL+%1").arg(firstDigit + i)),
+                                     true, group);
+      action->setData(i);
+      owner->addAction(action);
+    }
+    return group;
+  };
+  colorPresetGroup = presetGroup(tr("Color Preset %1"), 1, colorChooser);
   connect(colorPresetGroup, &QActionGroup::triggered, this, &MainWindow::onColorPresetTriggered);
-  for (int i = 0; i < 4; ++i) {
-    QAction *action = createAction(tr("Color Preset %1").arg(i + 1), QKeySequence(QStringLiteral("CTRL+%1").arg(i + 1)),
-                                   true, colorPresetGroup);
-    action->setData(i);
-    colorChooser->addAction(action);
-  }
-  brushPresetGroup = new QActionGroup(this);
+  brushPresetGroup = presetGroup(tr("Preset %1"), 5, toolOptions);
   connect(brushPresetGroup, &QActionGroup::triggered, this, &MainWindow::onToolPresetTriggered);
-  for (int i = 0; i < 4; ++i) {
-    QAction *action = createAction(tr("Preset %1").arg(i + 1), QKeySequence(QStringLiteral("CTRL+%1").arg(i + 5)), true,
-                                   brushPresetGroup);
-    action->setData(i);
-    toolOptions->addAction(action);
-  }
 
   importClipAct = createAction(tr("Import Clip..."));
   addTrackAct = createAction(tr("Add Track"));
@@ -637,38 +630,23 @@ void MainWindow::onToolSwitched()
     toolOptions->setProperty2(nullptr);
   }
 
-  switch (tool->toolKind()) {
-  case ToolKind::RasterBrush:
+  const int kind = tool->toolKind();
+  if (kind == ToolKind::RasterBrush) {
     lastBrushTool = tool;
     toolOptions->showPresets(QString::fromLatin1(name));
-    toolOptions->hideMovementModes();
-    toolOptions->hideSelectionModes();
-    break;
-  case ToolKind::Edit: {
+  } else {
     toolOptions->hidePresets();
+  }
+  if (kind == ToolKind::Edit) {
     toolOptions->showMovementModes();
-    Halvern::Panel *panel = application->getPanelHandle()->getPanel();
-    Sketch *sketch = panel ? panel->getSketch() : nullptr;
-    if (Layer *layer = sketch ? sketch->getCurrentLayer() : nullptr) {
-      if (layer->currentMatrixPos == 0)
-        toolOptions->checkStartPosition();
-      else if (layer->currentMatrixPos == 1)
-        toolOptions->checkEndPosition();
-    }
-    toolOptions->hideSelectionModes();
-    break;
-  }
-  case ToolKind::Selection:
-    toolOptions->hidePresets();
+    toolOptions->checkCurrentLayerPosition();
+  } else {
     toolOptions->hideMovementModes();
+  }
+  if (kind == ToolKind::Selection)
     toolOptions->showSelectionModes();
-    break;
-  default:
-    toolOptions->hidePresets();
-    toolOptions->hideMovementModes();
+  else
     toolOptions->hideSelectionModes();
-    break;
-  }
 
   const bool animationTool = name == "CameraTool" || name == "EditTool";
   reverseAnimationAct->setEnabled(animationTool);
@@ -881,19 +859,19 @@ void MainWindow::onOpenTavorinManual()
 
 void MainWindow::onClearLayer()
 {
-  if (Halvern::Panel *panel = TApp::instance()->getPanelHandle()->getPanel())
+  if (Halvern::Panel *panel = application->getPanelHandle()->getPanel())
     clearLayer(panel);
 }
 
 void MainWindow::onClearSketch()
 {
-  if (Halvern::Panel *panel = TApp::instance()->getPanelHandle()->getPanel())
+  if (Halvern::Panel *panel = application->getPanelHandle()->getPanel())
     clearSketch(panel);
 }
 
 void MainWindow::onClearSketchNote()
 {
-  Halvern::Panel *panel = TApp::instance()->getPanelHandle()->getPanel();
+  Halvern::Panel *panel = application->getPanelHandle()->getPanel();
   if (panel && panel->hasSketchNote())
     clearSketchNote(panel);
 }

@@ -192,7 +192,6 @@ private:
   QActionGroup *colorPresetGroup = nullptr;
   QActionGroup *brushPresetGroup = nullptr;
   ThumbnailsScene *thumbnailsScene = nullptr;
-  int currentCaptionIndex = -1;
   QMenu *captionMenu = nullptr;
   QMenu *sketchNoteMenu = nullptr;
   ColorChooser *colorChooser = nullptr;

@@ -177,14 +177,19 @@ void Arrow::setEdge(const QPointF &edge)
   updateOutline();
 }
 
+std::array<QPointF, 6> Arrow::handleCenters() const
+{
+  return {m_start, m_mid, m_end, m_startLeft, m_endLeft, m_headLeft};
+}
+
 ArrowHandle Arrow::getHandleAt(const QPointF &point) const
 {
   const QPointF p = point.toPoint();
   const double h = 8.0 / m_zoom;
-  const QPointF handles[] = {m_start, m_mid, m_end, m_startLeft, m_endLeft, m_headLeft};
-  for (int i = 0; i < 6; ++i)
+  const std::array<QPointF, 6> handles = handleCenters();
+  for (int i = 0; i < int(handles.size()); ++i)
     if (QRectF(handles[i] - QPointF(h / 2, h / 2), QSizeF(h, h)).contains(p))
-      return ArrowHandle(i + 1);
+      return ArrowHandle(ArrowStartHandle + i);
   return NoArrowHandle;
 }
 
@@ -265,7 +270,7 @@ void Arrow::drawHandles(QPainter *painter, double zoom)
   painter->setPen(Qt::blue);
   painter->setBrush(QBrush(Qt::white, Qt::SolidPattern));
   const double radius = m_handleSize / 2;
-  for (const QPointF &center : {m_start, m_mid, m_end, m_startLeft, m_endLeft, m_headLeft})
+  for (const QPointF &center : handleCenters())
     painter->drawEllipse(center, radius, radius);
 }
 

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+
 class QFontMetricsF;
 
 // The arrow's handles under a point.
@@ -95,6 +97,8 @@ public:
   bool dragging = false;
 
 private:
+  // The centres of the handles in ArrowHandle order, from ArrowStartHandle on.
+  std::array<QPointF, 6> handleCenters() const;
   void updateOutline();
   void updateTextAngle();
   void paintText(QPainter *painter) const;

@@ -152,8 +152,8 @@ void Camera::paintHandles(QPainter *painter, double zoom)
 {
   painter->setRenderHint(QPainter::Antialiasing, true);
   painter->setPen(Qt::NoPen);
-  m_handleSize = 6.0 / zoom;
-  m_markSize = 5.0 / zoom;
+  m_handleSize = defaultHandleSize / zoom;
+  m_markSize = defaultMarkSize / zoom;
   m_viewMatrix = painter->worldTransform();
   const ModelContext *context = ModelContext::instance();
 
@@ -280,33 +280,33 @@ CameraHandle Camera::getHandleAt(const QPointF &point) const
 
   if (endPlaced && centerA.contains(pA) && centerB.contains(pB))
     return PathHandle;
+  // The corner, rotation, border and link handles of frame A (which 0) or B (which 1) under p, given in that
+  // frame's unrotated coordinates.
+  auto frameHandleAt = [&](const QPointF &p, const QRectF &rect, int which) {
+    const bool start = which == 0;
+    const QList<QRectF> corners = cornerSquares(rect, s);
+    for (int i = 0; i < corners.size(); ++i)
+      if (corners.at(i).contains(p))
+        return CameraHandle((start ? StartBottomLeftHandle : EndBottomLeftHandle) + i);
+    if (rotationSquare(rect, s).contains(p))
+      return start ? StartRotationHandle : EndRotationHandle;
+    if (isNearRectBorder(p, rect, zoom))
+      return start ? StartBorderHandle : EndBorderHandle;
+    if (linkIconRect(rect, s, which).contains(p))
+      return start ? StartLinkHandle : EndLinkHandle;
+    return NoCameraHandle;
+  };
+
   if (centerA.contains(pA))
     return StartCenterHandle;
-  const QList<QRectF> cornersA = cornerSquares(rectA, s);
-  for (int i = 0; i < cornersA.size(); ++i)
-    if (cornersA.at(i).contains(pA))
-      return CameraHandle(StartBottomLeftHandle + i);
-  if (rotationSquare(rectA, s).contains(pA))
-    return StartRotationHandle;
-  if (isNearRectBorder(pA, rectA, zoom))
-    return StartBorderHandle;
-  if (linkIconRect(rectA, s, 0).contains(pA))
-    return StartLinkHandle;
+  if (const CameraHandle handle = frameHandleAt(pA, rectA, 0); handle != NoCameraHandle)
+    return handle;
   if (!endPlaced)
     return NoCameraHandle;
-
   if (centerB.contains(pB))
     return EndCenterHandle;
-  const QList<QRectF> cornersB = cornerSquares(rectB, s);
-  for (int i = 0; i < cornersB.size(); ++i)
-    if (cornersB.at(i).contains(pB))
-      return CameraHandle(EndBottomLeftHandle + i);
-  if (rotationSquare(rectB, s).contains(pB))
-    return EndRotationHandle;
-  if (isNearRectBorder(pB, rectB, zoom))
-    return EndBorderHandle;
-  if (linkIconRect(rectB, s, 1).contains(pB))
-    return EndLinkHandle;
+  if (const CameraHandle handle = frameHandleAt(pB, rectB, 1); handle != NoCameraHandle)
+    return handle;
 
   if (!hasLinearPath) {
     QPainterPath path(m_startPos);

@@ -34,35 +34,28 @@ const Placement &outOfRangePlacement()
 }
 
 Layer::Layer(const TFilePath &imageFile, const Placement &placement, bool isBackground)
-  : cacheId("LAYER#" + std::to_string(reinterpret_cast<quintptr>(this))), startPlacement(placement),
-    endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
-    bbox(QPoint(0, 0), QPoint(-1, -1)), canvasSize(currentCanvasSize()), imageFile(imageFile),
-    savedImageFile(imageFile.getQString()), imageState(ImageInFile), isFullCanvas(false)
+  : startPlacement(placement), endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
+    canvasSize(currentCanvasSize()), imageFile(imageFile), savedImageFile(imageFile.getQString())
 {
 }
 
 Layer::Layer(const QImage &image, const Placement &placement, bool isBackground)
-  : cacheId("LAYER#" + std::to_string(reinterpret_cast<quintptr>(this))), startPlacement(placement),
-    endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
-    bbox(QPoint(0, 0), QPoint(-1, -1)), canvasSize(currentCanvasSize()), imageState(ImageLoaded),
-    isFullCanvas(true)
+  : startPlacement(placement), endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
+    canvasSize(currentCanvasSize()), imageState(ImageLoaded), isFullCanvas(true)
 {
   cache()->add(cacheId, image, true);
 }
 
 Layer::Layer(const QSize &size, bool isBackground)
-  : cacheId("LAYER#" + std::to_string(reinterpret_cast<quintptr>(this))), isBackground(isBackground),
-    bbox(QPoint(0, 0), QPoint(-1, -1)), canvasSize(currentCanvasSize()), imageState(ImageLoaded),
-    isFullCanvas(true)
+  : isBackground(isBackground), canvasSize(currentCanvasSize()), imageState(ImageLoaded), isFullCanvas(true)
 {
   if (!cache()->isCached(cacheId))
     cache()->add(cacheId, blankRaster(size), true);
 }
 
 Layer::Layer(bool isBackground)
-  : cacheId("LAYER#" + std::to_string(reinterpret_cast<quintptr>(this))), name(defaultLayerName),
-    isBackground(isBackground), bbox(QPoint(0, 0), QPoint(-1, -1)), canvasSize(currentCanvasSize()),
-    imageState(ImageModified), isFullCanvas(true)
+  : name(defaultLayerName), isBackground(isBackground), canvasSize(currentCanvasSize()), imageState(ImageModified),
+    isFullCanvas(true)
 {
   if (!cache()->isCached(cacheId))
     cache()->add(cacheId, QImage(canvasSize, QImage::Format_ARGB32_Premultiplied), true);
@@ -167,9 +160,7 @@ void Layer::computeBBox()
   else
     // A cropped raster is drawn from the box's top-left on, so its box keeps that corner and the raster's size.
     box = QRect(bbox.topLeft(), raster.size());
-  const int width = box.right() >= box.left() ? box.right() - box.left() + 1 : 0;
-  const int height = box.bottom() >= box.top() ? box.bottom() - box.top() + 1 : 0;
-  bbox = QRect(box.left(), box.top(), width, height);
+  bbox = QRect(box.topLeft(), QSize(qMax(0, box.width()), qMax(0, box.height())));
 
   const QPointF center(bboxCenter());
   startPlacement.setCenter(center, true);
@@ -193,7 +184,7 @@ void Layer::expandToCanvas()
 {
   if (isBackground || isFullCanvas)
     return;
-  const bool hasBox = bbox.right() >= bbox.left() && bbox.bottom() >= bbox.top();
+  const bool hasBox = !bbox.isEmpty();
   if (hasBox && bbox.size() == canvasSize)
     return;
   const QImage raster = getRaster(true);

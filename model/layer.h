@@ -92,7 +92,7 @@ public:
   void resetAnimation();
   void drawMotionPath(QPainter *painter, Sketch *sketch) const;
 
-  std::string cacheId;
+  std::string cacheId = "LAYER#" + std::to_string(reinterpret_cast<quintptr>(this));
   int currentMatrixPos = StartMatrix;
   Placement startPlacement;
   Placement endPlacement;
@@ -100,7 +100,7 @@ public:
   bool isBackground = false;
   bool hidden = false;
   bool locked = false;
-  QRect bbox;  // inclusive, canvas pixels; empty is (0, 0, -1, -1)
+  QRect bbox;  // inclusive, canvas pixels; empty is QRect(), with corners (0, 0) and (-1, -1)
   QSize canvasSize;
   int StartOffset = 0;
   int EndOffset = 0;

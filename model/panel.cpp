@@ -140,28 +140,21 @@ void Panel::setSketch(Sketch *sketch)
 
 void Panel::createSketchNote()
 {
-  if (m_hasSketchNote)
+  if (m_sketchNote)
     return;
   auto *note = new Sketch(this);
   note->addLayer(new Layer(true));
   replaceHeld(m_sketchNote, note);
-  m_hasSketchNote = true;
 }
 
 void Panel::setSketchNote(Sketch *sketch)
 {
-  if (sketch == m_sketchNote)
-    return;
   replaceHeld(m_sketchNote, sketch);
-  m_hasSketchNote = m_sketchNote != nullptr;
 }
 
 void Panel::removeSketchNote()
 {
-  if (!m_hasSketchNote)
-    return;
   replaceHeld(m_sketchNote, static_cast<Sketch *>(nullptr));
-  m_hasSketchNote = false;
 }
 
 void Panel::setStartTransition(Transition *transition)
@@ -200,7 +193,7 @@ PanelPosition Panel::getPositionInScene() const
 
 PanelCaption *Panel::getCaption(int index) const
 {
-  return index >= 0 && index < m_captions.size() ? m_captions.at(index) : nullptr;
+  return getItemOrNull(m_captions, index);
 }
 
 void Panel::setCaptionText(int index, const QString &text)

@@ -60,7 +60,7 @@ public:
 
   Sketch *getSketch() const { return m_sketch; }
   void setSketch(Sketch *sketch);
-  bool hasSketchNote() const { return m_hasSketchNote; }
+  bool hasSketchNote() const { return m_sketchNote; }
   Sketch *getSketchNote() const { return m_sketchNote; }
   void createSketchNote();
   void setSketchNote(Sketch *sketch);
@@ -101,7 +101,6 @@ private:
   QString m_note1;
   QString m_note2;
   int m_frames = 0;
-  bool m_hasSketchNote = false;
   QList<PanelCaption *> m_captions;
   Sketch *m_sketch = nullptr;
   Sketch *m_sketchNote = nullptr;

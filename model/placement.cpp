@@ -78,16 +78,12 @@ bool Placement::operator==(const Placement &other) const
 
 void Placement::setCenter(const QPointF &center, bool keepInPlace)
 {
-  if (!keepInPlace) {
-    centerX = center.x();
-    centerY = center.y();
-    updateMatrix();
-    return;
-  }
   const QPointF before = m_matrix.map(QPointF(0, 0));
   centerX = center.x();
   centerY = center.y();
   updateMatrix();
+  if (!keepInPlace)
+    return;
   const QPointF shift = before - m_matrix.map(QPointF(0, 0));
   posX += shift.x();
   posY += shift.y();

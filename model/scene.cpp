@@ -119,12 +119,7 @@ XSheetPage *Scene::getXSheetPage(int index) const
 
 void Scene::addXSheetPage(XSheetPage *page)
 {
-  if (!page)
-    return;
-  page->setPageNumber(m_xsheetPages.size() + 1);
-  page->setScene(this);
-  page->addRef();
-  m_xsheetPages.append(page);
+  insertXSheetPage(m_xsheetPages.size(), page);
 }
 
 void Scene::insertXSheetPage(int index, XSheetPage *page)

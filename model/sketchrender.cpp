@@ -33,6 +33,18 @@ int panelFrames(const Sketch &sketch)
   return panel ? panel->getDuration() : 0;
 }
 
+// How a layer is placed as edited.
+QTransform currentMatrixOf(const Layer *layer)
+{
+  return layer->getCurrentMatrix();
+}
+
+// How each layer is placed at a frame of a panel of the given length.
+auto matrixAtFrame(int frame, int frames)
+{
+  return [frame, frames](const Layer *layer) { return layer->getMatrixAtFrame(frame, frames); };
+}
+
 // A layer kept at the canvas size is drawn from the canvas origin; a cropped one from its box's corner.
 QPoint layerOrigin(const Layer *layer)
 {
@@ -191,7 +203,7 @@ QImage Sketch::render(bool useViewMatrix, bool drawObjects, const QColor &backgr
     if (paintsOver) {
       QPainter painter(&base);
       painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-      paintUpperLayers(painter, *this, [](const Layer *layer) { return layer->getCurrentMatrix(); });
+      paintUpperLayers(painter, *this, currentMatrixOf);
     }
     return base;
   }
@@ -209,8 +221,7 @@ QImage Sketch::render(bool useViewMatrix, bool drawObjects, const QColor &backgr
     painter.setWorldTransform(viewMatrix, true);
   }
   paintBackground(painter, *this);
-  paintUpperLayers(painter, *this, [](const Layer *layer) { return layer->getCurrentMatrix(); },
-                   QRect(QPoint(0, 0), size));
+  paintUpperLayers(painter, *this, currentMatrixOf, QRect(QPoint(0, 0), size));
   if (drawObjects)
     paintObjects(painter, *this);
   return picture;
@@ -224,7 +235,7 @@ QImage Sketch::renderRect(const QRect &rect)
   QImage picture = background->hidden ? whitePicture(rect.size()) : background->getImage().copy(rect);
   QPainter painter(&picture);
   painter.translate(-rect.topLeft());
-  paintUpperLayers(painter, *this, [](const Layer *layer) { return layer->getCurrentMatrix(); });
+  paintUpperLayers(painter, *this, currentMatrixOf);
   return picture;
 }
 
@@ -241,9 +252,7 @@ void Sketch::paintFrame(QPainter &painter, int frame, bool drawObjects, const Tr
     painter.drawImage(QPoint(0, 0), renderFrame(frame, false, false, nullptr));
   } else {
     paintBackground(painter, *this);
-    paintUpperLayers(painter, *this,
-                     [frame, frames](const Layer *layer) { return layer->getMatrixAtFrame(frame, frames); },
-                     QRect(QPoint(0, 0), baseSize(*this)));
+    paintUpperLayers(painter, *this, matrixAtFrame(frame, frames), QRect(QPoint(0, 0), baseSize(*this)));
   }
   if (drawObjects)
     paintObjects(painter, *this);
@@ -281,8 +290,7 @@ QImage Sketch::renderFrame(int frame, bool useViewMatrix, bool drawObjects, cons
     return base;
   QPainter painter(&base);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  paintUpperLayers(painter, *this,
-                   [frame, frames](const Layer *layer) { return layer->getMatrixAtFrame(frame, frames); });
+  paintUpperLayers(painter, *this, matrixAtFrame(frame, frames));
   if (hasFade)
     painter.fillRect(base.rect(), fade);
   return base;
@@ -317,7 +325,7 @@ QImage Sketch::flatten()
     return QImage();
   QImage picture = background->getImageCopy();
   QPainter painter(&picture);
-  paintUpperLayers(painter, *this, [](const Layer *layer) { return layer->getCurrentMatrix(); });
+  paintUpperLayers(painter, *this, currentMatrixOf);
   return picture;
 }
 
@@ -418,7 +426,7 @@ double Sketch::getWipeProgress(int frame, const Transition *transition) const
 
 QRect Sketch::getWipeRect(int frame, const Transition *transition, const QSize &output) const
 {
-  const QRect none(QPoint(0, 0), QPoint(-1, -1));
+  const QRect none;
   double start, end;
   if (!dissolveLengths(transition, &start, &end))
     return none;
@@ -433,8 +441,8 @@ QRect Sketch::getWipeRect(int frame, const Transition *transition, const QSize &
   const bool outgoing = isOutgoing(*this, transition);
   int left, right;
   if (outgoing == (type == WipeType)) {
-    // The partner stands at the left edge in a type 3 wipe seen from the outgoing panel and in a type 4 wipe
-    // seen from the incoming one.
+    // The partner stands at the left edge in a wipe seen from the outgoing panel and in a reverse wipe seen
+    // from the incoming one.
     left = 0;
     right = (outgoing ? covered : uncovered) - 1;
   } else {

@@ -79,7 +79,7 @@ void StoryBoard::setFps(int fps)
 
 Halvern::Scene *StoryBoard::getScene(int index) const
 {
-  return index >= 0 && index < m_scenes.size() ? m_scenes.at(index) : nullptr;
+  return getItemOrNull(m_scenes, index);
 }
 
 int StoryBoard::getSceneIndex(const Halvern::Scene *scene) const
@@ -124,7 +124,6 @@ void StoryBoard::renumberScenes()
 
 void StoryBoard::rebuildPanelIndex()
 {
-  m_panelCount = 0;
   m_panelEndFrames.clear();
   m_endFrameOfIndex.clear();
   m_panels.clear();
@@ -139,16 +138,13 @@ void StoryBoard::rebuildPanelIndex()
       m_endFrameOfIndex.append(total);
       ++index;
     }
-    m_panelCount += scene->getPanelCount();
   }
   m_frameCount = total;
 }
 
 Halvern::Panel *StoryBoard::getPanel(int globalIndex) const
 {
-  if (m_panels.isEmpty() || globalIndex < 0 || globalIndex > m_panelCount - 1 || globalIndex >= m_panels.size())
-    return nullptr;
-  return m_panels.at(globalIndex);
+  return getItemOrNull(m_panels, globalIndex);
 }
 
 int StoryBoard::getPanelEndFrame(int globalIndex) const
@@ -269,7 +265,7 @@ void StoryBoard::moveCaption(int from, int to)
 
 Dialogue *StoryBoard::getDialogue(int index) const
 {
-  return index >= 0 && index < m_dialogues.size() ? m_dialogues.at(index) : nullptr;
+  return getItemOrNull(m_dialogues, index);
 }
 
 int StoryBoard::xsheetPageCountOfFrames(int frames, int framesPerPage)

@@ -81,7 +81,7 @@ public:
   void renumberScenes();
 
   void rebuildPanelIndex();
-  int getPanelCount() const { return m_panelCount; }
+  int getPanelCount() const { return m_panels.size(); }
   const QList<Halvern::Panel *> &getPanels() const { return m_panels; }
   Halvern::Panel *getPanel(int globalIndex) const;
   int getFrameCount() const { return m_frameCount; }
@@ -141,7 +141,6 @@ private:
   // The same end frames by global index, for constant-time lookups per frame shown.
   QVector<int> m_endFrameOfIndex;
   QList<Halvern::Panel *> m_panels;
-  int m_panelCount = 0;
   int m_frameCount = 0;
   int m_frameCountOffset = 0;
   QList<Dialogue *> m_dialogues;

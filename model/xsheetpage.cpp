@@ -82,13 +82,13 @@ void XSheetPage::updateThumbImages()
 
 QRect XSheetPage::getThumbRect(int thumbnailSize, int alignment, double cameraAspectRatio) const
 {
-  const int w = m_width * thumbnailSize / 100;
+  const int w = BackgroundWidth * thumbnailSize / 100;
   const int h = cameraAspectRatio > 0.0 ? int(w / cameraAspectRatio) : w;
   int x = 0;
   if (alignment == 1)
-    x = int((m_width - w) * 0.5);
+    x = int((BackgroundWidth - w) * 0.5);
   else if (alignment == 2)
-    x = m_width - w;
+    x = BackgroundWidth - w;
   return QRect(QPoint(x, 0), QPoint(x + w - 1, h - 1));
 }
 

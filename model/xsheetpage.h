@@ -42,7 +42,7 @@ public:
   Sketch *getSketch() const { return m_sketch; }
   Halvern::Scene *getScene() const { return m_scene; }
   void setScene(Halvern::Scene *scene) { m_scene = scene; }
-  int getWidth() const { return m_width; }
+  int getWidth() const { return BackgroundWidth; }
   int getPageNumber() const { return m_pageNumber; }
   void setPageNumber(int number) { m_pageNumber = number; }
 
@@ -80,6 +80,5 @@ protected:
 private:
   Sketch *m_sketch;
   Halvern::Scene *m_scene;
-  int m_width = BackgroundWidth;
   int m_pageNumber = 0;
 };

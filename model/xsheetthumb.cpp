@@ -8,6 +8,7 @@
 
 #include <QPainter>
 
+#include <array>
 #include <limits>
 
 namespace
@@ -16,6 +17,15 @@ namespace
 const int lastFrame = XSheetPage::FramesPerPage;
 const int lowestBottomRow = XSheetPage::FramesPerPage + 2;
 const double handleSide = 8.0;
+
+// The three resize squares of side s along the bottom edge of a thumbnail: left, centre, right.
+std::array<QRectF, 3> bottomSquares(const QRect &rect, double s)
+{
+  const int x1 = rect.left();
+  const int x2 = rect.right();
+  const double top = rect.bottom() - s;
+  return {QRectF(x1, top, s, s), QRectF(x1 + (x2 - x1 + 1) / 2 - s / 2, top, s, s), QRectF(x2 - s, top, s, s)};
+}
 
 // Moves the rectangle's top to the row of a frame, keeping its height. A frame read from a damaged file may
 // lie anywhere in the int range: a row beyond the page's reach leaves the rectangle where it is.
@@ -117,16 +127,10 @@ bool XSheetThumb::resizeToHeight(int height, XSheetThumbHandle anchor)
 
 XSheetThumbHandle XSheetThumb::getHandleAt(const QPointF &point) const
 {
-  const double s = handleSide / (m_zoom > 0.0 ? m_zoom : 1.0);
-  const int x1 = m_rect.left();
-  const int x2 = m_rect.right();
-  const double top = m_rect.bottom() - s;
-  if (QRectF(x1, top, s, s).contains(point))
-    return ThumbBottomLeftHandle;
-  if (QRectF(x1 + (x2 - x1 + 1) / 2 - s / 2, top, s, s).contains(point))
-    return ThumbBottomCenterHandle;
-  if (QRectF(x2 - s, top, s, s).contains(point))
-    return ThumbBottomRightHandle;
+  const std::array<QRectF, 3> squares = bottomSquares(m_rect, handleSide / (m_zoom > 0.0 ? m_zoom : 1.0));
+  for (int i = 0; i < int(squares.size()); ++i)
+    if (squares[i].contains(point))
+      return XSheetThumbHandle(ThumbBottomLeftHandle + i);
   return m_rect.contains(point.toPoint()) ? ThumbBodyHandle : NoThumbHandle;
 }
 
@@ -198,13 +202,8 @@ void XSheetThumb::drawHandles(QPainter *painter, double zoom)
   painter->setPen(Qt::blue);
   painter->setBrush(Qt::NoBrush);
   painter->drawRect(m_rect);
-  const double s = handleSide / zoom;
-  const double top = m_rect.bottom() - s;
-  const int x1 = m_rect.left();
-  const int x2 = m_rect.right();
-  painter->drawRect(QRectF(x1, top, s, s));
-  painter->drawRect(QRectF(x1 + (x2 - x1 + 1) / 2 - s / 2, top, s, s));
-  painter->drawRect(QRectF(x2 - s, top, s, s));
+  for (const QRectF &square : bottomSquares(m_rect, handleSide / zoom))
+    painter->drawRect(square);
   painter->setBrush(brush);
 }
 

@@ -6,6 +6,11 @@
 #include <QObject>
 #include <QSaveFile>
 
+QString cannotWriteFileText(const QString &path, const QString &reason)
+{
+  return QObject::tr("Cannot write file %1:\n%2.").arg(path, reason);
+}
+
 SideFolderJournal::SideFolderJournal(const QString &folder) : m_folder(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
 {
 }
@@ -38,14 +43,14 @@ bool SideFolderJournal::moveAsideIfPresent(const QString &path)
   if (!info.exists() && !info.isSymLink())
     return true;
   if (info.isDir())
-    return fail(QObject::tr("Cannot write file %1:\n%2.").arg(path, QObject::tr("A folder has that name")));
+    return fail(cannotWriteFileText(path, QObject::tr("A folder has that name")));
   QString backup;
   do {
     backup = QStringLiteral("%1/.save-backup-%2.tmp").arg(m_folder).arg(++m_backupCounter);
   } while (QFileInfo::exists(backup));
   QFile file(path);
   if (!file.rename(backup))
-    return fail(QObject::tr("Cannot write file %1:\n%2.").arg(path, file.errorString()));
+    return fail(cannotWriteFileText(path, file.errorString()));
   m_steps.append({MovedAside, path, backup});
   return true;
 }
@@ -80,7 +85,7 @@ bool SideFolderJournal::writeFile(const QString &path, const QByteArray &bytes)
     return false;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    return fail(QObject::tr("Cannot write file %1:\n%2.").arg(path, file.errorString()));
+    return fail(cannotWriteFileText(path, file.errorString()));
   m_steps.append({Created, QString(), path});
   return true;
 }
@@ -90,10 +95,10 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
   if (!isInside(to))
     return fail(QObject::tr("Refused to copy %1 outside the folder %2.").arg(to, m_folder));
   if (QFileInfo::exists(to))
-    return fail(QObject::tr("Cannot write file %1:\n%2.").arg(to, QObject::tr("The file exists already")));
+    return fail(cannotWriteFileText(to, QObject::tr("The file exists already")));
   QFile file(source);
   if (!file.copy(to))
-    return fail(QObject::tr("Cannot write file %1:\n%2.").arg(to, file.errorString()));
+    return fail(cannotWriteFileText(to, file.errorString()));
   m_steps.append({Created, QString(), to});
   return true;
 }

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+// The error text of a file that cannot be written, with the reason the system or the program gives.
+QString cannotWriteFileText(const QString &path, const QString &reason);
+
 // Every change a save makes inside a side folder goes through this journal, so that a save that fails half
 // way can put the folder back as it was and the previous document stays whole. A file that would be replaced
 // or deleted is first moved aside to a backup name; commit() deletes the backups, rollback() undoes every step

@@ -4,6 +4,7 @@
 #include "audiotrackstore.h"
 #include "camera.h"
 #include "dialogue.h"
+#include "fileprogressdialog.h"
 #include "layer.h"
 #include "msgbox.h"
 #include "notesstore.h"
@@ -43,11 +44,6 @@ bool isAcceptedVersion(const QString &version)
   return accepted.match(version).hasMatch();
 }
 
-bool isEmptyBox(const QRect &box)
-{
-  return box.right() < box.left() || box.bottom() < box.top();
-}
-
 // The rectangle of an element's X, Y, W, H rounded to whole pixels, with inclusive corners. A rectangle that
 // lies or reaches beyond any picture this program makes is read as empty, so that no later pixel arithmetic
 // on it can overflow.
@@ -57,18 +53,45 @@ QRect readPixelRect(const QXmlStreamReader &reader)
   const double values[] = {rect.x(), rect.y(), rect.width(), rect.height()};
   for (double value : values) {
     if (!(std::abs(value) <= maxPictureSide))
-      return QRect(QPoint(0, 0), QPoint(-1, -1));
+      return QRect();
   }
   const int left = int(std::round(rect.x())), top = int(std::round(rect.y()));
   return QRect(QPoint(left, top),
                QPoint(left + int(std::round(rect.width())) - 1, top + int(std::round(rect.height())) - 1));
 }
 
-// A timing value in frames; beyond the longest panel it means nothing and would overflow frame arithmetic.
-int readTimingText(QXmlStreamReader &reader)
+// The timing children that layers and cameras share, in frames. Beyond the longest panel a value means nothing
+// and would overflow frame arithmetic, so each is bounded as it is read.
+struct Timing
 {
-  return qBound(0, readIntText(reader), maxPanelFrames);
-}
+  int startOffset = 0;
+  int endOffset = 0;
+  int easeIn = 0;
+  int easeOut = 0;
+
+  // Reads the child when it is one of the four; false otherwise.
+  bool readChild(QStringView name, QXmlStreamReader &reader)
+  {
+    int *value = name == QLatin1String("StartOffset") ? &startOffset
+                 : name == QLatin1String("EndOffset") ? &endOffset
+                 : name == QLatin1String("EaseIn")    ? &easeIn
+                 : name == QLatin1String("EaseOut")   ? &easeOut
+                                                      : nullptr;
+    if (!value)
+      return false;
+    *value = qBound(0, readIntText(reader), maxPanelFrames);
+    return true;
+  }
+
+  template <class Timed>
+  void applyTo(Timed *timed) const
+  {
+    timed->StartOffset = startOffset;
+    timed->EndOffset = endOffset;
+    timed->EaseIn = easeIn;
+    timed->EaseOut = easeOut;
+  }
+};
 }
 
 void readAnimationStripAttributes(QXmlStreamReader &reader)
@@ -89,7 +112,7 @@ struct StoryboardXmlReader::TransitionValues
 };
 
 StoryboardXmlReader::StoryboardXmlReader(StoryBoard *storyboard, const QFileInfo &file)
-  : storyboard(storyboard), fileInfo(file), m_sideFolder(file)
+  : storyboard(storyboard), m_sideFolder(file)
 {
 }
 
@@ -138,11 +161,9 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
     storyboard->rebuildPanelIndex();
     if (current) {
       StoryBoardHandle *handle = app->getStoryBoardHandle();
-      handle->setModified(true);
-      emit handle->cameraSizeChanged();
+      handle->notifyCameraSizeChanged();
       handle->notifyStoryBoardChanged();
-      handle->setModified(true);
-      emit handle->FPSChanged();
+      handle->notifyFPSChanged();
     }
   }
   progressDialog.reset();
@@ -186,20 +207,6 @@ void StoryboardXmlReader::readDocument()
   }
 }
 
-void StoryboardXmlReader::createProgressDialog()
-{
-  if (!m_dialogParent)
-    return;
-  progressDialog = std::make_unique<QProgressDialog>(QObject::tr("Loading Storyboard..."), QString(), 0,
-                                                     sceneCount + audioStripCount, m_dialogParent,
-                                                     Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-  progressDialog->setCancelButton(nullptr);
-  progressDialog->setWindowModality(Qt::WindowModal);
-  progressDialog->setWindowTitle(TApp::instance()->getAppName());
-  progressDialog->setMinimumDuration(400);
-  progressDialog->setMinimumWidth(300);
-}
-
 void StoryboardXmlReader::advanceProgress()
 {
   ++progressValue;
@@ -224,7 +231,7 @@ void StoryboardXmlReader::readSections()
       readAudioStrip();
     else if (name == QLatin1String("AnimationStrip")) {
       readAnimationStripAttributes(*this);
-      skipUnknownElement(*this);
+      finishAttributeElement(*this);
     } else if (name == QLatin1String("Dialogue"))
       readDialogue();
     else
@@ -237,12 +244,8 @@ void StoryboardXmlReader::readCaptions()
 {
   storyboard->clearCaptionTitles();
   int index = 0;
-  readChildElements(*this, [&](QStringView name) {
-    if (name != QLatin1String("CaptionTitle"))
-      return false;
-    storyboard->insertCaptionTitle(index++, readElementText());
-    return true;
-  });
+  readChildrenNamed(*this, QLatin1String("CaptionTitle"),
+                    [&] { storyboard->insertCaptionTitle(index++, readElementText()); });
 }
 
 void StoryboardXmlReader::readSettings()
@@ -275,10 +278,11 @@ void StoryboardXmlReader::readSettings()
       verticalFit = readFlagText(*this);
     else if (name == QLatin1String("printHighRes"))
       printHighRes = readFlagText(*this);
-    else if (name == QLatin1String("cameraSize") || name == QLatin1String("canvasSize")) {
-      (name == QLatin1String("cameraSize") ? cameraSize : canvasSize) = readSizeAttributes(*this);
-      finishAttributeElement(*this);
-    } else
+    else if (name == QLatin1String("cameraSize"))
+      cameraSize = readAttributeElement(*this, readSizeAttributes);
+    else if (name == QLatin1String("canvasSize"))
+      canvasSize = readAttributeElement(*this, readSizeAttributes);
+    else
       return false;
     return true;
   });
@@ -308,8 +312,7 @@ void StoryboardXmlReader::readSettings()
     storyboard->setCanvasSize(canvasSize);
   if (isCurrentStoryBoard()) {
     TApp *app = TApp::instance();
-    app->getStoryBoardHandle()->setModified(true);
-    emit app->getStoryBoardHandle()->FPSChanged();
+    app->getStoryBoardHandle()->notifyFPSChanged();
     app->shrinkFactor = storyboard->getShrink();
   }
 }
@@ -317,12 +320,7 @@ void StoryboardXmlReader::readSettings()
 void StoryboardXmlReader::readNotes()
 {
   QString html;
-  readChildElements(*this, [&](QStringView name) {
-    if (name != QLatin1String("text"))
-      return false;
-    html = readElementText();
-    return true;
-  });
+  readChildrenNamed(*this, QLatin1String("text"), [&] { html = readElementText(); });
   if (NotesStore *notes = NotesStore::instance(); notes && !hasError())
     notes->setNotesHtml(html);
 }
@@ -345,7 +343,8 @@ void StoryboardXmlReader::readInfo()
     return true;
   });
   if (sceneCount + audioStripCount > 0 && !progressDialog)
-    createProgressDialog();
+    progressDialog = makeFileProgressDialog(QObject::tr("Loading Storyboard..."), sceneCount + audioStripCount,
+                                            m_dialogParent);
 }
 
 void StoryboardXmlReader::readScene()
@@ -423,15 +422,7 @@ void StoryboardXmlReader::readPanel()
 void StoryboardXmlReader::readPanelCaptions()
 {
   int index = 0;
-  readChildElements(*this, [&](QStringView name) {
-    if (name != QLatin1String("Text"))
-      return false;
-    const QString text = readElementText();
-    if (index < currentPanel->getCaptionCount())
-      currentPanel->setCaptionText(index, text);
-    ++index;
-    return true;
-  });
+  readChildrenNamed(*this, QLatin1String("Text"), [&] { currentPanel->setCaptionText(index++, readElementText()); });
 }
 
 StoryboardXmlReader::TransitionValues StoryboardXmlReader::readTransitionValues()
@@ -446,10 +437,9 @@ StoryboardXmlReader::TransitionValues StoryboardXmlReader::readTransitionValues(
       values.startDuration = readIntText(*this);
     else if (name == QLatin1String("EndDuration"))
       values.endDuration = readIntText(*this);
-    else if (name == QLatin1String("Color")) {
-      values.color = readColorAttributes(*this);
-      finishAttributeElement(*this);
-    } else
+    else if (name == QLatin1String("Color"))
+      values.color = readAttributeElement(*this, readColorAttributes);
+    else
       return false;
     return true;
   });
@@ -530,12 +520,7 @@ void StoryboardXmlReader::readXSheetPage()
   page->addRef();
   currentPage = page;
   page->setPageNumber(readIntAttribute(*this, QStringLiteral("number")));
-  readChildElements(*this, [this](QStringView name) {
-    if (name != QLatin1String("XSheetSketch"))
-      return false;
-    readXSheetSketch();
-    return true;
-  });
+  readChildrenNamed(*this, QLatin1String("XSheetSketch"), [this] { readXSheetSketch(); });
   currentScene->addXSheetPage(page);
   page->release();
 }
@@ -548,12 +533,7 @@ void StoryboardXmlReader::readAudioStrip()
   const double volume = readRealAttribute(*this, QStringLiteral("volume"));
   AudioTrackStore *tracks = AudioTrackStore::instance();
   currentAudioStrip = tracks ? tracks->addAudioStrip(name, visible, enabled, volume) : nullptr;
-  readChildElements(*this, [this](QStringView name) {
-    if (name != QLatin1String("SoundSequence"))
-      return false;
-    readSoundSequence();
-    return true;
-  });
+  readChildrenNamed(*this, QLatin1String("SoundSequence"), [this] { readSoundSequence(); });
   advanceProgress();
 }
 
@@ -586,14 +566,11 @@ void StoryboardXmlReader::readDialogue()
     skipUnknownElement(*this);
     return;
   }
-  readChildElements(*this, [&](QStringView name) {
-    if (name != QLatin1String("Row"))
-      return false;
+  readChildrenNamed(*this, QLatin1String("Row"), [&] {
     dialogue->setEntry(readIntAttribute(*this, QStringLiteral("Frame")),
                        readTextAttribute(*this, QStringLiteral("Phoneme")),
                        readTextAttribute(*this, QStringLiteral("Comment")));
     finishAttributeElement(*this);
-    return true;
   });
 }
 
@@ -603,10 +580,9 @@ void StoryboardXmlReader::readSketch()
   sketch->addRef();
   currentSketch = sketch;
   readChildElements(*this, [this](QStringView name) {
-    if (name == QLatin1String("MainMatrix")) {
-      currentSketch->viewMatrix = readMatrixAttributes(*this);
-      finishAttributeElement(*this);
-    } else if (name == QLatin1String("Layer"))
+    if (name == QLatin1String("MainMatrix"))
+      currentSketch->viewMatrix = readAttributeElement(*this, readMatrixAttributes);
+    else if (name == QLatin1String("Layer"))
       readLayer();
     else if (name == QLatin1String("Arrow"))
       readArrow();
@@ -631,49 +607,41 @@ void StoryboardXmlReader::readLayer()
   bool hasLinearPath = true, locked = false, hidden = false;
   QPointF controlPoint;
   QString pixmap, name;
-  QRect box(QPoint(0, 0), QPoint(-1, -1));
-  int startOffset = 0, endOffset = 0, easeIn = 0, easeOut = 0;
+  QRect box;
+  Timing timing;
 
   readChildElements(*this, [&](QStringView child) {
+    if (timing.readChild(child, *this))
+      return true;
     if (child == QLatin1String("matrix") || child == QLatin1String("startMatrix")
         || child == QLatin1String("endMatrix")) {
-      const QTransform matrix = readMatrixAttributes(*this);
+      const QTransform matrix = readAttributeElement(*this, readMatrixAttributes);
       if (child != QLatin1String("endMatrix"))
         oldStart = matrix;
       if (child != QLatin1String("startMatrix"))
         oldEnd = matrix;
       oldForm = true;
-      finishAttributeElement(*this);
-    } else if (child == QLatin1String("startPlacement") || child == QLatin1String("endPlacement")) {
-      (child == QLatin1String("startPlacement") ? startPlacement : endPlacement) = readPlacementAttributes(*this);
-      finishAttributeElement(*this);
-    } else if (child == QLatin1String("hasLinearPath"))
+    } else if (child == QLatin1String("startPlacement"))
+      startPlacement = readAttributeElement(*this, readPlacementAttributes);
+    else if (child == QLatin1String("endPlacement"))
+      endPlacement = readAttributeElement(*this, readPlacementAttributes);
+    else if (child == QLatin1String("hasLinearPath"))
       hasLinearPath = readFlagText(*this);
     else if (child == QLatin1String("locked"))
       locked = readFlagText(*this);
     else if (child == QLatin1String("hidden"))
       hidden = readFlagText(*this);
-    else if (child == QLatin1String("curveControlPoint")) {
-      controlPoint = readPointAttributes(*this);
-      finishAttributeElement(*this);
-    } else if (child == QLatin1String("currentMatrixPos"))
+    else if (child == QLatin1String("curveControlPoint"))
+      controlPoint = readAttributeElement(*this, readPointAttributes);
+    else if (child == QLatin1String("currentMatrixPos"))
       currentMatrixPos = readIntText(*this) == EndMatrix ? EndMatrix : StartMatrix;
-    else if (child == QLatin1String("StartOffset"))
-      startOffset = readTimingText(*this);
-    else if (child == QLatin1String("EndOffset"))
-      endOffset = readTimingText(*this);
-    else if (child == QLatin1String("EaseIn"))
-      easeIn = readTimingText(*this);
-    else if (child == QLatin1String("EaseOut"))
-      easeOut = readTimingText(*this);
     else if (child == QLatin1String("pixmap"))
       pixmap = readElementText();
     else if (child == QLatin1String("name"))
       name = readElementText();
-    else if (child == QLatin1String("bbox")) {
-      box = readPixelRect(*this);
-      finishAttributeElement(*this);
-    } else
+    else if (child == QLatin1String("bbox"))
+      box = readAttributeElement(*this, readPixelRect);
+    else
       return false;
     return true;
   });
@@ -691,12 +659,9 @@ void StoryboardXmlReader::readLayer()
     layer->name = name;
   layer->hidden = hidden;
   layer->locked = locked;
-  if (!isEmptyBox(box))
+  if (!box.isEmpty())
     layer->bbox = box;
-  layer->StartOffset = startOffset;
-  layer->EndOffset = endOffset;
-  layer->EaseIn = easeIn;
-  layer->EaseOut = easeOut;
+  timing.applyTo(layer);
   currentSketch->addLayer(layer);
 }
 
@@ -707,12 +672,15 @@ void StoryboardXmlReader::readArrow()
   int borderSize = 1;
   double startWidth = 10.0, endWidth = 10.0;
   readChildElements(*this, [&](QStringView name) {
-    if (name == QLatin1String("Start") || name == QLatin1String("Mid") || name == QLatin1String("End")
-        || name == QLatin1String("Edge")) {
-      const QPointF point = readPointAttributes(*this);
-      (name == QLatin1String("Start") ? start : name == QLatin1String("Mid") ? mid : name == QLatin1String("End") ? end : edge) = point;
-      finishAttributeElement(*this);
-    } else if (name == QLatin1String("StartWidth"))
+    if (name == QLatin1String("Start"))
+      start = readAttributeElement(*this, readPointAttributes);
+    else if (name == QLatin1String("Mid"))
+      mid = readAttributeElement(*this, readPointAttributes);
+    else if (name == QLatin1String("End"))
+      end = readAttributeElement(*this, readPointAttributes);
+    else if (name == QLatin1String("Edge"))
+      edge = readAttributeElement(*this, readPointAttributes);
+    else if (name == QLatin1String("StartWidth"))
       startWidth = readRealText(*this);
     else if (name == QLatin1String("EndWidth"))
       endWidth = readRealText(*this);
@@ -743,14 +711,17 @@ void StoryboardXmlReader::readCamera()
   bool hasLinearPath = true, startLinked = false, endLinked = false;
   QString startLabel, endLabel;
   double startScale = 0, endScale = 0, startAngle = 0, endAngle = 0;
-  int startOffset = 0, endOffset = 0, easeIn = 0, easeOut = 0;
+  Timing timing;
   readChildElements(*this, [&](QStringView name) {
-    if (name == QLatin1String("StartPos") || name == QLatin1String("EndPos")
-        || name == QLatin1String("curveControlPoint")) {
-      const QPointF point = readPointAttributes(*this);
-      (name == QLatin1String("StartPos") ? startPos : name == QLatin1String("EndPos") ? endPos : controlPoint) = point;
-      finishAttributeElement(*this);
-    } else if (name == QLatin1String("hasLinearPath"))
+    if (timing.readChild(name, *this))
+      return true;
+    if (name == QLatin1String("StartPos"))
+      startPos = readAttributeElement(*this, readPointAttributes);
+    else if (name == QLatin1String("EndPos"))
+      endPos = readAttributeElement(*this, readPointAttributes);
+    else if (name == QLatin1String("curveControlPoint"))
+      controlPoint = readAttributeElement(*this, readPointAttributes);
+    else if (name == QLatin1String("hasLinearPath"))
       hasLinearPath = readFlagText(*this);
     else if (name == QLatin1String("startCameraLinked"))
       startLinked = readFlagText(*this);
@@ -768,14 +739,6 @@ void StoryboardXmlReader::readCamera()
       startAngle = readRealText(*this);
     else if (name == QLatin1String("EndAngle"))
       endAngle = readRealText(*this);
-    else if (name == QLatin1String("StartOffset"))
-      startOffset = readTimingText(*this);
-    else if (name == QLatin1String("EndOffset"))
-      endOffset = readTimingText(*this);
-    else if (name == QLatin1String("EaseIn"))
-      easeIn = readTimingText(*this);
-    else if (name == QLatin1String("EaseOut"))
-      easeOut = readTimingText(*this);
     else
       return false;
     return true;
@@ -796,10 +759,7 @@ void StoryboardXmlReader::readCamera()
     camera->setEndAngle(endAngle);
     camera->setEndPos(endPos);
   }
-  camera->StartOffset = startOffset;
-  camera->EndOffset = endOffset;
-  camera->EaseIn = easeIn;
-  camera->EaseOut = easeOut;
+  timing.applyTo(camera);
   camera->startCameraLinked = startLinked;
   camera->endCameraLinked = endLinked;
 }
@@ -810,10 +770,9 @@ void StoryboardXmlReader::readSketchNote()
   note->addRef();
   currentSketchNote = note;
   readChildElements(*this, [this](QStringView name) {
-    if (name == QLatin1String("MainMatrix")) {
-      currentSketchNote->viewMatrix = readMatrixAttributes(*this);
-      finishAttributeElement(*this);
-    } else if (name == QLatin1String("SketchNoteLayer"))
+    if (name == QLatin1String("MainMatrix"))
+      currentSketchNote->viewMatrix = readAttributeElement(*this, readMatrixAttributes);
+    else if (name == QLatin1String("SketchNoteLayer"))
       readSketchNoteLayer();
     else
       return false;
@@ -828,10 +787,9 @@ void StoryboardXmlReader::readSketchNoteLayer()
   QTransform matrix;
   QString pixmap;
   readChildElements(*this, [&](QStringView name) {
-    if (name == QLatin1String("matrix")) {
-      matrix = readMatrixAttributes(*this);
-      finishAttributeElement(*this);
-    } else if (name == QLatin1String("pixmap"))
+    if (name == QLatin1String("matrix"))
+      matrix = readAttributeElement(*this, readMatrixAttributes);
+    else if (name == QLatin1String("pixmap"))
       pixmap = readElementText();
     else
       return false;
@@ -857,12 +815,7 @@ void StoryboardXmlReader::readXSheetSketch()
 void StoryboardXmlReader::readXSheetLayer()
 {
   QString pixmap;
-  readChildElements(*this, [&](QStringView name) {
-    if (name != QLatin1String("pixmap"))
-      return false;
-    pixmap = readElementText();
-    return true;
-  });
+  readChildrenNamed(*this, QLatin1String("pixmap"), [&] { pixmap = readElementText(); });
   // A page has one background; a further "XSheetLayer" in a damaged file would leave the page without a
   // background picture that a save could name.
   if (currentPageSketch && currentPageSketch->getLayerCount() == 0)
@@ -874,10 +827,9 @@ void StoryboardXmlReader::readText()
   QRectF rect;
   QString html;
   readChildElements(*this, [&](QStringView name) {
-    if (name == QLatin1String("Rect")) {
-      rect = readRectAttributes(*this);
-      finishAttributeElement(*this);
-    } else if (name == QLatin1String("Html"))
+    if (name == QLatin1String("Rect"))
+      rect = readAttributeElement(*this, readRectAttributes);
+    else if (name == QLatin1String("Html"))
       html = readElementText();
     else
       return false;
@@ -897,10 +849,9 @@ void StoryboardXmlReader::readThumb()
   readChildElements(*this, [&](QStringView name) {
     if (name == QLatin1String("Frame"))
       frame = readIntText(*this);
-    else if (name == QLatin1String("Rect")) {
-      rect = readPixelRect(*this);
-      finishAttributeElement(*this);
-    } else
+    else if (name == QLatin1String("Rect"))
+      rect = readAttributeElement(*this, readPixelRect);
+    else
       return false;
     return true;
   });

@@ -80,7 +80,6 @@ private:
   struct TransitionValues;
   TransitionValues readTransitionValues();
   void readDocument();
-  void createProgressDialog();
   void advanceProgress();
   void giveSketchContent(Sketch *sketch);
   bool isCurrentStoryBoard() const;
@@ -95,7 +94,6 @@ private:
   Sketch *currentPageSketch = nullptr;
   AudioTrack *currentAudioStrip = nullptr;
   Transition *pendingTransition = nullptr;
-  QFileInfo fileInfo;
   std::unique_ptr<QProgressDialog> progressDialog;
   int progressValue = 0;
   int sceneCount = 0;

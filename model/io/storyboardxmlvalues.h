@@ -55,6 +55,15 @@ void skipUnknownElement(QXmlStreamReader &reader);
 // Reads on to the end tag of the attribute element the stream stands on, skipping anything inside it.
 void finishAttributeElement(QXmlStreamReader &reader);
 
+// Reads an attribute element with one of the attribute readers above and leaves the stream on its end tag.
+template <class ReadAttributes>
+auto readAttributeElement(QXmlStreamReader &reader, ReadAttributes readAttributes)
+{
+  const auto value = readAttributes(reader);
+  finishAttributeElement(reader);
+  return value;
+}
+
 // Calls handleChild(name) on every child start tag of the element the stream stands on and returns on that
 // element's end tag; handleChild must consume the child up to its end tag and return false when it did not
 // know the child, which is then skipped whole.
@@ -70,6 +79,19 @@ void readChildElements(QXmlStreamReader &reader, Handler handleChild)
     if (!handleChild(reader.name()))
       skipUnknownElement(reader);
   }
+}
+
+// Calls readChild() on every child element of the given name, which must consume it up to its end tag; every
+// other child is skipped whole.
+template <class Reader>
+void readChildrenNamed(QXmlStreamReader &reader, QLatin1String name, Reader readChild)
+{
+  readChildElements(reader, [&](QStringView child) {
+    if (child != name)
+      return false;
+    readChild();
+    return true;
+  });
 }
 
 class Placement;

@@ -4,6 +4,7 @@
 #include "audiotrackstore.h"
 #include "camera.h"
 #include "dialogue.h"
+#include "fileprogressdialog.h"
 #include "layer.h"
 #include "notesstore.h"
 #include "panel.h"
@@ -34,11 +35,6 @@ const QString versionV33 = QStringLiteral("3.3");
 // Pictures are fetched and encoded in batches so that a full save never holds every decoded picture at once.
 constexpr int pictureBatchSize = 32;
 
-QString appName()
-{
-  return TApp::instance()->getAppName();
-}
-
 QByteArray encodePng(const QImage &image, int quality, bool *ok)
 {
   QByteArray bytes;
@@ -61,6 +57,18 @@ bool sameFileContent(const QString &a, const QString &b)
   }
   return true;
 }
+
+// The timing of a layer or camera, written only when it has any.
+template <class Timed>
+void writeTiming(QXmlStreamWriter &writer, const Timed &timed)
+{
+  if (!timed.StartOffset && !timed.EndOffset && !timed.EaseIn && !timed.EaseOut)
+    return;
+  writeIntElement(writer, QStringLiteral("StartOffset"), timed.StartOffset);
+  writeIntElement(writer, QStringLiteral("EndOffset"), timed.EndOffset);
+  writeIntElement(writer, QStringLiteral("EaseIn"), timed.EaseIn);
+  writeIntElement(writer, QStringLiteral("EaseOut"), timed.EaseOut);
+}
 }
 
 StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file)
@@ -76,10 +84,27 @@ StoryboardXmlWriter::~StoryboardXmlWriter()
 {
   // Renames planned but never followed by a written document are undone, and the layers look for their
   // pictures where they were.
-  if (m_journal->hasPendingSteps()) {
-    restoreBookkeeping();
-    m_journal->rollback();
+  if (m_journal->hasPendingSteps())
+    undoSave();
+}
+
+void StoryboardXmlWriter::undoSave()
+{
+  restoreBookkeeping();
+  m_journal->rollback();
+}
+
+bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
+{
+  if (!ok) {
+    undoSave();
+    return false;
   }
+  // The export takes nothing of the document's own picture bookkeeping.
+  if (v33)
+    restoreBookkeeping();
+  m_journal->commit();
+  return true;
 }
 
 bool StoryboardXmlWriter::fail(const QString &text)
@@ -141,9 +166,7 @@ void StoryboardXmlWriter::restoreBookkeeping()
 
 bool StoryboardXmlWriter::planImageRenames()
 {
-  if (!m_storyboard)
-    return false;
-  if (!m_folderReady)
+  if (!m_storyboard || !m_folderReady)
     return false;
   m_picturesInPlace.clear();
   for (const PictureSlot &slot : std::as_const(m_slots)) {
@@ -173,20 +196,6 @@ bool StoryboardXmlWriter::planImageRenames()
   return true;
 }
 
-void StoryboardXmlWriter::createProgressDialog(int maximum)
-{
-  if (!m_progressParent)
-    return;
-  m_progress = std::make_unique<QProgressDialog>(QObject::tr("Saving Storyboard..."), QString(), 0, maximum,
-                                                 m_progressParent,
-                                                 Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-  m_progress->setCancelButton(nullptr);
-  m_progress->setWindowModality(Qt::WindowModal);
-  m_progress->setWindowTitle(appName());
-  m_progress->setMinimumDuration(400);
-  m_progress->setMinimumWidth(300);
-}
-
 void StoryboardXmlWriter::advanceProgress(int value)
 {
   if (m_progress)
@@ -195,53 +204,32 @@ void StoryboardXmlWriter::advanceProgress(int value)
 
 bool StoryboardXmlWriter::writeStoryboard(QIODevice *device, bool onlyModifiedImages)
 {
-  if (!writeDocument(device, onlyModifiedImages, false)) {
-    restoreBookkeeping();
-    m_journal->rollback();
-    return false;
-  }
-  m_journal->commit();
-  return true;
+  return finishSave(writeDocument(device, onlyModifiedImages, false), false);
 }
 
 bool StoryboardXmlWriter::writeStoryboardV33(QIODevice *device, bool onlyModifiedImages)
 {
-  const bool ok = writeDocument(device, onlyModifiedImages, true);
-  // The export takes nothing of the document's own picture bookkeeping.
-  restoreBookkeeping();
-  if (!ok) {
-    m_journal->rollback();
-    return false;
-  }
-  m_journal->commit();
-  return true;
+  return finishSave(writeDocument(device, onlyModifiedImages, true), true);
 }
 
 bool StoryboardXmlWriter::saveThroughFile(bool onlyModifiedImages, bool v33)
 {
-  QSaveFile file(m_fileInfo.absoluteFilePath());
+  const QString path = m_fileInfo.absoluteFilePath();
+  QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-    return fail(QObject::tr("Cannot write file %1:\n%2.").arg(m_fileInfo.absoluteFilePath(), file.errorString()));
+    return fail(cannotWriteFileText(path, file.errorString()));
   bool ok = writeDocument(&file, onlyModifiedImages, v33);
   if (ok && !file.commit())
-    ok = fail(QObject::tr("Cannot write file %1:\n%2.").arg(m_fileInfo.absoluteFilePath(), file.errorString()));
-  if (!ok) {
+    ok = fail(cannotWriteFileText(path, file.errorString()));
+  if (!ok)
     file.cancelWriting();
-    restoreBookkeeping();
-    m_journal->rollback();
-    return false;
-  }
-  if (v33)
-    restoreBookkeeping();
-  m_journal->commit();
-  return true;
+  return finishSave(ok, v33);
 }
 
 bool StoryboardXmlWriter::saveToFile(bool onlyModifiedImages)
 {
   if (onlyModifiedImages && !planImageRenames()) {
-    restoreBookkeeping();
-    m_journal->rollback();
+    undoSave();
     return false;
   }
   return saveThroughFile(onlyModifiedImages, false);
@@ -280,7 +268,7 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   const int sceneCount = m_storyboard->getSceneCount();
   AudioTrackStore *tracks = AudioTrackStore::instance();
   const int trackCount = tracks ? tracks->getAudioTrackCount() : 0;
-  createProgressDialog(sceneCount + trackCount);
+  m_progress = makeFileProgressDialog(QObject::tr("Saving Storyboard..."), sceneCount + trackCount, m_progressParent);
   for (int i = 0; i < sceneCount; ++i) {
     if (v33)
       writeSceneV33(m_storyboard->getScene(i));
@@ -306,7 +294,7 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
 
   bool ok = m_error.isEmpty();
   if (ok && hasError())
-    ok = fail(QObject::tr("Cannot write file %1:\n%2.").arg(m_fileInfo.absoluteFilePath(), device->errorString()));
+    ok = fail(cannotWriteFileText(m_fileInfo.absoluteFilePath(), device->errorString()));
   if (ok)
     ok = writePendingPictures();
   m_progress.reset();
@@ -346,7 +334,7 @@ bool StoryboardXmlWriter::writePendingPictures()
       const PendingPicture &picture = m_pendingPictures[i];
       const Encoded &result = encoded[i - start];
       if (!result.ok)
-        return fail(QObject::tr("Cannot write file %1:\n%2.").arg(picture.path, QObject::tr("The picture cannot be encoded")));
+        return fail(cannotWriteFileText(picture.path, QObject::tr("The picture cannot be encoded")));
       if (!m_journal->writeFile(picture.path, result.bytes))
         return fail(m_journal->errorString());
       picture.layer->imageState = ImageLoaded;
@@ -370,7 +358,7 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer, int quality)
   layer->savedImageFile = path;
   // A picture still to be written may have to be loaded from its old file first, so its layer is pointed at
   // the new file only once the picture is there.
-  if (mustWrite && !path.isEmpty())
+  if (mustWrite)
     m_pendingPictures.append({layer, path, quality});
   else
     layer->imageFile = TFilePath(path);
@@ -430,8 +418,9 @@ void StoryboardXmlWriter::writeSettings(bool v33)
   writeRealElement(*this, QStringLiteral("defaultCameraSize"), sb->getDefaultCameraSize());
   writeFlagElement(*this, QStringLiteral("verticalFit"), sb->isVerticalFit());
   writeFlagElement(*this, QStringLiteral("printHighRes"), sb->isPrintHighRes());
-  writeSizeElement(*this, QStringLiteral("cameraSize"), sb->getCameraSize().width(), sb->getCameraSize().height());
-  writeSizeElement(*this, QStringLiteral("canvasSize"), sb->getCanvasSize().width(), sb->getCanvasSize().height());
+  const QSize cameraSize = sb->getCameraSize(), canvasSize = sb->getCanvasSize();
+  writeSizeElement(*this, QStringLiteral("cameraSize"), cameraSize.width(), cameraSize.height());
+  writeSizeElement(*this, QStringLiteral("canvasSize"), canvasSize.width(), canvasSize.height());
   writeEndElement();
 }
 
@@ -646,7 +635,7 @@ void StoryboardXmlWriter::writeSketchV33(Sketch *sketch)
 void StoryboardXmlWriter::writeLayer(Layer *layer)
 {
   if (!layer->isBackground) {
-    if (layer->bbox.right() < layer->bbox.left() || layer->bbox.bottom() < layer->bbox.top())
+    if (layer->bbox.isEmpty())
       layer->expandToCanvas();
     layer->cropToBBox();
   } else {
@@ -674,19 +663,13 @@ void StoryboardXmlWriter::writeLayerElement(Layer *layer, bool v33)
   writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer, v33 ? 100 : -1));
   if (!layer->isBackground) {
     const QRect &box = layer->bbox;
-    writeRectElement(*this, QRectF(box.left(), box.top(), qMax(0, box.right() - box.left() + 1),
-                                   qMax(0, box.bottom() - box.top() + 1)),
+    writeRectElement(*this, QRectF(box.left(), box.top(), qMax(0, box.width()), qMax(0, box.height())),
                      QStringLiteral("bbox"));
   }
   writeStringElement(*this, QStringLiteral("name"), layer->getName());
   writeFlagElement(*this, QStringLiteral("locked"), layer->locked);
   writeFlagElement(*this, QStringLiteral("hidden"), layer->hidden);
-  if (layer->StartOffset || layer->EndOffset || layer->EaseIn || layer->EaseOut) {
-    writeIntElement(*this, QStringLiteral("StartOffset"), layer->StartOffset);
-    writeIntElement(*this, QStringLiteral("EndOffset"), layer->EndOffset);
-    writeIntElement(*this, QStringLiteral("EaseIn"), layer->EaseIn);
-    writeIntElement(*this, QStringLiteral("EaseOut"), layer->EaseOut);
-  }
+  writeTiming(*this, *layer);
   writeEndElement();
 }
 
@@ -711,12 +694,7 @@ void StoryboardXmlWriter::writeCamera(Camera *camera, bool v33)
     writeRealElement(*this, QStringLiteral("EndScale"), camera->getEndScale());
     writeRealElement(*this, QStringLiteral("EndAngle"), camera->getEndAngle());
   }
-  if (camera->StartOffset || camera->EndOffset || camera->EaseIn || camera->EaseOut) {
-    writeIntElement(*this, QStringLiteral("StartOffset"), camera->StartOffset);
-    writeIntElement(*this, QStringLiteral("EndOffset"), camera->EndOffset);
-    writeIntElement(*this, QStringLiteral("EaseIn"), camera->EaseIn);
-    writeIntElement(*this, QStringLiteral("EaseOut"), camera->EaseOut);
-  }
+  writeTiming(*this, *camera);
   writeEndElement();
 }
 
@@ -766,11 +744,10 @@ void StoryboardXmlWriter::writeXSheetSketch(Sketch *sketch)
     VectorObject *object = sketch->getObject(i);
     if (!object || object->getType() != XSheetThumbType)
       continue;
-    const QRect rect = static_cast<XSheetThumb *>(object)->getRect();
+    const auto *thumb = static_cast<XSheetThumb *>(object);
     writeStartElement(QStringLiteral("Thumb"));
-    writeIntElement(*this, QStringLiteral("Frame"), static_cast<XSheetThumb *>(object)->getFrame());
-    writeRectElement(*this, QRectF(rect.left(), rect.top(), rect.right() - rect.left() + 1,
-                                   rect.bottom() - rect.top() + 1));
+    writeIntElement(*this, QStringLiteral("Frame"), thumb->getFrame());
+    writeRectElement(*this, QRectF(thumb->getRect()));
     writeEndElement();
   }
   writeEndElement();

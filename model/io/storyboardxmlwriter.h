@@ -126,10 +126,13 @@ private:
   void assignImagePaths();
   void addPictureSlot(Layer *layer, const QString &nextPath);
   void restoreBookkeeping();
+  // Puts the side folder and the layers' picture bookkeeping back as they were before this save.
+  void undoSave();
+  // Ends a write that succeeded (ok) or failed: commits or undoes the side folder's changes.
+  bool finishSave(bool ok, bool v33);
   bool writeDocument(QIODevice *device, bool onlyModifiedImages, bool v33);
   bool writePendingPictures();
   bool fail(const QString &text);
-  void createProgressDialog(int maximum);
   void advanceProgress(int value);
   void writeTransition(const QString &name, Transition *transition);
   void writeSceneElement(Halvern::Scene *scene, bool v33);

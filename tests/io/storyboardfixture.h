@@ -285,6 +285,22 @@ inline std::unique_ptr<StoryBoard> buildFullStoryBoard(TestAudioTrackStore &trac
   return owner;
 }
 
+inline QByteArray fileContent(const QString &file)
+{
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Replaces a file's content; false when the file cannot be opened.
+inline bool writeFileContent(const QString &file, const QByteArray &bytes)
+{
+  QFile f(file);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return false;
+  f.write(bytes);
+  return true;
+}
+
 inline bool sameReal(double a, double b)
 {
   return QString::number(a, 'g', 6) == QString::number(b, 'g', 6);

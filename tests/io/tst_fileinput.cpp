@@ -18,12 +18,6 @@ class TestFileInput : public QObject
 
   static QString fixture(const QString &name) { return QStringLiteral(TAVORIN_TEST_DATA "/io/") + name; }
 
-  static QByteArray readAll(const QString &file)
-  {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
-
   // Every file below the temporary folder with its content, to prove that nothing outside a side folder moved.
   QMap<QString, QByteArray> snapshot(const QString &except) const
   {
@@ -32,7 +26,7 @@ class TestFileInput : public QObject
     while (it.hasNext()) {
       const QString file = it.next();
       if (!file.startsWith(except))
-        files[file] = readAll(file);
+        files[file] = fileContent(file);
     }
     return files;
   }
@@ -47,7 +41,7 @@ class TestFileInput : public QObject
     QDir().mkpath(folder);
     if (!saveStoryBoard(sb.get(), file, true))
       return QByteArray();
-    return readAll(file);
+    return fileContent(file);
   }
 
   // Reads bytes as a document in a folder of its own; when that succeeds, shows every picture and saves over
@@ -57,15 +51,8 @@ class TestFileInput : public QObject
     const QString folder = m_dir.path() + QLatin1Char('/') + name;
     QDir().mkpath(folder + QStringLiteral("/doc"));
     const QString file = folder + QStringLiteral("/doc.qsb");
-    QFile out(file);
-    out.open(QIODevice::WriteOnly);
-    out.write(bytes);
-    out.close();
-    {
-      QFile sentinel(folder + QStringLiteral("/outside.png"));
-      sentinel.open(QIODevice::WriteOnly);
-      sentinel.write("keep me");
-    }
+    writeFileContent(file, bytes);
+    writeFileContent(folder + QStringLiteral("/outside.png"), "keep me");
     const QMap<QString, QByteArray> before = snapshot(folder + QStringLiteral("/doc"));
 
     TestAudioTrackStore tracks;
@@ -204,7 +191,7 @@ private slots:
 
   void otherRootIsRefused()
   {
-    QByteArray bytes = readAll(fixture(QStringLiteral("version-3.4a.qsb")));
+    QByteArray bytes = fileContent(fixture(QStringLiteral("version-3.4a.qsb")));
     bytes.replace("<Storyboard version=\"3.4a\">", "<Layout version=\"3.4a\">").replace("</Storyboard>", "</Layout>");
     QCOMPARE(readAndSave(bytes, QStringLiteral("layout")), QStringLiteral("The file is not a valid Tavorin file."));
   }
@@ -218,7 +205,7 @@ private slots:
   void otherVersionsAreRefused()
   {
     QFETCH(QString, version);
-    QByteArray bytes = readAll(fixture(QStringLiteral("version-3.4a.qsb")));
+    QByteArray bytes = fileContent(fixture(QStringLiteral("version-3.4a.qsb")));
     bytes.replace("version=\"3.4a\"", "version=\"" + version.toUtf8() + "\"");
     const QString error = readAndSave(bytes, QStringLiteral("refused"));
     QVERIFY(!error.isEmpty());
@@ -299,10 +286,7 @@ private slots:
     bytes.replace("<StartOffset>", "<StartOffset>214748364");
     bytes.replace("<EaseIn>", "<EaseIn>-214748364");
     const QString file = m_dir.path() + QStringLiteral("/bounds/seed.qsb");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    out.close();
+    QVERIFY(writeFileContent(file, bytes));
     std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
     QVERIFY(sb);
     QCOMPARE(sb->getFps(), 24);
@@ -319,13 +303,10 @@ private slots:
 
   void unusableCanvasSizeKeepsTheStoryboards()
   {
-    QByteArray bytes = readAll(fixture(QStringLiteral("version-3.4a.qsb")));
+    QByteArray bytes = fileContent(fixture(QStringLiteral("version-3.4a.qsb")));
     bytes.replace("<canvasSize width=\"64\" height=\"48\"/>", "<canvasSize width=\"-5\" height=\"0\"/>");
     const QString file = m_dir.path() + QStringLiteral("/canvas.qsb");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    out.close();
+    QVERIFY(writeFileContent(file, bytes));
     std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
     QVERIFY(sb);
     QCOMPARE(sb->getCanvasSize(), QSize(320, 240));
@@ -335,10 +316,7 @@ private slots:
   void pictureThatIsNoPngShowsBlank()
   {
     const QByteArray valid = validDocument(m_dir.path() + QStringLiteral("/nopng"));
-    QFile picture(m_dir.path() + QStringLiteral("/nopng/seed/seed_1_1_2.png"));
-    QVERIFY(picture.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    picture.write("this is not a picture");
-    picture.close();
+    QVERIFY(writeFileContent(m_dir.path() + QStringLiteral("/nopng/seed/seed_1_1_2.png"), "this is not a picture"));
     std::unique_ptr<StoryBoard> sb = openStoryBoard(m_dir.path() + QStringLiteral("/nopng/seed.qsb"));
     QVERIFY(sb);
     const QImage image = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage();
@@ -354,7 +332,7 @@ private slots:
     app->getStoryBoardHandle()->setStoryBoard(current);
     testContext().current = current;
     app->setAnimationStripVisible(0, true);
-    QByteArray bytes = readAll(fixture(QStringLiteral("version-3.4a.qsb")));
+    QByteArray bytes = fileContent(fixture(QStringLiteral("version-3.4a.qsb")));
     bytes.replace("</Storyboard>", "<Scene><Panel></Storyboard>");
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -19,10 +19,9 @@ class TestStoryboardFile : public QObject
   QString makeSound(const QString &folder, const QString &name, const QByteArray &content) const
   {
     QDir().mkpath(path(folder));
-    QFile file(path(folder + QLatin1Char('/') + name));
-    file.open(QIODevice::WriteOnly);
-    file.write(content);
-    return file.fileName();
+    const QString file = path(folder + QLatin1Char('/') + name);
+    writeFileContent(file, content);
+    return file;
   }
 
   // One scene of panels, each with a background and the given number of drawn layers, saved once.
@@ -76,12 +75,6 @@ class TestStoryboardFile : public QObject
     sketch->insertLayer(to, layer);
     layer->release();
     return layer;
-  }
-
-  static QByteArray fileContent(const QString &file)
-  {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
   // For each element name, per occurrence ("Layer#1" is the second Layer), the names of its children with
@@ -504,10 +497,7 @@ private slots:
     QVERIFY(QFile::remove(png));
     QByteArray xml = fileContent(file);
     xml.replace("old_1_1_2.png", "old_1_1_2.bmp");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(xml);
-    out.close();
+    QVERIFY(writeFileContent(file, xml));
 
     std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
     QVERIFY(sb);

@@ -10,6 +10,7 @@
 #include "scene.h"
 #include "sketch.h"
 #include "presetchooser.h"
+#include "programfolders.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -29,7 +30,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSlider>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -168,13 +168,8 @@ void TestMainWindow::initTestCase()
 {
   Q_INIT_RESOURCE(icons);
   Q_INIT_RESOURCE(images);
-  QStandardPaths::setTestModeEnabled(true);
   QVERIFY(m_root.isValid());
-  qputenv("TAVORINROOT", QFile::encodeName(m_root.filePath(QStringLiteral("stuff"))));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_root.filePath(QStringLiteral("settings")));
-  QCoreApplication::setOrganizationName(QStringLiteral("Halvern"));
-  QCoreApplication::setApplicationName(QStringLiteral("Tavorin 3.4"));
-  TApp::setToolFactory(installTools);
+  useTemporaryProgramFolders(m_root);
   TApp::instance();
 }
 

@@ -1,6 +1,6 @@
-#include "basictools.h"
 #include "mainwindow.h"
 #include "msgbox.h"
+#include "programfolders.h"
 #include "tapp.h"
 #include "toolhandle.h"
 #include "ttool.h"
@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,14 +38,9 @@ private:
 
 void TestUpdateNotice::initTestCase()
 {
-  QStandardPaths::setTestModeEnabled(true);
   QVERIFY(m_root.isValid());
-  qputenv("TAVORINROOT", QFile::encodeName(m_root.filePath(QStringLiteral("stuff"))));
+  useTemporaryProgramFolders(m_root);
   QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("stuff/config"))));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_root.filePath(QStringLiteral("settings")));
-  QCoreApplication::setOrganizationName(QStringLiteral("Halvern"));
-  QCoreApplication::setApplicationName(QStringLiteral("Tavorin 3.4"));
-  TApp::setToolFactory(installTools);
 }
 
 void TestUpdateNotice::init()

@@ -4,18 +4,8 @@
 #include <QPainter>
 #include <QTest>
 
-#include <cmath>
-
 using ModelCheck::nearPoint;
-
-namespace
-{
-bool nearRect(const QRectF &a, const QRectF &b, double tolerance = 0.01)
-{
-  return std::fabs(a.x() - b.x()) < tolerance && std::fabs(a.y() - b.y()) < tolerance &&
-         std::fabs(a.width() - b.width()) < tolerance && std::fabs(a.height() - b.height()) < tolerance;
-}
-}
+using ModelCheck::nearRect;
 
 class TestCamera : public QObject
 {
@@ -59,10 +49,10 @@ private slots:
     QCOMPARE(camera.getType(), int(CameraType));
     camera.setStartPos(QPointF(320, 240));
     camera.setStartScale(scale);
-    QVERIFY(nearRect(camera.getStartRect(), rect));
+    QVERIFY(nearRect(camera.getStartRect(), rect, 0.01));
     camera.setEndPos(QPointF(320, 240));
     camera.setEndScale(scale);
-    QVERIFY(nearRect(camera.getEndRect(), rect));
+    QVERIFY(nearRect(camera.getEndRect(), rect, 0.01));
   }
 
   void withoutStoryBoard()
@@ -82,7 +72,7 @@ private slots:
     m_storyBoard->setVerticalFit(false);
     Camera camera;
     camera.setStartPos(QPointF(320, 240));
-    QVERIFY(nearRect(camera.getStartRect(), QRectF(0, 0, 640, 480)));
+    QVERIFY(nearRect(camera.getStartRect(), QRectF(0, 0, 640, 480), 0.01));
     m_storyBoard->setCameraSize(QSize(1920, 1080));
   }
 

@@ -101,13 +101,6 @@ bool near(const QColor &a, const QColor &b, int tolerance = 3)
                           .arg(x)                                                                               \
                           .arg(y)                                                                               \
                           .arg(pixel(image, x, y).name(QColor::HexArgb), QColor(expected).name(QColor::HexArgb))))
-
-bool nearRect(const QRectF &a, const QRectF &b)
-{
-  const double e = 1e-6;
-  return std::abs(a.left() - b.left()) < e && std::abs(a.top() - b.top()) < e &&
-         std::abs(a.width() - b.width()) < e && std::abs(a.height() - b.height()) < e;
-}
 }
 
 class TestRender : public QObject
@@ -436,7 +429,7 @@ void TestRender::cameraFraming()
   const QRectF expected(start.left() * (1 - t) + end.left() * t, start.top() * (1 - t) + end.top() * t,
                         start.width() * (1 - t) + end.width() * t, start.height() * (1 - t) + end.height() * t);
   const QRectF rect = board.sketch()->getCameraRectAt(frame);
-  QVERIFY2(nearRect(rect, expected), qPrintable(QStringLiteral("t %1").arg(t)));
+  QVERIFY2(ModelCheck::nearRect(rect, expected, 1e-6), qPrintable(QStringLiteral("t %1").arg(t)));
   QVERIFY(qFuzzyCompare(board.sketch()->getCameraAngleAt(frame), 10 * (1 - t) + 40 * t));
 
   const QPair<double, double> scale = board.sketch()->getCameraScaleAt(frame, QSize(80, 60));

@@ -13,6 +13,7 @@
 #include <QLineF>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QTransform>
@@ -95,10 +96,16 @@ public:
   StoryBoard storyBoard;
 };
 
-// Points and matrices equal but for rounding.
+// Points, rectangles and matrices equal but for rounding.
 inline bool nearPoint(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
 {
   return QLineF(a, b).length() < tolerance;
+}
+
+inline bool nearRect(const QRectF &a, const QRectF &b, double tolerance = 1e-9)
+{
+  return std::fabs(a.x() - b.x()) < tolerance && std::fabs(a.y() - b.y()) < tolerance &&
+         std::fabs(a.width() - b.width()) < tolerance && std::fabs(a.height() - b.height()) < tolerance;
 }
 
 inline bool nearMatrix(const QTransform &a, const QTransform &b, double tolerance = 1e-9)
