@@ -275,6 +275,13 @@ void HvTabBar::mouseDoubleClickEvent(QMouseEvent *event)
   startRename(index);
 }
 
+HvTabBar::~HvTabBar()
+{
+  // The rename editor dies with the QWidget part of the bar and reports editingFinished as it loses the focus;
+  // by then this object is no longer a tab bar.
+  m_renameEditor->disconnect(this);
+}
+
 void HvTabBar::startRename(int index)
 {
   m_renameIndex = index;

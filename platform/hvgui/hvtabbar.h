@@ -15,6 +15,7 @@ class HvTabBar : public QWidget
 
 public:
   explicit HvTabBar(QWidget *parent = nullptr);
+  ~HvTabBar() override;
 
   // The current tab; written directly by the owner after filling, without a signal.
   int currentIndex = -1;
