@@ -296,6 +296,23 @@ void MainWindow::createActions()
   redoAct->setIcon(QIcon());
   redoAct->setEnabled(false);
   redoAct->setShortcut(QKeySequence(tr("CTRL+Y")));
+  // A stroke under way becomes a step of its own before undo or redo: otherwise the step in between would
+  // rewrite the pixels under the stroke, and the stroke's own step, taken from the picture at its start, would
+  // later bring them back.
+  const auto finishPendingStroke = [this] {
+    if (TTool *tool = application->getToolHandle()->getCurrentTool())
+      tool->finishPendingStroke();
+  };
+  for (QAction *step : {undoAct, redoAct})
+    disconnect(step, &QAction::triggered, undoStack, nullptr);
+  connect(undoAct, &QAction::triggered, this, [this, finishPendingStroke] {
+    finishPendingStroke();
+    undoStack->undo();
+  });
+  connect(redoAct, &QAction::triggered, this, [this, finishPendingStroke] {
+    finishPendingStroke();
+    undoStack->redo();
+  });
   cutAct = createAction(tr("&Cut"), QKeySequence::Cut, false);
   connect(cutAct, &QAction::triggered, this, &MainWindow::doCut);
   copyAct = createAction(tr("&Copy"), QKeySequence::Copy, false);

@@ -93,8 +93,17 @@ QImage Layer::loadRaster(bool markLoaded)
   // The reader turns pictures of any depth into the one form layers draw with; a missing, unreadable or
   // oversized file is shown blank rather than failing.
   QImage raster = imageFile.isEmpty() ? QImage() : TImageReader::load(imageFile);
-  if (raster.isNull())
+  if (raster.isNull()) {
     raster = blankRaster(canvasSize);
+  } else if (isBackground && !canvasSize.isEmpty() && raster.size() != canvasSize) {
+    // The sketch takes its size from the background: a picture of another size would clip every stroke and
+    // layer to it, so it is put at the origin of a white canvas-sized one.
+    QImage fitted = blankRaster(canvasSize);
+    QPainter painter(&fitted);
+    painter.drawImage(0, 0, raster);
+    painter.end();
+    raster = fitted;
+  }
   cache()->add(cacheId, raster, true);
   // Without a canvas size there is not even a blank picture, and nothing was loaded.
   if (markLoaded && !raster.isNull())
@@ -195,11 +204,14 @@ void Layer::expandToCanvas()
     isFullCanvas = true;
     return;
   }
-  if (!hasBox || canvasSize.isEmpty())
+  if (raster.isNull() || canvasSize.isEmpty())
     return;
+  // A picture read without its box (an older or damaged file) is shown from the canvas origin, so it is
+  // expanded from there: the strokes drawn on it then stay where they are drawn.
+  const QPoint origin = hasBox ? bbox.topLeft() : QPoint(0, 0);
   QImage canvas(canvasSize, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
-  TRop::copy(canvas, bbox.topLeft(), raster, raster.rect());
+  TRop::copy(canvas, origin, raster, raster.rect());
   bbox = QRect(QPoint(0, 0), canvasSize);
   cache()->add(cacheId, canvas, true);
   isFullCanvas = true;

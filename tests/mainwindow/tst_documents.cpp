@@ -58,6 +58,7 @@ private slots:
   void saveQuestionGuardsEveryWayOut_data();
   void saveQuestionGuardsEveryWayOut();
   void strokeInProgressIsCommittedBeforeSave();
+  void undoDuringStrokeKeepsHistoryExact();
   void hidingLayerInTabsAsksBeforeClosing();
   void fullScreenFollowsPanelsAndLayers();
   void unreadableFileLeavesNewStoryboard();
@@ -571,6 +572,33 @@ void TestDocuments::strokeInProgressIsCommittedBeforeSave()
   QVERIFY(drawn != before);
   QVERIFY(m_window->loadFile(file));
   QCOMPARE(backgroundPixels(), drawn);
+}
+
+void TestDocuments::undoDuringStrokeKeepsHistoryExact()
+{
+  QVERIFY(newStoryBoard(QSize(640, 480)));
+  enterFullScreen();
+  SketchArea *area = fullScreenFrame()->getSketchArea();
+  const QImage blank = backgroundPixels();
+  const QPoint centre = area->rect().center();
+  dragStroke(area, {centre - QPoint(100, 0), centre, centre + QPoint(100, 0)});
+  const QImage first = backgroundPixels();
+  QUndoStack *stack = m_window->getUndoStack();
+  QCOMPARE(stack->index(), 2);
+
+  // Undo pressed with the button still down, over the first stroke, then the drag goes on.
+  dragStroke(area, {centre - QPoint(0, 60), centre, centre + QPoint(0, 20)}, false);
+  QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+  QTest::mouseMove(area, centre + QPoint(0, 60));
+  QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, centre + QPoint(0, 60));
+  QCOMPARE(backgroundPixels(), first);
+  QCOMPARE(stack->index(), 2);
+
+  // Every step back gives exactly the pixels that were there before it.
+  QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(backgroundPixels(), blank);
+  QTest::keyClick(m_window, Qt::Key_Y, Qt::ControlModifier);
+  QCOMPARE(backgroundPixels(), first);
 }
 
 void TestDocuments::hidingLayerInTabsAsksBeforeClosing()

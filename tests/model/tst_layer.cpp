@@ -194,6 +194,34 @@ private slots:
     QCOMPARE(layer.imageState.load(), int(ImageLoaded));
   }
 
+  // A background picture of another size (edited outside the program, or a damaged file) still spans the
+  // canvas, so that strokes anywhere on it show and the sketch keeps its size.
+  void backgroundOfOtherSizeSpansCanvas_data()
+  {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRgb>("farCorner");
+    QTest::newRow("smaller") << QSize(10, 8) << qRgb(255, 255, 255);
+    QTest::newRow("narrower, taller") << QSize(20, 100) << qRgb(255, 255, 255);
+    QTest::newRow("larger") << QSize(100, 80) << qRgb(255, 0, 0);
+  }
+  void backgroundOfOtherSizeSpansCanvas()
+  {
+    QFETCH(QSize, size);
+    QFETCH(QRgb, farCorner);
+    QImage red(size, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString path = saved(QStringLiteral("odd.png"), red);
+    Layer layer{TFilePath(path), Placement(), true};
+    const QImage image = layer.getImage();
+    QCOMPARE(image.size(), canvas);
+    QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(image.pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(qMin(size.width(), canvas.width()) - 1, 0), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(63, 47), farCorner);
+    QCOMPARE(layer.getImageSize(), canvas);
+    QCOMPARE(layer.imageState.load(), int(ImageLoaded));
+  }
+
   void missingFileLayerExpandsInPlace()
   {
     Layer layer{TFilePath(m_dir.filePath(QStringLiteral("lost.png"))), Placement(), false};
@@ -202,6 +230,21 @@ private slots:
     QVERIFY(layer.isFullCanvas);
     QCOMPARE(layer.getBBoxTopLeft(), QPoint(0, 0));
     QCOMPARE(layer.getImage().size(), canvas);
+  }
+
+  void pictureWithoutBoxExpandsFromOrigin()
+  {
+    QImage blue(QSize(20, 10), QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    Layer layer{TFilePath(saved(QStringLiteral("unboxed.png"), blue)), Placement(), false};
+    QVERIFY(layer.bbox.isEmpty());
+    layer.expandToCanvas();
+    QVERIFY(layer.isFullCanvas);
+    QCOMPARE(layer.bbox, QRect(QPoint(0, 0), canvas));
+    const QImage image = layer.getImage();
+    QCOMPARE(image.size(), canvas);
+    QCOMPARE(image.pixel(19, 9), qRgb(0, 0, 255));
+    QCOMPARE(image.pixel(20, 10), qRgba(0, 0, 0, 0));
   }
 
   void sizeWithoutFile()
