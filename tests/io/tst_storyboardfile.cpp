@@ -524,6 +524,25 @@ private slots:
     compareAll(allPictures(reopened.get()), expected);
   }
 
+  void unreadablePictureSurvivesASave()
+  {
+    // A picture the program cannot read (damaged, or made by a newer program) shows blank, but a save must
+    // leave the file as it is so that nothing drawn in it is lost.
+    const QString file = path(QStringLiteral("keep.qsb"));
+    QVERIFY(savedStoryBoard(QStringLiteral("keep.qsb"), {1}));
+    const QString picture = path(QStringLiteral("keep/keep_1_1_2.png"));
+    QVERIFY(QFileInfo::exists(picture));
+    const QByteArray junk("\x89PNG\r\n\x1a\n but not a picture this program can read");
+    QVERIFY(writeFileContent(picture, junk));
+
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    allPictures(sb.get());
+    QVERIFY(saveStoryBoard(sb.get(), file, true));
+    QCOMPARE(fileContent(picture), junk);
+    QVERIFY(fileContent(file).contains("<pixmap>keep_1_1_2.png</pixmap>"));
+  }
+
   void renamesWithoutAWrittenDocumentAreUndone()
   {
     const QString file = path(QStringLiteral("undo.qsb"));
