@@ -1,4 +1,5 @@
 #include "layer.h"
+#include "modelcheck.h"
 #include "panel.h"
 #include "scene.h"
 #include "sketch.h"
@@ -16,13 +17,6 @@
 namespace
 {
 const QSize canvas(40, 30);
-
-QImage filled(const QSize &size, const QColor &color)
-{
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(color);
-  return image;
-}
 
 // Everything a command may change in a layer, to compare a layer with itself before an edit.
 struct LayerState
@@ -49,7 +43,7 @@ struct LayerState
 // A layer's pixels where they stand on the canvas, whether it is kept cropped or not.
 QImage onCanvas(Layer *layer)
 {
-  QImage image = filled(canvas, Qt::transparent);
+  QImage image = ModelCheck::filledImage(canvas, Qt::transparent);
   QPainter painter(&image);
   painter.drawImage(layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft(), layer->getImage());
   return image;
@@ -63,7 +57,7 @@ QColor at(const QImage &image, int x, int y)
 // An upper layer with a red square drawn at (10, 8) .. (19, 15), kept cropped like a saved layer.
 Layer *drawnLayer(const Placement &placement)
 {
-  QImage image = filled(canvas, Qt::transparent);
+  QImage image = ModelCheck::filledImage(canvas, Qt::transparent);
   QPainter(&image).fillRect(QRect(10, 8, 10, 8), Qt::red);
   auto *layer = new Layer(image, Placement(), false);
   layer->cropToBBox();
@@ -111,7 +105,7 @@ void TestSketchCommands::init()
   board->addScene(m_scene);
   new Halvern::Panel(m_scene, true);
   board->rebuildPanelIndex();
-  sketch()->getLayer(0)->setRaster(filled(canvas, Qt::blue));
+  sketch()->getLayer(0)->setRaster(ModelCheck::filledImage(canvas, Qt::blue));
   sketch()->getLayer(0)->imageState = ImageLoaded;
 }
 
@@ -188,7 +182,7 @@ void TestSketchCommands::clearSketch()
   QCOMPARE(sketch()->getLayerCount(), 1);
   QCOMPARE(sketch()->getCurrentLayerIndex(), 0);
   QCOMPARE(layerChanged.count(), 1);
-  QCOMPARE(background->getImage(), filled(canvas, Qt::white));
+  QCOMPARE(background->getImage(), ModelCheck::filledImage(canvas, Qt::white));
   QCOMPARE(background->imageState, int(ImageModified));
   QVERIFY(sketch()->getCamera());
 
@@ -204,7 +198,7 @@ void TestSketchCommands::clearSketch()
 
   m_stack.redo();
   QCOMPARE(sketch()->getLayerCount(), 1);
-  QCOMPARE(background->getImage(), filled(canvas, Qt::white));
+  QCOMPARE(background->getImage(), ModelCheck::filledImage(canvas, Qt::white));
 }
 
 void TestSketchCommands::clearSketchNote()
@@ -212,13 +206,13 @@ void TestSketchCommands::clearSketchNote()
   panel()->createSketchNote();
   Sketch *note = panel()->getSketchNote();
   Layer *layer = note->getLayer(0);
-  layer->setRaster(filled(canvas, Qt::green));
+  layer->setRaster(ModelCheck::filledImage(canvas, Qt::green));
   const LayerState before(layer);
 
   QSignalSpy modified(note, &Sketch::sketchModified);
   ::clearSketchNote(panel());
   QCOMPARE(m_stack.undoText(), QStringLiteral("Clear Sketch Note"));
-  QCOMPARE(layer->getImage(), filled(canvas, Qt::white));
+  QCOMPARE(layer->getImage(), ModelCheck::filledImage(canvas, Qt::white));
   QCOMPARE(modified.count(), 1);
   const LayerState after(layer);
   m_stack.undo();
@@ -235,7 +229,7 @@ void TestSketchCommands::clearXSheetSketch()
   m_scene->addXSheetPage(page);
   page->addBackground();
   Layer *layer = page->getSketch()->getLayer(0);
-  QImage drawing = filled(QSize(365, 1300), Qt::transparent);
+  QImage drawing = ModelCheck::filledImage(QSize(365, 1300), Qt::transparent);
   QPainter(&drawing).fillRect(QRect(10, 10, 30, 30), Qt::black);
   layer->setRaster(drawing);
   layer->imageState = ImageLoaded;
@@ -243,7 +237,7 @@ void TestSketchCommands::clearXSheetSketch()
   QSignalSpy modified(page->getSketch(), &Sketch::sketchModified);
   ::clearXSheetSketch(page);
   QCOMPARE(m_stack.undoText(), QStringLiteral("Clear Sketch"));
-  QCOMPARE(layer->getImage(), filled(QSize(365, 1300), Qt::transparent));
+  QCOMPARE(layer->getImage(), ModelCheck::filledImage(QSize(365, 1300), Qt::transparent));
   QCOMPARE(layer->imageState, int(ImageModified));
   m_stack.undo();
   QCOMPARE(layer->getImage(), drawing);
@@ -293,7 +287,7 @@ void TestSketchCommands::importImage()
   const LayerState before(layer);
 
   // A green picture whose left half is transparent, with a yellow pixel at its top-left corner.
-  QImage picture = filled(size, Qt::transparent);
+  QImage picture = ModelCheck::filledImage(size, Qt::transparent);
   {
     QPainter painter(&picture);
     painter.fillRect(QRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height()), Qt::green);

@@ -19,13 +19,6 @@ namespace
 {
 const QSize canvas(40, 30);
 
-QImage filled(const QSize &size, const QColor &color)
-{
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(color);
-  return image;
-}
-
 // A square object that fills its area, to see whether and where the objects are painted.
 class SquareObject : public VectorObject
 {
@@ -60,13 +53,13 @@ struct Board
 
   void paintBackground(const QColor &color, int i = 0) const
   {
-    sketch(i)->getLayer(0)->setRaster(filled(canvas, color));
+    sketch(i)->getLayer(0)->setRaster(ModelCheck::filledImage(canvas, color));
   }
 
   // A 4 x 4 square layer drawn from the canvas origin and placed by its start and end placements.
   Layer *addSquare(const QColor &color, const Placement &start, const Placement &end, int i = 0) const
   {
-    auto *layer = new Layer(filled(QSize(4, 4), color), Placement(), false);
+    auto *layer = new Layer(ModelCheck::filledImage(QSize(4, 4), color), Placement(), false);
     layer->startPlacement = start;
     layer->endPlacement = end;
     sketch(i)->addLayer(layer);
@@ -508,7 +501,7 @@ void TestRender::paintFrameThroughCamera()
   camera->setEndPos(QPointF(10, 10));
   camera->setEndScale(0.5);
 
-  QImage painted = filled(output, Qt::black);
+  QImage painted = ModelCheck::filledImage(output, Qt::black);
   QPainter painter(&painted);
   painter.setWorldTransform(board.sketch()->getCameraMatrixAt(11, output));
   board.sketch()->paintFrame(painter, 11, false, nullptr);
@@ -517,7 +510,7 @@ void TestRender::paintFrameThroughCamera()
   COMPARE_PIXEL(painted, besideSquare.x(), besideSquare.y(), QColor(Qt::blue));
 
   // The same as drawing the picture renderFrame makes under that matrix.
-  QImage viaPicture = filled(output, Qt::black);
+  QImage viaPicture = ModelCheck::filledImage(output, Qt::black);
   QPainter second(&viaPicture);
   second.setRenderHint(QPainter::SmoothPixmapTransform);
   second.setWorldTransform(board.sketch()->getCameraMatrixAt(11, output));
@@ -567,7 +560,7 @@ void TestRender::layerBeyondCanvasIsCut()
     camera->setStartPos(QPointF(20, 15));
     camera->setStartScale(2.0);
     const QSize output(80, 60);
-    picture = filled(output, Qt::black);
+    picture = ModelCheck::filledImage(output, Qt::black);
     outside = Qt::black;
     QPainter painter(&picture);
     painter.setWorldTransform(sketch->getCameraMatrixAt(0, output));

@@ -11,6 +11,8 @@
 #include "transition.h"
 
 #include <QLineF>
+#include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -97,6 +99,14 @@ public:
 };
 
 // Points, rectangles and matrices equal but for rounding.
+// A picture of one colour in the model's pixel format.
+inline QImage filledImage(const QSize &size, const QColor &color)
+{
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(color);
+  return image;
+}
+
 inline bool nearPoint(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
 {
   return QLineF(a, b).length() < tolerance;
