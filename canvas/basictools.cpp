@@ -1,6 +1,9 @@
 #include "basictools.h"
 
+#include "arrowtool.h"
+#include "cameratool.h"
 #include "pickertool.h"
+#include "texttool.h"
 #include "rasterbrushtools.h"
 #include "toolhandle.h"
 #include "viewtools.h"
@@ -13,19 +16,6 @@ void BasicTool::retranslate()
     TProperty *property = m_group.getProperty(i);
     property->setQStringName(QCoreApplication::translate(m_name.constData(), property->getName().c_str()));
   }
-}
-
-ArrowTool::ArrowTool() : BasicTool("ArrowTool", ToolKind::Item), m_border("Border:", 0, 5, 1, true), m_text("Text:", L"")
-{
-  bindProperty(m_border);
-  bindProperty(m_text);
-}
-
-CameraTool::CameraTool()
-    : BasicTool("CameraTool", ToolKind::Item), m_startLabel("Start Label:", L"A"), m_endLabel("End Label:", L"B")
-{
-  bindProperty(m_startLabel);
-  bindProperty(m_endLabel);
 }
 
 void installTools(ToolHandle &handle)

@@ -5,9 +5,9 @@
 
 class ToolHandle;
 
-// The base of the tools that own settings: each knows its name and its property group. The raster brushes are in
-// rasterbrushtools.h, the view tools and the picker in their own files; the other tools below have only their
-// name, kind and settings.
+// The base of the tools that own settings: each knows its name and its property group. The raster brushes, the item
+// tools (arrow, camera, text), the view tools and the picker are in their own files; the other tools below have
+// only their name, kind and settings.
 class BasicTool : public TTool
 {
 public:
@@ -26,32 +26,6 @@ private:
   QByteArray m_name;
   int m_kind;
   TPropertyGroup m_group;
-};
-
-class ArrowTool final : public BasicTool
-{
-public:
-  ArrowTool();
-
-private:
-  TDoubleProperty m_border;
-  TStringProperty m_text;
-};
-
-class CameraTool final : public BasicTool
-{
-public:
-  CameraTool();
-
-private:
-  TStringProperty m_startLabel;
-  TStringProperty m_endLabel;
-};
-
-class TextTool final : public BasicTool
-{
-public:
-  TextTool() : BasicTool("TextTool", ToolKind::Item) {}
 };
 
 class ThumbnailTool final : public BasicTool

@@ -4,15 +4,19 @@
 #include "layer.h"
 #include "panel.h"
 #include "panelhandle.h"
+#include "selectionhandle.h"
 #include "sketch.h"
 #include "sketchcommands.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "textedit.h"
+#include "texttool.h"
 #include "timagecache.h"
 #include "toolcursor.h"
 #include "toolhandle.h"
 #include "vectorobject.h"
+#include "vectorobjectselection.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -425,10 +429,17 @@ void SketchArea::paintEvent(QPaintEvent *event)
 void SketchArea::paintVectorObjects(QPainter &painter, int kind, double viewScale)
 {
   const int count = m_sketch->getObjectCount();
+  const int selected = selectedObjectIndex();
   for (int i = 1; i < count; ++i) {
+    VectorObject *object = m_sketch->getObject(i);
     painter.save();
-    m_sketch->getObject(i)->paint(&painter, false);
+    object->paint(&painter, false);
     painter.restore();
+    if (i == selected) {
+      painter.save();
+      object->drawHandles(&painter, viewScale);
+      painter.restore();
+    }
   }
   if (count > 0) {
     if (auto *camera = dynamic_cast<Camera *>(m_sketch->getObject(0))) {
@@ -450,6 +461,12 @@ void SketchArea::paintVectorObjects(QPainter &painter, int kind, double viewScal
       painter.restore();
     }
   }
+}
+
+int SketchArea::selectedObjectIndex() const
+{
+  const auto *selection = dynamic_cast<VectorObjectSelection *>(TApp::instance()->getSelectionHandle()->getSelection());
+  return selection && selection->getSketch() == m_sketch ? selection->getFirstIndex() : -1;
 }
 
 void SketchArea::paintLayerFrames(QPainter &painter, int kind)
@@ -588,6 +605,12 @@ void SketchArea::tabletEvent(QTabletEvent *event)
 
 void SketchArea::wheelEvent(QWheelEvent *event)
 {
+  // The open text editor lies over the canvas at its zoom: the view stays put while it shows.
+  if (const auto *textTool = dynamic_cast<TextTool *>(m_toolHandle->getCurrentTool()))
+    if (textTool->getEditor() && textTool->getEditor()->isVisible()) {
+      event->accept();
+      return;
+    }
   if (m_sketch)
     m_panelHandle->setPanel(m_sketch->getPanel());
   const int delta = event->angleDelta().y();

@@ -107,6 +107,8 @@ private:
   void paintLayerFrames(QPainter &painter, int kind);
   // viewScale is the zoom of the view, which sizes the camera's handles.
   void paintVectorObjects(QPainter &painter, int kind, double viewScale);
+  // The first index of the current selection when it is a vector-object selection on this sketch, else -1.
+  int selectedObjectIndex() const;
   void switchEraserEnd(bool eraserEnd);
   void stepPanel(int key);
   // Replaces the current layer's pixels with a dropped picture as one undo step.

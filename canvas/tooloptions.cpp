@@ -1,5 +1,7 @@
 #include "tooloptions.h"
 
+#include "arrow.h"
+#include "camera.h"
 #include "hvicons.h"
 #include "hvsliderlineedit.h"
 #include "layer.h"
@@ -15,6 +17,7 @@
 #include "toolhandle.h"
 #include "tproperty.h"
 #include "ttool.h"
+#include "vectorobjectselection.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -345,8 +348,34 @@ void ToolOptions::onSelectionChanged()
 {
   Selection *selection = TApp::instance()->getSelectionHandle()->getSelection();
   const bool layersOrPanels = dynamic_cast<LayerSelection *>(selection) || dynamic_cast<PanelSelection *>(selection);
-  if (layersOrPanels && !selection->isEmpty())
+  if (layersOrPanels && !selection->isEmpty()) {
     checkCurrentLayerPosition();
+    return;
+  }
+  if (property1 || property2)
+    showSelectedObjectValues(dynamic_cast<VectorObjectSelection *>(selection));
+}
+
+void ToolOptions::showSelectedObjectValues(const VectorObjectSelection *selection)
+{
+  if (!selection || selection->isEmpty() || !selection->getSketch())
+    return;
+  const VectorObject *object = selection->getFirstObject();
+  const TTool *tool = TApp::instance()->getToolHandle()->getCurrentTool();
+  if (!object || !tool)
+    return;
+  const auto showText = [](TProperty *property, QLineEdit *edit, const QString &text) {
+    if (dynamic_cast<TStringProperty *>(property))
+      edit->setText(text);
+  };
+  if (const auto *arrow = dynamic_cast<const Arrow *>(object); arrow && tool->getName() == "ArrowTool") {
+    if (dynamic_cast<TDoubleProperty *>(property1))
+      slider1->setValue(arrow->BorderSize);
+    showText(property2, lineEdit2, arrow->ArrowText);
+  } else if (const auto *camera = dynamic_cast<const Camera *>(object); camera && tool->getName() == "CameraTool") {
+    showText(property1, lineEdit1, camera->StartLabel);
+    showText(property2, lineEdit2, camera->EndLabel);
+  }
 }
 
 void ToolOptions::notifyPropertyEdited(const QString &propertyName)

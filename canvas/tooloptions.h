@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QToolBar;
 class TProperty;
+class VectorObjectSelection;
 
 // The strip of controls for the current tool: up to two of its properties (a slider for a number range, a line
 // edit for a text), the brush presets with the pen-pressure switch for the raster brushes, the start or end
@@ -77,6 +78,9 @@ private:
   void takePresetValue(TProperty *property, HvSliderLineEdit *slider, int value);
   void takeText(TProperty *property, const QString &text);
   void notifyPropertyEdited(const QString &propertyName);
+  // The selected arrow's border and text, or the selected camera's labels, in the rows' widgets while the
+  // arrow or camera tool is current; the properties keep their values until the user edits.
+  void showSelectedObjectValues(const VectorObjectSelection *selection);
 
   TProperty *property1 = nullptr;
   TProperty *property2 = nullptr;

@@ -1,0 +1,91 @@
+#include "itemtool.h"
+
+#include "sketch.h"
+#include "tapp.h"
+
+#include <QApplication>
+#include <QUndoStack>
+
+namespace
+{
+bool forbiddenShown = false;
+}
+
+void ForbiddenCursor::show(bool forbidden)
+{
+  if (forbidden == forbiddenShown)
+    return;
+  forbiddenShown = forbidden;
+  if (forbidden)
+    QApplication::setOverrideCursor(QCursor(Qt::ForbiddenCursor));
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+bool ForbiddenCursor::isShown()
+{
+  return forbiddenShown;
+}
+
+void ItemTool::pushUndo(QUndoCommand *command)
+{
+  if (QUndoStack *stack = TApp::instance()->getUndoStack())
+    stack->push(command);
+  else
+    delete command;
+}
+
+TTool::Viewer *ItemTool::enteredViewer() const
+{
+  if (m_enteredIsWidget && !m_enteredWidget)
+    return nullptr;
+  return m_enteredViewer;
+}
+
+void ItemTool::enterViewer()
+{
+  m_enteredViewer = getViewer();
+  m_enteredWidget = dynamic_cast<QObject *>(m_enteredViewer);
+  m_enteredIsWidget = !m_enteredWidget.isNull();
+  updateOverrideCursor();
+}
+
+void ItemTool::leaveViewer()
+{
+  releaseOverrideCursor();
+}
+
+void ItemTool::enterPressedViewer()
+{
+  if (getViewer() && enteredViewer() != getViewer())
+    ItemTool::enterViewer();
+}
+
+Sketch *ItemTool::shownSketch() const
+{
+  return objectsShown() ? enteredViewer()->getSketch() : nullptr;
+}
+
+bool ItemTool::objectsShown() const
+{
+  TTool::Viewer *viewer = enteredViewer();
+  return viewer && viewer->areVectorObjectsVisible();
+}
+
+void ItemTool::updateOverrideCursor()
+{
+  TTool::Viewer *viewer = enteredViewer();
+  ForbiddenCursor::show(viewer && !viewer->areVectorObjectsVisible());
+}
+
+void ItemTool::releaseOverrideCursor()
+{
+  // Also when the viewer has gone or shows its objects again meanwhile: the guard restores only what it set.
+  ForbiddenCursor::show(false);
+}
+
+void ItemTool::invalidateSketchRect(const QRectF &rect)
+{
+  if (TTool::Viewer *viewer = enteredViewer())
+    viewer->invalidateRect(viewer->getViewMatrix().mapRect(rect).toAlignedRect());
+}

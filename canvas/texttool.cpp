@@ -1,0 +1,277 @@
+#include "texttool.h"
+
+#include "sketch.h"
+#include "textedit.h"
+#include "toolcursor.h"
+
+#include <QApplication>
+#include <QTextDocument>
+#include <QUndoCommand>
+
+namespace
+{
+
+// A step on a text box of a sketch; the box and the sketch are held for as long as the step is kept.
+class TextCommand : public QUndoCommand
+{
+public:
+  TextCommand(Text *text, Sketch *sketch, const QString &undoText)
+      : QUndoCommand(undoText), m_text(text), m_sketch(sketch)
+  {
+  }
+
+protected:
+  void notify() const
+  {
+    if (m_sketch)
+      m_sketch->notifySketchModified();
+  }
+
+  TSmartPointerT<Text> m_text;
+  TSmartPointerT<Sketch> m_sketch;
+};
+
+class UndoCreateText final : public TextCommand
+{
+public:
+  UndoCreateText(Text *text, int index, Sketch *sketch)
+      : TextCommand(text, sketch, QObject::tr("Type")), m_index(index)
+  {
+  }
+
+  void redo() override
+  {
+    if (!m_text || !m_sketch)
+      return;
+    m_sketch->insertNewObject(m_index, m_text.getPointer());
+    notify();
+  }
+
+  void undo() override
+  {
+    if (!m_text || !m_sketch)
+      return;
+    m_sketch->removeObject(m_text.getPointer());
+    notify();
+  }
+
+private:
+  int m_index;
+};
+
+class UndoMoveText final : public TextCommand
+{
+public:
+  UndoMoveText(Text *text, Sketch *sketch, const QPointF &delta)
+      : TextCommand(text, sketch, QObject::tr("Move Text Box")), m_delta(delta)
+  {
+  }
+
+  void redo() override { apply(m_delta); }
+  void undo() override { apply(-m_delta); }
+
+private:
+  void apply(const QPointF &delta)
+  {
+    if (!m_text)
+      return;
+    m_text->translate(delta);
+    notify();
+  }
+
+  QPointF m_delta;
+};
+
+// Moves a box with the pointer; the release puts it back and pushes the move, whose first redo moves it again.
+class MoveDragTool final : public TextDragTool
+{
+public:
+  MoveDragTool(Text *text, Sketch *sketch) : m_text(text), m_sketch(sketch) {}
+
+  void pressAt(const QPointF &point, const ToolMouseEvent &) override { m_last = point; }
+
+  void dragTo(const QPointF &point, const ToolMouseEvent &) override
+  {
+    const QPointF step = point - m_last;
+    m_text->translate(step);
+    m_total += step;
+    m_last = point;
+  }
+
+  void releaseAt(const QPointF &, const ToolMouseEvent &) override
+  {
+    if (m_total.isNull())
+      return;
+    m_text->translate(-m_total);
+    ItemTool::pushUndo(new UndoMoveText(m_text.getPointer(), m_sketch.getPointer(), m_total));
+  }
+
+private:
+  QPointF m_last;
+  QPointF m_total;
+  TSmartPointerT<Text> m_text;
+  TSmartPointerT<Sketch> m_sketch;
+};
+
+} // namespace
+
+void TextTool::LaterDeleter::operator()(TextEdit *editor) const
+{
+  if (!QCoreApplication::instance())
+    return;
+  editor->hide();
+  editor->deleteLater();
+}
+
+// The editor is made on first use: the tools are built before widgets can be.
+TextTool::TextTool() : ItemTool("TextTool") {}
+
+TextTool::~TextTool() = default;
+
+void TextTool::resetEditor()
+{
+  auto *editor = new TextEdit(nullptr, false);
+  editor->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  editor->hide();
+  m_editor.reset(editor);
+}
+
+void TextTool::selectObject(int index)
+{
+  m_selection.makeCurrent();
+  m_selection.selectNone(false);
+  TTool::Viewer *viewer = enteredViewer();
+  Sketch *sketch = viewer ? viewer->getSketch() : nullptr;
+  const bool selectable = index >= 1 || (index == 0 && sketch && sketch->isXSheetSketch());
+  if (sketch && selectable && dynamic_cast<Text *>(sketch->getObject(index))) {
+    m_selection.select(index, sketch, true);
+    return;
+  }
+  m_selection.selectNone(true);
+}
+
+void TextTool::editText(Text *text)
+{
+  TTool::Viewer *viewer = enteredViewer();
+  Sketch *sketch = viewer ? viewer->getSketch() : nullptr;
+  if (!text || !sketch)
+    return;
+  if (!m_editor)
+    resetEditor();
+  if (m_editor->isActiveWindow() && m_editor->isVisible())
+    return;
+  QTransform matrix = viewer->getViewMatrix();
+  if (sketch->isXSheetSketch())
+    matrix = viewer->getSketchMatrix() * matrix;
+  const QPoint corner = matrix.map(text->boundingRect().topLeft()).toPoint();
+  m_editor->move(viewer->mapToGlobal(corner));
+  const QSize documentSize = text->getDocument()->size().toSize();
+  m_editor->resize(matrix.mapRect(QRectF(QPointF(0, 0), QSizeF(documentSize))).size().toSize());
+  m_editor->setTransform(QTransform::fromScale(matrix.m11(), matrix.m11()));
+  m_editor->setTextObject(text);
+  m_editor->setFocus(Qt::PopupFocusReason);
+  m_editor->selectAllText(false);
+  m_editor->show();
+  m_editor->activateWindow();
+}
+
+void TextTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
+{
+  ItemTool::enterViewer();
+  TTool::Viewer *viewer = enteredViewer();
+  if (!viewer)
+    return;
+  Sketch *sketch = viewer->getSketch();
+  const bool shown = sketch && viewer->areVectorObjectsVisible();
+  if (shown)
+    m_selection.setSketch(sketch);
+  int picked = pick(point.toPoint());
+  if (picked == 0 && sketch && !sketch->isXSheetSketch())
+    picked = -1;
+  m_creating = m_selection.isEmpty() && picked == -1;
+  selectObject(picked);
+  if (!shown)
+    return;
+  if (auto *text = dynamic_cast<Text *>(m_selection.getFirstObject())) {
+    m_dragTool = std::make_unique<MoveDragTool>(text, sketch);
+    m_dragTool->pressAt(point, event);
+  }
+}
+
+void TextTool::dragTo(const QPointF &point, const ToolMouseEvent &event)
+{
+  if (!m_dragTool)
+    return;
+  m_dragTool->dragTo(point, event);
+  if (objectsShown())
+    invalidate();
+}
+
+void TextTool::releaseAt(const QPointF &point, const ToolMouseEvent &event)
+{
+  if (m_dragTool) {
+    m_dragTool->releaseAt(point, event);
+    m_dragTool.reset();
+  }
+  Sketch *sketch = shownSketch();
+  if (!m_creating || !sketch)
+    return;
+  auto *text = new Text;
+  text->translate(point);
+  const int index = sketch->getObjectCount();
+  pushUndo(new UndoCreateText(text, index, sketch));
+  resetEditor();
+  m_editor->clearDocument();
+  editText(text);
+  selectObject(index);
+}
+
+void TextTool::doubleClickAt(const QPointF &point, const ToolMouseEvent &)
+{
+  if (!enteredViewer())
+    return;
+  auto *text = dynamic_cast<Text *>(m_selection.getFirstObject());
+  if (text && text->boundingRect().contains(point))
+    editText(text);
+}
+
+void TextTool::hoverAt(const QPointF &point, const ToolMouseEvent &)
+{
+  m_overOther = false;
+  const int picked = pick(point.toPoint());
+  if (!m_selection.isEmpty() && picked == m_selection.getFirstIndex()) {
+    m_overSelected = true;
+    invalidate();
+    return;
+  }
+  m_overSelected = false;
+  TTool::Viewer *viewer = enteredViewer();
+  Sketch *sketch = viewer ? viewer->getSketch() : nullptr;
+  if (sketch && dynamic_cast<Text *>(sketch->getObject(picked)))
+    m_overOther = true;
+}
+
+void TextTool::activateTool()
+{
+  selectObject(-1);
+  resetEditor();
+  updateOverrideCursor();
+}
+
+void TextTool::deactivateTool()
+{
+  selectObject(-1);
+  resetEditor();
+  releaseOverrideCursor();
+}
+
+int TextTool::cursorId() const
+{
+  if (m_overSelected)
+    return ToolCursorId::Move;
+  if (m_creating)
+    return ToolCursorId::Brush;
+  if (m_overOther)
+    return ToolCursorId::Select;
+  return ToolCursorId::TypeIn;
+}
