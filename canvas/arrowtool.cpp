@@ -5,7 +5,6 @@
 
 #include <QLineF>
 #include <QPainter>
-#include <QUndoCommand>
 
 #include <cmath>
 
@@ -70,51 +69,24 @@ QPointF arrowHandlePoint(const Arrow *arrow, int handle)
   }
 }
 
-// An edit of one arrow of a sketch; the arrow and the sketch are held for as long as the step is kept.
-class ArrowCommand : public QUndoCommand
-{
-public:
-  ArrowCommand(Arrow *arrow, Sketch *sketch, const QString &text) : QUndoCommand(text), m_arrow(arrow), m_sketch(sketch)
-  {
-  }
+using ArrowCommand = ItemCommand<Arrow>;
 
-protected:
-  void notify() const
-  {
-    if (m_sketch)
-      m_sketch->notifySketchModified();
-  }
-
-  TSmartPointerT<Arrow> m_arrow;
-  TSmartPointerT<Sketch> m_sketch;
-};
-
-class UndoCreateArrow final : public ArrowCommand
+class UndoCreateArrow final : public UndoInsertObject
 {
 public:
   UndoCreateArrow(Arrow *arrow, int index, Sketch *sketch)
-      : ArrowCommand(arrow, sketch, QObject::tr("Arrow")), m_index(index)
+      : UndoInsertObject(arrow, index, sketch, QObject::tr("Arrow"))
   {
   }
+};
 
-  void redo() override
+class UndoMoveArrow final : public UndoTranslateObject
+{
+public:
+  UndoMoveArrow(VectorObject *arrow, const QPointF &delta, Sketch *sketch)
+      : UndoTranslateObject(arrow, delta, sketch, QObject::tr("Move Arrow"))
   {
-    if (!m_arrow || !m_sketch)
-      return;
-    m_sketch->insertNewObject(m_index, m_arrow.getPointer());
-    notify();
   }
-
-  void undo() override
-  {
-    if (!m_arrow || !m_sketch)
-      return;
-    m_sketch->removeObject(m_arrow.getPointer());
-    notify();
-  }
-
-private:
-  int m_index;
 };
 
 // The border and text edits notify the sketch too, so that the canvas and the thumbnails never keep the old
@@ -133,9 +105,9 @@ public:
 private:
   void apply(int border)
   {
-    if (!m_arrow)
+    if (!m_object)
       return;
-    m_arrow->BorderSize = border;
+    m_object->BorderSize = border;
     notify();
   }
 
@@ -157,37 +129,14 @@ public:
 private:
   void apply(const QString &text)
   {
-    if (!m_arrow)
+    if (!m_object)
       return;
-    m_arrow->ArrowText = text;
+    m_object->ArrowText = text;
     notify();
   }
 
   QString m_old;
   QString m_new;
-};
-
-class UndoMoveArrow final : public ArrowCommand
-{
-public:
-  UndoMoveArrow(Arrow *arrow, const QPointF &delta, Sketch *sketch)
-      : ArrowCommand(arrow, sketch, QObject::tr("Move Arrow")), m_delta(delta)
-  {
-  }
-
-  void redo() override { apply(m_delta); }
-  void undo() override { apply(-m_delta); }
-
-private:
-  void apply(const QPointF &delta)
-  {
-    if (!m_arrow)
-      return;
-    m_arrow->translate(delta);
-    notify();
-  }
-
-  QPointF m_delta;
 };
 
 class UndoEditArrow final : public ArrowCommand
@@ -204,9 +153,9 @@ public:
 private:
   void apply(const QPointF &point)
   {
-    if (!m_arrow)
+    if (!m_object)
       return;
-    setArrowHandle(m_arrow.getPointer(), m_handle, point);
+    setArrowHandle(m_object.getPointer(), m_handle, point);
     notify();
   }
 
@@ -244,33 +193,18 @@ private:
   QPointF m_pressed;
 };
 
-// Moves the whole arrow; the release puts it back and pushes the move, whose first redo moves it again.
+// Moves the whole arrow.
 class ArrowMoveDragTool final : public ArrowDragTool
 {
 public:
-  using ArrowDragTool::ArrowDragTool;
+  ArrowMoveDragTool(Arrow *arrow, Sketch *sketch) : ArrowDragTool(arrow, sketch), m_mover(arrow, sketch) {}
 
-  void pressAt(const QPointF &point, const ToolMouseEvent &) override { m_last = point; }
-
-  void dragTo(const QPointF &point, const ToolMouseEvent &) override
-  {
-    const QPointF step = point - m_last;
-    m_arrow->translate(step);
-    m_total += step;
-    m_last = point;
-  }
-
-  void releaseAt(const QPointF &, const ToolMouseEvent &) override
-  {
-    if (m_total.isNull())
-      return;
-    m_arrow->translate(-m_total);
-    ItemTool::pushUndo(new UndoMoveArrow(m_arrow.getPointer(), m_total, m_sketch.getPointer()));
-  }
+  void pressAt(const QPointF &point, const ToolMouseEvent &) override { m_mover.pressAt(point); }
+  void dragTo(const QPointF &point, const ToolMouseEvent &) override { m_mover.dragTo(point); }
+  void releaseAt(const QPointF &, const ToolMouseEvent &) override { m_mover.release<UndoMoveArrow>(); }
 
 private:
-  QPointF m_last;
-  QPointF m_total;
+  ObjectMover m_mover;
 };
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include <QLineF>
 #include <QPainter>
-#include <QUndoCommand>
 
 #include <cmath>
 
@@ -60,21 +59,18 @@ Sketch *neighbourSketch(const Sketch *sketch, int step)
 
 // A camera edit of one key (0 start, 1 end) that a link carries over to the neighbouring panel: the start key
 // to the previous panel's end key, the end key to the next panel's start key.
-class CameraCommand : public QUndoCommand
+class CameraCommand : public ItemCommand<Camera>
 {
 public:
-  CameraCommand(Camera *camera, Sketch *sketch, const QString &text)
-      : QUndoCommand(text), m_camera(camera), m_sketch(sketch)
-  {
-  }
+  using ItemCommand::ItemCommand;
 
 protected:
   // Applies an edit to a key of this camera and to the linked key of the neighbour, notifying both sketches.
   template <class Edit>
   void applyToKey(int key, Edit edit)
   {
-    edit(m_camera.getPointer(), key);
-    const bool linked = key == 0 ? m_camera->startCameraLinked : m_camera->endCameraLinked;
+    edit(m_object.getPointer(), key);
+    const bool linked = key == 0 ? m_object->startCameraLinked : m_object->endCameraLinked;
     if (!linked)
       return;
     Sketch *neighbour = neighbourSketch(m_sketch.getPointer(), key == 0 ? -1 : 1);
@@ -83,15 +79,6 @@ protected:
       neighbour->notifySketchModified();
     }
   }
-
-  void notify() const
-  {
-    if (m_sketch)
-      m_sketch->notifySketchModified();
-  }
-
-  TSmartPointerT<Camera> m_camera;
-  TSmartPointerT<Sketch> m_sketch;
 };
 
 class UndoCreateCameraPos final : public CameraCommand
@@ -106,22 +93,22 @@ public:
 
   void redo() override
   {
-    if (!m_camera)
+    if (!m_object)
       return;
-    m_camera->setEndScale(m_endScale);
-    m_camera->setEndPos(m_centre);
-    m_camera->EndLabel = m_label;
-    m_camera->StartOffset = m_camera->EndOffset = m_camera->EaseIn = m_camera->EaseOut = 0;
-    m_camera->curveControlPoint = (m_camera->getStartPos() + m_camera->getEndPos()) / 2.0;
+    m_object->setEndScale(m_endScale);
+    m_object->setEndPos(m_centre);
+    m_object->EndLabel = m_label;
+    m_object->StartOffset = m_object->EndOffset = m_object->EaseIn = m_object->EaseOut = 0;
+    m_object->curveControlPoint = (m_object->getStartPos() + m_object->getEndPos()) / 2.0;
     notify();
   }
 
   void undo() override
   {
-    if (!m_camera)
+    if (!m_object)
       return;
-    m_camera->endPlaced = false;
-    m_camera->setEndScale(1.0);
+    m_object->endPlaced = false;
+    m_object->setEndScale(1.0);
     notify();
   }
 
@@ -146,15 +133,15 @@ public:
 private:
   void apply(const QPointF &delta)
   {
-    if (!m_camera)
+    if (!m_object)
       return;
     const auto move = [&](Camera *camera, int key) { camera->translatePosition(delta, key); };
     if (m_which == 0 || m_which == 2)
       applyToKey(0, move);
     if (m_which == 1 || m_which == 2)
       applyToKey(1, move);
-    if (m_which == 2 && !m_camera->hasLinearPath)
-      m_camera->curveControlPoint += delta;
+    if (m_which == 2 && !m_object->hasLinearPath)
+      m_object->curveControlPoint += delta;
     notify();
   }
 
@@ -173,19 +160,19 @@ public:
 
   void redo() override
   {
-    if (!m_camera)
+    if (!m_object)
       return;
-    m_camera->curveControlPoint = 2.0 * m_pathPoint - (m_camera->getStartPos() + m_camera->getEndPos()) / 2.0;
-    m_camera->hasLinearPath = m_camera->isControlPointOnPath();
+    m_object->curveControlPoint = 2.0 * m_pathPoint - (m_object->getStartPos() + m_object->getEndPos()) / 2.0;
+    m_object->hasLinearPath = m_object->isControlPointOnPath();
     notify();
   }
 
   void undo() override
   {
-    if (!m_camera)
+    if (!m_object)
       return;
-    m_camera->curveControlPoint = m_oldControlPoint;
-    m_camera->hasLinearPath = m_oldLinear;
+    m_object->curveControlPoint = m_oldControlPoint;
+    m_object->hasLinearPath = m_oldLinear;
     notify();
   }
 
@@ -209,7 +196,7 @@ public:
 private:
   void apply(double angle)
   {
-    if (!m_camera)
+    if (!m_object)
       return;
     applyToKey(m_which, [angle](Camera *camera, int key) { camera->setAngle(angle, key); });
     notify();
@@ -235,7 +222,7 @@ public:
 private:
   void apply(double scale)
   {
-    if (!m_camera)
+    if (!m_object)
       return;
     applyToKey(m_which, [scale](Camera *camera, int key) { setKeyScale(camera, key, scale); });
     notify();
@@ -262,9 +249,9 @@ public:
 private:
   void apply(const QString &label)
   {
-    if (!m_camera)
+    if (!m_object)
       return;
-    (m_start ? m_camera->StartLabel : m_camera->EndLabel) = label;
+    (m_start ? m_object->StartLabel : m_object->EndLabel) = label;
     notify();
   }
 

@@ -2,6 +2,7 @@
 
 #include "sketch.h"
 #include "tapp.h"
+#include "vectorobject.h"
 
 #include <QApplication>
 #include <QUndoStack>
@@ -88,4 +89,47 @@ void ItemTool::invalidateSketchRect(const QRectF &rect)
 {
   if (TTool::Viewer *viewer = enteredViewer())
     viewer->invalidateRect(viewer->getViewMatrix().mapRect(rect).toAlignedRect());
+}
+
+UndoInsertObject::UndoInsertObject(VectorObject *object, int index, Sketch *sketch, const QString &text)
+    : ItemCommand(object, sketch, text), m_index(index)
+{
+}
+
+void UndoInsertObject::redo()
+{
+  if (!m_object || !m_sketch)
+    return;
+  m_sketch->insertNewObject(m_index, m_object.getPointer());
+  notify();
+}
+
+void UndoInsertObject::undo()
+{
+  if (!m_object || !m_sketch)
+    return;
+  m_sketch->removeObject(m_object.getPointer());
+  notify();
+}
+
+UndoTranslateObject::UndoTranslateObject(VectorObject *object, const QPointF &delta, Sketch *sketch,
+                                         const QString &text)
+    : ItemCommand(object, sketch, text), m_delta(delta)
+{
+}
+
+void UndoTranslateObject::apply(const QPointF &delta)
+{
+  if (!m_object)
+    return;
+  m_object->translate(delta);
+  notify();
+}
+
+void ObjectMover::dragTo(const QPointF &point)
+{
+  const QPointF step = point - m_last;
+  m_object->translate(step);
+  m_total += step;
+  m_last = point;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "basictools.h"
+#include "tsmartobject.h"
+#include "vectorobject.h"
 #include "vectorobjectselection.h"
 
 #include <QPointer>
+#include <QUndoCommand>
 
-class QUndoCommand;
 class Sketch;
 
 // Shows the forbidden cursor over the whole application while an item tool works in a viewer that hides its
@@ -55,4 +57,80 @@ private:
   // Set when the entered viewer is a widget, so that its destruction is noticed.
   QPointer<QObject> m_enteredWidget;
   bool m_enteredIsWidget = false;
+};
+
+// An edit of one object of a sketch. The object and the sketch are held for as long as the step is kept, so
+// that an object removed from its sketch meanwhile is still there to be put back.
+template <class Object>
+class ItemCommand : public QUndoCommand
+{
+public:
+  ItemCommand(Object *object, Sketch *sketch, const QString &text)
+      : QUndoCommand(text), m_object(object), m_sketch(sketch)
+  {
+  }
+
+protected:
+  // Repaints the canvas and the panel's thumbnail.
+  void notify() const
+  {
+    if (m_sketch)
+      m_sketch->notifySketchModified();
+  }
+
+  TSmartPointerT<Object> m_object;
+  TSmartPointerT<Sketch> m_sketch;
+};
+
+// A new object put into a sketch at an index.
+class UndoInsertObject : public ItemCommand<VectorObject>
+{
+public:
+  UndoInsertObject(VectorObject *object, int index, Sketch *sketch, const QString &text);
+  void redo() override;
+  void undo() override;
+
+private:
+  int m_index;
+};
+
+// An object moved by a delta.
+class UndoTranslateObject : public ItemCommand<VectorObject>
+{
+public:
+  UndoTranslateObject(VectorObject *object, const QPointF &delta, Sketch *sketch, const QString &text);
+  void redo() override { apply(m_delta); }
+  void undo() override { apply(-m_delta); }
+
+private:
+  void apply(const QPointF &delta);
+
+  QPointF m_delta;
+};
+
+// Moves an object with the pointer from a press to a release; the release puts it back and hands the total
+// move on, so that the step's first redo moves it again.
+class ObjectMover
+{
+public:
+  ObjectMover(VectorObject *object, Sketch *sketch) : m_object(object), m_sketch(sketch) {}
+
+  void pressAt(const QPointF &point) { m_last = point; }
+  void dragTo(const QPointF &point);
+  // Pushes the step the command factory makes of the object, the total move and the sketch; nothing when the
+  // object did not move.
+  template <class Command>
+  void release()
+  {
+    if (m_total.isNull())
+      return;
+    m_object->translate(-m_total);
+    ItemTool::pushUndo(new Command(m_object.getPointer(), m_total, m_sketch.getPointer()));
+  }
+
+private:
+  TSmartPointerT<VectorObject> m_object;
+  TSmartPointerT<Sketch> m_sketch;
+  QPointF m_last;
+  QPointF m_total;
 };

@@ -152,6 +152,8 @@ void TextEdit::editDocument(QTextDocument *document)
   connect(document, &QTextDocument::cursorPositionChanged, this, &TextEdit::onCursorPositionChanged,
           Qt::UniqueConnection);
   connect(document, &QTextDocument::contentsChanged, this, &TextEdit::onContentsChanged, Qt::UniqueConnection);
+  // A box can go (its creation undone and dropped from the history) while the editor still shows its document.
+  connect(document, &QObject::destroyed, this, &TextEdit::clearDocument);
   textItem->setFocus();
   QTextCursor cursor = textItem->textCursor();
   cursor.setPosition(0);

@@ -6,111 +6,37 @@
 
 #include <QApplication>
 #include <QTextDocument>
-#include <QUndoCommand>
 
 namespace
 {
 
-// A step on a text box of a sketch; the box and the sketch are held for as long as the step is kept.
-class TextCommand : public QUndoCommand
+class UndoCreateText final : public UndoInsertObject
 {
 public:
-  TextCommand(Text *text, Sketch *sketch, const QString &undoText)
-      : QUndoCommand(undoText), m_text(text), m_sketch(sketch)
-  {
-  }
-
-protected:
-  void notify() const
-  {
-    if (m_sketch)
-      m_sketch->notifySketchModified();
-  }
-
-  TSmartPointerT<Text> m_text;
-  TSmartPointerT<Sketch> m_sketch;
+  UndoCreateText(Text *text, int index, Sketch *sketch) : UndoInsertObject(text, index, sketch, QObject::tr("Type")) {}
 };
 
-class UndoCreateText final : public TextCommand
+class UndoMoveText final : public UndoTranslateObject
 {
 public:
-  UndoCreateText(Text *text, int index, Sketch *sketch)
-      : TextCommand(text, sketch, QObject::tr("Type")), m_index(index)
+  UndoMoveText(VectorObject *text, const QPointF &delta, Sketch *sketch)
+      : UndoTranslateObject(text, delta, sketch, QObject::tr("Move Text Box"))
   {
   }
-
-  void redo() override
-  {
-    if (!m_text || !m_sketch)
-      return;
-    m_sketch->insertNewObject(m_index, m_text.getPointer());
-    notify();
-  }
-
-  void undo() override
-  {
-    if (!m_text || !m_sketch)
-      return;
-    m_sketch->removeObject(m_text.getPointer());
-    notify();
-  }
-
-private:
-  int m_index;
 };
 
-class UndoMoveText final : public TextCommand
-{
-public:
-  UndoMoveText(Text *text, Sketch *sketch, const QPointF &delta)
-      : TextCommand(text, sketch, QObject::tr("Move Text Box")), m_delta(delta)
-  {
-  }
-
-  void redo() override { apply(m_delta); }
-  void undo() override { apply(-m_delta); }
-
-private:
-  void apply(const QPointF &delta)
-  {
-    if (!m_text)
-      return;
-    m_text->translate(delta);
-    notify();
-  }
-
-  QPointF m_delta;
-};
-
-// Moves a box with the pointer; the release puts it back and pushes the move, whose first redo moves it again.
+// Moves a box with the pointer.
 class MoveDragTool final : public TextDragTool
 {
 public:
-  MoveDragTool(Text *text, Sketch *sketch) : m_text(text), m_sketch(sketch) {}
+  MoveDragTool(Text *text, Sketch *sketch) : m_mover(text, sketch) {}
 
-  void pressAt(const QPointF &point, const ToolMouseEvent &) override { m_last = point; }
-
-  void dragTo(const QPointF &point, const ToolMouseEvent &) override
-  {
-    const QPointF step = point - m_last;
-    m_text->translate(step);
-    m_total += step;
-    m_last = point;
-  }
-
-  void releaseAt(const QPointF &, const ToolMouseEvent &) override
-  {
-    if (m_total.isNull())
-      return;
-    m_text->translate(-m_total);
-    ItemTool::pushUndo(new UndoMoveText(m_text.getPointer(), m_sketch.getPointer(), m_total));
-  }
+  void pressAt(const QPointF &point, const ToolMouseEvent &) override { m_mover.pressAt(point); }
+  void dragTo(const QPointF &point, const ToolMouseEvent &) override { m_mover.dragTo(point); }
+  void releaseAt(const QPointF &, const ToolMouseEvent &) override { m_mover.release<UndoMoveText>(); }
 
 private:
-  QPointF m_last;
-  QPointF m_total;
-  TSmartPointerT<Text> m_text;
-  TSmartPointerT<Sketch> m_sketch;
+  ObjectMover m_mover;
 };
 
 } // namespace

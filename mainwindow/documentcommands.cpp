@@ -16,6 +16,7 @@
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
+#include "texttool.h"
 #include "thumbviewframe.h"
 #include "timagecache.h"
 #include "timelinesketchviewframe.h"
@@ -120,6 +121,9 @@ void MainWindow::resetStoryBoard()
   // The arrow tool lets go of the object it was pointing at, which belonged to the old storyboard.
   if (TTool *arrow = application->getToolHandle()->getTool(QStringLiteral("Arrow")))
     arrow->leaveViewer();
+  // The text editor lets go of the box it was editing.
+  if (auto *text = dynamic_cast<TextTool *>(application->getToolHandle()->getTool(QStringLiteral("Text"))))
+    text->resetEditor();
   // The notes belong to the storyboard: a new one, or a file without notes, must not keep the old ones.
   notesHtml.clear();
 }

@@ -115,6 +115,19 @@ public:
     mouse(QEvent::MouseButtonRelease, path.last(), button, Qt::NoButton);
   }
 
+  // The pointer comes over the canvas, moves over it without a button, and leaves it.
+  void enter(const QPointF &position = QPointF(1, 1))
+  {
+    QEnterEvent event(position, position, area->mapToGlobal(position));
+    QApplication::sendEvent(area.get(), &event);
+  }
+  void hover(const QPointF &position) { mouse(QEvent::MouseMove, position, Qt::NoButton, Qt::NoButton); }
+  void leave()
+  {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(area.get(), &event);
+  }
+
   static const QPointingDevice *pen(QPointingDevice::PointerType end)
   {
     static QPointingDevice tip(QStringLiteral("pen"), 7001, QInputDevice::DeviceType::Stylus,
