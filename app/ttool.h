@@ -96,6 +96,10 @@ public:
   // tool reacted.
   virtual bool propertyEdited(const QString &propertyName);
 
+  // Selects the vector object at index of the sketch the tool works on, in the tools that select objects; a
+  // pasted object is selected this way while the tool that edits its kind is current.
+  virtual void selectObject(int index) { Q_UNUSED(index); }
+
   // Every one of the fourteen tools names its kind; None is left for stand-ins that are no real tool.
   virtual int toolKind() const { return ToolKind::None; }
   virtual int cursorId() const { return 0; }

@@ -172,20 +172,20 @@ public:
 
   void pressAt(const QPointF &, const ToolMouseEvent &) override
   {
-    m_pressed = arrowHandlePoint(m_arrow.getPointer(), m_handle);
+    m_pressed = arrowHandlePoint(m_object.getPointer(), m_handle);
   }
 
   void dragTo(const QPointF &point, const ToolMouseEvent &) override
   {
-    setArrowHandle(m_arrow.getPointer(), m_handle, point);
+    setArrowHandle(m_object.getPointer(), m_handle, point);
   }
 
   void releaseAt(const QPointF &point, const ToolMouseEvent &) override
   {
-    setArrowHandle(m_arrow.getPointer(), m_handle, point);
+    setArrowHandle(m_object.getPointer(), m_handle, point);
     if (!samePoint(point, m_pressed))
       ItemTool::pushUndo(
-          new UndoEditArrow(m_arrow.getPointer(), m_sketch.getPointer(), point, m_pressed, m_handle));
+          new UndoEditArrow(m_object.getPointer(), m_sketch.getPointer(), point, m_pressed, m_handle));
   }
 
 private:

@@ -9,20 +9,7 @@
 #include <memory>
 
 // A press-and-drag of the arrow tool on the selected arrow: one of its six handles or the whole arrow.
-class ArrowDragTool
-{
-public:
-  ArrowDragTool(Arrow *arrow, Sketch *sketch) : m_arrow(arrow), m_sketch(sketch) {}
-  virtual ~ArrowDragTool() = default;
-
-  virtual void pressAt(const QPointF &point, const ToolMouseEvent &event) = 0;
-  virtual void dragTo(const QPointF &point, const ToolMouseEvent &event) = 0;
-  virtual void releaseAt(const QPointF &point, const ToolMouseEvent &event) = 0;
-
-protected:
-  TSmartPointerT<Arrow> m_arrow;
-  TSmartPointerT<Sketch> m_sketch;
-};
+using ArrowDragTool = ItemDragTool<Arrow>;
 
 // Draws curved arrows over a panel's layers and edits the selected one: its handles reshape it, its body moves
 // it, and the "Border:" and "Text:" options give new arrows their border and label and change the selected one.
@@ -49,7 +36,7 @@ public:
 
   // Makes the tool's selection current and selects the arrow at index of the entered viewer's sketch; any
   // other index, object or state leaves the selection empty and no arrow current.
-  void selectObject(int index);
+  void selectObject(int index) override;
 
   Arrow *getCurrentArrow() const { return m_currentArrow.getPointer(); }
   int getHoverCode() const { return m_hoverCode; }

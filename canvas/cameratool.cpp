@@ -283,18 +283,18 @@ public:
     if (isZero(m_total))
       return;
     move(-m_total);
-    ItemTool::pushUndo(new UndoMoveCamera(m_camera.getPointer(), m_sketch.getPointer(), m_total, m_which));
+    ItemTool::pushUndo(new UndoMoveCamera(m_object.getPointer(), m_sketch.getPointer(), m_total, m_which));
   }
 
 private:
   void move(const QPointF &delta)
   {
     if (m_which == 0 || m_which == 2)
-      m_camera->translatePosition(delta, 0);
+      m_object->translatePosition(delta, 0);
     if (m_which == 1 || m_which == 2)
-      m_camera->translatePosition(delta, 1);
-    if (m_which == 2 && !m_camera->hasLinearPath)
-      m_camera->curveControlPoint += delta;
+      m_object->translatePosition(delta, 1);
+    if (m_which == 2 && !m_object->hasLinearPath)
+      m_object->curveControlPoint += delta;
   }
 
   int m_which;
@@ -313,25 +313,25 @@ public:
   void pressAt(const QPointF &point, const ToolMouseEvent &) override
   {
     m_pressPoint = m_current = point;
-    m_pressControlPoint = m_camera->curveControlPoint;
-    m_pressLinear = m_camera->hasLinearPath;
+    m_pressControlPoint = m_object->curveControlPoint;
+    m_pressLinear = m_object->hasLinearPath;
   }
 
   void dragTo(const QPointF &point, const ToolMouseEvent &) override
   {
     m_current = point;
-    m_camera->curveControlPoint = 2.0 * point - (m_camera->getStartPos() + m_camera->getEndPos()) / 2.0;
-    m_camera->hasLinearPath = m_camera->isControlPointOnPath();
+    m_object->curveControlPoint = 2.0 * point - (m_object->getStartPos() + m_object->getEndPos()) / 2.0;
+    m_object->hasLinearPath = m_object->isControlPointOnPath();
   }
 
   void releaseAt(const QPointF &point, const ToolMouseEvent &) override
   {
-    m_camera->curveControlPoint = m_pressControlPoint;
-    m_camera->hasLinearPath = m_pressLinear;
+    m_object->curveControlPoint = m_pressControlPoint;
+    m_object->hasLinearPath = m_pressLinear;
     // A click on the path without a drag leaves it as it was.
     if (isZero(point - m_pressPoint))
       return;
-    ItemTool::pushUndo(new UndoMoveControlPoint(m_camera.getPointer(), m_sketch.getPointer(), point));
+    ItemTool::pushUndo(new UndoMoveControlPoint(m_object.getPointer(), m_sketch.getPointer(), point));
   }
 
 private:
@@ -352,8 +352,8 @@ public:
   void pressAt(const QPointF &point, const ToolMouseEvent &) override
   {
     m_last = point;
-    m_pivot = m_which == 0 ? m_camera->getStartPos() : m_camera->getEndPos();
-    m_pressAngle = keyAngle(m_camera.getPointer(), m_which);
+    m_pivot = m_which == 0 ? m_object->getStartPos() : m_object->getEndPos();
+    m_pressAngle = keyAngle(m_object.getPointer(), m_which);
   }
 
   void dragTo(const QPointF &point, const ToolMouseEvent &) override
@@ -368,14 +368,14 @@ public:
     // Rounding can put the sine a hair beyond 1, where asin gives no number.
     const double sine = std::clamp((p.y() * a.x() - a.y() * p.x()) / std::sqrt(pp * aa), -1.0, 1.0);
     const double step = std::asin(sine) * 180.0 / M_PI;
-    m_camera->setAngle(keyAngle(m_camera.getPointer(), m_which) + step, m_which);
+    m_object->setAngle(keyAngle(m_object.getPointer(), m_which) + step, m_which);
   }
 
   void releaseAt(const QPointF &, const ToolMouseEvent &) override
   {
-    const double angle = keyAngle(m_camera.getPointer(), m_which);
+    const double angle = keyAngle(m_object.getPointer(), m_which);
     ItemTool::pushUndo(
-        new UndoRotateCamera(m_camera.getPointer(), m_sketch.getPointer(), m_pressAngle, angle, m_which));
+        new UndoRotateCamera(m_object.getPointer(), m_sketch.getPointer(), m_pressAngle, angle, m_which));
   }
 
 private:
@@ -399,8 +399,8 @@ public:
   void pressAt(const QPointF &point, const ToolMouseEvent &) override
   {
     m_last = point;
-    m_pressScale = keyScale(m_camera.getPointer(), m_which);
-    m_unitWidth = std::round(keyRect(m_camera.getPointer(), m_which).toRect().width() / m_pressScale);
+    m_pressScale = keyScale(m_object.getPointer(), m_which);
+    m_unitWidth = std::round(keyRect(m_object.getPointer(), m_which).toRect().width() / m_pressScale);
   }
 
   void dragTo(const QPointF &point, const ToolMouseEvent &) override
@@ -409,15 +409,15 @@ public:
     m_last = point;
     if (m_unitWidth <= 0.0)
       return;
-    const int width = keyRect(m_camera.getPointer(), m_which).toRect().width() + 2 * grow;
+    const int width = keyRect(m_object.getPointer(), m_which).toRect().width() + 2 * grow;
     const double scale = width / m_unitWidth;
     if (scale > minimumScale)
-      setKeyScale(m_camera.getPointer(), m_which, scale);
+      setKeyScale(m_object.getPointer(), m_which, scale);
   }
 
   void releaseAt(const QPointF &, const ToolMouseEvent &) override
   {
-    ItemTool::pushUndo(new UndoScaleCamera(m_camera.getPointer(), m_sketch.getPointer(), m_pressScale, m_which));
+    ItemTool::pushUndo(new UndoScaleCamera(m_object.getPointer(), m_sketch.getPointer(), m_pressScale, m_which));
   }
 
 private:

@@ -10,21 +10,13 @@
 #include <memory>
 
 // A press-and-drag of the camera tool on one of the camera's handles.
-class CameraDragTool
+class CameraDragTool : public ItemDragTool<Camera>
 {
 public:
-  CameraDragTool(Camera *camera, Sketch *sketch) : m_camera(camera), m_sketch(sketch) {}
-  virtual ~CameraDragTool() = default;
+  using ItemDragTool::ItemDragTool;
 
-  virtual void pressAt(const QPointF &point, const ToolMouseEvent &event) = 0;
-  virtual void dragTo(const QPointF &point, const ToolMouseEvent &event) = 0;
-  virtual void releaseAt(const QPointF &point, const ToolMouseEvent &event) = 0;
   // 0 the start key, 1 the end key, 2 both keys or the path.
   virtual int whichKey() const = 0;
-
-protected:
-  TSmartPointerT<Camera> m_camera;
-  TSmartPointerT<Sketch> m_sketch;
 };
 
 // Edits the camera of the panel shown in the canvas: draws the end key as a box, moves either key or both,

@@ -59,6 +59,24 @@ private:
   bool m_enteredIsWidget = false;
 };
 
+// A press-and-drag of an item tool on one object of a sketch (a handle or the whole object), from the press to
+// the release. The object and its sketch are held while the drag lasts.
+template <class Object>
+class ItemDragTool
+{
+public:
+  ItemDragTool(Object *object, Sketch *sketch) : m_object(object), m_sketch(sketch) {}
+  virtual ~ItemDragTool() = default;
+
+  virtual void pressAt(const QPointF &point, const ToolMouseEvent &event) = 0;
+  virtual void dragTo(const QPointF &point, const ToolMouseEvent &event) = 0;
+  virtual void releaseAt(const QPointF &point, const ToolMouseEvent &event) = 0;
+
+protected:
+  TSmartPointerT<Object> m_object;
+  TSmartPointerT<Sketch> m_sketch;
+};
+
 // An edit of one object of a sketch. The object and the sketch are held for as long as the step is kept, so
 // that an object removed from its sketch meanwhile is still there to be put back.
 template <class Object>

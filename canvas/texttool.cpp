@@ -29,7 +29,7 @@ public:
 class MoveDragTool final : public TextDragTool
 {
 public:
-  MoveDragTool(Text *text, Sketch *sketch) : m_mover(text, sketch) {}
+  MoveDragTool(Text *text, Sketch *sketch) : TextDragTool(text, sketch), m_mover(text, sketch) {}
 
   void pressAt(const QPointF &point, const ToolMouseEvent &) override { m_mover.pressAt(point); }
   void dragTo(const QPointF &point, const ToolMouseEvent &) override { m_mover.dragTo(point); }

@@ -9,15 +9,7 @@
 class TextEdit;
 
 // A press-and-drag of the text tool on a text box.
-class TextDragTool
-{
-public:
-  virtual ~TextDragTool() = default;
-
-  virtual void pressAt(const QPointF &point, const ToolMouseEvent &event) = 0;
-  virtual void dragTo(const QPointF &point, const ToolMouseEvent &event) = 0;
-  virtual void releaseAt(const QPointF &point, const ToolMouseEvent &event) = 0;
-};
+using TextDragTool = ItemDragTool<Text>;
 
 // Places rich-text boxes on a sketch, moves them and opens them for typing in the floating in-place editor: a
 // click on empty canvas with nothing selected makes a box there and opens the editor on it, a press on a box
@@ -39,7 +31,7 @@ public:
 
   // Makes the tool's selection current and selects the text box at index of the entered viewer's sketch;
   // on a panel sketch index 0 (the camera) is never selected.
-  void selectObject(int index);
+  void selectObject(int index) override;
   // Replaces the editor by a fresh hidden one; also when the program drops its document.
   void resetEditor();
   // Opens the editor over a box, at the viewer's zoom and unrotated.
