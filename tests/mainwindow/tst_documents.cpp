@@ -15,6 +15,9 @@
 #include "storyboardhandle.h"
 #include "storyboardsettingspopup.h"
 #include "tapp.h"
+#include "textbox.h"
+#include "textedit.h"
+#include "texttool.h"
 #include "toolhandle.h"
 
 #include <QAction>
@@ -26,6 +29,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +67,7 @@ private slots:
   void hidingLayerInTabsAsksBeforeClosing();
   void fullScreenFollowsPanelsAndLayers();
   void unreadableFileLeavesNewStoryboard();
+  void itemToolsAndRichTextThroughSaveAndLoad();
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
@@ -702,6 +708,62 @@ void TestDocuments::fullScreenFollowsPanelsAndLayers()
   m_window->resetStoryBoard();
   QCOMPARE(frame->getSketchArea()->getSketch(), nullptr);
   QCOMPARE(tabs->count(), 0);
+}
+
+void TestDocuments::itemToolsAndRichTextThroughSaveAndLoad()
+{
+  QVERIFY(newStoryBoard(QSize(640, 480)));
+  enterFullScreen();
+  SketchArea *area = fullScreenFrame()->getSketchArea();
+  QUndoStack *stack = m_window->getUndoStack();
+  const int steps = stack->count();
+  Sketch *sketch = storyBoard()->getPanel(0)->getSketch();
+  const int objects = sketch->getObjectCount();
+
+  // An arrow dragged with the arrow tool is one step.
+  action(QStringLiteral("Arrow (W)"))->trigger();
+  const QPoint centre = area->rect().center();
+  dragStroke(area, {centre - QPoint(150, 0), centre, centre + QPoint(150, 0)});
+  QCOMPARE(stack->count(), steps + 1);
+  QCOMPARE(stack->text(steps), QStringLiteral("Arrow"));
+
+  // A text box: a click opens the editor, the typed words are made bold on its format bar, and leaving the
+  // editor keeps the one step of the box.
+  action(QStringLiteral("Type (T)"))->trigger();
+  QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+  auto *textTool = dynamic_cast<TextTool *>(TApp::instance()->getToolHandle()->getCurrentTool());
+  QVERIFY(textTool);
+  TextEdit *editor = textTool->getEditor();
+  QVERIFY(QTest::qWaitForWindowActive(editor));
+  QTest::keyClicks(editor, QStringLiteral("Scene one"));
+  editor->selectAllText(false);
+  QAction *bold = nullptr;
+  for (QAction *candidate : editor->findChildren<QAction *>())
+    if (candidate->text() == QLatin1String("Bold"))
+      bold = candidate;
+  QVERIFY(bold);
+  bold->trigger();
+  QApplication::setActiveWindow(m_window);
+  QTRY_VERIFY(!editor->isVisible());
+  QCOMPARE(stack->count(), steps + 2);
+  QCOMPARE(stack->text(steps + 1), QStringLiteral("Type"));
+  QCOMPARE(sketch->getObjectCount(), objects + 2);
+
+  const QString file = m_folder->filePath(QStringLiteral("boxes.qsb"));
+  answerFileDialogs(file);
+  QVERIFY(m_window->doSaveAs());
+  answerFileDialogs(file);
+  m_window->doLoad();
+  Sketch *loaded = storyBoard()->getPanel(0)->getSketch();
+  QVERIFY(loaded != sketch);
+  QCOMPARE(loaded->getObjectCount(), objects + 2);
+  QCOMPARE(loaded->getObject(objects)->getType(), int(ArrowType));
+  auto *text = dynamic_cast<Text *>(loaded->getObject(objects + 1));
+  QVERIFY(text);
+  QCOMPARE(text->getDocument()->toPlainText(), QStringLiteral("Scene one"));
+  QTextCursor cursor(text->getDocument());
+  cursor.setPosition(3);
+  QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
 }
 
 QTEST_MAIN(TestDocuments)
