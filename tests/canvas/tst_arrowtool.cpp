@@ -225,13 +225,16 @@ void TestArrowTool::handleDragsReshapeAndUndo()
   QCOMPARE(f.undoStack.text(0), QStringLiteral("Edit Arrow"));
   QVERIFY(arrow->outline() != before);
   const QPolygonF after = arrow->outline();
+  QSignalSpy modified(f.sketch, &Sketch::sketchModified);
   f.undoStack.undo();
+  QCOMPARE(modified.count(), 1);
   // Undo puts the handle back where it was at the press, for the width and head handles too.
   QCOMPARE(arrow->getStartWidth(), startWidth);
   QCOMPARE(arrow->getEndWidth(), endWidth);
   QCOMPARE(arrow->outline(), before);
   f.undoStack.redo();
   QCOMPARE(arrow->outline(), after);
+  QCOMPARE(modified.count(), 2);
 }
 
 void TestArrowTool::optionEditsAreStepsThatRefreshTheSketch()

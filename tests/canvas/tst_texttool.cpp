@@ -40,6 +40,7 @@ private slots:
   void formatBarUnderTheEditorNearTheScreenTop();
   void sizeAndFamilyFields();
   void secondObjectDoesNotHearTheFirst();
+  void pageObjectZeroIsABox();
 
 private:
   TextTool *tool() const { return static_cast<TextTool *>(TApp::instance()->getToolHandle()->getTool("Text")); }
@@ -325,6 +326,27 @@ void TestTextTool::secondObjectDoesNotHearTheFirst()
   QCOMPARE(editor.size(), size);
   second.getDocument()->setPlainText(QStringLiteral("a much longer line of text"));
   QVERIFY(editor.size() != size);
+}
+
+void TestTextTool::pageObjectZeroIsABox()
+{
+  // On an exposure-sheet page object 0 is no camera: a box there is selected and moved like any other.
+  const TSmartPointerT<Sketch> page(new Sketch);
+  auto *text = new Text;
+  text->setHtml(QStringLiteral("<p>Sheet</p>"));
+  text->translate(QPointF(100, 100));
+  page->appendObject(text);
+  f.area->setSketch(page.getPointer());
+  f.enter();
+  const QPointF inside = text->boundingRect().center();
+  f.drag({inside, inside + QPointF(20, 10)});
+  QCOMPARE(tool()->selection().getFirstIndex(), 0);
+  QCOMPARE(f.undoStack.count(), 1);
+  QCOMPARE(f.undoStack.text(0), QStringLiteral("Move Text Box"));
+  QCOMPARE(text->boundingRect().topLeft(), QPointF(120, 110));
+  f.undoStack.clear();
+  tool()->selectObject(-1);
+  f.area->setSketch(f.sketch);
 }
 
 QTEST_MAIN(TestTextTool)
