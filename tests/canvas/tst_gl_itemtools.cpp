@@ -42,9 +42,12 @@ void TestGlItemTools::panelWithArrowCameraAndText()
   camera->setStartScale(0.5);
   camera->setStartPos(QPointF(200, 180));
 
-  SketchAreaFixture::setTool("Arrow");
+  TTool *arrowTool = SketchAreaFixture::setTool("Arrow");
+  auto *label = static_cast<TStringProperty *>(arrowTool->propertyGroup()->getProperty(1));
+  label->setValue(L"PAN");
   f.enter();
   f.drag({QPointF(80, 400), QPointF(250, 330), QPointF(420, 380)});
+  label->setValue(L"");
 
   SketchAreaFixture::setTool("Text");
   f.enter();
