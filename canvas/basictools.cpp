@@ -5,6 +5,7 @@
 #include "pickertool.h"
 #include "texttool.h"
 #include "rasterbrushtools.h"
+#include "selectiontool.h"
 #include "toolhandle.h"
 #include "viewtools.h"
 

@@ -34,12 +34,6 @@ public:
   ThumbnailTool() : BasicTool("ThumbnailTool", ToolKind::Item) {}
 };
 
-class SelectionTool final : public BasicTool
-{
-public:
-  SelectionTool() : BasicTool("SelectionTool", ToolKind::Selection) {}
-};
-
 class EditTool final : public BasicTool
 {
 public:

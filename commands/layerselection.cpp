@@ -6,9 +6,74 @@
 #include "sketch.h"
 #include "tapp.h"
 
-void LayerSelection::copySelection() {}
+#include <QCoreApplication>
+#include <QUndoCommand>
+#include <QUndoStack>
 
-void LayerSelection::pasteSelection() {}
+#include <algorithm>
+
+namespace
+{
+class UndoPasteLayer final : public QUndoCommand
+{
+public:
+  UndoPasteLayer(Layer *layer, int index, Sketch *sketch)
+    : QUndoCommand(QCoreApplication::translate("LayerSelection", "Paste Layer")), m_layer(layer), m_index(index),
+      m_sketch(sketch)
+  {
+    // A copied background comes back as an ordinary layer: a sketch has one background, at the bottom.
+    m_layer->isBackground = false;
+  }
+
+  void redo() override
+  {
+    m_layer->expandToCanvas();
+    m_sketch->insertLayer(m_index, m_layer.getPointer());
+    m_layer->cropToBBox();
+    // The pictures are named after the layers' indices, which the insertion shifted.
+    m_sketch->setLayersImageState(ImageModified);
+    m_sketch->notifySketchModified();
+  }
+
+  void undo() override
+  {
+    m_sketch->removeLayerAt(m_index);
+    m_sketch->setLayersImageState(ImageModified);
+    m_sketch->notifySketchModified();
+  }
+
+private:
+  TSmartPointerT<Layer> m_layer;
+  int m_index;
+  TSmartPointerT<Sketch> m_sketch;
+};
+}
+
+void LayerSelection::copySelection()
+{
+  if (isEmpty() || !TApp::instance()->getPanelHandle()->getPanel())
+    return;
+  StoryBoardClipboard::instance()->setData(new LayerGroupData(LayerGroupData::hold(getSelectedLayers(true))),
+                                           QT_TRANSLATE_NOOP("StoryBoardClipboard", "Copy Layers"), true);
+}
+
+void LayerSelection::pasteSelection()
+{
+  auto *data = StoryBoardClipboard::instance()->getDataAs<LayerGroupData>();
+  QUndoStack *stack = TApp::instance()->getUndoStack();
+  if (!data || !m_sketch || !stack)
+    return;
+  const LayerGroupData::List layers = data->getLayers();
+  if (layers.isEmpty())
+    return;
+  // Above the current layer, and never under the background, whatever the current index says.
+  const int count = m_sketch->getLayerCount();
+  const int first = std::clamp(m_sketch->getCurrentLayerIndex() + 1, count > 0 ? 1 : 0, count);
+  stack->beginMacro(QCoreApplication::translate("LayerSelection", "Paste Layer"));
+  for (int i = 0; i < layers.size(); ++i)
+    stack->push(new UndoPasteLayer(layers.at(i).getPointer(), first + i, m_sketch));
+  stack->endMacro();
+}
 
 void LayerSelection::deleteSelection() {}
 

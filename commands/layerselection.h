@@ -1,18 +1,31 @@
 #pragma once
 
+#include "layer.h"
 #include "selection.h"
+#include "storyboardclipboard.h"
 
 #include <QList>
 
-class Layer;
 class Sketch;
+
+// Copied layers.
+class LayerGroupData : public ObjectGroupData<Layer, LayerGroupData>
+{
+public:
+  using ObjectGroupData::ObjectGroupData;
+  List getLayers() const { return clones(); }
+};
 
 // The layers picked in the layer tabs: a sketch (not referenced) and the indices of its selected layers.
 class LayerSelection : public IndexSelection
 {
 public:
+  // Copies the selected layers of the current panel ("Copy Layers").
   void copySelection() override;
+  // Inserts fresh copies of the copied layers above the sketch's current layer, in their copied order, as one
+  // step "Paste Layer". A pasted layer is always an upper layer, never a second background.
   void pasteSelection() override;
+  // Deletes the selected layers from the highest index down, as one step "Delete Layer".
   void deleteSelection() override;
   void cutSelection() override;
 

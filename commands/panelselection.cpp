@@ -1,12 +1,51 @@
 #include "panelselection.h"
 
 #include "panel.h"
+#include "panelcommands.h"
+#include "scene.h"
+#include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 
-void PanelSelection::copySelection() {}
+#include <QCoreApplication>
+#include <QUndoStack>
 
-void PanelSelection::pasteSelection() {}
+void PanelSelection::copySelection()
+{
+  if (isEmpty())
+    return;
+  StoryBoardClipboard::instance()->setData(new PanelGroupData(PanelGroupData::hold(getSelectedPanels(true))),
+                                           QT_TRANSLATE_NOOP("StoryBoardClipboard", "Copy Panel"), true);
+}
+
+void PanelSelection::pasteSelection()
+{
+  auto *data = StoryBoardClipboard::instance()->getDataAs<PanelGroupData>();
+  TApp *app = TApp::instance();
+  StoryBoard *storyBoard = app->getStoryBoardHandle()->getStoryBoard();
+  QUndoStack *stack = app->getUndoStack();
+  if (!data || !storyBoard || !stack)
+    return;
+  const PanelGroupData::List panels = data->getPanels();
+  if (panels.isEmpty())
+    return;
+  int target = storyBoard->getSceneCount();
+  if (!isEmpty()) {
+    Halvern::Panel *last = app->getStoryBoardHandle()->getPanel(*getIndices().rbegin());
+    if (last && last->getScene())
+      target = storyBoard->getSceneIndex(last->getScene()) + 1;
+  }
+  stack->beginMacro(QCoreApplication::translate("PanelSelection", "Paste Panel"));
+  for (int i = 0; i < panels.size(); ++i) {
+    auto *scene = new Halvern::Scene(true);
+    scene->addPanel(panels.at(i).getPointer());
+    insertScene(scene, target + i);
+  }
+  selectNone(false);
+  for (const TSmartPointerT<Halvern::Panel> &panel : panels)
+    select(panel->getGlobalIndex(), true);
+  stack->endMacro();
+}
 
 void PanelSelection::deleteSelection() {}
 

@@ -1,0 +1,68 @@
+#include "storyboardclipboard.h"
+
+#include "tapp.h"
+
+#include <QCoreApplication>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+ClipboardData::~ClipboardData() = default;
+
+// Gives the clipboard its content without an undo step; only the clipboard's own undo step uses it.
+class ClipboardContentSwap
+{
+public:
+  static void put(const ClipboardData *data)
+  {
+    StoryBoardClipboard::instance()->replaceData(data ? data->clone() : nullptr);
+  }
+};
+
+namespace
+{
+// Keeps copies of the content before and after a replacement, and installs fresh copies of them on undo and
+// redo, so the step can run any number of times.
+class SetDataUndo : public QUndoCommand
+{
+public:
+  SetDataUndo(const ClipboardData *before, const ClipboardData *after, const char *text)
+    : QUndoCommand(QCoreApplication::translate("StoryBoardClipboard", text)),
+      m_before(before ? before->clone() : nullptr), m_after(after ? after->clone() : nullptr)
+  {
+  }
+
+  // The first run comes from the push: setData installs the new content right after it.
+  void redo() override
+  {
+    if (m_firstRun) {
+      m_firstRun = false;
+      return;
+    }
+    ClipboardContentSwap::put(m_after.get());
+  }
+
+  void undo() override { ClipboardContentSwap::put(m_before.get()); }
+
+private:
+  std::unique_ptr<ClipboardData> m_before;
+  std::unique_ptr<ClipboardData> m_after;
+  bool m_firstRun = true;
+};
+}
+
+StoryBoardClipboard *StoryBoardClipboard::instance()
+{
+  static StoryBoardClipboard clipboard;
+  return &clipboard;
+}
+
+void StoryBoardClipboard::setData(ClipboardData *data, const char *undoText, bool undoable)
+{
+  if (data == m_data.get())
+    return;
+  if (undoable) {
+    if (QUndoStack *stack = TApp::instance()->getUndoStack())
+      stack->push(new SetDataUndo(m_data.get(), data, undoText));
+  }
+  m_data.reset(data);
+}
