@@ -1,13 +1,224 @@
 #pragma once
 
-#include <QWidget>
+#include "audiotrackstore.h"
+#include "timelinestrip.h"
 
-// The timeline with its ruler and strips. The main window makes it without a parent and hands it to TApp; the
-// two timeline view frames place it into their layouts when they are shown.
-class TimeLine : public QWidget
+#include <QAbstractScrollArea>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QList>
+
+#include <functional>
+
+class CameraStrip;
+class Camera;
+class Layer;
+class PanelStrip;
+class QVBoxLayout;
+class TimeLineRulerHeader;
+class TimeLineStrip;
+class Transition;
+class TransitionSelection;
+class AnimationStrip;
+
+namespace Halvern
+{
+class Panel;
+}
+
+// The storyboard on a horizontal time axis: a frame ruler over a stack of strips (animation rows, camera, panels,
+// audio tracks) in a scrolling area. Positions count in tenths of a frame; one tenth is `scale` pixels wide.
+// The timeline copies what its strips draw from the storyboard (the cumulative panel ends, every panel's camera
+// and transitions) when it is refreshed, keeps the current frame with the ruler's cursor, and makes panel
+// thumbnails on Qt's global thread pool, one at a time and only when a strip asks for one.
+//
+// It is also the store of the storyboard file's audio tracks: the audio strips are the tracks, and the file
+// saves the scale with them.
+class TimeLine : public QAbstractScrollArea, public AudioTrackStore
 {
   Q_OBJECT
 
 public:
-  explicit TimeLine(QWidget *parent = nullptr) : QWidget(parent) {}
+  // Makes a new audio strip (a strip of kind 2 that is also an AudioTrack) in the content widget with its
+  // enabled flag and volume; installed by the sound code, which owns the strip's class.
+  using AudioStripMaker =
+      std::function<TimeLineStrip *(QWidget *contentWidget, TimeLine *timeLine, bool enabled, double volume)>;
+
+  explicit TimeLine(QWidget *parent = nullptr);
+  ~TimeLine() override;
+
+  // Geometry. Every conversion truncates toward zero.
+  int frameToX(int frame) const { return int(frame * 10 * scale); }
+  int xToFrame(int x) const { return int(x * 0.1 / scale); }
+  // The content x of an x of the visible area.
+  int toContentX(int x) const { return int(getScrollValue() * scale + x); }
+  int getScrollValue() const;
+  double getScale() const { return scale; }
+
+  int getFrameCount() const { return frameCount; }
+  int getCurrentFrame() const { return currentFrame; }
+  int getCursorTenths() const { return cursorTenths; }
+  int getFps() const { return fps; }
+  int getTimeCodeFormat() const { return timeCodeFormat; }
+  bool isPlaying() const { return playing; }
+  void setPlaying(bool on);
+  bool isDropPreview() const { return dropPreview; }
+  void setDropPreview(bool on) { dropPreview = on; }
+  bool isAltDown() const { return altDown; }
+  int getAutoScrollStep() const { return autoScrollStep; }
+  int getStripsHeight() const { return stripsHeight; }
+
+  TimeLineRulerHeader *getRuler() const { return ruler; }
+  PanelStrip *getPanelStrip() const { return panelStrip; }
+  CameraStrip *getCameraStrip() const { return cameraStrip; }
+  QWidget *getContentWidget() const { return contentWidget; }
+  TransitionSelection *getTransitionSelection() const { return transitionSelection; }
+
+  // Stores the scale without relayout (the storyboard file sets it); announces a changed value.
+  void setScaleFactor(double factor) override;
+  void setCurrentStrip(int index, bool emitSignal);
+  int getCurrentStrip() const { return currentStripIndex; }
+  void selectPanel(int panel);
+
+  void refresh(bool force);
+  void updatePanelData(bool force);
+  void updateFrameCount();
+  void updateContentWidth(bool setRange);
+  void updateStripsHeight();
+  void updateAnimationStrips();
+  void ensureFrameVisible(int tenths);
+  void scrollBy(int tenths);
+
+  // The per-panel lists, in the storyboard's global panel order.
+  int getPanelCount() const { return panelEnds.size(); }
+  int getPanelEnd(int panel) const;
+  // Start and exclusive end frame of a panel from the cumulative ends.
+  int getPanelStartFrame(int panel) const { return int(getPanelEnd(panel - 1) * 0.1); }
+  int getPanelEndFrame(int panel) const { return int(getPanelEnd(panel) * 0.1); }
+  Camera *getPanelCamera(int panel) const;
+  Transition *getStartTransition(int panel) const;
+  Transition *getEndTransition(int panel) const;
+  // The first panel whose end x (frameToX of its end frame) is greater than x, or at least x when orEqual;
+  // -1 when there is none.
+  int panelEndingAfterX(int contentX, bool orEqual) const;
+  // The first panel that ends after a position in tenths; the panel count when none does.
+  int panelEndingAfterTenths(int tenths) const;
+
+  QImage panelThumbnail(int panel);
+  void setThumbnail(int panel, const QImage &image);
+  void clearThumbnails();
+  bool isThumbnailPending(int panel) const { return pendingThumbnails.contains(panel); }
+  // Blocks until the running thumbnail computation finished and its result was stored; for tests and benches.
+  void waitForThumbnails();
+
+  // The strip list: audio strips (kind 2) at 0 .. n - 1, then the animation strips (kind 3).
+  int countStrips(int kind) const;
+  TimeLineStrip *getStrip(int index) const;
+  int indexOfStrip(const TimeLineStrip *strip) const;
+  TimeLineStrip *getAudioStrip(int n) const;
+  int indexOfAudioStrip(const TimeLineStrip *strip) const;
+  TimeLineStrip *getCurrentAudioStrip() const { return getAudioStrip(currentStripIndex); }
+  AnimationStrip *getAnimationStrip(int n) const;
+  bool isFirstAudioStrip(const TimeLineStrip *strip) const;
+  bool isLastAudioStrip(const TimeLineStrip *strip) const;
+  bool areAllStripsVisible() const;
+  // Whether a strip is shown or about to be: false only for a strip that was hidden.
+  static bool isStripShown(const TimeLineStrip *strip);
+  void insertAudioStrip(int index, TimeLineStrip *strip);
+  void removeAudioStrip(TimeLineStrip *strip);
+  void moveAudioStrip(int from, int to);
+  void removeAllAudioStrips();
+  void setAudioStripMaker(AudioStripMaker maker) { audioStripMaker = std::move(maker); }
+  // Null until the sound code installed its maker.
+  TimeLineStrip *createAudioStrip(int index, const QString &name, bool visible, bool enabled, double volume);
+  // The visible end frame of the last sound clip over every audio track; 0 without clips.
+  int getLastSoundEnd() const;
+  Layer *getAnimatedLayer(int panel, int n) const;
+  void shiftPanelEnds(int firstPanel, int deltaTenths);
+  void showToolTip(const QPoint &point, const QString &text);
+  void setAutoScroll(int step);
+  void autoScrollAt(const QPoint &point);
+
+  // AudioTrackStore: the storyboard file reads and writes the audio strips and the scale through these.
+  int getAudioTrackCount() const override { return countStrips(AudioStripKind); }
+  AudioTrack *getAudioTrack(int index) const override;
+  AudioTrack *addAudioStrip(const QString &name, bool visible, bool enabled, double volume) override;
+  double getScaleFactor() const override { return scale; }
+
+signals:
+  void currentFrameChanged(int frame);
+  void playSinglePanel(int panel);
+  void playSingleScene(int panel);
+  void stripAdded(int index);
+  void stripRemoved(int index);
+  void currentStripChanged(int index);
+  void audioMoved(int from, int to);
+  void scaleFactorChanged(qreal scale);
+  void zoomWheel(int delta, int frame);
+
+public slots:
+  void setCurrentFrame(int frame, bool emitSignal = false);
+  void setZoomFactor(int zoom, int centreFrame = -1);
+  void onTimeCodeChanged();
+  void onFPSChanged();
+
+protected:
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void wheelEvent(QWheelEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void keyReleaseEvent(QKeyEvent *event) override;
+  void timerEvent(QTimerEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+private:
+  // Keeps the strip while it is in the list: a reference on a counted strip, ownership of any other.
+  static void holdStrip(TimeLineStrip *strip);
+  static void dropStrip(TimeLineStrip *strip);
+  static int autoScrollSpeed(int distance);
+  void relayoutStrips();
+  // The visible part of the timeline in its own coordinates; the whole widget while it is not shown.
+  QRect visibleArea() const;
+  // Moves the cursor and the current frame to the pointer of a ruler press or drag; true when the frame changed.
+  bool moveCursorTo(int x);
+  void startThumbnail(int panel);
+  void onThumbnailReady(int panel, const Halvern::Panel *source, const QImage &image);
+  void dropStaleThumbnails(const QList<const Halvern::Panel *> &panels);
+
+  int frameCount = 0;
+  int currentFrame = 0;
+  double scale = 1.0;
+  bool rulerDrag = false;
+  bool playing = false;
+  bool dropPreview = false;
+  bool altDown = false;
+  int fps = 24;
+  int timeCodeFormat = 0;
+  int pressedButton = 0;
+  int cursorTenths = 0;
+  int pointerContentX = 0;
+  int autoScrollTimerId = 0;
+  int autoScrollStep = 0;
+  TimeLineRulerHeader *ruler = nullptr;
+  QList<TimeLineStrip *> strips;
+  QList<QImage> thumbnails;
+  // The panel each thumbnail shows, so that a kept thumbnail never lands on another panel after a move.
+  QList<const Halvern::Panel *> thumbnailPanels;
+  QList<int> pendingThumbnails;
+  QFutureWatcher<int> thumbnailWatcher;
+  QList<int> panelEnds;
+  CameraStrip *cameraStrip = nullptr;
+  PanelStrip *panelStrip = nullptr;
+  int panelCount = 0;
+  QList<Camera *> panelCameras;
+  QList<Transition *> panelStartTransitions;
+  QList<Transition *> panelEndTransitions;
+  QVBoxLayout *stripLayout = nullptr;
+  QWidget *contentWidget = nullptr;
+  TransitionSelection *transitionSelection = nullptr;
+  int currentStripIndex = -1;
+  int stripsHeight = 0;
+  AudioStripMaker audioStripMaker;
 };

@@ -1,0 +1,16 @@
+#include "transitionselection.h"
+
+void TransitionSelection::setTransition(Transition *transition)
+{
+  if (transition == m_transition)
+    return;
+  m_transition = transition;
+  notifySelectionChanged();
+}
+
+void TransitionSelection::selectNone(bool notify)
+{
+  m_transition = nullptr;
+  if (notify)
+    notifySelectionChanged();
+}

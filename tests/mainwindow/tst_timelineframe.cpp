@@ -1,0 +1,217 @@
+#include "basictools.h"
+#include "mainwindow.h"
+#include "msgbox.h"
+#include "panel.h"
+#include "panelcommands.h"
+#include "panelhandle.h"
+#include "panelstrip.h"
+#include "scene.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "storyboardsettingspopup.h"
+#include "tapp.h"
+#include "timeline.h"
+#include "timelineviewframe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+// The timeline as the program shows it: made by the main window, held by TApp, shown in the timeline preview
+// layout and kept in step with the storyboard by the structure commands, their undo and redo.
+class TestTimeLineFrame : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void mainWindowMakesTheTimeLine();
+  void timelineLayoutShowsTheTimeLine();
+  void structureCommandsKeepTimeLineInStep();
+  void newStoryBoardResetsTheTimeLine();
+  void zoomSliderAndWheel();
+
+private:
+  StoryBoard *storyBoard() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
+  TimeLine *timeLine() const { return TApp::instance()->getTimeLine(); }
+  bool newStoryBoard();
+  void showTimelineLayout();
+  // The panel ends of the storyboard and of the timeline, in tenths, side by side.
+  void compareEnds() const;
+
+  MainWindow *m_window = nullptr;
+};
+
+void TestTimeLineFrame::initTestCase()
+{
+  QStandardPaths::setTestModeEnabled(true);
+  QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
+  QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_timelineframe"));
+  TApp::setToolFactory(installTools);
+  TApp::instance();
+  setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 0; });
+}
+
+void TestTimeLineFrame::init()
+{
+  QSettings().clear();
+  m_window = new MainWindow;
+  m_window->show();
+  QApplication::setActiveWindow(m_window);
+  QVERIFY(QTest::qWaitForWindowActive(m_window));
+}
+
+void TestTimeLineFrame::cleanup()
+{
+  TApp::instance()->getStoryBoardHandle()->setModified(false);
+  delete m_window;
+  m_window = nullptr;
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+}
+
+bool TestTimeLineFrame::newStoryBoard()
+{
+  bool seen = false;
+  QTimer::singleShot(0, this, [&] {
+    auto *dialog = qobject_cast<StoryboardSettingsPopup *>(QApplication::activeModalWidget());
+    if (!dialog)
+      return;
+    seen = true;
+    dialog->findChild<QSpinBox *>(QStringLiteral("frameRateField"))->setValue(24);
+    dialog->findChild<QLineEdit *>(QStringLiteral("widthField"))->setText(QStringLiteral("160"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("heightField"))->setText(QStringLiteral("120"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+  });
+  QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
+  QApplication::setActiveWindow(m_window);
+  return QTest::qWaitForWindowActive(m_window) && seen;
+}
+
+void TestTimeLineFrame::showTimelineLayout()
+{
+  QTest::keyClick(m_window, Qt::Key_5, Qt::AltModifier);
+  auto *frame = m_window->findChild<TimeLineViewFrame *>();
+  QCOMPARE(m_window->findChild<QStackedWidget *>()->currentWidget(), frame);
+  QVERIFY(timeLine()->isVisible());
+  QVERIFY(frame->isAncestorOf(timeLine()));
+}
+
+void TestTimeLineFrame::compareEnds() const
+{
+  QList<int> expected, shown;
+  for (int i = 0; i < storyBoard()->getPanelCount(); ++i)
+    expected << storyBoard()->getPanelEndFrame(i) * 10;
+  for (int i = 0; i < timeLine()->getPanelCount(); ++i)
+    shown << timeLine()->getPanelEnd(i);
+  QCOMPARE(shown, expected);
+  QCOMPARE(timeLine()->getFrameCount(), storyBoard()->getFrameCount());
+  for (int i = 0; i < storyBoard()->getPanelCount(); ++i)
+    QCOMPARE(timeLine()->getStartTransition(i), storyBoard()->getPanel(i)->getStartTransition());
+}
+
+void TestTimeLineFrame::mainWindowMakesTheTimeLine()
+{
+  TimeLine *line = timeLine();
+  QVERIFY(line);
+  QCOMPARE(AudioTrackStore::instance(), static_cast<AudioTrackStore *>(line));
+  // Hidden layouts leave it out of sight until a timeline layout is shown.
+  QVERIFY(!line->isVisible());
+}
+
+void TestTimeLineFrame::timelineLayoutShowsTheTimeLine()
+{
+  QVERIFY(newStoryBoard());
+  showTimelineLayout();
+  compareEnds();
+  QCOMPARE(timeLine()->getPanelCount(), 1);
+  // The current panel is selected on the strip and the cursor stands at its start.
+  QCOMPARE(timeLine()->getPanelStrip()->getSelectedPanel(), 0);
+  // Another layout takes the timeline out of this one's layout.
+  QTest::keyClick(m_window, Qt::Key_1, Qt::AltModifier);
+  QVERIFY(!timeLine()->isVisible());
+}
+
+void TestTimeLineFrame::structureCommandsKeepTimeLineInStep()
+{
+  QVERIFY(newStoryBoard());
+  showTimelineLayout();
+  QUndoStack *stack = TApp::instance()->getUndoStack();
+  storyBoard()->getPanel(0)->setDuration(7);
+  addScene(1);
+  addScene(2);
+  storyBoard()->getPanel(2)->setDuration(12);
+  addScene(1);
+  compareEnds();
+  QCOMPARE(timeLine()->getPanelCount(), 4);
+
+  deleteScene(2);
+  compareEnds();
+  QCOMPARE(timeLine()->getPanelCount(), 3);
+
+  // A scene moved: taken out and put back at another place, one step each.
+  Halvern::Scene *moved = storyBoard()->getScene(0);
+  moved->addRef();
+  stack->beginMacro(QStringLiteral("Move"));
+  deleteScene(0);
+  insertScene(moved, 2);
+  stack->endMacro();
+  moved->release();
+  compareEnds();
+  QCOMPARE(storyBoard()->getPanel(2)->getDuration(), 7);
+
+  while (stack->canUndo()) {
+    stack->undo();
+    compareEnds();
+  }
+  while (stack->canRedo()) {
+    stack->redo();
+    compareEnds();
+  }
+  QCOMPARE(timeLine()->getPanelCount(), 3);
+}
+
+void TestTimeLineFrame::newStoryBoardResetsTheTimeLine()
+{
+  QVERIFY(newStoryBoard());
+  showTimelineLayout();
+  addScene(1);
+  timeLine()->setCurrentFrame(8);
+  QVERIFY(newStoryBoard());
+  QCOMPARE(timeLine()->getCurrentFrame(), 0);
+  compareEnds();
+  QCOMPARE(timeLine()->getPanelCount(), 1);
+}
+
+void TestTimeLineFrame::zoomSliderAndWheel()
+{
+  QVERIFY(newStoryBoard());
+  showTimelineLayout();
+  auto *frame = m_window->findChild<TimeLineViewFrame *>();
+  QSlider *slider = frame->getZoomSlider();
+  QCOMPARE(slider->value(), 0);
+  QWheelEvent wheel(QPointF(50, 40), timeLine()->mapToGlobal(QPointF(50, 40)), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(timeLine()->viewport(), &wheel);
+  QCOMPARE(slider->value(), 1);
+  QVERIFY(qAbs(timeLine()->getScale() - 1.08) < 1e-12);
+  // A scale read from a file moves the slider to its zoom step.
+  timeLine()->setScaleFactor(1.4);
+  QCOMPARE(slider->value(), 5);
+  slider->setValue(10);
+  QCoreApplication::sendEvent(timeLine()->viewport(), &wheel);
+  QCOMPARE(slider->value(), 10);
+}
+
+QTEST_MAIN(TestTimeLineFrame)
+#include "tst_timelineframe.moc"

@@ -1,0 +1,54 @@
+#include "thumbnailsnapshot.h"
+
+#include "sketch.h"
+
+#include <QPainter>
+
+ThumbnailSnapshot ThumbnailSnapshot::take(Sketch *sketch)
+{
+  ThumbnailSnapshot snapshot;
+  Layer *background = sketch ? sketch->getLayer(0) : nullptr;
+  if (!background)
+    return snapshot;
+  snapshot.background = background;
+  snapshot.backgroundHidden = background->hidden;
+  snapshot.canvasSize = background->getImageSize();
+  for (int i = 1; i < sketch->getLayerCount(); ++i) {
+    Layer *layer = sketch->getLayer(i);
+    if (layer->hidden)
+      continue;
+    // A layer kept at the canvas size is drawn from the canvas origin; a cropped one from its box's corner.
+    const QPoint origin = layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft();
+    snapshot.layers.append({layer, layer->getCurrentMatrix(), origin});
+  }
+  return snapshot;
+}
+
+QImage ThumbnailSnapshot::render(const QSize &size) const
+{
+  QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+  if (isEmpty() || canvasSize.isEmpty() || size.isEmpty()) {
+    picture.fill(Qt::white);
+    return picture;
+  }
+  picture.fill(backgroundHidden ? Qt::white : Qt::transparent);
+  QPainter painter(&picture);
+  const QTransform toPicture = QTransform::fromScale(double(size.width()) / canvasSize.width(),
+                                                     double(size.height()) / canvasSize.height());
+  painter.setWorldTransform(toPicture);
+  if (!backgroundHidden)
+    painter.drawImage(QPoint(0, 0), background->getRaster(false));
+  for (const PlacedLayer &placed : layers) {
+    const QImage image = placed.layer->getRaster(false);
+    if (image.isNull())
+      continue;
+    painter.setWorldTransform(placed.matrix * toPicture);
+    painter.drawImage(placed.origin, image);
+  }
+  return picture;
+}
+
+QImage makeTimeLineThumbnail(const ThumbnailSnapshot &snapshot)
+{
+  return snapshot.render(QSize(140, 96)).scaled(70, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
