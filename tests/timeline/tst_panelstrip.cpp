@@ -16,6 +16,7 @@ class TestPanelStrip : public QObject
 private slots:
   void clickSelectsPanelAndMovesCurrentFrame();
   void clickInFadeInSelectsTransition();
+  void transitionSelectionGoesWithTheTimeLine();
   void hoverTellsPanelAndTransition_data();
   void hoverTellsPanelAndTransition();
   void hoverFindsBoundary();
@@ -91,6 +92,21 @@ void TestPanelStrip::clickInFadeInSelectsTransition()
   QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), fixture.panel(2));
   QVERIFY(TApp::instance()->getPanelSelection()->isCurrent());
   QVERIFY(timeLine->getTransitionSelection()->isEmpty());
+}
+
+void TestPanelStrip::transitionSelectionGoesWithTheTimeLine()
+{
+  TimeLineFixture fixture({10, 20});
+  fixture.addFadeIn(1, 5);
+  TimeLine *timeLine = fixture.timeLine.get();
+  QTest::mouseClick(timeLine->getPanelStrip(), Qt::LeftButton, Qt::NoModifier, stripPoint(timeLine, 120, 6));
+  QVERIFY(timeLine->getTransitionSelection()->isCurrent());
+  // The selection handle never goes back to no selection: it must not keep the deleted timeline's selection.
+  fixture.timeLine.reset();
+  SelectionHandle *handle = TApp::instance()->getSelectionHandle();
+  QCOMPARE(handle->getSelection(), static_cast<Selection *>(TApp::instance()->getPanelSelection()));
+  handle->selectNone(true);
+  fixture.timeLine = std::make_unique<TimeLine>();
 }
 
 void TestPanelStrip::hoverTellsPanelAndTransition_data()
