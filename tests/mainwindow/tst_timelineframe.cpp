@@ -4,6 +4,7 @@
 #include "panel.h"
 #include "panelcommands.h"
 #include "panelhandle.h"
+#include "panelselection.h"
 #include "panelstrip.h"
 #include "scene.h"
 #include "storyboard.h"
@@ -170,6 +171,18 @@ void TestTimeLineFrame::structureCommandsKeepTimeLineInStep()
   compareEnds();
   QCOMPARE(storyBoard()->getPanel(2)->getDuration(), 7);
 
+  // A panel picked on the strip, copied and pasted: the copy gets a scene of its own after the picked one.
+  QTest::mouseClick(timeLine()->getPanelStrip(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(timeLine()->frameToX(storyBoard()->getPanelEndFrame(0)) + 5, 30));
+  QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), storyBoard()->getPanel(1));
+  PanelSelection *selection = TApp::instance()->getPanelSelection();
+  QVERIFY(selection->isCurrent());
+  selection->copySelection();
+  selection->pasteSelection();
+  QCOMPARE(storyBoard()->getPanelCount(), 4);
+  compareEnds();
+  QCOMPARE(timeLine()->getPanelCount(), 4);
+
   while (stack->canUndo()) {
     stack->undo();
     compareEnds();
@@ -178,7 +191,7 @@ void TestTimeLineFrame::structureCommandsKeepTimeLineInStep()
     stack->redo();
     compareEnds();
   }
-  QCOMPARE(timeLine()->getPanelCount(), 3);
+  QCOMPARE(timeLine()->getPanelCount(), 4);
 }
 
 void TestTimeLineFrame::newStoryBoardResetsTheTimeLine()
