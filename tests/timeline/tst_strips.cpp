@@ -3,9 +3,14 @@
 #include "camerastrip.h"
 #include "panelstrip.h"
 #include "soundsequence.h"
+#include "storyboardxmlreader.h"
+#include "storyboardxmlwriter.h"
 #include "timelinerulerheader.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -24,6 +29,7 @@ private slots:
   void layoutOrderTopToBottom();
   void storeCreatesTracksThroughTheMaker();
   void lastSoundEndWidensTheContent();
+  void fileKeepsScaleAndTracksThroughTheTimeLine();
 };
 
 namespace
@@ -72,6 +78,15 @@ protected:
 };
 
 int StandInAudioStrip::alive = 0;
+
+// The maker the sound code installs, making stand-in tracks.
+TimeLineStrip *makeStandInTrack(QWidget *parent, TimeLine *owner, bool enabled, double volume)
+{
+  auto *strip = new StandInAudioStrip(parent, owner);
+  strip->enabled = enabled;
+  strip->volume = volume;
+  return strip;
+}
 
 // Audio tracks appended to the timeline's list.
 QList<StandInAudioStrip *> addTracks(TimeLine *timeLine, int count)
@@ -267,12 +282,7 @@ void TestStrips::storeCreatesTracksThroughTheMaker()
   QCOMPARE(AudioTrackStore::instance(), static_cast<AudioTrackStore *>(timeLine));
   // Without the sound code's maker the file's tracks are dropped.
   QVERIFY(!timeLine->addAudioStrip(QStringLiteral("Music"), true, true, 0.5));
-  timeLine->setAudioStripMaker([](QWidget *parent, TimeLine *owner, bool enabled, double volume) {
-    auto *strip = new StandInAudioStrip(parent, owner);
-    strip->enabled = enabled;
-    strip->volume = volume;
-    return strip;
-  });
+  timeLine->setAudioStripMaker(makeStandInTrack);
   AudioTrack *track = timeLine->addAudioStrip(QStringLiteral("Music"), false, false, 0.5);
   QVERIFY(track);
   QCOMPARE(track->getName(), QStringLiteral("Music"));
@@ -305,6 +315,33 @@ void TestStrips::lastSoundEndWidensTheContent()
   QCOMPARE(timeLine->getContentWidget()->width(), std::max(timeLine->width(), timeLine->frameToX(70) + 30));
   timeLine->setZoomFactor(10);
   QCOMPARE(timeLine->getContentWidget()->width(), timeLine->frameToX(70) + 30);
+  timeLine->removeAllAudioStrips();
+}
+
+void TestStrips::fileKeepsScaleAndTracksThroughTheTimeLine()
+{
+  QTemporaryDir folder;
+  const QFileInfo file(folder.filePath(QStringLiteral("story.qsb")));
+  TimeLineFixture fixture({10, 20});
+  TimeLine *timeLine = fixture.timeLine.get();
+  timeLine->setAudioStripMaker(makeStandInTrack);
+  timeLine->addAudioStrip(QStringLiteral("Voices"), true, true, 0.75);
+  timeLine->setScaleFactor(1.4);
+  StoryboardXmlWriter writer(fixture.storyBoard(), file);
+  QVERIFY(writer.saveToFile(false));
+
+  timeLine->removeAllAudioStrips();
+  timeLine->setScaleFactor(1.0);
+  auto *loaded = new StoryBoard;
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(loaded);
+  QFile device(file.filePath());
+  QVERIFY(device.open(QIODevice::ReadOnly));
+  StoryboardXmlReader reader(loaded, file);
+  QVERIFY(reader.readStoryboard(&device));
+  QCOMPARE(timeLine->getScale(), 1.4);
+  QCOMPARE(timeLine->getAudioTrackCount(), 1);
+  QCOMPARE(timeLine->getAudioTrack(0)->getName(), QStringLiteral("Voices"));
+  QCOMPARE(timeLine->getAudioTrack(0)->getVolume(), 0.75);
   timeLine->removeAllAudioStrips();
 }
 
