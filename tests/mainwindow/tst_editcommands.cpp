@@ -1,0 +1,165 @@
+#include "basictools.h"
+#include "layer.h"
+#include "layerselection.h"
+#include "mainwindow.h"
+#include "msgbox.h"
+#include "panel.h"
+#include "panelcommands.h"
+#include "panelhandle.h"
+#include "selectiontool.h"
+#include "sketch.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "toolhandle.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+// The Edit menu and the raster selection in the real main window: the menu acts on the current selection, and a
+// floating selection is part of what a save writes and of what the save question asks about.
+class TestEditCommands : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void floatingSelectionIsConfirmedBeforeSave();
+  void floatingSelectionIsConfirmedBeforeTheSaveQuestion();
+  void editMenuCopiesAndPastesTheCurrentSelection();
+
+private:
+  StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
+  Layer *background() const { return handle()->getStoryBoard()->getPanel(0)->getSketch()->getLayer(0); }
+  QAction *action(const QString &text) const;
+  // A red square at (10, 10) on the background, lifted and moved 30 units right, not yet confirmed.
+  void floatRedSquare();
+
+  MainWindow *m_window = nullptr;
+  QTemporaryDir *m_folder = nullptr;
+  QStringList m_questions;
+  int m_answer = 0;
+};
+
+void TestEditCommands::initTestCase()
+{
+  QStandardPaths::setTestModeEnabled(true);
+  QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
+  QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_editcommands"));
+  TApp::setToolFactory(installTools);
+  TApp::instance();
+  setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+    m_questions << request.text;
+    return m_answer;
+  });
+}
+
+void TestEditCommands::init()
+{
+  QSettings().clear();
+  m_questions.clear();
+  m_folder = new QTemporaryDir;
+  m_window = new MainWindow;
+  m_window->show();
+  QApplication::setActiveWindow(m_window);
+  QVERIFY(QTest::qWaitForWindowActive(m_window));
+  auto *storyBoard = new StoryBoard;
+  storyBoard->setCanvasSize(QSize(80, 60));
+  handle()->setStoryBoard(storyBoard);
+  addScene(0);
+  QVERIFY(TApp::instance()->getPanelHandle()->getPanel());
+}
+
+void TestEditCommands::cleanup()
+{
+  handle()->setModified(false);
+  delete m_window;
+  m_window = nullptr;
+  handle()->setStoryBoard(nullptr);
+  MainWindow::setFileDialogHook(MainWindow::FileDialogHook());
+  delete m_folder;
+}
+
+QAction *TestEditCommands::action(const QString &text) const
+{
+  for (QAction *candidate : m_window->findChildren<QAction *>())
+    if (candidate->text() == text)
+      return candidate;
+  return nullptr;
+}
+
+void TestEditCommands::floatRedSquare()
+{
+  QImage pixels = background()->getImage();
+  QPainter(&pixels).fillRect(QRect(10, 10, 8, 8), Qt::red);
+  background()->setRaster(pixels);
+  auto *tool = dynamic_cast<SelectionTool *>(TApp::instance()->getToolHandle()->getTool(QStringLiteral("Selection")));
+  QVERIFY(tool);
+  PixmapSelection *selection = tool->getSelection();
+  selection->makeCurrent();
+  QPainterPath square;
+  square.addRect(QRectF(10, 10, 8, 8));
+  selection->addPath(square);
+  selection->makeFloating();
+  selection->setTransform(QTransform::fromTranslate(30, 0));
+  QVERIFY(selection->isFloating());
+  QCOMPARE(background()->getImage().pixelColor(12, 12), QColor(Qt::white));
+}
+
+void TestEditCommands::floatingSelectionIsConfirmedBeforeSave()
+{
+  floatRedSquare();
+  const QString file = m_folder->filePath(QStringLiteral("film.qsb"));
+  MainWindow::setFileDialogHook([file](bool, const QString &, const QString &, const QString &) { return file; });
+  QVERIFY(m_window->doSaveAs());
+  QVERIFY(!handle()->isModified());
+
+  QVERIFY(m_window->loadFile(file));
+  const QImage saved = background()->getImage();
+  QCOMPARE(saved.pixelColor(42, 12), QColor(Qt::red));
+  QCOMPARE(saved.pixelColor(12, 12), QColor(Qt::white));
+}
+
+void TestEditCommands::floatingSelectionIsConfirmedBeforeTheSaveQuestion()
+{
+  floatRedSquare();
+  m_answer = 3;
+  QVERIFY(!m_window->askToSaveChanges());
+  QCOMPARE(m_questions.size(), 1);
+  QCOMPARE(m_window->getUndoStack()->undoText(), QStringLiteral("Confirm Transform"));
+  QCOMPARE(background()->getImage().pixelColor(42, 12), QColor(Qt::red));
+}
+
+void TestEditCommands::editMenuCopiesAndPastesTheCurrentSelection()
+{
+  Sketch *sketch = handle()->getStoryBoard()->getPanel(0)->getSketch();
+  LayerSelection *layers = TApp::instance()->getLayerSelection();
+  layers->makeCurrent();
+  layers->select(0, sketch, true);
+  QTest::keyClick(m_window, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(m_window->getUndoStack()->undoText(), QStringLiteral("Copy Layers"));
+  QTest::keyClick(m_window, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(m_window->getUndoStack()->undoText(), QStringLiteral("Paste Layer"));
+  QCOMPARE(sketch->getLayerCount(), 2);
+
+  // While another window's undo stack is current, the menu leaves the main window's selections alone.
+  QUndoStack other;
+  TApp::instance()->setUndoStack(&other);
+  action(QStringLiteral("&Paste"))->trigger();
+  TApp::instance()->setUndoStack(m_window->getUndoStack());
+  QCOMPARE(sketch->getLayerCount(), 2);
+  QCOMPARE(other.count(), 0);
+  action(QStringLiteral("&Paste"))->trigger();
+  QCOMPARE(sketch->getLayerCount(), 3);
+}
+
+QTEST_MAIN(TestEditCommands)
+#include "tst_editcommands.moc"
