@@ -1,9 +1,14 @@
-# tavorin_library(NAME DIR DEPS...): one static library of the sources of a folder (not its sub-folders).
-# Sources are globbed so that adding a file needs no edit here; CONFIGURE_DEPENDS re-globs on every build.
+# tavorin_library(NAME [DIRS dir...] [EXCLUDE file...] DEPS...): one static library of the sources of a folder (not
+# its sub-folders), and of the extra folders named in DIRS. Sources are globbed so that adding a file needs no edit
+# here; CONFIGURE_DEPENDS re-globs on every build. DEPS are what the library's own sources use, nothing more.
 function(tavorin_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+  set(_dirs ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_DIRS})
+  set(_sources)
+  foreach(_dir IN LISTS _dirs)
+    file(GLOB _found CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h ${_dir}/*.qrc)
+    list(APPEND _sources ${_found})
+  endforeach()
   foreach(_ex IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM _sources ${CMAKE_CURRENT_SOURCE_DIR}/${_ex})
   endforeach()
@@ -11,6 +16,6 @@ function(tavorin_library name)
     set(_sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} STATIC ${_sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${_dirs})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
