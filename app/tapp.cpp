@@ -264,12 +264,15 @@ TApp::TApp()
 
   m_outputProperties.reset(new TOutputProperties);
   ModelContext::setInstance(this);
+  AnimationStripStore::setInstance(this);
 }
 
 TApp::~TApp()
 {
   if (ModelContext::instance() == this)
     ModelContext::setInstance(nullptr);
+  if (AnimationStripStore::instance() == this)
+    AnimationStripStore::setInstance(nullptr);
 }
 
 void TApp::dropCurrentObjectsOfStoryBoard()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animationstripstore.h"
 #include "modelcontext.h"
 
 #include <QColor>
@@ -34,8 +35,8 @@ class XSheetViewer;
 // The one application object: the five handles, the panel and layer selections, the tools, the current undo
 // stack, the preferences and the windows the rest of the program reaches through it. It has no signals of its
 // own; changes are announced through the handles. It also answers the model's questions about preferences and
-// the current storyboard.
-class TApp : public QObject, public ModelContext
+// the current storyboard, and keeps the animation rows' flags for the storyboard file.
+class TApp : public QObject, public ModelContext, public AnimationStripStore
 {
 public:
   // Registers the tools in the handle; supplied by the canvas library before the first instance() call, since
@@ -113,8 +114,8 @@ public:
   void storeCurrentColor(int swatch, const QColor &color);
   void storeXSheetColor(int swatch, const QColor &color);
 
-  bool isAnimationStripVisible(int layerIndex) const;
-  void setAnimationStripVisible(int layerIndex, bool visible);
+  bool isAnimationStripVisible(int layerIndex) const override;
+  void setAnimationStripVisible(int layerIndex, bool visible) override;
   void clearAnimationStripVisibility() { m_animationStripVisible.clear(); }
 
   void loadSettings();

@@ -1,13 +1,13 @@
 #include "mainwindow.h"
 
 #include "fullscreenviewframe.h"
+#include "fileprogressdialog.h"
 #include "horizontalviewframe.h"
 #include "msgbox.h"
 #include "panel.h"
 #include "panelcommands.h"
 #include "panelhandle.h"
 #include "scene.h"
-#include "selectionhandle.h"
 #include "sidefolder.h"
 #include "singleviewframe.h"
 #include "storyboard.h"
@@ -24,11 +24,12 @@
 #include "toolhandle.h"
 #include "ttool.h"
 #include "verticalviewframe.h"
-#include "xsheetpagehandle.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalBlocker>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -113,10 +114,9 @@ bool MainWindow::askToSaveChanges()
 void MainWindow::resetStoryBoard()
 {
   TImageCache::instance()->clear(false);
-  application->getXSheetPageHandle()->setPage(nullptr);
+  // Replacing the storyboard drops the current panel, page, selection and layers (TApp does that, for every
+  // replacement); the animation rows belong to the document read or made next.
   application->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
-  application->getSelectionHandle()->selectNone(true);
-  application->getPanelHandle()->setPanel(nullptr);
   application->clearAnimationStripVisibility();
   // The arrow tool lets go of the object it was pointing at, which belonged to the old storyboard.
   if (TTool *arrow = application->getToolHandle()->getTool(QStringLiteral("Arrow")))
@@ -190,17 +190,29 @@ bool MainWindow::loadFile(const QString &path)
 
   StoryBoardHandle *handle = application->getStoryBoardHandle();
   bool read = false;
+  QString error;
   {
-    // The reader shows its progress and reports a failed read itself.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Reading builds the document without undoable steps; the stack announces nothing meanwhile.
+    const QSignalBlocker quietStack(application->getUndoStack());
+    FileProgressDialog progress(this);
     StoryboardXmlReader reader(handle->getStoryBoard(), info);
-    reader.setDialogParent(this);
+    reader.setProgress(&progress);
     read = reader.readStoryboard(&file);
+    error = reader.errorString();
+    QApplication::restoreOverrideCursor();
   }
   file.close();
 
   if (read) {
+    application->shrinkFactor = handle->getStoryBoard()->getShrink();
+    handle->notifyCameraSizeChanged();
+    handle->notifyStoryBoardChanged();
+    handle->notifyFPSChanged();
     setCurrentFile(path);
   } else {
+    // Through the program's message box, which carries the application's title and which tests can answer.
+    MsgBox(WARNING, error);
     // A later Save must ask for a name rather than write over the file that was open before.
     resetStoryBoard();
     clearCurrentFile();
@@ -250,7 +262,8 @@ bool MainWindow::saveFile(const QString &path)
   // file (or its first save) moves the pictures already there and writes only the changed ones.
   const bool underAnotherName = !currentFile.isEmpty() && !SideFolder::isSameFile(currentFile, path);
   StoryboardXmlWriter writer(handle->getStoryBoard(), QFileInfo(path));
-  writer.setProgressParent(this);
+  FileProgressDialog progress(this);
+  writer.setProgress(&progress);
   // The writer replaces the file only once the new document is complete, so a failure leaves it as it was.
   if (!writer.saveToFile(!underAnotherName)) {
     MsgBox(WARNING, writer.errorString());

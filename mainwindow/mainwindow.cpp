@@ -98,7 +98,6 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
   // The timeline, the thumbnails and the frames read the storyboard while they are built.
   application->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
-  application->getPanelHandle()->setPanel(nullptr);
 
   application->setTimeLine(new TimeLine);
   application->setTimeLineHeader(new TimeLineHeader);

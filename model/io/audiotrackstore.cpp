@@ -1,3 +1,4 @@
+#include "animationstripstore.h"
 #include "audiotrackstore.h"
 #include "notesstore.h"
 
@@ -7,6 +8,7 @@ namespace
 {
 std::atomic<AudioTrackStore *> installedAudioTrackStore{nullptr};
 std::atomic<NotesStore *> installedNotesStore{nullptr};
+std::atomic<AnimationStripStore *> installedAnimationStripStore{nullptr};
 }
 
 AudioTrackStore *AudioTrackStore::instance()
@@ -27,4 +29,14 @@ NotesStore *NotesStore::instance()
 void NotesStore::setInstance(NotesStore *store)
 {
   installedNotesStore.store(store, std::memory_order_release);
+}
+
+AnimationStripStore *AnimationStripStore::instance()
+{
+  return installedAnimationStripStore.load(std::memory_order_acquire);
+}
+
+void AnimationStripStore::setInstance(AnimationStripStore *store)
+{
+  installedAnimationStripStore.store(store, std::memory_order_release);
 }

@@ -1,32 +1,25 @@
 #include "storyboardxmlreader.h"
 
+#include "animationstripstore.h"
 #include "arrow.h"
 #include "audiotrackstore.h"
 #include "camera.h"
 #include "dialogue.h"
-#include "fileprogressdialog.h"
+#include "fileprogress.h"
 #include "layer.h"
-#include "msgbox.h"
 #include "notesstore.h"
 #include "panel.h"
-#include "panelhandle.h"
 #include "scene.h"
-#include "selectionhandle.h"
 #include "sketch.h"
 #include "storyboard.h"
-#include "storyboardhandle.h"
 #include "storyboardxmlvalues.h"
-#include "tapp.h"
 #include "textbox.h"
 #include "transition.h"
 #include "xsheetpage.h"
 #include "xsheetthumb.h"
 
-#include <QApplication>
 #include <QPixmapCache>
-#include <QProgressDialog>
 #include <QRegularExpression>
-#include <QUndoStack>
 
 #include <cmath>
 
@@ -98,8 +91,9 @@ void readAnimationStripAttributes(QXmlStreamReader &reader)
 {
   const int index = readIntAttribute(reader, QStringLiteral("index"));
   // The flags are a list indexed by layer; an absurd index in a damaged file must not grow it without bound.
-  if (index >= 0 && index < 10000)
-    TApp::instance()->setAnimationStripVisible(index, readIntAttribute(reader, QStringLiteral("visible")) != 0);
+  AnimationStripStore *strips = AnimationStripStore::instance();
+  if (strips && index >= 0 && index < 10000)
+    strips->setAnimationStripVisible(index, readIntAttribute(reader, QStringLiteral("visible")) != 0);
 }
 
 struct StoryboardXmlReader::TransitionValues
@@ -123,11 +117,6 @@ QString StoryboardXmlReader::sideImagePath(const QString &name) const
   return m_sideFolder.filePath(name);
 }
 
-bool StoryboardXmlReader::isCurrentStoryBoard() const
-{
-  return storyboard && TApp::instance()->getStoryBoardHandle()->getStoryBoard() == storyboard;
-}
-
 bool StoryboardXmlReader::readStoryboard(QIODevice *device)
 {
   if (!storyboard) {
@@ -135,57 +124,28 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
     return false;
   }
   setDevice(device);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   sceneCount = 0;
   audioStripCount = 0;
   m_totalFrames = 0;
-  TApp *app = TApp::instance();
-  QUndoStack *undoStack = app->getUndoStack();
-  const bool wasBlocked = undoStack ? undoStack->blockSignals(true) : false;
 
   readDocument();
-  const bool current = isCurrentStoryBoard();
 
   if (hasError()) {
-    // Through the program's message box, which carries the application's title and which tests can answer.
-    if (m_dialogParent)
-      MsgBox(WARNING, errorString());
-    if (current)
-      resetApplicationAfterError();
-  }
-  QApplication::restoreOverrideCursor();
-  if (undoStack)
-    undoStack->blockSignals(wasBlocked);
-
-  if (!hasError()) {
+    // The caller drops the partly read storyboard, and with it the objects read into it.
+    currentScene = nullptr;
+    currentPanel = nullptr;
+    currentPage = nullptr;
+    currentSketch = currentSketchNote = currentPageSketch = nullptr;
+    currentAudioStrip = nullptr;
+    pendingTransition = nullptr;
+  } else {
     storyboard->rebuildPanelIndex();
-    if (current) {
-      StoryBoardHandle *handle = app->getStoryBoardHandle();
-      handle->notifyCameraSizeChanged();
-      handle->notifyStoryBoardChanged();
-      handle->notifyFPSChanged();
-    }
   }
-  progressDialog.reset();
+  if (m_progressBegun)
+    m_progress->end();
+  m_progressBegun = false;
   QPixmapCache::clear();
   return !hasError();
-}
-
-void StoryboardXmlReader::resetApplicationAfterError()
-{
-  TApp *app = TApp::instance();
-  // Dropping the partly read storyboard also drops the objects read into it; nothing here points there after.
-  currentScene = nullptr;
-  currentPanel = nullptr;
-  currentPage = nullptr;
-  currentSketch = currentSketchNote = currentPageSketch = nullptr;
-  currentAudioStrip = nullptr;
-  pendingTransition = nullptr;
-  app->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
-  storyboard = nullptr;
-  app->getSelectionHandle()->selectNone(true);
-  app->getPanelHandle()->setPanel(nullptr);
-  app->clearAnimationStripVisibility();
 }
 
 void StoryboardXmlReader::readDocument()
@@ -210,8 +170,8 @@ void StoryboardXmlReader::readDocument()
 void StoryboardXmlReader::advanceProgress()
 {
   ++progressValue;
-  if (progressDialog)
-    progressDialog->setValue(qMin(progressValue, progressDialog->maximum()));
+  if (m_progressBegun)
+    m_progress->setValue(qMin(progressValue, m_progressMaximum));
 }
 
 void StoryboardXmlReader::readSections()
@@ -310,11 +270,6 @@ void StoryboardXmlReader::readSettings()
   // Layers are made at the canvas size, so a file without a usable one keeps the storyboard's own.
   if (canvasSize.width() >= 1 && canvasSize.height() >= 1)
     storyboard->setCanvasSize(canvasSize);
-  if (isCurrentStoryBoard()) {
-    TApp *app = TApp::instance();
-    app->getStoryBoardHandle()->notifyFPSChanged();
-    app->shrinkFactor = storyboard->getShrink();
-  }
 }
 
 void StoryboardXmlReader::readNotes()
@@ -342,9 +297,11 @@ void StoryboardXmlReader::readInfo()
       return false;
     return true;
   });
-  if (sceneCount + audioStripCount > 0 && !progressDialog)
-    progressDialog = makeFileProgressDialog(QObject::tr("Loading Storyboard..."), sceneCount + audioStripCount,
-                                            m_dialogParent);
+  if (sceneCount + audioStripCount > 0 && m_progress && !m_progressBegun) {
+    m_progressMaximum = sceneCount + audioStripCount;
+    m_progress->begin(QObject::tr("Loading Storyboard..."), m_progressMaximum);
+    m_progressBegun = true;
+  }
 }
 
 void StoryboardXmlReader::readScene()

@@ -3,16 +3,14 @@
 #include "sidefolder.h"
 
 #include <QFileInfo>
-#include <QPointer>
-#include <QWidget>
 #include <QString>
 #include <QXmlStreamReader>
 
 #include <memory>
 
 class AudioTrack;
+class FileProgress;
 class QIODevice;
-class QProgressDialog;
 class Sketch;
 class StoryBoard;
 class Transition;
@@ -24,7 +22,7 @@ class Panel;
 class Scene;
 }
 
-// Hands the "index" and "visible" attributes of an "AnimationStrip" element to the application.
+// Hands the "index" and "visible" attributes of an "AnimationStrip" element to the installed AnimationStripStore.
 void readAnimationStripAttributes(QXmlStreamReader &reader);
 
 // Reads a storyboard file into a fresh storyboard, made for one read. Pictures are not decoded: each layer
@@ -39,13 +37,12 @@ public:
   StoryboardXmlReader(const StoryboardXmlReader &) = delete;
   StoryboardXmlReader &operator=(const StoryboardXmlReader &) = delete;
 
-  // Reads the whole document; true without error. When the storyboard is the application's current one, a
-  // failed read replaces it with an empty storyboard and a successful one announces the changes.
+  // Reads the whole document; true without error. After an error (errorString()) the storyboard holds part of
+  // the file and is fit only to be dropped; reporting the error and replacing the storyboard is the caller's.
   bool readStoryboard(QIODevice *device);
 
-  // The progress dialog (window-modal to this parent) and the warning with the error text are shown only when
-  // a parent is given.
-  void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
+  // Progress is reported only when a reporter is given; the caller keeps ownership.
+  void setProgress(FileProgress *progress) { m_progress = progress; }
 
   // The full path of a picture or sound named in the file; empty for a name that is not a plain file name.
   QString sideImagePath(const QString &name) const;
@@ -82,8 +79,6 @@ private:
   void readDocument();
   void advanceProgress();
   void giveSketchContent(Sketch *sketch);
-  bool isCurrentStoryBoard() const;
-  void resetApplicationAfterError();
 
   StoryBoard *storyboard;
   Halvern::Scene *currentScene = nullptr;
@@ -94,12 +89,13 @@ private:
   Sketch *currentPageSketch = nullptr;
   AudioTrack *currentAudioStrip = nullptr;
   Transition *pendingTransition = nullptr;
-  std::unique_ptr<QProgressDialog> progressDialog;
+  FileProgress *m_progress = nullptr;
+  bool m_progressBegun = false;
+  int m_progressMaximum = 0;
   int progressValue = 0;
   int sceneCount = 0;
   int audioStripCount = 0;
 
   SideFolder m_sideFolder;
-  QPointer<QWidget> m_dialogParent;
   qint64 m_totalFrames = 0;
 };

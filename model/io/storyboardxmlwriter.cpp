@@ -1,10 +1,11 @@
 #include "storyboardxmlwriter.h"
 
+#include "animationstripstore.h"
 #include "arrow.h"
 #include "audiotrackstore.h"
 #include "camera.h"
 #include "dialogue.h"
-#include "fileprogressdialog.h"
+#include "fileprogress.h"
 #include "layer.h"
 #include "notesstore.h"
 #include "panel.h"
@@ -13,7 +14,6 @@
 #include "soundsequence.h"
 #include "storyboard.h"
 #include "storyboardxmlvalues.h"
-#include "tapp.h"
 #include "textbox.h"
 #include "transition.h"
 #include "xsheetpage.h"
@@ -22,7 +22,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
-#include <QProgressDialog>
 #include <QSaveFile>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -268,7 +267,8 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   const int sceneCount = m_storyboard->getSceneCount();
   AudioTrackStore *tracks = AudioTrackStore::instance();
   const int trackCount = tracks ? tracks->getAudioTrackCount() : 0;
-  m_progress = makeFileProgressDialog(QObject::tr("Saving Storyboard..."), sceneCount + trackCount, m_progressParent);
+  if (m_progress)
+    m_progress->begin(QObject::tr("Saving Storyboard..."), sceneCount + trackCount);
   for (int i = 0; i < sceneCount; ++i) {
     if (v33)
       writeSceneV33(m_storyboard->getScene(i));
@@ -287,8 +287,9 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
         writeDialogue(j, dialogue);
     }
   }
+  const AnimationStripStore *strips = AnimationStripStore::instance();
   for (int j = 0; j < m_storyboard->getMaxAnimatedLayerCount(); ++j)
-    writeAnimationStrip(j, TApp::instance()->isAnimationStripVisible(j));
+    writeAnimationStrip(j, strips && strips->isAnimationStripVisible(j));
   writeEndElement();
   writeEndDocument();
 
@@ -297,7 +298,8 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
     ok = fail(cannotWriteFileText(m_fileInfo.absoluteFilePath(), device->errorString()));
   if (ok)
     ok = writePendingPictures();
-  m_progress.reset();
+  if (m_progress)
+    m_progress->end();
   setDevice(nullptr);
   return ok;
 }

@@ -7,9 +7,7 @@
 
 #include <QFileInfo>
 #include <QList>
-#include <QPointer>
 #include <QSet>
-#include <QWidget>
 #include <QString>
 #include <QXmlStreamWriter>
 
@@ -19,7 +17,7 @@ class Camera;
 class Dialogue;
 class Layer;
 class QIODevice;
-class QProgressDialog;
+class FileProgress;
 class Sketch;
 class SoundSequence;
 class StoryBoard;
@@ -68,8 +66,8 @@ public:
   QString errorString() const { return m_error; }
   // Number of pictures the last write encoded.
   int getWrittenImageCount() const { return m_writtenImageCount; }
-  // A progress dialog is shown, window-modal to this parent, only when a parent is given.
-  void setProgressParent(QWidget *parent) { m_progressParent = parent; }
+  // Progress is reported only when a reporter is given; the caller keeps ownership.
+  void setProgress(FileProgress *progress) { m_progress = progress; }
   // Pictures are encoded on every core unless switched off (to compare with a sequential save).
   void setParallelEncoding(bool parallel) { m_parallelEncoding = parallel; }
 
@@ -160,6 +158,5 @@ private:
   int m_writtenImageCount = 0;
   bool m_parallelEncoding = true;
   bool m_folderReady = false;
-  QPointer<QWidget> m_progressParent;
-  std::unique_ptr<QProgressDialog> m_progress;
+  FileProgress *m_progress = nullptr;
 };

@@ -1,4 +1,3 @@
-#include "msgbox.h"
 #include "storyboardfixture.h"
 
 #include <QBuffer>
@@ -6,7 +5,6 @@
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QWidget>
 
 // Files from disk are outside input: older forms read with their defaults, damaged or hostile files give a
 // clear error or defaults, and nothing read can make a later save touch a file outside the side folder.
@@ -323,39 +321,6 @@ private slots:
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x)
         QCOMPARE(qAlpha(image.pixel(x, y)), 0);
-  }
-
-  void failedReadOfTheCurrentStoryBoardLeavesAnEmptyOne()
-  {
-    TApp *app = TApp::instance();
-    auto *current = new StoryBoard;
-    app->getStoryBoardHandle()->setStoryBoard(current);
-    testContext().current = current;
-    app->setAnimationStripVisible(0, true);
-    QByteArray bytes = fileContent(fixture(QStringLiteral("version-3.4a.qsb")));
-    bytes.replace("</Storyboard>", "<Scene><Panel></Storyboard>");
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    StoryboardXmlReader reader(current, QFileInfo(m_dir.path() + QStringLiteral("/broken.qsb")));
-    QWidget parent;
-    reader.setDialogParent(&parent);
-    QList<MsgBoxRequest> shown;
-    setMsgBoxAnswerHook([&](const MsgBoxRequest &request) {
-      shown << request;
-      return 1;
-    });
-    QVERIFY(!reader.readStoryboard(&buffer));
-    setMsgBoxAnswerHook(MsgBoxAnswerHook());
-    QVERIFY(!reader.errorString().isEmpty());
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].type, WARNING);
-    QCOMPARE(shown[0].text, reader.errorString());
-    testContext().current = nullptr;
-    StoryBoard *replacement = app->getStoryBoardHandle()->getStoryBoard();
-    QVERIFY(replacement);
-    QCOMPARE(replacement->getSceneCount(), 0);
-    QVERIFY(!app->isAnimationStripVisible(0));
-    app->getStoryBoardHandle()->setStoryBoard(nullptr);
   }
 
   void mutatedFilesNeverEscapeTheSideFolder()

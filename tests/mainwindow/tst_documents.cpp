@@ -14,6 +14,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "storyboardsettingspopup.h"
+#include "storyboardxmlreader.h"
 #include "tapp.h"
 #include "textbox.h"
 #include "textedit.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -68,6 +70,7 @@ private slots:
   void fullScreenFollowsPanelsAndLayers();
   void unreadableFileLeavesNewStoryboard();
   void itemToolsAndRichTextThroughSaveAndLoad();
+  void failedReadWarnsOnceAndLeavesAnEmptyStoryboard();
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
@@ -77,6 +80,7 @@ private:
   // dialog came.
   bool newStoryBoard(const QSize &canvas = QSize(160, 120), bool accept = true);
   // Answers the next message boxes in order; every question asked is recorded.
+  void installAnswerHook();
   void answerMessages(const QList<int> &answers);
   // Answers the file dialogs with a path.
   void answerFileDialogs(const QString &path);
@@ -99,6 +103,11 @@ void TestDocuments::initTestCase()
   QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_documents"));
   TApp::setToolFactory(installTools);
   TApp::instance();
+  installAnswerHook();
+}
+
+void TestDocuments::installAnswerHook()
+{
   setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
     m_questions << request.text;
     return m_answers.isEmpty() ? 0 : m_answers.takeFirst();
@@ -646,6 +655,49 @@ void TestDocuments::unreadableFileLeavesNewStoryboard()
   });
   QVERIFY(!m_window->doSave());
   QVERIFY(asked);
+}
+
+void TestDocuments::failedReadWarnsOnceAndLeavesAnEmptyStoryboard()
+{
+  // A document that breaks off after its animation rows: the rows it set and the ones set before are dropped.
+  QFile source(QStringLiteral(TAVORIN_TEST_DATA "/io/version-3.4a.qsb"));
+  QVERIFY(source.open(QIODevice::ReadOnly));
+  QByteArray bytes = source.readAll();
+  bytes.replace("</Storyboard>", "<Scene><Panel></Storyboard>");
+  const QString broken = m_folder->filePath(QStringLiteral("broken.qsb"));
+  QFile file(broken);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  file.close();
+  QString readerError;
+  {
+    StoryBoard scratch;
+    StoryboardXmlReader reader(&scratch, QFileInfo(broken));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!reader.readStoryboard(&file));
+    file.close();
+    readerError = reader.errorString();
+  }
+  QVERIFY(!readerError.isEmpty());
+
+  TApp *app = TApp::instance();
+  app->setAnimationStripVisible(0, true);
+  QList<MsgBoxRequest> shown;
+  setMsgBoxAnswerHook([&](const MsgBoxRequest &request) {
+    shown << request;
+    return 1;
+  });
+  const bool read = m_window->loadFile(broken);
+  installAnswerHook();
+  QVERIFY(!read);
+  QCOMPARE(shown.size(), 1);
+  QCOMPARE(shown[0].type, WARNING);
+  QCOMPARE(shown[0].text, readerError);
+  StoryBoard *replacement = storyBoard();
+  QVERIFY(replacement);
+  QCOMPARE(replacement->getSceneCount(), 0);
+  QVERIFY(!app->isAnimationStripVisible(0));
+  QVERIFY(!app->isAnimationStripVisible(2));
 }
 
 void TestDocuments::fullScreenFollowsPanelsAndLayers()
