@@ -5,6 +5,7 @@
 #include "tapp.h"
 
 #include <QMouseEvent>
+#include <QSet>
 
 void makeToolMouseEvent(ToolMouseEvent &out, const QMouseEvent *event, int viewerHeight, bool tablet,
                         double pressure)
@@ -20,7 +21,26 @@ void makeToolMouseEvent(ToolMouseEvent &out, const QMouseEvent *event, int viewe
   out.fromPen = false;
 }
 
-TTool::~TTool() = default;
+namespace
+{
+// Every tool alive, so that a viewer being deleted can be taken from the tools that point to it. Never freed:
+// viewers may outlive the tools at exit.
+QSet<TTool *> &allTools()
+{
+  static auto *tools = new QSet<TTool *>;
+  return *tools;
+}
+} // namespace
+
+TTool::TTool()
+{
+  allTools().insert(this);
+}
+
+TTool::~TTool()
+{
+  allTools().remove(this);
+}
 
 void TTool::pressAt(const QPointF &, const ToolMouseEvent &) {}
 void TTool::dragTo(const QPointF &, const ToolMouseEvent &) {}
@@ -52,7 +72,12 @@ int TTool::pick(const QPoint &point)
   return m_viewer ? m_viewer->pickObject(point) : -1;
 }
 
-TTool::Viewer::~Viewer() = default;
+TTool::Viewer::~Viewer()
+{
+  for (TTool *tool : std::as_const(allTools()))
+    if (tool->getViewer() == this)
+      tool->setViewer(nullptr);
+}
 
 int toolKeyCode(int qtKey)
 {

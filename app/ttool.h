@@ -56,7 +56,7 @@ class TTool
 public:
   class Viewer;
 
-  TTool() = default;
+  TTool();
   TTool(const TTool &) = delete;
   TTool &operator=(const TTool &) = delete;
   virtual ~TTool();
@@ -121,6 +121,7 @@ private:
 class TTool::Viewer
 {
 public:
+  // A viewer that goes is forgotten by every tool that last worked in it.
   virtual ~Viewer();
 
   virtual void invalidate() = 0;

@@ -1,9 +1,8 @@
 #include "fullscreenviewframe.h"
 
 #include "hvtabbar.h"
-#include "layer.h"
 #include "layercommands.h"
-#include "layerselection.h"
+#include "layertabs.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "sketch.h"
@@ -73,17 +72,7 @@ void FullScreenViewFrame::updateLayerTabs()
   currentPanel = TApp::instance()->getPanelHandle()->getPanel();
   Sketch *sketch = currentPanel ? currentPanel->getSketch() : nullptr;
   // Without a panel no tab may stand for a layer of a panel shown before.
-  layerTabBar->clear();
-  if (!sketch) {
-    layerTabBar->update();
-    return;
-  }
-  for (int i = 0; i < sketch->getLayerCount(); ++i) {
-    const Layer *layer = sketch->getLayer(i);
-    layerTabBar->addTab(layer->getName(), layer->hidden, layer->locked, false);
-  }
-  layerTabBar->currentIndex = sketch->getCurrentLayerIndex();
-  layerTabBar->update();
+  LayerTabs::fill(layerTabBar, sketch);
 }
 
 void FullScreenViewFrame::reset()
@@ -126,16 +115,8 @@ void FullScreenViewFrame::onCurrentLayerChanged(int index)
 
 void FullScreenViewFrame::toggleLayerFlag(int index, bool hidden)
 {
-  Sketch *sketch = currentPanel ? currentPanel->getSketch() : nullptr;
-  Layer *layer = sketch ? sketch->getLayer(index) : nullptr;
-  if (!layer)
-    return;
-  if (hidden)
-    layer->hidden = !layer->hidden;
-  else
-    layer->locked = !layer->locked;
-  TApp::instance()->getStoryBoardHandle()->setModified(true);
-  sketchArea->update();
+  if (LayerTabs::toggleFlag(currentPanel, index, hidden))
+    sketchArea->update();
 }
 
 void FullScreenViewFrame::onLayerHideChanged(int index)
@@ -170,15 +151,5 @@ void FullScreenViewFrame::onAddLayer()
 
 void FullScreenViewFrame::onLayerSelectionChanged()
 {
-  if (!currentPanel)
-    return;
-  TApp *app = TApp::instance();
-  app->getPanelHandle()->setPanel(currentPanel);
-  LayerSelection *selection = app->getLayerSelection();
-  Sketch *sketch = currentPanel->getSketch();
-  selection->setSketch(sketch);
-  selection->makeCurrent();
-  selection->selectNone(false);
-  for (int index : layerTabBar->getSelectedTab())
-    selection->select(index, sketch, true);
+  LayerTabs::selectMarkedLayers(currentPanel, layerTabBar);
 }

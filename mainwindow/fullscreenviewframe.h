@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -52,7 +53,8 @@ private:
   // Hiding or locking is saved with the storyboard, so it counts as a change to save, without an undo step.
   void toggleLayerFlag(int index, bool hidden);
 
-  Halvern::Panel *currentPanel = nullptr;
+  // Guarded: a panel deleted while this frame is hidden must not be reached when it is shown again.
+  QPointer<Halvern::Panel> currentPanel;
   HvTabBar *layerTabBar;
   SketchArea *sketchArea;
 };

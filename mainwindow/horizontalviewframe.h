@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QWidget>
+#include "panelstripframe.h"
 
-// Layout 2 of the main window: the panels in rows.
-class HorizontalViewFrame : public QWidget
+// Layout 2 of the main window: three panels one above the other, each a row with its captions beside the
+// sketch; Up and Down step the current panel.
+class HorizontalViewFrame : public PanelStripFrame
 {
   Q_OBJECT
 
 public:
-  explicit HorizontalViewFrame(QWidget *parent) : QWidget(parent) {}
+  explicit HorizontalViewFrame(QWidget *parent) : PanelStripFrame(parent, false) {}
 };

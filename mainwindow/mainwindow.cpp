@@ -12,6 +12,7 @@
 #include "fullscreenviewframe.h"
 #include "horizontalviewframe.h"
 #include "hvicons.h"
+#include "mainview.h"
 #include "msgbox.h"
 #include "panel.h"
 #include "panelhandle.h"
@@ -373,6 +374,7 @@ void MainWindow::createActions()
   connect(clearSketchAct, &QAction::triggered, this, &MainWindow::onClearSketch);
   connect(clearLayerAct, &QAction::triggered, this, &MainWindow::onClearLayer);
   connect(clearSketchNoteAct, &QAction::triggered, this, &MainWindow::onClearSketchNote);
+  connectPanelViewActions();
   splitPanelAct = createAction(tr("&Split Panel"), QKeySequence(), false);
   mergePanelsAct = createAction(tr("&Merge Panels"), QKeySequence(), false);
   fitToCameraAct = createAction(tr("Fit To Camera"), QKeySequence(tr("CTRL+F")), false);
@@ -725,6 +727,9 @@ void MainWindow::onHideVectorObject()
   vectorObjectsHidden = !vectorObjectsHidden;
   application->hideVectorObject = vectorObjectsHidden;
   fullScreenViewFrame->setVectorObjectsHidden(vectorObjectsHidden);
+  for (int i = 0; i < viewStack->count(); ++i)
+    if (auto *view = qobject_cast<MainView *>(viewStack->widget(i)))
+      view->setVectorObjectsHidden(vectorObjectsHidden);
   if (vectorObjectsHidden) {
     TTool *tool = application->getToolHandle()->getCurrentTool();
     if (tool && isSymbolTool(tool->getName()))

@@ -21,6 +21,7 @@ class ExportQuarvPopup;
 class ExportXSheetPDFPopup;
 class FullScreenViewFrame;
 class HorizontalViewFrame;
+class PanelStripFrame;
 class PreferencesPopup;
 class PrintPreview;
 class PsdSettingsPopup;
@@ -78,6 +79,21 @@ public:
   bool areVectorObjectsHidden() const { return vectorObjectsHidden; }
   QString getCurrentFile() const { return currentFile; }
   TTool *getLastBrushTool() const { return lastBrushTool; }
+  // The view-layout actions in the order of the frames' bottom tool bars, and the four stepping actions.
+  QList<QAction *> getViewLayoutActions() const;
+  QAction *getBackOnePanelAction() const { return backOnePanelAct; }
+  QAction *getForwardOnePanelAction() const { return forwardOnePanelAct; }
+  QAction *getBackOnePageAction() const { return backOnePageAct; }
+  QAction *getForwardOnePageAction() const { return forwardOnePageAct; }
+
+  // The caption tab whose context menu is open; the caption slots act on it.
+  int getCurrentCaptionIndex() const { return currentCaptionIndex; }
+  void setCurrentCaptionIndex(int index) { currentCaptionIndex = index; }
+  // The caption menu for a caption column, the sketch-note menu for the sketch-note tab; null without a
+  // storyboard.
+  QMenu *getCaptionContextMenu();
+  // Refills the current frame when it is a panel view frame, after changes no undo step announces.
+  void updateCurrentView();
 
   // Answers the file dialogs of the document commands instead of showing them (tests).
   using FileDialogHook =
@@ -132,6 +148,14 @@ public slots:
   void onClearLayer();
   void onClearSketch();
   void onClearSketchNote();
+  void onAddTextCaption();
+  void onRemoveCaption();
+  void onAddSketchCaption();
+  void onRemoveSketchCaption();
+  void onForwardOnePanel();
+  void onBackOnePanel();
+  void onForwardOnePage();
+  void onBackOnePage();
 
   void doCut();
   void doCopy();
@@ -173,6 +197,11 @@ private:
   // The Edit commands act only on the main window's own undo stack and a current selection.
   template <class Function>
   void withSelection(Function function);
+  // The caption, sketch-note and stepping actions go to the slots of the panel view frames.
+  void connectPanelViewActions();
+  // The columns or rows frame when it is current, else null; the stepping actions act on it.
+  PanelStripFrame *currentPanelStripFrame() const;
+  void showPanelsFrom(int firstPanelIndex);
 
   TApp *application = nullptr;
   QStackedWidget *viewStack = nullptr;
@@ -193,6 +222,7 @@ private:
   QActionGroup *brushPresetGroup = nullptr;
   ThumbnailsScene *thumbnailsScene = nullptr;
   QMenu *captionMenu = nullptr;
+  int currentCaptionIndex = -1;
   QMenu *sketchNoteMenu = nullptr;
   ColorChooser *colorChooser = nullptr;
   ToolOptions *toolOptions = nullptr;

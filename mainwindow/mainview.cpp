@@ -1,0 +1,60 @@
+#include "mainview.h"
+
+#include "mainwindow.h"
+#include "panel.h"
+#include "panelhandle.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+MainView::MainView(QWidget *parent) : QWidget(parent) {}
+
+void MainView::setVectorObjectsHidden(bool) {}
+
+PanelView *MainView::getCurrentPanelView()
+{
+  return nullptr;
+}
+
+void MainView::updateTotalTime() {}
+
+void MainView::updatePanels() {}
+
+void MainView::resetPanels() {}
+
+void MainView::paintEvent(QPaintEvent *)
+{
+  QPainter painter(this);
+  painter.fillRect(QRect(QPoint(0, 0), QPoint(width - 1, height - 1)), QColor(90, 90, 90));
+}
+
+void MainView::resizeEvent(QResizeEvent *event)
+{
+  QWidget::resizeEvent(event);
+  width = geometry().width();
+  height = geometry().height();
+}
+
+void MainView::keyPressEvent(QKeyEvent *event)
+{
+  TApp *app = TApp::instance();
+  Halvern::Panel *panel = app->getPanelHandle()->getPanel();
+  StoryBoard *storyBoard = app->getStoryBoardHandle()->getStoryBoard();
+  if (panel && storyBoard) {
+    const int index = panel->getGlobalIndex();
+    const int count = storyBoard->getPanelCount();
+    auto *window = dynamic_cast<MainWindow *>(app->getMainWindow());
+    const bool rows = window && window->getCurrentLayout() == MainWindow::RowsLayout;
+    const int key = event->key();
+    const bool back = rows ? key == Qt::Key_Up : key == Qt::Key_Left;
+    const bool forward = rows ? key == Qt::Key_Down : key == Qt::Key_Right;
+    if (back && index >= 1)
+      app->getPanelHandle()->setPanel(storyBoard->getPanel(index - 1));
+    else if (forward && index < count - 1)
+      app->getPanelHandle()->setPanel(storyBoard->getPanel(index + 1));
+  }
+  QWidget::keyPressEvent(event);
+}

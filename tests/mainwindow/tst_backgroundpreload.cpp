@@ -1,0 +1,189 @@
+#include "layer.h"
+#include "panelhandle.h"
+#include "panelviewswindow.h"
+#include "sketch.h"
+
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+
+// The preload of the columns and rows frames: pictures read off the GUI thread, only those not loaded yet, the
+// GUI thread never waiting for a worker except when the frame is emptied, a modified picture never marked as
+// merely loaded.
+class TestBackgroundPreload : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void loadsOnlyPicturesNotLoadedYet();
+  void refillNeverWaitsForWorker();
+  void emptyingWaitsForWorker();
+  void modifiedPictureKeepsItsState();
+  void panelThatLeftTheViewsIsNotShown();
+
+private:
+  // Holds every worker before its next picture until released.
+  void holdWorkers();
+  void releaseWorkers() { m_gate.release(1000); }
+  int background(int panel) const { return m_fixture->panel(panel)->getSketch()->getLayer(0)->imageState; }
+
+  std::unique_ptr<PanelViewsWindow> m_fixture;
+  QSemaphore m_gate;
+  std::atomic<int> m_waiting{0};
+};
+
+void TestBackgroundPreload::initTestCase()
+{
+  PanelViewsWindow::setUpApplication(QStringLiteral("tst_mainwindow_backgroundpreload"));
+}
+
+void TestBackgroundPreload::init()
+{
+  m_fixture = std::make_unique<PanelViewsWindow>();
+}
+
+void TestBackgroundPreload::cleanup()
+{
+  releaseWorkers();
+  BackgroundPreload::setWorkerHook({});
+  m_fixture.reset();
+  m_gate.acquire(m_gate.available());
+  m_waiting = 0;
+}
+
+void TestBackgroundPreload::holdWorkers()
+{
+  BackgroundPreload::setWorkerHook([this] {
+    ++m_waiting;
+    m_gate.acquire();
+  });
+}
+
+void TestBackgroundPreload::loadsOnlyPicturesNotLoadedYet()
+{
+  PanelViewsWindow &f = *m_fixture;
+  holdWorkers();
+  QVERIFY(f.open({4, 3}));
+  BackgroundPreload *preload = f.frame()->getPreload();
+  QCOMPARE(preload->getPreloadList(), (QList<Halvern::Panel *>{f.panel(0), f.panel(1), f.panel(2)}));
+  // Shown at once, each canvas empty until its picture is in memory. (The current panel's picture is read at
+  // once by the full-screen canvas, which keeps following the current panel while hidden.)
+  for (int k = 0; k < 3; ++k) {
+    QCOMPARE(f.view(k)->getPanel(), f.panel(k));
+    QVERIFY(!f.view(k)->getCanvas()->getSketch());
+  }
+  QCOMPARE(background(1), int(ImageInFile));
+  QCOMPARE(background(2), int(ImageInFile));
+  releaseWorkers();
+  QVERIFY(f.waitForSketches());
+  for (int k = 0; k < 3; ++k)
+    QCOMPARE(background(k), int(ImageLoaded));
+  QCOMPARE(background(3), int(ImageInFile));
+
+  // Panels 1 and 2 are loaded: only panel 3 goes to the worker.
+  f.frame()->getScrollBar()->setValue(1);
+  QCOMPARE(preload->getPreloadList(), (QList<Halvern::Panel *>{f.panel(3)}));
+  QCOMPARE(f.view(0)->getCanvas()->getSketch(), f.panel(1)->getSketch());
+  QVERIFY(f.waitForSketches());
+  f.frame()->getScrollBar()->setValue(0);
+  QVERIFY(preload->getPreloadList().isEmpty());
+  QVERIFY(!preload->isRunning());
+}
+
+void TestBackgroundPreload::refillNeverWaitsForWorker()
+{
+  PanelViewsWindow &f = *m_fixture;
+  holdWorkers();
+  QVERIFY(f.open({4, 3}));
+  QTRY_VERIFY(m_waiting > 0);
+  // A worker that is never released would hang a refill that waited for it; this one is let go after 5 s.
+  QSemaphore done;
+  QThread *watchdog = QThread::create([this, &done] {
+    if (!done.tryAcquire(1, 5000))
+      releaseWorkers();
+  });
+  watchdog->start();
+  QElapsedTimer timer;
+  timer.start();
+  for (int first : {1, 2, 3, 4})
+    f.frame()->getScrollBar()->setValue(first);
+  TApp::instance()->getPanelHandle()->setPanel(f.panel(1));
+  QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+  QCOMPARE(f.view(0)->getPanel(), f.panel(1));
+  done.release();
+  releaseWorkers();
+  watchdog->wait();
+  delete watchdog;
+  QVERIFY(f.waitForSketches());
+}
+
+void TestBackgroundPreload::emptyingWaitsForWorker()
+{
+  PanelViewsWindow &f = *m_fixture;
+  holdWorkers();
+  QVERIFY(f.open({4, 3}));
+  QTRY_VERIFY(m_waiting > 0);
+  std::atomic<bool> released{false};
+  QThread *releaser = QThread::create([this, &released] {
+    QThread::msleep(300);
+    released = true;
+    releaseWorkers();
+  });
+  releaser->start();
+  // Replacing the storyboard empties the frames, which wait for the worker before the panels go.
+  f.handle()->setModified(false);
+  f.window->resetStoryBoard();
+  QVERIFY(released);
+  QVERIFY(!f.frame()->getPreload()->isRunning());
+  QVERIFY(!f.view(0)->isShown());
+  releaser->wait();
+  delete releaser;
+}
+
+void TestBackgroundPreload::modifiedPictureKeepsItsState()
+{
+  PanelViewsWindow &f = *m_fixture;
+  holdWorkers();
+  QVERIFY(f.open({4, 3}));
+  QTRY_VERIFY(m_waiting > 0);
+  // While the worker reads panel 0's picture the user draws on it elsewhere (here: the full-screen canvas's
+  // way of marking a stroke).
+  Layer *layer = f.panel(0)->getSketch()->getLayer(0);
+  QImage drawn = layer->getImageCopy();
+  drawn.fill(Qt::black);
+  layer->setRaster(drawn);
+  layer->imageState = ImageModified;
+  releaseWorkers();
+  QVERIFY(f.waitForSketches());
+  QCOMPARE(background(0), int(ImageModified));
+  QCOMPARE(layer->getImage().pixelColor(5, 5), QColor(Qt::black));
+  QCOMPARE(background(1), int(ImageLoaded));
+}
+
+void TestBackgroundPreload::panelThatLeftTheViewsIsNotShown()
+{
+  PanelViewsWindow &f = *m_fixture;
+  holdWorkers();
+  QVERIFY(f.open({4, 3}));
+  QTRY_VERIFY(m_waiting > 0);
+  f.frame()->getScrollBar()->setValue(4);
+  releaseWorkers();
+  QVERIFY(f.waitForSketches());
+  for (int k = 0; k < 3; ++k)
+    QCOMPARE(f.view(k)->getPanel(), f.panel(4 + k));
+  QTRY_VERIFY(!f.frame()->getPreload()->isRunning());
+  QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+  QCoreApplication::processEvents();
+  for (int k = 0; k < 3; ++k)
+    QCOMPARE(f.view(k)->getCanvas()->getSketch(), f.panel(4 + k)->getSketch());
+}
+
+QTEST_MAIN(TestBackgroundPreload)
+#include "tst_backgroundpreload.moc"

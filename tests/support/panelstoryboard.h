@@ -1,0 +1,93 @@
+#pragma once
+
+// A storyboard file of coloured panels with captions, written through the application's current storyboard so
+// that a test or a benchmark can open it in the main window as a user opens a file. Header-only: the benchmarks
+// include it too.
+
+#include "layer.h"
+#include "panel.h"
+#include "scene.h"
+#include "sketch.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "storyboardxmlwriter.h"
+#include "tapp.h"
+
+#include <QColor>
+#include <QFileInfo>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QString>
+
+namespace PanelStoryBoard
+{
+// The colour of panel i's background, different for neighbours.
+inline QColor backgroundColor(int i)
+{
+  return QColor::fromHsv((i * 47) % 360, 120, 235);
+}
+
+// The plain caption text of column j of panel i.
+inline QString captionText(int i, int j)
+{
+  return QStringLiteral("Panel %1, caption %2").arg(i + 1).arg(j + 1);
+}
+
+// Replaces the current storyboard with one of scenes of the given panel counts, each panel with a background
+// of its own colour carrying its number, upperLayers drawn layers above it and one caption text per column, and
+// saves it to path. False when the file cannot be written.
+inline bool write(const QString &path, const QList<int> &panelsPerScene, const QSize &canvas, int upperLayers = 0)
+{
+  TApp *app = TApp::instance();
+  StoryBoardHandle *handle = app->getStoryBoardHandle();
+  app->canvasSize = canvas;
+  app->cameraSize = canvas;
+  handle->setStoryBoard(new StoryBoard);
+  StoryBoard *storyBoard = handle->getStoryBoard();
+  storyBoard->setCanvasSize(canvas);
+  storyBoard->setCameraSize(canvas);
+  int index = 0;
+  for (int count : panelsPerScene) {
+    auto *scene = new Halvern::Scene(true);
+    storyBoard->addScene(scene);
+    for (int k = 0; k < count; ++k, ++index) {
+      auto *panel = new Halvern::Panel(scene, true);
+      QImage background(canvas, QImage::Format_ARGB32_Premultiplied);
+      background.fill(backgroundColor(index));
+      QPainter painter(&background);
+      painter.setPen(QPen(Qt::black, canvas.width() / 80 + 1));
+      painter.drawEllipse(QRect(canvas.width() / 4, canvas.height() / 4, canvas.width() / 2, canvas.height() / 2));
+      QFont font = painter.font();
+      font.setPixelSize(canvas.height() / 4);
+      painter.setFont(font);
+      painter.drawText(QRect(QPoint(0, 0), canvas), Qt::AlignCenter, QString::number(index + 1));
+      painter.end();
+      Layer *layer0 = panel->getSketch()->getLayer(0);
+      layer0->setRaster(background);
+      layer0->imageState = ImageModified;
+      for (int l = 0; l < upperLayers; ++l) {
+        QImage strokes(canvas, QImage::Format_ARGB32_Premultiplied);
+        strokes.fill(Qt::transparent);
+        QPainter upper(&strokes);
+        upper.setPen(QPen(QColor::fromHsv((index * 31 + l * 90) % 360, 255, 160), canvas.width() / 100 + 1));
+        upper.drawLine(canvas.width() / 10, canvas.height() * (l + 1) / (upperLayers + 2), canvas.width() * 9 / 10,
+                       canvas.height() * (l + 2) / (upperLayers + 2));
+        upper.end();
+        auto *layer = new Layer(strokes, Placement(), false);
+        layer->name = QStringLiteral("L%1").arg(l + 1);
+        layer->imageState = ImageModified;
+        panel->getSketch()->addLayer(layer);
+      }
+      for (int j = 0; j < storyBoard->getCaptionTitleCount(); ++j)
+        panel->setCaptionText(j, captionText(index, j));
+    }
+  }
+  storyBoard->rebuildPanelIndex();
+  storyBoard->renumberScenes();
+  StoryboardXmlWriter writer(storyBoard, QFileInfo(path));
+  const bool written = writer.saveToFile(false);
+  handle->setStoryBoard(nullptr);
+  return written;
+}
+} // namespace PanelStoryBoard

@@ -1,0 +1,96 @@
+#pragma once
+
+// The main window with a storyboard of coloured, captioned panels opened from a file, as the panel view tests
+// drive it: the columns frame current, the window active, the background preload finished.
+
+#include "basictools.h"
+#include "backgroundpreload.h"
+#include "mainwindow.h"
+#include "msgbox.h"
+#include "panelstoryboard.h"
+#include "panelstripframe.h"
+#include "panelview.h"
+#include "sketcharea.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class PanelViewsWindow
+{
+public:
+  // Once per test program, before the first window.
+  static void setUpApplication(const QString &name)
+  {
+    Q_INIT_RESOURCE(icons);
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
+    QCoreApplication::setApplicationName(name);
+    TApp::setToolFactory(installTools);
+    TApp::instance();
+  }
+
+  PanelViewsWindow()
+  {
+    QSettings().clear();
+    window = std::make_unique<MainWindow>();
+    window->resize(1280, 900);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+  }
+
+  ~PanelViewsWindow()
+  {
+    // The window goes without its question, whatever a test left behind.
+    handle()->setModified(false);
+    window.reset();
+    handle()->setStoryBoard(nullptr);
+  }
+
+  // Writes and opens a storyboard of scenes of the given panel counts; false when either fails.
+  bool open(const QList<int> &panelsPerScene, const QSize &canvas = QSize(320, 240), int upperLayers = 0)
+  {
+    path = folder.filePath(QStringLiteral("board.qsb"));
+    if (!PanelStoryBoard::write(path, panelsPerScene, canvas, upperLayers))
+      return false;
+    return window->loadFile(path) && QTest::qWaitForWindowActive(window.get());
+  }
+
+  StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
+  StoryBoard *storyBoard() const { return handle()->getStoryBoard(); }
+  Halvern::Panel *panel(int i) const { return storyBoard() ? storyBoard()->getPanel(i) : nullptr; }
+  PanelStripFrame *frame() const { return qobject_cast<PanelStripFrame *>(window->getCurrentViewFrame()); }
+  PanelView *view(int k) const { return frame() ? frame()->getPanelView(k) : nullptr; }
+
+  // Waits until the shown panels' canvases carry their sketches, which the preload hands over.
+  bool waitForSketches() const
+  {
+    return QTest::qWaitFor([this] {
+      for (int k = 0; k < PanelStripFrame::viewCount; ++k) {
+        PanelView *v = view(k);
+        if (v && v->getPanel() && v->getCanvas()->getSketch() != v->getPanel()->getSketch())
+          return false;
+      }
+      return true;
+    });
+  }
+
+  QAction *action(const QString &text) const
+  {
+    for (QAction *candidate : window->findChildren<QAction *>())
+      if (candidate->text() == text)
+        return candidate;
+    return nullptr;
+  }
+
+  QTemporaryDir folder;
+  QString path;
+  std::unique_ptr<MainWindow> window;
+};
