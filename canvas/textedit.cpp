@@ -49,14 +49,13 @@ WMiniToolBar::WMiniToolBar(QWidget *parent)
 void WMiniToolBar::mousePressEvent(QMouseEvent *event)
 {
   if (event->button() == Qt::LeftButton)
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_drag.press(this, event->globalPosition().toPoint());
   QWidget::mousePressEvent(event);
 }
 
 void WMiniToolBar::mouseMoveEvent(QMouseEvent *event)
 {
-  if (event->buttons() == Qt::LeftButton)
-    move(event->globalPosition().toPoint() - m_dragOffset);
+  m_drag.move(this, event->globalPosition().toPoint(), event->buttons());
 }
 
 TextEdit::TextEdit(QWidget *parent, bool withAlignment) : QGraphicsView(parent), withAlignment(withAlignment)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hvtextedit.h"
+
 #include <QGraphicsView>
 #include <QPoint>
 #include <QPointer>
@@ -29,7 +31,7 @@ protected:
   void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-  QPoint m_dragOffset;
+  FormatBarDrag m_drag;
 };
 
 // Edits in place the rich-text document of something drawn elsewhere: a text box on a sketch. Its owner lays it as a frameless window over the drawn text at the drawing's zoom and hands

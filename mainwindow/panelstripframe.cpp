@@ -23,6 +23,7 @@ HvDoubleToolButton *steppingButton(QWidget *parent, const QString &name, QAction
 {
   auto *button = new HvDoubleToolButton(parent);
   button->setIcon(QIcon(QStringLiteral(":Resources/%1_off.svg").arg(name)));
+  button->setIconSize(QSize(44, 22));
   button->setActiveLeftPixmap(QPixmap(QStringLiteral(":Resources/%1_on_lft.svg").arg(name)));
   button->setActiveRightPixmap(QPixmap(QStringLiteral(":Resources/%1_on_rgt.svg").arg(name)));
   button->leftAction = left;

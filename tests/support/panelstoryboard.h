@@ -71,13 +71,15 @@ inline bool write(const QString &path, const QList<int> &panelsPerScene, const Q
         strokes.fill(Qt::transparent);
         QPainter upper(&strokes);
         upper.setPen(QPen(QColor::fromHsv((index * 31 + l * 90) % 360, 255, 160), canvas.width() / 100 + 1));
-        upper.drawLine(canvas.width() / 10, canvas.height() * (l + 1) / (upperLayers + 2), canvas.width() * 9 / 10,
-                       canvas.height() * (l + 2) / (upperLayers + 2));
+        const QPoint from(canvas.width() / 10 + l * canvas.width() / 4, canvas.height() * (l + 1) / (upperLayers + 2));
+        upper.drawLine(from, from + QPoint(canvas.width() / 5, canvas.height() / 6));
         upper.end();
         auto *layer = new Layer(strokes, Placement(), false);
         layer->name = QStringLiteral("L%1").arg(l + 1);
-        layer->imageState = ImageModified;
         panel->getSketch()->addLayer(layer);
+        // Kept at its painted area, as a drawn layer is stored.
+        layer->cropToBBox();
+        layer->imageState = ImageModified;
       }
       for (int j = 0; j < storyBoard->getCaptionTitleCount(); ++j)
         panel->setCaptionText(j, captionText(index, j));

@@ -60,7 +60,11 @@ public:
     path = folder.filePath(QStringLiteral("board.qsb"));
     if (!PanelStoryBoard::write(path, panelsPerScene, canvas, upperLayers))
       return false;
-    return window->loadFile(path) && QTest::qWaitForWindowActive(window.get());
+    if (!window->loadFile(path))
+      return false;
+    // The file's progress dialog took the activation; offscreen the test gives it back.
+    QApplication::setActiveWindow(window.get());
+    return QTest::qWaitForWindowExposed(window.get());
   }
 
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
