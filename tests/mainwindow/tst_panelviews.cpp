@@ -484,7 +484,11 @@ void TestPanelViews::captionInsertedBeforeLastAppearsAtItsPlace()
   PanelViewsWindow &f = *m_fixture;
   f.action(layout)->trigger();
   QVERIFY(f.waitForSketches());
+  // With a sketch note the box's last item is the note's canvas: a new caption column goes in before it.
+  TApp::instance()->getPanelHandle()->setPanel(f.panel(f.frame()->getFirstPanelIndex()));
+  f.action(QStringLiteral("Add &Sketch Note"))->trigger();
   HvToolBox *box = f.view(0)->getCaptionBox();
+  QCOMPARE(box->count(), 4);
   HvToolBoxTab *last = box->getTab(2);
   answerMenu(QStringLiteral("Add &Text Caption"));
   QTest::mouseClick(last, Qt::LeftButton, Qt::NoModifier, last->optionsHotSpot().center());
@@ -494,23 +498,28 @@ void TestPanelViews::captionInsertedBeforeLastAppearsAtItsPlace()
   box->layout()->activate();
   for (int k = 0; k < 3; ++k) {
     HvToolBox *each = f.view(k)->getCaptionBox();
-    QCOMPARE(each->count(), 4);
     QCOMPARE(each->getTab(2)->title, QStringLiteral("Text"));
     QCOMPARE(each->getTab(3)->title, QStringLiteral("Notes"));
   }
+  QCOMPARE(box->count(), 5);
+  QVERIFY(box->isTextItem(3) && !box->isTextItem(4));
   // Item i stands where its index says: one column from the top, or columns of two from the left.
   QList<QPoint> positions;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 5; ++i)
     positions << box->getTab(i)->mapTo(box, QPoint(0, 0));
   if (layout == "&Columns") {
-    for (int i = 1; i < 4; ++i)
+    for (int i = 1; i < 5; ++i)
       QVERIFY2(positions.at(i).y() > positions.at(i - 1).y(), qPrintable(QString::number(i)));
   } else {
-    QCOMPARE(box->columnCount(), 2);
-    QCOMPARE(positions.at(1).x(), positions.at(0).x());
-    QVERIFY(positions.at(2).x() > positions.at(0).x());
-    QCOMPARE(positions.at(3).x(), positions.at(2).x());
-    QVERIFY(positions.at(3).y() > positions.at(2).y());
+    QCOMPARE(box->columnCount(), 3);
+    for (int i = 0; i < 5; i += 2) {
+      if (i + 1 < 5) {
+        QCOMPARE(positions.at(i + 1).x(), positions.at(i).x());
+        QVERIFY(positions.at(i + 1).y() > positions.at(i).y());
+      }
+      if (i >= 2)
+        QVERIFY2(positions.at(i).x() > positions.at(i - 2).x(), qPrintable(QString::number(i)));
+    }
   }
 }
 
