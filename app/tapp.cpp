@@ -1,6 +1,7 @@
 #include "tapp.h"
 
 #include "brushpresets.h"
+#include "captioncommands.h"
 #include "colorswatches.h"
 #include "layerselection.h"
 #include "mainwindowinterface.h"
@@ -265,6 +266,7 @@ TApp::TApp()
   m_outputProperties.reset(new TOutputProperties);
   ModelContext::setInstance(this);
   AnimationStripStore::setInstance(this);
+  installCaptionCommands();
 }
 
 TApp::~TApp()

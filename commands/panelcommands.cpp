@@ -1,13 +1,20 @@
 #include "panelcommands.h"
 
+#include "animationtiming.h"
+#include "camera.h"
+#include "cameracommands.h"
+#include "layer.h"
+#include "layercommands.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "panelselection.h"
 #include "scene.h"
+#include "sketch.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "transition.h"
+#include "transitioncommands.h"
 
 #include <QObject>
 #include <QUndoCommand>
@@ -18,6 +25,11 @@ namespace
 StoryBoard *currentStoryBoard()
 {
   return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+}
+
+QUndoStack *undoStack()
+{
+  return TApp::instance()->getUndoStack();
 }
 
 // The panels were renumbered or regrouped: scene numbers and the global panel index follow.
@@ -31,12 +43,176 @@ void refreshNumbering(StoryBoard *storyBoard)
 void restorePanelSelection(PanelSelection *selection, const IndexSelection::IndexSet &indices)
 {
   selection->selectNone(false);
-  for (int index : indices)
-    selection->select(index, true);
+  selection->setIndicesSilently(indices);
   selection->makeCurrent();
   Halvern::Panel *panel = indices.empty() ? nullptr : currentStoryBoard()->getPanel(*indices.begin());
   TApp::instance()->getPanelHandle()->setPanel(panel);
 }
+
+// Makes a panel the single selected and current one.
+void selectOnly(PanelSelection *selection, Halvern::Panel *panel)
+{
+  selection->selectNone(false);
+  selection->select(panel->getGlobalIndex(), true);
+  selection->makeCurrent();
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+}
+
+// A panel leaving the storyboard keeps its pixels in memory; one coming back is written anew at the next save,
+// since the pictures it was read from may carry another panel's drawing by then.
+void panelLeaves(Halvern::Panel *panel)
+{
+  keepLayerPixels(panel->getSketch());
+  keepLayerPixels(panel->getSketchNote());
+}
+
+void panelReturns(Halvern::Panel *panel)
+{
+  markLayersForRewrite(panel->getSketch());
+  markLayersForRewrite(panel->getSketchNote());
+}
+
+void sceneLeaves(Halvern::Scene *scene)
+{
+  for (Halvern::Panel *panel : scene->getPanels())
+    panelLeaves(panel);
+}
+
+void sceneReturns(Halvern::Scene *scene)
+{
+  for (Halvern::Panel *panel : scene->getPanels())
+    panelReturns(panel);
+}
+
+Halvern::Panel *panelAt(PanelLocation where)
+{
+  Halvern::Scene *scene = currentStoryBoard()->getScene(where.scene);
+  return scene ? scene->getPanel(where.panel) : nullptr;
+}
+
+class UndoSetTime final : public QUndoCommand
+{
+public:
+  UndoSetTime(Halvern::Panel *panel, int frames)
+      : QUndoCommand(QObject::tr("Set Panel Duration")), m_panel(panel), m_before(panel->getDuration()),
+        m_after(frames)
+  {
+  }
+
+  void redo() override { m_panel->setDuration(m_after); }
+  void undo() override { m_panel->setDuration(m_before); }
+
+private:
+  TSmartPointerT<Halvern::Panel> m_panel;
+  int m_before;
+  int m_after;
+};
+
+// Inserts a panel at a location on redo and takes it out on undo (UndoDeletePanel runs it the other way).
+class UndoCreatePanel : public QUndoCommand
+{
+public:
+  UndoCreatePanel(PanelLocation where, Halvern::Panel *panel, StoryBoard *storyBoard,
+                  const QString &text = QObject::tr("Create Panel"))
+      : QUndoCommand(text), m_where(where), m_panel(panel), m_storyBoard(storyBoard)
+  {
+  }
+
+  void redo() override { insert(); }
+  void undo() override { remove(); }
+
+protected:
+  void insert()
+  {
+    m_storyBoard->getScene(m_where.scene)->insertPanel(m_panel.getPointer(), m_where.panel);
+    m_storyBoard->rebuildPanelIndex();
+    panelReturns(m_panel.getPointer());
+  }
+
+  void remove()
+  {
+    panelLeaves(m_panel.getPointer());
+    m_storyBoard->getScene(m_where.scene)->removePanel(m_where.panel);
+    m_storyBoard->rebuildPanelIndex();
+  }
+
+  PanelLocation m_where;
+  TSmartPointerT<Halvern::Panel> m_panel;
+  StoryBoard *m_storyBoard;
+};
+
+class UndoDeletePanel final : public UndoCreatePanel
+{
+public:
+  UndoDeletePanel(PanelLocation where, StoryBoard *storyBoard)
+      : UndoCreatePanel(where, panelAt(where), storyBoard, QObject::tr("Delete Panel"))
+  {
+  }
+
+  void redo() override { remove(); }
+  void undo() override { insert(); }
+};
+
+class UndoInsertPanel final : public UndoCreatePanel
+{
+public:
+  UndoInsertPanel(PanelLocation where, Halvern::Panel *panel, StoryBoard *storyBoard)
+      : UndoCreatePanel(where, panel, storyBoard, QObject::tr("Add Panel")),
+        m_selection(TApp::instance()->getPanelSelection()), m_selectedBefore(m_selection->getIndices())
+  {
+  }
+
+  void redo() override
+  {
+    insert();
+    selectOnly(m_selection, m_panel.getPointer());
+  }
+
+  void undo() override
+  {
+    remove();
+    restorePanelSelection(m_selection, m_selectedBefore);
+  }
+
+private:
+  PanelSelection *m_selection;
+  IndexSelection::IndexSet m_selectedBefore;
+};
+
+class UndoMovePanel final : public QUndoCommand
+{
+public:
+  UndoMovePanel(PanelLocation from, PanelLocation to, StoryBoard *storyBoard)
+      : QUndoCommand(QObject::tr("Move Panel")), m_from(from), m_to(to), m_storyBoard(storyBoard),
+        m_panel(panelAt(from)), m_fromScene(storyBoard->getScene(from.scene)), m_toScene(storyBoard->getScene(to.scene))
+  {
+    // A target index names the panel in front of which the moved one lands, counted before the move.
+    m_shift = m_fromScene == m_toScene && from.panel < to.panel ? 1 : 0;
+  }
+
+  void redo() override
+  {
+    m_fromScene->removePanel(m_from.panel);
+    m_toScene->insertPanel(m_panel.getPointer(), m_to.panel - m_shift);
+    m_storyBoard->rebuildPanelIndex();
+  }
+
+  void undo() override
+  {
+    m_toScene->removePanel(m_to.panel - m_shift);
+    m_fromScene->insertPanel(m_panel.getPointer(), m_from.panel);
+    m_storyBoard->rebuildPanelIndex();
+  }
+
+private:
+  PanelLocation m_from;
+  PanelLocation m_to;
+  StoryBoard *m_storyBoard;
+  TSmartPointerT<Halvern::Panel> m_panel;
+  Halvern::Scene *m_fromScene;
+  Halvern::Scene *m_toScene;
+  int m_shift = 0;
+};
 
 class UndoCreateScene final : public QUndoCommand
 {
@@ -51,17 +227,14 @@ public:
   {
     m_storyBoard->insertScene(m_sceneIndex, m_scene.getPointer());
     refreshNumbering(m_storyBoard);
-    Halvern::Panel *first = m_scene->getPanel(0);
-    if (!first)
-      return;
-    m_selection->selectNone(false);
-    m_selection->select(first->getGlobalIndex(), true);
-    m_selection->makeCurrent();
-    TApp::instance()->getPanelHandle()->setPanel(first);
+    sceneReturns(m_scene.getPointer());
+    if (Halvern::Panel *first = m_scene->getPanel(0))
+      selectOnly(m_selection, first);
   }
 
   void undo() override
   {
+    sceneLeaves(m_scene.getPointer());
     if (m_sceneIndex >= 0 && m_sceneIndex < m_storyBoard->getSceneCount())
       m_storyBoard->removeScene(m_sceneIndex);
     refreshNumbering(m_storyBoard);
@@ -87,6 +260,7 @@ public:
 
   void redo() override
   {
+    sceneLeaves(m_scene.getPointer());
     if (m_sceneIndex >= 0 && m_sceneIndex < m_storyBoard->getSceneCount())
       m_storyBoard->removeScene(m_sceneIndex);
     refreshNumbering(m_storyBoard);
@@ -96,6 +270,7 @@ public:
   {
     m_storyBoard->insertScene(m_sceneIndex, m_scene.getPointer());
     refreshNumbering(m_storyBoard);
+    sceneReturns(m_scene.getPointer());
   }
 
 private:
@@ -104,79 +279,164 @@ private:
   StoryBoard *m_storyBoard;
 };
 
-// Takes a transition off its panels: a fade off its own panel, a dissolve or wipe off both panels it joins.
-// Only the sides that hold it at construction are touched; undo puts the same object back on them.
-class UndoDeleteTransition final : public QUndoCommand
-{
-public:
-  explicit UndoDeleteTransition(Transition *transition)
-      : QUndoCommand(QObject::tr("Delete Transition")), m_transition(transition)
-  {
-    Halvern::Panel *from = transition->getFromPanel();
-    Halvern::Panel *to =
-        transition->isDissolveOrWipe() ? static_cast<DissolveTransition *>(transition)->getToPanel() : nullptr;
-    for (Halvern::Panel *panel : {from, to}) {
-      if (panel && panel->getStartTransition() == transition)
-        m_startOf = panel;
-      if (panel && panel->getEndTransition() == transition)
-        m_endOf = panel;
-    }
-  }
-
-  void redo() override { place(nullptr); }
-  void undo() override { place(m_transition.getPointer()); }
-
-private:
-  void place(Transition *transition)
-  {
-    if (m_startOf)
-      m_startOf->setStartTransition(transition);
-    if (m_endOf)
-      m_endOf->setEndTransition(transition);
-  }
-
-  TSmartPointerT<Transition> m_transition;
-  TSmartPointerT<Halvern::Panel> m_startOf;
-  TSmartPointerT<Halvern::Panel> m_endOf;
-};
-
-// After a structural change a dissolve or wipe whose two panels are no longer neighbours would blend panels
-// that do not follow each other: it is deleted as a step of the same macro. Deleting it through its first
-// panel also clears it from the second, so each is deleted once.
-void removeInvalidTransitions()
-{
-  StoryBoard *storyBoard = currentStoryBoard();
-  if (!storyBoard)
-    return;
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  const int count = storyBoard->getPanelCount();
-  for (int i = 0; i < count; ++i) {
-    Halvern::Panel *panel = storyBoard->getPanel(i);
-    if (!panel || !panel->hasTransitions())
-      continue;
-    if (Transition *start = panel->getStartTransition(); start && !start->isValid())
-      stack->push(new UndoDeleteTransition(start));
-    if (Transition *end = panel->getEndTransition(); end && !end->isValid())
-      stack->push(new UndoDeleteTransition(end));
-  }
-}
-
 // The current storyboard and undo stack, when both exist and the scene index is a place to insert at.
 bool canInsertSceneAt(int sceneIndex)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  return storyBoard && TApp::instance()->getUndoStack() && sceneIndex >= 0 &&
-         sceneIndex <= storyBoard->getSceneCount();
+  return storyBoard && undoStack() && sceneIndex >= 0 && sceneIndex <= storyBoard->getSceneCount();
 }
 
 void pushCreateSceneMacro(const QString &text, Halvern::Scene *scene, int sceneIndex)
 {
-  QUndoStack *stack = TApp::instance()->getUndoStack();
+  QUndoStack *stack = undoStack();
   stack->beginMacro(text);
   stack->push(new UndoCreateScene(scene, sceneIndex, currentStoryBoard()));
   removeInvalidTransitions();
   stack->endMacro();
 }
+
+// A transition's part in a panel where it opens or closes it.
+int partAsStart(const Transition *t)
+{
+  return t ? t->getLengthAsStart() : 0;
+}
+
+int partAsEnd(const Transition *t)
+{
+  return t ? t->getLengthAsEnd() : 0;
+}
+
+// Gives a transition a new part in the panel and records the change; deletes it when nothing would be left.
+void shrinkTransition(Transition *transition, bool asStart, int part, int newPart)
+{
+  if (newPart <= 0) {
+    deleteTransition(transition);
+    return;
+  }
+  if (!transition->isDissolveOrWipe()) {
+    transition->setDuration(newPart);
+    changeFadeDuration(transition, newPart - part);
+  } else if (asStart) {
+    transition->setEndDuration(newPart);
+    changeDissolveDuration(transition, newPart - part, false);
+  } else {
+    transition->setStartDuration(newPart);
+    changeDissolveDuration(transition, newPart - part, true);
+  }
+}
+
+// The camera's and the animated layers' timings that no longer fit the duration are cleared, undoably.
+void fitTimings(Sketch *sketch, int duration)
+{
+  if (!sketch)
+    return;
+  if (Camera *camera = sketch->getCamera(); camera && duration - camera->EndOffset - camera->StartOffset < 0) {
+    const AnimationTiming before = AnimationTiming::clear(camera);
+    setCameraAnimationParams(sketch, camera, before.startOffset, before.endOffset, before.easeIn, before.easeOut);
+  }
+  if (sketch->getAnimatedLayerCount() == 0)
+    return;
+  for (int i = 1; i < sketch->getLayerCount(); ++i) {
+    Layer *layer = sketch->getLayer(i);
+    if (!layer->isAnimated() || duration - layer->EndOffset - layer->StartOffset >= 0)
+      continue;
+    const AnimationTiming before = AnimationTiming::clear(layer);
+    setLayerAnimationParams(sketch, layer, before.startOffset, before.endOffset, before.easeIn, before.easeOut);
+  }
+}
+}
+
+void setPanelDuration(Halvern::Panel *panel, int frames)
+{
+  if (!panel || frames == panel->getDuration() || !undoStack())
+    return;
+  QUndoStack *stack = undoStack();
+  stack->beginMacro(QObject::tr("Set Panel Time"));
+  stack->push(new UndoSetTime(panel, frames));
+  fitTimings(panel->getSketch(), panel->getDuration());
+
+  Transition *start = panel->getStartTransition();
+  Transition *end = panel->getEndTransition();
+  const int ps = partAsStart(start);
+  const int pe = partAsEnd(end);
+  if (start && ps > frames - pe)
+    shrinkTransition(start, true, ps, frames - pe);
+  if (end) {
+    // A start transition deleted above still counts with the part it had.
+    const int ps2 = start && panel->getStartTransition() ? partAsStart(start) : ps;
+    const int rest = frames - ps2;
+    if (pe > rest)
+      shrinkTransition(end, false, pe, rest);
+  }
+  stack->endMacro();
+}
+
+Halvern::Panel *createPanel(PanelLocation where)
+{
+  StoryBoard *storyBoard = currentStoryBoard();
+  if (!storyBoard || !undoStack() || !storyBoard->getScene(where.scene))
+    return nullptr;
+  auto *panel = new Halvern::Panel(nullptr, true);
+  QUndoStack *stack = undoStack();
+  stack->beginMacro(QObject::tr("Create Panel"));
+  stack->push(new UndoCreatePanel(where, panel, storyBoard));
+  removeInvalidTransitions();
+  stack->endMacro();
+  return panel;
+}
+
+void insertPanel(PanelLocation where, Halvern::Panel *panel)
+{
+  StoryBoard *storyBoard = currentStoryBoard();
+  Halvern::Scene *scene = storyBoard ? storyBoard->getScene(where.scene) : nullptr;
+  if (!scene || !panel || !undoStack())
+    return;
+  QUndoStack *stack = undoStack();
+  stack->beginMacro(QObject::tr("Add Panel"));
+  // The panel before the new one loses the link to the panel that used to follow it.
+  Halvern::Panel *previous = scene->getPanel(where.panel - 1);
+  Halvern::Panel *next = scene->getPanel(where.panel);
+  if (previous && previous->getSketch() && previous->getSketch()->getCamera() &&
+      previous->getSketch()->getCamera()->endCameraLinked && next && next->getSketch())
+    stack->push(CameraCmd::makeLinkEndCamera(previous->getSketch(), next->getSketch()));
+  stack->push(new UndoInsertPanel(where, panel, storyBoard));
+  removeInvalidTransitions();
+  stack->endMacro();
+}
+
+void movePanel(PanelLocation from, PanelLocation to, bool unlinkCameras)
+{
+  StoryBoard *storyBoard = currentStoryBoard();
+  if (!storyBoard || !undoStack() || (from.scene == to.scene && from.panel == to.panel))
+    return;
+  Halvern::Panel *panel = panelAt(from);
+  if (!panel || !storyBoard->getScene(to.scene))
+    return;
+  QUndoStack *stack = undoStack();
+  stack->beginMacro(QObject::tr("Move Panel"));
+  if (unlinkCameras)
+    CameraCmd::unlinkNeighbours(panel->getSketch());
+  stack->push(new UndoMovePanel(from, to, storyBoard));
+  removeInvalidTransitions();
+  stack->endMacro();
+}
+
+void deletePanel(PanelLocation where)
+{
+  StoryBoard *storyBoard = currentStoryBoard();
+  Halvern::Panel *panel = storyBoard ? panelAt(where) : nullptr;
+  if (!panel || !undoStack())
+    return;
+  QUndoStack *stack = undoStack();
+  stack->beginMacro(QObject::tr("Delete Panel"));
+  // Dissolves and wipes are shared with a neighbour and leave both panels; fades stay with the panel.
+  if (Transition *start = panel->getStartTransition(); start && start->isDissolveOrWipe())
+    deleteTransition(start);
+  if (Transition *end = panel->getEndTransition(); end && end->isDissolveOrWipe())
+    deleteTransition(end);
+  CameraCmd::unlinkNeighbours(panel->getSketch());
+  stack->push(new UndoDeletePanel(where, storyBoard));
+  stack->endMacro();
 }
 
 Halvern::Scene *addScene(int sceneIndex)
@@ -201,17 +461,16 @@ Halvern::Scene *createEmptyScene(int sceneIndex)
   if (!canInsertSceneAt(sceneIndex))
     return nullptr;
   auto *scene = new Halvern::Scene(true);
-  TApp::instance()->getUndoStack()->push(new UndoCreateScene(scene, sceneIndex, currentStoryBoard()));
+  undoStack()->push(new UndoCreateScene(scene, sceneIndex, currentStoryBoard()));
   return scene;
 }
 
 void deleteScene(int sceneIndex)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  if (!storyBoard || !stack || !storyBoard->getScene(sceneIndex))
+  if (!storyBoard || !undoStack() || !storyBoard->getScene(sceneIndex))
     return;
-  stack->push(new UndoDeleteScene(sceneIndex, storyBoard));
+  undoStack()->push(new UndoDeleteScene(sceneIndex, storyBoard));
 }
 
 void deleteEmptyScenes()
@@ -222,4 +481,17 @@ void deleteEmptyScenes()
   for (int i = storyBoard->getSceneCount() - 1; i >= 0; --i)
     if (storyBoard->getScene(i)->getPanelCount() == 0)
       deleteScene(i);
+}
+
+void resetCanvasRotationOfPanels(const PanelIndexSet &indices)
+{
+  StoryBoard *storyBoard = currentStoryBoard();
+  if (indices.empty() || !storyBoard || !undoStack())
+    return;
+  QUndoStack *stack = undoStack();
+  stack->beginMacro(QObject::tr("Reset Canvas Rotation"));
+  for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+    if (Halvern::Panel *panel = storyBoard->getPanel(*it))
+      resetCanvasRotation(panel);
+  stack->endMacro();
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <set>
+
+class QString;
+
 namespace Halvern
 {
+class Panel;
 class Scene;
 }
 
@@ -12,8 +17,23 @@ struct PanelLocation
   int panel = 0;
 };
 
+// An ordered set of global panel indices, as the panel selection holds it.
+using PanelIndexSet = std::set<int>;
+
 // Undoable edits of the storyboard's scene structure. Each works on the current storyboard of
 // StoryBoardHandle and pushes on TApp's current undo stack; without either it does nothing (and returns null).
+// Locations and indices come from panels of the storyboard.
+
+// A panel's new duration, with the camera, layer and transition timings fitted into it ("Set Panel Time").
+void setPanelDuration(Halvern::Panel *panel, int frames);
+// A new panel with a drawing, inserted at a location ("Create Panel").
+Halvern::Panel *createPanel(PanelLocation where);
+// A given panel inserted at a location, made the single selected and current panel ("Add Panel").
+void insertPanel(PanelLocation where, Halvern::Panel *panel);
+// Moves a panel in front of the panel that stands at `to` before the move ("Move Panel").
+void movePanel(PanelLocation from, PanelLocation to, bool unlinkCameras);
+// Deletes a panel with the dissolves and wipes it shares with its neighbours ("Delete Panel").
+void deletePanel(PanelLocation where);
 
 // A new scene with one new panel at a scene index (the end when the index equals the scene count), as the
 // step "Add Scene"; its panel becomes the single selected and current panel.
@@ -26,3 +46,27 @@ Halvern::Scene *createEmptyScene(int sceneIndex);
 void deleteScene(int sceneIndex);
 // Deletes every scene without panels, from the last one down.
 void deleteEmptyScenes();
+
+// Removes the rotation of the view of every panel of the set ("Reset Canvas Rotation").
+void resetCanvasRotationOfPanels(const PanelIndexSet &indices);
+
+// Cut and join caption texts (rich text as HTML): keepTail keeps the text from the position on, else before it.
+QString splitRichText(const QString &html, int position, bool keepTail);
+QString joinRichText(const QString &first, const QString &second);
+// Cuts a panel in two at a character of one caption ("Split Panel").
+void splitPanel(Halvern::Panel *panel, int captionColumn, int position);
+// Folds the panels of the set into the target: summed duration, joined captions ("Merge Panels").
+void mergePanels(Halvern::Panel *target, const PanelIndexSet &indices);
+// Moves the panels from a location on into a new scene right after ("Split Scene").
+void splitScene(PanelLocation where);
+// Puts the panels of the set into one scene of their own, at the place of the first ("Join Panels").
+void joinPanels(const PanelIndexSet &indices);
+// Makes every run of neighbouring panels of the set a scene of its own ("Separate Panels").
+void separatePanels(const PanelIndexSet &indices);
+
+// Deletes the panels of the set and scenes left empty ("Delete Panel"); the lowest index, or -1 for none.
+int deleteSelectedPanels(const PanelIndexSet &indices);
+// Moves the panels of the set into a scene, the first in front of the panel at `index` ("Move Panel").
+void moveSelectedPanels(const PanelIndexSet &indices, Halvern::Scene *scene, int index);
+// Moves the panels of the set into new scenes at a global panel position, one per run ("Move Panel").
+void moveSelectedPanelsTo(const PanelIndexSet &indices, int globalIndex);

@@ -49,6 +49,8 @@ public:
   const IndexSet &getIndices() const { return m_indices; }
   // The smallest selected index, -1 when none.
   int getFirstIndex() const { return m_indices.empty() ? -1 : *m_indices.begin(); }
+  // Replaces the indices without announcing it; for edits that put a selection back as part of their undo.
+  void setIndicesSilently(const IndexSet &indices) { m_indices = indices; }
 
 protected:
   // Adds or removes an index and announces the change, whether or not the set changed.

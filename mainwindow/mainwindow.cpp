@@ -438,6 +438,7 @@ void MainWindow::createActions()
   fadeInWhiteAct = createAction(tr("Fade In (White)"));
   fadeOutBlackAct = createAction(tr("Fade Out (Black)"));
   fadeOutWhiteAct = createAction(tr("Fade Out (White)"));
+  connectEditActions();
 }
 
 void MainWindow::createMenus()

@@ -10,6 +10,11 @@
 
 #include <functional>
 
+namespace Halvern
+{
+class Panel;
+}
+
 class AboutPopup;
 class CameraPopup;
 class ColorChooser;
@@ -123,6 +128,15 @@ public:
   // Warns when another document in the target folder shares the side folder; false when the user cancels.
   bool sharedSideFolderAccepted(const QString &path);
 
+  // The caption tab whose context menu is open; the caption actions act on it. Returns the menu to show:
+  // the caption menu for a caption column, the sketch-note menu for the tab after them, none without a
+  // storyboard.
+  QMenu *getCaptionContextMenu(int captionIndex);
+  // Where a split of the current panel cuts its captions: the column and character position of the first
+  // caption editor with a text selection. The panel view supplies it; without one Split Panel does nothing.
+  using CaptionSplitPoint = std::function<bool(int *column, int *position)>;
+  void setCaptionSplitPoint(CaptionSplitPoint splitPoint) { captionSplitPoint = std::move(splitPoint); }
+
 public slots:
   void doNewStoryBoard();
   void doLoad();
@@ -157,6 +171,37 @@ public slots:
   void onForwardOnePage();
   void onBackOnePage();
 
+  // Panels and scenes.
+  void onNewSceneClicked();
+  void onAddPanelClicked();
+  void onJoinPanelClicked();
+  void onSeparatePanelClicked();
+  void onSplitPanel();
+  void onMergePanels();
+  // Layers, camera and view.
+  void onAddLayerToPanel();
+  void onMergeLayer();
+  void onResetAnimation();
+  void onFlipAnimation();
+  void onResetRotation();
+  void onResetCanvasRotation();
+  void onFitToCamera();
+  void onFitToCanvas();
+  void onFitSketchNote();
+  // Caption columns and the sketch note, at the caption tab whose menu is open.
+  void onAddTextCaption();
+  void onRemoveCaption();
+  void onAddSketchCaption();
+  void onRemoveSketchCaption();
+  // Transitions of the current panel, and between the first selected panel and the one before it.
+  void onAddFadeInBlack();
+  void onAddFadeOutBlack();
+  void onAddFadeInWhite();
+  void onAddFadeOutWhite();
+  void onAddDissolve();
+  void onAddWipeLeft();
+  void onAddWipeRight();
+
   void doCut();
   void doCopy();
   void doPaste();
@@ -179,6 +224,10 @@ private:
   QList<QAction *> actionsOffInFullScreen() const;
 
   void createActions();
+  // Connects the actions of the panel, scene, layer, camera, caption and transition edits.
+  void connectEditActions();
+  // The first selected panel and the one before it, for a dissolve or wipe; false when there is none.
+  bool transitionPanels(Halvern::Panel *&from, Halvern::Panel *&to) const;
   void createMenus();
   void createToolBars();
   void buildToolBars();
@@ -221,6 +270,8 @@ private:
   QActionGroup *colorPresetGroup = nullptr;
   QActionGroup *brushPresetGroup = nullptr;
   ThumbnailsScene *thumbnailsScene = nullptr;
+  int currentCaptionIndex = 0;
+  CaptionSplitPoint captionSplitPoint;
   QMenu *captionMenu = nullptr;
   int currentCaptionIndex = -1;
   QMenu *sketchNoteMenu = nullptr;

@@ -9,6 +9,7 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "transition.h"
+#include "undoroundtrip.h"
 
 #include <QTest>
 #include <QUndoStack>
@@ -82,28 +83,30 @@ void TestPanelCommands::cleanup()
 void TestPanelCommands::addSceneIntoEmptyStoryBoard()
 {
   installStoryBoard({});
-  Halvern::Scene *scene = addScene(0);
-  QVERIFY(scene);
-  QCOMPARE(shape(), QStringLiteral("1"));
-  QCOMPARE(m_stack.count(), 1);
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Add Scene"));
-  Halvern::Panel *panel = scene->getPanel(0);
-  QVERIFY(panel->getSketch());
-  QCOMPARE(panel->getSketch()->getLayerCount(), 1);
-  QCOMPARE(currentPanel(), panel);
-  QVERIFY(TApp::instance()->getPanelSelection()->isCurrent());
-  QCOMPARE(TApp::instance()->getPanelSelection()->getIndices(), IndexSelection::IndexSet({0}));
+  Halvern::Scene *scene = nullptr;
+  Halvern::Panel *panel = nullptr;
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { scene = addScene(0); },
+      [&] {
+        QVERIFY(scene);
+        QCOMPARE(shape(), QStringLiteral("1"));
+        QCOMPARE(m_stack.count(), 1);
+        if (!panel)
+          panel = scene->getPanel(0);
+        // The command keeps the scene alive while it is out of the storyboard.
+        QCOMPARE(storyBoard()->getScene(0), scene);
+        QVERIFY(panel->getSketch());
+        QCOMPARE(panel->getSketch()->getLayerCount(), 1);
+        QCOMPARE(currentPanel(), panel);
+        QVERIFY(TApp::instance()->getPanelSelection()->isCurrent());
+        QCOMPARE(TApp::instance()->getPanelSelection()->getIndices(), IndexSelection::IndexSet({0}));
+      });
 
   m_stack.undo();
   QCOMPARE(storyBoard()->getSceneCount(), 0);
   QCOMPARE(storyBoard()->getPanelCount(), 0);
   QCOMPARE(currentPanel(), nullptr);
   QVERIFY(TApp::instance()->getPanelSelection()->isEmpty());
-
-  // The command keeps the scene alive while it is out of the storyboard.
-  m_stack.redo();
-  QCOMPARE(storyBoard()->getScene(0), scene);
-  QCOMPARE(currentPanel(), panel);
 }
 
 void TestPanelCommands::addSceneAtIndex_data()
@@ -122,19 +125,20 @@ void TestPanelCommands::addSceneAtIndex()
   QFETCH(QString, shapeAfter);
   QFETCH(int, newPanelGlobalIndex);
   installStoryBoard({2, 3});
-  Halvern::Scene *scene = addScene(index);
-  QCOMPARE(shape(), shapeAfter);
-  QCOMPARE(storyBoard()->getSceneIndex(scene), index);
-  for (int i = 0; i < storyBoard()->getSceneCount(); ++i)
-    QCOMPARE(storyBoard()->getScene(i)->getNumber(), i + 1);
-  QCOMPARE(scene->getPanel(0)->getGlobalIndex(), newPanelGlobalIndex);
-  QCOMPARE(storyBoard()->getPanel(newPanelGlobalIndex), scene->getPanel(0));
-
+  Halvern::Scene *scene = nullptr;
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { scene = addScene(index); },
+      [&] {
+        QCOMPARE(shape(), shapeAfter);
+        QCOMPARE(storyBoard()->getSceneIndex(scene), index);
+        for (int i = 0; i < storyBoard()->getSceneCount(); ++i)
+          QCOMPARE(storyBoard()->getScene(i)->getNumber(), i + 1);
+        QCOMPARE(scene->getPanel(0)->getGlobalIndex(), newPanelGlobalIndex);
+        QCOMPARE(storyBoard()->getPanel(newPanelGlobalIndex), scene->getPanel(0));
+      });
   m_stack.undo();
   QCOMPARE(shape(), QStringLiteral("2,3"));
   QCOMPARE(storyBoard()->getPanelCount(), 5);
-  m_stack.redo();
-  QCOMPARE(shape(), shapeAfter);
 }
 
 // A dissolve joins the last panel of scene 0 and the first of scene 1; a fade out ends that first panel.
@@ -158,19 +162,18 @@ void TestPanelCommands::sceneBetweenDissolvedPanelsDropsDissolve()
   to->setStartTransition(dissolve);
   auto *fade = new FadeOutTransition(to, Qt::black);
   to->setEndTransition(fade);
+  // Long enough for the dissolve's and the fade's three frames each.
+  to->setDuration(8);
 
-  addScene(index);
-  QCOMPARE(m_stack.count(), 1);
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Add Scene"));
-  QCOMPARE(from->getEndTransition(), dissolveKept ? dissolve : nullptr);
-  QCOMPARE(to->getStartTransition(), dissolveKept ? dissolve : nullptr);
-  QCOMPARE(to->getEndTransition(), fade);
-
+  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { addScene(index); }, [&] {
+    QCOMPARE(m_stack.count(), 1);
+    QCOMPARE(from->getEndTransition(), dissolveKept ? dissolve : nullptr);
+    QCOMPARE(to->getStartTransition(), dissolveKept ? dissolve : nullptr);
+    QCOMPARE(to->getEndTransition(), fade);
+  });
   m_stack.undo();
   QCOMPARE(from->getEndTransition(), dissolve);
   QCOMPARE(to->getStartTransition(), dissolve);
-  m_stack.redo();
-  QCOMPARE(to->getStartTransition(), dissolveKept ? dissolve : nullptr);
 }
 
 void TestPanelCommands::addSceneUndoGivesBackSelection()
@@ -182,8 +185,8 @@ void TestPanelCommands::addSceneUndoGivesBackSelection()
   selection->select(1, true);
   TApp::instance()->getPanelHandle()->setPanel(storyBoard()->getPanel(3));
 
-  addScene(0);
-  QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({0}));
+  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { addScene(0); },
+                    [&] { QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({0})); });
   m_stack.undo();
   QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({1, 3}));
   QVERIFY(selection->isCurrent());
@@ -194,9 +197,11 @@ void TestPanelCommands::addSceneUndoGivesBackSelection()
 void TestPanelCommands::invalidIndexPushesNothing()
 {
   installStoryBoard({1});
-  QCOMPARE(addScene(-1), nullptr);
-  QCOMPARE(addScene(2), nullptr);
-  deleteScene(1);
+  VERIFY_NO_CHANGE(m_stack, *storyBoard(), [&] {
+    QCOMPARE(addScene(-1), nullptr);
+    QCOMPARE(addScene(2), nullptr);
+    deleteScene(1);
+  });
   QCOMPARE(m_stack.count(), 0);
   QCOMPARE(shape(), QStringLiteral("1"));
 
@@ -210,11 +215,11 @@ void TestPanelCommands::deleteSceneAndUndo()
 {
   installStoryBoard({1, 2, 3});
   Halvern::Scene *middle = storyBoard()->getScene(1);
-  deleteScene(1);
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Delete Scene"));
-  QCOMPARE(shape(), QStringLiteral("1,3"));
-  QCOMPARE(storyBoard()->getScene(1)->getNumber(), 2);
-  QCOMPARE(storyBoard()->getPanelCount(), 4);
+  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Delete Scene"), [&] { deleteScene(1); }, [&] {
+    QCOMPARE(shape(), QStringLiteral("1,3"));
+    QCOMPARE(storyBoard()->getScene(1)->getNumber(), 2);
+    QCOMPARE(storyBoard()->getPanelCount(), 4);
+  });
   m_stack.undo();
   QCOMPARE(storyBoard()->getScene(1), middle);
   QCOMPARE(shape(), QStringLiteral("1,2,3"));
@@ -234,10 +239,12 @@ void TestPanelCommands::emptyScenesAreDeletedAndCreatedSilently()
   Halvern::Panel *current = storyBoard()->getPanel(2);
   TApp::instance()->getPanelHandle()->setPanel(current);
   // An empty scene changes neither the selection nor the current panel.
-  QVERIFY(createEmptyScene(1));
-  QCOMPARE(shape(), QStringLiteral("1,0,2"));
-  QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({2}));
-  QCOMPARE(currentPanel(), current);
+  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { QVERIFY(createEmptyScene(1)); },
+                    [&] {
+                      QCOMPARE(shape(), QStringLiteral("1,0,2"));
+                      QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({2}));
+                      QCOMPARE(currentPanel(), current);
+                    });
 }
 
 void TestPanelCommands::insertSceneKeepsItsPanels()
@@ -246,10 +253,10 @@ void TestPanelCommands::insertSceneKeepsItsPanels()
   auto *scene = new Halvern::Scene(true);
   scene->addNewPanel();
   scene->addNewPanel();
-  insertScene(scene, 0);
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Insert Scene"));
-  QCOMPARE(shape(), QStringLiteral("2,1"));
-  QCOMPARE(currentPanel(), scene->getPanel(0));
+  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Insert Scene"), [&] { insertScene(scene, 0); }, [&] {
+    QCOMPARE(shape(), QStringLiteral("2,1"));
+    QCOMPARE(currentPanel(), scene->getPanel(0));
+  });
   m_stack.undo();
   QCOMPARE(shape(), QStringLiteral("1"));
 }

@@ -7,6 +7,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "undoroundtrip.h"
 #include "xsheetpage.h"
 
 #include <QPainter>
@@ -87,6 +88,7 @@ private slots:
 private:
   Halvern::Panel *panel() const { return m_scene->getPanel(0); }
   Sketch *sketch() const { return panel()->getSketch(); }
+  StoryBoard &storyBoard() const { return *TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
   // Undoes and redoes the last step, checking the layer's states against those before and after it.
   void checkUndoRedo(Layer *layer, const LayerState &before, const LayerState &after);
 
@@ -104,6 +106,7 @@ void TestSketchCommands::init()
   m_scene = new Halvern::Scene(true);
   board->addScene(m_scene);
   new Halvern::Panel(m_scene, true);
+  board->renumberScenes();
   board->rebuildPanelIndex();
   sketch()->getLayer(0)->setRaster(ModelCheck::filledImage(canvas, Qt::blue));
   sketch()->getLayer(0)->imageState = ImageLoaded;
@@ -147,21 +150,28 @@ void TestSketchCommands::clearLayer()
   const LayerState before(layer);
 
   QSignalSpy modified(sketch(), &Sketch::sketchModified);
-  ::clearLayer(panel());
-  QCOMPARE(m_stack.count(), 1);
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Clear Layer"));
-  QCOMPARE(modified.count(), 1);
-  const QImage pixels = onCanvas(layer);
-  for (const QPoint &p : {QPoint(0, 0), QPoint(12, 10), QPoint(39, 29)})
-    QCOMPARE(at(pixels, p.x(), p.y()), background ? QColor(Qt::white) : QColor(Qt::transparent));
-  QCOMPARE(layer->imageState, int(ImageModified));
-  if (background) {
-    QCOMPARE(layer->getPlacement(StartMatrix), before.start);
-  } else {
-    QVERIFY(layer->getPlacement(StartMatrix).isIdentity());
-    QVERIFY(layer->getPlacement(EndMatrix).isIdentity());
-  }
-  checkUndoRedo(layer, before, LayerState(layer));
+  LayerState after(layer);
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Clear Layer"),
+      [&] {
+        ::clearLayer(panel());
+        QCOMPARE(m_stack.count(), 1);
+        QCOMPARE(modified.count(), 1);
+        after = LayerState(layer);
+      },
+      [&] {
+        const QImage pixels = onCanvas(layer);
+        for (const QPoint &p : {QPoint(0, 0), QPoint(12, 10), QPoint(39, 29)})
+          QCOMPARE(at(pixels, p.x(), p.y()), background ? QColor(Qt::white) : QColor(Qt::transparent));
+        QCOMPARE(layer->imageState, int(ImageModified));
+        if (background) {
+          QCOMPARE(layer->getPlacement(StartMatrix), before.start);
+        } else {
+          QVERIFY(layer->getPlacement(StartMatrix).isIdentity());
+          QVERIFY(layer->getPlacement(EndMatrix).isIdentity());
+        }
+      });
+  checkUndoRedo(layer, before, after);
   QCOMPARE(at(onCanvas(layer), 12, 10), background ? QColor(Qt::white) : QColor(Qt::transparent));
 }
 
@@ -177,14 +187,19 @@ void TestSketchCommands::clearSketch()
   const QImage oldPixels = background->getImage().copy();
 
   QSignalSpy layerChanged(sketch(), &Sketch::layerChanged);
-  ::clearSketch(panel());
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Clear Sketch"));
-  QCOMPARE(sketch()->getLayerCount(), 1);
-  QCOMPARE(sketch()->getCurrentLayerIndex(), 0);
-  QCOMPARE(layerChanged.count(), 1);
-  QCOMPARE(background->getImage(), ModelCheck::filledImage(canvas, Qt::white));
-  QCOMPARE(background->imageState, int(ImageModified));
-  QVERIFY(sketch()->getCamera());
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Clear Sketch"),
+      [&] {
+        ::clearSketch(panel());
+        QCOMPARE(layerChanged.count(), 1);
+      },
+      [&] {
+        QCOMPARE(sketch()->getLayerCount(), 1);
+        QCOMPARE(sketch()->getCurrentLayerIndex(), 0);
+        QCOMPARE(background->getImage(), ModelCheck::filledImage(canvas, Qt::white));
+        QCOMPARE(background->imageState, int(ImageModified));
+        QVERIFY(sketch()->getCamera());
+      });
 
   m_stack.undo();
   QCOMPARE(sketch()->getLayerCount(), 4);
@@ -210,17 +225,21 @@ void TestSketchCommands::clearSketchNote()
   const LayerState before(layer);
 
   QSignalSpy modified(note, &Sketch::sketchModified);
-  ::clearSketchNote(panel());
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Clear Sketch Note"));
-  QCOMPARE(layer->getImage(), ModelCheck::filledImage(canvas, Qt::white));
-  QCOMPARE(modified.count(), 1);
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Clear Sketch Note"),
+      [&] {
+        ::clearSketchNote(panel());
+        QCOMPARE(modified.count(), 1);
+      },
+      [&] { QCOMPARE(layer->getImage(), ModelCheck::filledImage(canvas, Qt::white)); });
+  // One signal for the clear, its undo and its redo each.
+  QCOMPARE(modified.count(), 3);
   const LayerState after(layer);
   m_stack.undo();
   QVERIFY(LayerState(layer).samePixelsAndPlace(before));
   QCOMPARE(layer->imageState, int(ImageModified));
   m_stack.redo();
   QVERIFY(LayerState(layer).samePixelsAndPlace(after));
-  QCOMPARE(modified.count(), 3);
 }
 
 void TestSketchCommands::clearXSheetSketch()
@@ -235,10 +254,10 @@ void TestSketchCommands::clearXSheetSketch()
   layer->imageState = ImageLoaded;
 
   QSignalSpy modified(page->getSketch(), &Sketch::sketchModified);
-  ::clearXSheetSketch(page);
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Clear Sketch"));
-  QCOMPARE(layer->getImage(), ModelCheck::filledImage(QSize(365, 1300), Qt::transparent));
-  QCOMPARE(layer->imageState, int(ImageModified));
+  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Clear Sketch"), [&] { ::clearXSheetSketch(page); }, [&] {
+    QCOMPARE(layer->getImage(), ModelCheck::filledImage(QSize(365, 1300), Qt::transparent));
+    QCOMPARE(layer->imageState, int(ImageModified));
+  });
   m_stack.undo();
   QCOMPARE(layer->getImage(), drawing);
   QCOMPARE(layer->imageState, int(ImageModified));
@@ -293,28 +312,30 @@ void TestSketchCommands::importImage()
     painter.fillRect(QRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height()), Qt::green);
     painter.fillRect(QRect(0, 0, 1, 1), Qt::yellow);
   }
-  m_stack.push(new PanelCmd::UndoImportImage(sketch(), picture));
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Import Image"));
-  QCOMPARE(layer->imageState, int(ImageModified));
-
-  const QImage result = onCanvas(layer);
-  for (int y = 0; y < canvas.height(); ++y)
-    for (int x = 0; x < canvas.width(); ++x) {
-      const QPoint inPicture = QPoint(x, y) - origin;
-      QColor expected = at(earlier, x, y);
-      if (QRect(QPoint(0, 0), size).contains(inPicture)) {
-        const QColor painted = at(picture, inPicture.x(), inPicture.y());
-        if (painted.alpha() == 255)
-          expected = painted;
-        else if (background)
-          expected = Qt::white;
-      }
-      QVERIFY2(at(result, x, y) == expected,
-               qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
-                              .arg(x)
-                              .arg(y)
-                              .arg(at(result, x, y).name(QColor::HexArgb), expected.name(QColor::HexArgb))));
-    }
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Import Image"),
+      [&] { m_stack.push(new PanelCmd::UndoImportImage(sketch(), picture)); },
+      [&] {
+        QCOMPARE(layer->imageState, int(ImageModified));
+        const QImage result = onCanvas(layer);
+        for (int y = 0; y < canvas.height(); ++y)
+          for (int x = 0; x < canvas.width(); ++x) {
+            const QPoint inPicture = QPoint(x, y) - origin;
+            QColor expected = at(earlier, x, y);
+            if (QRect(QPoint(0, 0), size).contains(inPicture)) {
+              const QColor painted = at(picture, inPicture.x(), inPicture.y());
+              if (painted.alpha() == 255)
+                expected = painted;
+              else if (background)
+                expected = Qt::white;
+            }
+            QVERIFY2(at(result, x, y) == expected,
+                     qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(at(result, x, y).name(QColor::HexArgb), expected.name(QColor::HexArgb))));
+          }
+      });
   checkUndoRedo(layer, before, LayerState(layer));
 }
 

@@ -1,0 +1,134 @@
+#include "captioncommands.h"
+
+#include "panel.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+namespace
+{
+QUndoStack *undoStack()
+{
+  return TApp::instance()->getUndoStack();
+}
+
+StoryBoard *currentStoryBoard()
+{
+  return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+}
+
+class UndoMoveCaption final : public QUndoCommand
+{
+public:
+  UndoMoveCaption(int from, int to, StoryBoard *storyBoard)
+      : QUndoCommand(QStringLiteral("Move Caption")), m_from(from), m_to(to), m_storyBoard(storyBoard)
+  {
+  }
+
+  void redo() override { m_storyBoard->moveCaptionTitle(m_from, m_to); }
+  void undo() override { m_storyBoard->moveCaptionTitle(m_to, m_from); }
+
+private:
+  int m_from;
+  int m_to;
+  StoryBoard *m_storyBoard;
+};
+
+class UndoRenameCaption final : public QUndoCommand
+{
+public:
+  UndoRenameCaption(StoryBoard *storyBoard, int index, const QString &title)
+      : QUndoCommand(QStringLiteral("Rename Caption")), m_storyBoard(storyBoard), m_index(index), m_title(title),
+        m_titleBefore(storyBoard->getCaptionTitle(index))
+  {
+  }
+
+  void redo() override { m_storyBoard->setCaptionTitle(m_index, m_title); }
+  void undo() override { m_storyBoard->setCaptionTitle(m_index, m_titleBefore); }
+
+private:
+  StoryBoard *m_storyBoard;
+  int m_index;
+  QString m_title;
+  QString m_titleBefore;
+};
+
+void moveCaptionOf(StoryBoard *storyBoard, int from, int to)
+{
+  const int count = storyBoard ? storyBoard->getCaptionTitleCount() : 0;
+  if (from < 0 || from >= count || to < 0 || to >= count || !undoStack())
+    return;
+  undoStack()->push(new UndoMoveCaption(from, to, storyBoard));
+}
+
+void renameCaptionOf(StoryBoard *storyBoard, int index, const QString &title)
+{
+  const int count = storyBoard ? storyBoard->getCaptionTitleCount() : 0;
+  if (index < 0 || index >= count || !undoStack())
+    return;
+  undoStack()->push(new UndoRenameCaption(storyBoard, index, title));
+}
+}
+
+void moveCaption(int from, int to)
+{
+  moveCaptionOf(currentStoryBoard(), from, to);
+}
+
+void renameCaption(int index, const QString &title)
+{
+  renameCaptionOf(currentStoryBoard(), index, title);
+}
+
+void applyCaptionStyle(const QTextCharFormat &charFormat, const QTextBlockFormat &blockFormat,
+                       const std::set<int> &indices, bool applyBlockFormat)
+{
+  StoryBoard *storyBoard = currentStoryBoard();
+  if (!storyBoard)
+    return;
+  std::set<int> targets = indices;
+  if (targets.empty())
+    for (int i = 0; i < storyBoard->getPanelCount(); ++i)
+      targets.insert(i);
+  const int columns = storyBoard->getCaptionTitleCount();
+  bool changed = false;
+  for (int index : targets) {
+    Halvern::Panel *panel = storyBoard->getPanel(index);
+    if (!panel)
+      continue;
+    for (int j = 0; j < columns; ++j) {
+      PanelCaption *caption = panel->getCaption(j);
+      if (!caption)
+        continue;
+      QTextDocument document;
+      if (Qt::mightBeRichText(caption->text))
+        document.setHtml(caption->text);
+      else
+        document.setPlainText(caption->text);
+      // The whole text, also an empty one, takes the formats.
+      QTextCursor cursor(&document);
+      cursor.select(QTextCursor::Document);
+      if (applyBlockFormat)
+        cursor.mergeBlockFormat(blockFormat);
+      cursor.mergeCharFormat(charFormat);
+      // An empty text keeps the format with its paragraph, for what is typed into it.
+      if (cursor.selectedText().isEmpty())
+        cursor.mergeBlockCharFormat(charFormat);
+      caption->text = document.toHtml();
+      changed = true;
+    }
+  }
+  // The texts change without an undo step, so nothing else would tell that the storyboard needs saving.
+  if (changed)
+    TApp::instance()->getStoryBoardHandle()->setModified(true);
+}
+
+void installCaptionCommands()
+{
+  StoryBoard::setCaptionEditHandlers(renameCaptionOf, moveCaptionOf);
+}
