@@ -11,6 +11,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "vectorobjectselection.h"
 
 #include <QObject>
 #include <QUndoCommand>
@@ -385,10 +386,37 @@ void setCameraAnimationParams(Sketch *sketch, Camera *camera, int previousStartO
         {previousStartOffset, previousEndOffset, previousEaseIn, previousEaseOut}));
 }
 
+namespace
+{
+// Fit To Camera of a camera key the user has selected on the canvas: its frame, by the camera's fit. False when
+// the current selection is not such a key.
+bool fitToSelectedCameraKey()
+{
+  auto *selection = dynamic_cast<VectorObjectSelection *>(TApp::instance()->getSelectionHandle()->getSelection());
+  VectorObject *object = selection ? selection->getFirstObject() : nullptr;
+  if (!object || object->getType() != CameraType)
+    return false;
+  auto *camera = static_cast<Camera *>(object);
+  if (!camera->startSelected && !camera->endSelected)
+    return false;
+  const QRectF rect = (camera->endSelected ? camera->getEndPolygon(0) : camera->getStartPolygon(0)).boundingRect();
+  if (rect.width() <= 0 || rect.height() <= 0)
+    return true;
+  const QSize canvas = storyBoardHandle()->getCanvasSize();
+  const double scale =
+      storyBoardHandle()->isCameraVerticalFit() ? canvas.height() / rect.height() : canvas.width() / rect.width();
+  undoStack()->push(
+      new UndoSetViewMatrix(QObject::tr("Fit To Camera"), selection->getSketch(), fittedMatrix(rect, scale)));
+  return true;
+}
+}
+
 void fitToCamera()
 {
   StoryBoard *storyBoard = storyBoardHandle()->getStoryBoard();
   if (!storyBoard || !undoStack())
+    return;
+  if (fitToSelectedCameraKey())
     return;
   PanelSelection *selection = currentPanelSelection();
   if (!selection) {

@@ -18,6 +18,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "timeline.h"
 #include "toolhandle.h"
 #include "transitioncommands.h"
 #include "ttool.h"
@@ -301,38 +302,36 @@ void MainWindow::onAddFadeOutWhite()
 
 // A dissolve or wipe joins the first selected panel with the panel before it. The selected panel, not the
 // current one, is the later panel: the current panel may stand anywhere, and a transition between two panels
-// that are not neighbours would be dropped by the next structural edit.
-bool MainWindow::transitionPanels(Halvern::Panel *&from, Halvern::Panel *&to) const
+// that are not neighbours would be dropped by the next structural edit. The timeline rebuilds its panel data
+// whenever there is a panel before the selection.
+void MainWindow::addTransitionToSelection(const std::function<void(Halvern::Panel *, Halvern::Panel *)> &add)
 {
   PanelSelection *selection = application->getPanelSelection();
   StoryBoard *board = storyBoard();
   if (!board || selection->isEmpty())
-    return false;
+    return;
   const int first = selection->getFirstIndex();
   if (first <= 0)
-    return false;
-  from = board->getPanel(first - 1);
-  to = board->getPanel(first);
-  return from && to;
+    return;
+  Halvern::Panel *from = board->getPanel(first - 1);
+  Halvern::Panel *to = board->getPanel(first);
+  if (from && to)
+    add(from, to);
+  if (TimeLine *timeLine = application->getTimeLine())
+    timeLine->updatePanelData(false);
 }
 
 void MainWindow::onAddDissolve()
 {
-  Halvern::Panel *from = nullptr, *to = nullptr;
-  if (transitionPanels(from, to))
-    addDissolve(from, to);
+  addTransitionToSelection([](Halvern::Panel *from, Halvern::Panel *to) { addDissolve(from, to); });
 }
 
 void MainWindow::onAddWipeLeft()
 {
-  Halvern::Panel *from = nullptr, *to = nullptr;
-  if (transitionPanels(from, to))
-    addWipe(from, to, true);
+  addTransitionToSelection([](Halvern::Panel *from, Halvern::Panel *to) { addWipe(from, to, true); });
 }
 
 void MainWindow::onAddWipeRight()
 {
-  Halvern::Panel *from = nullptr, *to = nullptr;
-  if (transitionPanels(from, to))
-    addWipe(from, to, false);
+  addTransitionToSelection([](Halvern::Panel *from, Halvern::Panel *to) { addWipe(from, to, false); });
 }

@@ -226,8 +226,8 @@ private:
   void createActions();
   // Connects the actions of the panel, scene, layer, camera, caption and transition edits.
   void connectEditActions();
-  // The first selected panel and the one before it, for a dissolve or wipe; false when there is none.
-  bool transitionPanels(Halvern::Panel *&from, Halvern::Panel *&to) const;
+  // Runs a dissolve or wipe edit for the panel before the first selected panel and that panel.
+  void addTransitionToSelection(const std::function<void(Halvern::Panel *, Halvern::Panel *)> &add);
   void createMenus();
   void createToolBars();
   void buildToolBars();

@@ -5,7 +5,9 @@
 #include "selectionhandle.h"
 #include "sketch.h"
 #include "undoroundtrip.h"
+#include "vectorobjectselection.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 // Camera links, timing, view fitting, reversing and resetting, each checked by the undo round trip.
@@ -21,6 +23,8 @@ private slots:
   void fitToCamera_data();
   void fitToCamera();
   void fitToCameraOfSelectedPanels();
+  void fitToSelectedCameraKey_data();
+  void fitToSelectedCameraKey();
   void fitToCanvas();
   void resetRotationWithLinkedNeighbour();
   void resetAnimation();
@@ -150,6 +154,45 @@ void TestCameraCommands::fitToCameraOfSelectedPanels()
     QVERIFY(!sketch(f, 0)->viewMatrix.isIdentity());
     QVERIFY(sketch(f, 1)->viewMatrix.isIdentity());
     QVERIFY(!sketch(f, 2)->viewMatrix.isIdentity());
+  });
+}
+
+// A camera selected on the canvas with its start frame (40 x 30 at (0, 0)) and its end frame (20 x 15 at
+// (50, 40)); the key selected decides, the end key when both are, scaled by the camera's fit alone.
+void TestCameraCommands::fitToSelectedCameraKey_data()
+{
+  QTest::addColumn<bool>("startSelected");
+  QTest::addColumn<bool>("endSelected");
+  QTest::addColumn<bool>("verticalFit");
+  QTest::addColumn<QTransform>("expected");
+  QTest::newRow("start key, vertical fit") << true << false << true << QTransform(2, 0, 0, 2, 0, 0);
+  QTest::newRow("both keys take the end") << true << true << true << QTransform(4, 0, 0, 4, -200, -160);
+  QTest::newRow("end key, horizontal fit") << false << true << false << QTransform(4, 0, 0, 4, -200, -160);
+}
+
+void TestCameraCommands::fitToSelectedCameraKey()
+{
+  QFETCH(bool, startSelected);
+  QFETCH(bool, endSelected);
+  QFETCH(bool, verticalFit);
+  QFETCH(QTransform, expected);
+  CommandFixture f;
+  StoryBoard &board = f.install({{4}});
+  board.setVerticalFit(verticalFit);
+  Camera *c = camera(f, 0);
+  c->setStartScale(0.5);
+  c->setStartPos(QPointF(20, 15));
+  c->setEndScale(0.25);
+  c->setEndPos(QPointF(60, 47.5));
+  c->startSelected = startSelected;
+  c->endSelected = endSelected;
+  VectorObjectSelection selection;
+  const auto forget = qScopeGuard([] { TApp::instance()->getPanelSelection()->makeCurrent(); });
+  selection.makeCurrent();
+  selection.select(0, sketch(f, 0), true);
+  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Fit To Camera"), [&] { ::fitToCamera(); }, [&] {
+    QVERIFY2(ModelCheck::nearMatrix(sketch(f, 0)->viewMatrix, expected),
+             qPrintable(UndoCheck::matrixText(sketch(f, 0)->viewMatrix)));
   });
 }
 
