@@ -70,10 +70,6 @@ void MainWindow::connectEditActions()
       {fitToCameraAct, &MainWindow::onFitToCamera},
       {fitToCanvasAct, &MainWindow::onFitToCanvas},
       {fitSketchNoteAct, &MainWindow::onFitSketchNote},
-      {addTextCaptionAct, &MainWindow::onAddTextCaption},
-      {removeCaptionAct, &MainWindow::onRemoveCaption},
-      {addSketchCaptionAct, &MainWindow::onAddSketchCaption},
-      {removeSketchNoteAct, &MainWindow::onRemoveSketchCaption},
       {fadeInBlackAct, &MainWindow::onAddFadeInBlack},
       {fadeOutBlackAct, &MainWindow::onAddFadeOutBlack},
       {fadeInWhiteAct, &MainWindow::onAddFadeInWhite},
@@ -229,55 +225,6 @@ void MainWindow::onFitToCanvas()
 void MainWindow::onFitSketchNote()
 {
   fitSketchNote();
-}
-
-QMenu *MainWindow::getCaptionContextMenu(int captionIndex)
-{
-  currentCaptionIndex = captionIndex;
-  Halvern::Panel *panel = currentPanel();
-  addSketchCaptionAct->setEnabled(panel && !panel->hasSketchNote());
-  StoryBoard *board = storyBoard();
-  if (!board)
-    return nullptr;
-  return currentCaptionIndex < board->getCaptionTitleCount() ? captionMenu : sketchNoteMenu;
-}
-
-// The caption column edits change the storyboard directly, without an undo step; they still make it count as
-// modified, so that closing the window asks to save them.
-void MainWindow::onAddTextCaption()
-{
-  StoryBoard *board = storyBoard();
-  if (!board)
-    return;
-  board->insertCaptionTitle(currentCaptionIndex, QString());
-  application->getStoryBoardHandle()->notifyStoryBoardChanged();
-}
-
-void MainWindow::onRemoveCaption()
-{
-  StoryBoard *board = storyBoard();
-  if (!board || board->getCaptionTitleCount() <= 1)
-    return;
-  board->removeCaptionTitle(currentCaptionIndex);
-  application->getStoryBoardHandle()->notifyStoryBoardChanged();
-}
-
-void MainWindow::onAddSketchCaption()
-{
-  Halvern::Panel *panel = currentPanel();
-  if (!panel || panel->hasSketchNote())
-    return;
-  panel->createSketchNote();
-  application->getStoryBoardHandle()->notifyStoryBoardChanged();
-}
-
-void MainWindow::onRemoveSketchCaption()
-{
-  Halvern::Panel *panel = currentPanel();
-  if (!panel || !panel->hasSketchNote())
-    return;
-  panel->removeSketchNote();
-  application->getStoryBoardHandle()->notifyStoryBoardChanged();
 }
 
 void MainWindow::onAddFadeInBlack()

@@ -128,10 +128,6 @@ public:
   // Warns when another document in the target folder shares the side folder; false when the user cancels.
   bool sharedSideFolderAccepted(const QString &path);
 
-  // The caption tab whose context menu is open; the caption actions act on it. Returns the menu to show:
-  // the caption menu for a caption column, the sketch-note menu for the tab after them, none without a
-  // storyboard.
-  QMenu *getCaptionContextMenu(int captionIndex);
   // Where a split of the current panel cuts its captions: the column and character position of the first
   // caption editor with a text selection. The panel view supplies it; without one Split Panel does nothing.
   using CaptionSplitPoint = std::function<bool(int *column, int *position)>;
@@ -188,11 +184,6 @@ public slots:
   void onFitToCamera();
   void onFitToCanvas();
   void onFitSketchNote();
-  // Caption columns and the sketch note, at the caption tab whose menu is open.
-  void onAddTextCaption();
-  void onRemoveCaption();
-  void onAddSketchCaption();
-  void onRemoveSketchCaption();
   // Transitions of the current panel, and between the first selected panel and the one before it.
   void onAddFadeInBlack();
   void onAddFadeOutBlack();
@@ -270,7 +261,6 @@ private:
   QActionGroup *colorPresetGroup = nullptr;
   QActionGroup *brushPresetGroup = nullptr;
   ThumbnailsScene *thumbnailsScene = nullptr;
-  int currentCaptionIndex = 0;
   CaptionSplitPoint captionSplitPoint;
   QMenu *captionMenu = nullptr;
   int currentCaptionIndex = -1;
