@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QMutexLocker>
+#include <QSet>
 #include <QPainter>
 
 namespace
@@ -25,6 +26,18 @@ TImageCache *cache()
   return TImageCache::instance();
 }
 
+QMutex &registryMutex()
+{
+  static QMutex mutex;
+  return mutex;
+}
+
+QSet<Layer *> &registry()
+{
+  static QSet<Layer *> layers;
+  return layers;
+}
+
 // A placement that no layer owns, returned for positions other than start and end.
 const Placement &outOfRangePlacement()
 {
@@ -37,18 +50,21 @@ Layer::Layer(const TFilePath &imageFile, const Placement &placement, bool isBack
   : startPlacement(placement), endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
     canvasSize(currentCanvasSize()), imageFile(imageFile), savedImageFile(imageFile.getQString())
 {
+  registerLayer();
 }
 
 Layer::Layer(const QImage &image, const Placement &placement, bool isBackground)
   : startPlacement(placement), endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
     canvasSize(currentCanvasSize()), imageState(ImageLoaded), isFullCanvas(true)
 {
+  registerLayer();
   cache()->add(cacheId, image, true);
 }
 
 Layer::Layer(const QSize &size, bool isBackground)
   : isBackground(isBackground), canvasSize(currentCanvasSize()), imageState(ImageLoaded), isFullCanvas(true)
 {
+  registerLayer();
   if (!cache()->isCached(cacheId))
     cache()->add(cacheId, blankRaster(size), true);
 }
@@ -57,6 +73,7 @@ Layer::Layer(bool isBackground)
   : name(defaultLayerName), isBackground(isBackground), canvasSize(currentCanvasSize()), imageState(ImageModified),
     isFullCanvas(true)
 {
+  registerLayer();
   if (!cache()->isCached(cacheId))
     cache()->add(cacheId, QImage(canvasSize, QImage::Format_ARGB32_Premultiplied), true);
   clear();
@@ -64,7 +81,24 @@ Layer::Layer(bool isBackground)
 
 Layer::~Layer()
 {
+  {
+    QMutexLocker locker(&registryMutex());
+    registry().remove(this);
+  }
   cache()->remove(cacheId);
+}
+
+void Layer::registerLayer()
+{
+  QMutexLocker locker(&registryMutex());
+  registry().insert(this);
+}
+
+void Layer::forEachLayer(const std::function<void(Layer *)> &visit)
+{
+  QMutexLocker locker(&registryMutex());
+  for (Layer *layer : std::as_const(registry()))
+    visit(layer);
 }
 
 QImage Layer::blankRaster(const QSize &size) const

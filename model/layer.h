@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 class QPainter;
@@ -81,6 +82,9 @@ public:
   void rotatePlacement(double angle, int which);
 
   QString getName() const { return name; }
+  // Calls visit for every layer alive, wherever it is held (a document, an undo step, a copy); no layer is made
+  // or destroyed meanwhile. A save uses it to keep the pixels of layers outside the document it writes.
+  static void forEachLayer(const std::function<void(Layer *)> &visit);
   // A new layer with this one's pixels, placements, flags and timing, but no file and not background.
   Layer *clone();
 
@@ -120,6 +124,7 @@ private:
   QImage blankRaster(const QSize &size) const;
   QPoint bboxCenter() const;
   Placement *editablePlacement(int which);
+  void registerLayer();
 
   // Serialises the lazy load so that the GUI thread and a worker do not both read the file.
   QMutex m_loadMutex;

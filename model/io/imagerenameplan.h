@@ -5,9 +5,10 @@
 
 class SideFolderJournal;
 
-// The renames of pictures already in the side folder that a save over the document's own file performs
-// before it writes, ordered so that no picture still needed is overwritten: chains run from their end, and a
-// cycle is broken through a temporary file "swap.dat".
+// The renames of pictures already in the side folder that a save over the document's own file performs. They
+// are handed to the save's journal, which carries them out in its final step, after every new picture has been
+// written: each old picture first goes aside to a fresh name and then to its new one, so that chains and cycles
+// of renames never overwrite a picture still needed.
 class ImageRenamePlan
 {
 public:
@@ -17,8 +18,8 @@ public:
   void add(const QString &oldPath, const QString &newPath);
   bool isEmpty() const { return m_forwardRenames.isEmpty(); }
 
-  // Performs the renames through the journal and empties the plan; false at the first failure, with the
-  // journal's error text (the journal can then undo the renames made so far).
+  // Hands the renames to the journal and empties the plan; false when the journal refuses one, with the
+  // journal's error text.
   bool execute(SideFolderJournal &journal);
 
 private:

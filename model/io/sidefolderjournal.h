@@ -1,17 +1,36 @@
 #pragma once
 
 #include <QList>
-#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class QFile;
 
 // The error text of a file that cannot be written, with the reason the system or the program gives.
 QString cannotWriteFileText(const QString &path, const QString &reason);
 
-// Every change a save makes inside a side folder goes through this journal, so that a save that fails half
-// way can put the folder back as it was and the previous document stays whole. A file that would be replaced
-// or deleted is first moved aside to a backup name; commit() deletes the backups, rollback() undoes every step
-// in reverse order. Paths outside the folder are refused.
+// What opening a document did about a save of it that was interrupted (a crash, a power cut).
+enum class InterruptedSave
+{
+  None,      // there was none
+  Finished,  // the new document was complete: its last steps were done
+  RolledBack // the new document was not complete: the previous one was put back
+};
+
+// Every change a save makes inside a side folder goes through this journal, so that a save interrupted at any
+// moment leaves either the previous document or the new one, whole.
+//
+// While the save writes, nothing that exists is touched: new files (pictures, sounds, the new XML document)
+// are written under temporary names beside their places, and renames and deletions are only recorded. commit()
+// then performs the short final step: it writes the journal file beside the side folder, moves every file that
+// is renamed, replaced or deleted aside to a fresh name, puts the moved and new files in their places, replaces
+// the document file (the moment the new document exists) and deletes what was moved aside. Because every name a
+// step moves from or to is unique within the step list, whether a step was done is told by which of its two
+// names exists; recover() uses that to finish or roll back an interrupted save. rollback() undoes a save that
+// failed in this process. Paths outside the folder are refused.
 class SideFolderJournal
 {
 public:
@@ -22,18 +41,29 @@ public:
   SideFolderJournal(const SideFolderJournal &) = delete;
   SideFolderJournal &operator=(const SideFolderJournal &) = delete;
 
-  // Renames a file, replacing the destination (which is kept aside until commit).
+  // Renames a file at commit, replacing the destination.
   bool rename(const QString &from, const QString &to);
-  // Deletes a file at commit; until then it is only moved aside.
+  // Deletes a file at commit.
   bool remove(const QString &path);
-  // Writes bytes to a file, replacing any file of that name.
+  // Writes bytes now under a temporary name; commit puts them at the path, replacing any file there.
   bool writeFile(const QString &path, const QByteArray &bytes);
-  // Copies a file from anywhere into the folder; the destination must not exist.
+  // Copies a file from anywhere now under a temporary name; commit puts it at the path, which must not exist.
   bool copyInto(const QString &source, const QString &to);
+  // The document file that commit replaces with the complete new version written at writtenPath (made with
+  // documentTempPath), as the step that makes the new document.
+  bool setDocument(const QString &documentPath, const QString &writtenPath);
+  // Flushes a file written in full and brings it to the disk; false with the system's reason.
+  static bool syncWrittenFile(QFile &file, QString *reason);
+  // The temporary name beside a document under which its new version is written.
+  static QString documentTempPath(const QString &documentPath);
 
-  // Whether steps wait for commit() or rollback().
-  bool hasPendingSteps() const { return !m_steps.isEmpty(); }
-  void commit();
+  // Whether anything waits for commit() or rollback().
+  bool hasPendingSteps() const;
+  // The temporary file that the commit puts at a path, or an empty text.
+  QString pendingFileFor(const QString &path) const;
+  // Whether a path is renamed away or deleted by the commit.
+  bool isMovedOrRemoved(const QString &path) const;
+  bool commit();
   // True when every step could be undone.
   bool rollback();
 
@@ -41,20 +71,41 @@ public:
   QString folder() const { return m_folder; }
   bool isInside(const QString &path) const;
 
+  // The journal file of a side folder: beside it, named after it.
+  static QString journalPathFor(const QString &folder);
+  // Finishes or rolls back a save of the side folder's document that was interrupted, as its journal file
+  // says; without a journal, removes the temporary files an interrupted save left (in the folder, and the
+  // document's own when its path is given). The journal file is outside
+  // input: only plain names inside the folder (and the document's temporary file) are ever touched.
+  static InterruptedSave recover(const QString &folder, const QString &documentPath, QString *errorText = nullptr);
+  // The message that tells the user what recover() did for a document.
+  static QString recoveryMessage(InterruptedSave what, const QString &documentPath);
+
+  // For tests of interrupted saves: the hook is asked before every step of every save (counting from 1) and
+  // stops the save dead where it answers false, as a crash there would: nothing after it runs, nothing is
+  // undone. Null removes the hook; setting it starts the count anew.
+  static void setStepHook(const std::function<bool(int step)> &hook);
+  static bool wasStoppedByHook();
+
 private:
-  enum StepKind { Renamed, MovedAside, Created };
-  struct Step
+  struct Move
   {
-    StepKind kind;
     QString from;
     QString to;
   };
 
-  bool moveAsideIfPresent(const QString &path);
+  bool step();
   bool fail(const QString &text);
+  QString freshName(const QString &prefix);
+  bool writeJournalFile(const QList<Move> &asides, const QList<Move> &places) const;
+  void forget();
 
   QString m_folder;
-  QList<Step> m_steps;
+  QList<Move> m_renames;
+  QStringList m_removals;
+  QList<Move> m_puts;  // temporary file -> place
+  QString m_documentPath;
+  QString m_documentTemp;
+  QSet<QString> m_reservedNames;
   QString m_error;
-  int m_backupCounter = 0;
 };

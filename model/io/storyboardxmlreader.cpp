@@ -10,6 +10,7 @@
 #include "notesstore.h"
 #include "panel.h"
 #include "scene.h"
+#include "sidefolderjournal.h"
 #include "sketch.h"
 #include "storyboard.h"
 #include "storyboardxmlvalues.h"
@@ -106,7 +107,7 @@ struct StoryboardXmlReader::TransitionValues
 };
 
 StoryboardXmlReader::StoryboardXmlReader(StoryBoard *storyboard, const QFileInfo &file)
-  : storyboard(storyboard), m_sideFolder(file)
+  : storyboard(storyboard), m_sideFolder(file), m_documentPath(file.absoluteFilePath())
 {
 }
 
@@ -123,6 +124,10 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
     raiseError(QObject::tr("There is no storyboard to read into."));
     return false;
   }
+  // A save of this document that was interrupted is finished or undone before any picture is read; the file
+  // itself is already the right one (it is replaced only by the save's last step), so the device reads on.
+  // The caller tells the user what was done (interruptedSave()).
+  m_interruptedSave = SideFolderJournal::recover(m_sideFolder.path(), m_documentPath);
   setDevice(device);
   sceneCount = 0;
   audioStripCount = 0;
@@ -131,6 +136,7 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
   readDocument();
 
   if (hasError()) {
+    removeAddedAudioStrips();
     // The caller drops the partly read storyboard, and with it the objects read into it.
     currentScene = nullptr;
     currentPanel = nullptr;
@@ -146,6 +152,16 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
   m_progressBegun = false;
   QPixmapCache::clear();
   return !hasError();
+}
+
+void StoryboardXmlReader::removeAddedAudioStrips()
+{
+  // A failed read leaves the timeline as it was: the strips it added go again, last first.
+  AudioTrackStore *tracks = AudioTrackStore::instance();
+  currentAudioStrip = nullptr;
+  while (tracks && !m_addedAudioStrips.isEmpty())
+    tracks->removeAudioStrip(m_addedAudioStrips.takeLast());
+  m_addedAudioStrips.clear();
 }
 
 void StoryboardXmlReader::readDocument()
@@ -490,6 +506,8 @@ void StoryboardXmlReader::readAudioStrip()
   const double volume = readRealAttribute(*this, QStringLiteral("volume"));
   AudioTrackStore *tracks = AudioTrackStore::instance();
   currentAudioStrip = tracks ? tracks->addAudioStrip(name, visible, enabled, volume) : nullptr;
+  if (currentAudioStrip)
+    m_addedAudioStrips.append(currentAudioStrip);
   readChildrenNamed(*this, QLatin1String("SoundSequence"), [this] { readSoundSequence(); });
   advanceProgress();
 }
@@ -624,6 +642,11 @@ void StoryboardXmlReader::readLayer()
 
 void StoryboardXmlReader::readArrow()
 {
+  readArrowInto(currentSketch);
+}
+
+void StoryboardXmlReader::readArrowInto(Sketch *sketch)
+{
   QPointF start, mid, end, edge;
   QString text;
   int borderSize = 1;
@@ -649,6 +672,8 @@ void StoryboardXmlReader::readArrow()
       return false;
     return true;
   });
+  if (!sketch)
+    return;
   auto *arrow = new Arrow();
   arrow->setStart(start);
   arrow->setMid(mid);
@@ -659,12 +684,14 @@ void StoryboardXmlReader::readArrow()
   arrow->setEndWidth(endWidth);
   arrow->ArrowText = text;
   arrow->BorderSize = borderSize;
-  currentSketch->appendObject(arrow);
+  sketch->appendObject(arrow);
 }
 
 void StoryboardXmlReader::readCamera()
 {
   QPointF startPos, endPos, controlPoint;
+  // A key is there when its element is, wherever it lies: a frame centred on the canvas origin is a key too.
+  bool hasStart = false, hasEnd = false;
   bool hasLinearPath = true, startLinked = false, endLinked = false;
   QString startLabel, endLabel;
   double startScale = 0, endScale = 0, startAngle = 0, endAngle = 0;
@@ -672,11 +699,13 @@ void StoryboardXmlReader::readCamera()
   readChildElements(*this, [&](QStringView name) {
     if (timing.readChild(name, *this))
       return true;
-    if (name == QLatin1String("StartPos"))
+    if (name == QLatin1String("StartPos")) {
       startPos = readAttributeElement(*this, readPointAttributes);
-    else if (name == QLatin1String("EndPos"))
+      hasStart = true;
+    } else if (name == QLatin1String("EndPos")) {
       endPos = readAttributeElement(*this, readPointAttributes);
-    else if (name == QLatin1String("curveControlPoint"))
+      hasEnd = true;
+    } else if (name == QLatin1String("curveControlPoint"))
       controlPoint = readAttributeElement(*this, readPointAttributes);
     else if (name == QLatin1String("hasLinearPath"))
       hasLinearPath = readFlagText(*this);
@@ -706,12 +735,12 @@ void StoryboardXmlReader::readCamera()
   camera->curveControlPoint = controlPoint;
   camera->StartLabel = startLabel;
   camera->EndLabel = endLabel;
-  if (!startPos.isNull()) {
+  if (hasStart) {
     camera->setStartScale(startScale);
     camera->setStartAngle(startAngle);
     camera->setStartPos(startPos);
   }
-  if (!endPos.isNull()) {
+  if (hasEnd) {
     camera->setEndScale(endScale);
     camera->setEndAngle(endAngle);
     camera->setEndPos(endPos);
@@ -763,6 +792,10 @@ void StoryboardXmlReader::readXSheetSketch()
       readXSheetLayer();
     else if (name == QLatin1String("Thumb"))
       readThumb();
+    else if (name == QLatin1String("Arrow"))
+      readArrowInto(currentPageSketch);
+    else if (name == QLatin1String("Text"))
+      readTextInto(currentPageSketch);
     else
       return false;
     return true;
@@ -781,6 +814,11 @@ void StoryboardXmlReader::readXSheetLayer()
 
 void StoryboardXmlReader::readText()
 {
+  readTextInto(currentSketch);
+}
+
+void StoryboardXmlReader::readTextInto(Sketch *sketch)
+{
   QRectF rect;
   QString html;
   readChildElements(*this, [&](QStringView name) {
@@ -792,11 +830,13 @@ void StoryboardXmlReader::readText()
       return false;
     return true;
   });
+  if (!sketch)
+    return;
   auto *text = new Text();
   text->setHtml(html);
   // The stored box wins over the size the document would take.
   text->setRect(rect);
-  currentSketch->appendObject(text);
+  sketch->appendObject(text);
 }
 
 void StoryboardXmlReader::readThumb()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "sidefolder.h"
+#include "sidefolderjournal.h"
 
 #include <QFileInfo>
+#include <QList>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -44,6 +46,9 @@ public:
   // Progress is reported only when a reporter is given; the caller keeps ownership.
   void setProgress(FileProgress *progress) { m_progress = progress; }
 
+  // What the last read did about an interrupted save of the document it found.
+  InterruptedSave interruptedSave() const { return m_interruptedSave; }
+
   // The full path of a picture or sound named in the file; empty for a name that is not a plain file name.
   QString sideImagePath(const QString &name) const;
 
@@ -76,9 +81,13 @@ public:
 private:
   struct TransitionValues;
   TransitionValues readTransitionValues();
+  // An arrow or a text box appended to the given sketch: a panel's drawing or an exposure-sheet page.
+  void readArrowInto(Sketch *sketch);
+  void readTextInto(Sketch *sketch);
   void readDocument();
   void advanceProgress();
   void giveSketchContent(Sketch *sketch);
+  void removeAddedAudioStrips();
 
   StoryBoard *storyboard;
   Halvern::Scene *currentScene = nullptr;
@@ -97,5 +106,9 @@ private:
   int audioStripCount = 0;
 
   SideFolder m_sideFolder;
+  QString m_documentPath;
+  InterruptedSave m_interruptedSave = InterruptedSave::None;
   qint64 m_totalFrames = 0;
+  // The audio strips this read added to the timeline, removed again when the read fails.
+  QList<AudioTrack *> m_addedAudioStrips;
 };

@@ -14,13 +14,17 @@
 #include "soundsequence.h"
 #include "storyboard.h"
 #include "storyboardxmlvalues.h"
+#include "timagecache.h"
 #include "textbox.h"
 #include "transition.h"
 #include "xsheetpage.h"
 #include "xsheetthumb.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QRegularExpression>
 #include <QFile>
+#include <QFileDevice>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -74,6 +78,8 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
   : m_storyboard(storyboard), m_fileInfo(file), m_sideFolder(file)
 {
   setAutoFormatting(true);
+  // A save of this folder that was interrupted is finished or undone before anything else touches it.
+  SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath());
   m_folderReady = m_sideFolder.make(&m_error);
   m_journal = std::make_unique<SideFolderJournal>(m_sideFolder.path());
   assignImagePaths();
@@ -81,8 +87,8 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
 
 StoryboardXmlWriter::~StoryboardXmlWriter()
 {
-  // Renames planned but never followed by a written document are undone, and the layers look for their
-  // pictures where they were.
+  // New files written but never put in place are removed, and the layers look for their pictures where they
+  // were.
   if (m_journal->hasPendingSteps())
     undoSave();
 }
@@ -93,16 +99,49 @@ void StoryboardXmlWriter::undoSave()
   m_journal->rollback();
 }
 
+void StoryboardXmlWriter::keepPixelsOfLayersOutsideTheDocument()
+{
+  QSet<const Layer *> inDocument;
+  for (const PictureSlot &slot : std::as_const(m_slots))
+    inDocument.insert(slot.layer.getPointer());
+  // A layer that left the document (kept by an undo step or a copy) may come back later; its picture file is
+  // about to be moved, replaced or removed, so it keeps its pixels in memory from now on and is written anew
+  // when it comes back.
+  Layer::forEachLayer([&](Layer *layer) {
+    if (inDocument.contains(layer))
+      return;
+    if (!m_sideFolder.contains(layer->imageFile.getQString()) && !m_sideFolder.contains(layer->savedImageFile))
+      return;
+    layer->getRaster(false);
+    layer->imageFile = TFilePath();
+    layer->savedImageFile.clear();
+    layer->imageState = ImageModified;
+  });
+}
+
 bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
 {
+  if (ok) {
+    // Thumbnail workers load pictures lazily from the layers' files; none may run while the files move.
+    QThreadPool::globalInstance()->waitForDone();
+    keepPixelsOfLayersOutsideTheDocument();
+    if (!m_journal->commit())
+      ok = fail(m_journal->errorString());
+  }
   if (!ok) {
     undoSave();
     return false;
   }
+  // Every picture now stands at its new name: layers whose pixels are not loaded read them from there.
+  for (const SavedPicture &saved : std::as_const(m_savedPictures)) {
+    saved.layer->savedImageFile = saved.path;
+    saved.layer->imageFile = TFilePath(saved.path);
+    if (saved.written)
+      saved.layer->imageState = ImageLoaded;
+  }
   // The export takes nothing of the document's own picture bookkeeping.
   if (v33)
     restoreBookkeeping();
-  m_journal->commit();
   return true;
 }
 
@@ -113,12 +152,12 @@ bool StoryboardXmlWriter::fail(const QString &text)
   return false;
 }
 
-void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath)
+void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath, bool croppedOnWrite)
 {
   if (!layer)
     return;
   m_slots.append({layer, layer->imageFile.getQString(), layer->savedImageFile, layer->nextImageFile,
-                  layer->imageState.load()});
+                  layer->imageState.load(), croppedOnWrite && !layer->isBackground});
   layer->nextImageFile = nextPath;
   // A picture stored in another format is written anew as PNG; its old file stays where it is.
   if (!layer->savedImageFile.isEmpty()
@@ -139,7 +178,7 @@ void StoryboardXmlWriter::assignImagePaths()
       Sketch *sketch = panels[k]->getSketch();
       const int layerCount = sketch ? sketch->getLayerCount() : 0;
       for (int j = 0; j < layerCount; ++j)
-        addPictureSlot(sketch->getLayer(j), m_sideFolder.layerImagePath(i + 1, k + 1, j + 1));
+        addPictureSlot(sketch->getLayer(j), m_sideFolder.layerImagePath(i + 1, k + 1, j + 1), true);
       Sketch *note = panels[k]->hasSketchNote() ? panels[k]->getSketchNote() : nullptr;
       if (note && note->getLayerCount() > 0)
         addPictureSlot(note->getLayer(0), m_sideFolder.sketchNoteImagePath(i + 1, k + 1, layerCount));
@@ -163,36 +202,75 @@ void StoryboardXmlWriter::restoreBookkeeping()
   }
 }
 
+bool StoryboardXmlWriter::cropKeepsStoredPicture(Layer *layer)
+{
+  // Where the picture stands on the canvas and its size, as the file records them with the "bbox".
+  const auto extent = [layer] {
+    return QRect(layer->isFullCanvas ? QPoint(0, 0) : layer->bbox.topLeft(), layer->getImageSize());
+  };
+  const QRect before = extent();
+  // The same steps as writeLayer: a layer without a box (an older file) is widened to the canvas and cropped
+  // to what is drawn, which moves its picture's corner.
+  if (layer->bbox.isEmpty())
+    layer->expandToCanvas();
+  layer->cropToBBox();
+  return extent() == before;
+}
+
 bool StoryboardXmlWriter::planImageRenames()
 {
   if (!m_storyboard || !m_folderReady)
     return false;
   m_picturesInPlace.clear();
+  // A picture file stands for one layer only: a second layer naming it (a damaged or hand-made file) is
+  // written from its own pixels, read before anything moves.
+  QSet<QString> claimed;
   for (const PictureSlot &slot : std::as_const(m_slots)) {
     Layer *layer = slot.layer.getPointer();
     const QString oldPath = layer->savedImageFile;
     const QString newPath = layer->nextImageFile;
-    // Only pictures of this side folder are ever moved or deleted; a name pointing elsewhere is left alone.
+    // Only pictures of this side folder are ever moved; a name pointing elsewhere is left alone.
     if (oldPath.isEmpty() || !m_sideFolder.contains(oldPath) || !QFileInfo(oldPath).isFile())
       continue;
-    if (layer->imageState == ImageModified) {
-      if (!SideFolder::isSameFile(oldPath, newPath) && !m_journal->remove(oldPath))
-        return fail(m_journal->errorString());
+    // A modified layer is written anew; its old file goes unless another layer takes it.
+    if (layer->imageState == ImageModified)
       continue;
-    }
+    const QString key = QDir::cleanPath(QFileInfo(oldPath).absoluteFilePath());
+    // Pixels not loaded yet are read from the layer's file: only when that is this picture can the picture
+    // stand for them.
+    const bool pixelsFromThisFile = TImageCache::instance()->isCached(layer->cacheId)
+                                    || SideFolder::isSameFile(layer->imageFile.getQString(), oldPath);
+    if (claimed.contains(key) || !pixelsFromThisFile)
+      continue;
+    // A picture that the save crops anew is no longer the file's picture: it is written.
+    if (slot.croppedOnWrite && !cropKeepsStoredPicture(layer))
+      continue;
+    claimed.insert(key);
     m_picturesInPlace.insert(layer);
     if (!SideFolder::isSameFile(oldPath, newPath))
-      m_renamePlan.add(QFileInfo(oldPath).absoluteFilePath(), QFileInfo(newPath).absoluteFilePath());
+      m_renamePlan.add(key, QFileInfo(newPath).absoluteFilePath());
   }
-  // Thumbnail workers load pictures lazily from the layers' files; none may run while the files move.
-  QThreadPool::globalInstance()->waitForDone();
   if (!m_renamePlan.execute(*m_journal))
     return fail(m_journal->errorString());
-  // Layers whose pixels are still only on disk find them under the new names from now on, even if a view
-  // draws them before the XML is written.
-  for (Layer *layer : std::as_const(m_picturesInPlace))
-    layer->imageFile = TFilePath(layer->nextImageFile);
   return true;
+}
+
+void StoryboardXmlWriter::removeUnnamedPictures()
+{
+  QSet<QString> named;
+  for (const PictureSlot &slot : std::as_const(m_slots))
+    named.insert(QDir::cleanPath(QFileInfo(slot.layer->nextImageFile).absoluteFilePath()));
+  // Only names this writer gives are taken for its own: pictures of other kinds or formats stay.
+  const QRegularExpression ownName(QStringLiteral("^%1_(SN_|xsheet_)?\\d+_\\d+(_\\d+)?\\.png$")
+                                       .arg(QRegularExpression::escape(m_sideFolder.baseName())));
+  const QStringList names = QDir(m_sideFolder.path()).entryList(QDir::Files);
+  for (const QString &name : names) {
+    const QString path = m_sideFolder.filePath(name);
+    if (path.isEmpty() || !ownName.match(name).hasMatch() || named.contains(QDir::cleanPath(path))
+        || m_journal->isMovedOrRemoved(path))
+      continue;
+    m_journal->remove(path);
+  }
 }
 
 void StoryboardXmlWriter::advanceProgress(int value)
@@ -213,24 +291,37 @@ bool StoryboardXmlWriter::writeStoryboardV33(QIODevice *device, bool onlyModifie
 
 bool StoryboardXmlWriter::saveThroughFile(bool onlyModifiedImages, bool v33)
 {
+  // The new document is written beside the file under a temporary name; the journal's final step puts it in
+  // place, so the file holds the previous document whole until the new one is complete with its pictures.
   const QString path = m_fileInfo.absoluteFilePath();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-    return fail(cannotWriteFileText(path, file.errorString()));
+  if (QFileInfo(path).isDir()) {
+    fail(cannotWriteFileText(path, QObject::tr("A folder has that name")));
+    return finishSave(false, v33);
+  }
+  const QString temp = SideFolderJournal::documentTempPath(path);
+  QFile file(temp);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    fail(cannotWriteFileText(path, file.errorString()));
+    return finishSave(false, v33);
+  }
+  if (QFileInfo::exists(path))
+    file.setPermissions(QFile::permissions(path));
   bool ok = writeDocument(&file, onlyModifiedImages, v33);
-  if (ok && !file.commit())
-    ok = fail(cannotWriteFileText(path, file.errorString()));
-  if (!ok)
-    file.cancelWriting();
+  QString reason;
+  if (ok && !SideFolderJournal::syncWrittenFile(file, &reason))
+    ok = fail(cannotWriteFileText(path, reason));
+  file.close();
+  if (ok && !m_journal->setDocument(path, temp))
+    ok = fail(m_journal->errorString());
+  if (!ok && !SideFolderJournal::wasStoppedByHook())
+    QFile::remove(temp);
   return finishSave(ok, v33);
 }
 
 bool StoryboardXmlWriter::saveToFile(bool onlyModifiedImages)
 {
-  if (onlyModifiedImages && !planImageRenames()) {
-    undoSave();
-    return false;
-  }
+  if (onlyModifiedImages && !planImageRenames())
+    return finishSave(false, false);
   return saveThroughFile(onlyModifiedImages, false);
 }
 
@@ -244,6 +335,7 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   m_onlyModifiedImages = onlyModifiedImages;
   m_v33 = v33;
   m_pendingPictures.clear();
+  m_savedPictures.clear();
   m_writtenImageCount = 0;
   if (!m_storyboard)
     return fail(QObject::tr("There is no storyboard to save."));
@@ -294,10 +386,16 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   writeEndDocument();
 
   bool ok = m_error.isEmpty();
-  if (ok && hasError())
+  // A file keeps the end of the document in its buffer: only writing it out shows a full disk.
+  auto *file = qobject_cast<QFileDevice *>(device);
+  if (ok && (hasError() || (file && !file->flush())))
     ok = fail(cannotWriteFileText(m_fileInfo.absoluteFilePath(), device->errorString()));
   if (ok)
     ok = writePendingPictures();
+  // The side folder keeps only the pictures the new document names (a document exported in the older form
+  // may share the folder, so the export removes nothing).
+  if (ok && !v33)
+    removeUnnamedPictures();
   if (m_progress)
     m_progress->end();
   setDevice(nullptr);
@@ -339,8 +437,6 @@ bool StoryboardXmlWriter::writePendingPictures()
         return fail(cannotWriteFileText(picture.path, QObject::tr("The picture cannot be encoded")));
       if (!m_journal->writeFile(picture.path, result.bytes))
         return fail(m_journal->errorString());
-      picture.layer->imageState = ImageLoaded;
-      picture.layer->imageFile = TFilePath(picture.path);
       ++m_writtenImageCount;
     }
   }
@@ -353,17 +449,15 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer, int quality)
   // A layer that was given no place in the side folder keeps the file it has.
   if (path.isEmpty())
     return QFileInfo(layer->savedImageFile).fileName();
-  // A picture that the renames did not bring to its new name (its old file was missing, or no renames were
-  // planned) is written from what the layer shows rather than left naming a missing or stale file.
+  // A picture that the renames do not bring to its new name (its old file was missing or shared, or no
+  // renames were planned) is written from what the layer shows rather than left naming a missing or stale
+  // file. Its pixels are read now, while every old file is still where it was; the layer is pointed at its
+  // new file only once the save has put it there.
   const bool mustWrite = !m_onlyModifiedImages || layer->imageState == ImageModified
                          || !m_picturesInPlace.contains(layer);
-  layer->savedImageFile = path;
-  // A picture still to be written may have to be loaded from its old file first, so its layer is pointed at
-  // the new file only once the picture is there.
   if (mustWrite)
     m_pendingPictures.append({layer, path, quality});
-  else
-    layer->imageFile = TFilePath(path);
+  m_savedPictures.append({layer, path, mustWrite});
   return QFileInfo(path).fileName();
 }
 
@@ -379,10 +473,15 @@ QString StoryboardXmlWriter::copySoundFile(const QString &soundPath)
     return name;
   if (!source.isFile())
     return QFileInfo::exists(target) ? name : QString();
-  // Another sound of the same name already in the folder keeps its name; this one gets a free one.
+  // Another sound of the same name already in the folder (or copied there by this save) keeps its name; this
+  // one gets a free one.
   int counter = 1;
-  while (QFileInfo::exists(target)) {
-    if (sameFileContent(target, soundPath))
+  for (;;) {
+    const QString pending = m_journal->pendingFileFor(target);
+    const QString existing = !pending.isEmpty() ? pending : QFileInfo::exists(target) ? target : QString();
+    if (existing.isEmpty())
+      break;
+    if (sameFileContent(existing, soundPath))
       return QFileInfo(target).fileName();
     target = m_sideFolder.filePath(QStringLiteral("%1_%2.%3")
                                        .arg(xmlSafeText(source.completeBaseName()))
@@ -582,30 +681,37 @@ void StoryboardXmlWriter::writeAnimationStrip(int index, bool visible)
   writeAttribute(QStringLiteral("visible"), QString::number(visible ? 1 : 0));
 }
 
+bool StoryboardXmlWriter::writeDrawnObject(VectorObject *object)
+{
+  if (object && object->getType() == ArrowType) {
+    Arrow *arrow = static_cast<Arrow *>(object);
+    writeStartElement(QStringLiteral("Arrow"));
+    writeStringElement(*this, QStringLiteral("ArrowText"), arrow->ArrowText);
+    writeIntElement(*this, QStringLiteral("BorderSize"), arrow->BorderSize);
+    writePointElement(*this, QStringLiteral("Start"), arrow->getStart());
+    writePointElement(*this, QStringLiteral("Mid"), arrow->getMid());
+    writePointElement(*this, QStringLiteral("End"), arrow->getEnd());
+    writePointElement(*this, QStringLiteral("Edge"), arrow->getEdge());
+    writeRealElement(*this, QStringLiteral("StartWidth"), arrow->getStartWidth());
+    writeRealElement(*this, QStringLiteral("EndWidth"), arrow->getEndWidth());
+    writeEndElement();
+    return true;
+  }
+  if (object && object->getType() == TextType) {
+    Text *text = static_cast<Text *>(object);
+    writeStartElement(QStringLiteral("Text"));
+    writeRectElement(*this, text->getRect());
+    writeStringElement(*this, QStringLiteral("Html"), text->getHtml());
+    writeEndElement();
+    return true;
+  }
+  return false;
+}
+
 void StoryboardXmlWriter::writeSketchObjects(Sketch *sketch, bool v33)
 {
-  for (int i = 0; i < sketch->getObjectCount(); ++i) {
-    VectorObject *object = sketch->getObject(i);
-    if (object && object->getType() == ArrowType) {
-      Arrow *arrow = static_cast<Arrow *>(object);
-      writeStartElement(QStringLiteral("Arrow"));
-      writeStringElement(*this, QStringLiteral("ArrowText"), arrow->ArrowText);
-      writeIntElement(*this, QStringLiteral("BorderSize"), arrow->BorderSize);
-      writePointElement(*this, QStringLiteral("Start"), arrow->getStart());
-      writePointElement(*this, QStringLiteral("Mid"), arrow->getMid());
-      writePointElement(*this, QStringLiteral("End"), arrow->getEnd());
-      writePointElement(*this, QStringLiteral("Edge"), arrow->getEdge());
-      writeRealElement(*this, QStringLiteral("StartWidth"), arrow->getStartWidth());
-      writeRealElement(*this, QStringLiteral("EndWidth"), arrow->getEndWidth());
-      writeEndElement();
-    } else if (object && object->getType() == TextType) {
-      Text *text = static_cast<Text *>(object);
-      writeStartElement(QStringLiteral("Text"));
-      writeRectElement(*this, text->getRect());
-      writeStringElement(*this, QStringLiteral("Html"), text->getHtml());
-      writeEndElement();
-    }
-  }
+  for (int i = 0; i < sketch->getObjectCount(); ++i)
+    writeDrawnObject(sketch->getObject(i));
   if (sketch->getCamera())
     writeCamera(sketch->getCamera(), v33);
 }
@@ -742,9 +848,10 @@ void StoryboardXmlWriter::writeXSheetSketch(Sketch *sketch)
   writeStartElement(QStringLiteral("XSheetSketch"));
   if (sketch && sketch->getLayerCount() > 0)
     writeXSheetLayer(sketch->getLayer(0));
+  // Arrows and text boxes drawn on the page are kept with its thumbnails, all in the page's object order.
   for (int i = 0; sketch && i < sketch->getObjectCount(); ++i) {
     VectorObject *object = sketch->getObject(i);
-    if (!object || object->getType() != XSheetThumbType)
+    if (writeDrawnObject(object) || !object || object->getType() != XSheetThumbType)
       continue;
     const auto *thumb = static_cast<XSheetThumb *>(object);
     writeStartElement(QStringLiteral("Thumb"));

@@ -22,6 +22,7 @@ class Sketch;
 class SoundSequence;
 class StoryBoard;
 class Transition;
+class VectorObject;
 class XSheetPage;
 class AudioTrack;
 
@@ -36,9 +37,12 @@ class Scene;
 // the side folder; a save over the document's own file then moves the pictures already there to their new
 // names (planImageRenames) and writes only the modified ones.
 //
-// A save is all or nothing: every step is checked, and when one fails the side folder is put back, the XML
-// file is left as it was, the layers keep their picture bookkeeping and errorString() tells the file and the
-// system's reason.
+// A save is all or nothing, also when it is interrupted: new pictures and the new XML are written under
+// temporary names first, and the journal's short final step puts them in place (see SideFolderJournal). When a
+// step fails the side folder and the XML file are left as they were, the layers keep their picture bookkeeping
+// and errorString() tells the file and the system's reason. Before any file moves, a layer outside the
+// document whose picture is in the folder takes its pixels into memory; in the document, a picture file stands
+// for one layer only, and a layer whose picture is missing, shared or stale is written from its pixels.
 class StoryboardXmlWriter : public QXmlStreamWriter
 {
 public:
@@ -49,8 +53,8 @@ public:
   StoryboardXmlWriter(const StoryboardXmlWriter &) = delete;
   StoryboardXmlWriter &operator=(const StoryboardXmlWriter &) = delete;
 
-  // Moves the pictures already in the side folder to their new names; false when there is no storyboard or
-  // a rename failed.
+  // Plans the moves of the pictures already in the side folder to their new names, carried out by the save's
+  // final step; false when there is no storyboard or the folder is missing.
   bool planImageRenames();
   // Writes the document in the current form to an open device, then the pictures it names.
   bool writeStoryboard(QIODevice *device, bool onlyModifiedImages);
@@ -113,6 +117,8 @@ private:
     QString savedImageFile;
     QString nextImageFile;
     int imageState;
+    // A layer of a panel's drawing above its background, which the save stores cropped to what is drawn.
+    bool croppedOnWrite;
   };
   struct PendingPicture
   {
@@ -120,10 +126,20 @@ private:
     QString path;
     int quality;
   };
+  // A layer whose "pixmap" names a picture of this save, and whether the save writes it.
+  struct SavedPicture
+  {
+    TSmartPointerT<Layer> layer;
+    QString path;
+    bool written;
+  };
 
   void assignImagePaths();
-  void addPictureSlot(Layer *layer, const QString &nextPath);
+  void addPictureSlot(Layer *layer, const QString &nextPath, bool croppedOnWrite = false);
+  static bool cropKeepsStoredPicture(Layer *layer);
   void restoreBookkeeping();
+  void keepPixelsOfLayersOutsideTheDocument();
+  void removeUnnamedPictures();
   // Puts the side folder and the layers' picture bookkeeping back as they were before this save.
   void undoSave();
   // Ends a write that succeeded (ok) or failed: commits or undoes the side folder's changes.
@@ -136,6 +152,8 @@ private:
   void writeSceneElement(Halvern::Scene *scene, bool v33);
   void writePanelElement(Halvern::Panel *panel, bool v33);
   void writeSketchElement(Sketch *sketch, bool v33);
+  // An arrow or a text box as its element; false for any other object.
+  bool writeDrawnObject(VectorObject *object);
   void writeSketchObjects(Sketch *sketch, bool v33);
   void writeLayerElement(Layer *layer, bool v33);
   void writeSketchNoteElement(Sketch *sketchNote, bool v33);
@@ -152,6 +170,7 @@ private:
   std::unique_ptr<SideFolderJournal> m_journal;
   QList<PictureSlot> m_slots;
   QList<PendingPicture> m_pendingPictures;
+  QList<SavedPicture> m_savedPictures;
   // Layers whose unchanged picture the renames brought to its new name, so that it need not be written.
   QSet<Layer *> m_picturesInPlace;
   QString m_error;

@@ -28,6 +28,7 @@
 #include <QTextDocument>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,11 @@ public:
   {
     tracks.push_back(std::make_unique<TestAudioTrack>(name, visible, enabled, volume));
     return tracks.back().get();
+  }
+  void removeAudioStrip(AudioTrack *track) override
+  {
+    tracks.erase(std::remove_if(tracks.begin(), tracks.end(), [track](const auto &t) { return t.get() == track; }),
+                 tracks.end());
   }
   double getScaleFactor() const override { return scaleFactor; }
   void setScaleFactor(double factor) override { scaleFactor = factor; }

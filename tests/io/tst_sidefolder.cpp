@@ -140,7 +140,10 @@ private slots:
       QVERIFY(journal.remove(path(QStringLiteral("gone.png"))));
       QVERIFY(journal.writeFile(path(QStringLiteral("new.png")), "new"));
       QVERIFY(journal.writeFile(path(QStringLiteral("a.png")), "overwritten"));
-      QVERIFY(!QFileInfo::exists(path(QStringLiteral("gone.png"))));
+      // Nothing that exists is touched before the commit: new files wait under temporary names.
+      QCOMPARE(content(QStringLiteral("a.png")), QByteArray("a"));
+      QCOMPARE(content(QStringLiteral("gone.png")), QByteArray("gone"));
+      QVERIFY(!QFileInfo::exists(path(QStringLiteral("new.png"))));
       // Leaving without commit undoes everything.
     }
     QCOMPARE(entries(), (QStringList{"a.png", "b.png", "gone.png"}));

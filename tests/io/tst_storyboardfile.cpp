@@ -553,11 +553,14 @@ private slots:
     Layer *moved = moveLayer(sketch, 1, 2);
     const QString before = moved->imageFile.getQString();
     const QByteArray picture = fileContent(before);
+    const QStringList entries = folderEntries(QStringLiteral("undo"));
     {
       StoryboardXmlWriter writer(sb.get(), QFileInfo(file));
       QVERIFY(writer.planImageRenames());
-      QVERIFY(fileContent(before) != picture);
+      // Planned renames wait for the save's final step.
+      QCOMPARE(fileContent(before), picture);
     }
+    QCOMPARE(folderEntries(QStringLiteral("undo")), entries);
     QCOMPARE(moved->imageFile.getQString(), before);
     QCOMPARE(fileContent(before), picture);
     comparePictures(moved->getImage(), QImage(before));
