@@ -475,6 +475,87 @@ private slots:
   }
 #endif
 
+#ifdef TAVORIN_SAVE_HELPER
+  // A process saving a large storyboard over its file is killed at several moments, at chosen steps of its
+  // journal and after chosen times; the document then opens whole, as before or after that save.
+  void killedWhileSavingOpensWhole()
+  {
+    const QString pristine = path(QStringLiteral("pristine"));
+    QDir().mkpath(pristine);
+    auto run = [](const QStringList &arguments, QByteArray *output = nullptr) {
+      QProcess helper;
+      helper.start(QStringLiteral(TAVORIN_SAVE_HELPER), arguments);
+      const bool ok = helper.waitForFinished(60000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+      if (output)
+        *output = helper.readAllStandardOutput();
+      return ok;
+    };
+    QVERIFY(run({QStringLiteral("build"), pristine + QStringLiteral("/big.qsb")}));
+    QMap<QString, QByteArray> files;
+    for (const QString &entry : QDir(pristine + QStringLiteral("/big")).entryList(QDir::Files))
+      files[QStringLiteral("big/") + entry] = fileContent(pristine + QStringLiteral("/big/") + entry);
+    files[QStringLiteral("big.qsb")] = fileContent(pristine + QStringLiteral("/big.qsb"));
+    auto copyInto = [&files](const QString &folder) {
+      QDir().mkpath(folder + QStringLiteral("/big"));
+      for (auto it = files.cbegin(); it != files.cend(); ++it)
+        writeFileContent(folder + QLatin1Char('/') + it.key(), it.value());
+    };
+    auto picturesOf = [](const QString &file, InterruptedSave *what) {
+      QFile device(file);
+      std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+      StoryboardXmlReader reader(sb.get(), QFileInfo(file));
+      if (!device.open(QIODevice::ReadOnly | QIODevice::Text) || !reader.readStoryboard(&device))
+        return QList<QImage>();
+      if (what)
+        *what = reader.interruptedSave();
+      return shownPictures(sb.get(), true);
+    };
+    const QList<QImage> oldPictures = picturesOf(pristine + QStringLiteral("/big.qsb"), nullptr);
+    QVERIFY(!oldPictures.isEmpty());
+
+    const QString reference = path(QStringLiteral("reference"));
+    copyInto(reference);
+    QByteArray output;
+    QVERIFY(run({QStringLiteral("edit"), reference + QStringLiteral("/big.qsb")}, &output));
+    const int steps = output.trimmed().split(' ').value(1).toInt();
+    QVERIFY(steps > 10);
+    const QList<QImage> newPictures = picturesOf(reference + QStringLiteral("/big.qsb"), nullptr);
+    QVERIFY(!samePictures(newPictures, oldPictures));
+
+    // Steps in the writing, at the journal, in the final moves and after the new document stands; then times.
+    QList<int> pauses{1, steps / 3, steps / 2, (2 * steps) / 3, steps - 3, steps - 1};
+    QList<int> delays{30, 120, 300, 600};
+    int wholeOld = 0, wholeNew = 0;
+    for (int moment = 0; moment < pauses.size() + delays.size(); ++moment) {
+      const QString folder = path(QStringLiteral("killed%1").arg(moment));
+      copyInto(folder);
+      QProcess helper;
+      QStringList arguments{QStringLiteral("edit"), folder + QStringLiteral("/big.qsb")};
+      if (moment < pauses.size())
+        arguments << QString::number(pauses[moment]);
+      helper.start(QStringLiteral(TAVORIN_SAVE_HELPER), arguments);
+      QVERIFY(helper.waitForStarted());
+      if (moment < pauses.size()) {
+        while (!helper.readAllStandardOutput().contains("paused") && helper.state() == QProcess::Running)
+          helper.waitForReadyRead(100);
+      } else {
+        helper.waitForFinished(delays[moment - pauses.size()]);
+      }
+      helper.kill();
+      helper.waitForFinished();
+      InterruptedSave what = InterruptedSave::None;
+      const QList<QImage> pictures = picturesOf(folder + QStringLiteral("/big.qsb"), &what);
+      const bool isNew = samePictures(pictures, newPictures);
+      QVERIFY2(isNew || samePictures(pictures, oldPictures), qPrintable(QStringLiteral("killed at moment %1").arg(moment)));
+      (isNew ? wholeNew : wholeOld)++;
+      QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(folder + QStringLiteral("/big"))));
+      QCOMPARE(QDir(folder + QStringLiteral("/big")).entryList(QDir::Files | QDir::Hidden).size(), (isNew ? newPictures : oldPictures).size());
+    }
+    QVERIFY(wholeOld > 0);
+    QVERIFY(wholeNew > 0);
+  }
+#endif
+
   void cameraKeyAtTheOriginIsKept_data()
   {
     QTest::addColumn<QPointF>("start");

@@ -16,7 +16,13 @@
 #include "storyboardsettingspopup.h"
 #include "storyboardxmlreader.h"
 #include "tapp.h"
+#include "arrow.h"
+#include "camera.h"
+#include "dialogue.h"
 #include "textbox.h"
+#include "transition.h"
+#include "xsheetpage.h"
+#include "xsheetthumb.h"
 #include "textedit.h"
 #include "texttool.h"
 #include "toolhandle.h"
@@ -26,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -69,6 +76,7 @@ private slots:
   void hidingLayerInTabsAsksBeforeClosing();
   void fullScreenFollowsPanelsAndLayers();
   void unreadableFileLeavesNewStoryboard();
+  void openedFileIsSavedWholeByTheWindow();
   void itemToolsAndRichTextThroughSaveAndLoad();
   void failedReadWarnsOnceAndLeavesAnEmptyStoryboard();
 
@@ -816,6 +824,119 @@ void TestDocuments::itemToolsAndRichTextThroughSaveAndLoad()
   QTextCursor cursor(text->getDocument());
   cursor.setPosition(3);
   QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+}
+
+namespace
+{
+// Everything the window's storyboard holds that the file stores, as text, pixels included.
+QString documentSummary(StoryBoard *sb, const QString &notes)
+{
+  QString text;
+  QDebug out(&text);
+  out << sb->getProduction() << sb->getTitle() << sb->getEpisode() << sb->getEpisodeCode() << sb->getFrameCountOffset()
+      << sb->getFps() << sb->getShrink() << sb->getFieldAR() << sb->getDefaultCameraSize() << sb->isVerticalFit()
+      << sb->isPrintHighRes() << sb->getCameraSize() << sb->getCanvasSize() << sb->getCaptionTitles() << notes;
+  auto sketchSummary = [&out](Sketch *sketch) {
+    out << "sketch" << sketch->viewMatrix << sketch->getLayerCount();
+    for (int j = 0; j < sketch->getLayerCount(); ++j) {
+      Layer *l = sketch->getLayer(j);
+      out << l->name << l->hidden << l->locked << l->currentMatrixPos << l->hasLinearPath << l->curveControlPoint
+          << l->startPlacement.getMatrix() << l->endPlacement.getMatrix() << l->StartOffset << l->EndOffset
+          << l->EaseIn << l->EaseOut << (l->isBackground ? QRect() : l->bbox);
+      // The pixels as drawn on the canvas.
+      QImage canvas(l->canvasSize, QImage::Format_ARGB32_Premultiplied);
+      canvas.fill(Qt::transparent);
+      QPainter painter(&canvas);
+      painter.drawImage(l->isFullCanvas || l->isBackground ? QPoint() : l->bbox.topLeft(), l->getImage());
+      painter.end();
+      out << qHashBits(canvas.constBits(), size_t(canvas.sizeInBytes()));
+    }
+    for (int i = 0; i < sketch->getObjectCount(); ++i) {
+      VectorObject *object = sketch->getObject(i);
+      out << "object" << object->getType();
+      if (object->getType() == ArrowType) {
+        auto *a = static_cast<Arrow *>(object);
+        out << a->getStart() << a->getMid() << a->getEnd() << a->getEdge() << a->getStartWidth() << a->getEndWidth()
+            << a->ArrowText << a->BorderSize;
+      } else if (object->getType() == TextType) {
+        auto *t = static_cast<Text *>(object);
+        out << t->getRect() << t->getDocument()->toPlainText();
+      } else if (object->getType() == XSheetThumbType) {
+        auto *t = static_cast<XSheetThumb *>(object);
+        out << t->getFrame() << t->getRect();
+      } else if (object->getType() == CameraType) {
+        auto *c = static_cast<Camera *>(object);
+        out << c->StartLabel << c->EndLabel << c->startPlaced << c->endPlaced << c->getStartPos() << c->getEndPos()
+            << c->getStartScale() << c->getEndScale() << c->getStartAngle() << c->getEndAngle() << c->hasLinearPath
+            << c->curveControlPoint << c->startCameraLinked << c->endCameraLinked << c->StartOffset << c->EndOffset
+            << c->EaseIn << c->EaseOut;
+      }
+    }
+  };
+  auto transitionSummary = [&out](Transition *t) {
+    if (t)
+      out << "transition" << t->getType() << t->getDuration() << t->getStartDuration() << t->getEndDuration()
+          << t->getColor();
+  };
+  for (Halvern::Scene *scene : sb->getScenes()) {
+    out << "scene" << scene->getNumber();
+    for (Halvern::Panel *panel : scene->getPanels()) {
+      out << "panel" << panel->getNumber() << panel->getNote1() << panel->getNote2() << panel->getDuration();
+      for (int c = 0; c < panel->getCaptionCount(); ++c)
+        out << panel->getCaption(c)->text;
+      sketchSummary(panel->getSketch());
+      if (panel->hasSketchNote())
+        sketchSummary(panel->getSketchNote());
+      transitionSummary(panel->getStartTransition());
+      transitionSummary(panel->getEndTransition());
+    }
+    for (XSheetPage *page : scene->getXSheetPages()) {
+      out << "page" << page->getPageNumber();
+      sketchSummary(page->getSketch());
+    }
+  }
+  for (int d = 0; d < sb->getDialogueCount(); ++d)
+    for (int frame : sb->getDialogue(d)->getFrames())
+      out << "dialogue" << d << frame << sb->getDialogue(d)->getEntry(frame);
+  for (int j = 0; j < 3; ++j)
+    out << TApp::instance()->isAnimationStripVisible(j);
+  return text;
+}
+}
+
+void TestDocuments::openedFileIsSavedWholeByTheWindow()
+{
+  // A file with every element the storyboard file stores, opened, saved over itself and under another name
+  // by the window with its own set-up, and opened again each time.
+  const QString file = m_folder->filePath(QStringLiteral("every-element.qsb"));
+  QVERIFY(QFile::copy(QStringLiteral(TAVORIN_TEST_DATA "/io/every-element.qsb"), file));
+  QDir().mkpath(m_folder->filePath(QStringLiteral("every-element")));
+  int seed = 0;
+  for (const char *name : {"1_1_1", "1_1_2", "SN_1_1_2", "1_2_1", "xsheet_1_1", "2_1_1", "2_1_2"}) {
+    const bool background = QByteArray(name).endsWith("_1") && !QByteArray(name).startsWith("SN");
+    QImage picture(120, 90, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(background ? Qt::white : Qt::transparent);
+    QPainter painter(&picture);
+    painter.fillRect(10 + 7 * seed, 12 + 3 * seed, 30, 20, QColor::fromHsv(40 * seed, 200, 200));
+    painter.end();
+    ++seed;
+    QVERIFY(picture.save(m_folder->filePath(QStringLiteral("every-element/every-element_%1.png").arg(QLatin1String(name)))));
+  }
+  QVERIFY(m_window->loadFile(file));
+  const QString opened = documentSummary(storyBoard(), m_window->getNotesHtml());
+  QVERIFY(opened.contains(QStringLiteral("remember the cat")));
+  QVERIFY(opened.contains(QStringLiteral("beat")));
+
+  QVERIFY(m_window->saveFile(file));
+  QCOMPARE(documentSummary(storyBoard(), m_window->getNotesHtml()), opened);
+  QVERIFY(m_window->loadFile(file));
+  QCOMPARE(documentSummary(storyBoard(), m_window->getNotesHtml()), opened);
+
+  const QString copy = m_folder->filePath(QStringLiteral("copy.qsb"));
+  QVERIFY(m_window->saveFile(copy));
+  QVERIFY(m_window->loadFile(copy));
+  QCOMPARE(documentSummary(storyBoard(), m_window->getNotesHtml()), opened);
+  QCOMPARE(m_questions.size(), 0);
 }
 
 QTEST_MAIN(TestDocuments)

@@ -1,0 +1,75 @@
+// A separate process that makes or saves a large storyboard, for the test that kills a save while it runs.
+//   savehelper build FILE         makes the storyboard and saves it
+//   savehelper edit FILE [STEP]   opens it, edits every panel and saves over it; with STEP it prints "paused"
+//                                 and waits to be killed before that step of the save; it prints "steps N"
+#include "sidefolderjournal.h"
+#include "storyboardfixture.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+  QApplication app(argc, argv);
+  if (argc < 3)
+    return 2;
+  const QString mode = QString::fromLocal8Bit(argv[1]);
+  const QString file = QString::fromLocal8Bit(argv[2]);
+  const int pauseAt = argc > 3 ? atoi(argv[3]) : 0;
+  testContext();
+  if (mode == QLatin1String("build")) {
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    sb->setCanvasSize(QSize(320, 240));
+    auto *scene = new Halvern::Scene(true);
+    sb->addScene(scene);
+    for (int p = 0; p < 12; ++p) {
+      auto *panel = new Halvern::Panel(scene, true);
+      drawOnLayer(panel->getSketch()->getLayer(0), p);
+      for (int j = 0; j < 3; ++j)
+        addDrawnLayer(panel->getSketch(), 100 * p + j, Placement(), Placement());
+    }
+    sb->renumberScenes();
+    sb->rebuildPanelIndex();
+    return saveStoryBoard(sb.get(), file, true) ? 0 : 1;
+  }
+  std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+  if (!sb)
+    return 1;
+  // A new first panel renames every picture; every other panel gets a drawing, every third a layer move.
+  Halvern::Scene *scene = sb->getScene(0);
+  auto *inserted = new Halvern::Panel(nullptr, true);
+  scene->insertPanel(inserted, 0);
+  drawOnLayer(inserted->getSketch()->getLayer(0), 999);
+  for (int p = 1; p < scene->getPanelCount(); ++p) {
+    Sketch *sketch = scene->getPanel(p)->getSketch();
+    if (p % 2)
+      drawOnLayer(sketch->getLayer(p % 4), 500 + p);
+    if (p % 3 == 0) {
+      Layer *moved = sketch->getLayer(1);
+      moved->addRef();
+      sketch->removeLayerAt(1);
+      sketch->insertLayer(3, moved);
+      moved->release();
+      sketch->setLayersImageState(ImageModified);
+    }
+  }
+  sb->renumberScenes();
+  sb->rebuildPanelIndex();
+  int steps = 0;
+  SideFolderJournal::setStepHook([&](int step) {
+    steps = step;
+    if (step == pauseAt) {
+      std::puts("paused");
+      std::fflush(stdout);
+      for (;;)
+        QThread::sleep(1);
+    }
+    return true;
+  });
+  const bool saved = saveStoryBoard(sb.get(), file, true);
+  std::printf("steps %d\n", steps);
+  std::fflush(stdout);
+  return saved ? 0 : 1;
+}
