@@ -143,6 +143,7 @@ public:
   int getAudioTrackCount() const override { return countStrips(AudioStripKind); }
   AudioTrack *getAudioTrack(int index) const override;
   AudioTrack *addAudioStrip(const QString &name, bool visible, bool enabled, double volume) override;
+  void removeAudioTrack(AudioTrack *track) override { removeAudioStrip(dynamic_cast<TimeLineStrip *>(track)); }
   double getScaleFactor() const override { return scale; }
 
 signals:

@@ -38,7 +38,7 @@ public:
   // A new track after the last audio track.
   virtual AudioTrack *addAudioStrip(const QString &name, bool visible, bool enabled, double volume) = 0;
   // Removes a track made by addAudioStrip, with its clips.
-  virtual void removeAudioStrip(AudioTrack *track) = 0;
+  virtual void removeAudioTrack(AudioTrack *track) = 0;
   // The timeline's horizontal scale factor, stored with the document.
   virtual double getScaleFactor() const = 0;
   virtual void setScaleFactor(double factor) = 0;

@@ -160,7 +160,7 @@ void StoryboardXmlReader::removeAddedAudioStrips()
   AudioTrackStore *tracks = AudioTrackStore::instance();
   currentAudioStrip = nullptr;
   while (tracks && !m_addedAudioStrips.isEmpty())
-    tracks->removeAudioStrip(m_addedAudioStrips.takeLast());
+    tracks->removeAudioTrack(m_addedAudioStrips.takeLast());
   m_addedAudioStrips.clear();
 }
 

@@ -82,7 +82,7 @@ public:
     tracks.push_back(std::make_unique<TestAudioTrack>(name, visible, enabled, volume));
     return tracks.back().get();
   }
-  void removeAudioStrip(AudioTrack *track) override
+  void removeAudioTrack(AudioTrack *track) override
   {
     tracks.erase(std::remove_if(tracks.begin(), tracks.end(), [track](const auto &t) { return t.get() == track; }),
                  tracks.end());
