@@ -13,6 +13,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "storyboardsettingspopup.h"
+#include "sidefolderjournal.h"
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
@@ -191,6 +192,7 @@ bool MainWindow::loadFile(const QString &path)
   StoryBoardHandle *handle = application->getStoryBoardHandle();
   bool read = false;
   QString error;
+  InterruptedSave interrupted = InterruptedSave::None;
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Reading builds the document without undoable steps; the stack announces nothing meanwhile.
@@ -200,8 +202,12 @@ bool MainWindow::loadFile(const QString &path)
     reader.setProgress(&progress);
     read = reader.readStoryboard(&file);
     error = reader.errorString();
+    interrupted = reader.interruptedSave();
     QApplication::restoreOverrideCursor();
   }
+  // A save of this document that was interrupted (a crash, a power cut) was finished or undone by the read.
+  if (interrupted != InterruptedSave::None)
+    MsgBox(INFORMATION, SideFolderJournal::recoveryMessage(interrupted, path));
   file.close();
 
   if (read) {
