@@ -244,10 +244,34 @@ class TestSaveSequences : public QObject
     } else if (choice < 53 && storyBoard()->getSceneCount() > 1) {
       m_log << QStringLiteral("delete scene");
       deleteScene(bounded(storyBoard()->getSceneCount()));
-    } else if (choice < 58 && sketch) {
+    } else if (choice < 55 && sketch) {
       m_log << QStringLiteral("import picture");
       sketch->setCurrentLayerIndex(bounded(layers));
       m_stack.push(new PanelCmd::UndoImportImage(sketch, randomPicture()));
+    } else if (choice < 57 && layers > 1) {
+      m_log << QStringLiteral("delete layer");
+      deleteLayer(panel, 1 + bounded(layers - 1));
+    } else if (choice < 59 && layers > 2) {
+      m_log << QStringLiteral("merge layers");
+      const int first = 1 + bounded(layers - 1);
+      const int second = 1 + bounded(layers - 1);
+      mergeLayers(panel, std::set<int>{first, second, bounded(2) ? 0 : first});
+    } else if (choice < 61 && panel) {
+      m_log << QStringLiteral("add panel");
+      const int scene = storyBoard()->getSceneIndex(panel->getScene());
+      createPanel(PanelLocation{scene, bounded(panel->getScene()->getPanelCount() + 1)});
+    } else if (choice < 63 && panel && storyBoard()->getPanelCount() > 1) {
+      m_log << QStringLiteral("delete panel");
+      const int scene = storyBoard()->getSceneIndex(panel->getScene());
+      deletePanel(PanelLocation{scene, panel->getScene()->getPanelIndex(panel)});
+    } else if (choice < 64 && layers > 0) {
+      // Hiding and locking are no undo steps: they mark the document modified.
+      Layer *layer = sketch->getLayer(bounded(layers));
+      m_log << QStringLiteral("hide or lock");
+      if (bounded(2))
+        layer->hidden = !layer->hidden;
+      else
+        layer->locked = !layer->locked;
     } else if (choice < 72) {
       m_log << QStringLiteral("undo");
       for (int n = 1 + bounded(3); n > 0 && m_stack.canUndo(); --n)
