@@ -1,5 +1,6 @@
 #include "cameratool.h"
 
+#include "cameracommands.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "sketch.h"
@@ -47,16 +48,6 @@ QRectF keyRect(const Camera *camera, int key)
   return key == 0 ? camera->getStartRect() : camera->getEndRect();
 }
 
-// The sketch of the panel next to the sketch's own, one before (step -1) or after (+1); null when there is none.
-Sketch *neighbourSketch(const Sketch *sketch, int step)
-{
-  if (!sketch || !sketch->getPanel())
-    return nullptr;
-  const Halvern::Panel *panel =
-      TApp::instance()->getStoryBoardHandle()->getPanel(sketch->getPanel()->getGlobalIndex() + step);
-  return panel ? panel->getSketch() : nullptr;
-}
-
 // A camera edit of one key (0 start, 1 end) that a link carries over to the neighbouring panel: the start key
 // to the previous panel's end key, the end key to the next panel's start key.
 class CameraCommand : public ItemCommand<Camera>
@@ -73,7 +64,8 @@ protected:
     const bool linked = key == 0 ? m_object->startCameraLinked : m_object->endCameraLinked;
     if (!linked)
       return;
-    Sketch *neighbour = neighbourSketch(m_sketch.getPointer(), key == 0 ? -1 : 1);
+    Sketch *neighbour = key == 0 ? CameraCmd::getPreviousPanelSketch(m_sketch.getPointer())
+                                 : CameraCmd::getNextPanelSketch(m_sketch.getPointer());
     if (Camera *other = neighbour ? neighbour->getCamera() : nullptr) {
       edit(other, 1 - key);
       neighbour->notifySketchModified();
@@ -526,6 +518,12 @@ void CameraTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
     break;
   case EndBorderHandle:
     camera->endSelected = true;
+    break;
+  case StartLinkHandle:
+    linkCamera(sketch, camera, 0);
+    break;
+  case EndLinkHandle:
+    linkCamera(sketch, camera, 1);
     break;
   case PathHandle:
     if (event.ctrl)

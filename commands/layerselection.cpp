@@ -1,6 +1,7 @@
 #include "layerselection.h"
 
 #include "layer.h"
+#include "layercommands.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "sketch.h"
@@ -75,7 +76,25 @@ void LayerSelection::pasteSelection()
   stack->endMacro();
 }
 
-void LayerSelection::deleteSelection() {}
+void LayerSelection::deleteSelection()
+{
+  QUndoStack *stack = TApp::instance()->getUndoStack();
+  if (isEmpty() || !m_sketch || !stack)
+    return;
+  const QList<Layer *> layers = getSelectedLayers(false);
+  if (layers.isEmpty())
+    return;
+  stack->beginMacro(QCoreApplication::translate("LayerSelection", "Delete Layer"));
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    const int index = m_sketch->getLayerIndex(*it);
+    if (index < 0)
+      continue;
+    deleteLayer(m_sketch->getPanel(), index);
+    select(index, m_sketch, false);
+  }
+  stack->endMacro();
+  selectNone(true);
+}
 
 void LayerSelection::cutSelection()
 {

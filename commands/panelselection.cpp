@@ -2,6 +2,7 @@
 
 #include "panel.h"
 #include "panelcommands.h"
+#include "panelhandle.h"
 #include "scene.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
@@ -47,7 +48,28 @@ void PanelSelection::pasteSelection()
   stack->endMacro();
 }
 
-void PanelSelection::deleteSelection() {}
+void PanelSelection::deleteSelection()
+{
+  if (isEmpty())
+    return;
+  const int lowest = deleteSelectedPanels(getIndices());
+  if (lowest < 0) {
+    selectNone(true);
+    return;
+  }
+  selectNone(false);
+  // The panel that took the place of the first deleted one, or the one before when the last ones went.
+  TApp *app = TApp::instance();
+  int index = lowest;
+  Halvern::Panel *panel = app->getStoryBoardHandle()->getPanel(index);
+  if (!panel)
+    panel = app->getStoryBoardHandle()->getPanel(--index);
+  app->getPanelHandle()->setPanel(panel);
+  if (panel)
+    select(index, true);
+  else
+    selectNone(true);
+}
 
 void PanelSelection::cutSelection()
 {

@@ -1,5 +1,7 @@
 #include "transitionselection.h"
 
+#include "transitioncommands.h"
+
 void TransitionSelection::setTransition(Transition *transition)
 {
   if (transition == m_transition)
@@ -13,4 +15,10 @@ void TransitionSelection::selectNone(bool notify)
   m_transition = nullptr;
   if (notify)
     notifySelectionChanged();
+}
+
+void TransitionSelection::deleteSelection()
+{
+  if (m_transition)
+    deleteTransition(m_transition);
 }

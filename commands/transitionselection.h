@@ -20,7 +20,8 @@ public:
   // A transition is never copied or pasted; it is deleted through the transition actions of the main window.
   void copySelection() override {}
   void pasteSelection() override {}
-  void deleteSelection() override {}
+  // Takes the transition off its panels ("Delete Transition"); the selection keeps pointing at it.
+  void deleteSelection() override;
   void cutSelection() override {}
 
 private:

@@ -1,6 +1,7 @@
 #include "vectorobjectselection.h"
 
 #include "camera.h"
+#include "cameracommands.h"
 #include "sketch.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -247,6 +248,12 @@ void VectorObjectSelection::deleteSelection()
     auto *camera = static_cast<Camera *>(object);
     if (!camera->startSelected && !camera->endSelected)
       return;
+    // The links that lead through the deleted frame go first, each as a step of its own.
+    const bool deletesStartFrame = !camera->endSelected;
+    if (deletesStartFrame && camera->startCameraLinked)
+      linkCamera(m_sketch, camera, 0);
+    if (camera->endCameraLinked)
+      linkCamera(m_sketch, camera, 1);
   }
   stack->push(new UndoDeleteVectorObject(object, getFirstIndex(), m_sketch));
   selectNone(true);

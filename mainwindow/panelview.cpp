@@ -8,6 +8,7 @@
 #include "layertabs.h"
 #include "mainview.h"
 #include "mainwindow.h"
+#include "panelcommands.h"
 #include "panelinfobar.h"
 #include "panelhandle.h"
 #include "panelselection.h"
@@ -456,15 +457,15 @@ void PanelView::dropEvent(QDropEvent *event)
 
 void PanelView::movePanelTo(int from, int position)
 {
-  Q_UNUSED(from);
-  Q_UNUSED(position);
+  // The dragged panel takes the place of the panel it was dropped on, as a scene of its own.
+  moveSelectedPanelsTo(PanelIndexSet{from}, position);
 }
 
 void PanelView::setDurationFromBar()
 {
-  // Until the duration step exists the field keeps showing the panel's own duration.
-  if (panel)
-    bar->timeWidget->setTime(panel->getDuration());
+  // The bar and the view both handle the field's edit: the second call finds the duration unchanged.
+  if (panel && bar->timeWidget->frames != panel->getDuration())
+    setPanelDuration(panel, bar->timeWidget->frames);
 }
 
 void PanelView::onToolBoxTextChanged(int index, const QString &html)

@@ -3,8 +3,12 @@
 #include "mainwindow.h"
 
 #include "horizontalviewframe.h"
+#include "hvtextedit.h"
+#include "hvtoolbox.h"
+#include "mainview.h"
 #include "panel.h"
 #include "panelhandle.h"
+#include "panelview.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -13,6 +17,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTextCursor>
 
 void MainWindow::connectPanelViewActions()
 {
@@ -24,6 +29,24 @@ void MainWindow::connectPanelViewActions()
   connect(backOnePanelAct, &QAction::triggered, this, &MainWindow::onBackOnePanel);
   connect(forwardOnePageAct, &QAction::triggered, this, &MainWindow::onForwardOnePage);
   connect(backOnePageAct, &QAction::triggered, this, &MainWindow::onBackOnePage);
+  // Split Panel splits at the start of the text selected in the first caption of the current panel view that
+  // holds a selection.
+  setCaptionSplitPoint([this](int *column, int *position) {
+    auto *view = qobject_cast<MainView *>(getCurrentViewFrame());
+    PanelView *panelView = view ? view->getCurrentPanelView() : nullptr;
+    if (!panelView)
+      return false;
+    HvToolBox *box = panelView->getCaptionBox();
+    for (int i = 0; i < box->count(); ++i) {
+      auto *editor = qobject_cast<HvTextEdit *>(box->getItemWidget(i));
+      if (editor && editor->textCursor().hasSelection()) {
+        *column = i;
+        *position = editor->textCursor().selectionStart();
+        return true;
+      }
+    }
+    return false;
+  });
 }
 
 QList<QAction *> MainWindow::getViewLayoutActions() const

@@ -27,6 +27,7 @@ private slots:
   void clickOnCentrePushesNothing();
   void linkedKeyMovesTheNeighbourInOneStep_data();
   void linkedKeyMovesTheNeighbourInOneStep();
+  void linkIconTogglesTheLink();
   void rotateHandle();
   void scaleHandle_data();
   void scaleHandle();
@@ -221,6 +222,29 @@ void TestCameraTool::linkedKeyMovesTheNeighbourInOneStep()
     QCOMPARE(start ? key->getStartAngle() : key->getEndAngle(), 0.0);
     QCOMPARE(start ? key->getStartScale() : key->getEndScale(), 0.5);
   }
+}
+
+void TestCameraTool::linkIconTogglesTheLink()
+{
+  Halvern::Panel *next = addNextPanel();
+  Camera *nextCamera = next->getSketch()->getCamera();
+  placeEndKey(QPointF(320, 240), 0.5);
+  camera()->setStartPos(QPointF(100, 100));
+  camera()->setStartScale(0.1);
+  f.area->repaint();
+  f.undoStack.clear();
+  // The end key's link icon sits above the top-right corner of its frame.
+  const QPointF icon(466, 111);
+  QCOMPARE(int(camera()->getHandleAt(icon)), int(EndLinkHandle));
+  f.drag({icon});
+  QCOMPARE(f.undoStack.count(), 1);
+  QCOMPARE(f.undoStack.text(0), QStringLiteral("Set End Camera Link"));
+  QVERIFY(camera()->endCameraLinked);
+  QVERIFY(nextCamera->startCameraLinked);
+  QCOMPARE(nextCamera->getStartPos(), QPointF(320, 240));
+  f.undoStack.undo();
+  QVERIFY(!camera()->endCameraLinked);
+  QVERIFY(!nextCamera->startCameraLinked);
 }
 
 void TestCameraTool::rotateHandle()

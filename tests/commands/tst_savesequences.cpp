@@ -100,6 +100,8 @@ class TestSaveSequences : public QObject
   void stroke()
   {
     Halvern::Panel *panel = randomPanel();
+    if (!panel)
+      return;
     Sketch *sketch = panel->getSketch();
     Layer *layer = sketch->getLayer(bounded(sketch->getLayerCount()));
     if (!layer || layer->hidden || layer->locked)

@@ -58,6 +58,9 @@ private slots:
   void copyHistorySwitchesTheKindPasted();
   void panelPasteAfterSelection_data();
   void panelPasteAfterSelection();
+  void layerDeleteFromTheTop();
+  void panelDeleteMakesTheNextPanelCurrent_data();
+  void panelDeleteMakesTheNextPanelCurrent();
 
 private:
   Halvern::Panel *panel(int index) const { return TApp::instance()->getStoryBoardHandle()->getPanel(index); }
@@ -272,6 +275,52 @@ void TestSelections::panelPasteAfterSelection()
   QCOMPARE(panelLayout(storyBoard()), before);
   m_stack.redo();
   QCOMPARE(panelLayout(storyBoard()), expected);
+}
+
+void TestSelections::layerDeleteFromTheTop()
+{
+  LayerSelection *selection = TApp::instance()->getLayerSelection();
+  Sketch *sketch = panel(0)->getSketch();
+  selection->select(1, sketch, true);
+  selection->select(3, sketch, true);
+  selection->deleteSelection();
+  QCOMPARE(m_stack.undoText(), QStringLiteral("Delete Layer"));
+  QCOMPARE(layerNames(sketch), QStringLiteral("BG*,b"));
+  QVERIFY(selection->isEmpty());
+  m_stack.undo();
+  QCOMPARE(layerNames(sketch), QStringLiteral("BG*,a,b,c"));
+  m_stack.redo();
+  QCOMPARE(layerNames(sketch), QStringLiteral("BG*,b"));
+}
+
+void TestSelections::panelDeleteMakesTheNextPanelCurrent_data()
+{
+  QTest::addColumn<QList<int>>("deleted");
+  QTest::addColumn<QString>("expected");
+  QTest::addColumn<QString>("current");
+  QTest::newRow("middle panel") << QList<int>{2} << "p0 p1 | p3 p4" << "p3";
+  QTest::newRow("the last three") << QList<int>{2, 3, 4} << "p0 p1" << "p1";
+  QTest::newRow("every panel") << QList<int>{0, 1, 2, 3, 4} << "" << "";
+}
+
+void TestSelections::panelDeleteMakesTheNextPanelCurrent()
+{
+  QFETCH(QList<int>, deleted);
+  QFETCH(QString, expected);
+  QFETCH(QString, current);
+  PanelSelection *selection = TApp::instance()->getPanelSelection();
+  selection->makeCurrent();
+  for (int index : deleted)
+    selection->select(index, true);
+  selection->deleteSelection();
+  QCOMPARE(panelLayout(storyBoard()), expected);
+  Halvern::Panel *now = TApp::instance()->getPanelHandle()->getPanel();
+  QCOMPARE(now ? now->getNote1() : QString(), current);
+  if (now)
+    QCOMPARE(QList<int>(selection->getIndices().begin(), selection->getIndices().end()),
+             QList<int>{now->getGlobalIndex()});
+  else
+    QVERIFY(selection->isEmpty());
 }
 
 QTEST_MAIN(TestSelections)

@@ -1,5 +1,6 @@
 #include "arrow.h"
 #include "camera.h"
+#include "cameracommands.h"
 #include "panel.h"
 #include "scene.h"
 #include "sketch.h"
@@ -27,6 +28,7 @@ private slots:
   void pasteOntoAnotherDrawingLandsInPlace();
   void cameraDeleteRemovesASelectedFrame_data();
   void cameraDeleteRemovesASelectedFrame();
+  void cameraDeleteRemovesTheLinksThroughTheFrame();
   void cameraPasteReplacesTheCamera();
   void cutNeverTakesTheCamera();
   void cutArrowIsCopyThenDelete();
@@ -174,6 +176,27 @@ void TestVectorObjectClipboard::cameraDeleteRemovesASelectedFrame()
   QCOMPARE(camera->EaseOut, 2);
   m_stack.redo();
   QCOMPARE(camera->getStartPos(), startAfter);
+}
+
+void TestVectorObjectClipboard::cameraDeleteRemovesTheLinksThroughTheFrame()
+{
+  Camera *camera = sketch(0)->getCamera();
+  camera->setEndPos(QPointF(260, 180));
+  camera->endPlaced = true;
+  linkCamera(sketch(0), camera, 1);
+  QVERIFY(camera->endCameraLinked);
+  const int steps = m_stack.count();
+
+  camera->endSelected = true;
+  m_selection.select(0, sketch(0), true);
+  m_selection.deleteSelection();
+  // The unlink is a step of its own before the deletion.
+  QCOMPARE(m_stack.count(), steps + 2);
+  QCOMPARE(m_stack.undoText(), QStringLiteral("Delete Camera"));
+  QVERIFY(!camera->endCameraLinked);
+  m_stack.undo();
+  m_stack.undo();
+  QVERIFY(camera->endCameraLinked);
 }
 
 void TestVectorObjectClipboard::cameraPasteReplacesTheCamera()

@@ -12,6 +12,7 @@
 #include "scene.h"
 #include "selectionhandle.h"
 #include "sketch.h"
+#include "timewidget.h"
 #include "toolhandle.h"
 #include "ttool.h"
 
@@ -78,6 +79,8 @@ private slots:
   void typingCaptionStoresTextAndMarksModified();
   void formatBarReachesStoredText();
   void renamingCaptionIsOneStepSeenEverywhere();
+  void typedDurationIsOneStep();
+  void splitPanelAtTheSelectedCaptionText();
   void openingCaptionOpensItInEveryView();
   void drawingOnColumnCanvasShowsInFullScreen();
   void directEditsMarkModifiedAndCloseAsks_data();
@@ -338,7 +341,59 @@ void TestPanelViews::renamingCaptionIsOneStepSeenEverywhere()
   for (int k = 0; k < 3; ++k)
     QCOMPARE(f.view(k)->getCaptionBox()->getTab(1)->title, QStringLiteral("Sound"));
 
-  Q_UNUSED(steps);
+  // The rename is one undoable step.
+  QCOMPARE(stack->count(), steps + 1);
+  QCOMPARE(stack->undoText(), QStringLiteral("Rename Caption"));
+}
+
+void TestPanelViews::typedDurationIsOneStep()
+{
+  PanelViewsWindow &f = *m_fixture;
+  QUndoStack *stack = f.window->getUndoStack();
+  const int steps = stack->count();
+  const int before = f.panel(1)->getDuration();
+  TimeWidget *field = f.view(1)->getBar()->timeWidget;
+  field->setFocus();
+  field->selectAll();
+  // The plain frame count is read as frames whatever the format the field shows.
+  QTest::keyClicks(field, QString::number(before + 7));
+  QTest::keyClick(field, Qt::Key_Return);
+
+  QCOMPARE(f.panel(1)->getDuration(), before + 7);
+  QCOMPARE(stack->count(), steps + 1);
+  QCOMPARE(stack->undoText(), QStringLiteral("Set Panel Time"));
+  stack->undo();
+  QCOMPARE(f.panel(1)->getDuration(), before);
+  QCOMPARE(field->frames, before);
+}
+
+void TestPanelViews::splitPanelAtTheSelectedCaptionText()
+{
+  PanelViewsWindow &f = *m_fixture;
+  TApp::instance()->getPanelHandle()->setPanel(f.panel(1));
+  QUndoStack *stack = f.window->getUndoStack();
+  const int panels = f.storyBoard()->getPanelCount();
+  const int steps = stack->count();
+
+  // Without a selection in a caption nothing happens.
+  f.action(QStringLiteral("&Split Panel"))->trigger();
+  QCOMPARE(f.storyBoard()->getPanelCount(), panels);
+  QCOMPARE(stack->count(), steps);
+
+  HvTextEdit *editor = captionEditor(1, 0);
+  editor->setPlainText(QStringLiteral("Rosa runs"));
+  QTextCursor cursor = editor->textCursor();
+  cursor.setPosition(5);
+  cursor.setPosition(9, QTextCursor::KeepAnchor);
+  editor->setTextCursor(cursor);
+  const int textSteps = stack->count();
+  f.action(QStringLiteral("&Split Panel"))->trigger();
+
+  QCOMPARE(f.storyBoard()->getPanelCount(), panels + 1);
+  QCOMPARE(stack->count(), textSteps + 1);
+  QCOMPARE(stack->undoText(), QStringLiteral("Split Panel"));
+  stack->undo();
+  QCOMPARE(f.storyBoard()->getPanelCount(), panels);
 }
 
 void TestPanelViews::openingCaptionOpensItInEveryView()
