@@ -298,9 +298,7 @@ void HvTextEdit::fontChanged(const QFont &font)
   fontCombo->setCurrentIndex(
       fontCombo->findText(QFontInfo(font).family(), Qt::MatchExactly | Qt::MatchCaseSensitive));
   sizeCombo->setCurrentIndex(sizeCombo->findText(QString::number(font.pointSizeF())));
-  boldAction->setChecked(font.weight() > QFont::Normal);
-  italicAction->setChecked(font.style() != QFont::StyleNormal);
-  underlineAction->setChecked(font.underline());
+  FormatBarState::showStyle(boldAction, italicAction, underlineAction, font);
 }
 
 void HvTextEdit::colorChanged(const QColor &color)
@@ -310,12 +308,7 @@ void HvTextEdit::colorChanged(const QColor &color)
 
 void HvTextEdit::alignmentChanged(Qt::Alignment alignment)
 {
-  if (alignment & Qt::AlignLeft)
-    alignLeftAction->setChecked(true);
-  else if (alignment & Qt::AlignHCenter)
-    alignCenterAction->setChecked(true);
-  else if (alignment & Qt::AlignRight)
-    alignRightAction->setChecked(true);
+  FormatBarState::showAlignment(alignLeftAction, alignCenterAction, alignRightAction, alignment);
 }
 
 void HvTextEdit::mousePressEvent(QMouseEvent *event)
@@ -345,4 +338,21 @@ void HvTextEdit::focusInEvent(QFocusEvent *event)
 {
   QTextEdit::focusInEvent(event);
   emit focusIn();
+}
+
+void FormatBarState::showStyle(QAction *bold, QAction *italic, QAction *underline, const QFont &font)
+{
+  bold->setChecked(font.weight() > QFont::Normal);
+  italic->setChecked(font.style() != QFont::StyleNormal);
+  underline->setChecked(font.underline());
+}
+
+void FormatBarState::showAlignment(QAction *left, QAction *center, QAction *right, Qt::Alignment alignment)
+{
+  if (alignment & Qt::AlignLeft)
+    left->setChecked(true);
+  else if (alignment & Qt::AlignHCenter)
+    center->setChecked(true);
+  else if (alignment & Qt::AlignRight)
+    right->setChecked(true);
 }

@@ -14,6 +14,13 @@ class QToolButton;
 
 // The drag by the background that both format bars share: a press remembers where in the bar it was taken, a
 // move with the left button alone carries the bar along.
+// The format bar's read-outs of the text under the cursor, shared by the caption editor and the in-place editor.
+namespace FormatBarState
+{
+void showStyle(QAction *bold, QAction *italic, QAction *underline, const QFont &font);
+void showAlignment(QAction *left, QAction *center, QAction *right, Qt::Alignment alignment);
+}
+
 class FormatBarDrag
 {
 public:

@@ -317,9 +317,7 @@ void TextEdit::fontChanged(const QFont &font)
 {
   fontCombo->setCurrentIndex(fontCombo->findText(QFontInfo(font).family(), Qt::MatchExactly | Qt::MatchCaseSensitive));
   sizeCombo->setCurrentIndex(sizeCombo->findText(QString::number(font.pointSize())));
-  boldAction->setChecked(font.weight() > QFont::Normal);
-  italicAction->setChecked(font.style() != QFont::StyleNormal);
-  underlineAction->setChecked(font.underline());
+  FormatBarState::showStyle(boldAction, italicAction, underlineAction, font);
 }
 
 void TextEdit::colorChanged(const QColor &color)
@@ -329,12 +327,7 @@ void TextEdit::colorChanged(const QColor &color)
 
 void TextEdit::alignmentChanged(Qt::Alignment alignment)
 {
-  if (alignment & Qt::AlignLeft)
-    alignLeftAction->setChecked(true);
-  else if (alignment & Qt::AlignHCenter)
-    alignCenterAction->setChecked(true);
-  else if (alignment & Qt::AlignRight)
-    alignRightAction->setChecked(true);
+  FormatBarState::showAlignment(alignLeftAction, alignCenterAction, alignRightAction, alignment);
 }
 
 bool TextEdit::event(QEvent *event)
