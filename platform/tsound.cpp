@@ -1,0 +1,670 @@
+#include "tsound.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <sndfile.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <numeric>
+
+int TSoundTrackFormat::bytesPerChannel() const
+{
+  switch (bitsPerSample) {
+  case 8:
+    return 1;
+  case 16:
+    return 2;
+  case 24:
+  case 32:
+    return 4;
+  default:
+    return 0;
+  }
+}
+
+bool TSoundTrackFormat::isValid() const
+{
+  return sampleRate > 0 && channelCount >= 1 && channelCount <= 8 && bytesPerChannel() > 0;
+}
+
+TSoundTrack::TSoundTrack(const TSoundTrackFormat &format, qint64 sampleCount)
+    : m_format(format), m_sampleCount(sampleCount)
+{
+  m_data.resize(size_t(sampleCount * format.sampleSize()));
+  // Unsigned 8-bit silence is the middle of the range.
+  if (format.bitsPerSample == 8 && !format.signedSample)
+    std::fill(m_data.begin(), m_data.end(), uint8_t(0x80));
+}
+
+TSoundTrackP TSoundTrack::create(const TSoundTrackFormat &format, qint64 sampleCount)
+{
+  if (!format.isValid() || sampleCount < 0 || sampleCount > maxBytes / format.sampleSize())
+    return TSoundTrackP();
+  try {
+    return TSoundTrackP(new TSoundTrack(format, sampleCount));
+  } catch (const std::bad_alloc &) {
+    return TSoundTrackP();
+  }
+}
+
+double TSoundTrack::getDuration() const
+{
+  return m_format.sampleRate > 0 ? double(m_sampleCount) / m_format.sampleRate : 0.0;
+}
+
+qint64 TSoundTrack::secondsToSamples(double seconds) const
+{
+  return std::max<qint64>(0, qint64(seconds * m_format.sampleRate));
+}
+
+TSoundTrackP TSoundTrack::clone() const
+{
+  TSoundTrackP copyTrack = create(m_format, m_sampleCount);
+  if (copyTrack)
+    std::copy(m_data.begin(), m_data.end(), copyTrack->m_data.begin());
+  return copyTrack;
+}
+
+TSoundTrackP TSoundTrack::extract(qint64 s0, qint64 s1) const
+{
+  s0 = std::max<qint64>(0, s0);
+  s1 = std::min(s1, m_sampleCount - 1);
+  if (s1 < s0)
+    return TSoundTrackP();
+  TSoundTrackP part = create(m_format, s1 - s0 + 1);
+  if (part) {
+    const size_t size = size_t(getSampleSize());
+    std::memcpy(part->rawData(), m_data.data() + size_t(s0) * size, size_t(s1 - s0 + 1) * size);
+  }
+  return part;
+}
+
+bool TSoundTrack::copy(const TSoundTrack &source, qint64 dst)
+{
+  if (source.m_format != m_format)
+    return false;
+  qint64 from = 0;
+  if (dst < 0) {
+    from = -dst;
+    dst = 0;
+  }
+  const qint64 n = std::min(source.m_sampleCount - from, m_sampleCount - dst);
+  if (n <= 0)
+    return true;
+  const size_t size = size_t(getSampleSize());
+  std::memcpy(m_data.data() + size_t(dst) * size, source.m_data.data() + size_t(from) * size, size_t(n) * size);
+  return true;
+}
+
+void TSoundTrack::blank(qint64 s0, qint64 s1)
+{
+  s0 = std::max<qint64>(0, s0);
+  s1 = std::min(s1, m_sampleCount - 1);
+  if (s1 < s0)
+    return;
+  const size_t size = size_t(getSampleSize());
+  const uint8_t silence = m_format.bitsPerSample == 8 && !m_format.signedSample ? 0x80 : 0;
+  std::fill(m_data.begin() + ptrdiff_t(size_t(s0) * size), m_data.begin() + ptrdiff_t(size_t(s1 + 1) * size),
+            silence);
+}
+
+namespace
+{
+// One channel's sample as a fraction of full scale.
+template <class Sample>
+double level(Sample value);
+template <>
+double level(uint8_t v)
+{
+  return (int(v) - 128) / 128.0;
+}
+template <>
+double level(int8_t v)
+{
+  return v / 128.0;
+}
+template <>
+double level(int16_t v)
+{
+  return v / 32768.0;
+}
+template <>
+double level(int32_t v)
+{
+  return v / 2147483648.0;
+}
+template <>
+double level(float v)
+{
+  return v;
+}
+
+template <class Sample>
+void minMaxOf(const uint8_t *data, qint64 s0, qint64 s1, int channels, int channel, double &min, double &max)
+{
+  const Sample *p = reinterpret_cast<const Sample *>(data) + s0 * channels + channel;
+  Sample lo = *p, hi = *p;
+  for (qint64 s = s0; s <= s1; ++s, p += channels) {
+    lo = std::min(lo, *p);
+    hi = std::max(hi, *p);
+  }
+  min = level(lo);
+  max = level(hi);
+}
+}
+
+void TSoundTrack::getMinMaxValue(qint64 s0, qint64 s1, int channel, double &min, double &max) const
+{
+  min = max = 0.0;
+  s0 = std::max<qint64>(0, s0);
+  s1 = std::min(s1, m_sampleCount - 1);
+  if (s1 < s0 || channel < 0 || channel >= m_format.channelCount)
+    return;
+  const int channels = m_format.channelCount;
+  switch (m_format.bitsPerSample) {
+  case 8:
+    if (m_format.signedSample)
+      minMaxOf<int8_t>(rawData(), s0, s1, channels, channel, min, max);
+    else
+      minMaxOf<uint8_t>(rawData(), s0, s1, channels, channel, min, max);
+    break;
+  case 16:
+    minMaxOf<int16_t>(rawData(), s0, s1, channels, channel, min, max);
+    break;
+  case 24:
+    minMaxOf<int32_t>(rawData(), s0, s1, channels, channel, min, max);
+    break;
+  case 32:
+    minMaxOf<float>(rawData(), s0, s1, channels, channel, min, max);
+    break;
+  }
+}
+
+double TSoundTrack::getValue(qint64 sample, int channel) const
+{
+  double min = 0, max = 0;
+  getMinMaxValue(sample, sample, channel, min, max);
+  return min;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace
+{
+AVSampleFormat avFormatOf(const TSoundTrackFormat &format)
+{
+  switch (format.bitsPerSample) {
+  case 8:
+    return AV_SAMPLE_FMT_U8;  // signed bytes are flipped to unsigned around the conversion
+  case 16:
+    return AV_SAMPLE_FMT_S16;
+  case 24:
+    return AV_SAMPLE_FMT_S32;
+  default:
+    return AV_SAMPLE_FMT_FLT;
+  }
+}
+
+bool isSignedByte(const TSoundTrackFormat &format)
+{
+  return format.bitsPerSample == 8 && format.signedSample;
+}
+
+void flipByteSign(uint8_t *data, size_t size)
+{
+  for (size_t i = 0; i < size; ++i)
+    data[i] ^= 0x80;
+}
+
+// A 24-bit sound is held in the top three bytes of 32-bit words.
+void clearLowByte(uint8_t *data, size_t words)
+{
+  auto *p = reinterpret_cast<uint32_t *>(data);
+  for (size_t i = 0; i < words; ++i)
+    p[i] &= 0xFFFFFF00u;
+}
+
+// One libswresample context from a format to another.
+class Resampler
+{
+public:
+  Resampler(const TSoundTrackFormat &from, const TSoundTrackFormat &to) : m_from(from), m_to(to)
+  {
+    AVChannelLayout inLayout, outLayout;
+    av_channel_layout_default(&inLayout, from.channelCount);
+    av_channel_layout_default(&outLayout, to.channelCount);
+    if (swr_alloc_set_opts2(&m_context, &outLayout, avFormatOf(to), to.sampleRate, &inLayout, avFormatOf(from),
+                            from.sampleRate, 0, nullptr) < 0)
+      swr_free(&m_context);
+    // A mono sound is heard at its own level on each channel of a stereo mix, not 3 dB lower.
+    if (m_context && from.channelCount == 1 && to.channelCount > 1) {
+      const std::vector<double> matrix(size_t(to.channelCount), 1.0);
+      swr_set_matrix(m_context, matrix.data(), 1);
+    }
+    if (m_context && swr_init(m_context) < 0)
+      swr_free(&m_context);
+    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&outLayout);
+  }
+  ~Resampler() { swr_free(&m_context); }
+  Resampler(const Resampler &) = delete;
+  Resampler &operator=(const Resampler &) = delete;
+
+  bool isValid() const { return m_context != nullptr; }
+
+  // Converts n input samples and then flushes; appends the output to out. Returns the samples written.
+  qint64 run(const uint8_t *input, qint64 n, std::vector<uint8_t> &out)
+  {
+    const int outSize = m_to.sampleSize();
+    std::vector<uint8_t> flipped;
+    if (isSignedByte(m_from) && n > 0) {
+      flipped.assign(input, input + n * m_from.sampleSize());
+      flipByteSign(flipped.data(), flipped.size());
+      input = flipped.data();
+    }
+    const size_t start = out.size();
+    qint64 written = 0;
+    auto convertSome = [&](const uint8_t *in, int count) {
+      const int room = swr_get_out_samples(m_context, count) + 16;
+      out.resize(start + size_t(written + room) * outSize);
+      uint8_t *dst = out.data() + start + size_t(written) * outSize;
+      const uint8_t *src = in;
+      const int made = swr_convert(m_context, &dst, room, in ? &src : nullptr, count);
+      written += std::max(0, made);
+      return made;
+    };
+    // In pieces, so that the count handed to the library stays an int.
+    const qint64 piece = 1 << 20;
+    for (qint64 done = 0; done < n; done += piece) {
+      const int count = int(std::min(piece, n - done));
+      if (convertSome(input + done * m_from.sampleSize(), count) < 0)
+        break;
+    }
+    while (convertSome(nullptr, 0) > 0) {
+    }
+    out.resize(start + size_t(written) * outSize);
+    if (isSignedByte(m_to))
+      flipByteSign(out.data() + start, size_t(written) * outSize);
+    if (m_to.bitsPerSample == 24)
+      clearLowByte(out.data() + start, size_t(written) * m_to.channelCount);
+    return written;
+  }
+
+private:
+  TSoundTrackFormat m_from, m_to;
+  SwrContext *m_context = nullptr;
+};
+
+// Converts samples [s0, s0 + n) of a track without a change of rate into the output at sample dst.
+void convertSameRate(const TSoundTrack &track, qint64 s0, qint64 n, TSoundTrack &out, qint64 dst)
+{
+  if (n <= 0)
+    return;
+  const TSoundTrackFormat from = track.getFormat();
+  if (from == out.getFormat()) {
+    std::memcpy(out.rawData() + dst * out.getSampleSize(), track.rawData() + s0 * from.sampleSize(),
+                size_t(n) * from.sampleSize());
+    return;
+  }
+  Resampler resampler(from, out.getFormat());
+  if (!resampler.isValid())
+    return;
+  std::vector<uint8_t> converted;
+  const qint64 made = resampler.run(track.rawData() + s0 * from.sampleSize(), n, converted);
+  std::memcpy(out.rawData() + dst * out.getSampleSize(), converted.data(),
+              size_t(std::min(made, n)) * out.getSampleSize());
+}
+}
+
+qint64 TSop::frameToSample(qint64 frame, int rate, int fps)
+{
+  if (fps <= 0)
+    return 0;
+  const qint64 product = frame * rate;
+  qint64 q = product / fps;
+  if (product % fps != 0 && product < 0)
+    --q;
+  return q;
+}
+
+TSoundTrackP TSop::convert(const TSoundTrackP &track, const TSoundTrackFormat &format)
+{
+  if (!track || !format.isValid())
+    return TSoundTrackP();
+  const TSoundTrackFormat from = track->getFormat();
+  if (from.sampleRate == format.sampleRate)
+    return convertRange(track, format, 0, track->getSampleCount());
+  const qint64 g = std::gcd(from.sampleRate, format.sampleRate);
+  const qint64 p = from.sampleRate / g, q = format.sampleRate / g;
+  return convertRange(track, format, 0, (track->getSampleCount() * q + p - 1) / p);
+}
+
+TSoundTrackP TSop::convertRange(const TSoundTrackP &track, const TSoundTrackFormat &format, qint64 first,
+                                qint64 count)
+{
+  if (!track || !format.isValid() || count < 0)
+    return TSoundTrackP();
+  TSoundTrackP out = TSoundTrack::create(format, count);
+  if (!out || count == 0)
+    return out;
+  const TSoundTrackFormat from = track->getFormat();
+  const qint64 sourceCount = track->getSampleCount();
+  if (from.sampleRate == format.sampleRate) {
+    const qint64 s0 = std::max<qint64>(first, 0), s1 = std::min(first + count, sourceCount);
+    convertSameRate(*track, s0, s1 - s0, *out, s0 - first);
+    return out;
+  }
+
+  // Output sample n of the whole conversion lies at input time n x p / q. A block starts at an output sample
+  // that is a multiple of q, so at a whole input sample, and is fed with margins of input on both sides that
+  // cover the filter; its samples then equal those of the whole conversion.
+  const qint64 g = std::gcd(from.sampleRate, format.sampleRate);
+  const qint64 p = from.sampleRate / g, q = format.sampleRate / g;
+  const qint64 outputCount = (sourceCount * q + p - 1) / p;
+  const qint64 blockSize = q * std::max<qint64>(1, 65536 / q);
+  const qint64 filterReach = 64 * std::max<qint64>(1, (from.sampleRate + format.sampleRate - 1) / format.sampleRate);
+  const qint64 margin = p * ((filterReach + p - 1) / p);
+  const qint64 end = std::min(first + count, outputCount);
+  const int outSize = format.sampleSize();
+  for (qint64 block = std::max<qint64>(first, 0) / blockSize; block * blockSize < end; ++block) {
+    const qint64 o0 = block * blockSize;
+    const qint64 i0 = o0 / q * p;
+    const qint64 feedStart = std::max<qint64>(0, i0 - margin);
+    const qint64 feedEnd = std::min(sourceCount, i0 + blockSize / q * p + margin);
+    Resampler resampler(from, format);
+    if (!resampler.isValid())
+      return TSoundTrackP();
+    std::vector<uint8_t> converted;
+    const qint64 made =
+        resampler.run(track->rawData() + feedStart * from.sampleSize(), feedEnd - feedStart, converted);
+    // The output of this run starts at the output sample of feedStart.
+    const qint64 runStart = feedStart / p * q;
+    const qint64 a = std::max(o0, first), b = std::min({o0 + blockSize, end, runStart + made});
+    if (b > a)
+      std::memcpy(out->rawData() + (a - first) * outSize, converted.data() + (a - runStart) * outSize,
+                  size_t(b - a) * outSize);
+  }
+  return out;
+}
+
+namespace
+{
+template <class Sample>
+void mixInto(const TSoundTrack *t, double w, std::vector<double> &sum, double offset)
+{
+  if (!t)
+    return;
+  const Sample *p = reinterpret_cast<const Sample *>(t->rawData());
+  const size_t n = size_t(t->getSampleCount()) * t->getChannelCount();
+  for (size_t i = 0; i < n; ++i)
+    sum[i] += (double(p[i]) - offset) * w;
+}
+
+template <class Sample>
+void store(const std::vector<double> &sum, TSoundTrack &out, double low, double high, double offset)
+{
+  Sample *p = reinterpret_cast<Sample *>(out.rawData());
+  for (size_t i = 0; i < sum.size(); ++i) {
+    double v = std::nearbyint(sum[i]);
+    p[i] = Sample(std::clamp(v, low, high) + offset);
+  }
+}
+}
+
+TSoundTrackP TSop::mix(const TSoundTrackP &a, const TSoundTrackP &b, double wa, double wb)
+{
+  if (!a && !b)
+    return TSoundTrackP();
+  if (a && b && a->getFormat() != b->getFormat())
+    return TSoundTrackP();
+  const TSoundTrackFormat format = a ? a->getFormat() : b->getFormat();
+  const qint64 n = std::max(a ? a->getSampleCount() : 0, b ? b->getSampleCount() : 0);
+  TSoundTrackP out = TSoundTrack::create(format, n);
+  if (!out)
+    return out;
+  std::vector<double> sum(size_t(n) * format.channelCount, 0.0);
+  switch (format.bitsPerSample) {
+  case 8:
+    if (format.signedSample) {
+      mixInto<int8_t>(a.getPointer(), wa, sum, 0);
+      mixInto<int8_t>(b.getPointer(), wb, sum, 0);
+      store<int8_t>(sum, *out, -128, 127, 0);
+    } else {
+      mixInto<uint8_t>(a.getPointer(), wa, sum, 128);
+      mixInto<uint8_t>(b.getPointer(), wb, sum, 128);
+      store<uint8_t>(sum, *out, -128, 127, 128);
+    }
+    break;
+  case 16:
+    mixInto<int16_t>(a.getPointer(), wa, sum, 0);
+    mixInto<int16_t>(b.getPointer(), wb, sum, 0);
+    store<int16_t>(sum, *out, -32768, 32767, 0);
+    break;
+  case 24:
+    mixInto<int32_t>(a.getPointer(), wa, sum, 0);
+    mixInto<int32_t>(b.getPointer(), wb, sum, 0);
+    store<int32_t>(sum, *out, -2147483648.0, 2147483647.0, 0);
+    clearLowByte(out->rawData(), sum.size());
+    break;
+  case 32: {
+    mixInto<float>(a.getPointer(), wa, sum, 0);
+    mixInto<float>(b.getPointer(), wb, sum, 0);
+    float *p = reinterpret_cast<float *>(out->rawData());
+    for (size_t i = 0; i < sum.size(); ++i)
+      p[i] = float(std::clamp(sum[i], -1.0, 1.0));
+    break;
+  }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace
+{
+quint32 readLe32(const uchar *p)
+{
+  return qFromLittleEndian<quint32>(p);
+}
+
+quint32 readBe32(const uchar *p)
+{
+  return qFromBigEndian<quint32>(p);
+}
+
+// Walks the chunks of a RIFF WAVE or AIFF file up to its sound data and checks that the data the header
+// announces is in the file: libsndfile reads a cut file quietly as a shorter sound. Empty when the file is whole
+// or of another kind, which libsndfile then judges.
+QString checkChunks(const QString &path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QString();
+  const qint64 fileSize = file.size();
+  uchar header[12];
+  if (file.read(reinterpret_cast<char *>(header), 12) != 12)
+    return QString();
+  const bool riff = std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
+  const bool aiff =
+      std::memcmp(header, "FORM", 4) == 0 && (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0);
+  if (!riff && !aiff)
+    return QString();
+  const char *dataId = riff ? "data" : "SSND";
+  qint64 pos = 12;
+  while (pos + 8 <= fileSize) {
+    uchar chunk[8];
+    if (!file.seek(pos) || file.read(reinterpret_cast<char *>(chunk), 8) != 8)
+      break;
+    const quint32 size = riff ? readLe32(chunk + 4) : readBe32(chunk + 4);
+    if (std::memcmp(chunk, dataId, 4) == 0) {
+      // A stream writer that could not go back leaves the size unknown: 0 or all ones.
+      if (riff && (size == 0 || size == 0xFFFFFFFFu))
+        return QString();
+      if (pos + 8 + qint64(size) > fileSize)
+        return TSoundTrackReader::tr("The file is truncated: its sound data needs %1 bytes, %2 are left.")
+            .arg(size)
+            .arg(fileSize - pos - 8);
+      return QString();
+    }
+    pos += 8 + qint64(size) + (size & 1);
+  }
+  return QString();
+}
+
+struct SoundFileCloser
+{
+  void operator()(SNDFILE *f) const { sf_close(f); }
+};
+}
+
+bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString *error, bool *tooLarge)
+{
+  track = TSoundTrackP();
+  if (tooLarge)
+    *tooLarge = false;
+  auto fail = [&](const QString &why) {
+    if (error)
+      *error = why;
+    return false;
+  };
+  const QString fileName = path.getQString();
+  const QString damaged = checkChunks(fileName);
+  if (!damaged.isEmpty())
+    return fail(damaged);
+
+  SF_INFO info;
+  std::memset(&info, 0, sizeof info);
+  std::unique_ptr<SNDFILE, SoundFileCloser> file(sf_open(QFile::encodeName(fileName).constData(), SFM_READ, &info));
+  if (!file)
+    return fail(QString::fromLocal8Bit(sf_strerror(nullptr)));
+  const int major = info.format & SF_FORMAT_TYPEMASK;
+  if (major != SF_FORMAT_WAV && major != SF_FORMAT_AIFF && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64)
+    return fail(tr("The file is not a WAV or AIFF sound."));
+  if (info.samplerate <= 0 || info.channels < 1 || info.frames < 0)
+    return fail(tr("The file gives no valid sample rate or channel count."));
+  if (info.channels > 8)
+    return fail(tr("The sound has %1 channels; at most 8 are read.").arg(info.channels));
+
+  TSoundTrackFormat format(info.samplerate, 16, info.channels, true);
+  switch (info.format & SF_FORMAT_SUBMASK) {
+  case SF_FORMAT_PCM_U8:
+    format.bitsPerSample = 8;
+    format.signedSample = false;
+    break;
+  case SF_FORMAT_PCM_S8:
+    format.bitsPerSample = 8;
+    break;
+  case SF_FORMAT_PCM_24:
+    format.bitsPerSample = 24;
+    break;
+  case SF_FORMAT_PCM_32:
+  case SF_FORMAT_FLOAT:
+  case SF_FORMAT_DOUBLE:
+    format.bitsPerSample = 32;
+    break;
+  default:
+    break;
+  }
+  track = TSoundTrack::create(format, info.frames);
+  if (!track) {
+    if (tooLarge)
+      *tooLarge = true;
+    return fail(tr("The sound is too large to hold in memory."));
+  }
+  const sf_count_t frames = info.frames;
+  sf_count_t read = 0;
+  switch (format.bitsPerSample) {
+  case 8: {
+    std::vector<short> shorts(size_t(frames) * info.channels);
+    read = sf_readf_short(file.get(), shorts.data(), frames);
+    uint8_t *out = track->rawData();
+    for (size_t i = 0; i < shorts.size(); ++i)
+      out[i] = uint8_t((shorts[i] >> 8) + (format.signedSample ? 0 : 128));
+    break;
+  }
+  case 16:
+    read = sf_readf_short(file.get(), reinterpret_cast<short *>(track->rawData()), frames);
+    break;
+  case 24:
+    read = sf_readf_int(file.get(), reinterpret_cast<int *>(track->rawData()), frames);
+    break;
+  case 32:
+    read = sf_readf_float(file.get(), reinterpret_cast<float *>(track->rawData()), frames);
+    break;
+  }
+  if (read != frames) {
+    track = TSoundTrackP();
+    return fail(tr("The file is truncated: %1 of %2 samples could be read.").arg(read).arg(frames));
+  }
+  return true;
+}
+
+bool TSoundTrackWriter::save(const TFilePath &path, const TSoundTrackP &track, QString *error)
+{
+  auto fail = [&](const QString &why) {
+    if (error)
+      *error = why;
+    return false;
+  };
+  if (!track)
+    return fail(tr("There is no sound to write."));
+  const TSoundTrackFormat format = track->getFormat();
+  SF_INFO info;
+  std::memset(&info, 0, sizeof info);
+  info.samplerate = format.sampleRate;
+  info.channels = format.channelCount;
+  int sub = SF_FORMAT_PCM_16;
+  switch (format.bitsPerSample) {
+  case 8:
+    sub = SF_FORMAT_PCM_U8;  // WAV keeps 8-bit sound unsigned
+    break;
+  case 24:
+    sub = SF_FORMAT_PCM_24;
+    break;
+  case 32:
+    sub = SF_FORMAT_FLOAT;
+    break;
+  }
+  info.format = SF_FORMAT_WAV | sub;
+  std::unique_ptr<SNDFILE, SoundFileCloser> file(
+      sf_open(QFile::encodeName(path.getQString()).constData(), SFM_WRITE, &info));
+  if (!file)
+    return fail(QString::fromLocal8Bit(sf_strerror(nullptr)));
+  const sf_count_t frames = track->getSampleCount();
+  sf_count_t written = 0;
+  switch (format.bitsPerSample) {
+  case 8: {
+    std::vector<short> shorts(size_t(frames) * format.channelCount);
+    const uint8_t *in = track->rawData();
+    for (size_t i = 0; i < shorts.size(); ++i)
+      shorts[i] = short((format.signedSample ? int(int8_t(in[i])) : int(in[i]) - 128) * 256);
+    written = sf_writef_short(file.get(), shorts.data(), frames);
+    break;
+  }
+  case 16:
+    written = sf_writef_short(file.get(), reinterpret_cast<const short *>(track->rawData()), frames);
+    break;
+  case 24:
+    written = sf_writef_int(file.get(), reinterpret_cast<const int *>(track->rawData()), frames);
+    break;
+  case 32:
+    written = sf_writef_float(file.get(), reinterpret_cast<const float *>(track->rawData()), frames);
+    break;
+  }
+  if (written != frames)
+    return fail(QString::fromLocal8Bit(sf_strerror(file.get())));
+  if (sf_close(file.release()) != 0)
+    return fail(tr("The sound file could not be completed."));
+  return true;
+}

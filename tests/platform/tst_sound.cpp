@@ -1,0 +1,291 @@
+#include "soundfixture.h"
+#include "tsound.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+// The sound services: reading WAV and AIFF, writing WAV, converting formats and rates, mixing.
+class TestSound : public QObject
+{
+  Q_OBJECT
+
+private:
+  QTemporaryDir dir;
+
+  static TSoundTrackP sine(const TSoundTrackFormat &format, qint64 n, double cyclesPerSample, double amplitude)
+  {
+    TSoundTrackP floats = TSoundTrack::create(TSoundTrackFormat(format.sampleRate, 32, format.channelCount, true), n);
+    auto *p = reinterpret_cast<float *>(floats->rawData());
+    for (qint64 i = 0; i < n; ++i)
+      for (int c = 0; c < format.channelCount; ++c)
+        p[i * format.channelCount + c] = float(amplitude * std::sin(2 * M_PI * cyclesPerSample * i + c));
+    return format.bitsPerSample == 32 ? floats : TSop::convert(floats, format);
+  }
+
+  static bool sameSamples(const TSoundTrack &a, const TSoundTrack &b)
+  {
+    return a.getFormat() == b.getFormat() && a.getSampleCount() == b.getSampleCount() &&
+           std::memcmp(a.rawData(), b.rawData(), size_t(a.getSampleCount()) * a.getSampleSize()) == 0;
+  }
+
+private slots:
+  void readsFilesMadeBySox_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("isSigned");
+    QTest::newRow("wav 16-bit stereo 44.1 kHz") << "a.wav" << 44100 << 2 << 16 << true;
+    QTest::newRow("wav 8-bit unsigned mono 22.05 kHz") << "b.wav" << 22050 << 1 << 8 << false;
+    QTest::newRow("wav 24-bit") << "c.wav" << 48000 << 2 << 24 << true;
+    QTest::newRow("wav 32-bit float") << "d.wav" << 44100 << 1 << 32 << true;
+    QTest::newRow("aiff 16-bit stereo 44.1 kHz") << "a.aiff" << 44100 << 2 << 16 << true;
+    QTest::newRow("aiff 8-bit mono 22.05 kHz") << "b.aiff" << 22050 << 1 << 8 << true;
+    QTest::newRow("aiff 24-bit") << "c.aiff" << 32000 << 1 << 24 << true;
+  }
+
+  void readsFilesMadeBySox()
+  {
+    QFETCH(QString, name);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(int, bits);
+    QFETCH(bool, isSigned);
+    MAKE_SOUND(path, dir.path(), name, rate, channels, bits, 1.5);
+    TSoundTrackP track;
+    QString error;
+    QVERIFY2(TSoundTrackReader::load(path, track, &error), qPrintable(error));
+    QVERIFY(track);
+    QCOMPARE(track->getFormat(), TSoundTrackFormat(rate, bits, channels, isSigned));
+    QCOMPARE(track->getSampleCount(), qint64(rate * 3 / 2));
+    QCOMPARE(track->getDuration(), 1.5);
+    // sox wrote a sine at half of full scale.
+    double min = 0, max = 0;
+    track->getMinMaxValue(0, track->getSampleCount() - 1, 0, min, max);
+    QVERIFY2(std::abs(max - 0.5) < 0.02 && std::abs(min + 0.5) < 0.02, qPrintable(QStringLiteral("%1 %2").arg(min).arg(max)));
+  }
+
+  void damagedFilesGiveAnError_data()
+  {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("keep");  // bytes of a good 16-bit stereo WAV kept; -1 for the bytes as they are
+    QTest::newRow("cut in the sound data") << QByteArray() << 30000;
+    QTest::newRow("cut in the header") << QByteArray() << 30;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("text") << QByteArray("this is not a sound\n") << -1;
+    QTest::newRow("RIFF without chunks") << QByteArray("RIFF\x04\0\0\0WAVE", 12) << -1;
+    QTest::newRow("data chunk larger than the file")
+        << QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\xff\xff\xff\x7f"
+                      "\x01\x02\x03\x04",
+                      48)
+        << -1;
+    QTest::newRow("format chunk with no channels")
+        << QByteArray("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\0\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\x04\0\0\0"
+                      "\x01\x02\x03\x04",
+                      48)
+        << -1;
+    QTest::newRow("AIFF sound data cut")
+        << QByteArray("FORM\0\0\0\x40"
+                      "AIFFCOMM\0\0\0\x12\0\x01\0\0\x10\0\0\x10\x40\x0e\xac\x44\0\0\0\0\0\0SSND\0\0\x10\0\0\0\0\0\0\0\0\0",
+                      54)
+        << -1;
+  }
+
+  void damagedFilesGiveAnError()
+  {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, keep);
+    if (keep >= 0) {
+      MAKE_SOUND(good, dir.path(), QStringLiteral("good.wav"), 44100, 2, 16, 1.0);
+      QFile in(good);
+      QVERIFY(in.open(QIODevice::ReadOnly));
+      bytes = in.read(keep);
+    }
+    const QString path = dir.filePath(QStringLiteral("damaged.wav"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    out.close();
+    TSoundTrackP track;
+    QString error;
+    bool tooLarge = true;
+    QVERIFY(!TSoundTrackReader::load(path, track, &error, &tooLarge));
+    QVERIFY(!track);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!tooLarge);
+  }
+
+  void missingFileGivesAnError()
+  {
+    TSoundTrackP track;
+    QString error;
+    QVERIFY(!TSoundTrackReader::load(dir.filePath(QStringLiteral("none.wav")), track, &error));
+    QVERIFY(!track && !error.isEmpty());
+  }
+
+  void writesWavThatReadsBackEqual_data()
+  {
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("isSigned");
+    QTest::newRow("8-bit unsigned") << 8 << false;
+    QTest::newRow("16-bit") << 16 << true;
+    QTest::newRow("24-bit") << 24 << true;
+    QTest::newRow("32-bit float") << 32 << true;
+  }
+
+  void writesWavThatReadsBackEqual()
+  {
+    QFETCH(int, bits);
+    QFETCH(bool, isSigned);
+    const TSoundTrackFormat format(22050, bits, 2, isSigned);
+    TSoundTrackP track = sine(format, 5000, 0.01, 0.7);
+    QVERIFY(track);
+    const QString path = dir.filePath(QStringLiteral("written.wav"));
+    QString error;
+    QVERIFY2(TSoundTrackWriter::save(path, track, &error), qPrintable(error));
+    TSoundTrackP back;
+    QVERIFY2(TSoundTrackReader::load(path, back, &error), qPrintable(error));
+    QVERIFY(sameSamples(*track, *back));
+  }
+
+  void frameToSampleIsExact_data()
+  {
+    QTest::addColumn<qint64>("frame");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<qint64>("sample");
+    QTest::newRow("44.1 kHz, 24 fps, frame 1") << qint64(1) << 44100 << 24 << qint64(1837);
+    QTest::newRow("44.1 kHz, 24 fps, frame 2") << qint64(2) << 44100 << 24 << qint64(3675);
+    QTest::newRow("44.1 kHz, 24 fps, 3 s") << qint64(72) << 44100 << 24 << qint64(132300);
+    QTest::newRow("48 kHz is a multiple of 24 fps") << qint64(7) << 48000 << 24 << qint64(14000);
+    QTest::newRow("a day at 192 kHz, 30 fps") << qint64(30 * 86400) << 192000 << 30 << qint64(192000LL * 86400);
+    QTest::newRow("before the start") << qint64(-1) << 44100 << 24 << qint64(-1838);
+    QTest::newRow("no frame rate") << qint64(5) << 44100 << 0 << qint64(0);
+  }
+
+  void frameToSampleIsExact()
+  {
+    QFETCH(qint64, frame);
+    QFETCH(int, rate);
+    QFETCH(int, fps);
+    QFETCH(qint64, sample);
+    QCOMPARE(TSop::frameToSample(frame, rate, fps), sample);
+  }
+
+  void convertChangesFormatAndRate_data()
+  {
+    QTest::addColumn<int>("fromRate");
+    QTest::addColumn<int>("fromBits");
+    QTest::addColumn<int>("fromChannels");
+    QTest::addColumn<int>("toRate");
+    QTest::addColumn<int>("toBits");
+    QTest::addColumn<int>("toChannels");
+    QTest::newRow("22.05 kHz mono 8-bit to 44.1 kHz stereo 16-bit") << 22050 << 8 << 1 << 44100 << 16 << 2;
+    QTest::newRow("48 kHz to 44.1 kHz") << 48000 << 16 << 2 << 44100 << 16 << 2;
+    QTest::newRow("44.1 kHz float to 22.05 kHz 24-bit") << 44100 << 32 << 1 << 22050 << 24 << 1;
+    QTest::newRow("same rate, 24-bit to 16-bit") << 44100 << 24 << 2 << 44100 << 16 << 2;
+  }
+
+  void convertChangesFormatAndRate()
+  {
+    QFETCH(int, fromRate);
+    QFETCH(int, fromBits);
+    QFETCH(int, fromChannels);
+    QFETCH(int, toRate);
+    QFETCH(int, toBits);
+    QFETCH(int, toChannels);
+    // A 441 Hz tone of one second.
+    const TSoundTrackFormat from(fromRate, fromBits, fromChannels, fromBits != 8);
+    TSoundTrackP track = sine(from, fromRate, 441.0 / fromRate, 0.5);
+    const TSoundTrackFormat to(toRate, toBits, toChannels, toBits != 8);
+    TSoundTrackP converted = TSop::convert(track, to);
+    QVERIFY(converted);
+    QCOMPARE(converted->getFormat(), to);
+    QCOMPARE(converted->getSampleCount(), qint64(toRate));
+    // The tone keeps its pitch and level: compare with the tone made at the new rate away from the ends.
+    double worst = 0;
+    for (qint64 i = 200; i < toRate - 200; i += 7) {
+      const double expected = 0.5 * std::sin(2 * M_PI * 441.0 / toRate * i);
+      worst = std::max(worst, std::abs(converted->getValue(i, 0) - expected));
+    }
+    QVERIFY2(worst < 0.02, qPrintable(QString::number(worst)));
+  }
+
+  // A range converted in pieces equals the whole range, sample for sample, for random splits (fixed seeds;
+  // TAVORIN_SOUND_SEEDS=n runs more).
+  void convertedPiecesJoinExactly()
+  {
+    const int seeds = qMax(1, qEnvironmentVariableIntValue("TAVORIN_SOUND_SEEDS"));
+    const QList<QPair<int, int>> rates = {{22050, 44100}, {48000, 44100}, {8000, 44100}, {44100, 44100}};
+    for (int seed = 1; seed <= 3 * seeds; ++seed) {
+      QRandomGenerator random{quint32(seed)};
+      const auto [fromRate, toRate] = rates[random.bounded(rates.size())];
+      TSoundTrackP track = sine(TSoundTrackFormat(fromRate, 16, 1, true), fromRate * 4, 0.013, 0.6);
+      const TSoundTrackFormat to(toRate, 16, 2, true);
+      const qint64 total = qint64(toRate) * 4 + 500;  // beyond the end too
+      TSoundTrackP whole = TSop::convertRange(track, to, 0, total);
+      qint64 at = 0;
+      while (at < total) {
+        const qint64 n = std::min<qint64>(total - at, 1 + random.bounded(90000));
+        TSoundTrackP piece = TSop::convertRange(track, to, at, n);
+        TSoundTrackP expected = whole->extract(at, at + n - 1);
+        QVERIFY2(sameSamples(*piece, *expected),
+                 qPrintable(QStringLiteral("seed %1: %2 -> %3 at %4 + %5").arg(seed).arg(fromRate).arg(toRate).arg(at).arg(n)));
+        at += n;
+      }
+    }
+  }
+
+  void mixWeightsAndSaturates()
+  {
+    const TSoundTrackFormat format(44100, 16, 1, true);
+    TSoundTrackP a = TSoundTrack::create(format, 4), b = TSoundTrack::create(format, 2);
+    auto *pa = reinterpret_cast<int16_t *>(a->rawData());
+    auto *pb = reinterpret_cast<int16_t *>(b->rawData());
+    const int16_t av[] = {10000, 30000, -30000, 100};
+    const int16_t bv[] = {8000, 30000};
+    std::copy(av, av + 4, pa);
+    std::copy(bv, bv + 2, pb);
+    TSoundTrackP half = TSop::mix(TSoundTrack::create(format, 4), a, 1.0, 0.5);
+    const auto *ph = reinterpret_cast<const int16_t *>(half->rawData());
+    QCOMPARE(ph[0], int16_t(5000));
+    QCOMPARE(ph[1], int16_t(15000));
+    QCOMPARE(ph[2], int16_t(-15000));
+    TSoundTrackP sum = TSop::mix(a, b, 1.0, 1.0);
+    QCOMPARE(sum->getSampleCount(), qint64(4));
+    const auto *ps = reinterpret_cast<const int16_t *>(sum->rawData());
+    QCOMPARE(ps[0], int16_t(18000));
+    QCOMPARE(ps[1], int16_t(32767));  // saturated, not wrapped
+    QCOMPARE(ps[2], int16_t(-30000)); // b is silent past its end
+    QVERIFY(!TSop::mix(a, TSoundTrack::create(TSoundTrackFormat(22050, 16, 1, true), 4), 1, 1));
+  }
+
+  void trackOperations()
+  {
+    const TSoundTrackFormat format(8000, 8, 1, false);
+    TSoundTrackP track = TSoundTrack::create(format, 10);
+    QCOMPARE(track->getValue(3, 0), 0.0);  // unsigned silence is the middle value
+    TSoundTrackP part = sine(format, 4, 0.25, 0.9);
+    QVERIFY(track->copy(*part, 8));         // the part past the end is left out
+    QCOMPARE(track->getValue(9, 0), part->getValue(1, 0));
+    TSoundTrackP extracted = track->extract(8, 20);
+    QCOMPARE(extracted->getSampleCount(), qint64(2));
+    track->blank(0, 9);
+    double min = 1, max = 1;
+    track->getMinMaxValue(0, 9, 0, min, max);
+    QCOMPARE(min, 0.0);
+    QCOMPARE(max, 0.0);
+    QVERIFY(!track->extract(12, 20));
+    QVERIFY(!TSoundTrack::create(TSoundTrackFormat(44100, 12, 1, true), 10));
+    QVERIFY(!TSoundTrack::create(format, TSoundTrack::maxBytes + 1));
+    QCOMPARE(track->secondsToSamples(0.5), qint64(4000));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSound)
+#include "tst_sound.moc"
