@@ -10,6 +10,7 @@
 #include "selectionhandle.h"
 #include "storyboardhandle.h"
 #include "tenv.h"
+#include "timagecache.h"
 #include "toolhandle.h"
 #include "toutputproperties.h"
 #include "tproperty.h"
@@ -267,6 +268,7 @@ TApp::TApp()
   ModelContext::setInstance(this);
   AnimationStripStore::setInstance(this);
   installCaptionCommands();
+  TImageCache::instance()->setBudget(TImageCache::defaultBudget());
 }
 
 TApp::~TApp()
@@ -296,6 +298,16 @@ void TApp::setUndoLevels(int levels)
   // Qt takes a limit only while the stack is empty and warns otherwise.
   if (m_undoStack && m_undoStack->count() == 0)
     m_undoStack->setUndoLimit(levels);
+}
+
+int TApp::getImageCacheBudget() const
+{
+  return int(TImageCache::instance()->getBudget() / (1024 * 1024));
+}
+
+void TApp::setImageCacheBudget(int megabytes)
+{
+  TImageCache::instance()->setBudget(qint64(megabytes) * 1024 * 1024);
 }
 
 void TApp::setTimeCodeFormat(int format)
@@ -478,6 +490,8 @@ void TApp::loadSettings()
   read("AnimaticLabelPosition", [this](const QVariant &v) { animaticLabelPosition = qint16(v.toInt()); });
   read("SceneNumbering", [this](const QVariant &v) { setSceneNumbering(v.toInt()); });
   readInt("UndoLevels", 0, INT_MAX, [this](int v) { setUndoLevels(v); });
+  // Below 64 MB the cache would read pictures again all the time.
+  readInt("ImageCacheBudget", 64, INT_MAX, [this](int v) { setImageCacheBudget(v); });
   read("DefaultCameraSize", [this](const QVariant &v) { defaultCameraSize = v.toDouble(); });
   read("ThumbnailAlignment", [this](const QVariant &v) { thumbnailAlignment = v.toInt(); });
   for (const auto &preference : boolPreferences)
@@ -548,6 +562,7 @@ void TApp::saveSettings()
   settings.setValue(QStringLiteral("DefaultPanelDuration"), QString::number(defaultPanelDuration));
   settings.setValue(QStringLiteral("AnimaticLabelPosition"), QString::number(animaticLabelPosition));
   settings.setValue(QStringLiteral("UndoLevels"), m_undoLevels);
+  settings.setValue(QStringLiteral("ImageCacheBudget"), getImageCacheBudget());
   settings.setValue(QStringLiteral("DefaultCameraSize"), defaultCameraSize);
   settings.setValue(QStringLiteral("ThumbnailAlignment"), thumbnailAlignment);
   const auto write = [this, &settings](const auto &preferences) {

@@ -75,6 +75,9 @@ public:
   int getUndoLevels() const { return m_undoLevels; }
   // Also the undo limit of the current stack.
   void setUndoLevels(int levels);
+  // The image cache's budget in megabytes ("ImageCacheBudget"); the default follows the machine's memory.
+  int getImageCacheBudget() const;
+  void setImageCacheBudget(int megabytes);
   int getTimeCodeFormat() const { return m_timeCodeFormat; }
   // A changed format is announced by StoryBoardHandle::timeCodeChanged().
   void setTimeCodeFormat(int format);

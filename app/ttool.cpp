@@ -79,6 +79,8 @@ TTool::Viewer::~Viewer()
       tool->setViewer(nullptr);
 }
 
+TTool::StrokeSession::~StrokeSession() = default;
+
 int toolKeyCode(int qtKey)
 {
   switch (qtKey) {

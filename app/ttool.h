@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <memory>
+
 class Layer;
 class QImage;
 class QMouseEvent;
@@ -55,6 +57,7 @@ class TTool
 {
 public:
   class Viewer;
+  class StrokeSession;
 
   TTool();
   TTool(const TTool &) = delete;
@@ -141,16 +144,8 @@ public:
 
   virtual int getHeight() const = 0;
   virtual double getZoomFactor() const = 0;
-  // The sketch area touched by the stroke under way; null between strokes.
-  virtual QRect getDirtyRect() const = 0;
   virtual QPointF winToWorld(const QPoint &point) const = 0;
   virtual Sketch *getSketch() const = 0;
-  // The canvas-sized buffer, in the layer's pixels, that a translucent stroke is painted into at full strength.
-  virtual QImage *getStrokePixmap() = 0;
-  // The current layer's pixels as they were before the stroke.
-  virtual const QImage *getLayerSnapshot() = 0;
-  // The stroke is over: the buffer is cleared and the snapshot takes the layer's new pixels.
-  virtual void endStroke() {}
   // Shows a tool's cursor; the canvas puts its no-drawing cursors over a hidden or locked layer.
   virtual void setToolCursor(const QCursor &cursor) = 0;
   virtual QPoint mapToGlobal(const QPoint &point) const = 0;
@@ -159,18 +154,33 @@ public:
   // Where the sketch stands in the viewer's world: the page offset on the sheet.
   virtual QTransform getSketchMatrix() const { return QTransform(); }
   virtual bool areVectorObjectsVisible() const { return false; }
-  // Prepares the current layer for a stroke and returns it; null when the viewer has nothing to stroke.
-  virtual Layer *beginStroke() { return nullptr; }
-  // Makes a painted piece visible on the layer, for a rectangle in sketch coordinates.
-  virtual void compositeStroke(const QRect &rect, double opacity, bool erase)
-  {
-    Q_UNUSED(rect);
-    Q_UNUSED(opacity);
-    Q_UNUSED(erase);
-  }
+  // Prepares the current layer for a raster stroke and hands out the stroke's session; null when the viewer
+  // has nothing to stroke, and the stroke then does not begin. The stroke lasts as long as the session.
+  virtual std::unique_ptr<StrokeSession> beginStroke() { return nullptr; }
+};
 
-  // Set while a raster stroke is under way; the canvas then keeps its snapshot and skips frames and overlays.
-  bool strokeInProgress = false;
+// One raster stroke in a viewer, from the press that begins it to its end: the layer drawn on (held for the
+// stroke), the buffer a translucent stroke is painted into, the layer's pixels as they were before the stroke
+// and the area the stroke has touched. Destroying the session ends the stroke: the buffer is cleared for the
+// next one. A session whose viewer has gone does nothing.
+class TTool::StrokeSession
+{
+public:
+  virtual ~StrokeSession();
+
+  virtual Layer *layer() const = 0;
+  // The canvas-sized buffer, in the layer's pixels, that a translucent stroke is painted into at full strength;
+  // null without a viewer.
+  virtual QImage *buffer() = 0;
+  // Called before the tool paints on the layer itself under a rectangle of sketch coordinates, so that the
+  // pixels there are kept as they were before the stroke.
+  virtual void aboutToPaint(const QRect &sketchRect) = 0;
+  // Makes a painted piece visible on the layer, for a rectangle in sketch coordinates.
+  virtual void composite(const QRect &sketchRect, double opacity, bool erase) = 0;
+  // The sketch area touched so far; null before the first piece.
+  virtual QRect dirtyRect() const = 0;
+  // The layer's pixels under a rectangle of its pixels as they were before the stroke.
+  virtual QImage pixelsBefore(const QRect &layerRect) = 0;
 };
 
 // Qt key codes as tools receive them: the special keys get their own codes, every other key passes unchanged.

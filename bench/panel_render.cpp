@@ -1,7 +1,10 @@
 // Renders one output frame of a 1920 x 1080 panel, a background and four drawn layers, the way the animatic
 // player does (the frame painted under the camera matrix), for a panel whose four layers and camera move and
-// for a still one, and measures beside it the plain composite of the same five pictures with one QPainter and
-// no transforms. Prints the medians and the ratios.
+// for a still one. Beside it are measured the plain composite of the same five pictures with one QPainter and
+// no transforms, and the like-for-like reference: each picture drawn once under its final transform (layer
+// matrix and camera), smooth, onto the output. The frame is rendered on one painter (paintFrame), and in bands
+// on every core at full quality and in the scrubbing mode (renderFrameInto); the full-quality pixels are
+// checked against paintFrame's. Prints the medians and the ratios.
 
 #include "camera.h"
 #include "layer.h"
@@ -15,6 +18,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -140,14 +144,54 @@ double playerFrameMs(Panel &panel, QImage &output)
   });
 }
 
+// Each picture drawn once, smooth, under its final transform: the least a frame with moving layers costs.
+double likeForLikeMs(Panel &panel, QImage &output)
+{
+  Sketch *sketch = panel.sketch;
+  const QTransform camera = sketch->getCameraMatrixAt(middleFrame, output.size());
+  const QImage background = sketch->getLayer(0)->getImage();
+  return medianMs([&] {
+    QPainter painter(&output);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setWorldTransform(camera);
+    painter.drawImage(0, 0, background);
+    for (int i = 1; i < sketch->getLayerCount(); ++i) {
+      painter.setWorldTransform(sketch->getLayer(i)->getMatrixAtFrame(middleFrame, panelFrames) * camera);
+      painter.drawImage(panel.pictures.at(i - 1).first, panel.pictures.at(i - 1).second);
+    }
+  });
+}
+
+double bandedFrameMs(Panel &panel, QImage &output, Sketch::FrameQuality quality)
+{
+  const QTransform camera = panel.sketch->getCameraMatrixAt(middleFrame, output.size());
+  return medianMs(
+      [&] { panel.sketch->renderFrameInto(output, camera, middleFrame, false, nullptr, quality); });
+}
+
+// The banded full-quality frame against the one-painter frame, over the same starting pixels.
+bool bandsMatchOnePainter(Panel &panel, const QSize &size)
+{
+  QImage one(size, QImage::Format_ARGB32_Premultiplied);
+  one.fill(Qt::black);
+  QImage banded = one.copy();
+  const QTransform camera = panel.sketch->getCameraMatrixAt(middleFrame, size);
+  {
+    QPainter painter(&one);
+    painter.setWorldTransform(camera);
+    panel.sketch->paintFrame(painter, middleFrame, false, nullptr);
+  }
+  panel.sketch->renderFrameInto(banded, camera, middleFrame, false, nullptr);
+  return one == banded;
+}
+
 }
 
 int main(int argc, char **argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  // One core: Qt's own image helpers would otherwise spread large conversions over the thread pool.
-  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  const int cores = QThread::idealThreadCount();
 
   QImage output(canvas, QImage::Format_ARGB32_Premultiplied);
   output.fill(Qt::black);
@@ -156,29 +200,48 @@ int main(int argc, char **argv)
   QImage view(1280, 720, QImage::Format_ARGB32_Premultiplied);
   view.fill(Qt::black);
 
-  double movingPlain, movingFrame, movingView;
+  struct Figures
   {
-    Panel moving(true);
-    movingPlain = plainCompositeMs(moving, output);
-    movingFrame = playerFrameMs(moving, output);
-    movingView = playerFrameMs(moving, view);
-  }
-  double stillPlain, stillFrame;
-  {
-    Panel still(false);
-    stillPlain = plainCompositeMs(still, output);
-    stillFrame = playerFrameMs(still, output);
-  }
+    double plain, likeForLike, frame, view, banded, bandedView, scrub;
+    bool identical;
+  };
+  const auto measure = [&](bool moving) {
+    Panel panel(moving);
+    Figures f;
+    // One core for the one-painter figures: Qt's own image helpers would otherwise spread large conversions
+    // over the thread pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    f.plain = plainCompositeMs(panel, output);
+    f.likeForLike = likeForLikeMs(panel, output);
+    f.frame = playerFrameMs(panel, output);
+    f.view = playerFrameMs(panel, view);
+    QThreadPool::globalInstance()->setMaxThreadCount(cores);
+    f.banded = bandedFrameMs(panel, output, Sketch::FrameQuality::Full);
+    f.bandedView = bandedFrameMs(panel, view, Sketch::FrameQuality::Full);
+    f.scrub = bandedFrameMs(panel, output, Sketch::FrameQuality::Scrub);
+    f.identical = bandsMatchOnePainter(panel, canvas) && bandsMatchOnePainter(panel, view.size());
+    return f;
+  };
+  const Figures moving = measure(true);
+  const Figures still = measure(false);
 
-  std::printf("panel_render: 1920x1080, background and 4 layers, median of %d runs, one thread\n", runs);
-  std::printf("  moving panel (layer motion + camera move), frame %d of %d:\n", middleFrame, panelFrames);
-  std::printf("    plain composite (reference)      %8.2f ms\n", movingPlain);
-  std::printf("    rendered frame through camera    %8.2f ms  ratio %.2f  (goal <= 15 ms)\n", movingFrame,
-              movingFrame / movingPlain);
-  std::printf("    the same into a 1280x720 view    %8.2f ms  ratio %.2f\n", movingView, movingView / movingPlain);
-  std::printf("  still panel (no motion, no camera move):\n");
-  std::printf("    plain composite (reference)      %8.2f ms\n", stillPlain);
-  std::printf("    rendered frame through camera    %8.2f ms  ratio %.2f  (goal <= 1.5)\n", stillFrame,
-              stillFrame / stillPlain);
-  return 0;
+  std::printf("panel_render: 1920x1080, background and 4 layers, median of %d runs, %d cores\n", runs, cores);
+  const auto report = [](const char *title, const Figures &f) {
+    std::printf("  %s, frame %d of %d:\n", title, middleFrame, panelFrames);
+    std::printf("    plain composite, one thread (reference)            %8.2f ms\n", f.plain);
+    std::printf("    like-for-like, one thread (reference)              %8.2f ms\n", f.likeForLike);
+    std::printf("    one painter, one thread                            %8.2f ms  ratio to like-for-like %.2f\n",
+                f.frame, f.frame / f.likeForLike);
+    std::printf("    the same into a 1280x720 view                      %8.2f ms\n", f.view);
+    std::printf("    bands on every core, full quality                  %8.2f ms  ratio to like-for-like %.2f"
+                "  (goal <= 8 ms and <= 3)\n",
+                f.banded, f.banded / f.likeForLike);
+    std::printf("    the same into a 1280x720 view                      %8.2f ms\n", f.bandedView);
+    std::printf("    bands on every core, scrubbing                     %8.2f ms  ratio to plain %.2f  (goal <= 2)\n",
+                f.scrub, f.scrub / f.plain);
+    std::printf("    full-quality bands identical to one painter        %s\n", f.identical ? "yes" : "NO");
+  };
+  report("moving panel (layer motion + camera move)", moving);
+  report("still panel (no motion, no camera move)", still);
+  return moving.identical && still.identical ? 0 : 1;
 }

@@ -1,7 +1,10 @@
-// Storyboard file figures: 300 panels of 3 layers on a 1920x1080 canvas with sparse strokes. Prints the time to
-// open (XML only, pixels stay lazy), a full save, an incremental save after changing one layer, and pictures
-// written per save; the full save's parallel encoding is measured against a sequential save as its reference,
-// and their files must be identical.
+// Storyboard file figures: 300 panels of 3 layers (an untouched background and two layers with sparse strokes)
+// on a 1920x1080 canvas. Prints the time to open (XML only, pixels stay lazy), a full save, an incremental save
+// after changing one layer, the first view of every panel, and the peak memory after viewing every panel once
+// under the image cache's default budget. The reference, measured in the same run, is the same storyboard
+// whose backgrounds are pictures of their own (white pixels, as every background was held and written before
+// untouched backgrounds were shared): its full save and first views are what the figures compare with. The
+// full save's parallel encoding is also measured against a sequential save, whose files must be identical.
 
 #include "layer.h"
 #include "modelcontext.h"
@@ -12,6 +15,7 @@
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
+#include "timagecache.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +23,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -37,6 +42,18 @@ public:
   StoryBoard *current = nullptr;
 };
 
+// The process's peak resident memory so far, in megabytes.
+double peakMemoryMb()
+{
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+    return -1;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  return -1;
+}
+
 void drawStrokes(Layer *layer, int seed)
 {
   QImage image = layer->getImage().copy();
@@ -51,7 +68,7 @@ void drawStrokes(Layer *layer, int seed)
   layer->imageState = ImageModified;
 }
 
-std::unique_ptr<StoryBoard> build(BenchContext &context)
+std::unique_ptr<StoryBoard> build(BenchContext &context, bool ownBackgrounds)
 {
   auto sb = std::make_unique<StoryBoard>();
   context.current = sb.get();
@@ -61,6 +78,8 @@ std::unique_ptr<StoryBoard> build(BenchContext &context)
   for (int p = 0; p < panelCount; ++p) {
     auto *panel = new Halvern::Panel(scene, true);
     Sketch *sketch = panel->getSketch();
+    if (ownBackgrounds)
+      sketch->getLayer(0)->setRaster(Layer::blankBackground(canvas).copy());
     for (int j = 0; j < 2; ++j) {
       auto *layer = new Layer(false);
       sketch->addLayer(layer);
@@ -88,6 +107,33 @@ double save(StoryBoard *sb, const QString &file, bool ownFile, bool parallel, in
   return timer.nsecsElapsed() / 1e9;
 }
 
+std::unique_ptr<StoryBoard> open(BenchContext &context, const QString &file, double *seconds)
+{
+  auto sb = std::make_unique<StoryBoard>();
+  context.current = sb.get();
+  QFile in(file);
+  in.open(QIODevice::ReadOnly | QIODevice::Text);
+  QElapsedTimer timer;
+  timer.start();
+  StoryboardXmlReader reader(sb.get(), QFileInfo(file));
+  if (!reader.readStoryboard(&in)) {
+    std::fprintf(stderr, "open failed: %s\n", qPrintable(reader.errorString()));
+    std::exit(1);
+  }
+  *seconds = timer.nsecsElapsed() / 1e9;
+  return sb;
+}
+
+// The first view of every panel, as the canvas shows it: the pictures read and composed. Milliseconds a panel.
+double viewEveryPanel(StoryBoard *sb)
+{
+  QElapsedTimer timer;
+  timer.start();
+  for (Halvern::Panel *panel : sb->getScene(0)->getPanels())
+    panel->getSketch()->render(false, false, Qt::white, 1.0, true);
+  return timer.nsecsElapsed() / 1e6 / panelCount;
+}
+
 bool sameFolders(const QString &a, const QString &b, const QString &baseA, const QString &baseB)
 {
   const QStringList names = QDir(a).entryList(QDir::Files, QDir::Name);
@@ -101,6 +147,14 @@ bool sameFolders(const QString &a, const QString &b, const QString &baseA, const
   }
   return true;
 }
+
+qint64 folderBytes(const QString &folder)
+{
+  qint64 bytes = 0;
+  for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files))
+    bytes += info.size();
+  return bytes;
+}
 }
 
 int main(int argc, char **argv)
@@ -112,25 +166,25 @@ int main(int argc, char **argv)
   ModelContext::setInstance(&context);
   QTemporaryDir dir;
   const QString file = dir.path() + QStringLiteral("/bench.qsb");
+  std::printf("storyboard_file: %d panels of 3 layers, 1920x1080, %d cores, image cache budget %lld MB\n",
+              panelCount, QThread::idealThreadCount(),
+              TImageCache::instance()->getBudget() / (1024 * 1024));
 
-  std::unique_ptr<StoryBoard> sb = build(context);
+  std::unique_ptr<StoryBoard> sb = build(context, false);
   int written = 0;
   const double firstSave = save(sb.get(), file, true, true, &written);
-  std::printf("first save (own file, every picture new): %.3f s, %d pictures written\n", firstSave, written);
+  std::printf("full save (own file, every picture new): %.3f s, %d pictures written, side folder %.1f MB\n",
+              firstSave, written, folderBytes(dir.path() + QStringLiteral("/bench")) / 1e6);
 
   context.current = nullptr;
   sb.reset();
-  auto reopened = std::make_unique<StoryBoard>();
-  context.current = reopened.get();
-  QFile in(file);
-  in.open(QIODevice::ReadOnly | QIODevice::Text);
-  QElapsedTimer timer;
-  timer.start();
-  StoryboardXmlReader reader(reopened.get(), QFileInfo(file));
-  const bool ok = reader.readStoryboard(&in);
-  const double openTime = timer.nsecsElapsed() / 1e9;
-  in.close();
-  std::printf("open (XML only, pixels lazy): %.3f s (goal < 0.5 s)%s\n", openTime, ok ? "" : " FAILED");
+  double openTime = 0;
+  std::unique_ptr<StoryBoard> reopened = open(context, file, &openTime);
+  std::printf("open (XML only, pixels lazy): %.3f s (goal < 0.5 s)\n", openTime);
+  const double firstView = viewEveryPanel(reopened.get());
+  std::printf("first view of every panel: %.2f ms a panel; peak memory after viewing every panel once %.0f MB "
+              "(goal < 600 MB), pictures held %.0f MB\n",
+              firstView, peakMemoryMb(), TImageCache::instance()->getUsedBytes() / 1e6);
 
   drawStrokes(reopened->getScene(0)->getPanel(150)->getSketch()->getLayer(1), 9999);
   const double incremental = save(reopened.get(), file, true, true, &written);
@@ -138,22 +192,38 @@ int main(int argc, char **argv)
               written);
 
   // Both full saves then find every picture in the cache, so that they compare the encoding alone.
-  timer.restart();
+  TImageCache::instance()->setBudget(0);
   for (Halvern::Panel *panel : reopened->getScene(0)->getPanels())
     for (int j = 0; j < panel->getSketch()->getLayerCount(); ++j)
       panel->getSketch()->getLayer(j)->getImage();
-  std::printf("decoding every picture of the reopened storyboard: %.3f s\n", timer.nsecsElapsed() / 1e9);
-
   const double sequential = save(reopened.get(), dir.path() + QStringLiteral("/seq.qsb"), false, false, &written);
-  std::printf("full save, sequential encoding (reference): %.3f s, %d pictures written\n", sequential, written);
+  std::printf("full save, sequential encoding: %.3f s, %d pictures written\n", sequential, written);
   const double parallel = save(reopened.get(), dir.path() + QStringLiteral("/par.qsb"), false, true, &written);
-  std::printf("full save, encoding on %d cores: %.3f s, %d pictures written, speed-up %.2f\n",
+  std::printf("full save, encoding on %d threads: %.3f s, %d pictures written, speed-up %.2f\n",
               QThreadPool::globalInstance()->maxThreadCount(), parallel, written, sequential / parallel);
   const bool identical = sameFolders(dir.path() + QStringLiteral("/seq"), dir.path() + QStringLiteral("/par"),
                                      QStringLiteral("seq_"), QStringLiteral("par_"));
   std::printf("parallel pictures identical to sequential: %s\n", identical ? "yes" : "NO");
   context.current = nullptr;
   reopened.reset();
+  TImageCache::instance()->setBudget(TImageCache::defaultBudget());
+
+  // The reference: every background a picture of its own.
+  const QString referenceFile = dir.path() + QStringLiteral("/reference.qsb");
+  std::unique_ptr<StoryBoard> reference = build(context, true);
+  const double referenceSave = save(reference.get(), referenceFile, true, true, &written);
+  std::printf("reference full save, backgrounds as pictures of their own: %.3f s, %d pictures written, side "
+              "folder %.1f MB\n",
+              referenceSave, written, folderBytes(dir.path() + QStringLiteral("/reference")) / 1e6);
+  context.current = nullptr;
+  reference.reset();
+  std::unique_ptr<StoryBoard> referenceOpened = open(context, referenceFile, &openTime);
+  const double referenceView = viewEveryPanel(referenceOpened.get());
+  std::printf("reference first view of every panel: %.2f ms a panel\n", referenceView);
+  std::printf("full save %.2fx faster than the reference (goal >= 3); first view %.2fx faster (goal >= 2)\n",
+              referenceSave / firstSave, referenceView / firstView);
+  context.current = nullptr;
+  referenceOpened.reset();
   ModelContext::setInstance(TApp::instance());
-  return identical && ok ? 0 : 1;
+  return identical ? 0 : 1;
 }

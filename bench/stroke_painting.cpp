@@ -1,16 +1,45 @@
 // Time to paint one piece of a 200-sample pressure stroke on a 1920 x 1080 layer, for the pencil and the stamp
 // tools, against a plain antialiased QPainter::drawLine of the same pieces as the reference. Every piece opens
-// its own painter, as the tools do for every pointer move. The per_segment column is the time per piece.
+// its own painter, as the tools do for every pointer move. The per_segment column is the wall time per piece
+// (Qt draws transformed pictures on its own threads, so the main thread's CPU time would say too little). The
+// stamp strokes run with the dab cache (as the tools paint) and without it (every dab a transformed, smooth
+// draw: the way dabs were drawn before the cache), and the two strokes' pixels are compared.
+//
+// Before the figures, a stroke of 2000 samples is replayed on a 4000 x 3000 canvas, starting on a fresh layer:
+// the time from the press to the first painted piece, and how many of the samples, posted at 1000 a second
+// while the canvas works, reach the tool.
+#include "basictools.h"
 #include "brushstamp.h"
+#include "layer.h"
+#include "panel.h"
+#include "panelhandle.h"
+#include "rasterbrushtools.h"
+#include "scene.h"
+#include "sketch.h"
+#include "sketcharea.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
 #include "strokebuffer.h"
+#include "tapp.h"
 #include "thickstrokepainter.h"
+#include "toolhandle.h"
+#include "tproperty.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
+#include <QUndoStack>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -99,16 +128,17 @@ void BM_PencilStroke(benchmark::State &state)
 }
 
 // Stamps of the given size straight onto the layer, or at opacity below 1 through the stroke buffer with the
-// composite that makes each piece visible.
+// composite that makes each piece visible (which keeps the layer's earlier pixels under each piece it first
+// reaches, as in a stroke).
 void stampStroke(benchmark::State &state, const QImage &stamp, double opacity)
 {
   const std::vector<Piece> pieces = pressureStroke();
   QImage layer = transparentLayer();
   StrokeBuffer strokes;
   strokes.reset(kLayer);
-  strokes.setSnapshot(layer);
   QRect touched;
   for (auto _ : state) {
+    strokes.begin(kLayer);
     for (const Piece &p : pieces) {
       {
         QPainter painter(opacity < 1.0 ? &strokes.image() : &layer);
@@ -120,7 +150,7 @@ void stampStroke(benchmark::State &state, const QImage &stamp, double opacity)
       }
       strokes.composite(layer, QTransform(), touched, opacity, false, false);
     }
-    strokes.end(layer, QTransform());
+    strokes.end(QTransform());
     benchmark::ClobberMemory();
   }
   reportPerSegment(state);
@@ -129,6 +159,14 @@ void stampStroke(benchmark::State &state, const QImage &stamp, double opacity)
 void BM_PaintBrushStroke(benchmark::State &state)
 {
   stampStroke(state, BrushStamp::paintBrush(state.range(0), Qt::black), 1.0);
+}
+
+// The same stroke with every dab drawn transformed and smooth, without the dab cache.
+void BM_PaintBrushStrokeUncached(benchmark::State &state)
+{
+  setStampCacheEnabled(false);
+  stampStroke(state, BrushStamp::paintBrush(state.range(0), Qt::black), 1.0);
+  setStampCacheEnabled(true);
 }
 
 void BM_PaintBrushStrokeHalfOpacity(benchmark::State &state)
@@ -141,19 +179,163 @@ void BM_AirBrushStroke(benchmark::State &state)
   stampStroke(state, BrushStamp::airBrush(state.range(0), Qt::black), 1.0);
 }
 
+
+// The pressure stroke once on a fresh layer, with or without the dab cache.
+QImage strokePixels(const QImage &stamp, bool cached)
+{
+  setStampCacheEnabled(cached);
+  QImage layer = transparentLayer();
+  QRect touched;
+  for (const Piece &p : pressureStroke()) {
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (p.curve)
+      paintStampCurve(&painter, stamp, p.a, p.c, p.b, &touched, true);
+    else
+      paintStampSegment(&painter, stamp, p.a, p.b, &touched, true);
+  }
+  setStampCacheEnabled(true);
+  return layer;
+}
+
+// How far the cached 100-pixel stroke's pixels lie from the uncached one's: the largest difference of any
+// channel, and the share of pixels that differ by more than 1.
+void compareCachedPixels()
+{
+  for (const auto &[name, stamp] : {std::pair<const char *, QImage>{"paint brush", BrushStamp::paintBrush(100, Qt::black)},
+                                    std::pair<const char *, QImage>{"airbrush", BrushStamp::airBrush(100, Qt::black)}}) {
+    const QImage cached = strokePixels(stamp, true);
+    const QImage uncached = strokePixels(stamp, false);
+    int largest = 0;
+    qint64 over1 = 0, painted = 0;
+    for (int y = 0; y < cached.height(); ++y) {
+      const QRgb *a = reinterpret_cast<const QRgb *>(cached.constScanLine(y));
+      const QRgb *b = reinterpret_cast<const QRgb *>(uncached.constScanLine(y));
+      for (int x = 0; x < cached.width(); ++x) {
+        const int d = std::max({std::abs(qAlpha(a[x]) - qAlpha(b[x])), std::abs(qRed(a[x]) - qRed(b[x])),
+                                std::abs(qGreen(a[x]) - qGreen(b[x])), std::abs(qBlue(a[x]) - qBlue(b[x]))});
+        largest = std::max(largest, d);
+        over1 += d > 1;
+        painted += qAlpha(a[x]) || qAlpha(b[x]);
+      }
+    }
+    std::printf("100-pixel %s stroke, dab cache against transformed dabs: largest difference %d, %.3f %% of the "
+                "painted pixels differ by more than 1\n",
+                name, largest, painted ? 100.0 * over1 / painted : 0.0);
+  }
+}
+
+// A zig-zag of 2000 samples, 4 canvas pixels apart, across a 4000 x 3000 canvas shown at a quarter.
+std::vector<QPointF> zigZag()
+{
+  std::vector<QPointF> points;
+  for (int i = 0; i < 2000; ++i) {
+    const int leg = i / 40, step = i % 40;
+    const double x = 20 + i * 0.45;
+    const double y = 40 + (leg % 2 ? 40 - step : step) * 15.0;
+    points.emplace_back(x, y);
+  }
+  return points;
+}
+
+void replayStroke()
+{
+  QUndoStack undoStack;
+  TApp::setToolFactory(installTools);
+  TApp *app = TApp::instance();
+  app->setUndoStack(&undoStack);
+  app->tabletPressure = false;
+  auto *storyBoard = new StoryBoard;
+  storyBoard->setCanvasSize(QSize(4000, 3000));
+  app->getStoryBoardHandle()->setStoryBoard(storyBoard);
+  auto *scene = new Halvern::Scene(true);
+  storyBoard->addScene(scene);
+  auto *panel = new Halvern::Panel(scene, true);
+  storyBoard->rebuildPanelIndex();
+  Sketch *sketch = panel->getSketch();
+  app->getPanelHandle()->setPanel(panel);
+  app->getToolHandle()->setTool(QStringLiteral("PaintBrush"));
+  auto *brush = static_cast<RasterBrushTool *>(app->getToolHandle()->getCurrentTool());
+  auto area = std::make_unique<SketchArea>();
+  area->resize(1000, 750);
+  area->setSketch(sketch);
+  area->show();
+  QApplication::processEvents();
+
+  // The fresh layer, made as the new-layer command makes it, and its first stroke.
+  QElapsedTimer timer;
+  timer.start();
+  auto *layer = new Layer(false);
+  sketch->addLayer(layer);
+  sketch->setCurrentLayerIndex(sketch->getLayerCount() - 1);
+  const double newLayerMs = timer.nsecsElapsed() / 1e6;
+
+  const std::vector<QPointF> points = zigZag();
+  const auto post = [&](QEvent::Type type, const QPointF &position, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QCoreApplication::postEvent(area.get(), new QMouseEvent(type, position, area->mapToGlobal(position), button,
+                                                            buttons, Qt::NoModifier));
+  };
+  const auto send = [&](QEvent::Type type, const QPointF &position, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, position, area->mapToGlobal(position), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(area.get(), &event);
+  };
+  timer.restart();
+  send(QEvent::MouseButtonPress, points[0], Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, points[1], Qt::NoButton, Qt::LeftButton);
+  const double firstPixelMs = timer.nsecsElapsed() / 1e6;
+  const bool painted = qAlpha(layer->getImage().pixel(QPoint(area->winToWorld(points[0].toPoint()).toPoint()))) > 0;
+  const bool compressionOff = !QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents) &&
+                              !QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
+
+  // The other samples come from another thread at 1000 a second, whatever the canvas is doing.
+  std::thread feeder([&] {
+    auto next = std::chrono::steady_clock::now();
+    for (size_t i = 2; i < points.size(); ++i) {
+      next += std::chrono::microseconds(1000);
+      std::this_thread::sleep_until(next);
+      post(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
+    }
+    post(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+  });
+  timer.restart();
+  while (timer.elapsed() < 4000 && undoStack.count() == 0)
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  feeder.join();
+  QApplication::processEvents();
+  // Each sample 2 or more units from the one before is kept with the midpoint before it.
+  const size_t samples = (brush->getSamples().size() + 1) / 2;
+
+  std::printf("stroke of %zu samples at 1000 events/s on a 4000x3000 canvas, on a fresh layer (%d cores):\n",
+              points.size(), QThread::idealThreadCount());
+  std::printf("  new layer %.2f ms; press to first painted piece %.2f ms (goal < 16 ms)%s\n", newLayerMs,
+              firstPixelMs, painted ? "" : " NOTHING PAINTED");
+  std::printf("  samples that reached the tool: %zu of %zu; Qt's merging of moves off during the stroke: %s\n",
+              samples, points.size(), compressionOff ? "yes" : "NO");
+  area.reset();
+  app->getPanelHandle()->setPanel(nullptr);
+  app->getStoryBoardHandle()->setStoryBoard(nullptr);
+  app->setUndoStack(nullptr);
+}
+
 } // namespace
 
-BENCHMARK(BM_DrawLineReference)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PencilStroke)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaintBrushStroke)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaintBrushStrokeHalfOpacity)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AirBrushStroke)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawLineReference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PencilStroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Medians of five runs for the dab cache's figure and its reference.
+BENCHMARK(BM_PaintBrushStroke)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_PaintBrushStrokeUncached)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime()
+    ->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_PaintBrushStrokeHalfOpacity)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AirBrushStroke)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
+  replayStroke();
+  compareCachedPixels();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

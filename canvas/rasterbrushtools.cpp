@@ -28,6 +28,15 @@ void paintLayerInPlace(Layer *layer, const std::function<void(QImage &)> &paint)
   TImageCache::instance()->modify(layer->cacheId, paint);
 }
 
+// The box of a piece's points in sketch coordinates.
+QRectF pointsBox(std::initializer_list<TThickPoint> points)
+{
+  QRectF box;
+  for (const TThickPoint &p : points)
+    box |= QRectF(p.x, p.y, 0.0, 0.0).adjusted(-0.5, -0.5, 0.5, 0.5);
+  return box;
+}
+
 } // namespace
 
 UndoRasterStroke::UndoRasterStroke(const QString &text, Sketch *sketch, const QImage &before, const QImage &after,
@@ -156,10 +165,10 @@ double RasterBrushTool::samplePressure(const ToolMouseEvent &event) const
 
 Layer *RasterBrushTool::strokeLayer() const
 {
-  if (!m_strokeSketch || !m_strokeBegun)
+  if (!m_strokeSketch || !m_session)
     return nullptr;
   Layer *layer = m_strokeSketch->getCurrentLayer();
-  if (!layer || layer != m_layer.getPointer())
+  if (!layer || layer != m_session->layer())
     return nullptr;
   return !layer->hidden && !layer->locked ? layer : nullptr;
 }
@@ -175,8 +184,7 @@ void RasterBrushTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
   m_usePressure = TApp::instance()->tabletPressure;
   m_penSeen = event.fromPen;
   m_strokeViewer = getViewer();
-  m_strokeBegun = false;
-  m_layer = TSmartPointerT<Layer>();
+  m_session.reset();
   m_samples.clear();
   m_samples.emplace_back(point.x(), point.y(), samplePressure(event));
   m_strokeSketch = nullptr;
@@ -190,10 +198,10 @@ void RasterBrushTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
   if (!layer || layer->hidden || layer->locked)
     return;
   m_extentBefore = LayerExtent{layer->isFullCanvas, layer->bbox};
-  m_layer = TSmartPointerT<Layer>(layer);
-  m_strokeViewer->beginStroke();
-  m_strokeViewer->strokeInProgress = true;
-  m_strokeBegun = true;
+  // A viewer that cannot begin the stroke (or begins it on another layer) gets none of its moves.
+  m_session = m_strokeViewer->beginStroke();
+  if (m_session && m_session->layer() != layer)
+    m_session.reset();
 }
 
 void RasterBrushTool::dragTo(const QPointF &point, const ToolMouseEvent &event)
@@ -213,18 +221,19 @@ void RasterBrushTool::dragTo(const QPointF &point, const ToolMouseEvent &event)
 
   const size_t n = m_samples.size();
   if (n == 3)
-    paintPiece([this, middle](QPainter &painter, QRect *touched) {
+    paintPiece(pointsBox({m_samples.front(), middle}), [this, middle](QPainter &painter, QRect *touched) {
       paintSegment(painter, m_samples.front(), middle, touched);
     });
   else
-    paintPiece([this, n, last, middle](QPainter &painter, QRect *touched) {
-      paintCurve(painter, m_samples[n - 4], last, middle, touched);
-    });
+    paintPiece(pointsBox({m_samples[n - 4], last, middle}),
+               [this, n, last, middle](QPainter &painter, QRect *touched) {
+                 paintCurve(painter, m_samples[n - 4], last, middle, touched);
+               });
 }
 
 void RasterBrushTool::releaseAt(const QPointF &point, const ToolMouseEvent &event)
 {
-  if (!m_strokeBegun)
+  if (!m_session)
     return;
   Layer *layer = strokeLayer();
   if (layer) {
@@ -236,7 +245,7 @@ void RasterBrushTool::releaseAt(const QPointF &point, const ToolMouseEvent &even
 
 void RasterBrushTool::finishPendingStroke()
 {
-  if (m_strokeBegun)
+  if (m_session)
     finishStroke();
 }
 
@@ -247,46 +256,41 @@ void RasterBrushTool::deactivateTool()
 
 void RasterBrushTool::finishStroke()
 {
-  TTool::Viewer *viewer = m_strokeViewer;
+  // The session ends with this function, whatever it pushes.
+  const std::unique_ptr<TTool::StrokeSession> session = std::move(m_session);
+  Layer *strokeLayer = session->layer();
   // What was painted gets its undo step even when the layer stopped being current meanwhile; a layer that left
   // the sketch has no place to undo into.
-  Layer *layer = m_strokeSketch && m_strokeSketch->getLayerIndex(m_layer.getPointer()) >= 0 ? m_layer.getPointer()
-                                                                                            : nullptr;
-  m_strokeBegun = false;
-  if (layer) {
-    Sketch *sketch = m_strokeSketch;
-    // Exposure-sheet strokes are composited in the page's view, so their rectangle maps back through it.
-    const QTransform toLayer = sketch->isXSheetSketch() ? viewer->getViewMatrix().inverted()
-                                                        : layer->getCurrentMatrix().inverted();
-    const QImage image = layer->getImage();
-    const QRect dirty = viewer->getDirtyRect();
-    QRect layerRect;
-    if (!dirty.isNull())
-      layerRect = toLayer.mapRect(QRectF(dirty)).toAlignedRect() & image.rect();
-    QImage before;
-    QImage after;
-    if (!layerRect.isEmpty()) {
-      const QImage *snapshot = viewer->getLayerSnapshot();
-      if (snapshot && snapshot->rect().contains(layerRect))
-        before = snapshot->copy(layerRect);
-      after = image.copy(layerRect);
-      if (before.isNull())
-        layerRect = QRect();
-    }
-    QUndoCommand *command = makeUndo(sketch, layer, before, after, layerRect, m_extentBefore);
-    if (QUndoStack *stack = TApp::instance()->getUndoStack()) {
-      stack->push(command);
-    } else {
-      command->redo();
-      delete command;
-    }
+  Layer *layer = m_strokeSketch && m_strokeSketch->getLayerIndex(strokeLayer) >= 0 ? strokeLayer : nullptr;
+  if (!layer)
+    return;
+  Sketch *sketch = m_strokeSketch;
+  // Exposure-sheet strokes are composited in the page's view, so their rectangle maps back through it.
+  const QTransform toLayer = sketch->isXSheetSketch() && m_strokeViewer ? m_strokeViewer->getViewMatrix().inverted()
+                                                                        : layer->getCurrentMatrix().inverted();
+  const QImage image = layer->getImage();
+  const QRect dirty = session->dirtyRect();
+  QRect layerRect;
+  if (!dirty.isNull())
+    layerRect = toLayer.mapRect(QRectF(dirty)).toAlignedRect() & image.rect();
+  QImage before;
+  QImage after;
+  if (!layerRect.isEmpty()) {
+    before = session->pixelsBefore(layerRect);
+    after = image.copy(layerRect);
+    if (before.isNull())
+      layerRect = QRect();
   }
-  viewer->endStroke();
-  viewer->strokeInProgress = false;
-  m_layer = TSmartPointerT<Layer>();
+  QUndoCommand *command = makeUndo(sketch, layer, before, after, layerRect, m_extentBefore);
+  if (QUndoStack *stack = TApp::instance()->getUndoStack()) {
+    stack->push(command);
+  } else {
+    command->redo();
+    delete command;
+  }
 }
 
-void RasterBrushTool::paintPiece(const Piece &piece)
+void RasterBrushTool::paintPiece(const QRectF &reach, const Piece &piece)
 {
   Layer *layer = strokeLayer();
   if (!layer)
@@ -303,20 +307,22 @@ void RasterBrushTool::paintPiece(const Piece &piece)
     piece(painter, &touched);
   };
   if (strength < 1.0) {
-    QImage *buffer = m_strokeViewer->getStrokePixmap();
+    QImage *buffer = m_session->buffer();
     if (!buffer || buffer->isNull())
       return;
     draw(*buffer, false);
   } else {
     if (!layer->isBackground)
       layer->expandToCanvas();
+    const double grow = brushReach() + compositeMargin() + 2.0;
+    m_session->aboutToPaint(reach.adjusted(-grow, -grow, grow, grow).toAlignedRect());
     const bool erase = erases() && !layer->isBackground;
     paintLayerInPlace(layer, [&](QImage &image) { draw(image, erase); });
   }
   const int margin = compositeMargin();
   if (!touched.isNull())
     touched.adjust(-margin, -margin, margin, margin);
-  m_strokeViewer->compositeStroke(touched, strength, erases());
+  m_session->composite(touched, strength, erases());
 }
 
 void RasterBrushTool::refreshCursor()
@@ -412,13 +418,13 @@ void StampTool::paintRelease(const TThickPoint &release)
 {
   const std::vector<TThickPoint> &samples = getSamples();
   if (samples.size() == 1) {
-    paintPiece([this, release](QPainter &painter, QRect *touched) {
+    paintPiece(pointsBox({release}), [this, release](QPainter &painter, QRect *touched) {
       paintStamp(&painter, stamp(), release, touched, true);
     });
     return;
   }
   const TThickPoint lastMiddle = samples[samples.size() - 2];
-  paintPiece([this, lastMiddle, release](QPainter &painter, QRect *touched) {
+  paintPiece(pointsBox({lastMiddle, release}), [this, lastMiddle, release](QPainter &painter, QRect *touched) {
     paintSegment(painter, lastMiddle, release, touched);
   });
 }

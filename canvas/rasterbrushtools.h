@@ -15,6 +15,7 @@
 #include <QUndoCommand>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -152,8 +153,11 @@ protected:
   virtual QUndoCommand *makeUndo(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after,
                                  const QRect &layerRect, const LayerExtent &extentBefore) = 0;
 
-  // Paints a piece where the stroke's strength sends it and composites it on the viewer.
-  void paintPiece(const Piece &piece);
+  // Paints a piece where the stroke's strength sends it and composites it on the viewer. reach is the sketch
+  // rectangle the piece can change: the box of its points, grown by the brush by paintPiece.
+  void paintPiece(const QRectF &reach, const Piece &piece);
+  // How far beyond its points a piece paints, in sketch units.
+  virtual double brushReach() { return getSize(); }
   QColor drawingColour() const;
 
 private:
@@ -171,10 +175,9 @@ private:
   std::vector<TThickPoint> m_samples;
   TTool::Viewer *m_strokeViewer = nullptr;
   QPointer<Sketch> m_strokeSketch;
-  // Held for the stroke: the canvas's snapshot and the undo step belong to this layer, whatever happens to the
-  // sketch's current layer meanwhile.
-  TSmartPointerT<Layer> m_layer;
-  bool m_strokeBegun = false;
+  // The stroke under way: its layer, buffer, earlier pixels and dirty rectangle. The undo step belongs to its
+  // layer, whatever happens to the sketch's current layer meanwhile.
+  std::unique_ptr<TTool::StrokeSession> m_session;
   bool m_usePressure = false;
   bool m_penSeen = false;
   LayerExtent m_extentBefore;
@@ -222,6 +225,8 @@ protected:
   void paintCurve(QPainter &painter, const TThickPoint &a, const TThickPoint &c, const TThickPoint &b,
                   QRect *touched) override;
   void paintRelease(const TThickPoint &release) override;
+
+  double brushReach() override { return stamp().width() / 2.0 + 2.0; }
 
 private:
   const QImage &stamp();

@@ -70,6 +70,84 @@ QString droppedFile(const QMimeData *data)
 
 } // namespace
 
+// The canvas's side of one raster stroke. The layer is held for the stroke, so that a layer removed meanwhile
+// (an undo with the button held) is not freed under it.
+class SketchArea::Stroke final : public TTool::StrokeSession
+{
+public:
+  Stroke(SketchArea *area, Layer *layer) : m_area(area), m_layer(layer)
+  {
+    area->m_session = this;
+    area->m_stroke.begin(layer->getImageSize());
+    keepEveryPointerMove(true);
+  }
+
+  ~Stroke() override
+  {
+    keepEveryPointerMove(false);
+    if (!m_area)
+      return;
+    m_area->m_stroke.end(sketchToLayer());
+    m_area->m_session = nullptr;
+  }
+
+  Layer *layer() const override { return m_layer.getPointer(); }
+
+  QImage *buffer() override
+  {
+    if (!m_area)
+      return nullptr;
+    StrokeBuffer &stroke = m_area->m_stroke;
+    // Made on first use: an opaque stroke never needs it.
+    const QSize size = m_layer->getImageSize();
+    if (stroke.image().size() != size)
+      stroke.reset(size);
+    return &stroke.image();
+  }
+
+  void aboutToPaint(const QRect &sketchRect) override
+  {
+    if (!m_area)
+      return;
+    const QImage pixels = m_layer->getImage();
+    m_area->m_stroke.keep(pixels, StrokeBuffer::layerRect(sketchRect, sketchToLayer(), pixels));
+  }
+
+  void composite(const QRect &sketchRect, double opacity, bool erase) override
+  {
+    if (!m_area || sketchRect.isNull())
+      return;
+    Layer *layer = m_layer.getPointer();
+    if (!layer->isBackground)
+      layer->expandToCanvas();
+    const QTransform toLayer = sketchToLayer();
+    layer->getImage();
+    QRect repaint;
+    StrokeBuffer &stroke = m_area->m_stroke;
+    TImageCache::instance()->modify(layer->cacheId, [&](QImage &image) {
+      repaint = stroke.composite(image, toLayer, sketchRect, opacity, erase, layer->isBackground);
+    });
+    if (!repaint.isEmpty())
+      m_area->update(m_area->getViewMatrix().mapRect(QRectF(repaint)).toAlignedRect().adjusted(-1, -1, 1, 1));
+  }
+
+  QRect dirtyRect() const override { return m_area ? m_area->m_stroke.dirtyRect() : QRect(); }
+
+  QImage pixelsBefore(const QRect &layerRect) override
+  {
+    return m_area ? m_area->m_stroke.before(m_layer->getImage(), layerRect) : QImage();
+  }
+
+  // A canvas destroyed before the stroke ends leaves the session inert.
+  void detach() { m_area = nullptr; }
+
+private:
+  QTransform sketchToLayer() const { return m_layer->getCurrentMatrix().inverted(); }
+
+  SketchArea *m_area;
+  TSmartPointerT<Layer> m_layer;
+};
+
 SketchArea::SketchArea(QWidget *parent)
     : QWidget(parent), m_hiddenLayerCursor(centredCursor(QStringLiteral(":Resources/nodraw_visibility.png"))),
       m_lockedLayerCursor(centredCursor(QStringLiteral(":Resources/nodraw_lock.png"))),
@@ -89,9 +167,11 @@ SketchArea::~SketchArea()
 {
   // A stroke under way is committed while its viewer still exists; a tool switch commits it the same way, so
   // the stroke's tool is the current one.
-  if (strokeInProgress)
+  if (m_session)
     if (TTool *tool = m_toolHandle->getCurrentTool())
       tool->finishPendingStroke();
+  if (m_session)
+    m_session->detach();
 }
 
 void SketchArea::setSketch(Sketch *sketch)
@@ -104,8 +184,6 @@ void SketchArea::setSketch(Sketch *sketch)
   if (!sketch)
     return;
   m_viewMatrix = sketch->viewMatrix;
-  m_stroke.reset(m_storyBoardHandle->getCanvasSize());
-  refreshSnapshot();
   connect(sketch, &Sketch::sketchModified, this, &SketchArea::onSketchModified);
   connect(sketch, &Sketch::layerChanged, this, &SketchArea::onLayerChanged);
   if (isVisible())
@@ -133,17 +211,19 @@ QSize SketchArea::canvasSize() const
   return m_sketch->getLayer(0)->getImageSize();
 }
 
-void SketchArea::refreshSnapshot()
-{
-  m_stroke.setSnapshot(m_sketch ? m_sketch->getCurrentLayerImage() : QImage());
-}
-
 void SketchArea::expandForBrush()
 {
-  if (!m_sketch)
-    return;
-  m_sketch->expandCurrentLayerToCanvas();
-  refreshSnapshot();
+  if (m_sketch)
+    m_sketch->expandCurrentLayerToCanvas();
+}
+
+void SketchArea::keepEveryPointerMove(bool keep)
+{
+  // Only one stroke is under way at a time, so the settings before it are Qt's defaults or the program's own.
+  static const bool compressMoves = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+  static const bool compressTablet = QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
+  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, keep ? false : compressMoves);
+  QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, keep ? false : compressTablet);
 }
 
 void SketchArea::invalidate()
@@ -243,46 +323,15 @@ void SketchArea::resetRotation()
   applyViewChange();
 }
 
-Layer *SketchArea::beginStroke()
+std::unique_ptr<TTool::StrokeSession> SketchArea::beginStroke()
 {
-  if (!m_sketch)
+  if (!m_sketch || m_session)
     return nullptr;
   m_sketch->expandCurrentLayerToCanvas();
-  m_strokeLayer = TSmartPointerT<Layer>(m_sketch->getCurrentLayer());
-  // Taken after the expansion, so that the snapshot lies on the same pixels the stroke paints.
-  refreshSnapshot();
-  const QImage layerImage = m_sketch->getCurrentLayerImage();
-  if (!layerImage.isNull() && m_stroke.image().size() != layerImage.size())
-    m_stroke.reset(layerImage.size());
-  return m_strokeLayer.getPointer();
-}
-
-void SketchArea::compositeStroke(const QRect &rect, double opacity, bool erase)
-{
-  Layer *layer = m_strokeLayer.getPointer();
-  if (!layer || rect.isNull())
-    return;
-  if (!layer->isBackground)
-    layer->expandToCanvas();
-  const QTransform toLayer = layer->getCurrentMatrix().inverted();
-  layer->getImage();
-  QRect repaint;
-  TImageCache::instance()->modify(layer->cacheId, [&](QImage &image) {
-    repaint = m_stroke.composite(image, toLayer, rect, opacity, erase, layer->isBackground);
-  });
-  if (!repaint.isEmpty())
-    update(getViewMatrix().mapRect(QRectF(repaint)).toAlignedRect().adjusted(-1, -1, 1, 1));
-}
-
-void SketchArea::endStroke()
-{
-  if (m_strokeLayer) {
-    const QTransform toLayer = m_strokeLayer->getCurrentMatrix().inverted();
-    m_stroke.end(m_strokeLayer->getImage(), toLayer);
-  } else {
-    m_stroke.end(QImage(), QTransform());
-  }
-  m_strokeLayer = TSmartPointerT<Layer>();
+  Layer *layer = m_sketch->getCurrentLayer();
+  if (!layer)
+    return nullptr;
+  return std::make_unique<Stroke>(this, layer);
 }
 
 void SketchArea::setToolCursor(const QCursor &cursor)
@@ -320,17 +369,12 @@ void SketchArea::onSketchModified()
   if (!m_sketch)
     return;
   m_viewMatrix = m_sketch->viewMatrix;
-  if (isVisible() && !strokeInProgress) {
-    refreshSnapshot();
+  if (isVisible() && !m_session)
     update();
-  }
 }
 
 void SketchArea::onLayerChanged()
 {
-  // During a stroke the snapshot belongs to the stroke's layer: the pieces are restored from it.
-  if (!strokeInProgress)
-    refreshSnapshot();
   if (TTool *edit = m_toolHandle->getTool(QStringLiteral("Edit"))) {
     edit->setViewer(this);
     edit->enterViewer();
@@ -414,7 +458,7 @@ void SketchArea::paintEvent(QPaintEvent *event)
   const int kind = tool ? tool->toolKind() : ToolKind::None;
   if (vectorObjectsVisible)
     paintVectorObjects(painter, kind, rowLength(view));
-  if ((strokeInProgress || m_viewChanging) && kind != ToolKind::Selection)
+  if ((m_session || m_viewChanging) && kind != ToolKind::Selection)
     return;
   paintLayerFrames(painter, kind);
   if (tool) {
@@ -631,7 +675,7 @@ void SketchArea::stepPanel(int key)
 {
   const Halvern::Panel *panel = m_panelHandle->getPanel();
   StoryBoard *storyBoard = m_storyBoardHandle->getStoryBoard();
-  if (!panel || !storyBoard || strokeInProgress)
+  if (!panel || !storyBoard || m_session)
     return;
   const int index = panel->getGlobalIndex();
   if (key == Qt::Key_Left && index >= 1)
@@ -668,11 +712,8 @@ void SketchArea::enterEvent(QEnterEvent *event)
   if (TTool *tool = currentTool()) {
     tool->enterViewer();
     showToolCursor(tool);
-    if (m_sketch && !strokeInProgress) {
-      if (tool->toolKind() == ToolKind::RasterBrush)
-        m_sketch->expandCurrentLayerToCanvas();
-      refreshSnapshot();
-    }
+    if (m_sketch && !m_session && tool->toolKind() == ToolKind::RasterBrush)
+      m_sketch->expandCurrentLayerToCanvas();
   }
   update();
 }

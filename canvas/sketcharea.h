@@ -16,9 +16,9 @@ class StoryBoardHandle;
 class ToolHandle;
 
 // The widget one panel's sketch is shown and drawn on. It paints the sketch through its view (zoom, pan,
-// rotation) fitted into the widget, hands mouse, tablet and key input to the current tool, and carries the
-// stroke buffer, layer snapshot and dirty rectangle of a raster stroke, so that a stroke repaints only the
-// rectangle each piece touched.
+// rotation) fitted into the widget, hands mouse, tablet and key input to the current tool, and hands a raster
+// tool the session of its stroke (stroke buffer, earlier pixels, dirty rectangle), so that a stroke repaints
+// only the rectangle each piece touched.
 //
 // A plain QWidget painted with QPainter: a GL widget cannot be made without a display, and the sketch's own
 // rendering is done with QPainter on QImages anyway.
@@ -52,19 +52,20 @@ public:
   void resetRotation() override;
   int getHeight() const override { return height(); }
   double getZoomFactor() const override;
-  QRect getDirtyRect() const override { return m_stroke.dirtyRect(); }
   QPointF winToWorld(const QPoint &point) const override;
   Sketch *getSketch() const override { return m_sketch; }
-  QImage *getStrokePixmap() override { return &m_stroke.image(); }
-  const QImage *getLayerSnapshot() override { return &m_stroke.snapshot(); }
-  void endStroke() override;
   void setToolCursor(const QCursor &cursor) override;
   using QWidget::mapToGlobal;
   QPoint mapToGlobal(const QPoint &point) const override { return QWidget::mapToGlobal(point); }
   QTransform getViewMatrix() const override { return m_viewMatrix * m_fitMatrix; }
   bool areVectorObjectsVisible() const override { return vectorObjectsVisible; }
-  Layer *beginStroke() override;
-  void compositeStroke(const QRect &rect, double opacity, bool erase) override;
+  std::unique_ptr<TTool::StrokeSession> beginStroke() override;
+
+  // A raster stroke is under way: the canvas then skips frames and overlays.
+  bool isStroking() const { return m_session != nullptr; }
+  // The sketch area touched by the stroke under way; null between strokes.
+  QRect strokeDirtyRect() const { return m_stroke.dirtyRect(); }
+  const QImage &strokeBuffer() const { return m_stroke.image(); }
 
 signals:
   void focusIn();
@@ -94,13 +95,17 @@ protected:
   void dropEvent(QDropEvent *event) override;
 
 private:
+  class Stroke;
+  friend class Stroke;
+
   // The current tool, told that this canvas is its viewer; null when there is none.
   TTool *currentTool();
   ToolMouseEvent toolEvent(const QMouseEvent *event, bool tablet) const;
   void showToolCursor(TTool *tool);
   QSize canvasSize() const;
-  void refreshSnapshot();
   void expandForBrush();
+  // Keeps every pointer move of a stroke: Qt otherwise merges the moves that queue while a piece is painted.
+  static void keepEveryPointerMove(bool keep);
   // Writes the view back into the sketch and repaints at once, without frames and overlays.
   void applyViewChange();
   void updateFitMatrix();
@@ -120,8 +125,8 @@ private:
   QCursor m_lockedLayerCursor;
   int m_pressedButton = Qt::NoButton;
   QPointer<Sketch> m_sketch;
-  // Held for the stroke, so that a layer removed meanwhile (an undo with the button held) is not freed under it.
-  TSmartPointerT<Layer> m_strokeLayer;
+  // The session of the stroke under way, owned by the tool that draws it.
+  Stroke *m_session = nullptr;
   bool m_tabletFlag = false;
   bool m_eraserOverride = false;
   QTransform m_viewMatrix;

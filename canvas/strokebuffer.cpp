@@ -1,23 +1,62 @@
 #include "strokebuffer.h"
 
+#include "trop.h"
+
 #include <QPainter>
 
 void StrokeBuffer::reset(const QSize &canvasSize)
 {
   m_dirty = QRect();
-  if (canvasSize.isEmpty()) {
-    m_buffer = QImage();
-    return;
-  }
-  m_buffer = QImage(canvasSize, QImage::Format_ARGB32_Premultiplied);
-  m_buffer.fill(Qt::transparent);
+  m_buffer = TRop::transparentImage(canvasSize);
+}
+
+void StrokeBuffer::begin(const QSize &layerSize)
+{
+  m_dirty = QRect();
+  m_snapshot = TRop::transparentImage(layerSize);
+  m_tileColumns = (layerSize.width() + tileSide - 1) / tileSide;
+  const int rows = (layerSize.height() + tileSide - 1) / tileSide;
+  m_kept = QBitArray(m_snapshot.isNull() ? 0 : m_tileColumns * rows);
 }
 
 void StrokeBuffer::setSnapshot(const QImage &layerPixels)
 {
-  m_snapshot = layerPixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  // convertToFormat shares the pixels when the format already matches; the snapshot must not follow the layer.
-  m_snapshot.detach();
+  const QImage pixels = layerPixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  begin(pixels.size());
+  keep(pixels, pixels.rect());
+}
+
+QRect StrokeBuffer::tileSpan(const QRect &layerRect) const
+{
+  const QRect area = layerRect & m_snapshot.rect();
+  if (area.isEmpty())
+    return QRect();
+  return QRect(QPoint(area.left() / tileSide, area.top() / tileSide),
+               QPoint(area.right() / tileSide, area.bottom() / tileSide));
+}
+
+void StrokeBuffer::keep(const QImage &layer, const QRect &layerRect)
+{
+  if (layer.size() != m_snapshot.size())
+    return;
+  const QRect tiles = tileSpan(layerRect);
+  for (int row = tiles.top(); row <= tiles.bottom(); ++row) {
+    for (int column = tiles.left(); column <= tiles.right(); ++column) {
+      const int index = row * m_tileColumns + column;
+      if (m_kept.testBit(index))
+        continue;
+      m_kept.setBit(index);
+      const QRect tile(column * tileSide, row * tileSide, tileSide, tileSide);
+      TRop::copy(m_snapshot, tile.topLeft(), layer, tile & layer.rect());
+    }
+  }
+}
+
+QImage StrokeBuffer::before(const QImage &layer, const QRect &layerRect)
+{
+  // Tiles the stroke never reached still hold on the layer what was there before it.
+  keep(layer, layerRect);
+  return m_snapshot.copy(layerRect);
 }
 
 QRect StrokeBuffer::layerRect(const QRect &sketchRect, const QTransform &sketchToLayer, const QImage &layer)
@@ -37,6 +76,7 @@ QRect StrokeBuffer::composite(QImage &layer, const QTransform &sketchToLayer, co
   const QRect target = layerRect(rect, sketchToLayer, layer) & m_snapshot.rect();
   if (target.isEmpty())
     return repaint;
+  keep(layer, target);
   QPainter painter(&layer);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(target, m_snapshot, target);
@@ -50,7 +90,7 @@ QRect StrokeBuffer::composite(QImage &layer, const QTransform &sketchToLayer, co
   return repaint;
 }
 
-void StrokeBuffer::end(const QImage &layer, const QTransform &sketchToLayer)
+void StrokeBuffer::end(const QTransform &sketchToLayer)
 {
   if (!m_dirty.isNull()) {
     const QRect bufferArea = layerRect(m_dirty, sketchToLayer, m_buffer);
@@ -59,12 +99,8 @@ void StrokeBuffer::end(const QImage &layer, const QTransform &sketchToLayer)
       painter.setCompositionMode(QPainter::CompositionMode_Source);
       painter.fillRect(bufferArea, Qt::transparent);
     }
-    const QRect snapshotArea = layerRect(m_dirty, sketchToLayer, layer) & m_snapshot.rect();
-    if (!snapshotArea.isEmpty()) {
-      QPainter painter(&m_snapshot);
-      painter.setCompositionMode(QPainter::CompositionMode_Source);
-      painter.drawImage(snapshotArea, layer, snapshotArea);
-    }
   }
+  m_snapshot = QImage();
+  m_kept = QBitArray();
   m_dirty = QRect();
 }

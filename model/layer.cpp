@@ -6,7 +6,10 @@
 #include "timagereader.h"
 #include "trop.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QHash>
+#include <QImageWriter>
 #include <QMutexLocker>
 #include <QSet>
 #include <QPainter>
@@ -74,9 +77,12 @@ Layer::Layer(bool isBackground)
     isFullCanvas(true)
 {
   registerLayer();
+  // A blank picture is already clear: a transparent one costs nothing until it is painted on.
   if (!cache()->isCached(cacheId))
-    cache()->add(cacheId, QImage(canvasSize, QImage::Format_ARGB32_Premultiplied), true);
-  clear();
+    cache()->add(cacheId, blankRaster(canvasSize), true);
+  else
+    clear();
+  describeCacheEntry(false);
 }
 
 Layer::~Layer()
@@ -101,13 +107,76 @@ void Layer::forEachLayer(const std::function<void(Layer *)> &visit)
     visit(layer);
 }
 
+QImage Layer::blankBackground(const QSize &size)
+{
+  static QMutex mutex;
+  static QList<QImage> pictures;
+  if (size.isEmpty())
+    return QImage();
+  QMutexLocker locker(&mutex);
+  for (const QImage &picture : std::as_const(pictures))
+    if (picture.size() == size)
+      return picture;
+  QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull())
+    return picture;
+  picture.fill(Qt::white);
+  // Storyboards use one canvas size, or very few: the pictures live as long as the program.
+  pictures.append(picture);
+  return picture;
+}
+
+QByteArray Layer::blankBackgroundFile(const QSize &size)
+{
+  static QMutex mutex;
+  static QHash<quint64, QByteArray> files;
+  const QImage picture = blankBackground(size);
+  if (picture.isNull())
+    return QByteArray();
+  const quint64 key = (quint64(quint32(size.width())) << 32) | quint32(size.height());
+  QMutexLocker locker(&mutex);
+  auto it = files.find(key);
+  if (it == files.end()) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    // The strongest compression: the file is encoded once per size, and white compresses very well.
+    writer.setQuality(0);
+    if (!writer.write(picture))
+      bytes.clear();
+    it = files.insert(key, bytes);
+  }
+  return *it;
+}
+
+namespace
+{
+// A file that holds exactly what an untouched background of the size is saved as.
+bool isBlankBackgroundFile(const QString &path, const QSize &size)
+{
+  QFile file(path);
+  const QByteArray blank = Layer::blankBackgroundFile(size);
+  if (blank.isEmpty() || file.size() != blank.size() || !file.open(QIODevice::ReadOnly))
+    return false;
+  return file.readAll() == blank;
+}
+}
+
+bool Layer::isBlank() const
+{
+  if (!isBackground)
+    return false;
+  const QImage cached = cache()->get(cacheId, false);
+  // Shared pixels are painted on only after a copy of them is taken, so the same memory means untouched.
+  return !cached.isNull() && cached.constBits() == blankBackground(cached.size()).constBits();
+}
+
 QImage Layer::blankRaster(const QSize &size) const
 {
   if (size.isEmpty())
     return QImage();
-  QImage raster(size, QImage::Format_ARGB32_Premultiplied);
-  raster.fill(isBackground ? Qt::white : Qt::transparent);
-  return raster;
+  return isBackground ? blankBackground(size) : TRop::transparentImage(size);
 }
 
 QImage Layer::getRaster(bool markLoaded)
@@ -126,7 +195,11 @@ QImage Layer::loadRaster(bool markLoaded)
 
   // The reader turns pictures of any depth into the one form layers draw with; a missing, unreadable or
   // oversized file is shown blank rather than failing.
-  QImage raster = imageFile.isEmpty() ? QImage() : TImageReader::load(imageFile);
+  QImage raster;
+  if (isBackground && !imageFile.isEmpty() && isBlankBackgroundFile(imageFile.getQString(), canvasSize))
+    raster = blankBackground(canvasSize);
+  else if (!imageFile.isEmpty())
+    raster = TImageReader::load(imageFile);
   if (raster.isNull()) {
     raster = blankRaster(canvasSize);
   } else if (isBackground && !canvasSize.isEmpty() && raster.size() != canvasSize) {
@@ -139,15 +212,34 @@ QImage Layer::loadRaster(bool markLoaded)
     raster = fitted;
   }
   cache()->add(cacheId, raster, true);
+  describeCacheEntry(true);
   // Without a canvas size there is not even a blank picture, and nothing was loaded.
+  // Only pixels that were in the file alone become loaded: a layer marked modified stays so, even when its
+  // pixels had to be read again after the image cache let them go.
+  int inFile = ImageInFile;
   if (markLoaded && !raster.isNull())
-    imageState = ImageLoaded;
+    imageState.compare_exchange_strong(inFile, ImageLoaded);
   return raster;
 }
 
 void Layer::setRaster(const QImage &raster)
 {
   cache()->add(cacheId, raster, true);
+}
+
+void Layer::describeCacheEntry(bool fromFile)
+{
+  if (isBlank()) {
+    cache()->setShared(cacheId);
+  } else if (fromFile) {
+    // Pixels read from a file (or blank for a missing one) are read the same again, until they change.
+    cache()->setReloadable(cacheId, [this] { return imageState.load() != ImageModified; });
+  }
+}
+
+void Layer::pixelsInFile()
+{
+  describeCacheEntry(!imageFile.isEmpty());
 }
 
 QImage Layer::getImage()
@@ -167,9 +259,13 @@ QImage Layer::getImageCopy()
 
 void Layer::clear()
 {
-  getRaster(true);
-  const QColor color = isBackground ? QColor(Qt::white) : QColor(Qt::transparent);
-  cache()->modify(cacheId, [&color](QImage &image) { image.fill(color); });
+  const QImage raster = getRaster(true);
+  if (raster.isNull() || !cache()->isCached(cacheId))
+    return;
+  // A cleared picture is blank again: a background goes back to the shared white one, and a layer to pixels
+  // that cost nothing until painted.
+  cache()->add(cacheId, blankRaster(raster.size()), true);
+  describeCacheEntry(false);
 }
 
 QSize Layer::getImageSize() const
@@ -243,8 +339,7 @@ void Layer::expandToCanvas()
   // A picture read without its box (an older or damaged file) is shown from the canvas origin, so it is
   // expanded from there: the strokes drawn on it then stay where they are drawn.
   const QPoint origin = hasBox ? bbox.topLeft() : QPoint(0, 0);
-  QImage canvas(canvasSize, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
+  QImage canvas = TRop::transparentImage(canvasSize);
   TRop::copy(canvas, origin, raster, raster.rect());
   bbox = QRect(QPoint(0, 0), canvasSize);
   cache()->add(cacheId, canvas, true);

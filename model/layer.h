@@ -67,6 +67,19 @@ public:
   void clear();
   // The picture's size without decoding it.
   QSize getImageSize() const;
+  // A background nobody has drawn on: its pixels are the one white picture of its size that every untouched
+  // background shares, until something paints on it.
+  bool isBlank() const;
+  // The white picture that untouched backgrounds of this size share.
+  static QImage blankBackground(const QSize &size);
+  // The picture's pixels are now those of imageFile (just read from it, or just written to it): the image cache
+  // may drop them when it needs room, for as long as the layer is not marked modified, and they are read
+  // again on demand.
+  void pixelsInFile();
+
+  // The PNG file an untouched background of this size is saved as: always the same bytes, so that reading
+  // recognises it without decoding it.
+  static QByteArray blankBackgroundFile(const QSize &size);
 
   void computeBBox();
   void cropToBBox();
@@ -121,6 +134,8 @@ public:
 
 private:
   QImage loadRaster(bool markLoaded);
+  // Tells the image cache what it may do with the picture under cacheId: share it or drop it for room.
+  void describeCacheEntry(bool fromFile);
   QImage blankRaster(const QSize &size) const;
   QPoint bboxCenter() const;
   Placement *editablePlacement(int which);

@@ -95,6 +95,16 @@ public:
   // player's camera matrix), each layer transformed once unless the matrix enlarges the drawing.
   void paintFrame(QPainter &painter, int frame, bool drawObjects, const Transition *transition);
 
+  // How renderFrameInto samples the pictures: Full gives exactly paintFrame's pixels; Scrub, for scrubbing and
+  // interactive drags, draws every picture straight onto the output without smoothing.
+  enum class FrameQuality { Full, Scrub };
+  // Paints the frame as paintFrame does onto output, under matrix (sketch to output) and over what output
+  // holds, with the output split into bands painted on the worker threads. Full quality keeps one canvas-sized
+  // picture per calling thread between frames for the layers it composes first, so that playing allocates
+  // nothing.
+  void renderFrameInto(QImage &output, const QTransform &matrix, int frame, bool drawObjects,
+                       const Transition *transition, FrameQuality quality = FrameQuality::Full);
+
   // The camera's framing at a frame of the panel and the matrix that maps it onto an output of a given size.
   QRectF getCameraRectAt(int frame) const;
   double getCameraAngleAt(int frame) const;

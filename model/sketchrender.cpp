@@ -9,8 +9,16 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <functional>
+
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace
 {
@@ -163,6 +171,61 @@ CameraWeight cameraWeightAt(const Camera *camera, int frame, int frames)
   return weight;
 }
 
+// Runs paint(band) for bands 0 .. count - 1, on the calling thread and on the pool's free threads. Whoever
+// is free takes the next band, so a busy pool (or a caller that is itself a pool task) never leaves a band
+// waiting for a thread; the call returns when every band is done.
+void paintBands(int count, const std::function<void(int)> &paint)
+{
+  struct Shared
+  {
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    int done = 0;
+    std::function<void(int)> paint;
+    int count = 0;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->paint = paint;
+  shared->count = count;
+  const auto work = [shared] {
+    for (int band = shared->next++; band < shared->count; band = shared->next++) {
+      shared->paint(band);
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      if (++shared->done == shared->count)
+        shared->allDone.notify_all();
+    }
+  };
+  QThreadPool *pool = QThreadPool::globalInstance();
+  for (int i = 1; i < count; ++i)
+    if (!pool->tryStart(work))
+      break;
+  work();
+  std::unique_lock<std::mutex> lock(shared->mutex);
+  shared->allDone.wait(lock, [&] { return shared->done == shared->count; });
+}
+
+// A picture over the same pixels as image, so that painters on several threads can each paint their own rows.
+QImage sharedPixels(QImage &image)
+{
+  return QImage(image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+}
+
+// The rows of band i of count over a height.
+QRect bandRect(const QRect &area, int i, int count)
+{
+  const int top = area.top() + int(qint64(area.height()) * i / count);
+  const int bottom = area.top() + int(qint64(area.height()) * (i + 1) / count);
+  return QRect(area.left(), top, area.width(), bottom - top);
+}
+
+int bandCount(const QRect &area)
+{
+  // Bands of at least 32 rows: thinner ones cost more in painter set-up than they win.
+  const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+  return std::clamp(area.height() / 32, 1, 2 * threads);
+}
+
 bool isOutgoing(const Sketch &sketch, const Transition *transition)
 {
   return transition->getFromPanel() == sketch.getPanel();
@@ -261,6 +324,82 @@ void Sketch::paintFrame(QPainter &painter, int frame, bool drawObjects, const Tr
     painter.fillRect(QRect(QPoint(0, 0), baseSize(*this)), fade);
   painter.setWorldTransform(outer);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+void Sketch::renderFrameInto(QImage &output, const QTransform &matrix, int frame, bool drawObjects,
+                             const Transition *transition, FrameQuality quality)
+{
+  if (output.isNull() || output.format() != QImage::Format_ARGB32_Premultiplied)
+    return;
+  const int frames = panelFrames(*this);
+  const QSize canvas = baseSize(*this);
+  const auto layerMatrix = matrixAtFrame(frame, frames);
+  const bool smooth = quality == FrameQuality::Full;
+  const bool composeFirst = smooth && std::abs(matrix.determinant()) > 1.0 && getLayerCount() >= 2;
+
+  // The layers composed at the canvas size, as renderFrame does, but only over the rows the output shows
+  // (grown by the reach of the smoothing filter) and into a picture kept between frames. Whole rows: Qt steps
+  // along a row from where the painted span starts, so a span cut short on the left would round differently.
+  thread_local QImage kept;
+  // The bands run on other threads, which must reach this thread's picture, not their own.
+  QImage &composed = kept;
+  if (composeFirst) {
+    const QRect seen = matrix.inverted().mapRect(QRectF(output.rect())).toAlignedRect();
+    const QRect shown =
+        QRect(0, seen.top() - 2, canvas.width(), seen.height() + 4) & QRect(QPoint(0, 0), canvas);
+    if (composed.size() != canvas)
+      composed = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
+    const Layer *background = getLayer(0);
+    const QImage backgroundPicture = background->hidden ? QImage() : getLayer(0)->getImage();
+    const int count = bandCount(shown);
+    paintBands(count, [&](int i) {
+      const QRect band = bandRect(shown, i, count);
+      if (band.isEmpty())
+        return;
+      QImage pixels = sharedPixels(composed);
+      QPainter painter(&pixels);
+      painter.setClipRect(band);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      if (backgroundPicture.isNull())
+        painter.fillRect(band, Qt::white);
+      else
+        painter.drawImage(band.topLeft(), backgroundPicture, band);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      paintUpperLayers(painter, *this, layerMatrix);
+    });
+  }
+
+  const QRect outputArea = output.rect();
+  const int count = bandCount(outputArea);
+  paintBands(count, [&](int i) {
+    const QRect band = bandRect(outputArea, i, count);
+    if (band.isEmpty())
+      return;
+    QImage pixels = sharedPixels(output);
+    QPainter painter(&pixels);
+    painter.setClipRect(band);
+    painter.setWorldTransform(matrix);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    if (composeFirst) {
+      painter.drawImage(QPoint(0, 0), composed);
+    } else {
+      paintBackground(painter, *this);
+      paintUpperLayers(painter, *this, layerMatrix, QRect(QPoint(0, 0), canvas));
+    }
+  });
+
+  QColor fade;
+  const bool hasFade = fadeColorAt(transition, frame, frames, &fade);
+  if (!drawObjects && !hasFade)
+    return;
+  QPainter painter(&output);
+  painter.setWorldTransform(matrix);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+  if (drawObjects)
+    paintObjects(painter, *this);
+  if (hasFade)
+    painter.fillRect(QRect(QPoint(0, 0), canvas), fade);
 }
 
 QImage Sketch::renderFrame(int frame, bool useViewMatrix, bool drawObjects, const Transition *transition)

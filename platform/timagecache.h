@@ -5,14 +5,20 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
 #include <functional>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // The process-wide store of layer pictures by key. Pictures are implicitly shared QImages in premultiplied
 // ARGB32: a caller always gets its own handle, so a worker can keep drawing from a picture that the GUI
 // thread has meanwhile replaced. Every call may come from any thread.
+//
+// The cache keeps to a byte budget: when the pictures it holds pass it, it drops the least recently used ones
+// that their owner has said can be read again (setReloadable), and only while the owner still says so. Any
+// other picture (new, modified, painted in place) stays until it is replaced or removed, whatever the budget.
 class TImageCache
 {
 public:
@@ -42,6 +48,21 @@ public:
 
   int getItemCount() const;
 
+  // The pixels under id equal what their owner can read again, for as long as stillReloadable() says so (asked
+  // under the cache's lock, so it must not call the cache). Replacing or modifying the picture ends it.
+  void setReloadable(const std::string &id, std::function<bool()> stillReloadable);
+  // The picture under id is shared with others and frees nothing when dropped: it does not count against the
+  // budget and is never dropped for it.
+  void setShared(const std::string &id);
+
+  // The most bytes of pictures the cache holds before it drops reloadable ones; 0 for no limit.
+  void setBudget(qint64 bytes);
+  qint64 getBudget() const;
+  // Bytes of the pictures held now, shared ones left out.
+  qint64 getUsedBytes() const;
+  // A budget that suits this machine: an eighth of its memory, between 256 MB and 1 GB.
+  static qint64 defaultBudget();
+
   // Folder for the cache's own files; the program removes it at exit.
   void setRootDir(const TFilePath &folder);
   TFilePath getRootDir() const;
@@ -50,11 +71,28 @@ public:
   TImageCache &operator=(const TImageCache &) = delete;
 
 private:
+  struct Entry
+  {
+    QImage image;
+    // Set while the owner can read the pixels again.
+    std::function<bool()> reloadable;
+    bool shared = false;
+    // The use count at the last add or get; the smallest is the least recently used.
+    mutable std::atomic<quint64> lastUse{0};
+  };
+
   TImageCache() = default;
+  static qint64 bytesOf(const Entry &entry);
+  // Drops reloadable pictures, least recently used first, until the pictures fit the budget; the caller holds
+  // the lock for writing and frees the dropped pictures after releasing it.
+  void evict(std::vector<QImage> &dropped);
 
   // std::shared_mutex rather than QReadWriteLock: it is a pthread lock that ThreadSanitizer understands,
   // so race checks of the callers see its ordering.
   mutable std::shared_mutex m_lock;
-  std::unordered_map<std::string, QImage> m_images;
+  std::unordered_map<std::string, Entry> m_images;
   TFilePath m_rootDir;
+  qint64 m_budget = 0;
+  qint64 m_usedBytes = 0;
+  mutable std::atomic<quint64> m_useCounter{0};
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -175,4 +177,20 @@ void yMirror(QImage &image)
     std::swap_ranges(a, a + rowBytes, b);
   }
 }
+}
+
+QImage TRop::transparentImage(const QSize &size)
+{
+  if (size.isEmpty() || size.width() > (1 << 20))
+    return QImage();
+  const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+  if (qsizetype(size.height()) > std::numeric_limits<qsizetype>::max() / 4 / bytesPerLine)
+    return QImage();
+  // Transparent premultiplied pixels are all zero bytes: calloc hands out large blocks as fresh pages that the
+  // system zeroes only when first written, which is what makes an unpainted canvas cheap.
+  void *bits = std::calloc(size_t(bytesPerLine) * size_t(size.height()), 1);
+  if (!bits)
+    return QImage();
+  return QImage(static_cast<uchar *>(bits), size.width(), size.height(), bytesPerLine, premultipliedFormat,
+                [](void *memory) { std::free(memory); }, bits);
 }

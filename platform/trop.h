@@ -7,6 +7,10 @@
 // Raster operations on QImages in premultiplied ARGB32, the form of every picture below the widgets.
 namespace TRop
 {
+// A transparent premultiplied ARGB32 picture of the size. Its memory comes zeroed from the system, so a large
+// picture costs nothing until its pixels are touched; a null picture for an empty size or when memory is short.
+QImage transparentImage(const QSize &size);
+
 // A new picture of rect's size holding src's pixels inside rect; parts of rect outside src are transparent.
 // A null picture when rect is empty.
 QImage copy(const QImage &src, const QRect &rect);

@@ -138,6 +138,9 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
     saved.layer->imageFile = TFilePath(saved.path);
     if (saved.written)
       saved.layer->imageState = ImageLoaded;
+    // The file holds the pixels now: the image cache may let them go and read them again.
+    if (!v33)
+      saved.layer->pixelsInFile();
   }
   // The export takes nothing of the document's own picture bookkeeping.
   if (v33)
@@ -417,7 +420,14 @@ bool StoryboardXmlWriter::writePendingPictures()
     };
     auto encode = [&](int index) {
       Encoded result;
-      result.bytes = encodePng(images[index - start], m_pendingPictures[index].quality, &result.ok);
+      const QImage &image = images[index - start];
+      // An untouched background is written as the one file that stands for it, which needs no encoding.
+      if (m_pendingPictures[index].layer->isBlank()) {
+        result.bytes = Layer::blankBackgroundFile(image.size());
+        result.ok = !result.bytes.isEmpty();
+      } else {
+        result.bytes = encodePng(image, m_pendingPictures[index].quality, &result.ok);
+      }
       return result;
     };
     QList<int> indices;

@@ -42,6 +42,8 @@ private slots:
   void pendingStrokeIsCommitted();
   void layerRemovedInMidStrokeIsLeftAlone();
   void undoOnBackgroundBringsBackTransparency();
+  void strokeThatCannotBeginPaintsNothing();
+  void strokeKeepsEveryPointerMove();
   void colourChangeReachesNextStroke();
   void screenshotOfEveryTool();
 
@@ -76,8 +78,8 @@ void TestBrushTools::translucentStrokeHasOneOpacity()
              qPrintable(QStringLiteral("alpha %1 at %2, %3").arg(qAlpha(pixelAt(f.layer, p.x(), p.y()))).arg(p.x()).arg(p.y())));
   QCOMPARE(qAlpha(pixelAt(f.layer, 150, 250)), 0);
   // The buffer is empty again for the next stroke.
-  const QImage *buffer = f.area->getStrokePixmap();
-  QCOMPARE(qAlpha(buffer->pixel(200, 200)), 0);
+  const QImage &buffer = f.area->strokeBuffer();
+  QCOMPARE(qAlpha(buffer.pixel(200, 200)), 0);
 }
 
 void TestBrushTools::airbrushBuildsUp()
@@ -196,8 +198,8 @@ void TestBrushTools::pendingStrokeIsCommitted()
   QCOMPARE(f.undoStack.count(), 1);
   const QImage committed = f.layer->getImageCopy();
   if (f.area) {
-    QVERIFY(!f.area->strokeInProgress);
-    QVERIFY(f.area->getDirtyRect().isNull());
+    QVERIFY(!f.area->isStroking());
+    QVERIFY(f.area->strokeDirtyRect().isNull());
     f.mouse(QEvent::MouseMove, QPointF(200, 100), Qt::NoButton, Qt::LeftButton);
     f.mouse(QEvent::MouseButtonRelease, QPointF(200, 100), Qt::LeftButton, Qt::NoButton);
   }
@@ -221,9 +223,73 @@ void TestBrushTools::layerRemovedInMidStrokeIsLeftAlone()
   f.mouse(QEvent::MouseMove, QPointF(200, 100), Qt::NoButton, Qt::LeftButton);
   f.mouse(QEvent::MouseButtonRelease, QPointF(250, 100), Qt::LeftButton, Qt::NoButton);
   QCOMPARE(f.undoStack.count(), 0);
-  QVERIFY(!f.area->strokeInProgress);
+  QVERIFY(!f.area->isStroking());
   QVERIFY(removed->getImage() == painted);
   QVERIFY(f.sketch->getLayer(0)->getImage() == background);
+}
+
+// A viewer that shows a sketch but cannot begin a stroke on it.
+class RefusingViewer : public TTool::Viewer
+{
+public:
+  explicit RefusingViewer(Sketch *sketch) : m_sketch(sketch) {}
+  void invalidate() override {}
+  void invalidateRegion(const QRegion &) override {}
+  void invalidateRect(const QRect &) override {}
+  int pickObject(const QPoint &) override { return -1; }
+  int getHeight() const override { return 480; }
+  double getZoomFactor() const override { return 1.0; }
+  QPointF winToWorld(const QPoint &point) const override { return point; }
+  Sketch *getSketch() const override { return m_sketch; }
+  void setToolCursor(const QCursor &) override {}
+  QPoint mapToGlobal(const QPoint &point) const override { return point; }
+  QTransform getViewMatrix() const override { return QTransform(); }
+  std::unique_ptr<TTool::StrokeSession> beginStroke() override
+  {
+    ++begins;
+    return nullptr;
+  }
+  int begins = 0;
+
+private:
+  Sketch *m_sketch;
+};
+
+void TestBrushTools::strokeThatCannotBeginPaintsNothing()
+{
+  const QImage before = f.layer->getImageCopy();
+  for (const char *name : {"Pencil", "PaintBrush", "AirBrush", "Eraser"}) {
+    TTool *tool = f.setTool(name);
+    RefusingViewer viewer(f.sketch);
+    tool->setViewer(&viewer);
+    const ToolMouseEvent event;
+    tool->pressAt(QPointF(100, 100), event);
+    tool->dragTo(QPointF(150, 120), event);
+    tool->dragTo(QPointF(200, 100), event);
+    tool->releaseAt(QPointF(250, 100), event);
+    tool->finishPendingStroke();
+    tool->setViewer(f.area.get());
+    QCOMPARE(viewer.begins, 1);
+    QCOMPARE(f.undoStack.count(), 0);
+    QVERIFY2(f.layer->getImage() == before, name);
+  }
+}
+
+// While a stroke is under way Qt must not merge the pointer moves that queue up; afterwards it may again.
+void TestBrushTools::strokeKeepsEveryPointerMove()
+{
+  const bool merging = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+  const bool mergingTablet = QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
+  f.setTool("PaintBrush");
+  f.mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
+  QVERIFY(f.area->isStroking());
+  QVERIFY(!QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+  QVERIFY(!QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents));
+  f.mouse(QEvent::MouseMove, QPointF(150, 100), Qt::NoButton, Qt::LeftButton);
+  f.mouse(QEvent::MouseButtonRelease, QPointF(150, 100), Qt::LeftButton, Qt::NoButton);
+  QVERIFY(!f.area->isStroking());
+  QCOMPARE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), merging);
+  QCOMPARE(QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents), mergingTablet);
 }
 
 void TestBrushTools::undoOnBackgroundBringsBackTransparency()

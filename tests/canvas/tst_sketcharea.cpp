@@ -155,8 +155,8 @@ void TestSketchArea::pencilDragPaintsAlongPath()
   QCOMPARE(alphaAt(f.layer, 150, 130), 0);
   QCOMPARE(alphaAt(f.layer, 50, 100), 0);
   QCOMPARE(f.layer->imageState.load(), int(ImageModified));
-  QVERIFY(!f.area->strokeInProgress);
-  QVERIFY(f.area->getDirtyRect().isNull());
+  QVERIFY(!f.area->isStroking());
+  QVERIFY(f.area->strokeDirtyRect().isNull());
 }
 
 void TestSketchArea::undoRestoresLayerExactly_data()
@@ -223,7 +223,7 @@ void TestSketchArea::lockedOrHiddenLayerIsLeftAlone()
     f.drag({QPointF(100, 100), QPointF(200, 150), QPointF(300, 120)});
     QCOMPARE(f.undoStack.count(), 0);
     COMPARE_STATES(LayerState(f.layer), before);
-    QVERIFY(!f.area->strokeInProgress);
+    QVERIFY(!f.area->isStroking());
   }
 }
 

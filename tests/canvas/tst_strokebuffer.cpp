@@ -141,9 +141,10 @@ void TestStrokeBuffer::endClearsTheBufferAndStrokesStack()
   QVERIFY(strokes.dirtyRect().contains(QRect(20, 20, 120, 90)));
   QVERIFY(!strokes.dirtyRect().contains(QRect(QPoint(0, 0), kCanvas)));
 
-  strokes.end(layer, QTransform());
+  strokes.end(QTransform());
   QVERIFY(strokes.dirtyRect().isNull());
-  QCOMPARE(strokes.snapshot(), layer);
+  strokes.begin(layer.size());
+  QCOMPARE(strokes.before(layer, layer.rect()), layer);
   QImage clear = transparentLayer();
   QCOMPARE(strokes.image(), clear);
 

@@ -5,10 +5,16 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cmath>
 #include <vector>
 
 namespace
 {
+
+// The largest difference of a pixel's alpha between a stroke of dabs scaled by the pressure from the dab cache
+// and the same dabs drawn exactly. The cache's steps move a dab's edge by at most 1/16 pixel and its width by
+// 1/8; an antialiased edge moved by 1/8 pixel changes by about 40 levels, and overlapping dabs add up.
+constexpr int maxScaledDifference = 100;
 
 // Records what the stroke functions ask of a painter: where each stamp lands and at what scale, and every
 // pen line with its width, all in device coordinates.
@@ -174,6 +180,8 @@ private slots:
   void penSteps_data();
   void penSteps();
   void penLinesFollowPressureAndPenIsKept();
+  void dabCacheKeepsThePixels_data();
+  void dabCacheKeepsThePixels();
 };
 
 void TestThickStrokePainter::pieceStaysInsideItsRectangle_data()
@@ -404,6 +412,58 @@ void TestThickStrokePainter::penLinesFollowPressureAndPenIsKept()
   for (const auto &l : drawn)
     QVERIFY(qAbs(l.width - 4.0 * l.line.x2() / 40.0) < 1e-6);
   QCOMPARE(afterwards.widthF(), 4.0);
+}
+
+void TestThickStrokePainter::dabCacheKeepsThePixels_data()
+{
+  QTest::addColumn<bool>("pressure");
+  QTest::addColumn<QTransform>("layerMatrix");
+  QTest::addColumn<int>("largest");
+
+  // Whole-size dabs land on whole pixels either way, so they are the same; dabs scaled by the pressure come
+  // from a cached size and phase near the exact ones.
+  QTest::newRow("full pressure") << false << QTransform() << 0;
+  QTest::newRow("full pressure, moved layer") << false << QTransform::fromTranslate(-30.4, 12.7) << 0;
+  QTest::newRow("pressure") << true << QTransform() << maxScaledDifference;
+  QTest::newRow("pressure, moved layer") << true << QTransform::fromTranslate(-30.4, 12.7) << maxScaledDifference;
+}
+
+// A wavy stroke of 40-pixel stamps at fractional positions, painted with the dab cache and without it.
+void TestThickStrokePainter::dabCacheKeepsThePixels()
+{
+  QFETCH(bool, pressure);
+  QFETCH(QTransform, layerMatrix);
+  QFETCH(int, largest);
+
+  const QImage stamp = BrushStamp::paintBrush(40, Qt::black);
+  const auto stroke = [&](bool cached) {
+    setStampCacheEnabled(cached);
+    QImage layer(300, 200, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QRect touched;
+    TThickPoint previous(30.3, 100.6, 255);
+    for (int i = 1; i <= 30; ++i) {
+      const TThickPoint next(30.3 + i * 7.71, 100.6 + 40 * std::sin(i * 0.5), 80 + 175 * std::abs(std::cos(i * 0.3)));
+      QPainter painter(&layer);
+      painter.setWorldTransform(layerMatrix);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      paintStampSegment(&painter, stamp, previous, next, &touched, pressure);
+      previous = next;
+    }
+    setStampCacheEnabled(true);
+    return layer;
+  };
+  const QImage cached = stroke(true);
+  const QImage exact = stroke(false);
+  int difference = 0;
+  qint64 painted = 0;
+  for (int y = 0; y < exact.height(); ++y)
+    for (int x = 0; x < exact.width(); ++x) {
+      difference = std::max(difference, std::abs(qAlpha(cached.pixel(x, y)) - qAlpha(exact.pixel(x, y))));
+      painted += qAlpha(exact.pixel(x, y)) > 0;
+    }
+  QVERIFY(painted > 5000);
+  QVERIFY2(difference <= largest, qPrintable(QStringLiteral("largest difference %1").arg(difference)));
 }
 
 QTEST_MAIN(TestThickStrokePainter)

@@ -11,7 +11,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -128,6 +131,9 @@ private slots:
   void transitionsOfNoLength_data();
   void transitionsOfNoLength();
   void partnerFrames();
+  void bandsMatchOnePainter_data();
+  void bandsMatchOnePainter();
+  void scrubbingFramesTheSameDrawing();
 };
 
 void TestRender::backgroundAloneIsNotCopied()
@@ -695,6 +701,126 @@ void TestRender::partnerFrames()
 
   QVERIFY(board.sketch(0)->renderPartnerFrame(nullptr, false, false).isNull());
   QVERIFY(board.sketch(0)->getPartnerCameraMatrix(output, nullptr).isIdentity());
+}
+
+// A drawing with pictures that show any resampling difference: noise on the background and on two moving
+// layers, one of them cropped.
+struct NoisyPanel
+{
+  explicit NoisyPanel(const QSize &size)
+  {
+    board.setCanvasSize(size);
+    board.storyBoard.setCameraSize(size);
+    auto *scene = new Halvern::Scene(true);
+    board.storyBoard.addScene(scene);
+    auto *panel = new Halvern::Panel(scene, true);
+    panel->setDuration(24);
+    board.storyBoard.rebuildPanelIndex();
+    sketch = panel->getSketch();
+    sketch->getLayer(0)->setRaster(noise(size, 1, true));
+    for (int i = 0; i < 2; ++i) {
+      auto *layer = new Layer(noise(size, 2 + i, false), Placement(), false);
+      if (i == 1)
+        layer->cropToBBox();
+      Placement end = layer->getPlacement(StartMatrix);
+      end.posX += 13.5 - 20 * i;
+      end.posY += 7.25;
+      end.scaleX = end.scaleY = 1.2 - 0.3 * i;
+      end.angle = 0.2 - 0.1 * i;
+      end.updateMatrix();
+      layer->setPlacement(end, EndMatrix);
+      sketch->addLayer(layer);
+    }
+    Camera *camera = sketch->getCamera();
+    camera->setEndPos(QPointF(size.width() * 0.55, size.height() * 0.45));
+    camera->setEndAngle(9);
+  }
+
+  static QImage noise(const QSize &size, int seed, bool opaque)
+  {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QRandomGenerator random(seed);
+    const QRect area = opaque ? image.rect() : QRect(size.width() / 4, size.height() / 5, size.width() / 2, size.height() / 2);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const int alpha = opaque ? 255 : int(random.bounded(256));
+        image.setPixel(x, y, qPremultiply(qRgba(random.bounded(256), random.bounded(256), random.bounded(256), alpha)));
+      }
+    return image;
+  }
+
+  ModelCheck::TestStoryBoard board;
+  Sketch *sketch;
+};
+
+void TestRender::bandsMatchOnePainter_data()
+{
+  QTest::addColumn<QSize>("output");
+  QTest::addColumn<double>("endScale");
+  QTest::addColumn<int>("background");
+
+  // Larger outputs enlarge the drawing (layers composed first), smaller ones reduce it (each layer straight
+  // onto the output); the background is drawn, hidden or untouched.
+  QTest::newRow("enlarging") << QSize(400, 300) << 0.6 << 0;
+  QTest::newRow("reducing") << QSize(120, 90) << 0.8 << 0;
+  QTest::newRow("enlarging, hidden background") << QSize(400, 300) << 0.6 << 1;
+  QTest::newRow("reducing, untouched background") << QSize(120, 90) << 0.8 << 2;
+}
+
+// The frame painted in bands on the worker threads has exactly the pixels of the frame painted on one painter.
+void TestRender::bandsMatchOnePainter()
+{
+  QFETCH(QSize, output);
+  QFETCH(double, endScale);
+  QFETCH(int, background);
+
+  NoisyPanel panel(QSize(240, 180));
+  panel.sketch->getCamera()->setEndScale(endScale);
+  if (background == 1)
+    panel.sketch->getLayer(0)->hidden = true;
+  else if (background == 2)
+    panel.sketch->getLayer(0)->clear();
+  QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+  for (int frame : {0, 9, 23}) {
+    const QTransform camera = panel.sketch->getCameraMatrixAt(frame, output);
+    QImage one(output, QImage::Format_ARGB32_Premultiplied);
+    one.fill(QColor(20, 40, 60));
+    QImage banded = one.copy();
+    {
+      QPainter painter(&one);
+      painter.setWorldTransform(camera);
+      panel.sketch->paintFrame(painter, frame, false, nullptr);
+    }
+    panel.sketch->renderFrameInto(banded, camera, frame, false, nullptr);
+    QVERIFY2(one == banded, qPrintable(QStringLiteral("frame %1").arg(frame)));
+    // Again into the same output: the kept picture of the composed layers gives the same pixels.
+    banded.fill(QColor(20, 40, 60));
+    panel.sketch->renderFrameInto(banded, camera, frame, false, nullptr);
+    QVERIFY2(one == banded, qPrintable(QStringLiteral("frame %1, second time").arg(frame)));
+  }
+}
+
+// The scrubbing mode frames the same drawing: unsmoothed, but each pixel close to the full frame's.
+void TestRender::scrubbingFramesTheSameDrawing()
+{
+  Board board({12});
+  board.paintBackground(Qt::blue);
+  board.addSquare(Qt::red, at(8, 8), at(20, 12));
+  const QSize output(80, 60);
+  const QTransform camera = board.sketch()->getCameraMatrixAt(6, output);
+  QImage full(output, QImage::Format_ARGB32_Premultiplied);
+  full.fill(Qt::black);
+  QImage scrub = full.copy();
+  board.sketch()->renderFrameInto(full, camera, 6, false, nullptr);
+  board.sketch()->renderFrameInto(scrub, camera, 6, false, nullptr, Sketch::FrameQuality::Scrub);
+  QCOMPARE(scrub.size(), output);
+  // Inside the moved square and on the background away from it the two agree.
+  const QPoint square = camera.map(board.sketch()->getLayer(1)->getMatrixAtFrame(6, 12).map(QPointF(2, 2))).toPoint();
+  COMPARE_PIXEL(scrub, square.x(), square.y(), QColor(Qt::red));
+  COMPARE_PIXEL(full, square.x(), square.y(), QColor(Qt::red));
+  COMPARE_PIXEL(scrub, 2, 2, QColor(Qt::blue));
+  COMPARE_PIXEL(full, 2, 2, QColor(Qt::blue));
 }
 
 QTEST_MAIN(TestRender)

@@ -210,6 +210,53 @@ private slots:
     const QRgb v = cache()->get("counter").pixel(0, 0);
     QCOMPARE(qRed(v) << 16 | qGreen(v) << 8 | qBlue(v), threads * increments);
   }
+
+  // Over its budget the cache drops the least recently used pictures among those their owner can read again,
+  // and only while the owner still says so; new, modified and shared pictures stay whatever the budget.
+  void budgetDropsOnlyReloadablePictures()
+  {
+    QImage picture(100, 100, QImage::Format_ARGB32_Premultiplied);  // 40 000 bytes
+    picture.fill(Qt::red);
+    bool ownerAllows = true;
+    for (const char *id : {"old", "newer", "pinned", "modified", "shared"}) {
+      cache()->add(id, picture.copy());
+      if (std::string(id) != "pinned" && std::string(id) != "modified")
+        cache()->setReloadable(id, [&ownerAllows] { return ownerAllows; });
+    }
+    cache()->setShared("shared");
+    QCOMPARE(cache()->getUsedBytes(), qint64(4 * 40000));
+    cache()->modify("modified", [](QImage &image) { image.setPixel(0, 0, 0); });
+    cache()->get("old");  // now used more recently than "newer"
+
+    cache()->setBudget(130000);
+    QVERIFY(!cache()->isCached("newer"));
+    QVERIFY(cache()->isCached("old"));
+    QCOMPARE(cache()->getUsedBytes(), qint64(3 * 40000));
+
+    // An owner that takes the permission back keeps its picture over the budget.
+    ownerAllows = false;
+    cache()->setBudget(1);
+    QVERIFY(cache()->isCached("old"));
+    ownerAllows = true;
+    cache()->setBudget(1);
+    QVERIFY(!cache()->isCached("old"));
+    for (const char *id : {"pinned", "modified", "shared"})
+      QVERIFY2(cache()->isCached(id), id);
+    QCOMPARE(cache()->getUsedBytes(), qint64(2 * 40000));
+
+    // Replacing a picture makes it new again: it stays until its owner says otherwise.
+    cache()->add("shared", picture.copy());
+    cache()->setBudget(1);
+    QVERIFY(cache()->isCached("shared"));
+    cache()->setBudget(0);
+  }
+
+  void defaultBudgetIsSensible()
+  {
+    const qint64 budget = TImageCache::defaultBudget();
+    QVERIFY(budget >= 256ll * 1024 * 1024);
+    QVERIFY(budget <= 1024ll * 1024 * 1024);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestImageCache)

@@ -1,0 +1,126 @@
+#include "storyboardfixture.h"
+
+#include "timagecache.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <vector>
+
+// Pictures under the image cache's budget: what the cache drops is read again from the side folder with the
+// same pixels, and what was drawn and not saved yet is never dropped.
+class TestMemoryBudget : public QObject
+{
+  Q_OBJECT
+
+  QTemporaryDir m_dir;
+
+  QString file() const { return m_dir.path() + QStringLiteral("/film.qsb"); }
+
+  static std::unique_ptr<StoryBoard> build(int panels)
+  {
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    sb->setCanvasSize(QSize(320, 240));
+    auto *scene = new Halvern::Scene(true);
+    sb->addScene(scene);
+    sb->renumberScenes();
+    for (int p = 0; p < panels; ++p) {
+      Sketch *sketch = (new Halvern::Panel(scene, true))->getSketch();
+      addDrawnLayer(sketch, 3 * p, Placement(), Placement());
+      addDrawnLayer(sketch, 3 * p + 1, Placement(), Placement());
+    }
+    sb->rebuildPanelIndex();
+    return sb;
+  }
+
+  static Sketch *sketchOf(StoryBoard *sb, int panel) { return sb->getScene(0)->getPanel(panel)->getSketch(); }
+
+private slots:
+  void cleanup() { TImageCache::instance()->setBudget(TImageCache::defaultBudget()); }
+
+  // A budget far too small for one picture: every picture that can be read again goes as soon as it is put
+  // down, the drawn ones stay until the save has written them.
+  void drawnPicturesSurviveATinyBudget()
+  {
+    QVERIFY(saveStoryBoard(build(50).get(), file(), true));
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file());
+    QVERIFY(sb);
+    TImageCache::instance()->setBudget(1);
+
+    // Viewing every panel reads its pictures and lets them go again.
+    std::vector<QImage> viewed;
+    for (int p = 0; p < 50; ++p)
+      viewed.push_back(sketchOf(sb.get(), p)->flatten());
+    QVERIFY(TImageCache::instance()->getUsedBytes() < 320 * 240 * 4);
+
+    // Drawing on every panel: the upper layer gets new pixels, the lower one only a new place in the sketch (a
+    // change that marks its picture modified without touching it, after the cache had dropped it).
+    std::vector<QImage> expected;
+    for (int p = 0; p < 50; ++p) {
+      Sketch *sketch = sketchOf(sb.get(), p);
+      drawOnLayer(sketch->getLayer(2), 1000 + p);
+      sketch->getLayer(1)->imageState = ImageModified;
+      expected.push_back(sketch->flatten());
+      // Viewing again after the cache let the lower layer go gives the same pixels.
+      TImageCache::instance()->setBudget(1);
+    }
+    for (int p = 0; p < 50; ++p)
+      comparePictures(sketchOf(sb.get(), p)->flatten(), expected[p]);
+
+    int written = 0;
+    QString error;
+    QVERIFY2(saveStoryBoard(sb.get(), file(), true, &written, &error), qPrintable(error));
+    QCOMPARE(written, 100);
+    sb.reset();
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file());
+    QVERIFY(reopened);
+    for (int p = 0; p < 50; ++p)
+      comparePictures(sketchOf(reopened.get(), p)->flatten(), expected[p]);
+    // And viewing the panels before the drawing gave what the first file holds.
+    std::unique_ptr<StoryBoard> first = build(50);
+    for (int p = 0; p < 50; ++p)
+      comparePictures(viewed[p], sketchOf(first.get(), p)->flatten());
+  }
+
+  // A background nobody drew on costs no picture of its own: it shares one white picture, is written as one
+  // small file that is recognised when read, and becomes pixels of its own only when drawn on.
+  void untouchedBackgroundIsSharedAndSmall()
+  {
+    std::unique_ptr<StoryBoard> sb = build(3);
+    Layer *a = sketchOf(sb.get(), 0)->getLayer(0);
+    Layer *b = sketchOf(sb.get(), 1)->getLayer(0);
+    QVERIFY(a->isBlank());
+    QCOMPARE(a->getImage().constBits(), b->getImage().constBits());
+    QCOMPARE(a->getImage().pixel(5, 5), qRgb(255, 255, 255));
+    drawOnLayer(sketchOf(sb.get(), 2)->getLayer(0), 7);
+    QVERIFY(!sketchOf(sb.get(), 2)->getLayer(0)->isBlank());
+    QVERIFY(a->isBlank());
+    const QImage drawn = sketchOf(sb.get(), 2)->getLayer(0)->getImageCopy();
+
+    QVERIFY(saveStoryBoard(sb.get(), file(), true));
+    const QByteArray blankFile = Layer::blankBackgroundFile(QSize(320, 240));
+    QVERIFY(blankFile.size() < 320 * 240 * 4 / 50);
+    QCOMPARE(fileContent(a->savedImageFile), blankFile);
+    QCOMPARE(QImage::fromData(blankFile).size(), QSize(320, 240));
+    QVERIFY(fileContent(sketchOf(sb.get(), 2)->getLayer(0)->savedImageFile) != blankFile);
+
+    sb.reset();
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file());
+    QVERIFY(reopened);
+    Layer *reread = sketchOf(reopened.get(), 0)->getLayer(0);
+    QCOMPARE(reread->getImage().constBits(), Layer::blankBackground(QSize(320, 240)).constBits());
+    QVERIFY(reread->isBlank());
+    comparePictures(sketchOf(reopened.get(), 2)->getLayer(0)->getImage(), drawn);
+    QVERIFY(!sketchOf(reopened.get(), 2)->getLayer(0)->isBlank());
+
+    // Painting on a shared background gives it its own pixels and leaves the others white.
+    drawOnLayer(reread, 9);
+    QVERIFY(!reread->isBlank());
+    sketchOf(reopened.get(), 1)->getLayer(0)->getImage();
+    QVERIFY(sketchOf(reopened.get(), 1)->getLayer(0)->isBlank());
+    QCOMPARE(Layer::blankBackground(QSize(320, 240)).pixel(60, 80), qRgb(255, 255, 255));
+  }
+};
+
+QTEST_MAIN(TestMemoryBudget)
+#include "tst_memorybudget.moc"
