@@ -118,7 +118,7 @@ const struct : Preference<int>
 {
   int minimum;
   int maximum;
-} intPreferences[] = {{{"PanelsPerRow", &TApp::panelsPerRow}, 1, INT_MAX},
+} intPreferences[] = {{{"PanelsPerRow", &TApp::panelsPerRow}, 2, 10},
                       {{"FPS", &TApp::fps}, 1, INT_MAX},
                       {{"MarkerInterval", &TApp::markerInterval}, 1, INT_MAX},
                       {{"ThumbnailSize", &TApp::thumbnailSize}, 1, 100}};
@@ -610,6 +610,8 @@ void TApp::restoreMainWindowGeometry()
   settings.endGroup();
   if (!geometry.isEmpty()) {
     window->restoreGeometry(geometry);
+    // Full screen is a view of one panel entered by the user; a start always shows a storyboard layout.
+    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
     return;
   }
   if (QScreen *screen = window->screen()) {

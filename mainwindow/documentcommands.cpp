@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "docknote.h"
 #include "fullscreenviewframe.h"
 #include "fileprogressdialog.h"
 #include "horizontalviewframe.h"
@@ -76,7 +77,21 @@ void commitPendingEdits()
   if (selectionTool && selectionTool->metaObject()->indexOfSlot("doConfirmSelection()") >= 0)
     QMetaObject::invokeMethod(selectionTool, "doConfirmSelection");
 }
+
+// Why a storyboard file could not be read, in words for the user: a file of another kind is not a storyboard
+// file; the reader's own findings are sentences already; a broken XML structure is named with its line.
+QString readFailureReason(const StoryboardXmlReader &reader)
+{
+  if (!reader.foundStoryboard())
+    return MainWindow::tr("not a storyboard file");
+  QString text = reader.errorString().trimmed();
+  while (text.endsWith(QLatin1Char('.')))
+    text.chop(1);
+  if (reader.error() == QXmlStreamReader::CustomError)
+    return text;
+  return MainWindow::tr("the file is damaged at line %1 (%2)").arg(reader.lineNumber()).arg(text);
 }
+} // namespace
 
 void MainWindow::setFileDialogHook(FileDialogHook hook)
 {
@@ -126,7 +141,8 @@ void MainWindow::resetStoryBoard()
   if (auto *text = dynamic_cast<TextTool *>(application->getToolHandle()->getTool(QStringLiteral("Text"))))
     text->resetEditor();
   // The notes belong to the storyboard: a new one, or a file without notes, must not keep the old ones.
-  notesHtml.clear();
+  if (dockNote)
+    dockNote->reset();
 }
 
 void MainWindow::clearCurrentFile()
@@ -191,7 +207,7 @@ bool MainWindow::loadFile(const QString &path)
 
   StoryBoardHandle *handle = application->getStoryBoardHandle();
   bool read = false;
-  QString error;
+  QString reason;
   InterruptedSave interrupted = InterruptedSave::None;
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -201,7 +217,7 @@ bool MainWindow::loadFile(const QString &path)
     StoryboardXmlReader reader(handle->getStoryBoard(), info);
     reader.setProgress(&progress);
     read = reader.readStoryboard(&file);
-    error = reader.errorString();
+    reason = readFailureReason(reader);
     interrupted = reader.interruptedSave();
     QApplication::restoreOverrideCursor();
   }
@@ -218,15 +234,16 @@ bool MainWindow::loadFile(const QString &path)
     setCurrentFile(path);
   } else {
     // Through the program's message box, which carries the application's title and which tests can answer.
-    MsgBox(WARNING, error);
+    MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), reason));
     // A later Save must ask for a name rather than write over the file that was open before.
     resetStoryBoard();
     clearCurrentFile();
+    // The user goes on with a blank storyboard ready to draw in, as after New, but with nothing to save or undo.
+    addScene(0);
   }
   undoStack->clear();
   handle->setModified(false);
-  if (read)
-    application->getPanelHandle()->setPanel(handle->getStoryBoard()->getPanel(0));
+  application->getPanelHandle()->setPanel(handle->getStoryBoard()->getPanel(0));
   return read;
 }
 
@@ -332,11 +349,12 @@ void MainWindow::updateRecentFileActions()
 
 QList<QAction *> MainWindow::actionsOffInFullScreen() const
 {
-  return {newAct,           loadAct,          storyboardSettingsAct, cameraSettingsAct, addPanelAct,
-          addSceneAct,      separatePanelsAct, joinPanelsAct,        addLayerAct,       mergeLayersAct,
-          notepadAct,       previewAct,       pageLayoutAct,         xsheetEditorAct,   captionsStyleAct,
-          importImageAsSketchAct, importImageAsLayerAct, printAct,    singleViewAct,     columnsViewAct,
-          rowsViewAct,      thumbnailsViewAct, timelinePreviewAct,   timelineSketchAct};
+  // New and Load stay on: a storyboard can be made or opened from every layout, full screen included.
+  return {storyboardSettingsAct,  cameraSettingsAct,     addPanelAct,   addSceneAct,       separatePanelsAct,
+          joinPanelsAct,          addLayerAct,           mergeLayersAct, notepadAct,       previewAct,
+          pageLayoutAct,          xsheetEditorAct,       captionsStyleAct, importImageAsSketchAct,
+          importImageAsLayerAct,  printAct,              singleViewAct, columnsViewAct,    rowsViewAct,
+          thumbnailsViewAct,      timelinePreviewAct,    timelineSketchAct};
 }
 
 void MainWindow::onShowFullScreen()

@@ -6,9 +6,11 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "tooloptions.h"
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QToolBar>
 
 MainView::MainView(QWidget *parent) : QWidget(parent) {}
 
@@ -24,6 +26,50 @@ void MainView::updateTotalTime() {}
 void MainView::updatePanels() {}
 
 void MainView::resetPanels() {}
+
+QToolBar *MainView::createBottomToolBar()
+{
+  auto *bar = new QToolBar(this);
+  bar->setObjectName(QStringLiteral("bottomToolBar"));
+  bar->setIconSize(QSize(30, 22));
+  bar->setFixedHeight(22);
+  if (auto *window = dynamic_cast<MainWindow *>(TApp::instance()->getMainWindow()))
+    bar->addActions(window->getViewLayoutActions());
+  return bar;
+}
+
+void MainView::addTimeReadouts(QToolBar *bar, CurrentTime **currentTime, TotalTime **totalTime)
+{
+  bar->addSeparator();
+  *currentTime = new CurrentTime(bar);
+  bar->addWidget(*currentTime);
+  bar->addSeparator();
+  *totalTime = new TotalTime(bar);
+  bar->addWidget(*totalTime);
+}
+
+void MainView::renameCaptionColumn(int index, const QString &title)
+{
+  if (StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard())
+    storyBoard->renameCaption(index, title);
+  updatePanels();
+}
+
+void MainView::moveCaptionColumn(int from, int to)
+{
+  if (StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard())
+    storyBoard->moveCaption(from, to);
+  updatePanels();
+}
+
+void MainView::updateTimeReadouts(CurrentTime *currentTime, TotalTime *totalTime)
+{
+  if (!isVisible())
+    return;
+  if (const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard())
+    totalTime->setFrames(storyBoard->getFrameCount());
+  currentTime->updateCurrentTime();
+}
 
 void MainView::paintEvent(QPaintEvent *)
 {

@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+class CurrentTime;
 class PanelView;
+class QToolBar;
+class TotalTime;
 
 // Base of the switchable central views of the main window (rows, columns, single panel, grid, the two timeline
 // views): one dark background, the arrow keys that step the current panel, and the operations through which the
@@ -26,6 +29,18 @@ public slots:
   virtual void resetPanels();
 
 protected:
+  // The frames' bottom tool bar, holding the main window's six layout actions.
+  QToolBar *createBottomToolBar();
+  // A separator and the current-time and total-time read-outs at the end of a bottom tool bar.
+  void addTimeReadouts(QToolBar *bar, CurrentTime **currentTime, TotalTime **totalTime);
+  // The read-outs of a shown frame: the storyboard's length and the current time.
+  void updateTimeReadouts(CurrentTime *currentTime, TotalTime *totalTime);
+
+  // A caption column renamed or moved in a frame's caption box, each an undoable step of the storyboard; the
+  // frame is refilled after it.
+  void renameCaptionColumn(int index, const QString &title);
+  void moveCaptionColumn(int from, int to);
+
   void paintEvent(QPaintEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;

@@ -348,6 +348,7 @@ void MainWindow::createActions()
   forwardOnePageAct = createAction(tr("One Page Forward"));
   backOnePageAct = createAction(tr("One Page Back"));
   notepadAct = createAction(tr("&Notepad"), QKeySequence(), false);
+  connect(notepadAct, &QAction::triggered, this, &MainWindow::onOpenDockNote);
   pageLayoutAct = createAction(tr("Page &Layout"), QKeySequence(), false);
   xsheetEditorAct = createAction(tr("&Exposure Sheet Editor"), QKeySequence(), false);
   previewAct = createAction(tr("&Preview"), QKeySequence(tr("ALT+P")), false);
@@ -616,6 +617,10 @@ void MainWindow::onStoryBoardSwitched()
       exportImagesAct, exportCelActionAct, exportFinalCutAct, fullScreenAct, captionsStyleAct};
   for (QAction *action : documentActions)
     action->setEnabled(hasStoryBoard);
+  // A storyboard made or opened in full screen leaves the actions of the other layouts off until it ends.
+  if (isFullScreen)
+    for (QAction *action : actionsOffInFullScreen())
+      action->setEnabled(false);
 }
 
 void MainWindow::onSelectionSwitchedOrChanged()
@@ -846,6 +851,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->ignore();
     return;
   }
+  // The stored geometry is that of the layout under full screen, so that the next start shows a storyboard view.
+  if (isFullScreen)
+    onShowFullScreen();
   application->saveSettings();
   event->accept();
 }
@@ -866,7 +874,8 @@ void MainWindow::onOpenAbout()
 
 void MainWindow::onOpenTavorinUrl()
 {
-  QDesktopServices::openUrl(QUrl(tr("https://www.halvern.com/tavorin")));
+  // A fixed address: a translation must not be able to send the user elsewhere.
+  QDesktopServices::openUrl(QUrl(QStringLiteral("https://www.halvern.com/tavorin")));
 }
 
 void MainWindow::onOpenTavorinManual()

@@ -17,6 +17,7 @@ class Panel;
 
 class AboutPopup;
 class CameraPopup;
+class DockNote;
 class ColorChooser;
 class ExportAnimaticPopup;
 class ExportCelActionPopup;
@@ -114,10 +115,11 @@ public:
   // The colour the chooser hands over: nothing without a storyboard; otherwise it becomes TApp's drawing colour
   // (an undoable step when it differs from the current swatch) and the tool is told.
   void setDrawingColor(const QColor &color);
-  // The storyboard's notes as the file reader hands them over and the writer stores them; kept here until the
-  // notes window holds them, so that opening and saving a file keeps its notes.
-  QString getNotesHtml() const override { return notesHtml; }
-  void setNotesHtml(const QString &html) override { notesHtml = html; }
+  // The storyboard's notes as the file reader hands them over and the writer stores them: the note pad's HTML,
+  // empty while the pad was never made or holds no text. Setting notes makes the pad (hidden) when there is none.
+  QString getNotesHtml() const override;
+  void setNotesHtml(const QString &html) override;
+  DockNote *getDockNote() const { return dockNote; }
   // The Open Recent entries from the stored list "recentFileList".
   void updateRecentFileActions();
   // Asks the update page whether a newer release exists; only when the preference "UpdateHost" names the host
@@ -205,6 +207,7 @@ public slots:
   void onOpenAbout();
   void onOpenTavorinUrl();
   void onOpenTavorinManual();
+  void onOpenDockNote();
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -268,7 +271,7 @@ private:
   ColorChooser *colorChooser = nullptr;
   ToolOptions *toolOptions = nullptr;
   QString currentFile;
-  QString notesHtml;
+  DockNote *dockNote = nullptr;
   StoryboardSettingsPopup *newStoryboardPopup = nullptr;
   StoryboardSettingsPopup *storyboardSettingsPopup = nullptr;
   PreferencesPopup *preferencesPopup = nullptr;

@@ -101,13 +101,8 @@ PanelStripFrame::~PanelStripFrame()
 
 QToolBar *PanelStripFrame::makeBottomToolBar(bool vertical)
 {
-  auto *bar = new QToolBar(this);
-  bar->setObjectName(QStringLiteral("bottomToolBar"));
-  bar->setIconSize(QSize(30, 22));
-  bar->setFixedHeight(22);
+  QToolBar *bar = createBottomToolBar();
   auto *window = dynamic_cast<MainWindow *>(TApp::instance()->getMainWindow());
-  if (window)
-    bar->addActions(window->getViewLayoutActions());
   bar->addSeparator();
   if (vertical) {
     bar->addWidget(scrollBar);
@@ -123,12 +118,7 @@ QToolBar *PanelStripFrame::makeBottomToolBar(bool vertical)
     bar->addWidget(steppingButton(bar, QStringLiteral("scrollpage"), window->getBackOnePageAction(),
                                   window->getForwardOnePageAction()));
   }
-  bar->addSeparator();
-  currentTime = new CurrentTime(bar);
-  bar->addWidget(currentTime);
-  bar->addSeparator();
-  totalTime = new TotalTime(bar);
-  bar->addWidget(totalTime);
+  addTimeReadouts(bar, &currentTime, &totalTime);
   return bar;
 }
 
@@ -227,27 +217,14 @@ void PanelStripFrame::updateScrollRange()
     scrollBar->setMaximum(maximum);
 }
 
-void PanelStripFrame::updateTimeReadouts()
-{
-  if (!isVisible())
-    return;
-  if (const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard())
-    totalTime->setFrames(storyBoard->getFrameCount());
-  currentTime->updateCurrentTime();
-}
-
 void PanelStripFrame::onItemTitleChanged(int index, const QString &title)
 {
-  if (StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard())
-    storyBoard->renameCaption(index, title);
-  updatePanels();
+  renameCaptionColumn(index, title);
 }
 
 void PanelStripFrame::onMoveItem(int from, int to)
 {
-  if (StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard())
-    storyBoard->moveCaption(from, to);
-  updatePanels();
+  moveCaptionColumn(from, to);
 }
 
 void PanelStripFrame::onItemStatusChanged(int index, bool open)
@@ -276,6 +253,6 @@ void PanelStripFrame::showEvent(QShowEvent *event)
 {
   onPanelSwitched();
   updatePanels();
-  updateTimeReadouts();
+  updateTimeReadouts(currentTime, totalTime);
   MainView::showEvent(event);
 }

@@ -63,7 +63,6 @@ protected:
 
 private:
   void updateScrollRange();
-  void updateTimeReadouts();
   QToolBar *makeBottomToolBar(bool vertical);
 
   PanelView *panelViews[viewCount] = {};

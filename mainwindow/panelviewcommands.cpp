@@ -9,6 +9,7 @@
 #include "panel.h"
 #include "panelhandle.h"
 #include "panelview.h"
+#include "singleviewframe.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -133,6 +134,11 @@ void MainWindow::showPanelsFrom(int firstPanelIndex)
 
 void MainWindow::onForwardOnePanel()
 {
+  // The single view only scrolls its strip; the current panel stays.
+  if (getCurrentViewFrame() == singleViewFrame) {
+    singleViewFrame->forwardOnePanel();
+    return;
+  }
   const PanelStripFrame *frame = currentPanelStripFrame();
   const int n = application->getStoryBoardHandle()->getPanelCount();
   if (frame && frame->getFirstPanelIndex() < n - 1)
@@ -141,6 +147,10 @@ void MainWindow::onForwardOnePanel()
 
 void MainWindow::onBackOnePanel()
 {
+  if (getCurrentViewFrame() == singleViewFrame) {
+    singleViewFrame->backOnePanel();
+    return;
+  }
   const PanelStripFrame *frame = currentPanelStripFrame();
   if (frame && frame->getFirstPanelIndex() > 0)
     showPanelsFrom(frame->getFirstPanelIndex() - 1);
@@ -148,6 +158,10 @@ void MainWindow::onBackOnePanel()
 
 void MainWindow::onForwardOnePage()
 {
+  if (getCurrentViewFrame() == singleViewFrame) {
+    singleViewFrame->forwardOnePage();
+    return;
+  }
   const PanelStripFrame *frame = currentPanelStripFrame();
   const int n = application->getStoryBoardHandle()->getPanelCount();
   if (frame && frame->getFirstPanelIndex() + 2 < n - 1)
@@ -156,6 +170,10 @@ void MainWindow::onForwardOnePage()
 
 void MainWindow::onBackOnePage()
 {
+  if (getCurrentViewFrame() == singleViewFrame) {
+    singleViewFrame->backOnePage();
+    return;
+  }
   if (const PanelStripFrame *frame = currentPanelStripFrame())
     showPanelsFrom(std::max(0, frame->getFirstPanelIndex() - PanelStripFrame::viewCount));
 }

@@ -48,6 +48,34 @@ QImage ThumbnailSnapshot::render(const QSize &size) const
   return picture;
 }
 
+QImage ThumbnailSnapshot::renderView(const QTransform &view, double scale, const QColor &fill) const
+{
+  QImage picture(int(canvasSize.width() * scale), int(canvasSize.height() * scale),
+                 QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull())
+    return picture;
+  picture.fill(fill);
+  if (isEmpty())
+    return picture;
+  QPainter painter(&picture);
+  const QTransform outer = view * QTransform::fromScale(scale, scale);
+  painter.setWorldTransform(outer);
+  const QRect canvas(QPoint(0, 0), canvasSize);
+  if (backgroundHidden)
+    painter.fillRect(canvas, Qt::white);
+  else
+    painter.drawImage(QPoint(0, 0), background->getRaster(false));
+  painter.setClipRect(canvas);
+  for (const PlacedLayer &placed : layers) {
+    const QImage image = placed.layer->getRaster(false);
+    if (image.isNull())
+      continue;
+    painter.setWorldTransform(placed.matrix * outer);
+    painter.drawImage(placed.origin, image);
+  }
+  return picture;
+}
+
 QImage makeTimeLineThumbnail(const ThumbnailSnapshot &snapshot)
 {
   return snapshot.render(QSize(140, 96)).scaled(70, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

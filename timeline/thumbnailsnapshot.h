@@ -3,6 +3,7 @@
 #include "layer.h"
 #include "tsmartobject.h"
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -25,6 +26,9 @@ public:
   // The flattened panel drawn straight into a picture of the given size, ignoring the aspect ratio, each layer
   // sampled once without smoothing. Safe on any thread.
   QImage render(const QSize &size) const;
+  // The drawing as its canvas shows it: under a view matrix at a scale of the canvas size, over a colour, the
+  // upper layers cut off at the canvas's edges. Safe on any thread.
+  QImage renderView(const QTransform &view, double scale, const QColor &background) const;
 
 private:
   struct PlacedLayer

@@ -129,6 +129,7 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
   // The caller tells the user what was done (interruptedSave()).
   m_interruptedSave = SideFolderJournal::recover(m_sideFolder.path(), m_documentPath);
   setDevice(device);
+  m_foundStoryboard = false;
   sceneCount = 0;
   audioStripCount = 0;
   m_totalFrames = 0;
@@ -170,6 +171,7 @@ void StoryboardXmlReader::readDocument()
     if (readNext() != StartElement)
       continue;
     if (name() == QLatin1String("Storyboard")) {
+      m_foundStoryboard = true;
       const QString version = attributes().value(QStringLiteral("version")).toString();
       if (!isAcceptedVersion(version)) {
         raiseError(QObject::tr("The file has the version \"%1\", which this program cannot read.").arg(version));

@@ -48,6 +48,9 @@ public:
 
   // What the last read did about an interrupted save of the document it found.
   InterruptedSave interruptedSave() const { return m_interruptedSave; }
+  // Whether the last read found a "Storyboard" root element: false for a picture or any other file given the
+  // extension of a storyboard.
+  bool foundStoryboard() const { return m_foundStoryboard; }
 
   // The full path of a picture or sound named in the file; empty for a name that is not a plain file name.
   QString sideImagePath(const QString &name) const;
@@ -108,6 +111,7 @@ private:
   SideFolder m_sideFolder;
   QString m_documentPath;
   InterruptedSave m_interruptedSave = InterruptedSave::None;
+  bool m_foundStoryboard = false;
   qint64 m_totalFrames = 0;
   // The audio strips this read added to the timeline, removed again when the read fails.
   QList<AudioTrack *> m_addedAudioStrips;

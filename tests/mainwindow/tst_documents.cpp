@@ -651,7 +651,8 @@ void TestDocuments::unreadableFileLeavesNewStoryboard()
   QVERIFY(!m_window->loadFile(damaged));
   QCOMPARE(m_questions.size(), 1);
   QVERIFY(storyBoard());
-  QCOMPARE(storyBoard()->getSceneCount(), 0);
+  // A blank storyboard of one scene to go on with.
+  QCOMPARE(storyBoard()->getSceneCount(), 1);
   QVERIFY(m_window->getCurrentFile().isEmpty());
   QCOMPARE(m_window->windowTitle(), TApp::instance()->getAppName());
   QCOMPARE(m_window->getUndoStack()->count(), 0);
@@ -700,10 +701,13 @@ void TestDocuments::failedReadWarnsOnceAndLeavesAnEmptyStoryboard()
   QVERIFY(!read);
   QCOMPARE(shown.size(), 1);
   QCOMPARE(shown[0].type, WARNING);
-  QCOMPARE(shown[0].text, readerError);
+  // The file and the reader's finding.
+  QVERIFY(shown[0].text.startsWith(QStringLiteral("Cannot read file %1:\n").arg(QDir::toNativeSeparators(broken))));
+  readerError.chop(1);
+  QVERIFY2(shown[0].text.contains(readerError), qPrintable(shown[0].text));
   StoryBoard *replacement = storyBoard();
   QVERIFY(replacement);
-  QCOMPARE(replacement->getSceneCount(), 0);
+  QCOMPARE(replacement->getSceneCount(), 1);
   QVERIFY(!app->isAnimationStripVisible(0));
   QVERIFY(!app->isAnimationStripVisible(2));
 }

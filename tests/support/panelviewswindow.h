@@ -10,6 +10,7 @@
 #include "panelstoryboard.h"
 #include "panelstripframe.h"
 #include "panelview.h"
+#include "scene.h"
 #include "sketcharea.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -37,9 +38,11 @@ public:
     TApp::instance();
   }
 
-  PanelViewsWindow()
+  // A fresh program clears the stored settings first; a restart keeps them.
+  explicit PanelViewsWindow(bool clearSettings = true)
   {
-    QSettings().clear();
+    if (clearSettings)
+      QSettings().clear();
     window = std::make_unique<MainWindow>();
     window->resize(1280, 900);
     window->show();
@@ -62,6 +65,9 @@ public:
       return false;
     if (!window->loadFile(path))
       return false;
+    openedPanels.clear();
+    for (int i = 0; i < storyBoard()->getPanelCount(); ++i)
+      openedPanels << panel(i);
     // The file's progress dialog took the activation; offscreen the test gives it back.
     QApplication::setActiveWindow(window.get());
     return QTest::qWaitForWindowExposed(window.get());
@@ -86,6 +92,23 @@ public:
     });
   }
 
+  // Scene by scene, the panels by their place in the storyboard as opened ("+" for a panel made since):
+  // "0,1|+|2,3".
+  QString signature() const
+  {
+    QStringList scenes;
+    for (int s = 0; s < storyBoard()->getSceneCount(); ++s) {
+      QStringList panels;
+      const Halvern::Scene *scene = storyBoard()->getScene(s);
+      for (int p = 0; p < scene->getPanelCount(); ++p) {
+        const int original = openedPanels.indexOf(scene->getPanel(p));
+        panels << (original < 0 ? QStringLiteral("+") : QString::number(original));
+      }
+      scenes << panels.join(QLatin1Char(','));
+    }
+    return scenes.join(QLatin1Char('|'));
+  }
+
   QAction *action(const QString &text) const
   {
     for (QAction *candidate : window->findChildren<QAction *>())
@@ -96,5 +119,6 @@ public:
 
   QTemporaryDir folder;
   QString path;
+  QList<Halvern::Panel *> openedPanels;
   std::unique_ptr<MainWindow> window;
 };
