@@ -15,6 +15,7 @@
 #include "toutputproperties.h"
 #include "tproperty.h"
 #include "ttool.h"
+#include "undo.h"
 #include "xsheetpagehandle.h"
 
 #include <QApplication>
@@ -392,13 +393,7 @@ void TApp::pushColorChange(ColorSwatches *chooser, const QColor &color, bool xsh
     m_drawingColor = color;
     return;
   }
-  auto *command = new UndoSetColor(chooser->getCurrentIndex(), chooser->getCurrentColor(), color, xsheet);
-  if (m_undoStack) {
-    m_undoStack->push(command);
-  } else {
-    command->redo();
-    delete command;
-  }
+  pushUndo(new UndoSetColor(chooser->getCurrentIndex(), chooser->getCurrentColor(), color, xsheet));
 }
 
 void TApp::storeCurrentColor(int swatch, const QColor &color)

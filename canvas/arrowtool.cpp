@@ -184,8 +184,7 @@ public:
   {
     setArrowHandle(m_object.getPointer(), m_handle, point);
     if (!samePoint(point, m_pressed))
-      ItemTool::pushUndo(
-          new UndoEditArrow(m_object.getPointer(), m_sketch.getPointer(), point, m_pressed, m_handle));
+      pushUndo(new UndoEditArrow(m_object.getPointer(), m_sketch.getPointer(), point, m_pressed, m_handle));
   }
 
 private:

@@ -275,7 +275,7 @@ public:
     if (isZero(m_total))
       return;
     move(-m_total);
-    ItemTool::pushUndo(new UndoMoveCamera(m_object.getPointer(), m_sketch.getPointer(), m_total, m_which));
+    pushUndo(new UndoMoveCamera(m_object.getPointer(), m_sketch.getPointer(), m_total, m_which));
   }
 
 private:
@@ -323,7 +323,7 @@ public:
     // A click on the path without a drag leaves it as it was.
     if (isZero(point - m_pressPoint))
       return;
-    ItemTool::pushUndo(new UndoMoveControlPoint(m_object.getPointer(), m_sketch.getPointer(), point));
+    pushUndo(new UndoMoveControlPoint(m_object.getPointer(), m_sketch.getPointer(), point));
   }
 
 private:
@@ -366,8 +366,7 @@ public:
   void releaseAt(const QPointF &, const ToolMouseEvent &) override
   {
     const double angle = keyAngle(m_object.getPointer(), m_which);
-    ItemTool::pushUndo(
-        new UndoRotateCamera(m_object.getPointer(), m_sketch.getPointer(), m_pressAngle, angle, m_which));
+    pushUndo(new UndoRotateCamera(m_object.getPointer(), m_sketch.getPointer(), m_pressAngle, angle, m_which));
   }
 
 private:
@@ -409,7 +408,7 @@ public:
 
   void releaseAt(const QPointF &, const ToolMouseEvent &) override
   {
-    ItemTool::pushUndo(new UndoScaleCamera(m_object.getPointer(), m_sketch.getPointer(), m_pressScale, m_which));
+    pushUndo(new UndoScaleCamera(m_object.getPointer(), m_sketch.getPointer(), m_pressScale, m_which));
   }
 
 private:

@@ -5,7 +5,6 @@
 #include "vectorobject.h"
 
 #include <QApplication>
-#include <QUndoStack>
 
 namespace
 {
@@ -26,14 +25,6 @@ void ForbiddenCursor::show(bool forbidden)
 bool ForbiddenCursor::isShown()
 {
   return forbiddenShown;
-}
-
-void ItemTool::pushUndo(QUndoCommand *command)
-{
-  if (QUndoStack *stack = TApp::instance()->getUndoStack())
-    stack->push(command);
-  else
-    delete command;
 }
 
 TTool::Viewer *ItemTool::enteredViewer() const

@@ -2,6 +2,7 @@
 
 #include "basictools.h"
 #include "tsmartobject.h"
+#include "undo.h"
 #include "vectorobject.h"
 #include "vectorobjectselection.h"
 
@@ -31,9 +32,6 @@ public:
   void leaveViewer() override;
 
   VectorObjectSelection &selection() { return m_selection; }
-
-  // Pushes a finished edit on the current undo stack; without a stack the edit is dropped.
-  static void pushUndo(QUndoCommand *command);
 
 protected:
   // The viewer the pointer last entered; null when none was entered or it has been destroyed since.
@@ -143,7 +141,7 @@ public:
     if (m_total.isNull())
       return;
     m_object->translate(-m_total);
-    ItemTool::pushUndo(new Command(m_object.getPointer(), m_total, m_sketch.getPointer()));
+    pushUndo(new Command(m_object.getPointer(), m_total, m_sketch.getPointer()));
   }
 
 private:

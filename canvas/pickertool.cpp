@@ -5,10 +5,10 @@
 #include "sketch.h"
 #include "tapp.h"
 #include "toolcursor.h"
+#include "undo.h"
 
 #include <QObject>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 namespace
 {
@@ -76,9 +76,8 @@ void PickerTool::dragTo(const QPointF &point, const ToolMouseEvent &)
 void PickerTool::releaseAt(const QPointF &point, const ToolMouseEvent &)
 {
   readColor(point);
-  QUndoStack *stack = TApp::instance()->getUndoStack();
   // Compared as RGB values: the same colour held in another colour model (HSV from the chooser) is no change.
-  if (pickedColor.isValid() && pickedColor.rgba() != colorAtPress.rgba() && stack)
-    stack->push(new UndoPick(colorAtPress, pickedColor));
+  if (pickedColor.isValid() && pickedColor.rgba() != colorAtPress.rgba())
+    pushUndo(new UndoPick(colorAtPress, pickedColor));
   flattenedSketch = QImage();
 }

@@ -5,10 +5,11 @@
 #include "tapp.h"
 #include "thickstrokepainter.h"
 #include "timagecache.h"
+#include "undo.h"
 
 #include <QPainter>
 #include <QPen>
-#include <QUndoStack>
+#include <QUndoCommand>
 
 #include <cmath>
 
@@ -281,13 +282,7 @@ void RasterBrushTool::finishStroke()
     if (before.isNull())
       layerRect = QRect();
   }
-  QUndoCommand *command = makeUndo(sketch, layer, before, after, layerRect, m_extentBefore);
-  if (QUndoStack *stack = TApp::instance()->getUndoStack()) {
-    stack->push(command);
-  } else {
-    command->redo();
-    delete command;
-  }
+  pushUndo(makeUndo(sketch, layer, before, after, layerRect, m_extentBefore));
 }
 
 void RasterBrushTool::paintPiece(const QRectF &reach, const Piece &piece)

@@ -15,6 +15,7 @@
 #include "timagecache.h"
 #include "toolcursor.h"
 #include "toolhandle.h"
+#include "undo.h"
 #include "vectorobject.h"
 #include "vectorobjectselection.h"
 
@@ -27,7 +28,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <QTabletEvent>
-#include <QUndoStack>
+#include <QUndoCommand>
 #include <QUrl>
 
 #include <cmath>
@@ -757,6 +758,5 @@ void SketchArea::dropEvent(QDropEvent *event)
 
 void SketchArea::importImage(const QImage &image)
 {
-  if (QUndoStack *stack = TApp::instance()->getUndoStack())
-    stack->push(new PanelCmd::UndoImportImage(m_sketch, image));
+  pushUndo(new PanelCmd::UndoImportImage(m_sketch, image));
 }

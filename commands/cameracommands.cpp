@@ -11,19 +11,14 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "undo.h"
 #include "vectorobjectselection.h"
 
 #include <QObject>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 namespace
 {
-QUndoStack *undoStack()
-{
-  return TApp::instance()->getUndoStack();
-}
-
 StoryBoardHandle *storyBoardHandle()
 {
   return TApp::instance()->getStoryBoardHandle();
@@ -319,8 +314,8 @@ void pushFitToCamera(Halvern::Panel *panel)
   const QSize canvas = storyBoardHandle()->getCanvasSize();
   const double sw = canvas.width() / rect.width();
   const double sh = canvas.height() / rect.height();
-  undoStack()->push(new UndoSetViewMatrix(QObject::tr("Fit To Camera"), panel->getSketch(),
-                                          fittedMatrix(rect, std::min(sw, sh))));
+  pushUndo(new UndoSetViewMatrix(QObject::tr("Fit To Camera"), panel->getSketch(),
+                                 fittedMatrix(rect, std::min(sw, sh))));
 }
 
 // Pushes the commands that cut a camera's links before an edit that breaks them.
@@ -328,10 +323,10 @@ void pushUnlinks(Sketch *sketch, Camera *camera)
 {
   if (camera->startCameraLinked)
     if (Sketch *previous = CameraCmd::getPreviousPanelSketch(sketch); previous && previous->getCamera())
-      undoStack()->push(CameraCmd::makeLinkStartCamera(sketch, previous));
+      pushUndo(CameraCmd::makeLinkStartCamera(sketch, previous));
   if (camera->endCameraLinked)
     if (Sketch *next = CameraCmd::getNextPanelSketch(sketch); next && next->getCamera())
-      undoStack()->push(CameraCmd::makeLinkEndCamera(sketch, next));
+      pushUndo(CameraCmd::makeLinkEndCamera(sketch, next));
 }
 }
 
@@ -358,32 +353,32 @@ QUndoCommand *CameraCmd::makeLinkEndCamera(Sketch *sketch, Sketch *next)
 void CameraCmd::unlinkNeighbours(Sketch *sketch)
 {
   Camera *camera = sketch ? sketch->getCamera() : nullptr;
-  if (camera && undoStack())
+  if (camera)
     pushUnlinks(sketch, camera);
 }
 
 void linkCamera(Sketch *sketch, Camera *camera, int which)
 {
-  if (!sketch || !camera || !undoStack())
+  if (!sketch || !camera)
     return;
   if (which == 0) {
     Sketch *previous = CameraCmd::getPreviousPanelSketch(sketch);
     if (previous && previous->getCamera() && previous->getCamera()->startPlaced)
-      undoStack()->push(CameraCmd::makeLinkStartCamera(sketch, previous));
+      pushUndo(CameraCmd::makeLinkStartCamera(sketch, previous));
   } else if (which == 1) {
     Sketch *next = CameraCmd::getNextPanelSketch(sketch);
     if (next && next->getCamera())
-      undoStack()->push(CameraCmd::makeLinkEndCamera(sketch, next));
+      pushUndo(CameraCmd::makeLinkEndCamera(sketch, next));
   }
 }
 
 void setCameraAnimationParams(Sketch *sketch, Camera *camera, int previousStartOffset, int previousEndOffset,
                               int previousEaseIn, int previousEaseOut)
 {
-  if (sketch && camera && undoStack())
-    undoStack()->push(new UndoSetTiming<Camera, Sketch>(
-        QObject::tr("Edit Camera Animation"), sketch, camera,
-        {previousStartOffset, previousEndOffset, previousEaseIn, previousEaseOut}));
+  if (sketch && camera)
+    pushUndo(new UndoSetTiming<Camera, Sketch>(QObject::tr("Edit Camera Animation"), sketch, camera,
+                                               {previousStartOffset, previousEndOffset, previousEaseIn,
+                                                previousEaseOut}));
 }
 
 namespace
@@ -405,8 +400,7 @@ bool fitToSelectedCameraKey()
   const QSize canvas = storyBoardHandle()->getCanvasSize();
   const double scale =
       storyBoardHandle()->isCameraVerticalFit() ? canvas.height() / rect.height() : canvas.width() / rect.width();
-  undoStack()->push(
-      new UndoSetViewMatrix(QObject::tr("Fit To Camera"), selection->getSketch(), fittedMatrix(rect, scale)));
+  pushUndo(new UndoSetViewMatrix(QObject::tr("Fit To Camera"), selection->getSketch(), fittedMatrix(rect, scale)));
   return true;
 }
 }
@@ -414,7 +408,7 @@ bool fitToSelectedCameraKey()
 void fitToCamera()
 {
   StoryBoard *storyBoard = storyBoardHandle()->getStoryBoard();
-  if (!storyBoard || !undoStack())
+  if (!storyBoard)
     return;
   if (fitToSelectedCameraKey())
     return;
@@ -423,69 +417,65 @@ void fitToCamera()
     pushFitToCamera(currentPanel());
     return;
   }
-  undoStack()->beginMacro(QObject::tr("Fit to Camera"));
+  const UndoMacro macro(QObject::tr("Fit to Camera"));
   for (int index : selection->getIndices())
     if (Halvern::Panel *panel = storyBoard->getPanel(index))
       pushFitToCamera(panel);
-  undoStack()->endMacro();
 }
 
 void fitToCanvas()
 {
   StoryBoard *storyBoard = storyBoardHandle()->getStoryBoard();
   PanelSelection *selection = currentPanelSelection();
-  if (!storyBoard || !selection || !undoStack())
+  if (!storyBoard || !selection)
     return;
-  undoStack()->beginMacro(QObject::tr("Fit to Canvas"));
+  const UndoMacro macro(QObject::tr("Fit to Canvas"));
   for (int index : selection->getIndices())
     if (Halvern::Panel *panel = storyBoard->getPanel(index); panel && panel->getSketch())
-      undoStack()->push(new UndoSetViewMatrix(QObject::tr("Fit To Canvas"), panel->getSketch(), QTransform()));
-  undoStack()->endMacro();
+      pushUndo(new UndoSetViewMatrix(QObject::tr("Fit To Canvas"), panel->getSketch(), QTransform()));
 }
 
 void fitSketchNote()
 {
   Halvern::Panel *panel = currentPanel();
-  if (panel && panel->getSketchNote() && undoStack())
-    undoStack()->push(new UndoSetViewMatrix(QObject::tr("Fit Sketch Note"), panel->getSketchNote(), QTransform()));
+  if (panel && panel->getSketchNote())
+    pushUndo(new UndoSetViewMatrix(QObject::tr("Fit Sketch Note"), panel->getSketchNote(), QTransform()));
 }
 
 void flipCameraAnimation()
 {
   Halvern::Panel *panel = currentPanel();
   Camera *camera = cameraOf(panel);
-  if (!camera || !camera->startPlaced || !camera->endPlaced || !undoStack())
+  if (!camera || !camera->startPlaced || !camera->endPlaced)
     return;
-  undoStack()->beginMacro(QObject::tr("Reverse Animation"));
+  const UndoMacro macro(QObject::tr("Reverse Animation"));
   pushUnlinks(panel->getSketch(), camera);
-  undoStack()->push(new UndoFlipCamera(panel->getSketch()));
-  undoStack()->endMacro();
+  pushUndo(new UndoFlipCamera(panel->getSketch()));
 }
 
 void resetCameraRotation()
 {
   Halvern::Panel *panel = currentPanel();
   Camera *camera = cameraOf(panel);
-  if (!camera || !undoStack())
+  if (!camera)
     return;
   const int which = camera->startSelected == camera->endSelected ? 2 : camera->startSelected ? 0 : 1;
-  undoStack()->push(new UndoResetCameraRotation(panel->getSketch(), which));
+  pushUndo(new UndoResetCameraRotation(panel->getSketch(), which));
 }
 
 void resetCameraAnimation(Halvern::Panel *panel)
 {
-  if (!panel || !panel->getSketch() || !undoStack())
+  if (!panel || !panel->getSketch())
     return;
   Sketch *sketch = panel->getSketch();
   Camera *camera = sketch->getCamera();
   const AnimationTiming before = camera ? AnimationTiming::of(camera) : AnimationTiming();
-  undoStack()->beginMacro(QObject::tr("Reset Animation"));
+  const UndoMacro macro(QObject::tr("Reset Animation"));
   if (camera)
     pushUnlinks(sketch, camera);
-  undoStack()->push(new UndoResetCameraAnimation(sketch));
+  pushUndo(new UndoResetCameraAnimation(sketch));
   if (camera) {
     AnimationTiming::clear(camera);
     setCameraAnimationParams(sketch, camera, before.startOffset, before.endOffset, before.easeIn, before.easeOut);
   }
-  undoStack()->endMacro();
 }

@@ -9,8 +9,8 @@ namespace Halvern
 class Panel;
 }
 
-// Undoable edits of a panel's camera and of a sketch's view matrix, pushed on TApp's current undo stack. Each
-// does nothing when what it needs is missing (storyboard, current panel, neighbour, camera keys, stack).
+// Undoable edits of a panel's camera and of a sketch's view matrix, recorded with pushUndo. Each does nothing
+// when what it needs is missing (storyboard, current panel, neighbour, camera keys).
 namespace CameraCmd
 {
 // The sketch of the panel one before / one after the sketch's panel in the storyboard; null when none.

@@ -4,19 +4,14 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "undo.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 namespace
 {
-QUndoStack *undoStack()
-{
-  return TApp::instance()->getUndoStack();
-}
-
 StoryBoard *currentStoryBoard()
 {
   return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
@@ -61,17 +56,17 @@ private:
 void moveCaptionOf(StoryBoard *storyBoard, int from, int to)
 {
   const int count = storyBoard ? storyBoard->getCaptionTitleCount() : 0;
-  if (from < 0 || from >= count || to < 0 || to >= count || !undoStack())
+  if (from < 0 || from >= count || to < 0 || to >= count)
     return;
-  undoStack()->push(new UndoMoveCaption(from, to, storyBoard));
+  pushUndo(new UndoMoveCaption(from, to, storyBoard));
 }
 
 void renameCaptionOf(StoryBoard *storyBoard, int index, const QString &title)
 {
   const int count = storyBoard ? storyBoard->getCaptionTitleCount() : 0;
-  if (index < 0 || index >= count || !undoStack())
+  if (index < 0 || index >= count)
     return;
-  undoStack()->push(new UndoRenameCaption(storyBoard, index, title));
+  pushUndo(new UndoRenameCaption(storyBoard, index, title));
 }
 }
 

@@ -7,7 +7,7 @@
 class QTextBlockFormat;
 class QTextCharFormat;
 
-// Undoable edits of the caption columns, pushed on TApp's current undo stack.
+// Undoable edits of the caption columns, recorded with pushUndo.
 
 // Moves a caption column, and every panel's caption in it, to another place ("Move Caption"); also when both
 // indices are equal. Nothing for indices outside the columns.

@@ -8,11 +8,11 @@
 #include "sketch.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "undo.h"
 
 #include <QObject>
 #include <QPainter>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 #include <cmath>
 
@@ -272,20 +272,10 @@ QTransform withoutRotation(const QTransform &m, const QSize &canvas)
   return m * toOrigin * rotation;
 }
 
-QUndoStack *undoStack()
-{
-  return TApp::instance()->getUndoStack();
-}
-
-// The panel's sketch when there is one and a stack to push on.
+// The panel's sketch when there is a panel.
 Sketch *editableSketch(Halvern::Panel *panel)
 {
-  return panel && undoStack() ? panel->getSketch() : nullptr;
-}
-
-void push(QUndoCommand *command)
-{
-  undoStack()->push(command);
+  return panel ? panel->getSketch() : nullptr;
 }
 
 // The raster of a canvas-sized picture, in the form layers keep their pixels.
@@ -325,7 +315,7 @@ void addLayer(Halvern::Panel *panel, const QString &name, const QImage &picture)
   }
   layer->name = name;
   layer->imageState = ImageModified;
-  push(new UndoAddLayer(sketch, layer));
+  pushUndo(new UndoAddLayer(sketch, layer));
 }
 
 void deleteLayer(Halvern::Panel *panel, int index)
@@ -333,7 +323,7 @@ void deleteLayer(Halvern::Panel *panel, int index)
   Sketch *sketch = editableSketch(panel);
   if (!sketch || !sketch->getLayer(index))
     return;
-  push(new UndoDeleteLayer(sketch, index));
+  pushUndo(new UndoDeleteLayer(sketch, index));
 }
 
 void moveLayer(Halvern::Panel *panel, int from, int to)
@@ -342,7 +332,7 @@ void moveLayer(Halvern::Panel *panel, int from, int to)
   // The background stays layer 0: it is always canvas-sized and never placed.
   if (!sketch || from == to || from < 1 || to < 1 || from >= sketch->getLayerCount() || to >= sketch->getLayerCount())
     return;
-  push(new UndoMoveLayer(sketch, from, to));
+  pushUndo(new UndoMoveLayer(sketch, from, to));
 }
 
 void renameLayer(Halvern::Panel *panel, int index, const QString &name)
@@ -351,7 +341,7 @@ void renameLayer(Halvern::Panel *panel, int index, const QString &name)
   Layer *layer = sketch ? sketch->getLayer(index) : nullptr;
   if (!layer)
     return;
-  push(new UndoRenameLayer(sketch, layer, name));
+  pushUndo(new UndoRenameLayer(sketch, layer, name));
 }
 
 void mergeLayers(Halvern::Panel *panel, const std::set<int> &indices)
@@ -362,24 +352,25 @@ void mergeLayers(Halvern::Panel *panel, const std::set<int> &indices)
   const int target = *indices.begin();
   if (!sketch->getLayer(target))
     return;
-  undoStack()->beginMacro(QObject::tr("Merge Layers"));
-  QImage merged(TApp::instance()->getStoryBoardHandle()->getCanvasSize(), QImage::Format_ARGB32_Premultiplied);
-  merged.fill(Qt::transparent);
-  QPainter painter(&merged);
-  // Lower layers first, each where its shown placement puts it; hidden layers are merged like the others.
-  for (int index : indices) {
-    Layer *layer = sketch->getLayer(index);
-    if (!layer)
-      continue;
-    painter.setTransform(layer->getCurrentMatrix());
-    painter.drawImage(layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft(), layer->getImage());
-    push(new UndoLayerAnimation(QObject::tr("Reset Animation"), sketch, layer, resetAnimationEdit));
+  {
+    const UndoMacro macro(QObject::tr("Merge Layers"));
+    QImage merged(TApp::instance()->getStoryBoardHandle()->getCanvasSize(), QImage::Format_ARGB32_Premultiplied);
+    merged.fill(Qt::transparent);
+    QPainter painter(&merged);
+    // Lower layers first, each where its shown placement puts it; hidden layers are merged like the others.
+    for (int index : indices) {
+      Layer *layer = sketch->getLayer(index);
+      if (!layer)
+        continue;
+      painter.setTransform(layer->getCurrentMatrix());
+      painter.drawImage(layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft(), layer->getImage());
+      pushUndo(new UndoLayerAnimation(QObject::tr("Reset Animation"), sketch, layer, resetAnimationEdit));
+    }
+    painter.end();
+    pushUndo(new UndoChangeLayerPixmap(sketch, sketch->getLayer(target), merged));
+    for (auto it = indices.rbegin(); it != indices.rend() && *it != target; ++it)
+      deleteLayer(panel, *it);
   }
-  painter.end();
-  push(new UndoChangeLayerPixmap(sketch, sketch->getLayer(target), merged));
-  for (auto it = indices.rbegin(); it != indices.rend() && *it != target; ++it)
-    deleteLayer(panel, *it);
-  undoStack()->endMacro();
   sketch->setLayersImageState(ImageModified);
 }
 
@@ -387,7 +378,7 @@ void resetLayerRotation(Halvern::Panel *panel)
 {
   Sketch *sketch = editableSketch(panel);
   if (Layer *layer = sketch ? sketch->getCurrentLayer() : nullptr)
-    push(new UndoLayerAnimation(QObject::tr("Reset Rotation"), sketch, layer, resetRotationEdit));
+    pushUndo(new UndoLayerAnimation(QObject::tr("Reset Rotation"), sketch, layer, resetRotationEdit));
 }
 
 void resetLayerAnimation(Halvern::Panel *panel)
@@ -397,11 +388,10 @@ void resetLayerAnimation(Halvern::Panel *panel)
   if (!layer)
     return;
   const AnimationTiming before = AnimationTiming::of(layer);
-  undoStack()->beginMacro(QObject::tr("Reset Animation"));
-  push(new UndoLayerAnimation(QObject::tr("Reset Animation"), sketch, layer, resetAnimationEdit));
+  const UndoMacro macro(QObject::tr("Reset Animation"));
+  pushUndo(new UndoLayerAnimation(QObject::tr("Reset Animation"), sketch, layer, resetAnimationEdit));
   AnimationTiming::clear(layer);
   setLayerAnimationParams(sketch, layer, before.startOffset, before.endOffset, before.easeIn, before.easeOut);
-  undoStack()->endMacro();
 }
 
 void flipLayerAnimation(Halvern::Panel *panel)
@@ -409,14 +399,14 @@ void flipLayerAnimation(Halvern::Panel *panel)
   Sketch *sketch = editableSketch(panel);
   Layer *layer = sketch ? sketch->getCurrentLayer() : nullptr;
   if (layer && layer->isAnimated())
-    push(new UndoLayerAnimation(QObject::tr("Reverse Animation"), sketch, layer, flipAnimationEdit));
+    pushUndo(new UndoLayerAnimation(QObject::tr("Reverse Animation"), sketch, layer, flipAnimationEdit));
 }
 
 void setLayerAnimationParams(Sketch *sketch, Layer *layer, int previousStartOffset, int previousEndOffset,
                              int previousEaseIn, int previousEaseOut)
 {
-  if (sketch && layer && undoStack())
-    push(new UndoSetTiming<Layer, Sketch>(QObject::tr("Edit Layer Animation"), sketch, layer,
+  if (sketch && layer)
+    pushUndo(new UndoSetTiming<Layer, Sketch>(QObject::tr("Edit Layer Animation"), sketch, layer,
                                           {previousStartOffset, previousEndOffset, previousEaseIn, previousEaseOut}));
 }
 
@@ -424,7 +414,7 @@ void resetCanvasRotation(Halvern::Panel *panel)
 {
   Sketch *sketch = editableSketch(panel);
   if (sketch)
-    push(new UndoSetViewMatrix(QObject::tr("Reset Canvas Rotation"), sketch,
+    pushUndo(new UndoSetViewMatrix(QObject::tr("Reset Canvas Rotation"), sketch,
                                withoutRotation(sketch->viewMatrix,
                                                TApp::instance()->getStoryBoardHandle()->getCanvasSize())));
 }

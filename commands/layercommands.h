@@ -13,8 +13,8 @@ namespace Halvern
 class Panel;
 }
 
-// Undoable edits of a panel's layer list, pushed on TApp's current undo stack. Each does nothing for a null
-// panel, a panel without a sketch, or without an undo stack.
+// Undoable edits of a panel's layer list, recorded with pushUndo. Each does nothing for a null panel or a
+// panel without a sketch.
 
 // Appends a layer on top and makes it current ("Add Layer"): blank and canvas-sized for a null picture,
 // otherwise the canvas-sized picture cropped to what it shows.

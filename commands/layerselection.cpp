@@ -6,10 +6,10 @@
 #include "panelhandle.h"
 #include "sketch.h"
 #include "tapp.h"
+#include "undo.h"
 
 #include <QCoreApplication>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 #include <algorithm>
 
@@ -61,8 +61,7 @@ void LayerSelection::copySelection()
 void LayerSelection::pasteSelection()
 {
   auto *data = StoryBoardClipboard::instance()->getDataAs<LayerGroupData>();
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  if (!data || !m_sketch || !stack)
+  if (!data || !m_sketch)
     return;
   const LayerGroupData::List layers = data->getLayers();
   if (layers.isEmpty())
@@ -70,29 +69,28 @@ void LayerSelection::pasteSelection()
   // Above the current layer, and never under the background, whatever the current index says.
   const int count = m_sketch->getLayerCount();
   const int first = std::clamp(m_sketch->getCurrentLayerIndex() + 1, count > 0 ? 1 : 0, count);
-  stack->beginMacro(QCoreApplication::translate("LayerSelection", "Paste Layer"));
+  const UndoMacro macro(QCoreApplication::translate("LayerSelection", "Paste Layer"));
   for (int i = 0; i < layers.size(); ++i)
-    stack->push(new UndoPasteLayer(layers.at(i).getPointer(), first + i, m_sketch));
-  stack->endMacro();
+    pushUndo(new UndoPasteLayer(layers.at(i).getPointer(), first + i, m_sketch));
 }
 
 void LayerSelection::deleteSelection()
 {
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  if (isEmpty() || !m_sketch || !stack)
+  if (isEmpty() || !m_sketch)
     return;
   const QList<Layer *> layers = getSelectedLayers(false);
   if (layers.isEmpty())
     return;
-  stack->beginMacro(QCoreApplication::translate("LayerSelection", "Delete Layer"));
-  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-    const int index = m_sketch->getLayerIndex(*it);
-    if (index < 0)
-      continue;
-    deleteLayer(m_sketch->getPanel(), index);
-    select(index, m_sketch, false);
+  {
+    const UndoMacro macro(QCoreApplication::translate("LayerSelection", "Delete Layer"));
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+      const int index = m_sketch->getLayerIndex(*it);
+      if (index < 0)
+        continue;
+      deleteLayer(m_sketch->getPanel(), index);
+      select(index, m_sketch, false);
+    }
   }
-  stack->endMacro();
   selectNone(true);
 }
 

@@ -3,10 +3,10 @@
 #include "printlayout.h"
 #include "tsmartobject.h"
 #include "tapp.h"
+#include "undo.h"
 
 #include <QCoreApplication>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 namespace
 {
@@ -83,14 +83,13 @@ void LayoutItemSelection::copySelection()
 void LayoutItemSelection::pasteSelection()
 {
   auto *data = StoryBoardClipboard::instance()->getDataAs<LayoutItemGroupData>();
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  if (!data || !m_layout || !stack)
+  if (!data || !m_layout)
     return;
   const LayoutItemGroupData::List items = data->getItems();
   if (items.isEmpty())
     return;
   selectNone(false);
-  stack->beginMacro(QCoreApplication::translate("LayoutItemSelection", "Paste Frame"));
+  const UndoMacro macro(QCoreApplication::translate("LayoutItemSelection", "Paste Frame"));
   for (const TSmartPointerT<LayoutItem> &item : items) {
     const int index = m_layout->getItemCount();
     const int step = m_grid && m_grid->isSnapToGrid() ? m_grid->getGridStep() : 10;
@@ -99,25 +98,22 @@ void LayoutItemSelection::pasteSelection()
       while (m_layout->containsItemRect(item.getPointer()))
         item->moveBy(QPointF(step, step));
     }
-    stack->push(new UndoPasteItem(item.getPointer(), index, m_layout));
+    pushUndo(new UndoPasteItem(item.getPointer(), index, m_layout));
     select(index, m_layout, true);
   }
-  stack->endMacro();
 }
 
 void LayoutItemSelection::deleteSelection()
 {
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  if (isEmpty() || !m_layout || !stack)
+  if (isEmpty() || !m_layout)
     return;
-  stack->beginMacro(QCoreApplication::translate("LayoutItemSelection", "Delete Frame"));
+  const UndoMacro macro(QCoreApplication::translate("LayoutItemSelection", "Delete Frame"));
   const IndexSet indices = getIndices();
   for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
     if (LayoutItem *item = m_layout->getItem(*it))
-      stack->push(new UndoDeleteItem(item, *it, m_layout));
+      pushUndo(new UndoDeleteItem(item, *it, m_layout));
   }
   selectNone(true);
-  stack->endMacro();
 }
 
 void LayoutItemSelection::cutSelection()

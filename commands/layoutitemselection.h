@@ -26,8 +26,8 @@ public:
   virtual int getGridStep() const = 0;
 };
 
-// The frames picked on a page of the page-layout editor, by their index in the layout's list. Its steps go on
-// TApp's current undo stack, which is the page-layout window's own while the window is shown.
+// The frames picked on a page of the page-layout editor, by their index in the layout's list. Its steps are
+// recorded with pushUndo, on the page-layout window's own stack while the window is shown.
 class LayoutItemSelection : public IndexSelection
 {
 public:

@@ -15,21 +15,16 @@
 #include "tapp.h"
 #include "transition.h"
 #include "transitioncommands.h"
+#include "undo.h"
 
 #include <QObject>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 namespace
 {
 StoryBoard *currentStoryBoard()
 {
   return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-}
-
-QUndoStack *undoStack()
-{
-  return TApp::instance()->getUndoStack();
 }
 
 // The panels were renumbered or regrouped: scene numbers and the global panel index follow.
@@ -279,20 +274,18 @@ private:
   StoryBoard *m_storyBoard;
 };
 
-// The current storyboard and undo stack, when both exist and the scene index is a place to insert at.
+// The current storyboard, when it exists and the scene index is a place to insert at.
 bool canInsertSceneAt(int sceneIndex)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  return storyBoard && undoStack() && sceneIndex >= 0 && sceneIndex <= storyBoard->getSceneCount();
+  return storyBoard && sceneIndex >= 0 && sceneIndex <= storyBoard->getSceneCount();
 }
 
 void pushCreateSceneMacro(const QString &text, Halvern::Scene *scene, int sceneIndex)
 {
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(text);
-  stack->push(new UndoCreateScene(scene, sceneIndex, currentStoryBoard()));
+  const UndoMacro macro(text);
+  pushUndo(new UndoCreateScene(scene, sceneIndex, currentStoryBoard()));
   removeInvalidTransitions();
-  stack->endMacro();
 }
 
 // A transition's part in a panel where it opens or closes it.
@@ -348,11 +341,10 @@ void fitTimings(Sketch *sketch, int duration)
 
 void setPanelDuration(Halvern::Panel *panel, int frames)
 {
-  if (!panel || frames == panel->getDuration() || !undoStack())
+  if (!panel || frames == panel->getDuration())
     return;
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Set Panel Time"));
-  stack->push(new UndoSetTime(panel, frames));
+  const UndoMacro macro(QObject::tr("Set Panel Time"));
+  pushUndo(new UndoSetTime(panel, frames));
   fitTimings(panel->getSketch(), panel->getDuration());
 
   Transition *start = panel->getStartTransition();
@@ -368,20 +360,17 @@ void setPanelDuration(Halvern::Panel *panel, int frames)
     if (pe > rest)
       shrinkTransition(end, false, pe, rest);
   }
-  stack->endMacro();
 }
 
 Halvern::Panel *createPanel(PanelLocation where)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  if (!storyBoard || !undoStack() || !storyBoard->getScene(where.scene))
+  if (!storyBoard || !storyBoard->getScene(where.scene))
     return nullptr;
   auto *panel = new Halvern::Panel(nullptr, true);
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Create Panel"));
-  stack->push(new UndoCreatePanel(where, panel, storyBoard));
+  const UndoMacro macro(QObject::tr("Create Panel"));
+  pushUndo(new UndoCreatePanel(where, panel, storyBoard));
   removeInvalidTransitions();
-  stack->endMacro();
   return panel;
 }
 
@@ -389,54 +378,48 @@ void insertPanel(PanelLocation where, Halvern::Panel *panel)
 {
   StoryBoard *storyBoard = currentStoryBoard();
   Halvern::Scene *scene = storyBoard ? storyBoard->getScene(where.scene) : nullptr;
-  if (!scene || !panel || !undoStack())
+  if (!scene || !panel)
     return;
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Add Panel"));
+  const UndoMacro macro(QObject::tr("Add Panel"));
   // The panel before the new one loses the link to the panel that used to follow it.
   Halvern::Panel *previous = scene->getPanel(where.panel - 1);
   Halvern::Panel *next = scene->getPanel(where.panel);
   if (previous && previous->getSketch() && previous->getSketch()->getCamera() &&
       previous->getSketch()->getCamera()->endCameraLinked && next && next->getSketch())
-    stack->push(CameraCmd::makeLinkEndCamera(previous->getSketch(), next->getSketch()));
-  stack->push(new UndoInsertPanel(where, panel, storyBoard));
+    pushUndo(CameraCmd::makeLinkEndCamera(previous->getSketch(), next->getSketch()));
+  pushUndo(new UndoInsertPanel(where, panel, storyBoard));
   removeInvalidTransitions();
-  stack->endMacro();
 }
 
 void movePanel(PanelLocation from, PanelLocation to, bool unlinkCameras)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  if (!storyBoard || !undoStack() || (from.scene == to.scene && from.panel == to.panel))
+  if (!storyBoard || (from.scene == to.scene && from.panel == to.panel))
     return;
   Halvern::Panel *panel = panelAt(from);
   if (!panel || !storyBoard->getScene(to.scene))
     return;
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Move Panel"));
+  const UndoMacro macro(QObject::tr("Move Panel"));
   if (unlinkCameras)
     CameraCmd::unlinkNeighbours(panel->getSketch());
-  stack->push(new UndoMovePanel(from, to, storyBoard));
+  pushUndo(new UndoMovePanel(from, to, storyBoard));
   removeInvalidTransitions();
-  stack->endMacro();
 }
 
 void deletePanel(PanelLocation where)
 {
   StoryBoard *storyBoard = currentStoryBoard();
   Halvern::Panel *panel = storyBoard ? panelAt(where) : nullptr;
-  if (!panel || !undoStack())
+  if (!panel)
     return;
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Delete Panel"));
+  const UndoMacro macro(QObject::tr("Delete Panel"));
   // Dissolves and wipes are shared with a neighbour and leave both panels; fades stay with the panel.
   if (Transition *start = panel->getStartTransition(); start && start->isDissolveOrWipe())
     deleteTransition(start);
   if (Transition *end = panel->getEndTransition(); end && end->isDissolveOrWipe())
     deleteTransition(end);
   CameraCmd::unlinkNeighbours(panel->getSketch());
-  stack->push(new UndoDeletePanel(where, storyBoard));
-  stack->endMacro();
+  pushUndo(new UndoDeletePanel(where, storyBoard));
 }
 
 Halvern::Scene *addScene(int sceneIndex)
@@ -461,16 +444,16 @@ Halvern::Scene *createEmptyScene(int sceneIndex)
   if (!canInsertSceneAt(sceneIndex))
     return nullptr;
   auto *scene = new Halvern::Scene(true);
-  undoStack()->push(new UndoCreateScene(scene, sceneIndex, currentStoryBoard()));
+  pushUndo(new UndoCreateScene(scene, sceneIndex, currentStoryBoard()));
   return scene;
 }
 
 void deleteScene(int sceneIndex)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  if (!storyBoard || !undoStack() || !storyBoard->getScene(sceneIndex))
+  if (!storyBoard || !storyBoard->getScene(sceneIndex))
     return;
-  undoStack()->push(new UndoDeleteScene(sceneIndex, storyBoard));
+  pushUndo(new UndoDeleteScene(sceneIndex, storyBoard));
 }
 
 void deleteEmptyScenes()
@@ -486,12 +469,10 @@ void deleteEmptyScenes()
 void resetCanvasRotationOfPanels(const PanelIndexSet &indices)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  if (indices.empty() || !storyBoard || !undoStack())
+  if (indices.empty() || !storyBoard)
     return;
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Reset Canvas Rotation"));
+  const UndoMacro macro(QObject::tr("Reset Canvas Rotation"));
   for (auto it = indices.rbegin(); it != indices.rend(); ++it)
     if (Halvern::Panel *panel = storyBoard->getPanel(*it))
       resetCanvasRotation(panel);
-  stack->endMacro();
 }

@@ -20,8 +20,8 @@ struct PanelLocation
 // An ordered set of global panel indices, as the panel selection holds it.
 using PanelIndexSet = std::set<int>;
 
-// Undoable edits of the storyboard's scene structure. Each works on the current storyboard of
-// StoryBoardHandle and pushes on TApp's current undo stack; without either it does nothing (and returns null).
+// Undoable edits of the storyboard's scene structure, recorded with pushUndo. Each works on the current
+// storyboard of StoryBoardHandle; without one it does nothing (and returns null).
 // Locations and indices come from panels of the storyboard.
 
 // A panel's new duration, with the camera, layer and transition timings fitted into it ("Set Panel Time").

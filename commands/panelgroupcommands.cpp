@@ -11,6 +11,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "undo.h"
 
 #include <QMap>
 #include <QObject>
@@ -19,7 +20,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 #include <vector>
 
@@ -28,11 +28,6 @@ namespace
 StoryBoard *currentStoryBoard()
 {
   return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-}
-
-QUndoStack *undoStack()
-{
-  return TApp::instance()->getUndoStack();
 }
 
 PanelLocation locationOf(const StoryBoard *storyBoard, const Halvern::Panel *panel)
@@ -184,11 +179,10 @@ QString joinRichText(const QString &first, const QString &second)
 void splitPanel(Halvern::Panel *panel, int captionColumn, int position)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  if (!panel || !storyBoard || !undoStack() || !panel->getScene())
+  if (!panel || !storyBoard || !panel->getScene())
     return;
   const PanelLocation where = locationOf(storyBoard, panel);
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Split Panel"));
+  const UndoMacro macro(QObject::tr("Split Panel"));
   Halvern::Panel *second = createPanel({where.scene, where.panel + 1});
   if (second) {
     // The new panel carries a copy of the drawing, the notes and the captions through undo and redo.
@@ -198,19 +192,17 @@ void splitPanel(Halvern::Panel *panel, int captionColumn, int position)
     second->setNote2(panel->getNote2());
     for (int j = 0; j < panel->getCaptionCount(); ++j)
       second->setCaptionText(j, panel->getCaption(j)->text);
-    stack->push(new UndoSplitPanel(panel, second, captionColumn, position));
+    pushUndo(new UndoSplitPanel(panel, second, captionColumn, position));
   }
-  stack->endMacro();
 }
 
 void mergePanels(Halvern::Panel *target, const PanelIndexSet &indices)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  if (!target || indices.empty() || !storyBoard || !undoStack())
+  if (!target || indices.empty() || !storyBoard)
     return;
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Merge Panels"));
-  stack->push(new UndoMergePanels(storyBoard, target, indices));
+  const UndoMacro macro(QObject::tr("Merge Panels"));
+  pushUndo(new UndoMergePanels(storyBoard, target, indices));
   for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
     Halvern::Panel *panel = storyBoard->getPanel(*it);
     if (!panel || panel == target)
@@ -220,27 +212,24 @@ void mergePanels(Halvern::Panel *target, const PanelIndexSet &indices)
     if (scene && scene->getPanelCount() == 0)
       deleteScene(storyBoard->getSceneIndex(scene));
   }
-  stack->endMacro();
 }
 
 void splitScene(PanelLocation where)
 {
   StoryBoard *storyBoard = currentStoryBoard();
   Halvern::Scene *scene = storyBoard ? storyBoard->getScene(where.scene) : nullptr;
-  if (!scene || !undoStack())
+  if (!scene)
     return;
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Split Scene"));
+  const UndoMacro macro(QObject::tr("Split Scene"));
   createEmptyScene(where.scene + 1);
   for (int k = scene->getPanelCount() - 1; k >= where.panel; --k)
     movePanel({where.scene, k}, {where.scene + 1, 0}, false);
-  stack->endMacro();
 }
 
 void joinPanels(const PanelIndexSet &indices)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  if (indices.empty() || !storyBoard || !undoStack())
+  if (indices.empty() || !storyBoard)
     return;
   const std::vector<Halvern::Panel *> panels = panelsOf(storyBoard, indices);
   if (panels.empty())
@@ -252,8 +241,7 @@ void joinPanels(const PanelIndexSet &indices)
   const bool wasLast = a == scene->getPanelCount() - 1;
   const int others = int(panels.size()) - 1;
 
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Join Panels"));
+  const UndoMacro macro(QObject::tr("Join Panels"));
   for (int k = 0; k < others; ++k) {
     Halvern::Panel *panel = panels.at(k + 1);
     movePanel(locationOf(storyBoard, panel), {storyBoard->getSceneIndex(scene), a + 1 + k}, true);
@@ -268,40 +256,39 @@ void joinPanels(const PanelIndexSet &indices)
     deleteEmptyScenes();
   }
   storyBoard->renumberScenes();
-  stack->endMacro();
 }
 
 void separatePanels(const PanelIndexSet &indices)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  if (indices.empty() || !storyBoard || !undoStack())
+  if (indices.empty() || !storyBoard)
     return;
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Separate Panels"));
-  auto it = indices.rbegin();
-  while (it != indices.rend()) {
-    Halvern::Panel *high = storyBoard->getPanel(*it);
-    if (!high) {
+  {
+    const UndoMacro macro(QObject::tr("Separate Panels"));
+    auto it = indices.rbegin();
+    while (it != indices.rend()) {
+      Halvern::Panel *high = storyBoard->getPanel(*it);
+      if (!high) {
+        ++it;
+        continue;
+      }
+      // The run: the selected indices i, i - 1, ... whose panels lie in the same scene.
+      Halvern::Scene *scene = high->getScene();
+      Halvern::Panel *low = high;
+      int lowIndex = *it;
       ++it;
-      continue;
+      while (it != indices.rend() && *it == lowIndex - 1 && storyBoard->getPanel(*it) &&
+             storyBoard->getPanel(*it)->getScene() == scene) {
+        lowIndex = *it;
+        low = storyBoard->getPanel(*it);
+        ++it;
+      }
+      if (!scene->isLastPanel(high))
+        splitScene({storyBoard->getSceneIndex(scene), scene->getPanelIndex(high) + 1});
+      if (!scene->isFirstPanel(low))
+        splitScene({storyBoard->getSceneIndex(scene), scene->getPanelIndex(low)});
     }
-    // The run: the selected indices i, i - 1, ... whose panels lie in the same scene.
-    Halvern::Scene *scene = high->getScene();
-    Halvern::Panel *low = high;
-    int lowIndex = *it;
-    ++it;
-    while (it != indices.rend() && *it == lowIndex - 1 && storyBoard->getPanel(*it) &&
-           storyBoard->getPanel(*it)->getScene() == scene) {
-      lowIndex = *it;
-      low = storyBoard->getPanel(*it);
-      ++it;
-    }
-    if (!scene->isLastPanel(high))
-      splitScene({storyBoard->getSceneIndex(scene), scene->getPanelIndex(high) + 1});
-    if (!scene->isFirstPanel(low))
-      splitScene({storyBoard->getSceneIndex(scene), scene->getPanelIndex(low)});
   }
-  stack->endMacro();
 
   PanelSelection *selection = TApp::instance()->getPanelSelection();
   if (selection->getIndices() != indices) {
@@ -314,10 +301,9 @@ void separatePanels(const PanelIndexSet &indices)
 int deleteSelectedPanels(const PanelIndexSet &indices)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  if (indices.empty() || !storyBoard || !undoStack())
+  if (indices.empty() || !storyBoard)
     return -1;
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Delete Panel"));
+  const UndoMacro macro(QObject::tr("Delete Panel"));
   for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
     Halvern::Panel *panel = storyBoard->getPanel(*it);
     if (!panel)
@@ -327,18 +313,16 @@ int deleteSelectedPanels(const PanelIndexSet &indices)
     if (scene->getPanelCount() == 0)
       deleteScene(storyBoard->getSceneIndex(scene));
   }
-  stack->endMacro();
   return *indices.begin();
 }
 
 void moveSelectedPanels(const PanelIndexSet &indices, Halvern::Scene *scene, int index)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  if (indices.empty() || !storyBoard || !scene || !undoStack())
+  if (indices.empty() || !storyBoard || !scene)
     return;
   const std::vector<Halvern::Panel *> panels = panelsOf(storyBoard, indices);
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Move Panel"));
+  const UndoMacro macro(QObject::tr("Move Panel"));
   int t = index;
   for (Halvern::Panel *panel : panels) {
     const int b = storyBoard->getSceneIndex(scene);
@@ -349,13 +333,12 @@ void moveSelectedPanels(const PanelIndexSet &indices, Halvern::Scene *scene, int
       ++t;
   }
   deleteEmptyScenes();
-  stack->endMacro();
 }
 
 void moveSelectedPanelsTo(const PanelIndexSet &indices, int globalIndex)
 {
   StoryBoard *storyBoard = currentStoryBoard();
-  if (indices.empty() || !storyBoard || !undoStack())
+  if (indices.empty() || !storyBoard)
     return;
   Halvern::Panel *current = TApp::instance()->getPanelHandle()->getPanel();
   const std::vector<Halvern::Panel *> panels = panelsOf(storyBoard, indices);
@@ -367,33 +350,33 @@ void moveSelectedPanelsTo(const PanelIndexSet &indices, int globalIndex)
     startsRun[i] = panels[i]->getScene() != panels[i - 1]->getScene() ||
                    panels[i]->getGlobalIndex() != panels[i - 1]->getGlobalIndex() + 1;
 
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(QObject::tr("Move Panel"));
-  Halvern::Scene *target = nullptr;
-  if (globalIndex < storyBoard->getPanelCount()) {
-    Halvern::Panel *at = storyBoard->getPanel(globalIndex);
-    const PanelLocation where = locationOf(storyBoard, at);
-    if (where.panel > 0) {
-      splitScene(where);
-      target = createEmptyScene(where.scene + 1);
+  {
+    const UndoMacro macro(QObject::tr("Move Panel"));
+    Halvern::Scene *target = nullptr;
+    if (globalIndex < storyBoard->getPanelCount()) {
+      Halvern::Panel *at = storyBoard->getPanel(globalIndex);
+      const PanelLocation where = locationOf(storyBoard, at);
+      if (where.panel > 0) {
+        splitScene(where);
+        target = createEmptyScene(where.scene + 1);
+      } else {
+        target = createEmptyScene(where.scene);
+      }
     } else {
-      target = createEmptyScene(where.scene);
+      target = createEmptyScene(storyBoard->getSceneCount());
     }
-  } else {
-    target = createEmptyScene(storyBoard->getSceneCount());
-  }
-  int b = storyBoard->getSceneIndex(target);
-  int t = 0;
-  for (size_t i = 0; i < panels.size(); ++i) {
-    if (startsRun[i]) {
-      ++b;
-      createEmptyScene(b);
-      t = 0;
+    int b = storyBoard->getSceneIndex(target);
+    int t = 0;
+    for (size_t i = 0; i < panels.size(); ++i) {
+      if (startsRun[i]) {
+        ++b;
+        createEmptyScene(b);
+        t = 0;
+      }
+      movePanel(locationOf(storyBoard, panels[i]), {b, t}, true);
+      ++t;
     }
-    movePanel(locationOf(storyBoard, panels[i]), {b, t}, true);
-    ++t;
+    deleteEmptyScenes();
   }
-  deleteEmptyScenes();
-  stack->endMacro();
   TApp::instance()->getPanelHandle()->setPanel(current);
 }

@@ -7,9 +7,9 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "undo.h"
 
 #include <QCoreApplication>
-#include <QUndoStack>
 
 void PanelSelection::copySelection()
 {
@@ -24,8 +24,7 @@ void PanelSelection::pasteSelection()
   auto *data = StoryBoardClipboard::instance()->getDataAs<PanelGroupData>();
   TApp *app = TApp::instance();
   StoryBoard *storyBoard = app->getStoryBoardHandle()->getStoryBoard();
-  QUndoStack *stack = app->getUndoStack();
-  if (!data || !storyBoard || !stack)
+  if (!data || !storyBoard)
     return;
   const PanelGroupData::List panels = data->getPanels();
   if (panels.isEmpty())
@@ -36,7 +35,7 @@ void PanelSelection::pasteSelection()
     if (last && last->getScene())
       target = storyBoard->getSceneIndex(last->getScene()) + 1;
   }
-  stack->beginMacro(QCoreApplication::translate("PanelSelection", "Paste Panel"));
+  const UndoMacro macro(QCoreApplication::translate("PanelSelection", "Paste Panel"));
   for (int i = 0; i < panels.size(); ++i) {
     auto *scene = new Halvern::Scene(true);
     scene->addPanel(panels.at(i).getPointer());
@@ -45,7 +44,6 @@ void PanelSelection::pasteSelection()
   selectNone(false);
   for (const TSmartPointerT<Halvern::Panel> &panel : panels)
     select(panel->getGlobalIndex(), true);
-  stack->endMacro();
 }
 
 void PanelSelection::deleteSelection()

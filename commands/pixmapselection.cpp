@@ -5,6 +5,7 @@
 #include "panelhandle.h"
 #include "sketch.h"
 #include "tapp.h"
+#include "undo.h"
 #include "undoexecution.h"
 #include "xsheetpage.h"
 #include "xsheetpagehandle.h"
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 #include <cmath>
 
@@ -81,14 +81,6 @@ void markModified(Layer *layer)
 {
   if (layer)
     layer->imageState = ImageModified;
-}
-
-void push(QUndoCommand *command)
-{
-  if (QUndoStack *stack = TApp::instance()->getUndoStack())
-    stack->push(command);
-  else
-    delete command;
 }
 
 // Brings the panel of an edited drawing on screen while the main window is in use.
@@ -496,12 +488,14 @@ Sketch *PixmapSelection::currentSketch()
 
 void PixmapSelection::addPath(const QPainterPath &path)
 {
+  // The step records the paths before and after; it is complete before it is recorded, since recording may
+  // also drop it.
   auto *command = new UndoSelectPath(this);
-  push(command);
   m_paths.append(path);
   const QRect rect = getBoundingRect();
   m_centre = QPointF((rect.left() + rect.right()) / 2, (rect.top() + rect.bottom()) / 2);
   command->setAfter(m_paths, m_centre);
+  pushUndo(command);
 }
 
 void PixmapSelection::makeFloating()
@@ -517,7 +511,7 @@ void PixmapSelection::makeFloating()
   m_sketch = sketch;
   m_layer = layer;
   liftPaths(m_floatingPixmap, m_paths, rect, layer, sketch);
-  push(new UndoMakeFloating(this));
+  pushUndo(new UndoMakeFloating(this));
 }
 
 void PixmapSelection::confirmFloating()
@@ -527,7 +521,7 @@ void PixmapSelection::confirmFloating()
   TApp *app = TApp::instance();
   if (app->isMainWindowActive() && !app->getPanelHandle()->getPanel())
     return;
-  push(new UndoPasteFloatingSelection(this));
+  pushUndo(new UndoPasteFloatingSelection(this));
   pastePixmap(m_floatingPixmap, rectanglePath(getBoundingRect()), m_sketch, m_layer.getPointer(), m_transform);
   m_floatingPixmap = QImage();
 }
@@ -561,7 +555,7 @@ void PixmapSelection::pasteSelection()
   m_sketch = sketch;
   sketch->notifySketchModified();
   m_centre = data->getCentre();
-  push(new UndoPasteSelection(this));
+  pushUndo(new UndoPasteSelection(this));
 }
 
 void PixmapSelection::deleteSelection()
@@ -570,7 +564,7 @@ void PixmapSelection::deleteSelection()
   if (m_paths.isEmpty() || !sketch)
     return;
   const bool floated = isFloating();
-  push(new UndoDeleteSelection(this));
+  pushUndo(new UndoDeleteSelection(this));
   if (!floated) {
     if (Layer *layer = sketch->getCurrentLayer()) {
       for (const QPainterPath &path : qAsConst(m_paths))

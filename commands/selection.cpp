@@ -2,9 +2,9 @@
 
 #include "selectionhandle.h"
 #include "tapp.h"
+#include "undo.h"
 
 #include <QCoreApplication>
-#include <QUndoStack>
 
 Selection::~Selection() = default;
 
@@ -31,13 +31,9 @@ void Selection::notifySelectionChanged()
 
 void Selection::cutAsMacro(const char *undoText)
 {
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  if (!stack)
-    return;
-  stack->beginMacro(QCoreApplication::translate("Selection", undoText));
+  const UndoMacro macro(QCoreApplication::translate("Selection", undoText));
   copySelection();
   deleteSelection();
-  stack->endMacro();
 }
 
 void IndexSelection::selectNone(bool notify)

@@ -5,11 +5,11 @@
 #include "sketch.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "undo.h"
 #include "xsheetpage.h"
 
 #include <QObject>
 #include <QPainter>
-#include <QUndoStack>
 
 namespace
 {
@@ -18,14 +18,6 @@ QImage blankLike(const QImage &image, const QColor &color)
   QImage blank(image.size(), QImage::Format_ARGB32_Premultiplied);
   blank.fill(color);
   return blank;
-}
-
-void push(QUndoCommand *command)
-{
-  if (QUndoStack *stack = TApp::instance()->getUndoStack())
-    stack->push(command);
-  else
-    delete command;
 }
 
 // Puts pixels into a layer as an edit the next save must write.
@@ -197,28 +189,28 @@ void clearLayer(Halvern::Panel *panel)
   Sketch *sketch = panel ? panel->getSketch() : nullptr;
   Layer *layer = sketch ? sketch->getCurrentLayer() : nullptr;
   if (layer)
-    push(new UndoClearLayer(panel, layer, sketch));
+    pushUndo(new UndoClearLayer(panel, layer, sketch));
 }
 
 void clearSketch(Halvern::Panel *panel)
 {
   Sketch *sketch = panel ? panel->getSketch() : nullptr;
   if (sketch && sketch->getLayer(0))
-    push(new UndoClearSketch(panel, sketch));
+    pushUndo(new UndoClearSketch(panel, sketch));
 }
 
 void clearSketchNote(Halvern::Panel *panel)
 {
   Sketch *note = panel && panel->hasSketchNote() ? panel->getSketchNote() : nullptr;
   if (note && note->getLayer(0))
-    push(new UndoClearSketchNote(panel, note));
+    pushUndo(new UndoClearSketchNote(panel, note));
 }
 
 void clearXSheetSketch(XSheetPage *page)
 {
   Sketch *sketch = page ? page->getSketch() : nullptr;
   if (sketch && sketch->getLayer(0))
-    push(new UndoClearXSheetSketch(page, sketch));
+    pushUndo(new UndoClearXSheetSketch(page, sketch));
 }
 
 namespace PanelCmd

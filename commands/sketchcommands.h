@@ -16,7 +16,7 @@ namespace Halvern
 class Panel;
 }
 
-// Undoable steps that replace the pixels of drawing layers, pushed on TApp's current undo stack. Each does
+// Undoable steps that replace the pixels of drawing layers, recorded with pushUndo. Each does
 // nothing for a null panel or page, or when there is nothing to clear.
 
 // Clears the current layer of the panel's drawing: white for the background, transparent otherwise, with the

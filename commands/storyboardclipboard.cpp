@@ -1,10 +1,10 @@
 #include "storyboardclipboard.h"
 
 #include "tapp.h"
+#include "undo.h"
 
 #include <QCoreApplication>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 ClipboardData::~ClipboardData() = default;
 
@@ -60,9 +60,7 @@ void StoryBoardClipboard::setData(ClipboardData *data, const char *undoText, boo
 {
   if (data == m_data.get())
     return;
-  if (undoable) {
-    if (QUndoStack *stack = TApp::instance()->getUndoStack())
-      stack->push(new SetDataUndo(m_data.get(), data, undoText));
-  }
+  if (undoable)
+    pushUndo(new SetDataUndo(m_data.get(), data, undoText));
   m_data.reset(data);
 }

@@ -30,7 +30,7 @@ public:
   ClipboardData *getData() const { return m_data.get(); }
 
   // Replaces the content (null empties it) and takes ownership of the new one. With undoable, the replacement is
-  // an undo step named by undoText on TApp's current undo stack, so that undoing it brings the previous content
+  // an undo step named by undoText, recorded with pushUndo, so that undoing it brings the previous content
   // back. Handing over the content already held changes nothing.
   void setData(ClipboardData *data, const char *undoText, bool undoable);
 

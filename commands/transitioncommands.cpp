@@ -5,20 +5,15 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "transition.h"
+#include "undo.h"
 
 #include <QObject>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 #include <algorithm>
 
 namespace
 {
-QUndoStack *undoStack()
-{
-  return TApp::instance()->getUndoStack();
-}
-
 Halvern::Panel *toPanelOf(const Transition *transition)
 {
   return transition && transition->isDissolveOrWipe() ? static_cast<const DissolveTransition *>(transition)->getToPanel()
@@ -194,67 +189,65 @@ private:
 // Puts a new dissolve or wipe on both its panels as one macro.
 void placeBetween(const QString &text, Transition *transition, Halvern::Panel *from, Halvern::Panel *to)
 {
-  QUndoStack *stack = undoStack();
-  stack->beginMacro(text);
-  stack->push(new UndoCreateTransition(from, transition, false));
-  stack->push(new UndoCreateTransition(to, transition, true));
-  stack->endMacro();
+  const UndoMacro macro(text);
+  pushUndo(new UndoCreateTransition(from, transition, false));
+  pushUndo(new UndoCreateTransition(to, transition, true));
 }
 }
 
 void addFadeIn(Halvern::Panel *panel, const QColor &color)
 {
-  if (panel && undoStack())
-    undoStack()->push(new UndoCreateTransition(panel, new FadeInTransition(panel, color), true));
+  if (panel)
+    pushUndo(new UndoCreateTransition(panel, new FadeInTransition(panel, color), true));
 }
 
 void addFadeOut(Halvern::Panel *panel, const QColor &color)
 {
-  if (panel && undoStack())
-    undoStack()->push(new UndoCreateTransition(panel, new FadeOutTransition(panel, color), false));
+  if (panel)
+    pushUndo(new UndoCreateTransition(panel, new FadeOutTransition(panel, color), false));
 }
 
 void addDissolve(Halvern::Panel *from, Halvern::Panel *to)
 {
-  if (from && to && from != to && undoStack())
+  if (from && to && from != to)
     placeBetween(QObject::tr("Dissolve Transition"), new DissolveTransition(from, to), from, to);
 }
 
 void addWipe(Halvern::Panel *from, Halvern::Panel *to, bool direction)
 {
-  if (from && to && from != to && undoStack())
+  if (from && to && from != to)
     placeBetween(QObject::tr("Wipe Transition"), new WipeTransition(from, to, direction), from, to);
 }
 
 void deleteTransition(Transition *transition)
 {
-  if (transition && undoStack())
-    undoStack()->push(new UndoDeleteTransition(transition));
+  if (transition)
+    pushUndo(new UndoDeleteTransition(transition));
 }
 
 void changeFadeDuration(Transition *transition, int delta)
 {
-  if (!transition || !undoStack())
+  if (!transition)
     return;
   transition->setDuration(transition->getDuration() - delta);
-  undoStack()->push(new UndoChangeDuration(transition, delta));
+  pushUndo(new UndoChangeDuration(transition, delta));
 }
 
 void changeDissolveDuration(Transition *transition, int delta, bool startSide)
 {
-  if (!transition || !undoStack())
+  if (!transition)
     return;
   if (startSide)
     transition->setStartDuration(transition->getStartDuration() - delta);
   else
     transition->setEndDuration(transition->getEndDuration() - delta);
-  undoStack()->push(new UndoChangeDissolveDuration(transition, delta, startSide));
+  pushUndo(new UndoChangeDissolveDuration(transition, delta, startSide));
 }
 
 void removeInvalidTransitions()
 {
   StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-  if (!storyBoard || !undoStack())
+  if (!storyBoard)
     return;
   const int count = storyBoard->getPanelCount();
   for (int i = 0; i < count; ++i) {

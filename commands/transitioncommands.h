@@ -9,8 +9,8 @@ namespace Halvern
 class Panel;
 }
 
-// Undoable edits of the transitions that open and close panels, pushed on TApp's current undo stack. Each does
-// nothing for null panels or transitions or without an undo stack.
+// Undoable edits of the transitions that open and close panels, recorded with pushUndo. Each does nothing for
+// null panels or transitions.
 
 // A new fade in at the panel's start ("Fade In Transition"), or a new fade out at its end ("Fade Out
 // Transition"), replacing what the panel had on that side.

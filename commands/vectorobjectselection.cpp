@@ -7,11 +7,11 @@
 #include "tapp.h"
 #include "toolhandle.h"
 #include "ttool.h"
+#include "undo.h"
 #include "vectorobject.h"
 
 #include <QCoreApplication>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 namespace
 {
@@ -220,15 +220,14 @@ void VectorObjectSelection::copySelection()
 void VectorObjectSelection::pasteSelection()
 {
   auto *data = StoryBoardClipboard::instance()->getDataAs<VectorObjectData>();
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  if (!data || !m_sketch || !stack)
+  if (!data || !m_sketch)
     return;
   TSmartPointerT<VectorObject> object(data->getObject());
   // A camera replaces the camera of a panel's drawing; a drawing without one takes none.
   if (object->getType() == CameraType && !m_sketch->getCamera())
     return;
   const int index = m_sketch->getObjectCount();
-  stack->push(new UndoPasteObject(object.getPointer(), index, m_sketch));
+  pushUndo(new UndoPasteObject(object.getPointer(), index, m_sketch));
   // The tool that edits the pasted kind selects it.
   TTool *tool = TApp::instance()->getToolHandle()->getCurrentTool();
   if (!tool)
@@ -241,8 +240,7 @@ void VectorObjectSelection::pasteSelection()
 void VectorObjectSelection::deleteSelection()
 {
   VectorObject *object = getFirstObject();
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  if (isEmpty() || !object || !stack)
+  if (isEmpty() || !object)
     return;
   if (object->getType() == CameraType) {
     auto *camera = static_cast<Camera *>(object);
@@ -255,7 +253,7 @@ void VectorObjectSelection::deleteSelection()
     if (camera->endCameraLinked)
       linkCamera(m_sketch, camera, 1);
   }
-  stack->push(new UndoDeleteVectorObject(object, getFirstIndex(), m_sketch));
+  pushUndo(new UndoDeleteVectorObject(object, getFirstIndex(), m_sketch));
   selectNone(true);
 }
 

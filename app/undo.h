@@ -1,0 +1,25 @@
+#pragma once
+
+class QString;
+class QUndoCommand;
+class QUndoStack;
+
+// The one way to record an undoable step. The step goes on the application's current undo stack, which does it
+// as it records it. Without a stack (a tool or command used before a main window exists) the step is done all the
+// same and then dropped: the edit happens, but nothing can undo it.
+void pushUndo(QUndoCommand *command);
+
+// Groups the steps pushed while it lives into one undo step named by the text; without a stack each step is
+// simply done.
+class UndoMacro
+{
+public:
+  explicit UndoMacro(const QString &text);
+  ~UndoMacro();
+
+  UndoMacro(const UndoMacro &) = delete;
+  UndoMacro &operator=(const UndoMacro &) = delete;
+
+private:
+  QUndoStack *m_stack;
+};
