@@ -375,10 +375,11 @@ void linkCamera(Sketch *sketch, Camera *camera, int which)
 void setCameraAnimationParams(Sketch *sketch, Camera *camera, int previousStartOffset, int previousEndOffset,
                               int previousEaseIn, int previousEaseOut)
 {
-  if (sketch && camera)
-    pushUndo(new UndoSetTiming<Camera, Sketch>(QObject::tr("Edit Camera Animation"), sketch, camera,
-                                               {previousStartOffset, previousEndOffset, previousEaseIn,
-                                                previousEaseOut}));
+  if (!sketch || !camera)
+    return;
+  MotionTiming before = camera->motionTiming();
+  before.setFrames(previousStartOffset, previousEndOffset, previousEaseIn, previousEaseOut);
+  pushUndo(new UndoSetTiming<Camera, Sketch>(QObject::tr("Edit Camera Animation"), sketch, camera, before));
 }
 
 namespace
@@ -469,13 +470,13 @@ void resetCameraAnimation(Halvern::Panel *panel)
     return;
   Sketch *sketch = panel->getSketch();
   Camera *camera = sketch->getCamera();
-  const AnimationTiming before = camera ? AnimationTiming::of(camera) : AnimationTiming();
+  const MotionTiming before = camera ? camera->motionTiming() : MotionTiming();
   const UndoMacro macro(QObject::tr("Reset Animation"));
   if (camera)
     pushUnlinks(sketch, camera);
   pushUndo(new UndoResetCameraAnimation(sketch));
   if (camera) {
-    AnimationTiming::clear(camera);
-    setCameraAnimationParams(sketch, camera, before.startOffset, before.endOffset, before.easeIn, before.easeOut);
+    camera->clearFrames();
+    setCameraAnimationParams(sketch, camera, before.StartOffset, before.EndOffset, before.EaseIn, before.EaseOut);
   }
 }

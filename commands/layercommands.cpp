@@ -387,11 +387,12 @@ void resetLayerAnimation(Halvern::Panel *panel)
   Layer *layer = sketch ? sketch->getCurrentLayer() : nullptr;
   if (!layer)
     return;
-  const AnimationTiming before = AnimationTiming::of(layer);
+  // Taken first: the reset itself clears the eases.
+  const MotionTiming before = layer->motionTiming();
   const UndoMacro macro(QObject::tr("Reset Animation"));
   pushUndo(new UndoLayerAnimation(QObject::tr("Reset Animation"), sketch, layer, resetAnimationEdit));
-  AnimationTiming::clear(layer);
-  setLayerAnimationParams(sketch, layer, before.startOffset, before.endOffset, before.easeIn, before.easeOut);
+  layer->clearFrames();
+  setLayerAnimationParams(sketch, layer, before.StartOffset, before.EndOffset, before.EaseIn, before.EaseOut);
 }
 
 void flipLayerAnimation(Halvern::Panel *panel)
@@ -405,9 +406,11 @@ void flipLayerAnimation(Halvern::Panel *panel)
 void setLayerAnimationParams(Sketch *sketch, Layer *layer, int previousStartOffset, int previousEndOffset,
                              int previousEaseIn, int previousEaseOut)
 {
-  if (sketch && layer)
-    pushUndo(new UndoSetTiming<Layer, Sketch>(QObject::tr("Edit Layer Animation"), sketch, layer,
-                                          {previousStartOffset, previousEndOffset, previousEaseIn, previousEaseOut}));
+  if (!sketch || !layer)
+    return;
+  MotionTiming before = layer->motionTiming();
+  before.setFrames(previousStartOffset, previousEndOffset, previousEaseIn, previousEaseOut);
+  pushUndo(new UndoSetTiming<Layer, Sketch>(QObject::tr("Edit Layer Animation"), sketch, layer, before));
 }
 
 void resetCanvasRotation(Halvern::Panel *panel)

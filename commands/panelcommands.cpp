@@ -324,8 +324,8 @@ void fitTimings(Sketch *sketch, int duration)
   if (!sketch)
     return;
   if (Camera *camera = sketch->getCamera(); camera && duration - camera->EndOffset - camera->StartOffset < 0) {
-    const AnimationTiming before = AnimationTiming::clear(camera);
-    setCameraAnimationParams(sketch, camera, before.startOffset, before.endOffset, before.easeIn, before.easeOut);
+    const MotionTiming before = camera->clearFrames();
+    setCameraAnimationParams(sketch, camera, before.StartOffset, before.EndOffset, before.EaseIn, before.EaseOut);
   }
   if (sketch->getAnimatedLayerCount() == 0)
     return;
@@ -333,8 +333,8 @@ void fitTimings(Sketch *sketch, int duration)
     Layer *layer = sketch->getLayer(i);
     if (!layer->isAnimated() || duration - layer->EndOffset - layer->StartOffset >= 0)
       continue;
-    const AnimationTiming before = AnimationTiming::clear(layer);
-    setLayerAnimationParams(sketch, layer, before.startOffset, before.endOffset, before.easeIn, before.easeOut);
+    const MotionTiming before = layer->clearFrames();
+    setLayerAnimationParams(sketch, layer, before.StartOffset, before.EndOffset, before.EaseIn, before.EaseOut);
   }
 }
 }

@@ -226,11 +226,6 @@ VectorObject *Camera::clone() const
   copy->endPlaced = endPlaced;
   copy->StartLabel = StartLabel;
   copy->EndLabel = EndLabel;
-  copy->StartOffset = StartOffset;
-  copy->EndOffset = EndOffset;
-  copy->EaseIn = EaseIn;
-  copy->EaseOut = EaseOut;
-  copy->curveControlPoint = curveControlPoint;
-  copy->hasLinearPath = hasLinearPath;
+  copy->setMotionTiming(motionTiming());
   return copy;
 }

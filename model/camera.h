@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cameradrawing.h"
+#include "motiontiming.h"
 #include "vectorobject.h"
 
 #include <QPolygonF>
@@ -12,7 +13,7 @@
 // centre, a scale of the canvas on the fitted side and a rotation in degrees, clockwise on the screen as
 // QTransform::rotate turns. The camera moves from A to B during the panel with the same timing rules as a
 // layer. Canvas size, camera aspect ratio and fit come from the current storyboard of the model context.
-class Camera : public VectorObject
+class Camera : public VectorObject, public MotionTiming
 {
 public:
   Camera();
@@ -45,7 +46,6 @@ public:
   void swapStartEnd();
 
   bool isControlPointOnPath() const;
-  bool hasTiming() const { return StartOffset || EndOffset || EaseIn || EaseOut; }
 
   double getHandleSize() const { return m_handleSize; }
   double getMarkSize() const { return m_markSize; }
@@ -70,15 +70,9 @@ public:
   bool endPlaced = false;
   bool startSelected = false;
   bool endSelected = false;
-  QPointF curveControlPoint;
-  bool hasLinearPath = true;
   bool dragging = false;
   QString StartLabel = QStringLiteral("A");
   QString EndLabel = QStringLiteral("B");
-  int StartOffset = 0;
-  int EndOffset = 0;
-  int EaseIn = 0;
-  int EaseOut = 0;
   bool startCameraLinked = false;
   bool endCameraLinked = false;
 

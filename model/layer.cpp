@@ -413,12 +413,7 @@ Layer *Layer::clone()
   copy->hidden = hidden;
   copy->locked = locked;
   copy->bbox = bbox;
-  copy->StartOffset = StartOffset;
-  copy->EndOffset = EndOffset;
-  copy->EaseIn = EaseIn;
-  copy->EaseOut = EaseOut;
-  copy->hasLinearPath = hasLinearPath;
-  copy->curveControlPoint = curveControlPoint;
+  copy->setMotionTiming(motionTiming());
   copy->imageState = ImageModified;
   return copy;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "motiontiming.h"
 #include "placement.h"
 #include "tfilepath.h"
 #include "tsmartobject.h"
@@ -44,7 +45,7 @@ enum LayerImageState
 // painting on the returned image detaches it, leaving the cache unchanged. Whoever changes the pixels
 // either gives the result back with setRaster() or paints in place through TImageCache::modify(cacheId, ...),
 // and sets imageState.
-class Layer : public TSmartObject
+class Layer : public TSmartObject, public MotionTiming
 {
 public:
   Layer(const TFilePath &imageFile, const Placement &placement, bool isBackground);
@@ -119,12 +120,6 @@ public:
   bool locked = false;
   QRect bbox;  // inclusive, canvas pixels; empty is QRect(), with corners (0, 0) and (-1, -1)
   QSize canvasSize;
-  int StartOffset = 0;
-  int EndOffset = 0;
-  int EaseIn = 0;
-  int EaseOut = 0;
-  QPointF curveControlPoint;
-  bool hasLinearPath = true;
   TFilePath imageFile;
   QString savedImageFile;
   QString nextImageFile;

@@ -12,8 +12,7 @@ const QString xsheetBackgroundName = QStringLiteral("XSHBG");
 
 // Timing whose offsets do not fit the panel's duration is dropped. An exposure-sheet sketch has no panel
 // and so no duration to check against.
-template <class Timed>
-void fitTimingToPanel(Timed *timed, const Halvern::Panel *panel)
+void fitTimingToPanel(MotionTiming *timed, const Halvern::Panel *panel)
 {
   // Summed in 64 bits so that two huge offsets from a damaged file do not wrap round and pass.
   if (!panel || qint64(timed->StartOffset) + timed->EndOffset <= panel->getDuration())

@@ -54,38 +54,29 @@ QRect readPixelRect(const QXmlStreamReader &reader)
                QPoint(left + int(std::round(rect.width())) - 1, top + int(std::round(rect.height())) - 1));
 }
 
-// The timing children that layers and cameras share, in frames. Beyond the longest panel a value means nothing
-// and would overflow frame arithmetic, so each is bounded as it is read.
-struct Timing
+// Reads a child of a layer or camera into the timing they share when it is one of its six; false otherwise.
+// Beyond the longest panel a frame count means nothing and would overflow frame arithmetic, so each is bounded
+// as it is read.
+bool readTimingChild(QStringView name, QXmlStreamReader &reader, MotionTiming &timing)
 {
-  int startOffset = 0;
-  int endOffset = 0;
-  int easeIn = 0;
-  int easeOut = 0;
-
-  // Reads the child when it is one of the four; false otherwise.
-  bool readChild(QStringView name, QXmlStreamReader &reader)
-  {
-    int *value = name == QLatin1String("StartOffset") ? &startOffset
-                 : name == QLatin1String("EndOffset") ? &endOffset
-                 : name == QLatin1String("EaseIn")    ? &easeIn
-                 : name == QLatin1String("EaseOut")   ? &easeOut
-                                                      : nullptr;
-    if (!value)
-      return false;
-    *value = qBound(0, readIntText(reader), maxPanelFrames);
+  if (name == QLatin1String("hasLinearPath")) {
+    timing.hasLinearPath = readFlagText(reader);
     return true;
   }
-
-  template <class Timed>
-  void applyTo(Timed *timed) const
-  {
-    timed->StartOffset = startOffset;
-    timed->EndOffset = endOffset;
-    timed->EaseIn = easeIn;
-    timed->EaseOut = easeOut;
+  if (name == QLatin1String("curveControlPoint")) {
+    timing.curveControlPoint = readAttributeElement(reader, readPointAttributes);
+    return true;
   }
-};
+  int *value = name == QLatin1String("StartOffset") ? &timing.StartOffset
+               : name == QLatin1String("EndOffset") ? &timing.EndOffset
+               : name == QLatin1String("EaseIn")    ? &timing.EaseIn
+               : name == QLatin1String("EaseOut")   ? &timing.EaseOut
+                                                    : nullptr;
+  if (!value)
+    return false;
+  *value = qBound(0, readIntText(reader), maxPanelFrames);
+  return true;
+}
 }
 
 void readAnimationStripAttributes(QXmlStreamReader &reader)
@@ -581,14 +572,13 @@ void StoryboardXmlReader::readLayer()
   QTransform oldStart, oldEnd;
   bool oldForm = false;
   int currentMatrixPos = 0;
-  bool hasLinearPath = true, locked = false, hidden = false;
-  QPointF controlPoint;
+  bool locked = false, hidden = false;
   QString pixmap, name;
   QRect box;
-  Timing timing;
+  MotionTiming timing;
 
   readChildElements(*this, [&](QStringView child) {
-    if (timing.readChild(child, *this))
+    if (readTimingChild(child, *this, timing))
       return true;
     if (child == QLatin1String("matrix") || child == QLatin1String("startMatrix")
         || child == QLatin1String("endMatrix")) {
@@ -602,14 +592,10 @@ void StoryboardXmlReader::readLayer()
       startPlacement = readAttributeElement(*this, readPlacementAttributes);
     else if (child == QLatin1String("endPlacement"))
       endPlacement = readAttributeElement(*this, readPlacementAttributes);
-    else if (child == QLatin1String("hasLinearPath"))
-      hasLinearPath = readFlagText(*this);
     else if (child == QLatin1String("locked"))
       locked = readFlagText(*this);
     else if (child == QLatin1String("hidden"))
       hidden = readFlagText(*this);
-    else if (child == QLatin1String("curveControlPoint"))
-      controlPoint = readAttributeElement(*this, readPointAttributes);
     else if (child == QLatin1String("currentMatrixPos"))
       currentMatrixPos = readIntText(*this) == EndMatrix ? EndMatrix : StartMatrix;
     else if (child == QLatin1String("pixmap"))
@@ -630,15 +616,13 @@ void StoryboardXmlReader::readLayer()
   layer->setPlacement(startPlacement, StartMatrix);
   layer->setPlacement(endPlacement, EndMatrix);
   layer->currentMatrixPos = currentMatrixPos;
-  layer->hasLinearPath = hasLinearPath;
-  layer->curveControlPoint = controlPoint;
+  layer->setMotionTiming(timing);
   if (!name.isEmpty())
     layer->name = name;
   layer->hidden = hidden;
   layer->locked = locked;
   if (!box.isEmpty())
     layer->bbox = box;
-  timing.applyTo(layer);
   currentSketch->addLayer(layer);
 }
 
@@ -691,15 +675,15 @@ void StoryboardXmlReader::readArrowInto(Sketch *sketch)
 
 void StoryboardXmlReader::readCamera()
 {
-  QPointF startPos, endPos, controlPoint;
+  QPointF startPos, endPos;
   // A key is there when its element is, wherever it lies: a frame centred on the canvas origin is a key too.
   bool hasStart = false, hasEnd = false;
-  bool hasLinearPath = true, startLinked = false, endLinked = false;
+  bool startLinked = false, endLinked = false;
   QString startLabel, endLabel;
   double startScale = 0, endScale = 0, startAngle = 0, endAngle = 0;
-  Timing timing;
+  MotionTiming timing;
   readChildElements(*this, [&](QStringView name) {
-    if (timing.readChild(name, *this))
+    if (readTimingChild(name, *this, timing))
       return true;
     if (name == QLatin1String("StartPos")) {
       startPos = readAttributeElement(*this, readPointAttributes);
@@ -707,11 +691,7 @@ void StoryboardXmlReader::readCamera()
     } else if (name == QLatin1String("EndPos")) {
       endPos = readAttributeElement(*this, readPointAttributes);
       hasEnd = true;
-    } else if (name == QLatin1String("curveControlPoint"))
-      controlPoint = readAttributeElement(*this, readPointAttributes);
-    else if (name == QLatin1String("hasLinearPath"))
-      hasLinearPath = readFlagText(*this);
-    else if (name == QLatin1String("startCameraLinked"))
+    } else if (name == QLatin1String("startCameraLinked"))
       startLinked = readFlagText(*this);
     else if (name == QLatin1String("endCameraLinked"))
       endLinked = readFlagText(*this);
@@ -733,8 +713,7 @@ void StoryboardXmlReader::readCamera()
   });
   auto *camera = new Camera();
   currentSketch->setCamera(camera);
-  camera->hasLinearPath = hasLinearPath;
-  camera->curveControlPoint = controlPoint;
+  camera->setMotionTiming(timing);
   camera->StartLabel = startLabel;
   camera->EndLabel = endLabel;
   if (hasStart) {
@@ -747,7 +726,6 @@ void StoryboardXmlReader::readCamera()
     camera->setEndAngle(endAngle);
     camera->setEndPos(endPos);
   }
-  timing.applyTo(camera);
   camera->startCameraLinked = startLinked;
   camera->endCameraLinked = endLinked;
 }

@@ -61,11 +61,10 @@ bool sameFileContent(const QString &a, const QString &b)
   return true;
 }
 
-// The timing of a layer or camera, written only when it has any.
-template <class Timed>
-void writeTiming(QXmlStreamWriter &writer, const Timed &timed)
+// The frame counts of a layer's or camera's timing, written only when it has any.
+void writeTiming(QXmlStreamWriter &writer, const MotionTiming &timed)
 {
-  if (!timed.StartOffset && !timed.EndOffset && !timed.EaseIn && !timed.EaseOut)
+  if (!timed.hasTiming())
     return;
   writeIntElement(writer, QStringLiteral("StartOffset"), timed.StartOffset);
   writeIntElement(writer, QStringLiteral("EndOffset"), timed.EndOffset);

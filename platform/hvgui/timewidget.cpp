@@ -1,15 +1,12 @@
 #include "timewidget.h"
 
+#include "timecodeformat.h"
+
 #include <QRegularExpressionValidator>
 
 namespace {
 // Large enough for any storyboard, small enough that no sum of fields overflows an int.
 const qint64 maximumFrames = 100000000;
-
-QString twoDigits(qint64 value)
-{
-  return QString::number(value).rightJustified(2, QLatin1Char('0'));
-}
 } // namespace
 
 TimeWidget::TimeWidget(QWidget *parent, bool editable, int fontPixelSize, int minimumWidth) : QLineEdit(parent)
@@ -26,26 +23,6 @@ TimeWidget::TimeWidget(QWidget *parent, bool editable, int fontPixelSize, int mi
   setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9: ]*")), this));
   connect(this, &QLineEdit::editingFinished, this, &TimeWidget::onEditingFinished);
   refresh();
-}
-
-QString TimeWidget::toText(int frameCount, int format, int fps)
-{
-  const qint64 count = qMax(0, frameCount);
-  const qint64 rate = qMax(1, fps);
-  const qint64 seconds = count / rate;
-  const qint64 rest = count % rate;
-  switch (format) {
-  case 0:
-    return QStringLiteral("%1:%2:%3:%4")
-        .arg(seconds / 3600)
-        .arg(twoDigits(seconds / 60 % 60), twoDigits(seconds % 60), twoDigits(rest));
-  case 1:
-    return QStringLiteral("%1:%2:%3").arg(twoDigits(seconds / 60), twoDigits(seconds % 60), twoDigits(rest));
-  case 2:
-    return QStringLiteral("%1:%2").arg(twoDigits(seconds), twoDigits(rest));
-  default:
-    return QString::number(count);
-  }
 }
 
 bool TimeWidget::fromText(const QString &text, int fps, int &frameCount)
@@ -95,7 +72,7 @@ void TimeWidget::setTime(int frameCount)
 
 void TimeWidget::refresh()
 {
-  setText(toText(frames, m_format, m_fps));
+  setText(TimeCode::toText(qMax(0, frames), qMax(1, m_fps), m_format, TimeCode::Field));
 }
 
 void TimeWidget::focusInEvent(QFocusEvent *event)

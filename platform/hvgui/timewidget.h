@@ -23,9 +23,8 @@ public:
   int timeCode() const { return m_format; }
   int fps() const { return m_fps; }
 
-  // The text of a frame count in a format at a frame rate, and the frame count a text stands for (false when the
-  // text is not a time code). Both are what the field itself uses.
-  static QString toText(int frames, int format, int fps);
+  // The frame count a text stands for (false when the text is not a time code), as the field reads what is typed;
+  // the field shows its count with TimeCode::toText in the Field style, which reads back to the same count.
   static bool fromText(const QString &text, int fps, int &frames);
 
 signals:

@@ -1,3 +1,4 @@
+#include "timecodeformat.h"
 #include "timewidget.h"
 
 #include <QSignalSpy>
@@ -16,6 +17,7 @@ private slots:
   void unchangedOrInvalidTextRestoresWithoutSignal();
   void programmaticChangesDoNotSignal();
   void ignoresBadFormatAndFrameRate();
+  void fieldTextReadsBackInEveryFormat();
 };
 
 void TestTimeWidget::showsFramesInEachFormat_data()
@@ -137,6 +139,22 @@ void TestTimeWidget::ignoresBadFormatAndFrameRate()
   QCOMPARE(widget.timeCode(), 2);
   QCOMPARE(widget.fps(), 24);
   QCOMPARE(widget.text(), QStringLiteral("01:01"));
+}
+
+// What a field shows must read back to the same count, also where a label would wrap (ten hours and more).
+void TestTimeWidget::fieldTextReadsBackInEveryFormat()
+{
+  const int counts[] = {0, 1, 23, 24, 1439, 1440, 24 * 3600 * 10 + 7, 99999999};
+  for (int format = TimeCodeHoursMinutesSecondsFrames; format <= TimeCodeFrameCount; ++format) {
+    for (int fps : {1, 24, 30}) {
+      for (int count : counts) {
+        const QString text = TimeCode::toText(count, fps, format, TimeCode::Field);
+        int read = -1;
+        QVERIFY2(TimeWidget::fromText(text, fps, read), qPrintable(text));
+        QCOMPARE(read, count);
+      }
+    }
+  }
 }
 
 QTEST_MAIN(TestTimeWidget)

@@ -347,24 +347,32 @@ inline void comparePlacements(const Placement &a, const Placement &b)
   COMPARE_REAL(a.angle, b.angle);
 }
 
+// The timing a layer and a camera share, the control point within the file's precision.
+inline void compareTimings(const MotionTiming &a, const MotionTiming &b)
+{
+  QCOMPARE(a.hasLinearPath, b.hasLinearPath);
+  COMPARE_REAL(a.curveControlPoint.x(), b.curveControlPoint.x());
+  COMPARE_REAL(a.curveControlPoint.y(), b.curveControlPoint.y());
+  QCOMPARE(a.StartOffset, b.StartOffset);
+  QCOMPARE(a.EndOffset, b.EndOffset);
+  QCOMPARE(a.EaseIn, b.EaseIn);
+  QCOMPARE(a.EaseOut, b.EaseOut);
+}
+
 inline void compareLayers(Layer *a, Layer *b, bool withPixels)
 {
   QCOMPARE(a->isBackground, b->isBackground);
   comparePlacements(a->startPlacement, b->startPlacement);
   comparePlacements(a->endPlacement, b->endPlacement);
   QCOMPARE(a->currentMatrixPos, b->currentMatrixPos);
-  QCOMPARE(a->hasLinearPath, b->hasLinearPath);
-  COMPARE_REAL(a->curveControlPoint.x(), b->curveControlPoint.x());
-  COMPARE_REAL(a->curveControlPoint.y(), b->curveControlPoint.y());
+  compareTimings(a->motionTiming(), b->motionTiming());
+  if (QTest::currentTestFailed())
+    return;
   QCOMPARE(a->name, b->name);
   QCOMPARE(a->hidden, b->hidden);
   QCOMPARE(a->locked, b->locked);
   if (!a->isBackground)
     QCOMPARE(a->bbox, b->bbox);
-  QCOMPARE(a->StartOffset, b->StartOffset);
-  QCOMPARE(a->EndOffset, b->EndOffset);
-  QCOMPARE(a->EaseIn, b->EaseIn);
-  QCOMPARE(a->EaseOut, b->EaseOut);
   if (withPixels)
     comparePictures(a->getImage(), b->getImage());
 }
@@ -413,14 +421,11 @@ inline void compareSketches(Sketch *a, Sketch *b, bool withPixels)
     COMPARE_REAL(x->getEndScale(), y->getEndScale());
     COMPARE_REAL(x->getStartAngle(), y->getStartAngle());
     COMPARE_REAL(x->getEndAngle(), y->getEndAngle());
-    QCOMPARE(x->hasLinearPath, y->hasLinearPath);
-    QCOMPARE(x->curveControlPoint, y->curveControlPoint);
+    compareTimings(x->motionTiming(), y->motionTiming());
+    if (QTest::currentTestFailed())
+      return;
     QCOMPARE(x->startCameraLinked, y->startCameraLinked);
     QCOMPARE(x->endCameraLinked, y->endCameraLinked);
-    QCOMPARE(x->StartOffset, y->StartOffset);
-    QCOMPARE(x->EndOffset, y->EndOffset);
-    QCOMPARE(x->EaseIn, y->EaseIn);
-    QCOMPARE(x->EaseOut, y->EaseOut);
   }
 }
 

@@ -12,19 +12,23 @@ QString twoDigits(int value)
 
 namespace TimeCode
 {
-QString toText(int frames, int fps, int format)
+QString toText(int frames, int fps, int format, Style style)
 {
   if (frames < 0 || fps < 1)
     return QString();
+  const bool field = style == Field;
   if (format == TimeCodeFrameCount)
-    return QStringLiteral("FF: ") + QString::number(frames);
+    return field ? QString::number(frames) : QStringLiteral("FF: ") + QString::number(frames);
 
   const int secs = frames / fps;
   const QString ff = twoDigits(frames % fps);
-  const QString ss = twoDigits(secs % 60);
-  const QString mm = twoDigits((secs / 60) % 60);
-  // The hour field has a single digit and wraps after 8.
-  const QString h = QString::number((secs / 3600) % 9);
+  // In a field the first shown unit takes everything above it.
+  const bool secondsFirst = field && format == TimeCodeSecondsFrames;
+  const bool minutesFirst = field && format == TimeCodeMinutesSecondsFrames;
+  const QString ss = twoDigits(secondsFirst ? secs : secs % 60);
+  const QString mm = twoDigits(minutesFirst ? secs / 60 : (secs / 60) % 60);
+  // The hour of a label has a single digit and wraps after 8.
+  const QString h = QString::number(field ? secs / 3600 : (secs / 3600) % 9);
 
   switch (format) {
   case TimeCodeHoursMinutesSecondsFrames:
