@@ -1,7 +1,7 @@
 // Cropping a drawn 1920 x 1080 layer to its bounding box, against a plain copy of the same picture.
 #include "layer.h"
-#include "modelcontext.h"
 #include "storyboard.h"
+#include "testmodelcontext.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -17,14 +17,6 @@
 namespace
 {
 const QSize canvasSize(1920, 1080);
-
-class BenchContext : public ModelContext
-{
-public:
-  BenchContext() { storyBoard.setCanvasSize(canvasSize); }
-  StoryBoard *getCurrentStoryBoard() const override { return &storyBoard; }
-  mutable StoryBoard storyBoard;
-};
 
 // A transparent canvas with a few pencil-like strokes in its middle, as a freshly drawn layer looks.
 QImage drawnLayer()
@@ -88,8 +80,10 @@ public:
 int main(int argc, char **argv)
 {
   QGuiApplication app(argc, argv);
-  BenchContext context;
-  ModelContext::setInstance(&context);
+  StoryBoard storyBoard;
+  storyBoard.setCanvasSize(canvasSize);
+  TestModelContext context;
+  context.currentStoryBoard = &storyBoard;
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -8,12 +8,13 @@
 
 #include "camera.h"
 #include "layer.h"
-#include "modelcontext.h"
 #include "panel.h"
 #include "placement.h"
 #include "scene.h"
 #include "sketch.h"
 #include "storyboard.h"
+#include "storyboardbuilder.h"
+#include "testmodelcontext.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -33,15 +34,6 @@ const QSize canvas(1920, 1080);
 const int panelFrames = 24;
 const int middleFrame = 12;
 const int runs = 41;
-
-class BenchContext : public ModelContext
-{
-public:
-  QSize getCanvasSize() const override { return canvas; }
-  QSize getCameraSize() const override { return canvas; }
-  StoryBoard *getCurrentStoryBoard() const override { return storyBoard; }
-  StoryBoard *storyBoard = nullptr;
-};
 
 // Strokes of translucent colour inside an area of the canvas, like a drawn layer.
 QImage drawing(const QRect &area, quint32 seed, bool opaqueBackground)
@@ -78,15 +70,12 @@ struct Panel
 {
   explicit Panel(bool moving)
   {
-    context.storyBoard = &storyBoard;
-    ModelContext::setInstance(&context);
-    storyBoard.setCanvasSize(canvas);
+    StoryBoardBuilder builder(storyBoard, &context);
+    builder.canvas(canvas);
+    context.cameraSize = canvas;
     storyBoard.setCameraSize(canvas);
-    auto *scene = new Halvern::Scene(true);
-    storyBoard.addScene(scene);
-    panel = new Halvern::Panel(scene, true);
-    panel->setDuration(panelFrames);
-    storyBoard.rebuildPanelIndex();
+    panel = builder.addScene({panelFrames})->getPanel(0);
+    builder.finish();
     sketch = panel->getSketch();
 
     sketch->getLayer(0)->setRaster(drawing(QRect(QPoint(0, 0), canvas), 1, true));
@@ -114,9 +103,7 @@ struct Panel
       camera->setEndAngle(12);
     }
   }
-  ~Panel() { ModelContext::setInstance(nullptr); }
-
-  BenchContext context;
+  TestModelContext context;
   StoryBoard storyBoard;
   Halvern::Panel *panel;
   Sketch *sketch;

@@ -7,14 +7,15 @@
 // full save's parallel encoding is also measured against a sequential save, whose files must be identical.
 
 #include "layer.h"
-#include "modelcontext.h"
 #include "panel.h"
 #include "scene.h"
 #include "sketch.h"
 #include "storyboard.h"
+#include "storyboardbuilder.h"
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
+#include "testmodelcontext.h"
 #include "timagecache.h"
 
 #include <QApplication>
@@ -33,14 +34,6 @@ namespace
 {
 constexpr int panelCount = 300;
 const QSize canvas(1920, 1080);
-
-class BenchContext : public ModelContext
-{
-public:
-  StoryBoard *getCurrentStoryBoard() const override { return current; }
-  QSize getCanvasSize() const override { return canvas; }
-  StoryBoard *current = nullptr;
-};
 
 // The process's peak resident memory so far, in megabytes.
 double peakMemoryMb()
@@ -68,16 +61,14 @@ void drawStrokes(Layer *layer, int seed)
   layer->imageState = ImageModified;
 }
 
-std::unique_ptr<StoryBoard> build(BenchContext &context, bool ownBackgrounds)
+std::unique_ptr<StoryBoard> build(TestModelContext &context, bool ownBackgrounds)
 {
   auto sb = std::make_unique<StoryBoard>();
-  context.current = sb.get();
-  sb->setCanvasSize(canvas);
-  auto *scene = new Halvern::Scene(true);
-  sb->addScene(scene);
+  StoryBoardBuilder builder(*sb, &context);
+  builder.canvas(canvas);
+  Halvern::Scene *scene = builder.addSceneOfPanels(panelCount);
   for (int p = 0; p < panelCount; ++p) {
-    auto *panel = new Halvern::Panel(scene, true);
-    Sketch *sketch = panel->getSketch();
+    Sketch *sketch = scene->getPanel(p)->getSketch();
     if (ownBackgrounds)
       sketch->getLayer(0)->setRaster(Layer::blankBackground(canvas).copy());
     for (int j = 0; j < 2; ++j) {
@@ -88,8 +79,7 @@ std::unique_ptr<StoryBoard> build(BenchContext &context, bool ownBackgrounds)
       layer->cropToBBox();
     }
   }
-  sb->renumberScenes();
-  sb->rebuildPanelIndex();
+  builder.finish();
   return sb;
 }
 
@@ -107,10 +97,10 @@ double save(StoryBoard *sb, const QString &file, bool ownFile, bool parallel, in
   return timer.nsecsElapsed() / 1e9;
 }
 
-std::unique_ptr<StoryBoard> open(BenchContext &context, const QString &file, double *seconds)
+std::unique_ptr<StoryBoard> open(TestModelContext &context, const QString &file, double *seconds)
 {
   auto sb = std::make_unique<StoryBoard>();
-  context.current = sb.get();
+  context.currentStoryBoard = sb.get();
   QFile in(file);
   in.open(QIODevice::ReadOnly | QIODevice::Text);
   QElapsedTimer timer;
@@ -161,9 +151,10 @@ int main(int argc, char **argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The application object first: the stand-in installed after it gives its context back when the run ends.
   TApp::instance();
-  BenchContext context;
-  ModelContext::setInstance(&context);
+  TestModelContext context;
+  context.canvasSize = canvas;
   QTemporaryDir dir;
   const QString file = dir.path() + QStringLiteral("/bench.qsb");
   std::printf("storyboard_file: %d panels of 3 layers, 1920x1080, %d cores, image cache budget %lld MB\n",
@@ -176,7 +167,7 @@ int main(int argc, char **argv)
   std::printf("full save (own file, every picture new): %.3f s, %d pictures written, side folder %.1f MB\n",
               firstSave, written, folderBytes(dir.path() + QStringLiteral("/bench")) / 1e6);
 
-  context.current = nullptr;
+  context.currentStoryBoard = nullptr;
   sb.reset();
   double openTime = 0;
   std::unique_ptr<StoryBoard> reopened = open(context, file, &openTime);
@@ -204,7 +195,7 @@ int main(int argc, char **argv)
   const bool identical = sameFolders(dir.path() + QStringLiteral("/seq"), dir.path() + QStringLiteral("/par"),
                                      QStringLiteral("seq_"), QStringLiteral("par_"));
   std::printf("parallel pictures identical to sequential: %s\n", identical ? "yes" : "NO");
-  context.current = nullptr;
+  context.currentStoryBoard = nullptr;
   reopened.reset();
   TImageCache::instance()->setBudget(TImageCache::defaultBudget());
 
@@ -215,15 +206,14 @@ int main(int argc, char **argv)
   std::printf("reference full save, backgrounds as pictures of their own: %.3f s, %d pictures written, side "
               "folder %.1f MB\n",
               referenceSave, written, folderBytes(dir.path() + QStringLiteral("/reference")) / 1e6);
-  context.current = nullptr;
+  context.currentStoryBoard = nullptr;
   reference.reset();
   std::unique_ptr<StoryBoard> referenceOpened = open(context, referenceFile, &openTime);
   const double referenceView = viewEveryPanel(referenceOpened.get());
   std::printf("reference first view of every panel: %.2f ms a panel\n", referenceView);
   std::printf("full save %.2fx faster than the reference (goal >= 3); first view %.2fx faster (goal >= 2)\n",
               referenceSave / firstSave, referenceView / firstView);
-  context.current = nullptr;
+  context.currentStoryBoard = nullptr;
   referenceOpened.reset();
-  ModelContext::setInstance(TApp::instance());
   return identical ? 0 : 1;
 }

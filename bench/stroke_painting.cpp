@@ -18,6 +18,7 @@
 #include "sketch.h"
 #include "sketcharea.h"
 #include "storyboard.h"
+#include "storyboardbuilder.h"
 #include "storyboardhandle.h"
 #include "strokebuffer.h"
 #include "tapp.h"
@@ -246,12 +247,11 @@ void replayStroke()
   app->setUndoStack(&undoStack);
   app->tabletPressure = false;
   auto *storyBoard = new StoryBoard;
-  storyBoard->setCanvasSize(QSize(4000, 3000));
+  StoryBoardBuilder builder(*storyBoard);
+  builder.canvas(QSize(4000, 3000));
   app->getStoryBoardHandle()->setStoryBoard(storyBoard);
-  auto *scene = new Halvern::Scene(true);
-  storyBoard->addScene(scene);
-  auto *panel = new Halvern::Panel(scene, true);
-  storyBoard->rebuildPanelIndex();
+  Halvern::Panel *panel = builder.addSceneOfPanels(1)->getPanel(0);
+  builder.finish();
   Sketch *sketch = panel->getSketch();
   app->getPanelHandle()->setPanel(panel);
   app->getToolHandle()->setTool(QStringLiteral("PaintBrush"));

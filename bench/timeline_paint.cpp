@@ -10,6 +10,7 @@
 #include "scene.h"
 #include "sketch.h"
 #include "storyboard.h"
+#include "storyboardbuilder.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "thumbnailsnapshot.h"
@@ -77,16 +78,13 @@ void benchPainting()
   storyBoard->setFps(24);
   app->getStoryBoardHandle()->setStoryBoard(storyBoard);
   QRandomGenerator random(7);
+  StoryBoardBuilder builder(*storyBoard);
   for (int s = 0; s < panelCount / 4; ++s) {
-    auto *scene = new Halvern::Scene(false);
-    storyBoard->addScene(scene);
-    for (int p = 1; p < 4; ++p)
-      scene->addNewPanel();
+    Halvern::Scene *scene = builder.addSceneOfPanels(4);
     for (Halvern::Panel *panel : scene->getPanels())
       panel->setDuration(6 + random.bounded(40));
   }
-  storyBoard->renumberScenes();
-  storyBoard->rebuildPanelIndex();
+  builder.finish();
 
   TimeLine timeLine;
   timeLine.resize(timelineSize);
@@ -137,13 +135,12 @@ void benchThumbnail()
   app->canvasSize = canvas;
   app->cameraSize = canvas;
   auto *storyBoard = new StoryBoard;
-  storyBoard->setCanvasSize(canvas);
+  StoryBoardBuilder builder(*storyBoard);
+  builder.canvas(canvas);
   storyBoard->setCameraSize(canvas);
   app->getStoryBoardHandle()->setStoryBoard(storyBoard);
-  auto *scene = new Halvern::Scene(false);
-  storyBoard->addScene(scene);
-  storyBoard->rebuildPanelIndex();
-  Sketch *sketch = scene->getPanel(0)->getSketch();
+  Sketch *sketch = builder.addSceneOfPanels(1)->getPanel(0)->getSketch();
+  builder.finish();
   sketch->getLayer(0)->setRaster(drawing(QRect(QPoint(0, 0), canvas), 1, true));
   const QList<QRect> areas = {QRect(100, 80, 1200, 700), QRect(900, 150, 900, 900), QRect(400, 600, 600, 400),
                              QRect(1300, 50, 500, 600)};

@@ -9,6 +9,18 @@
 
 namespace {
 const char *const noGL = "No OpenGL context can be made here (needs an X server with usable OpenGL, e.g. xvfb-run)";
+} // namespace
+
+// Run by ctest under xvfb-run (TAVORIN_REQUIRE_GL set), as CI runs it, a missing context is a fault: the read-back
+// cases must run there. Started by hand without an X server they are skipped.
+#define SKIP_WITHOUT_GL()                                                                                  \
+  do {                                                                                                     \
+    if (qEnvironmentVariableIsSet("TAVORIN_REQUIRE_GL"))                                                   \
+      QFAIL(noGL);                                                                                         \
+    QSKIP(noGL);                                                                                           \
+  } while (false)
+
+namespace {
 
 void clearArea(int x, int y, int width, int height, int r, int g, int b, int a)
 {
@@ -59,7 +71,7 @@ void TestOfflineGL::readBackExchangesRedAndBlue()
     offline.doneCurrent();
     QImage raster(2, 1, QImage::Format_ARGB32_Premultiplied);
     QVERIFY(!offline.readPixels(raster));
-    QSKIP(noGL);
+    SKIP_WITHOUT_GL();
   }
   offline.makeCurrent();
   clearArea(0, 0, 1, 1, 10, 20, 30, 255);
@@ -77,7 +89,7 @@ void TestOfflineGL::readBackIsUpright()
 {
   QtOfflineGL offline(4, 4);
   if (!offline.hasContext())
-    QSKIP(noGL);
+    SKIP_WITHOUT_GL();
   offline.makeCurrent();
   clearArea(0, 0, 4, 4, 0, 0, 255, 255);
   // GL's bottom two rows.
@@ -94,7 +106,7 @@ void TestOfflineGL::refusesRasterOfOtherSize()
 {
   QtOfflineGL offline(4, 4);
   if (!offline.hasContext())
-    QSKIP(noGL);
+    SKIP_WITHOUT_GL();
   QImage small(2, 2, QImage::Format_ARGB32_Premultiplied);
   QVERIFY(!offline.readPixels(small));
   QImage otherFormat(4, 4, QImage::Format_RGB32);
@@ -110,7 +122,7 @@ void TestOfflineGL::generatorAndContextGetter()
   QCOMPARE(offline.width(), 3);
   QCOMPARE(offline.height(), 2);
   if (!static_cast<QtOfflineGL *>(offline.getImp())->hasContext())
-    QSKIP(noGL);
+    SKIP_WITHOUT_GL();
   offline.makeCurrent();
   QVERIFY(tglGetCurrentContext() != nullptr);
   clearArea(0, 0, 3, 2, 0, 255, 0, 255);

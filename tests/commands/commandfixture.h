@@ -8,6 +8,7 @@
 #include "panelselection.h"
 #include "scene.h"
 #include "storyboard.h"
+#include "storyboardbuilder.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "transition.h"
@@ -35,19 +36,12 @@ public:
   StoryBoard &install(const QList<QList<int>> &scenes, const QSize &canvas = QSize(80, 60))
   {
     auto *board = new StoryBoard;
-    board->setCanvasSize(canvas);
+    StoryBoardBuilder builder(*board);
+    builder.canvas(canvas);
     TApp::instance()->getStoryBoardHandle()->setStoryBoard(board);
-    for (const QList<int> &durations : scenes) {
-      auto *scene = new Halvern::Scene(true);
-      board->addScene(scene);
-      for (int frames : durations) {
-        Halvern::Panel *panel = scene->addNewPanel();
-        panel->setDuration(frames);
-      }
-    }
-    board->renumberScenes();
-    board->rebuildPanelIndex();
-    return *board;
+    for (const QList<int> &durations : scenes)
+      builder.addScene(durations);
+    return builder.finish();
   }
 
   StoryBoard &board() const { return *TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }

@@ -2,9 +2,9 @@
 // folder. Built only with -DTAVORIN_FUZZ=ON and clang; run as
 //   build-fuzz/tests/storyboardreader_fuzzer -detect_leaks=0 -max_total_time=600 CORPUS tests/data/io
 // (fontconfig keeps its cache until exit, which the leak check would report at the end of every run).
-#include "modelcontext.h"
 #include "storyboard.h"
 #include "storyboardxmlreader.h"
+#include "testmodelcontext.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,14 +18,7 @@
 
 namespace
 {
-class FuzzContext : public ModelContext
-{
-public:
-  StoryBoard *getCurrentStoryBoard() const override { return current; }
-  StoryBoard *current = nullptr;
-};
-
-FuzzContext *context = nullptr;
+TestModelContext *context = nullptr;
 QTemporaryDir *folder = nullptr;
 }
 
@@ -34,8 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Text boxes need fonts, so the reader runs under a GUI application as in the program.
   new QGuiApplication(*argc, *argv);
-  context = new FuzzContext;
-  ModelContext::setInstance(context);
+  context = new TestModelContext;
   folder = new QTemporaryDir;
   QDir(folder->path()).mkdir(QStringLiteral("doc"));
   return 0;
@@ -48,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   buffer.open(QIODevice::ReadOnly);
 
   auto storyBoard = std::make_unique<StoryBoard>();
-  context->current = storyBoard.get();
+  context->currentStoryBoard = storyBoard.get();
   {
     StoryboardXmlReader reader(storyBoard.get(), QFileInfo(folder->filePath(QStringLiteral("doc.qsb"))));
     reader.readStoryboard(&buffer);
   }
-  context->current = nullptr;
+  context->currentStoryBoard = nullptr;
   return 0;
 }

@@ -21,17 +21,16 @@ int main(int argc, char **argv)
   testContext();
   if (mode == QLatin1String("build")) {
     std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
-    sb->setCanvasSize(QSize(320, 240));
-    auto *scene = new Halvern::Scene(true);
-    sb->addScene(scene);
+    StoryBoardBuilder builder(*sb);
+    builder.canvas(QSize(320, 240));
+    Halvern::Scene *scene = builder.addSceneOfPanels(12);
     for (int p = 0; p < 12; ++p) {
-      auto *panel = new Halvern::Panel(scene, true);
-      drawOnLayer(panel->getSketch()->getLayer(0), p);
+      Sketch *sketch = scene->getPanel(p)->getSketch();
+      drawOnLayer(sketch->getLayer(0), p);
       for (int j = 0; j < 3; ++j)
-        addDrawnLayer(panel->getSketch(), 100 * p + j, Placement(), Placement());
+        addDrawnLayer(sketch, 100 * p + j);
     }
-    sb->renumberScenes();
-    sb->rebuildPanelIndex();
+    builder.finish();
     return saveStoryBoard(sb.get(), file, true) ? 0 : 1;
   }
   std::unique_ptr<StoryBoard> sb = openStoryBoard(file);

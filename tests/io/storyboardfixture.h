@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers shared by the storyboard file tests: stand-ins for the timeline's audio tracks and the notes window,
-// a builder of a storyboard with every kind of content, and field-by-field comparison.
+// a storyboard with every kind of content (built on StoryBoardBuilder), and field-by-field comparison.
 
 #include "arrow.h"
 #include "audiotrackstore.h"
@@ -14,10 +14,12 @@
 #include "sketch.h"
 #include "soundsequence.h"
 #include "storyboard.h"
+#include "storyboardbuilder.h"
 #include "storyboardhandle.h"
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
+#include "testmodelcontext.h"
 #include "textbox.h"
 #include "transition.h"
 #include "xsheetpage.h"
@@ -105,61 +107,26 @@ public:
 };
 
 // The storyboard that new panels and layers are made for, owned by the test so that two storyboards can live
-// side by side for comparison; installed over the application's own context.
-class TestModelContext : public ModelContext
-{
-public:
-  TestModelContext()
-  {
-    TApp::instance();
-    ModelContext::setInstance(this);
-  }
-  ~TestModelContext() override { ModelContext::setInstance(TApp::instance()); }
-  StoryBoard *getCurrentStoryBoard() const override { return current; }
-  QSize getCanvasSize() const override { return QSize(320, 240); }
-  int getFps() const override { return 24; }
-  StoryBoard *current = nullptr;
-};
-
+// side by side for comparison; installed over the application's own context, which TApp gets first.
 inline TestModelContext &testContext()
 {
-  static TestModelContext context;
+  static TestModelContext &context = [] () -> TestModelContext & {
+    TApp::instance();
+    static TestModelContext made;
+    made.canvasSize = QSize(320, 240);
+    made.fps = 24;
+    return made;
+  }();
   return context;
 }
 
 // A fresh storyboard, made current for the model.
 inline std::unique_ptr<StoryBoard> makeCurrentStoryBoard()
 {
-  testContext().current = nullptr;
+  testContext().currentStoryBoard = nullptr;
   auto storyboard = std::make_unique<StoryBoard>();
-  testContext().current = storyboard.get();
+  testContext().currentStoryBoard = storyboard.get();
   return storyboard;
-}
-
-// Paints a few strokes, opaque and translucent, into a layer's picture and marks it modified.
-inline void drawOnLayer(Layer *layer, int seed)
-{
-  layer->expandToCanvas();
-  QImage image = layer->getImage().copy();
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor::fromHsv((seed * 37) % 360, 200, 200), 3 + seed % 4));
-  painter.drawLine(10 + seed % 50, 20, 200, 40 + seed % 90);
-  painter.setPen(QPen(QColor(0, 0, 255, 90), 6));
-  painter.drawEllipse(QPoint(60 + seed % 100, 80), 20 + seed % 15, 15);
-  painter.end();
-  layer->setRaster(image);
-  layer->imageState = ImageModified;
-}
-
-inline Layer *addDrawnLayer(Sketch *sketch, int seed, const Placement &start, const Placement &end)
-{
-  auto *layer = new Layer(false);
-  sketch->addLayer(layer);
-  drawOnLayer(layer, seed);
-  layer->setPlacement(start, StartMatrix);
-  layer->setPlacement(end, EndMatrix);
-  return layer;
 }
 
 // Two scenes of three and two panels with every kind of content the file stores.
@@ -183,13 +150,13 @@ inline std::unique_ptr<StoryBoard> buildFullStoryBoard(TestAudioTrackStore &trac
   sb->setCanvasSize(QSize(320, 240));
   sb->insertCaptionTitle(3, QStringLiteral("Sound"));
 
+  StoryBoardBuilder builder(*sb);
   int seed = 1;
   for (int s = 0; s < 2; ++s) {
-    auto *scene = new Halvern::Scene(true);
-    sb->addScene(scene);
+    Halvern::Scene *scene = builder.addSceneOfPanels(s == 0 ? 3 : 2);
     sb->renumberScenes();
-    for (int p = 0; p < (s == 0 ? 3 : 2); ++p) {
-      auto *panel = new Halvern::Panel(scene, true);
+    for (int p = 0; p < scene->getPanelCount(); ++p) {
+      Halvern::Panel *panel = scene->getPanel(p);
       panel->setNumber(p + 1);
       panel->setNote1(QStringLiteral("note one %1").arg(seed));
       panel->setNote2(QStringLiteral("note two %1").arg(seed));
@@ -287,7 +254,7 @@ inline std::unique_ptr<StoryBoard> buildFullStoryBoard(TestAudioTrackStore &trac
   tracks.addAudioStrip(QStringLiteral("Empty"), false, true, 1.0);
   tracks.scaleFactor = 2.5;
   notes.html = QStringLiteral("<p>remember the cat</p>");
-  sb->rebuildPanelIndex();
+  builder.finish();
   return owner;
 }
 

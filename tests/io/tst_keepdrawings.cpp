@@ -83,20 +83,19 @@ class TestKeepDrawings : public QObject
   std::unique_ptr<StoryBoard> savedAndReopened(const QString &name, const QList<QList<int>> &scenes)
   {
     std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
-    sb->setCanvasSize(QSize(320, 240));
+    StoryBoardBuilder builder(*sb);
+    builder.canvas(QSize(320, 240));
     int seed = 0;
     for (const QList<int> &panels : scenes) {
-      auto *scene = new Halvern::Scene(true);
-      sb->addScene(scene);
-      for (int count : panels) {
-        auto *panel = new Halvern::Panel(scene, true);
-        drawOnLayer(panel->getSketch()->getLayer(0), ++seed);
-        for (int j = 0; j < count; ++j)
-          addDrawnLayer(panel->getSketch(), ++seed, Placement(), Placement())->hidden = j == 1;
+      Halvern::Scene *scene = builder.addSceneOfPanels(int(panels.size()));
+      for (int i = 0; i < panels.size(); ++i) {
+        Sketch *sketch = scene->getPanel(i)->getSketch();
+        drawOnLayer(sketch->getLayer(0), ++seed);
+        for (int j = 0; j < panels.at(i); ++j)
+          addDrawnLayer(sketch, ++seed)->hidden = j == 1;
       }
     }
-    sb->renumberScenes();
-    sb->rebuildPanelIndex();
+    builder.finish();
     if (!saveStoryBoard(sb.get(), path(name), true))
       return nullptr;
     sb.reset();

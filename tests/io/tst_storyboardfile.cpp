@@ -28,18 +28,17 @@ class TestStoryboardFile : public QObject
   std::unique_ptr<StoryBoard> savedStoryBoard(const QString &name, const QList<int> &layersPerPanel)
   {
     std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
-    sb->setCanvasSize(QSize(320, 240));
+    StoryBoardBuilder builder(*sb);
+    builder.canvas(QSize(320, 240));
+    Halvern::Scene *scene = builder.addSceneOfPanels(int(layersPerPanel.size()));
     int seed = 0;
-    auto *scene = new Halvern::Scene(true);
-    sb->addScene(scene);
-    sb->renumberScenes();
-    for (int count : layersPerPanel) {
-      auto *panel = new Halvern::Panel(scene, true);
-      drawOnLayer(panel->getSketch()->getLayer(0), ++seed);
-      for (int j = 0; j < count; ++j)
-        addDrawnLayer(panel->getSketch(), ++seed, Placement(), Placement(j, 0, 0, 0, 1, 1, 0));
+    for (int i = 0; i < layersPerPanel.size(); ++i) {
+      Sketch *sketch = scene->getPanel(i)->getSketch();
+      drawOnLayer(sketch->getLayer(0), ++seed);
+      for (int j = 0; j < layersPerPanel.at(i); ++j)
+        addDrawnLayer(sketch, ++seed, Placement(), Placement(j, 0, 0, 0, 1, 1, 0));
     }
-    sb->rebuildPanelIndex();
+    builder.finish();
     if (!saveStoryBoard(sb.get(), path(name), true))
       return nullptr;
     return sb;

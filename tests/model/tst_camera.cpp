@@ -12,7 +12,7 @@ class TestCamera : public QObject
   Q_OBJECT
 
   ModelCheck::TestStoryBoard m_fixture;
-  ModelCheck::ScopedModelContext &m_context = m_fixture.context;
+  TestModelContext &m_context = m_fixture.context;
   StoryBoard *m_storyBoard = &m_fixture.storyBoard;
 
 private slots:

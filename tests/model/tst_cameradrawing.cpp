@@ -15,18 +15,18 @@ const QColor selectionColor(255, 198, 0);
 const QColor cornerPathColor(180, 0, 0);
 
 // A 400 x 300 canvas whose cameras draw frame A in blue and frame B in green.
-class CameraContext : public ModelCheck::ScopedModelContext
+class CameraContext : public TestModelContext
 {
 public:
   CameraContext()
   {
     canvasSize = QSize(400, 300);
     cameraSize = QSize(400, 300);
+    cameraAColor = Qt::blue;
+    cameraBColor = Qt::green;
     currentStoryBoard = &storyBoard;
     storyBoard.setCanvasSize(canvasSize);
   }
-  QColor getCameraAColor() const override { return Qt::blue; }
-  QColor getCameraBColor() const override { return Qt::green; }
 
   StoryBoard storyBoard;
 };

@@ -19,19 +19,19 @@ Q_DECLARE_METATYPE(XSheetThumbHandle)
 namespace
 {
 // Thumbnails half the page wide and centred, on a 40 x 30 canvas with a 4:3 camera.
-class ThumbContext : public ModelCheck::ScopedModelContext
+class ThumbContext : public TestModelContext
 {
 public:
   ThumbContext()
   {
     canvasSize = QSize(40, 30);
     cameraSize = QSize(40, 30);
+    thumbnailSize = 50;
+    thumbnailAlignment = 1;
     currentStoryBoard = &storyBoard;
     storyBoard.setCanvasSize(canvasSize);
     storyBoard.setCameraSize(cameraSize);
   }
-  int getThumbnailSize() const override { return 50; }
-  int getThumbnailAlignment() const override { return 1; }
 
   StoryBoard storyBoard;
 };
@@ -282,7 +282,7 @@ void TestXSheetThumb::resizeToHeight()
   QFETCH(bool, accepted);
   QFETCH(QRect, expected);
 
-  ModelCheck::ScopedModelContext context;
+  TestModelContext context;
   StoryBoard storyBoard;
   storyBoard.setCameraSize(QSize(640, 480));
   context.currentStoryBoard = &storyBoard;

@@ -1,13 +1,14 @@
 #pragma once
 
-// Test helpers for the storyboard model: a model context that makes a storyboard current, a builder of
-// storyboards from panel durations, and a consistency check of the invariants every edit must keep.
+// Test helpers for the storyboard model: storyboards from panel durations, built by StoryBoardBuilder and made
+// current in a TestModelContext, and a consistency check of the invariants every edit must keep.
 // Header-only so that the model tests, which link only the model, can use it as well as the command tests.
 
-#include "modelcontext.h"
 #include "panel.h"
 #include "scene.h"
 #include "storyboard.h"
+#include "storyboardbuilder.h"
+#include "testmodelcontext.h"
 #include "transition.h"
 
 #include <QLineF>
@@ -25,42 +26,6 @@
 
 namespace ModelCheck
 {
-// A model context with settable preferences and current storyboard, installed for its lifetime.
-class ScopedModelContext : public ModelContext
-{
-public:
-  ScopedModelContext()
-    : m_previous(ModelContext::instance())
-  {
-    ModelContext::setInstance(this);
-  }
-  ~ScopedModelContext() override
-  {
-    ModelContext::setInstance(m_previous);
-  }
-  ScopedModelContext(const ScopedModelContext &) = delete;
-  ScopedModelContext &operator=(const ScopedModelContext &) = delete;
-
-  QSize getCanvasSize() const override { return canvasSize; }
-  QSize getCameraSize() const override { return cameraSize; }
-  int getFps() const override { return fps; }
-  int getDefaultPanelDuration() const override { return defaultPanelDuration; }
-  StoryBoard *getCurrentStoryBoard() const override { return currentStoryBoard; }
-  QString getCameraStartLabel() const override { return cameraStartLabel; }
-  QString getCameraEndLabel() const override { return cameraEndLabel; }
-
-  QSize canvasSize = QSize(640, 480);
-  QSize cameraSize = QSize(640, 480);
-  int fps = 12;
-  int defaultPanelDuration = 5;
-  StoryBoard *currentStoryBoard = nullptr;
-  QString cameraStartLabel = QStringLiteral("A");
-  QString cameraEndLabel = QStringLiteral("B");
-
-private:
-  ModelContext *m_previous;
-};
-
 // A storyboard made current in its own context, with one scene per list of durations. Panels are made
 // without content (no drawing), which is all the frame map, captions and transitions need.
 class TestStoryBoard
@@ -68,34 +33,22 @@ class TestStoryBoard
 public:
   explicit TestStoryBoard(const QList<QList<int>> &sceneDurations = {})
   {
-    context.currentStoryBoard = &storyBoard;
     for (const QList<int> &durations : sceneDurations)
       appendScene(durations);
-    storyBoard.rebuildPanelIndex();
-    storyBoard.renumberScenes();
+    m_builder.finish();
   }
 
   // Appends a scene of panels without content; the caller rebuilds the index.
-  Halvern::Scene *appendScene(const QList<int> &durations)
-  {
-    auto *scene = new Halvern::Scene(true);
-    storyBoard.addScene(scene);
-    for (int frames : durations) {
-      auto *panel = new Halvern::Panel(scene, false);
-      panel->setDuration(frames);
-    }
-    return scene;
-  }
+  Halvern::Scene *appendScene(const QList<int> &durations) { return m_builder.addScene(durations, false); }
 
   // Gives the storyboard another canvas size, and the preferences the same, so that new layers get it too.
-  void setCanvasSize(const QSize &size)
-  {
-    context.canvasSize = size;
-    storyBoard.setCanvasSize(size);
-  }
+  void setCanvasSize(const QSize &size) { m_builder.canvas(size); }
 
-  ScopedModelContext context;
+  TestModelContext context;
   StoryBoard storyBoard;
+
+private:
+  StoryBoardBuilder m_builder{storyBoard, &context};
 };
 
 // Points, rectangles and matrices equal but for rounding.

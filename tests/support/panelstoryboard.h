@@ -9,6 +9,7 @@
 #include "scene.h"
 #include "sketch.h"
 #include "storyboard.h"
+#include "storyboardbuilder.h"
 #include "storyboardhandle.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
@@ -45,14 +46,14 @@ inline bool write(const QString &path, const QList<int> &panelsPerScene, const Q
   app->cameraSize = canvas;
   handle->setStoryBoard(new StoryBoard);
   StoryBoard *storyBoard = handle->getStoryBoard();
-  storyBoard->setCanvasSize(canvas);
+  StoryBoardBuilder builder(*storyBoard);
+  builder.canvas(canvas);
   storyBoard->setCameraSize(canvas);
   int index = 0;
   for (int count : panelsPerScene) {
-    auto *scene = new Halvern::Scene(true);
-    storyBoard->addScene(scene);
+    Halvern::Scene *scene = builder.addSceneOfPanels(count);
     for (int k = 0; k < count; ++k, ++index) {
-      auto *panel = new Halvern::Panel(scene, true);
+      Halvern::Panel *panel = scene->getPanel(k);
       QImage background(canvas, QImage::Format_ARGB32_Premultiplied);
       background.fill(backgroundColor(index));
       QPainter painter(&background);
@@ -85,8 +86,7 @@ inline bool write(const QString &path, const QList<int> &panelsPerScene, const Q
         panel->setCaptionText(j, captionText(index, j));
     }
   }
-  storyBoard->rebuildPanelIndex();
-  storyBoard->renumberScenes();
+  builder.finish();
   StoryboardXmlWriter writer(storyBoard, QFileInfo(path));
   const bool written = writer.saveToFile(false);
   handle->setStoryBoard(nullptr);
