@@ -12,6 +12,7 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "toolhandle.h"
+#include "undo.h"
 #include "undoexecution.h"
 
 #include <QApplication>
@@ -170,8 +171,8 @@ void TestConfirmSelection::confirmWaitsForTheUndoThatSwitched()
   // Pushing runs the edit's redo, which brings panel 1 on screen; undoing runs its undo, which does.
   // The steps the stack gained while the edit switched panel.
   QList<int> counts;
-  m_stack.push(byUndo ? new UndoShowPanel(panel(1), panel(0), &m_stack, &counts)
-                      : new UndoShowPanel(panel(0), panel(1), &m_stack, &counts));
+  pushUndo(byUndo ? new UndoShowPanel(panel(1), panel(0), &m_stack, &counts)
+                  : new UndoShowPanel(panel(0), panel(1), &m_stack, &counts));
   if (byUndo) {
     QVERIFY(m_tool->getSelection()->isFloating());
     m_stack.undo();

@@ -10,6 +10,7 @@
 #include "storyboardclipboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "undoroundtrip.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -77,6 +78,7 @@ private slots:
 
 private:
   Sketch *sketch(int panel) const { return m_panels[panel]->getSketch(); }
+  StoryBoard &storyBoard() const { return *TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
   Layer *upper(int panel) const { return sketch(panel)->getLayer(1); }
 
   QUndoStack m_stack;
@@ -117,6 +119,7 @@ void TestPixmapSelection::init()
     sketch(i)->addLayer(layer);
     sketch(i)->setCurrentLayerIndex(1);
   }
+  storyBoard->renumberScenes();
   storyBoard->rebuildPanelIndex();
   app->getPanelHandle()->setPanel(m_panels[0]);
   m_selection.makeCurrent();
@@ -200,16 +203,24 @@ void TestPixmapSelection::confirmTurnedByRightAngleAndUndo()
   // A quarter turn about the selection's centre.
   const QPointF c(20, 15);
   m_selection.setTransform(QTransform().translate(c.x(), c.y()).rotate(90).translate(-c.x(), -c.y()));
-  m_selection.confirmFloating();
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Confirm Transform"));
-  QVERIFY(!m_selection.isFloating());
+  bool stillFloating = true;
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Confirm Transform"),
+      [&] {
+        m_selection.confirmFloating();
+        stillFloating = m_selection.isFloating();
+      },
+      [&] {
+        // The pixel at (x, y) of the lifted area now lies at the turned place: (c.x - (y - c.y) - 1,
+        // c.y + (x - c.x)). These land where the lift left the layer clear.
+        const QImage now = pixelsOf(layer);
+        for (const QPoint source : {QPoint(15, 10), QPoint(24, 19), QPoint(20, 14)}) {
+          const QPoint target(int(c.x() - (source.y() - c.y()) - 1), int(c.y() + (source.x() - c.x())));
+          QCOMPARE(now.pixelColor(target), original.pixelColor(source));
+        }
+      });
+  QVERIFY(!stillFloating);
   const QImage confirmed = pixelsOf(layer);
-  // The pixel at (x, y) of the lifted area now lies at the turned place: (c.x - (y - c.y) - 1, c.y + (x - c.x)).
-  // These land where the lift left the layer clear.
-  for (const QPoint source : {QPoint(15, 10), QPoint(24, 19), QPoint(20, 14)}) {
-    const QPoint target(int(c.x() - (source.y() - c.y()) - 1), int(c.y() + (source.x() - c.x())));
-    QCOMPARE(confirmed.pixelColor(target), original.pixelColor(source));
-  }
 
   m_stack.undo();
   QVERIFY(m_selection.isFloating());
@@ -341,10 +352,9 @@ void TestPixmapSelection::pasteWhileFloatingDoesNothing()
 void TestPixmapSelection::cutWithoutOutlinesIsOneEmptyStep()
 {
   const QImage before = pixelsOf(upper(0));
-  m_selection.cutSelection();
+  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Cut Selection"), [&] { m_selection.cutSelection(); },
+                    [&] { QCOMPARE(pixelsOf(upper(0)), before); });
   QCOMPARE(m_stack.count(), 1);
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Cut Selection"));
-  QCOMPARE(pixelsOf(upper(0)), before);
 }
 
 void TestPixmapSelection::deleteFloatingSelectionAndUndo()
@@ -354,13 +364,20 @@ void TestPixmapSelection::deleteFloatingSelectionAndUndo()
   m_selection.makeFloating();
   m_selection.setTransform(QTransform::fromTranslate(3, 0));
   const QImage lifted = pixelsOf(upper(0));
-  m_selection.cutSelection();
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Cut Selection"));
-  QVERIFY(m_selection.isEmpty());
-  QCOMPARE(pixelsOf(upper(0)), lifted);
-  auto *copied = StoryBoardClipboard::instance()->getDataAs<PixmapData>();
-  QVERIFY(copied);
-  QCOMPARE(copied->getTransform(), QTransform::fromTranslate(3, 0));
+  bool emptied = false;
+  QTransform copiedTransform;
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Cut Selection"),
+      [&] {
+        m_selection.cutSelection();
+        emptied = m_selection.isEmpty();
+        auto *copied = StoryBoardClipboard::instance()->getDataAs<PixmapData>();
+        QVERIFY(copied);
+        copiedTransform = copied->getTransform();
+      },
+      [&] { QCOMPARE(pixelsOf(upper(0)), lifted); });
+  QVERIFY(emptied);
+  QCOMPARE(copiedTransform, QTransform::fromTranslate(3, 0));
 
   m_stack.undo();
   QVERIFY(m_selection.isFloating());

@@ -12,6 +12,7 @@
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
 #include "timagecache.h"
+#include "undo.h"
 
 #include <QDir>
 #include <QPainter>
@@ -122,7 +123,7 @@ class TestSaveSequences : public QObject
       painter.drawLine(from, to);
     });
     const QImage after = layer->getImage().copy(rect);
-    m_stack.push(new UndoPencil(sketch, layer, before, after, rect, extent));
+    pushUndo(new UndoPencil(sketch, layer, before, after, rect, extent));
   }
 
   QImage randomPicture()
@@ -249,7 +250,7 @@ class TestSaveSequences : public QObject
     } else if (choice < 55 && sketch) {
       m_log << QStringLiteral("import picture");
       sketch->setCurrentLayerIndex(bounded(layers));
-      m_stack.push(new PanelCmd::UndoImportImage(sketch, randomPicture()));
+      pushUndo(new PanelCmd::UndoImportImage(sketch, randomPicture()));
     } else if (choice < 57 && layers > 1) {
       m_log << QStringLiteral("delete layer");
       deleteLayer(panel, 1 + bounded(layers - 1));

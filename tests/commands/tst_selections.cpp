@@ -11,6 +11,7 @@
 #include "storyboardclipboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "undoroundtrip.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -98,6 +99,7 @@ void TestSelections::init()
       sketch->setCurrentLayerIndex(1);
     }
   }
+  board->renumberScenes();
   board->rebuildPanelIndex();
   app->getPanelHandle()->setPanel(panel(0));
   StoryBoardClipboard::instance()->setData(nullptr, "", false);
@@ -141,15 +143,16 @@ void TestSelections::layerPasteGoesAboveCurrentLayer()
   selection->setSketch(target);
   const QString before = layerNames(target);
   for (int round = 0; round < 2; ++round) {
-    selection->pasteSelection();
-    QCOMPARE(m_stack.undoText(), QStringLiteral("Paste Layer"));
-    QCOMPARE(layerNames(target), expected);
-    // Fresh layers each time, drawn where the copied ones were, written by the next save.
-    Layer *pasted = target->getLayer(currentLayer + 1);
-    QVERIFY(pasted != source->getLayer(1));
-    QCOMPARE(pasted->getImage().size(), QSize(1, 1));
-    QCOMPARE(pasted->bbox, QRect(3, 4, 1, 1));
-    QCOMPARE(int(pasted->imageState), int(ImageModified));
+    VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Paste Layer"), [&] { selection->pasteSelection(); },
+                      [&] {
+                        QCOMPARE(layerNames(target), expected);
+                        // Fresh layers each time, drawn where the copied ones were, written by the next save.
+                        Layer *pasted = target->getLayer(currentLayer + 1);
+                        QVERIFY(pasted != source->getLayer(1));
+                        QCOMPARE(pasted->getImage().size(), QSize(1, 1));
+                        QCOMPARE(pasted->bbox, QRect(3, 4, 1, 1));
+                        QCOMPARE(int(pasted->imageState), int(ImageModified));
+                      });
     m_stack.undo();
     QCOMPARE(layerNames(target), before);
   }
@@ -176,15 +179,15 @@ void TestSelections::pastedLayerIsNeverASecondBackground()
   Layer *background = target->getLayer(0);
   target->setCurrentLayerIndex(currentLayer);
   selection->setSketch(target);
-  selection->pasteSelection();
-
-  QCOMPARE(target->getLayerCount(), 5);
-  QCOMPARE(target->getLayer(0), background);
-  QCOMPARE(layerNames(target), QStringLiteral("BG*,BG,a,b,c"));
-  // The copied white background now covers the canvas as an ordinary layer.
-  Layer *pasted = target->getLayer(1);
-  QVERIFY(!pasted->isBackground);
-  QCOMPARE(pasted->getImage().pixelColor(20, 20), QColor(Qt::white));
+  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Paste Layer"), [&] { selection->pasteSelection(); }, [&] {
+    QCOMPARE(target->getLayerCount(), 5);
+    QCOMPARE(target->getLayer(0), background);
+    QCOMPARE(layerNames(target), QStringLiteral("BG*,BG,a,b,c"));
+    // The copied white background now covers the canvas as an ordinary layer.
+    Layer *pasted = target->getLayer(1);
+    QVERIFY(!pasted->isBackground);
+    QCOMPARE(pasted->getImage().pixelColor(20, 20), QColor(Qt::white));
+  });
 }
 
 void TestSelections::pasteOfAnotherKindDoesNothing()
@@ -194,16 +197,13 @@ void TestSelections::pasteOfAnotherKindDoesNothing()
   layers->select(1, panel(0)->getSketch(), true);
   layers->copySelection();
   panels->select(0, true);
-  const int steps = m_stack.count();
-  const QString before = panelLayout(storyBoard());
-  panels->pasteSelection();
-  QCOMPARE(m_stack.count(), steps);
-  QCOMPARE(panelLayout(storyBoard()), before);
+  VERIFY_NO_CHANGE(m_stack, *storyBoard(), [&] { panels->pasteSelection(); });
 
   StoryBoardClipboard::instance()->setData(nullptr, "", false);
-  layers->pasteSelection();
-  panels->pasteSelection();
-  QCOMPARE(m_stack.count(), steps);
+  VERIFY_NO_CHANGE(m_stack, *storyBoard(), [&] {
+    layers->pasteSelection();
+    panels->pasteSelection();
+  });
 }
 
 void TestSelections::copyHistorySwitchesTheKindPasted()
@@ -221,8 +221,8 @@ void TestSelections::copyHistorySwitchesTheKindPasted()
   QVERIFY(StoryBoardClipboard::instance()->getDataAs<LayerGroupData>());
   Sketch *target = panel(1)->getSketch();
   layers->setSketch(target);
-  layers->pasteSelection();
-  QCOMPARE(layerNames(target), QStringLiteral("BG*,a,b,b,c"));
+  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Paste Layer"), [&] { layers->pasteSelection(); },
+                    [&] { QCOMPARE(layerNames(target), QStringLiteral("BG*,a,b,b,c")); });
   m_stack.undo();
   // The paste dropped the copy of the panel from the history; undoing the first copy empties the clipboard.
   m_stack.undo();
@@ -260,21 +260,19 @@ void TestSelections::panelPasteAfterSelection()
   selection->selectNone(false);
   for (int index : selected)
     selection->select(index, true);
-  const QString before = panelLayout(storyBoard());
-
-  selection->pasteSelection();
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Paste Panel"));
-  QCOMPARE(panelLayout(storyBoard()), expected);
-  QCOMPARE(QList<int>(selection->getIndices().begin(), selection->getIndices().end()), selectedAfter);
-  QVERIFY2(ModelCheck::checkConsistency(*storyBoard()).isEmpty(),
-           qPrintable(ModelCheck::checkConsistency(*storyBoard()).join(QLatin1Char('\n'))));
-  // Fresh panels with drawings of their own.
-  QVERIFY(panel(selectedAfter.first())->getSketch() != panel(copied.first())->getSketch());
-
-  m_stack.undo();
-  QCOMPARE(panelLayout(storyBoard()), before);
-  m_stack.redo();
-  QCOMPARE(panelLayout(storyBoard()), expected);
+  QList<int> selectedByPaste;
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Paste Panel"),
+      [&] {
+        selection->pasteSelection();
+        selectedByPaste = QList<int>(selection->getIndices().begin(), selection->getIndices().end());
+      },
+      [&] {
+        QCOMPARE(panelLayout(storyBoard()), expected);
+        // Fresh panels with drawings of their own.
+        QVERIFY(panel(selectedAfter.first())->getSketch() != panel(copied.first())->getSketch());
+      });
+  QCOMPARE(selectedByPaste, selectedAfter);
 }
 
 void TestSelections::layerDeleteFromTheTop()
@@ -283,14 +281,17 @@ void TestSelections::layerDeleteFromTheTop()
   Sketch *sketch = panel(0)->getSketch();
   selection->select(1, sketch, true);
   selection->select(3, sketch, true);
-  selection->deleteSelection();
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Delete Layer"));
-  QCOMPARE(layerNames(sketch), QStringLiteral("BG*,b"));
-  QVERIFY(selection->isEmpty());
+  bool emptied = false;
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Delete Layer"),
+      [&] {
+        selection->deleteSelection();
+        emptied = selection->isEmpty();
+      },
+      [&] { QCOMPARE(layerNames(sketch), QStringLiteral("BG*,b")); });
+  QVERIFY(emptied);
   m_stack.undo();
   QCOMPARE(layerNames(sketch), QStringLiteral("BG*,a,b,c"));
-  m_stack.redo();
-  QCOMPARE(layerNames(sketch), QStringLiteral("BG*,b"));
 }
 
 void TestSelections::panelDeleteMakesTheNextPanelCurrent_data()
@@ -312,15 +313,22 @@ void TestSelections::panelDeleteMakesTheNextPanelCurrent()
   selection->makeCurrent();
   for (int index : deleted)
     selection->select(index, true);
-  selection->deleteSelection();
-  QCOMPARE(panelLayout(storyBoard()), expected);
-  Halvern::Panel *now = TApp::instance()->getPanelHandle()->getPanel();
-  QCOMPARE(now ? now->getNote1() : QString(), current);
-  if (now)
-    QCOMPARE(QList<int>(selection->getIndices().begin(), selection->getIndices().end()),
-             QList<int>{now->getGlobalIndex()});
-  else
-    QVERIFY(selection->isEmpty());
+  // The current panel and the selection as the delete leaves them.
+  QString now;
+  QList<int> selectedNow, expectedSelection;
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Delete Panel"),
+      [&] {
+        selection->deleteSelection();
+        Halvern::Panel *panel = TApp::instance()->getPanelHandle()->getPanel();
+        now = panel ? panel->getNote1() : QString();
+        if (panel)
+          expectedSelection = {panel->getGlobalIndex()};
+        selectedNow = QList<int>(selection->getIndices().begin(), selection->getIndices().end());
+      },
+      [&] { QCOMPARE(panelLayout(storyBoard()), expected); });
+  QCOMPARE(now, current);
+  QCOMPARE(selectedNow, expectedSelection);
 }
 
 QTEST_MAIN(TestSelections)

@@ -7,6 +7,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "undo.h"
 #include "undoroundtrip.h"
 #include "xsheetpage.h"
 
@@ -314,7 +315,7 @@ void TestSketchCommands::importImage()
   }
   VERIFY_ROUND_TRIP(
       m_stack, storyBoard(), QStringLiteral("Import Image"),
-      [&] { m_stack.push(new PanelCmd::UndoImportImage(sketch(), picture)); },
+      [&] { pushUndo(new PanelCmd::UndoImportImage(sketch(), picture)); },
       [&] {
         QCOMPARE(layer->imageState, int(ImageModified));
         const QImage result = onCanvas(layer);

@@ -1,6 +1,7 @@
 #include "commandfixture.h"
 #include "transition.h"
 #include "transitioncommands.h"
+#include "undo.h"
 #include "undoroundtrip.h"
 
 #include <QTest>
@@ -166,9 +167,10 @@ void TestTransitionCommands::deleteClearsOnlySidesThatHoldIt()
   DissolveTransition *dissolve = CommandFixture::dissolve(a, b, 3, 3, false);
   auto *fade = new FadeOutTransition(a, Qt::black);
   a->setEndTransition(fade);
-  f.stack.beginMacro(QStringLiteral("Delete Transition"));
-  deleteTransition(dissolve);
-  f.stack.endMacro();
+  {
+    const UndoMacro macro(QStringLiteral("Delete Transition"));
+    deleteTransition(dissolve);
+  }
   QCOMPARE(a->getEndTransition(), fade);
   QCOMPARE(b->getStartTransition(), nullptr);
   f.stack.undo();

@@ -9,6 +9,7 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "textbox.h"
+#include "undoroundtrip.h"
 #include "vectorobjectselection.h"
 
 #include <QTest>
@@ -38,6 +39,7 @@ private:
   {
     return TApp::instance()->getStoryBoardHandle()->getPanel(panel)->getSketch();
   }
+  StoryBoard &storyBoard() const { return *TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
 
   QUndoStack m_stack;
   VectorObjectSelection m_selection;
@@ -52,6 +54,7 @@ void TestVectorObjectClipboard::init()
   app->getStoryBoardHandle()->setStoryBoard(storyBoard);
   storyBoard->addScene(new Halvern::Scene(false));
   storyBoard->addScene(new Halvern::Scene(false));
+  storyBoard->renumberScenes();
   storyBoard->rebuildPanelIndex();
   sketch(0)->appendObject(new Arrow(QPointF(50, 50), QPointF(150, 80)));
   auto *text = new Text;
@@ -90,10 +93,10 @@ void TestVectorObjectClipboard::pasteStepsOffTheCopy()
   m_selection.copySelection();
   QCOMPARE(m_stack.undoText(), copyText);
 
-  m_selection.pasteSelection();
-  QCOMPARE(m_stack.undoText(), pasteText);
-  QCOMPARE(drawing->getObjectCount(), 4);
-  QCOMPARE(drawing->getObject(3)->boundingRect(), copied.translated(10, 10));
+  VERIFY_ROUND_TRIP(m_stack, storyBoard(), pasteText, [&] { m_selection.pasteSelection(); }, [&] {
+    QCOMPARE(drawing->getObjectCount(), 4);
+    QCOMPARE(drawing->getObject(3)->boundingRect(), copied.translated(10, 10));
+  });
   m_selection.pasteSelection();
   QCOMPARE(drawing->getObject(4)->boundingRect(), copied.translated(20, 20));
   QVERIFY(drawing->getObject(4) != drawing->getObject(3));
@@ -110,9 +113,10 @@ void TestVectorObjectClipboard::pasteOntoAnotherDrawingLandsInPlace()
   m_selection.select(1, sketch(0), true);
   m_selection.copySelection();
   m_selection.setSketch(sketch(1));
-  m_selection.pasteSelection();
-  QCOMPARE(sketch(1)->getObjectCount(), 2);
-  QCOMPARE(sketch(1)->getObject(1)->boundingRect(), sketch(0)->getObject(1)->boundingRect());
+  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Paste Arrow"), [&] { m_selection.pasteSelection(); }, [&] {
+    QCOMPARE(sketch(1)->getObjectCount(), 2);
+    QCOMPARE(sketch(1)->getObject(1)->boundingRect(), sketch(0)->getObject(1)->boundingRect());
+  });
 }
 
 void TestVectorObjectClipboard::cameraDeleteRemovesASelectedFrame_data()
@@ -151,20 +155,28 @@ void TestVectorObjectClipboard::cameraDeleteRemovesASelectedFrame()
   camera->endSelected = endSelected;
 
   m_selection.select(0, sketch(0), true);
-  m_selection.deleteSelection();
   if (!deletes) {
+    VERIFY_NO_CHANGE(m_stack, storyBoard(), [&] { m_selection.deleteSelection(); });
     QCOMPARE(m_stack.count(), 0);
     QVERIFY(!m_selection.isEmpty());
     return;
   }
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Delete Camera"));
-  QVERIFY(m_selection.isEmpty());
-  QCOMPARE(sketch(0)->getCamera(), camera);
-  QVERIFY(!camera->endPlaced);
-  QVERIFY(!camera->hasTiming());
-  QCOMPARE(camera->getEndAngle(), 0.0);
-  QCOMPARE(camera->getStartPos(), startAfter);
-  QCOMPARE(camera->getStartScale(), startScaleAfter);
+  bool emptied = false;
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Delete Camera"),
+      [&] {
+        m_selection.deleteSelection();
+        emptied = m_selection.isEmpty();
+      },
+      [&] {
+        QCOMPARE(sketch(0)->getCamera(), camera);
+        QVERIFY(!camera->endPlaced);
+        QVERIFY(!camera->hasTiming());
+        QCOMPARE(camera->getEndAngle(), 0.0);
+        QCOMPARE(camera->getStartPos(), startAfter);
+        QCOMPARE(camera->getStartScale(), startScaleAfter);
+      });
+  QVERIFY(emptied);
 
   m_stack.undo();
   QCOMPARE(camera->getStartPos(), QPointF(100, 90));
@@ -212,13 +224,15 @@ void TestVectorObjectClipboard::cameraPasteReplacesTheCamera()
 
   Camera *previous = sketch(1)->getCamera();
   m_selection.setSketch(sketch(1));
-  m_selection.pasteSelection();
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Paste Camera"));
+  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Paste Camera"), [&] { m_selection.pasteSelection(); },
+                    [&] {
+                      Camera *now = sketch(1)->getCamera();
+                      QVERIFY(now != previous);
+                      QCOMPARE(sketch(1)->getObject(0), now);
+                      QCOMPARE(sketch(1)->getObjectCount(), 1);
+                      QCOMPARE(now->getStartPos(), QPointF(120, 100));
+                    });
   Camera *pasted = sketch(1)->getCamera();
-  QVERIFY(pasted != previous);
-  QCOMPARE(sketch(1)->getObject(0), pasted);
-  QCOMPARE(sketch(1)->getObjectCount(), 1);
-  QCOMPARE(pasted->getStartPos(), QPointF(120, 100));
   m_stack.undo();
   QCOMPARE(sketch(1)->getCamera(), previous);
   QCOMPARE(sketch(1)->getObjectCount(), 1);
@@ -231,7 +245,7 @@ void TestVectorObjectClipboard::cutNeverTakesTheCamera()
   sketch(0)->getCamera()->endSelected = true;
   m_selection.select(0, sketch(0), true);
   m_selection.select(1, sketch(0), true);
-  m_selection.cutSelection();
+  VERIFY_NO_CHANGE(m_stack, storyBoard(), [&] { m_selection.cutSelection(); });
   QCOMPARE(m_stack.count(), 0);
   QVERIFY(!StoryBoardClipboard::instance()->getData());
 }
@@ -240,11 +254,11 @@ void TestVectorObjectClipboard::cutArrowIsCopyThenDelete()
 {
   VectorObject *arrow = sketch(0)->getObject(1);
   m_selection.select(1, sketch(0), true);
-  m_selection.cutSelection();
+  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Cut Arrow"), [&] { m_selection.cutSelection(); }, [&] {
+    QCOMPARE(sketch(0)->getObjectCount(), 2);
+    QVERIFY(StoryBoardClipboard::instance()->getDataAs<VectorObjectData>());
+  });
   QCOMPARE(m_stack.count(), 1);
-  QCOMPARE(m_stack.undoText(), QStringLiteral("Cut Arrow"));
-  QCOMPARE(sketch(0)->getObjectCount(), 2);
-  QVERIFY(StoryBoardClipboard::instance()->getDataAs<VectorObjectData>());
   m_stack.undo();
   QCOMPARE(sketch(0)->getObject(1), arrow);
   QVERIFY(!StoryBoardClipboard::instance()->getData());

@@ -13,6 +13,7 @@
 #include "tapp.h"
 #include "timeline.h"
 #include "timelineviewframe.h"
+#include "undo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -163,10 +164,11 @@ void TestTimeLineFrame::structureCommandsKeepTimeLineInStep()
   // A scene moved: taken out and put back at another place, one step each.
   Halvern::Scene *moved = storyBoard()->getScene(0);
   moved->addRef();
-  stack->beginMacro(QStringLiteral("Move"));
-  deleteScene(0);
-  insertScene(moved, 2);
-  stack->endMacro();
+  {
+    const UndoMacro macro(QStringLiteral("Move"));
+    deleteScene(0);
+    insertScene(moved, 2);
+  }
   moved->release();
   compareEnds();
   QCOMPARE(storyBoard()->getPanel(2)->getDuration(), 7);
