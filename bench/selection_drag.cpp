@@ -1,0 +1,159 @@
+// Dragging a floating 1000 x 800 selection across a 1920 x 1080 layer with the selection tool: 60 moves, each
+// followed by the canvas's repaint of the area it touched; against one QPainter::drawImage of the same picture.
+#include "basictools.h"
+#include "layer.h"
+#include "mainwindowinterface.h"
+#include "panel.h"
+#include "panelhandle.h"
+#include "scene.h"
+#include "selectiontool.h"
+#include "sketch.h"
+#include "sketcharea.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "toolhandle.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+const QSize canvasSize(1920, 1080);
+const QRect selected(200, 100, 1000, 800);
+const int moves = 60;
+
+// The canvas stands for the main window, so that the selection works on its panel.
+class CanvasWindow : public MainWindowInterface
+{
+public:
+  explicit CanvasWindow(QWidget *widget) : m_widget(widget) {}
+  QWidget *getWidget() override { return m_widget; }
+  ColorSwatches *getColorChooser() override { return nullptr; }
+  BrushPresets *getPresetChooser() override { return nullptr; }
+  ColorSwatches *getXSheetColorChooser() override { return nullptr; }
+  XSheetViewer *getXSheetViewer() override { return nullptr; }
+  ThumbnailsScene *getThumbnailsScene() override { return nullptr; }
+  QWidget *getPreviewWindow() override { return nullptr; }
+  void setAudioActionsEnabled(bool) override {}
+  void setTransitionActionsEnabled(bool) override {}
+  void setAddTrackEnabled(bool) override {}
+
+private:
+  QWidget *m_widget;
+};
+
+QImage drawnLayer()
+{
+  QImage image(canvasSize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < 40; ++i) {
+    painter.setPen(QPen(QColor(20 + 5 * i, 40, 200 - 4 * i, 200), 4 + i % 7, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(100 + 40 * i, 80), QPointF(1800 - 30 * i, 1000));
+  }
+  painter.fillRect(QRect(600, 300, 500, 400), QColor(250, 200, 40, 180));
+  return image;
+}
+
+void mouse(SketchArea *area, QEvent::Type type, const QPointF &position, Qt::MouseButtons buttons)
+{
+  QMouseEvent event(type, position, area->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(area, &event);
+}
+
+double median(std::vector<double> values)
+{
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+}
+
+int main(int argc, char **argv)
+{
+  QApplication app(argc, argv);
+  TApp::setToolFactory(installTools);
+  TApp *tapp = TApp::instance();
+  QUndoStack stack;
+  tapp->setUndoStack(&stack);
+
+  auto *storyBoard = new StoryBoard;
+  storyBoard->setCanvasSize(canvasSize);
+  storyBoard->setCameraSize(canvasSize);
+  tapp->getStoryBoardHandle()->setStoryBoard(storyBoard);
+  auto *scene = new Halvern::Scene(true);
+  storyBoard->addScene(scene);
+  auto *panel = new Halvern::Panel(scene, true);
+  storyBoard->rebuildPanelIndex();
+  Sketch *sketch = panel->getSketch();
+  auto *layer = new Layer(drawnLayer(), Placement(), false);
+  sketch->addLayer(layer);
+  sketch->setCurrentLayerIndex(1);
+  tapp->getPanelHandle()->setPanel(panel);
+
+  SketchArea area;
+  area.resize(canvasSize);
+  area.setSketch(sketch);
+  area.show();
+  CanvasWindow window(&area);
+  tapp->setMainWindow(&window);
+  QApplication::setActiveWindow(&area);
+  app.processEvents();
+  tapp->getToolHandle()->setTool(QStringLiteral("Selection"));
+  auto *tool = static_cast<SelectionTool *>(tapp->getToolHandle()->getTool(QStringLiteral("Selection")));
+
+  // Select, then lift the pixels with a first press inside; the widget shows the canvas at its own size.
+  const QPointF a = area.getViewMatrix().map(QPointF(selected.topLeft()));
+  const QPointF b = area.getViewMatrix().map(QPointF(selected.bottomRight()));
+  mouse(&area, QEvent::MouseButtonPress, a, Qt::LeftButton);
+  mouse(&area, QEvent::MouseMove, b, Qt::LeftButton);
+  mouse(&area, QEvent::MouseButtonRelease, b, Qt::NoButton);
+  QPointF point = (a + b) / 2;
+  mouse(&area, QEvent::MouseMove, point, Qt::NoButton);
+  mouse(&area, QEvent::MouseButtonPress, point, Qt::LeftButton);
+  app.processEvents();
+  if (!tool->getSelection()->isFloating() || tool->getSelection()->getFloatingPixmap().size() != selected.size()) {
+    std::fprintf(stderr, "the selection does not float\n");
+    return 1;
+  }
+
+  QElapsedTimer timer;
+  std::vector<double> moveTimes;
+  for (int i = 0; i < moves; ++i) {
+    point += QPointF(i < moves / 2 ? 9 : -9, i % 2 ? 3 : -3);
+    timer.start();
+    mouse(&area, QEvent::MouseMove, point, Qt::LeftButton);
+    // The repaint of what the move invalidated, as the event loop would do it next.
+    QCoreApplication::sendPostedEvents(&area, QEvent::UpdateRequest);
+    moveTimes.push_back(timer.nsecsElapsed() / 1e3);
+  }
+  mouse(&area, QEvent::MouseButtonRelease, point, Qt::NoButton);
+
+  const QImage picture = tool->getSelection()->getFloatingPixmap();
+  QImage target = drawnLayer();
+  std::vector<double> drawTimes;
+  for (int i = 0; i < moves; ++i) {
+    timer.start();
+    QPainter painter(&target);
+    painter.drawImage(QPoint(200 + i, 100), picture);
+    painter.end();
+    drawTimes.push_back(timer.nsecsElapsed() / 1e3);
+  }
+
+  const double move = median(moveTimes);
+  const double draw = median(drawTimes);
+  std::printf("selection move + repaint: median %.0f us; drawImage of the %dx%d selection: median %.0f us; "
+              "ratio %.2f (goal <= 3)\n",
+              move, picture.width(), picture.height(), draw, move / draw);
+  tool->doConfirmSelection();
+  tapp->setMainWindow(nullptr);
+  return 0;
+}
