@@ -1,8 +1,8 @@
 // Dragging a floating 1000 x 800 selection across a 1920 x 1080 layer with the selection tool: 60 moves, each
 // followed by the canvas's repaint of the area it touched; against one QPainter::drawImage of the same picture.
+#include "../tests/support/fakemainwindow.h"
 #include "basictools.h"
 #include "layer.h"
-#include "mainwindowinterface.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "scene.h"
@@ -29,26 +29,6 @@ namespace
 const QSize canvasSize(1920, 1080);
 const QRect selected(200, 100, 1000, 800);
 const int moves = 60;
-
-// The canvas stands for the main window, so that the selection works on its panel.
-class CanvasWindow : public MainWindowInterface
-{
-public:
-  explicit CanvasWindow(QWidget *widget) : m_widget(widget) {}
-  QWidget *getWidget() override { return m_widget; }
-  ColorSwatches *getColorChooser() override { return nullptr; }
-  BrushPresets *getPresetChooser() override { return nullptr; }
-  ColorSwatches *getXSheetColorChooser() override { return nullptr; }
-  XSheetViewer *getXSheetViewer() override { return nullptr; }
-  ThumbnailsScene *getThumbnailsScene() override { return nullptr; }
-  QWidget *getPreviewWindow() override { return nullptr; }
-  void setAudioActionsEnabled(bool) override {}
-  void setTransitionActionsEnabled(bool) override {}
-  void setAddTrackEnabled(bool) override {}
-
-private:
-  QWidget *m_widget;
-};
 
 QImage drawnLayer()
 {
@@ -103,7 +83,9 @@ int main(int argc, char **argv)
   area.resize(canvasSize);
   area.setSketch(sketch);
   area.show();
-  CanvasWindow window(&area);
+  // The canvas stands for the main window, so that the selection works on its panel.
+  FakeMainWindow window;
+  window.widget = &area;
   tapp->setMainWindow(&window);
   QApplication::setActiveWindow(&area);
   app.processEvents();

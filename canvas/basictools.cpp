@@ -2,8 +2,10 @@
 
 #include "arrowtool.h"
 #include "cameratool.h"
+#include "edittool.h"
 #include "pickertool.h"
 #include "texttool.h"
+#include "thumbnailtool.h"
 #include "rasterbrushtools.h"
 #include "selectiontool.h"
 #include "toolhandle.h"

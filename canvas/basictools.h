@@ -5,9 +5,8 @@
 
 class ToolHandle;
 
-// The base of the tools that own settings: each knows its name and its property group. The raster brushes, the item
-// tools (arrow, camera, text), the view tools and the picker are in their own files; the other tools below have
-// only their name, kind and settings.
+// The base of the tools that own settings: each knows its name and its property group. Every tool is in its own
+// file.
 class BasicTool : public TTool
 {
 public:
@@ -26,18 +25,6 @@ private:
   QByteArray m_name;
   int m_kind;
   TPropertyGroup m_group;
-};
-
-class ThumbnailTool final : public BasicTool
-{
-public:
-  ThumbnailTool() : BasicTool("ThumbnailTool", ToolKind::Item) {}
-};
-
-class EditTool final : public BasicTool
-{
-public:
-  EditTool() : BasicTool("EditTool", ToolKind::Edit) {}
 };
 
 // Registers the fourteen tools under their registration names ("Pencil", "PaintBrush", ... "Edit"); main hands

@@ -50,11 +50,8 @@ public:
   }
   int getHeight() const override { return height(); }
   double getZoomFactor() const override { return 1.0; }
-  QRect getDirtyRect() const override { return QRect(); }
   QPointF winToWorld(const QPoint &point) const override { return QPointF(point); }
   Sketch *getSketch() const override { return m_sketch; }
-  QImage *getStrokePixmap() override { return nullptr; }
-  const QImage *getLayerSnapshot() override { return nullptr; }
   void setToolCursor(const QCursor &cursor) override { setCursor(cursor); }
   QPoint mapToGlobal(const QPoint &point) const override { return QWidget::mapToGlobal(point); }
   QTransform getViewMatrix() const override { return QTransform(); }
