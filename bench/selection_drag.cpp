@@ -88,7 +88,10 @@ int main(int argc, char **argv)
   window.widget = &area;
   tapp->setMainWindow(&window);
   QApplication::setActiveWindow(&area);
-  app.processEvents();
+  QElapsedTimer waited;
+  waited.start();
+  while (!tapp->isMainWindowActive() && waited.elapsed() < 5000)
+    app.processEvents(QEventLoop::AllEvents, 50);
   tapp->getToolHandle()->setTool(QStringLiteral("Selection"));
   auto *tool = static_cast<SelectionTool *>(tapp->getToolHandle()->getTool(QStringLiteral("Selection")));
 
@@ -98,12 +101,14 @@ int main(int argc, char **argv)
   mouse(&area, QEvent::MouseButtonPress, a, Qt::LeftButton);
   mouse(&area, QEvent::MouseMove, b, Qt::LeftButton);
   mouse(&area, QEvent::MouseButtonRelease, b, Qt::NoButton);
-  QPointF point = (a + b) / 2;
+  // Pressed inside, away from the centre handle in the middle.
+  QPointF point = a + (b - a) / 4;
   mouse(&area, QEvent::MouseMove, point, Qt::NoButton);
   mouse(&area, QEvent::MouseButtonPress, point, Qt::LeftButton);
   app.processEvents();
   if (!tool->getSelection()->isFloating() || tool->getSelection()->getFloatingPixmap().size() != selected.size()) {
-    std::fprintf(stderr, "the selection does not float\n");
+    std::fprintf(stderr, "the selection does not float (active %d, selected %d x %d)\n", tapp->isMainWindowActive(),
+                 tool->getSelection()->getBoundingRect().width(), tool->getSelection()->getBoundingRect().height());
     return 1;
   }
 

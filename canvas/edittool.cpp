@@ -1,6 +1,5 @@
 #include "edittool.h"
 
-#include "itemtool.h"
 #include "layer.h"
 #include "panel.h"
 #include "panelhandle.h"
@@ -237,7 +236,7 @@ public:
     m_before.restore(m_layer.getPointer());
     if (std::fabs(m_offset.x()) <= 1e-12 && std::fabs(m_offset.y()) <= 1e-12)
       return;
-    ItemTool::pushUndo(
+    BasicTool::pushStep(
         new UndoMoveLayer(m_layer.getPointer(), m_sketch.getPointer(), m_offset, m_which, m_both));
   }
 
@@ -279,7 +278,7 @@ public:
 
   void releaseAt(const QPointF &, const ToolMouseEvent &) override
   {
-    ItemTool::pushUndo(new UndoModifyLayer(m_layer.getPointer(), m_sketch.getPointer(), m_before, m_which, m_both));
+    BasicTool::pushStep(new UndoModifyLayer(m_layer.getPointer(), m_sketch.getPointer(), m_before, m_which, m_both));
   }
 
 private:
@@ -318,7 +317,7 @@ public:
 
   void releaseAt(const QPointF &, const ToolMouseEvent &) override
   {
-    ItemTool::pushUndo(new UndoModifyLayer(m_layer.getPointer(), m_sketch.getPointer(), m_before, m_which, m_both));
+    BasicTool::pushStep(new UndoModifyLayer(m_layer.getPointer(), m_sketch.getPointer(), m_before, m_which, m_both));
   }
 
 private:
@@ -348,7 +347,7 @@ public:
   {
     m_layer->curveControlPoint = m_savedControlPoint;
     m_layer->hasLinearPath = m_savedLinear;
-    ItemTool::pushUndo(new UndoMoveCurveLayer(m_layer.getPointer(), m_sketch.getPointer(), m_point));
+    BasicTool::pushStep(new UndoMoveCurveLayer(m_layer.getPointer(), m_sketch.getPointer(), m_point));
   }
 
 private:
@@ -481,9 +480,8 @@ void EditTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
   Layer *layer = sketch->getCurrentLayer();
   if (!layer || layer->hidden || layer->locked || layer->isBackground)
     return;
-  if (this->layer() != layer)
-    enterViewer();
-  setLayer(sketch, layer);
+  // The frame is taken afresh: the layer may have been cropped or changed since the pointer came in.
+  enterViewer();
   selectEditedLayer(sketch, layer);
   switch (handleAt(point)) {
   case EditMoveHandle:

@@ -1,6 +1,5 @@
 #include "selectiontool.h"
 
-#include "itemtool.h"
 #include "layer.h"
 #include "panel.h"
 #include "sketch.h"
@@ -498,9 +497,9 @@ void SelectionTool::releaseAt(const QPointF &point, const ToolMouseEvent &event)
     return;
   }
   if (m_selection.isFloating() && m_hoveredHandle != NoTransformHandle && m_hoveredHandle != CentreTransformHandle)
-    ItemTool::pushUndo(undoTransformation(&m_selection, m_pressTransform, m_selection.getTransform()));
+    BasicTool::pushStep(undoTransformation(&m_selection, m_pressTransform, m_selection.getTransform()));
   else if (m_hoveredHandle == CentreTransformHandle && !m_selection.isEmpty())
-    ItemTool::pushUndo(undoSetSelectionCenter(&m_selection, m_pressCenter, m_selection.getCentre()));
+    BasicTool::pushStep(undoSetSelectionCenter(&m_selection, m_pressCenter, m_selection.getCentre()));
 }
 
 void SelectionTool::doubleClickAt(const QPointF &point, const ToolMouseEvent &event)
@@ -629,7 +628,7 @@ void SelectionTool::pasteFloatingPixmap(Sketch *sketch, const QImage &pixmap, co
   m_sketch = sketch;
   m_layer = sketch->getCurrentLayer();
   m_selection.makeCurrent();
-  ItemTool::pushUndo(new UndoSetFloatingSelection(&m_selection, sketch, pixmap, position));
+  BasicTool::pushStep(new UndoSetFloatingSelection(&m_selection, sketch, pixmap, position));
 }
 
 void SelectionTool::doConfirmSelection()

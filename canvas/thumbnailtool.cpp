@@ -1,6 +1,5 @@
 #include "thumbnailtool.h"
 
-#include "itemtool.h"
 #include "sketch.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -139,7 +138,7 @@ public:
     if (m_thumb->getRect().left() == m_before.rect.left() && m_thumb->getFrame() == m_before.frame)
       return;
     m_thumb->updateImage();
-    ItemTool::pushUndo(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Move Thumbnail")));
+    BasicTool::pushStep(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Move Thumbnail")));
   }
 
 private:
@@ -171,7 +170,7 @@ public:
     if (m_thumb->getHeight() == m_height)
       return;
     m_thumb->updateImage();
-    ItemTool::pushUndo(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Scale Thumbnail")));
+    BasicTool::pushStep(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Scale Thumbnail")));
   }
 
 private:
@@ -303,7 +302,7 @@ void ThumbnailTool::releaseAt(const QPointF &point, const ToolMouseEvent &event)
   thumb->setRect(QRect(m_pressPoint, m_currentPoint));
   const int index = sketch->getObjectCount();
   thumb->updateImage();
-  ItemTool::pushUndo(new UndoCreateThumb(thumb, index, page));
+  BasicTool::pushStep(new UndoCreateThumb(thumb, index, page));
   selectObject(index);
   m_thumb = TSmartPointerT<XSheetThumb>(thumb);
 }

@@ -7,6 +7,7 @@
 #include "panelcommands.h"
 #include "panelhandle.h"
 #include "selectiontool.h"
+#include "sketcharea.h"
 #include "sketch.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
@@ -35,6 +36,8 @@ private slots:
   void floatingSelectionIsConfirmedBeforeSave();
   void floatingSelectionIsConfirmedBeforeTheSaveQuestion();
   void editMenuCopiesAndPastesTheCurrentSelection();
+  void selectionToolDragInTheWindowIsSavedConfirmed();
+  void editToolDragInTheWindowIsOneStep();
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
@@ -42,6 +45,10 @@ private:
   QAction *action(const QString &text) const;
   // A red square at (10, 10) on the background, lifted and moved 30 units right, not yet confirmed.
   void floatRedSquare();
+  // The canvas the window shows the current panel in.
+  SketchArea *shownCanvas() const;
+  // A press at a sketch point of the canvas, a move to another and the release there.
+  static void dragOnCanvas(SketchArea *area, const QPointF &from, const QPointF &to);
 
   MainWindow *m_window = nullptr;
   QTemporaryDir *m_folder = nullptr;
@@ -159,6 +166,81 @@ void TestEditCommands::editMenuCopiesAndPastesTheCurrentSelection()
   QCOMPARE(other.count(), 0);
   action(QStringLiteral("&Paste"))->trigger();
   QCOMPARE(sketch->getLayerCount(), 3);
+}
+
+SketchArea *TestEditCommands::shownCanvas() const
+{
+  for (SketchArea *area : m_window->findChildren<SketchArea *>())
+    if (area->isVisible() && area->getSketch() == handle()->getStoryBoard()->getPanel(0)->getSketch())
+      return area;
+  return nullptr;
+}
+
+void TestEditCommands::dragOnCanvas(SketchArea *area, const QPointF &from, const QPointF &to)
+{
+  const QPointF a = area->getViewMatrix().map(from);
+  const QPointF b = area->getViewMatrix().map(to);
+  auto send = [area](QEvent::Type type, const QPointF &at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, area->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(area, &event);
+  };
+  send(QEvent::MouseMove, a, Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+}
+
+void TestEditCommands::selectionToolDragInTheWindowIsSavedConfirmed()
+{
+  QImage pixels = background()->getImage();
+  QPainter(&pixels).fillRect(QRect(10, 10, 8, 8), Qt::red);
+  background()->setRaster(pixels);
+  action(QStringLiteral("Selection (S)"))->trigger();
+  SketchArea *area = shownCanvas();
+  QVERIFY(area);
+  // Points in the middle of pixels: the outline from (2, 2) to (37, 37) around the square, then a move of 30 to
+  // the right, pressed away from the handles.
+  dragOnCanvas(area, QPointF(2.5, 2.5), QPointF(37.5, 37.5));
+  dragOnCanvas(area, QPointF(12.5, 12.5), QPointF(42.5, 12.5));
+  auto *tool = dynamic_cast<SelectionTool *>(TApp::instance()->getToolHandle()->getTool(QStringLiteral("Selection")));
+  QVERIFY(tool->getSelection()->isFloating());
+  QCOMPARE(m_window->getUndoStack()->undoText(), QStringLiteral("Transform"));
+
+  const QString file = m_folder->filePath(QStringLiteral("moved.qsb"));
+  MainWindow::setFileDialogHook([file](bool, const QString &, const QString &, const QString &) { return file; });
+  QVERIFY(m_window->doSaveAs());
+  QVERIFY(tool->getSelection()->isEmpty());
+  QVERIFY(m_window->loadFile(file));
+  const QImage saved = background()->getImage();
+  QCOMPARE(saved.pixelColor(42, 12), QColor(Qt::red));
+  QCOMPARE(saved.pixelColor(12, 12), QColor(Qt::white));
+}
+
+void TestEditCommands::editToolDragInTheWindowIsOneStep()
+{
+  Sketch *sketch = handle()->getStoryBoard()->getPanel(0)->getSketch();
+  QImage pixels(80, 60, QImage::Format_ARGB32_Premultiplied);
+  pixels.fill(Qt::transparent);
+  QPainter(&pixels).fillRect(QRect(20, 20, 20, 20), Qt::blue);
+  auto *layer = new Layer(pixels, Placement(), false);
+  sketch->addLayer(layer);
+  sketch->setCurrentLayerIndex(1);
+  action(QStringLiteral("Edit (D)"))->trigger();
+  SketchArea *area = shownCanvas();
+  QVERIFY(area);
+  const Placement before = layer->startPlacement;
+  const int steps = m_window->getUndoStack()->count();
+  dragOnCanvas(area, QPointF(30.5, 30.5), QPointF(40.5, 35.5));
+  QCOMPARE(m_window->getUndoStack()->count(), steps + 1);
+  QCOMPARE(m_window->getUndoStack()->undoText(), QStringLiteral("Edit Layer"));
+  // A still layer moves as a whole: both placements, by the move the pointer made on the screen.
+  QVERIFY(qAbs(layer->startPlacement.posX - before.posX - 10) < 0.5);
+  QVERIFY(qAbs(layer->endPlacement.posY - before.posY - 5) < 0.5);
+  QCOMPARE(layer->endPlacement.posX, layer->startPlacement.posX);
+  QVERIFY(handle()->isModified());
+  m_window->getUndoStack()->undo();
+  QCOMPARE(layer->startPlacement.posX, before.posX);
+  QCOMPARE(layer->endPlacement.posY, before.posY);
 }
 
 QTEST_MAIN(TestEditCommands)
