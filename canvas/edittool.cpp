@@ -384,22 +384,21 @@ void EditTool::setLayer(Sketch *sketch, Layer *layer)
 bool EditTool::showsCurrentPanel() const
 {
   Sketch *sketch = currentPanelSketch();
-  return m_viewer && sketch && m_viewer->getSketch() == sketch;
+  return getViewer() && sketch && getViewer()->getSketch() == sketch;
 }
 
 QSizeF EditTool::handleSize() const
 {
   const Layer *edited = layer();
-  if (!m_viewer || !edited)
+  if (!getViewer() || !edited)
     return QSizeF(handlePixels, handlePixels);
-  const QSizeF lengths = axisLengths(edited->getCurrentMatrix() * m_viewer->getViewMatrix());
+  const QSizeF lengths = axisLengths(edited->getCurrentMatrix() * getViewer()->getViewMatrix());
   return QSizeF(handlePixels / lengths.width(), handlePixels / lengths.height());
 }
 
 void EditTool::enterViewer()
 {
-  m_viewer = getViewer();
-  Sketch *sketch = m_viewer ? m_viewer->getSketch() : nullptr;
+  Sketch *sketch = getViewer() ? getViewer()->getSketch() : nullptr;
   if (!sketch)
     return;
   setLayer(sketch, sketch->getCurrentLayer());
@@ -413,22 +412,19 @@ void EditTool::enterViewer()
 void EditTool::deactivateTool()
 {
   setLayer(nullptr, nullptr);
-  if (m_viewer)
-    m_viewer->invalidate();
-  m_viewer = nullptr;
+  invalidate();
 }
 
 void EditTool::refreshCursor()
 {
-  m_viewer = getViewer();
-  if (m_viewer)
-    m_viewer->setToolCursor(ToolCursor::getCursor(cursorId()));
+  if (TTool::Viewer *viewer = getViewer())
+    viewer->setToolCursor(ToolCursor::getCursor(cursorId()));
 }
 
 int EditTool::handleAt(const QPointF &point) const
 {
   const Layer *edited = layer();
-  if (!m_viewer || !edited)
+  if (!getViewer() || !edited)
     return NoEditHandle;
   const QSizeF h = handleSize();
   const double hx = h.width();
@@ -471,12 +467,9 @@ int EditTool::handleAt(const QPointF &point) const
 
 void EditTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
 {
-  // The press comes from the canvas it happens in.
-  if (getViewer())
-    m_viewer = getViewer();
   if (!showsCurrentPanel())
     return;
-  Sketch *sketch = m_viewer->getSketch();
+  Sketch *sketch = getViewer()->getSketch();
   Layer *layer = sketch->getCurrentLayer();
   if (!layer || layer->hidden || layer->locked || layer->isBackground)
     return;
@@ -504,7 +497,7 @@ void EditTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
     return;
   }
   m_dragTool->pressAt(point, event);
-  m_viewer->invalidate();
+  getViewer()->invalidate();
 }
 
 void EditTool::dragTo(const QPointF &point, const ToolMouseEvent &event)
@@ -512,7 +505,7 @@ void EditTool::dragTo(const QPointF &point, const ToolMouseEvent &event)
   if (!m_dragTool || !showsCurrentPanel())
     return;
   m_dragTool->dragTo(point, event);
-  m_viewer->invalidate();
+  getViewer()->invalidate();
 }
 
 void EditTool::releaseAt(const QPointF &point, const ToolMouseEvent &event)
@@ -532,14 +525,13 @@ void EditTool::hoverAt(const QPointF &point, const ToolMouseEvent &event)
   if (handle == m_hoveredHandle)
     return;
   m_hoveredHandle = handle;
-  if (m_viewer)
-    m_viewer->invalidate();
+  invalidate();
 }
 
 void EditTool::drawOverlay(QPainter *painter)
 {
   const Layer *edited = layer();
-  if (!m_viewer || !edited || edited->isBackground || !showsCurrentPanel() || !(m_bboxRect.width() > 0) ||
+  if (!getViewer() || !edited || edited->isBackground || !showsCurrentPanel() || !(m_bboxRect.width() > 0) ||
       !(m_bboxRect.height() > 0))
     return;
   const QSizeF h = handleSize();

@@ -69,7 +69,6 @@ private:
   // The size of a 6-pixel handle square in the layer's units, for the layer's matrix in the viewer.
   QSizeF handleSize() const;
 
-  TTool::Viewer *m_viewer = nullptr;
   // The edited layer, read through layer(): null once its sketch has gone or no longer holds it, so that the tool
   // neither keeps a document's layer alive nor uses one that was freed.
   Layer *m_layer = nullptr;
