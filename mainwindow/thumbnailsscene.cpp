@@ -638,7 +638,11 @@ void ThumbnailsScene::preloadBGImages()
     preloadWatcher.cancel();
   preloadList.clear();
   const QRect area = layout == RowThumbnailLayout ? view->viewport()->geometry() : view->geometry();
-  const QList<QGraphicsItem *> shown = view->items(area, Qt::IntersectsItemShape);
+  // Asked of the scene with a rectangle and bounding rectangles (the outlines stand inside them): the view's own
+  // query intersects every item's path with a polygon, which costs more than a scroll step's paint.
+  const QRectF sceneArea = view->mapToScene(area).boundingRect();
+  const QList<QGraphicsItem *> shown =
+      QGraphicsScene::items(sceneArea, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
   QList<RenderJob> jobs;
   for (auto it = shown.crbegin(); it != shown.crend(); ++it) {
     if ((*it)->type() != PanelItem::Type)
