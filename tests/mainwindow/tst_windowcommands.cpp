@@ -50,6 +50,7 @@ private slots:
   void menuCommands_data();
   void menuCommands();
   void splitAtCaptionSelection();
+  void removeCaptionKeepsTheLastColumn();
   void stepping_data();
   void stepping();
   void fullScreenReturnsToPreviousLayout_data();
@@ -255,6 +256,27 @@ void TestWindowCommands::splitAtCaptionSelection()
     QCOMPARE(first.toPlainText(), text.left(cut));
     QCOMPARE(second.toPlainText(), text.mid(cut));
   });
+}
+
+void TestWindowCommands::removeCaptionKeepsTheLastColumn()
+{
+  openPanels({2});
+  StoryBoard *board = w().storyBoard();
+  QAction *remove = w().action(tr("&Remove Caption"));
+  while (board->getCaptionTitleCount() > 1) {
+    const int count = board->getCaptionTitleCount();
+    w().window->setCurrentCaptionIndex(0);
+    QCOMPARE(w().window->getCaptionContextMenu()->actions().contains(remove), true);
+    remove->trigger();
+    QCOMPARE(board->getCaptionTitleCount(), count - 1);
+  }
+  // The only column stays, with every panel's caption in it.
+  w().handle()->setModified(false);
+  w().window->setCurrentCaptionIndex(0);
+  VERIFY_NO_CHANGE(stack(), *board, [&] { remove->trigger(); });
+  QCOMPARE(board->getCaptionTitleCount(), 1);
+  QVERIFY(w().panel(1)->getCaption(0));
+  QVERIFY(!w().handle()->isModified());
 }
 
 void TestWindowCommands::stepping_data()
