@@ -103,9 +103,9 @@ QString MainWindow::strippedName(const QString &fullFileName)
   return QFileInfo(fullFileName).fileName();
 }
 
-QString MainWindow::askFileName(bool save, const QString &caption, const QString &filter)
+QString MainWindow::askFileName(bool save, const QString &caption, const QString &filter, const QString &startFolder)
 {
-  const QString folder = application->getStoryBoardPath();
+  const QString folder = startFolder.isEmpty() ? application->getStoryBoardPath() : startFolder;
   // The default "stories" folder does not exist on a first run; without it the dialog would open on its parent
   // with "stories" typed in as the file name.
   QDir().mkpath(folder);

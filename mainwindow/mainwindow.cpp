@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "aboutpopup.h"
+#include "audiostrip.h"
 #include "camerapopup.h"
 #include "colorchooser.h"
 #include "exportanimaticpopup.h"
@@ -101,6 +102,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   application->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
 
   application->setTimeLine(new TimeLine);
+  application->getTimeLine()->setAudioStripMaker(AudioStrip::make);
   application->setTimeLineHeader(new TimeLineHeader);
 
   thumbnailsScene = new ThumbnailsScene(this);
@@ -432,6 +434,7 @@ void MainWindow::createActions()
   moveTrackUpAct = createAction(tr("Move Track Up"));
   moveTrackDownAct = createAction(tr("Move Track Down"));
   splitClipAct = createAction(tr("Split Clip"));
+  connectAudioActions();
   dissolveAct = createAction(tr("Dissolve"));
   wipeLeftAct = createAction(tr("Wipe Left"));
   wipeRightAct = createAction(tr("Wipe Right"));

@@ -16,6 +16,7 @@ class Panel;
 }
 
 class AboutPopup;
+class AudioStrip;
 class CameraPopup;
 class DockNote;
 class ColorChooser;
@@ -136,6 +137,15 @@ public:
   void setCaptionSplitPoint(CaptionSplitPoint splitPoint) { captionSplitPoint = std::move(splitPoint); }
 
 public slots:
+  // The Audio menu: the track commands work on the current audio track of the timeline layouts.
+  void onImportSound();
+  void onAddTrack();
+  void onRemoveTrack();
+  void onClearTrack();
+  void onMoveTrackUp();
+  void onMoveTrackDown();
+  void onSplitSequence();
+
   void doNewStoryBoard();
   void doLoad();
   bool doSave();
@@ -213,7 +223,11 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
-  QString askFileName(bool save, const QString &caption, const QString &filter);
+  // The folder is the storyboard folder unless one is given.
+  QString askFileName(bool save, const QString &caption, const QString &filter, const QString &folder = QString());
+  // The current audio track, only in the two timeline layouts; null otherwise.
+  AudioStrip *getCurrentAudioStrip() const;
+  void connectAudioActions();
   void clearCurrentFile();
   QList<QAction *> actionsOffInFullScreen() const;
 

@@ -86,6 +86,7 @@ void TimeLineViewFrame::resetPanels()
   if (!timeLine)
     return;
   timeLine->removeAllAudioStrips();
+  timeLine->clearSoundCache();
   timeLine->refresh(false);
   timeLine->clearThumbnails();
   timeLine->setCurrentFrame(0, false);

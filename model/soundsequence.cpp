@@ -2,7 +2,111 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+#include <cmath>
+
+namespace
+{
+std::atomic<int> clipFrameRate{0};
+}
+
+int SoundSequence::getFrameRate()
+{
+  return clipFrameRate.load(std::memory_order_relaxed);
+}
+
+void SoundSequence::setFrameRate(int fps)
+{
+  clipFrameRate.store(fps, std::memory_order_relaxed);
+}
+
+bool SoundSequence::loadSound(const QString &path, QString *error, bool *tooLarge)
+{
+  TSoundTrackP loaded;
+  if (!TSoundTrackReader::load(TFilePath(path), loaded, error, tooLarge))
+    return false;
+  track = loaded;
+  durationSeconds = track->getDuration();
+  filePath = path;
+  return true;
+}
+
+void SoundSequence::computeWaveform()
+{
+  if (!track) {
+    samplesPerFrame = 0;
+    soundFrameCount = 0;
+    return;
+  }
+  // No frame rate, or a sound slower than the frame rate, leaves no samples per frame: nothing to divide by.
+  const int fps = getFrameRate();
+  samplesPerFrame = fps > 0 ? track->getSampleRate() / fps : 0;
+  samplesPerStep = samplesPerFrame / 10;
+  const qint64 count = track->getSampleCount();
+  if (count == 0)
+    return;
+  soundFrameCount = samplesPerFrame > 0 ? int(count / samplesPerFrame + (count % samplesPerFrame ? 1 : 0)) : 0;
+  double min = 0, max = 0;
+  track->getMinMaxValue(0, count - 1, 0, min, max);
+  maxLevel = std::max(std::abs(min), std::abs(max));
+  if (maxLevel > 0)
+    waveformScale = 12.0 / maxLevel;
+}
+
+double SoundSequence::getWaveformRange(int step, double out[2]) const
+{
+  if (maxLevel <= 0 || !track)
+    return 0.0;
+  double min = 0, max = 0;
+  track->getMinMaxValue(qint64(step) * samplesPerStep, qint64(samplesPerStep) * (step + 1) - 1, 0, min, max);
+  out[0] = min * waveformScale;
+  out[1] = max * waveformScale;
+  return out[0];
+}
+
 QString SoundSequence::getFileName() const
 {
   return QFileInfo(filePath).fileName();
+}
+
+int SoundSequence::getLength() const
+{
+  const int fps = getFrameRate();
+  return fps > 0 ? int(fps * durationSeconds) : int(durationSeconds);
+}
+
+void SoundSequence::setStartOffset(int s)
+{
+  if (s >= 0 && s <= getLength() - endOffset - 1)
+    startOffset = s;
+}
+
+void SoundSequence::setEndOffset(int e)
+{
+  if (e >= 0 && getLength() - e >= startOffset + 1)
+    endOffset = e;
+}
+
+void SoundSequence::setOffsets(int s, int e)
+{
+  const int length = getLength();
+  if (s < 0 || s > length - e - 1)
+    return;
+  startOffset = s;
+  if (e >= 0 && length - e >= s + 1)
+    endOffset = e;
+}
+
+SoundSequence *SoundSequence::clone() const
+{
+  auto *copy = new SoundSequence(0, 0);
+  copy->track = track;
+  copy->startFrame = startFrame;
+  copy->durationSeconds = durationSeconds;
+  copy->filePath = filePath;
+  copy->samplesPerFrame = samplesPerFrame;
+  copy->soundFrameCount = soundFrameCount;
+  copy->setStartOffset(startOffset);
+  copy->setEndOffset(endOffset);
+  return copy;
 }

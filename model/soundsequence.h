@@ -1,29 +1,78 @@
 #pragma once
 
 #include "tsmartobject.h"
+#include "tsound.h"
 
 #include <QString>
 
-// One sound clip on an audio track: the sound file, the storyboard frame at which the sound's first frame
-// lies, and the frames trimmed off its start and its end. Loading and drawing the sound come with the timeline.
+// One sound clip on an audio track: a loaded sound shared with the clip's copies, the storyboard frame at which
+// the sound's first frame lies, the frames trimmed off its start and its end, and the statistics its waveform
+// is drawn from. The clip is heard from its visible start (start frame + start trim) up to, not including, its
+// visible end (start frame + length - end trim); at least one frame of it always remains.
 class SoundSequence : public TSmartObject
 {
 public:
   SoundSequence(int startOffset, int endOffset) : startOffset(startOffset), endOffset(endOffset) {}
 
+  // The frame rate that clip lengths are measured in: the timeline's, which sets it; 0 while there is no
+  // timeline, when a length counts whole seconds.
+  static int getFrameRate();
+  static void setFrameRate(int fps);
+
+  // Reads the sound file. False, with the clip unchanged, when it cannot be read; error then says why and
+  // tooLarge tells a sound too large to hold from a damaged file.
+  bool loadSound(const QString &path, QString *error = nullptr, bool *tooLarge = nullptr);
+  // The waveform statistics for the current frame rate; called after loading, copying and splitting.
+  void computeWaveform();
+  // The lowest and highest level of the waveform step (a tenth of a frame), scaled so that the sound's peak is
+  // 12; returns out[0]. 0 and out unchanged while the statistics say the sound is silent.
+  double getWaveformRange(int step, double out[2]) const;
+
   QString getFilePath() const { return filePath; }
   void setFilePath(const QString &path) { filePath = path; }
   // The file-name part of the sound's path.
   QString getFileName() const;
+  TSoundTrackP getSoundTrack() const { return track; }
+  void setSoundTrack(const TSoundTrackP &sound) { track = sound; }
 
   int getStartFrame() const { return startFrame; }
   void setStartFrame(int frame) { startFrame = frame; }
   int getStartOffset() const { return startOffset; }
   int getEndOffset() const { return endOffset; }
+  // Trims outside their limits (negative, or leaving less than one frame) are ignored.
+  void setStartOffset(int s);
+  void setEndOffset(int e);
+  void setOffsets(int s, int e);
+
+  // The sound's length in frames, truncated.
+  int getLength() const;
+  int getVisibleStart() const { return startFrame + startOffset; }
+  int getVisibleEnd() const { return startFrame + getLength() - endOffset; }
+  // The distance of a frame from the visible start, and from the frame to the visible end.
+  int getSoundFrame(int frame) const { return frame - startFrame - startOffset; }
+  int getFramesToEnd(int frame) const { return startFrame + getLength() - endOffset - frame; }
+
+  int getSamplesPerFrame() const { return samplesPerFrame; }
+  int getSoundFrameCount() const { return soundFrameCount; }
+  int getSamplesPerStep() const { return samplesPerStep; }
+  double getMaxLevel() const { return maxLevel; }
+  double getWaveformScale() const { return waveformScale; }
+
+  // A new clip sharing the sound, with the start frame and the trims (within their limits); its waveform is
+  // empty until computeWaveform.
+  SoundSequence *clone() const;
 
   double durationSeconds = 0.0;
+
+private:
+  TSoundTrackP track;
+  int samplesPerFrame = 0;
+  int soundFrameCount = 0;
   QString filePath;
   int startOffset = 0;
   int endOffset = 0;
   int startFrame = 0;
+  double maxLevel = 0.0;
+  int samplesPerStep = 0;
+  double waveformScale = 0.0;
 };

@@ -6,6 +6,7 @@
 #include "panelstrip.h"
 #include "sketch.h"
 #include "soundsequence.h"
+#include "soundselection.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -75,6 +76,8 @@ TimeLine::TimeLine(QWidget *parent) : QAbstractScrollArea(parent)
   horizontalScrollBar()->setSingleStep(10);
   updateStripsHeight();
 
+  soundSelection = new SoundSelection(this);
+  SoundSequence::setFrameRate(fps);
   AudioTrackStore::setInstance(this);
 }
 
@@ -82,9 +85,19 @@ TimeLine::~TimeLine()
 {
   if (AudioTrackStore::instance() == this)
     AudioTrackStore::setInstance(nullptr);
+  // Audio strips are counted model objects: undo steps and clipboard copies may outlive the timeline with
+  // them, so their widgets must not go with the content widget. The last reference deletes each.
+  for (AudioStrip *strip : contentWidget->findChildren<AudioStrip *>(Qt::FindDirectChildrenOnly)) {
+    strip->hide();
+    strip->setParent(nullptr);
+  }
   for (TimeLineStrip *strip : std::as_const(strips))
     dropStrip(strip);
   strips.clear();
+  clearSoundCache();
+  if (soundSelection->isCurrent())
+    TApp::instance()->getPanelSelection()->makeCurrent();
+  delete soundSelection;
   if (thumbnailWatcher.isRunning()) {
     thumbnailWatcher.cancel();
     thumbnailWatcher.waitForFinished();
@@ -409,8 +422,16 @@ void TimeLine::onTimeCodeChanged()
 
 void TimeLine::onFPSChanged()
 {
-  if (StoryBoard *storyBoard = currentStoryBoard())
-    fps = storyBoard->getFps();
+  StoryBoard *storyBoard = currentStoryBoard();
+  if (!storyBoard)
+    return;
+  fps = storyBoard->getFps();
+  // Clip lengths and waveforms are measured in frames of this rate.
+  SoundSequence::setFrameRate(fps);
+  for (int t = 0; t < countStrips(AudioStripKind); ++t)
+    if (auto *strip = qobject_cast<AudioStrip *>(getAudioStrip(t)))
+      for (int i = 0; i < strip->getSoundSequenceCount(); ++i)
+        strip->getSequence(i)->computeWaveform();
 }
 
 // --- thumbnails ---

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "audiostrip.h"
 #include "audiotrackstore.h"
 #include "timelinestrip.h"
+#include "tsound.h"
 
 #include <QAbstractScrollArea>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QList>
+#include <QMap>
+#include <QPointer>
 
 #include <functional>
 
@@ -19,6 +23,8 @@ class TimeLineRulerHeader;
 class TimeLineStrip;
 class Transition;
 class TransitionSelection;
+class SoundSelection;
+struct SoundMixSnapshot;
 class AnimationStrip;
 
 namespace Halvern
@@ -73,6 +79,7 @@ public:
   CameraStrip *getCameraStrip() const { return cameraStrip; }
   QWidget *getContentWidget() const { return contentWidget; }
   TransitionSelection *getTransitionSelection() const { return transitionSelection; }
+  SoundSelection *getSoundSelection() const { return soundSelection; }
 
   // Stores the scale without relayout (the storyboard file sets it); announces a changed value.
   void setScaleFactor(double factor) override;
@@ -138,6 +145,36 @@ public:
   void showToolTip(const QPoint &point, const QString &text);
   void setAutoScroll(int step);
   void autoScrollAt(const QPoint &point);
+
+  // The clips carried by a drag of sound clips, with the track the drag started on and the track and frame
+  // shift it would drop them at.
+  void addDraggedClip(AudioStrip *strip, SoundSequence *clip);
+  const SoundClipList &getDraggedClips() const { return draggedClips; }
+  // The dragged clips by visible start, the latest first or the earliest first.
+  SoundClipList getSortedDraggedClips(bool latestFirst) const;
+  void clearDraggedClips();
+  AudioStrip *getDragSourceTrack() const;
+  void setDragSourceTrack(AudioStrip *strip);
+  void setDropTargetTrack(AudioStrip *strip);
+  // The audio index of the drop target minus that of the drag's source track.
+  int getDropTrackOffset() const;
+  int getDropFrameOffset() const { return dropFrameOffset; }
+  void setDropFrameOffset(int frames) { dropFrameOffset = frames; }
+
+  // Loaded sound files by path, shared by every clip of the file. Used on the GUI thread only.
+  bool hasCachedSound(const QString &path) const;
+  TSoundTrackP getCachedSound(const QString &path) const;
+  void cacheSound(const QString &path, const TSoundTrackP &track);
+  void clearSoundCache();
+  // Whether a clip of some audio track uses a sound file of that file name.
+  bool isSoundFileUsed(const QString &fileName) const;
+
+  // What the mix reads of the audio tracks, taken on the GUI thread, for mixing on any thread.
+  SoundMixSnapshot getSoundSnapshot() const;
+  // The sound of the frames from .. to (excluded) of every audio track; null without a storyboard, tracks or
+  // clips. It stops the tracks' previews (posted to their thread when called from another one); its caller keeps
+  // the tracks from being edited while it runs.
+  TSoundTrackP mixAudio(int from, int to);
 
   // AudioTrackStore: the storyboard file reads and writes the audio strips and the scale through these.
   int getAudioTrackCount() const override { return countStrips(AudioStripKind); }
@@ -222,4 +259,10 @@ private:
   int currentStripIndex = -1;
   int stripsHeight = 0;
   AudioStripMaker audioStripMaker;
+  SoundSelection *soundSelection = nullptr;
+  SoundClipList draggedClips;
+  QPointer<AudioStrip> dragSourceTrack;
+  QPointer<AudioStrip> dropTargetTrack;
+  int dropFrameOffset = 0;
+  QMap<QString, TSoundTrackP> soundCache;
 };

@@ -18,8 +18,9 @@ public:
   virtual double getVolume() const = 0;
   virtual int getSoundSequenceCount() const = 0;
   virtual SoundSequence *getSoundSequence(int index) const = 0;
-  // Loads a sound and places it as a clip; reports a sound that cannot be loaded and then drops the clip.
-  virtual void loadSound(int startFrame, const QString &path, int startOffset, int endOffset) = 0;
+  // Loads a sound and places it as a clip; reports a sound that cannot be loaded and then drops the clip
+  // (returns null).
+  virtual SoundSequence *loadSound(int startFrame, const QString &path, int startOffset, int endOffset) = 0;
 };
 
 // The timeline's audio tracks, installed by the timeline with setInstance(); without one (no timeline, tests

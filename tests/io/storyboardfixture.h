@@ -52,17 +52,18 @@ public:
   double getVolume() const override { return volume; }
   int getSoundSequenceCount() const override { return clips.size(); }
   SoundSequence *getSoundSequence(int index) const override { return clips.value(index); }
-  void loadSound(int startFrame, const QString &path, int startOffset, int endOffset) override
+  SoundSequence *loadSound(int startFrame, const QString &path, int startOffset, int endOffset) override
   {
-    addClip(startFrame, path, startOffset, endOffset);
+    return addClip(startFrame, path, startOffset, endOffset);
   }
-  void addClip(int startFrame, const QString &path, int startOffset, int endOffset)
+  SoundSequence *addClip(int startFrame, const QString &path, int startOffset, int endOffset)
   {
     auto *clip = new SoundSequence(startOffset, endOffset);
     clip->setStartFrame(startFrame);
     clip->setFilePath(path);
     clip->addRef();
     clips.append(clip);
+    return clip;
   }
 
   QString name;

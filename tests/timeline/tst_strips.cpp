@@ -58,7 +58,7 @@ public:
   double getVolume() const override { return volume; }
   int getSoundSequenceCount() const override { return clips.size(); }
   SoundSequence *getSoundSequence(int index) const override { return clips.value(index); }
-  void loadSound(int startFrame, const QString &path, int startOffset, int endOffset) override
+  SoundSequence *loadSound(int startFrame, const QString &path, int startOffset, int endOffset) override
   {
     auto *clip = new SoundSequence(startOffset, endOffset);
     clip->setFilePath(path);
@@ -66,6 +66,7 @@ public:
     clip->durationSeconds = 2.0;
     clip->addRef();
     clips.append(clip);
+    return clip;
   }
 
   bool enabled = true;

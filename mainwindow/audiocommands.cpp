@@ -1,0 +1,96 @@
+// The Audio menu of the main window: importing sound files and the track and clip commands.
+#include "mainwindow.h"
+
+#include "audiostrip.h"
+#include "msgbox.h"
+#include "soundcommands.h"
+#include "tapp.h"
+#include "timeline.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+void MainWindow::connectAudioActions()
+{
+  connect(importClipAct, &QAction::triggered, this, &MainWindow::onImportSound);
+  connect(addTrackAct, &QAction::triggered, this, &MainWindow::onAddTrack);
+  connect(removeTrackAct, &QAction::triggered, this, &MainWindow::onRemoveTrack);
+  connect(clearTrackAct, &QAction::triggered, this, &MainWindow::onClearTrack);
+  connect(moveTrackUpAct, &QAction::triggered, this, &MainWindow::onMoveTrackUp);
+  connect(moveTrackDownAct, &QAction::triggered, this, &MainWindow::onMoveTrackDown);
+  connect(splitClipAct, &QAction::triggered, this, &MainWindow::onSplitSequence);
+}
+
+AudioStrip *MainWindow::getCurrentAudioStrip() const
+{
+  TimeLine *timeLine = application->getTimeLine();
+  if (!timeLine || (currentLayout != TimelineLayout && currentLayout != TimelineDrawLayout))
+    return nullptr;
+  return qobject_cast<AudioStrip *>(timeLine->getCurrentAudioStrip());
+}
+
+void MainWindow::onImportSound()
+{
+  AudioStrip *track = getCurrentAudioStrip();
+  if (!track)
+    return;
+  const QString path =
+      askFileName(false, tr("Import Sound"), tr("Audio (*.wav *.aiff)"), application->getImportSoundPath());
+  if (path.isEmpty())
+    return;
+  const QString fileName = QFileInfo(path).fileName();
+  if (application->getTimeLine()->isSoundFileUsed(fileName)) {
+    //: WARNING
+    const QString text = tr("It is not possible to import the audio file \"%1\"\nbecause it has been already "
+                            "imported before.\nIf you want to import it, rename it before.")
+                             .arg(fileName);
+    MsgBox(WARNING, text);
+    return;
+  }
+  application->importSoundPath = QFileInfo(path).absolutePath();
+  track->loadSound(application->getTimeLine()->getCurrentFrame(), path, 0, 0);
+}
+
+void MainWindow::onAddTrack()
+{
+  TimeLine *timeLine = application->getTimeLine();
+  if (!timeLine)
+    return;
+  addAudioTrack(timeLine->countStrips(AudioStripKind));
+  if ((currentLayout == TimelineLayout || currentLayout == TimelineDrawLayout) && timeLine->getCurrentStrip() >= 0)
+    timeLine->setCurrentStrip(timeLine->getCurrentStrip(), true);
+}
+
+void MainWindow::onRemoveTrack()
+{
+  if (AudioStrip *track = getCurrentAudioStrip())
+    removeAudioTrack(track);
+}
+
+void MainWindow::onClearTrack()
+{
+  if (AudioStrip *track = getCurrentAudioStrip())
+    track->clearTrack();
+}
+
+void MainWindow::onMoveTrackUp()
+{
+  if (AudioStrip *track = getCurrentAudioStrip())
+    moveAudioTrackUp(track);
+}
+
+void MainWindow::onMoveTrackDown()
+{
+  if (AudioStrip *track = getCurrentAudioStrip())
+    moveAudioTrackDown(track);
+}
+
+void MainWindow::onSplitSequence()
+{
+  AudioStrip *track = getCurrentAudioStrip();
+  if (!track)
+    return;
+  const int frame = application->getTimeLine()->getCurrentFrame();
+  if (SoundSequence *clip = track->sequenceAt(frame))
+    splitSound(track, clip, frame);
+}

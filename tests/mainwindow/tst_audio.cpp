@@ -1,0 +1,315 @@
+#include "audiostrip.h"
+#include "basictools.h"
+#include "mainwindow.h"
+#include "msgbox.h"
+#include "soundfixture.h"
+#include "soundselection.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "storyboardsettingspopup.h"
+#include "tapp.h"
+#include "timeline.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+// Sound through the real main window: the Audio menu's commands, the sound clipboard through the Edit actions,
+// and storyboard files with audio tracks opened and saved by the window (its own timeline, no stand-in).
+class TestAudio : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void fileKeepsTracksClipsAndScale();
+  void importRefusesAFileNameInUse();
+  void trackEditsMarkTheStoryboardModified_data();
+  void trackEditsMarkTheStoryboardModified();
+  void audioMenuAndEditActions();
+
+private:
+  StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
+  TimeLine *timeLine() const { return TApp::instance()->getTimeLine(); }
+  AudioStrip *track(int i) const { return qobject_cast<AudioStrip *>(timeLine()->getAudioStrip(i)); }
+  QUndoStack *stack() const { return m_window->getUndoStack(); }
+  bool newStoryBoard();
+  // Imports a file at a frame onto a track through the Audio menu.
+  void importAt(const QString &path, int trackIndex, int frame);
+  // The timeline's scale and every track with its clips, one line each.
+  QStringList audioSummary() const;
+
+  MainWindow *m_window = nullptr;
+  QTemporaryDir *m_folder = nullptr;
+  QStringList m_messages;
+  QString m_tone, m_voice;
+};
+
+void TestAudio::initTestCase()
+{
+  QStandardPaths::setTestModeEnabled(true);
+  QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
+  QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_audio"));
+  TApp::setToolFactory(installTools);
+  TApp::instance();
+  setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+    m_messages << request.text;
+    return 0;
+  });
+}
+
+void TestAudio::init()
+{
+  if (!SoundFixture::haveSox())
+    QSKIP("sox is not installed (scripts/setup.sh installs it)");
+  QSettings().clear();
+  m_messages.clear();
+  m_folder = new QTemporaryDir;
+  QDir().mkpath(m_folder->filePath(QStringLiteral("sounds")));
+  m_tone = SoundFixture::make(m_folder->filePath(QStringLiteral("sounds")), QStringLiteral("tone.wav"), 44100, 2, 16, 2.0);
+  m_voice = SoundFixture::make(m_folder->filePath(QStringLiteral("sounds")), QStringLiteral("voice.aiff"), 22050, 1, 8, 1.5);
+  QVERIFY(!m_tone.isEmpty() && !m_voice.isEmpty());
+  m_window = new MainWindow;
+  m_window->show();
+  QApplication::setActiveWindow(m_window);
+  QVERIFY(QTest::qWaitForWindowActive(m_window));
+  QVERIFY(newStoryBoard());
+  m_window->setTimelineLayout();
+  QVERIFY(timeLine()->isVisible());
+}
+
+void TestAudio::cleanup()
+{
+  handle()->setModified(false);
+  delete m_window;
+  m_window = nullptr;
+  handle()->setStoryBoard(nullptr);
+  MainWindow::setFileDialogHook(MainWindow::FileDialogHook());
+  delete m_folder;
+  m_folder = nullptr;
+}
+
+bool TestAudio::newStoryBoard()
+{
+  bool seen = false;
+  QTimer::singleShot(0, this, [&] {
+    auto *dialog = qobject_cast<StoryboardSettingsPopup *>(QApplication::activeModalWidget());
+    if (!dialog)
+      return;
+    seen = true;
+    dialog->findChild<QSpinBox *>(QStringLiteral("frameRateField"))->setValue(24);
+    dialog->findChild<QLineEdit *>(QStringLiteral("widthField"))->setText(QStringLiteral("160"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("heightField"))->setText(QStringLiteral("120"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+  });
+  QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
+  QApplication::setActiveWindow(m_window);
+  return QTest::qWaitForWindowActive(m_window) && seen;
+}
+
+void TestAudio::importAt(const QString &path, int trackIndex, int frame)
+{
+  timeLine()->setCurrentStrip(trackIndex, true);
+  timeLine()->setCurrentFrame(frame);
+  MainWindow::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
+  m_window->onImportSound();
+}
+
+QStringList TestAudio::audioSummary() const
+{
+  QStringList lines{QStringLiteral("scale %1").arg(timeLine()->getScale())};
+  for (int t = 0; t < timeLine()->countStrips(AudioStripKind); ++t) {
+    AudioStrip *strip = track(t);
+    lines << QStringLiteral("track \"%1\" shown %2 volume %3 enabled %4")
+                 .arg(strip->getName())
+                 .arg(strip->isVisible())
+                 .arg(strip->getVolume())
+                 .arg(strip->isEnabled());
+    for (int i = 0; i < strip->getSoundSequenceCount(); ++i) {
+      const SoundSequence *clip = strip->getSequence(i);
+      lines << QStringLiteral("  %1 at %2 trims %3 %4 length %5 sound %6")
+                   .arg(clip->getFileName())
+                   .arg(clip->getStartFrame())
+                   .arg(clip->getStartOffset())
+                   .arg(clip->getEndOffset())
+                   .arg(clip->getLength())
+                   .arg(clip->getSoundTrack() ? clip->getSoundTrack()->getSampleCount() : -1);
+    }
+  }
+  return lines;
+}
+
+void TestAudio::fileKeepsTracksClipsAndScale()
+{
+  m_window->onAddTrack();
+  m_window->onAddTrack();
+  QCOMPARE(timeLine()->countStrips(AudioStripKind), 2);
+  importAt(m_tone, 0, 0);
+  importAt(m_voice, 1, 10);
+  importAt(m_voice, 1, 30);  // refused: the name is in use
+  QCOMPARE(m_messages.size(), 1);
+  // The tone split at frame 20, its second half trimmed.
+  timeLine()->setCurrentStrip(0, true);
+  timeLine()->setCurrentFrame(20);
+  m_window->onSplitSequence();
+  track(0)->getSequence(1)->setEndOffset(4);
+  track(1)->renameTrack(QStringLiteral("Voices"));
+  track(1)->setVolume(0.5);
+  track(0)->setTrackEnabled(false);
+  timeLine()->setZoomFactor(5);
+  const QStringList before = audioSummary();
+  QCOMPARE(before.size(), 6);
+
+  const QString file = m_folder->filePath(QStringLiteral("doc.qsb"));
+  QVERIFY(m_window->saveFile(file));
+  QVERIFY(QFileInfo::exists(m_folder->filePath(QStringLiteral("doc/tone.wav"))));
+  QVERIFY(QFileInfo::exists(m_folder->filePath(QStringLiteral("doc/voice.aiff"))));
+  QVERIFY(m_window->loadFile(file));
+  QCOMPARE(audioSummary(), before);
+  QCOMPARE(track(1)->getSequence(0)->getFilePath(), m_folder->filePath(QStringLiteral("doc/voice.aiff")));
+  QVERIFY(!handle()->isModified());
+  QCOMPARE(stack()->count(), 0);
+
+  // Saved again over itself and under another name by the window, then opened: the same tracks.
+  QVERIFY(m_window->saveFile(file));
+  QVERIFY(m_window->loadFile(file));
+  QCOMPARE(audioSummary(), before);
+  const QString copy = m_folder->filePath(QStringLiteral("copy.qsb"));
+  QVERIFY(m_window->saveFile(copy));
+  QVERIFY(m_window->loadFile(copy));
+  QCOMPARE(audioSummary(), before);
+  QCOMPARE(m_messages.size(), 1);
+}
+
+void TestAudio::importRefusesAFileNameInUse()
+{
+  m_window->onAddTrack();
+  importAt(m_tone, 0, 0);
+  QCOMPARE(track(0)->getSoundSequenceCount(), 1);
+  QCOMPARE(stack()->undoText(), QStringLiteral("Import Audio Clip"));
+  QCOMPARE(TApp::instance()->getImportSoundPath(), QFileInfo(m_tone).absolutePath());
+  // Another file of the same name from another folder.
+  const QString other = SoundFixture::make(m_folder->path(), QStringLiteral("tone.wav"), 8000, 1, 16, 1.0);
+  const int steps = stack()->count();
+  importAt(other, 0, 100);
+  QCOMPARE(track(0)->getSoundSequenceCount(), 1);
+  QCOMPARE(stack()->count(), steps);
+  QCOMPARE(m_messages, QStringList{QStringLiteral("It is not possible to import the audio file \"tone.wav\"\nbecause "
+                                                  "it has been already imported before.\nIf you want to import it, "
+                                                  "rename it before.")});
+  // An unreadable file is reported by the track and adds nothing.
+  const QString broken = m_folder->filePath(QStringLiteral("broken.wav"));
+  QFile out(broken);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  out.write("RIFF....WAVEdata");
+  out.close();
+  importAt(broken, 0, 100);
+  QCOMPARE(track(0)->getSoundSequenceCount(), 1);
+  QCOMPARE(stack()->count(), steps);
+  QVERIFY(m_messages.last().startsWith(QStringLiteral("It is not possible to load the broken.wav file.")));
+}
+
+void TestAudio::trackEditsMarkTheStoryboardModified_data()
+{
+  QTest::addColumn<QString>("edit");
+  QTest::newRow("rename") << "rename";
+  QTest::newRow("mute") << "mute";
+  QTest::newRow("volume") << "volume";
+}
+
+void TestAudio::trackEditsMarkTheStoryboardModified()
+{
+  QFETCH(QString, edit);
+  m_window->onAddTrack();
+  handle()->setModified(false);
+  // Setting what the track already has is no change.
+  track(0)->setVolume(1.0);
+  track(0)->setTrackEnabled(true);
+  track(0)->renameTrack(track(0)->getName());
+  QVERIFY(!handle()->isModified());
+  if (edit == QLatin1String("rename"))
+    track(0)->renameTrack(QStringLiteral("Music"));
+  else if (edit == QLatin1String("mute"))
+    track(0)->setTrackEnabled(false);
+  else
+    track(0)->setVolume(0.25);
+  QVERIFY(handle()->isModified());
+}
+
+void TestAudio::audioMenuAndEditActions()
+{
+  m_window->onAddTrack();
+  m_window->onAddTrack();
+  QCOMPARE(stack()->undoText(), QStringLiteral("Add Audio Track"));
+  AudioStrip *first = track(0), *second = track(1);
+  importAt(m_tone, 0, 0);  // 48 frames
+  timeLine()->setCurrentFrame(12);
+  m_window->onSplitSequence();
+  QCOMPARE(stack()->undoText(), QStringLiteral("Split Audio Clip"));
+  QCOMPARE(first->getSoundSequenceCount(), 2);
+
+  // The clip from 12 on, selected, copied through the Edit menu and pasted on the second track at frame 60.
+  SoundSelection *selection = timeLine()->getSoundSelection();
+  selection->selectNone(false);
+  selection->select(0, 1, true);
+  selection->makeCurrent();
+  m_window->doCopy();
+  timeLine()->setCurrentStrip(1, true);
+  timeLine()->setCurrentFrame(60);
+  m_window->doPaste();
+  QCOMPARE(stack()->undoText(), QStringLiteral("Paste Audio Clip"));
+  QCOMPARE(second->getSoundSequenceCount(), 1);
+  QCOMPARE(second->getSequence(0)->getVisibleStart(), 60);
+  QCOMPARE(second->getSequence(0)->getVisibleEnd(), 96);
+  selection->makeCurrent();
+  m_window->doCut();
+  QCOMPARE(stack()->undoText(), QStringLiteral("Cut Audio Clip"));
+  QCOMPARE(second->getSoundSequenceCount(), 0);
+  stack()->undo();
+  QCOMPARE(second->getSoundSequenceCount(), 1);
+  selection->selectNone(false);
+  selection->select(1, 0, true);
+  selection->makeCurrent();
+  m_window->doDelete();
+  QCOMPARE(stack()->undoText(), QStringLiteral("Delete Audio Clip"));
+  QCOMPARE(second->getSoundSequenceCount(), 0);
+
+  // The track commands act on the current track.
+  timeLine()->setCurrentStrip(1, true);
+  m_window->onMoveTrackUp();
+  QCOMPARE(track(0), second);
+  QCOMPARE(stack()->undoText(), QStringLiteral("Move Audio Track"));
+  timeLine()->setCurrentStrip(1, true);
+  m_window->onClearTrack();
+  QCOMPARE(stack()->undoText(), QStringLiteral("Clear Audio Track"));
+  QCOMPARE(first->getSoundSequenceCount(), 0);
+  m_window->onRemoveTrack();
+  QCOMPARE(stack()->undoText(), QStringLiteral("Remove Audio Track"));
+  QCOMPARE(timeLine()->countStrips(AudioStripKind), 1);
+  stack()->undo();
+  stack()->undo();
+  QCOMPARE(track(1), first);
+  QCOMPARE(first->getSoundSequenceCount(), 2);
+
+  // Outside the timeline layouts there is no current track: the track commands do nothing.
+  QTest::keyClick(m_window, Qt::Key_1, Qt::AltModifier);
+  const int steps = stack()->count();
+  m_window->onRemoveTrack();
+  m_window->onClearTrack();
+  QCOMPARE(stack()->count(), steps);
+}
+
+QTEST_MAIN(TestAudio)
+#include "tst_audio.moc"

@@ -1,0 +1,207 @@
+#include "soundfixture.h"
+#include "soundsequence.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+// A silent sound of n samples with one sample at a level, for clips of exact lengths.
+TSoundTrackP sound(int rate, qint64 n, qint64 peakAt = -1, int16_t peak = 0)
+{
+  TSoundTrackP track = TSoundTrack::create(TSoundTrackFormat(rate, 16, 1, true), n);
+  if (peakAt >= 0)
+    reinterpret_cast<int16_t *>(track->rawData())[peakAt] = peak;
+  return track;
+}
+
+// A clip of a sound, measured at a frame rate.
+TSmartPointerT<SoundSequence> clipOf(const TSoundTrackP &track, int startOffset = 0, int endOffset = 0)
+{
+  TSmartPointerT<SoundSequence> clip(new SoundSequence(0, 0));
+  clip->setSoundTrack(track);
+  clip->durationSeconds = track ? track->getDuration() : 0.0;
+  clip->setOffsets(startOffset, endOffset);
+  return clip;
+}
+
+class FrameRate
+{
+public:
+  explicit FrameRate(int fps) : m_old(SoundSequence::getFrameRate()) { SoundSequence::setFrameRate(fps); }
+  ~FrameRate() { SoundSequence::setFrameRate(m_old); }
+
+private:
+  int m_old;
+};
+}
+
+// Sound clips: their length in frames, trims, visible span, waveform statistics and copies.
+class TestSoundSequence : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void lengthFollowsTheFrameRate()
+  {
+    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2));
+    {
+      FrameRate rate(24);
+      QCOMPARE(clip->getLength(), 60);
+    }
+    FrameRate none(0);
+    QCOMPARE(clip->getLength(), 2);  // whole seconds without a timeline
+  }
+
+  void trimsKeepOneFrame_data()
+  {
+    QTest::addColumn<int>("startBefore");
+    QTest::addColumn<int>("endBefore");
+    QTest::addColumn<QString>("setter");
+    QTest::addColumn<int>("s");
+    QTest::addColumn<int>("e");
+    QTest::addColumn<int>("startAfter");
+    QTest::addColumn<int>("endAfter");
+    // A 60-frame clip (2.5 s at 24 fps).
+    QTest::newRow("start 59 accepted") << 0 << 0 << "start" << 59 << 0 << 59 << 0;
+    QTest::newRow("start 60 refused") << 0 << 0 << "start" << 60 << 0 << 0 << 0;
+    QTest::newRow("negative start refused") << 3 << 0 << "start" << -1 << 0 << 3 << 0;
+    QTest::newRow("end 1 refused after start 59") << 59 << 0 << "end" << 0 << 1 << 59 << 0;
+    QTest::newRow("end 0 accepted after start 59") << 59 << 0 << "end" << 0 << 0 << 59 << 0;
+    QTest::newRow("end 0 accepted after start 54") << 54 << 5 << "end" << 0 << 0 << 54 << 0;
+    QTest::newRow("both: (10, 55) sets neither") << 0 << 0 << "both" << 10 << 55 << 0 << 0;
+    QTest::newRow("both: (10, 49) sets both") << 0 << 0 << "both" << 10 << 49 << 10 << 49;
+    QTest::newRow("both: (10, -1) sets the start only") << 0 << 0 << "both" << 10 << -1 << 10 << 0;
+  }
+
+  void trimsKeepOneFrame()
+  {
+    QFETCH(int, startBefore);
+    QFETCH(int, endBefore);
+    QFETCH(QString, setter);
+    QFETCH(int, s);
+    QFETCH(int, e);
+    QFETCH(int, startAfter);
+    QFETCH(int, endAfter);
+    FrameRate rate(24);
+    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2), startBefore, endBefore);
+    QCOMPARE(clip->getStartOffset(), startBefore);
+    QCOMPARE(clip->getEndOffset(), endBefore);
+    if (setter == QLatin1String("start"))
+      clip->setStartOffset(s);
+    else if (setter == QLatin1String("end"))
+      clip->setEndOffset(e);
+    else
+      clip->setOffsets(s, e);
+    QCOMPARE(clip->getStartOffset(), startAfter);
+    QCOMPARE(clip->getEndOffset(), endAfter);
+  }
+
+  void visibleSpan()
+  {
+    FrameRate rate(24);
+    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2), 5, 10);
+    clip->setStartFrame(100);
+    QCOMPARE(clip->getVisibleStart(), 105);
+    QCOMPARE(clip->getVisibleEnd(), 150);
+    QCOMPARE(clip->getSoundFrame(105), 0);
+    QCOMPARE(clip->getFramesToEnd(149), 1);
+  }
+
+  void waveformStatistics_data()
+  {
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<qint64>("samples");
+    QTest::addColumn<int>("samplesPerFrame");
+    QTest::addColumn<int>("samplesPerStep");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("44.1 kHz at 24 fps") << 24 << 44100 << qint64(44100) << 1837 << 183 << 25;
+    QTest::newRow("48 kHz at 25 fps, whole frames") << 25 << 48000 << qint64(48000) << 1920 << 192 << 25;
+    QTest::newRow("no frame rate") << 0 << 44100 << qint64(44100) << 0 << 0 << 0;
+    QTest::newRow("a rate below the frame rate") << 30 << 20 << qint64(100) << 0 << 0 << 0;
+  }
+
+  // The waveform never divides by a frame rate or a samples-per-frame of 0.
+  void waveformStatistics()
+  {
+    QFETCH(int, fps);
+    QFETCH(int, rate);
+    QFETCH(qint64, samples);
+    QFETCH(int, samplesPerFrame);
+    QFETCH(int, samplesPerStep);
+    QFETCH(int, frames);
+    FrameRate frameRate(fps);
+    TSmartPointerT<SoundSequence> clip = clipOf(sound(rate, samples, samples / 2, -16384));
+    clip->computeWaveform();
+    QCOMPARE(clip->getSamplesPerFrame(), samplesPerFrame);
+    QCOMPARE(clip->getSamplesPerStep(), samplesPerStep);
+    QCOMPARE(clip->getSoundFrameCount(), frames);
+    QCOMPARE(clip->getMaxLevel(), 0.5);
+    QCOMPARE(clip->getWaveformScale(), 24.0);
+    if (samplesPerStep == 0)
+      return;
+    // The step holding the peak reaches -12; the others are flat.
+    double out[2] = {1, 1};
+    const int peakStep = int(samples / 2 / samplesPerStep);
+    QCOMPARE(clip->getWaveformRange(peakStep, out), -12.0);
+    QCOMPARE(out[1], 0.0);
+    QCOMPARE(clip->getWaveformRange(0, out), 0.0);
+    QCOMPARE(out[0], 0.0);
+  }
+
+  void silentOrMissingSoundHasNoWaveform()
+  {
+    FrameRate rate(24);
+    TSmartPointerT<SoundSequence> silent = clipOf(sound(44100, 1000));
+    silent->computeWaveform();
+    double out[2] = {7, 7};
+    QCOMPARE(silent->getWaveformRange(0, out), 0.0);
+    QCOMPARE(out[0], 7.0);
+    TSmartPointerT<SoundSequence> none = clipOf(TSoundTrackP());
+    none->computeWaveform();
+    QCOMPARE(none->getSamplesPerFrame(), 0);
+    QCOMPARE(none->getSoundFrameCount(), 0);
+    QCOMPARE(none->getLength(), 0);
+  }
+
+  void copySharesTheSoundWithoutItsWaveform()
+  {
+    FrameRate rate(24);
+    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2, 10, 1000), 5, 10);
+    clip->setStartFrame(100);
+    clip->setFilePath(QStringLiteral("/sounds/line.wav"));
+    clip->computeWaveform();
+    TSmartPointerT<SoundSequence> copy(clip->clone());
+    QCOMPARE(copy->getSoundTrack(), clip->getSoundTrack());
+    QCOMPARE(copy->getStartFrame(), 100);
+    QCOMPARE(copy->getStartOffset(), 5);
+    QCOMPARE(copy->getEndOffset(), 10);
+    QCOMPARE(copy->getFileName(), QStringLiteral("line.wav"));
+    QCOMPARE(copy->getSamplesPerFrame(), 1837);
+    QCOMPARE(copy->getMaxLevel(), 0.0);
+    copy->computeWaveform();
+    QCOMPARE(copy->getMaxLevel(), clip->getMaxLevel());
+  }
+
+  void loadsAFileOrLeavesTheClipUnchanged()
+  {
+    QTemporaryDir dir;
+    MAKE_SOUND(path, dir.path(), QStringLiteral("tone.aiff"), 22050, 1, 16, 2.5);
+    FrameRate rate(24);
+    TSmartPointerT<SoundSequence> clip(new SoundSequence(0, 0));
+    QVERIFY(clip->loadSound(path));
+    QCOMPARE(clip->getFilePath(), path);
+    QCOMPARE(clip->durationSeconds, 2.5);
+    QCOMPARE(clip->getLength(), 60);
+    TSmartPointerT<SoundSequence> other(new SoundSequence(0, 0));
+    QString error;
+    QVERIFY(!other->loadSound(dir.filePath(QStringLiteral("missing.wav")), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!other->getSoundTrack());
+    QCOMPARE(other->getFilePath(), QString());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSoundSequence)
+#include "tst_soundsequence.moc"
