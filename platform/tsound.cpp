@@ -15,6 +15,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 
@@ -262,6 +263,12 @@ public:
   Resampler &operator=(const Resampler &) = delete;
 
   bool isValid() const { return m_context != nullptr; }
+  bool converts(const TSoundTrackFormat &from, const TSoundTrackFormat &to) const
+  {
+    return m_from == from && m_to == to;
+  }
+  // Forgets the state of the last run; the filter tables stay, so this is cheap.
+  bool reset() { return m_context && swr_init(m_context) >= 0; }
 
   // Converts n input samples and then flushes; appends the output to out. Returns the samples written.
   qint64 run(const uint8_t *input, qint64 n, std::vector<uint8_t> &out)
@@ -306,6 +313,26 @@ private:
   SwrContext *m_context = nullptr;
 };
 
+// A resampler of this thread for the formats, ready for a new run. Building the filter tables of a rate change
+// costs far more than converting a block, so each thread keeps the few it used last.
+Resampler *cachedResampler(const TSoundTrackFormat &from, const TSoundTrackFormat &to)
+{
+  thread_local std::vector<std::unique_ptr<Resampler>> cache;
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if ((*it)->converts(from, to)) {
+      std::rotate(cache.begin(), it, it + 1);
+      return cache.front()->reset() ? cache.front().get() : nullptr;
+    }
+  }
+  auto made = std::make_unique<Resampler>(from, to);
+  if (!made->isValid())
+    return nullptr;
+  cache.insert(cache.begin(), std::move(made));
+  if (cache.size() > 8)
+    cache.pop_back();
+  return cache.front().get();
+}
+
 // Converts samples [s0, s0 + n) of a track without a change of rate into the output at sample dst.
 void convertSameRate(const TSoundTrack &track, qint64 s0, qint64 n, TSoundTrack &out, qint64 dst)
 {
@@ -317,11 +344,11 @@ void convertSameRate(const TSoundTrack &track, qint64 s0, qint64 n, TSoundTrack 
                 size_t(n) * from.sampleSize());
     return;
   }
-  Resampler resampler(from, out.getFormat());
-  if (!resampler.isValid())
+  Resampler *resampler = cachedResampler(from, out.getFormat());
+  if (!resampler)
     return;
   std::vector<uint8_t> converted;
-  const qint64 made = resampler.run(track.rawData() + s0 * from.sampleSize(), n, converted);
+  const qint64 made = resampler->run(track.rawData() + s0 * from.sampleSize(), n, converted);
   std::memcpy(out.rawData() + dst * out.getSampleSize(), converted.data(),
               size_t(std::min(made, n)) * out.getSampleSize());
 }
@@ -372,7 +399,7 @@ TSoundTrackP TSop::convertRange(const TSoundTrackP &track, const TSoundTrackForm
   const qint64 g = std::gcd(from.sampleRate, format.sampleRate);
   const qint64 p = from.sampleRate / g, q = format.sampleRate / g;
   const qint64 outputCount = (sourceCount * q + p - 1) / p;
-  const qint64 blockSize = q * std::max<qint64>(1, 65536 / q);
+  const qint64 blockSize = q * std::max<qint64>(1, 16384 / q);
   const qint64 filterReach = 64 * std::max<qint64>(1, (from.sampleRate + format.sampleRate - 1) / format.sampleRate);
   const qint64 margin = p * ((filterReach + p - 1) / p);
   const qint64 end = std::min(first + count, outputCount);
@@ -382,12 +409,12 @@ TSoundTrackP TSop::convertRange(const TSoundTrackP &track, const TSoundTrackForm
     const qint64 i0 = o0 / q * p;
     const qint64 feedStart = std::max<qint64>(0, i0 - margin);
     const qint64 feedEnd = std::min(sourceCount, i0 + blockSize / q * p + margin);
-    Resampler resampler(from, format);
-    if (!resampler.isValid())
+    Resampler *resampler = cachedResampler(from, format);
+    if (!resampler)
       return TSoundTrackP();
     std::vector<uint8_t> converted;
     const qint64 made =
-        resampler.run(track->rawData() + feedStart * from.sampleSize(), feedEnd - feedStart, converted);
+        resampler->run(track->rawData() + feedStart * from.sampleSize(), feedEnd - feedStart, converted);
     // The output of this run starts at the output sample of feedStart.
     const qint64 runStart = feedStart / p * q;
     const qint64 a = std::max(o0, first), b = std::min({o0 + blockSize, end, runStart + made});

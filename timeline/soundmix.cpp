@@ -6,6 +6,54 @@
 
 namespace
 {
+// Adds samples [s0, s0 + n) of a sound at the mix's own rate into the sum from out on, weighted, as fractions of
+// full scale: a mono sound goes to every channel, a sound of more channels than a mono mix is averaged.
+template <class Sample>
+void addSameRate(const TSoundTrack &sound, qint64 s0, qint64 n, float *out, int channels, float weight,
+                 float offset, float scale)
+{
+  const int sourceChannels = sound.getChannelCount();
+  const Sample *p = reinterpret_cast<const Sample *>(sound.rawData()) + s0 * sourceChannels;
+  const float w = weight * scale;
+  if (sourceChannels == channels) {
+    const qint64 count = n * channels;
+    for (qint64 i = 0; i < count; ++i)
+      out[i] += (float(p[i]) - offset) * w;
+  } else if (channels == 1) {
+    const float average = w / float(sourceChannels);
+    for (qint64 i = 0; i < n; ++i, p += sourceChannels) {
+      float v = 0;
+      for (int c = 0; c < sourceChannels; ++c)
+        v += float(p[c]) - offset;
+      out[i] += v * average;
+    }
+  } else {
+    for (qint64 i = 0; i < n; ++i, p += sourceChannels, out += channels)
+      for (int c = 0; c < channels; ++c)
+        out[c] += (float(p[std::min(c, sourceChannels - 1)]) - offset) * w;
+  }
+}
+
+void addSameRate(const TSoundTrack &sound, qint64 s0, qint64 n, float *out, int channels, float weight)
+{
+  switch (sound.getFormat().bitsPerSample) {
+  case 8:
+    if (sound.getFormat().signedSample)
+      addSameRate<int8_t>(sound, s0, n, out, channels, weight, 0, 1.0f / 128);
+    else
+      addSameRate<uint8_t>(sound, s0, n, out, channels, weight, 128, 1.0f / 128);
+    break;
+  case 16:
+    addSameRate<int16_t>(sound, s0, n, out, channels, weight, 0, 1.0f / 32768);
+    break;
+  case 24:
+    addSameRate<int32_t>(sound, s0, n, out, channels, weight, 0, 1.0f / 2147483648.0f);
+    break;
+  default:
+    addSameRate<float>(sound, s0, n, out, channels, weight, 0, 1.0f);
+  }
+}
+
 // Adds one track's clips over the output samples [first, first + n) at a weight into interleaved floats.
 void addTrack(const SoundMixTrack &track, int from, int to, int fps, const TSoundTrackFormat &format, double weight,
               std::vector<float> &sum)
@@ -28,6 +76,13 @@ void addTrack(const SoundMixTrack &track, int from, int to, int fps, const TSoun
     const qint64 k1 = std::min(TSop::frameToSample(ve, rate, fps), end);
     if (k1 <= k0)
       continue;
+    if (clip.sound->getSampleRate() == rate) {
+      // Samples of the sound itself, without a copy; past its end there is silence.
+      const qint64 s0 = k0 - origin, s1 = std::min(k1 - origin, clip.sound->getSampleCount());
+      if (s1 > s0 && s0 >= 0)
+        addSameRate(*clip.sound, s0, s1 - s0, sum.data() + (k0 - first) * channels, channels, float(weight));
+      continue;
+    }
     const TSoundTrackP piece = TSop::convertRange(clip.sound, floats, k0 - origin, k1 - k0);
     if (!piece)
       continue;

@@ -346,6 +346,15 @@ private slots:
     QCOMPARE(panel->getSketch()->getLayer(1)->hasLinearPath, true);
     QCOMPARE(panel->getSketch()->getCamera()->StartLabel, QString());
     comparePictures(panel->getSketch()->getLayer(1)->getImage(), layer->getImage());
+    QCOMPARE(exported->getCaptionTitles(), StoryBoard().getCaptionTitles());
+
+    // A later save of the document writes the modified layer into the document's own side folder.
+    QVERIFY(saveStoryBoard(sb.get(), path(QStringLiteral("doc.qsb")), true));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(path(QStringLiteral("doc.qsb")));
+    QVERIFY(reopened);
+    Layer *reread = reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+    QVERIFY(reread->savedImageFile.startsWith(path(QStringLiteral("doc/"))));
+    comparePictures(reread->getImage(), layer->getImage());
   }
   void layerEditsRenameAndWriteOnlyModified()
   {

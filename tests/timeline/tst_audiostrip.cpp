@@ -1,0 +1,165 @@
+#include "soundcommands.h"
+#include "soundtracksfixture.h"
+
+#include <QDataStream>
+#include <QMimeData>
+#include <QTest>
+
+// The audio strip under the pointer: trim zones, clicks that select clips, trims recorded as one step, drops of
+// dragged clips, and painting.
+class TestAudioStrip : public QObject
+{
+  Q_OBJECT
+
+private:
+  // The strip position of a frame (scale 1, no scroll: ten pixels a frame), half-way down.
+  static QPoint at(int frame, int dx = 5) { return QPoint(frame * 10 + dx, 25); }
+
+private slots:
+  void pressInTrimZoneDragsTheTrim_data()
+  {
+    QTest::addColumn<int>("pressFrame");
+    QTest::addColumn<int>("dragFrame");
+    QTest::addColumn<QString>("spans");
+    QTest::newRow("start edge to the right") << 10 << 15 << "15-40";
+    QTest::newRow("start edge cannot pass the sound's start") << 10 << 2 << "10-40";
+    QTest::newRow("end edge to the left") << 39 << 30 << "10-31";
+    QTest::newRow("end edge to one frame") << 39 << 10 << "10-11";
+    QTest::newRow("end edge cannot leave less than a frame") << 39 << 5 << "10-40";
+  }
+
+  void pressInTrimZoneDragsTheTrim()
+  {
+    QFETCH(int, pressFrame);
+    QFETCH(int, dragFrame);
+    QFETCH(QString, spans);
+    SoundTracksFixture f(1);
+    f.place(0, 10, 40);
+    AudioStrip *strip = f.track(0);
+    QVERIFY(QTest::qWaitForWindowExposed(f.timeLine.get()));
+    QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, at(pressFrame));
+    QTest::mouseMove(strip, at(dragFrame));
+    QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, at(dragFrame));
+    QCOMPARE(f.spans(0), spans);
+    if (spans == QLatin1String("10-40")) {
+      QCOMPARE(f.stack.count(), 0);
+      return;
+    }
+    QCOMPARE(f.stack.count(), 1);
+    QCOMPARE(f.stack.undoText(), QStringLiteral("Edit Audio Clip"));
+    f.stack.undo();
+    QCOMPARE(f.spans(0), QStringLiteral("10-40"));
+  }
+
+  void oneFrameClipIsTrimmedAtItsEnd()
+  {
+    SoundTracksFixture f(1);
+    // A sound of 20 frames trimmed to its first frame: dragged to the right, its end comes back.
+    SoundSequence *clip = SoundTracksFixture::newClip(10, 20, 0, 19);
+    f.track(0)->insertSequence(0, clip);
+    QCOMPARE(f.spans(0), QStringLiteral("10-11"));
+    QTest::mousePress(f.track(0), Qt::LeftButton, Qt::NoModifier, at(10));
+    QTest::mouseMove(f.track(0), at(14));
+    QTest::mouseRelease(f.track(0), Qt::LeftButton, Qt::NoModifier, at(14));
+    QCOMPARE(clip->getStartOffset(), 0);
+    QCOMPARE(f.spans(0), QStringLiteral("10-15"));
+  }
+
+  void clicksSelectClips()
+  {
+    SoundTracksFixture f(2);
+    for (int i = 0; i < 4; ++i)
+      f.place(0, 10 + 20 * i, 20 + 20 * i);
+    f.place(1, 10, 20);
+    SoundSelection *selection = f.timeLine->getSoundSelection();
+    auto selected = [&] {
+      QStringList pairs;
+      for (const auto &pair : selection->getPairs())
+        pairs << QStringLiteral("%1,%2").arg(pair.first).arg(pair.second);
+      return pairs.join(QLatin1Char(' '));
+    };
+    auto click = [&](int track, int frame, Qt::KeyboardModifiers modifiers) {
+      QTest::mousePress(f.track(track), Qt::LeftButton, modifiers, at(frame));
+      QTest::mouseRelease(f.track(track), Qt::LeftButton, modifiers, at(frame));
+    };
+    click(0, 35, Qt::NoModifier);
+    QCOMPARE(selected(), QStringLiteral("0,1"));
+    QVERIFY(selection->isCurrent());
+    QCOMPARE(f.timeLine->getCurrentStrip(), 0);
+    click(0, 75, Qt::ShiftModifier);
+    QCOMPARE(selected(), QStringLiteral("0,1 0,2 0,3"));
+    click(0, 55, Qt::ControlModifier);
+    QCOMPARE(selected(), QStringLiteral("0,1 0,3"));
+    click(1, 15, Qt::NoModifier);
+    QCOMPARE(selected(), QStringLiteral("1,0"));
+    QCOMPARE(f.timeLine->getCurrentStrip(), 1);
+    click(0, 55, Qt::AltModifier);
+    QCOMPARE(selected(), QStringLiteral("0,2 0,3"));
+    click(0, 5, Qt::NoModifier);  // no clip there
+    QCOMPARE(selected(), QString());
+    QCOMPARE(f.stack.count(), 0);
+  }
+
+  // The drop of clips dragged from track 0 to track 1: they all move one track down and a frame shift on, in
+  // one step, and stay selected on their new track.
+  void dropMovesDraggedClipsInOneStep()
+  {
+    SoundTracksFixture f(2);
+    SoundSequence *a = f.place(0, 10, 20);
+    SoundSequence *b = f.place(0, 30, 40);
+    f.place(1, 0, 100);
+    SoundSelection *selection = f.timeLine->getSoundSelection();
+    selection->select(0, 0, true);
+    selection->select(0, 1, true);
+    f.timeLine->addDraggedClip(f.track(0), a);
+    f.timeLine->addDraggedClip(f.track(0), b);
+    f.timeLine->setDragSourceTrack(f.track(0));
+    QByteArray data;
+    QDataStream(&data, QIODevice::WriteOnly) << qint32(12);
+    QMimeData mime;
+    mime.setData(QStringLiteral("sound/index"), data);
+    QDragEnterEvent enter(at(17, 0), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.track(1), &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at(17, 0), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.track(1), &move);
+    QVERIFY(f.timeLine->isDropPreview());
+    QCOMPARE(f.timeLine->getDropTrackOffset(), 1);
+    QCOMPARE(f.timeLine->getDropFrameOffset(), 5);
+    f.track(1)->grab();  // the preview paints
+    QDropEvent drop(QPointF(at(17, 0)), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.track(1), &drop);
+    QCOMPARE(f.stack.count(), 1);
+    QCOMPARE(f.stack.undoText(), QStringLiteral("Move Audio Clip"));
+    QCOMPARE(f.spans(0), QString());
+    QCOMPARE(f.spans(1), QStringLiteral("0-15 15-25 25-35 35-45 45-100"));
+    QVERIFY(selection->isSelected(1, 1) && selection->isSelected(1, 3));
+    QCOMPARE(int(selection->getPairs().size()), 2);
+    QVERIFY(f.overlaps().isEmpty());
+    f.stack.undo();
+    QCOMPARE(f.spans(0), QStringLiteral("10-20 30-40"));
+    QCOMPARE(f.spans(1), QStringLiteral("0-100"));
+  }
+
+  void paintsClipsWaveformsAndTrims()
+  {
+    SoundTracksFixture f(1);
+    SoundSequence *clip = SoundTracksFixture::newClip(10, 30, 2, 3);
+    // A loud sample in frame 20 of the sound.
+    reinterpret_cast<int16_t *>(clip->getSoundTrack()->rawData())[20 * 2000 + 5] = 30000;
+    clip->computeWaveform();
+    f.track(0)->insertSequence(0, clip);
+    const QImage picture = f.track(0)->grab().toImage();
+    // Clip colour inside the clip, the strip's grey outside, the waveform's colour at the peak's tenth.
+    QCOMPARE(picture.pixelColor(at(15).x(), 45), QColor(253, 242, 178));
+    QCOMPARE(picture.pixelColor(at(5).x(), 45), QColor(120, 120, 120));
+    QCOMPARE(picture.pixelColor(at(30, 0).x(), 30), QColor(171, 152, 45));
+    // Trim marks at the visible start.
+    QCOMPARE(picture.pixelColor(at(12, 1).x(), 40), QColor(225, 200, 59));
+    f.track(0)->setTrackEnabled(false);
+    QCOMPARE(f.track(0)->grab().toImage().pixelColor(at(15).x(), 45), QColor(140, 140, 140));
+  }
+};
+
+QTEST_MAIN(TestAudioStrip)
+#include "tst_audiostrip.moc"
