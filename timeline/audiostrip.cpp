@@ -206,6 +206,22 @@ SoundSequence *AudioStrip::loadSound(int frame, const QString &path, int startOf
   return clip.getPointer();
 }
 
+SoundMixTrack AudioStrip::getMixTrack() const
+{
+  SoundMixTrack track;
+  track.volume = volume;
+  track.enabled = enabled;
+  for (const SoundSequence *clip : clips)
+    track.clips.append({clip->getSoundTrack(), clip->getStartFrame(), clip->getStartOffset(), clip->getEndOffset(),
+                        clip->getLength()});
+  return track;
+}
+
+TSoundTrackP AudioStrip::mixRange(int from, int to, int fps, const TSoundTrackFormat &format) const
+{
+  return SoundMix::mixTrack(getMixTrack(), from, to, fps, format);
+}
+
 void AudioStrip::importSound(SoundSequence *clip, int startFrame)
 {
   SoundCmd::importSound(this, clip, startFrame);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audiotrackstore.h"
+#include "soundmix.h"
 #include "soundsequence.h"
 #include "timelinestrip.h"
 #include "tsmartobject.h"
@@ -73,6 +74,11 @@ public:
   // Orders the clips by visible start again after a clip moved or was trimmed.
   void sortSequences();
   bool hasClipOfFile(const QString &fileName) const;
+
+  // What the mix reads of this track: volume, enabled flag and the clips' places with their shared sounds.
+  SoundMixTrack getMixTrack() const;
+  // This track alone over the frames from .. to (excluded) in a format, at volume 1; silent when disabled.
+  TSoundTrackP mixRange(int from, int to, int fps, const TSoundTrackFormat &format) const;
 
   // The commands that change the track's clips as one undo step each.
   void importSound(SoundSequence *clip, int startFrame);

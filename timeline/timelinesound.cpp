@@ -85,18 +85,8 @@ SoundMixSnapshot TimeLine::getSoundSnapshot() const
   SoundMixSnapshot snapshot;
   snapshot.fps = fps;
   for (int t = 0; t < countStrips(AudioStripKind); ++t) {
-    auto *strip = qobject_cast<AudioStrip *>(getAudioStrip(t));
-    if (!strip)
-      continue;
-    SoundMixTrack track;
-    track.volume = strip->getVolume();
-    track.enabled = strip->isEnabled();
-    for (int i = 0; i < strip->getSoundSequenceCount(); ++i) {
-      const SoundSequence *clip = strip->getSequence(i);
-      track.clips.append({clip->getSoundTrack(), clip->getStartFrame(), clip->getStartOffset(), clip->getEndOffset(),
-                          clip->getLength()});
-    }
-    snapshot.tracks.append(track);
+    if (auto *strip = qobject_cast<AudioStrip *>(getAudioStrip(t)))
+      snapshot.tracks.append(strip->getMixTrack());
   }
   return snapshot;
 }

@@ -96,6 +96,8 @@ private slots:
     f.track(1)->setTrackEnabled(true);
     f.track(0)->setTrackEnabled(false);
     const TSoundTrackP second = f.timeLine->mixAudio(0, 30);
+    // A disabled first track still decides the format; the second track alone is that track's own mix.
+    QVERIFY(sameSamples(second, f.track(1)->mixRange(0, 30, 24, mixed->getFormat())));
     for (qint64 i = 0; i < mixed->getSampleCount(); i += 97)
       for (int c = 0; c < 2; ++c)
         QVERIFY(qAbs(sampleAt(mixed, i, c) - sampleAt(first, i, c) - sampleAt(second, i, c)) <= 1);
