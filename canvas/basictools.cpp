@@ -11,10 +11,7 @@
 #include "toolhandle.h"
 #include "viewtools.h"
 
-#include "tapp.h"
-
 #include <QCoreApplication>
-#include <QUndoStack>
 
 void BasicTool::retranslate()
 {
@@ -22,14 +19,6 @@ void BasicTool::retranslate()
     TProperty *property = m_group.getProperty(i);
     property->setQStringName(QCoreApplication::translate(m_name.constData(), property->getName().c_str()));
   }
-}
-
-void BasicTool::pushStep(QUndoCommand *command)
-{
-  if (QUndoStack *stack = TApp::instance()->getUndoStack())
-    stack->push(command);
-  else
-    delete command;
 }
 
 void installTools(ToolHandle &handle)

@@ -3,7 +3,6 @@
 #include "tproperty.h"
 #include "ttool.h"
 
-class QUndoCommand;
 class ToolHandle;
 
 // The base of the tools that own settings: each knows its name and its property group. Every tool is in its own
@@ -18,9 +17,6 @@ public:
   int toolKind() const override { return m_kind; }
   // Translates each property's label in the tool's own translation context (its name).
   void retranslate() override;
-
-  // Records a finished edit on the current undo stack, which does it; without a stack the edit is dropped.
-  static void pushStep(QUndoCommand *command);
 
 protected:
   void bindProperty(TProperty &property) { m_group.bind(property); }

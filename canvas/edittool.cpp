@@ -6,6 +6,7 @@
 #include "sketch.h"
 #include "tapp.h"
 #include "toolcursor.h"
+#include "undo.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -236,7 +237,7 @@ public:
     m_before.restore(m_layer.getPointer());
     if (std::fabs(m_offset.x()) <= 1e-12 && std::fabs(m_offset.y()) <= 1e-12)
       return;
-    BasicTool::pushStep(
+    pushUndo(
         new UndoMoveLayer(m_layer.getPointer(), m_sketch.getPointer(), m_offset, m_which, m_both));
   }
 
@@ -278,7 +279,7 @@ public:
 
   void releaseAt(const QPointF &, const ToolMouseEvent &) override
   {
-    BasicTool::pushStep(new UndoModifyLayer(m_layer.getPointer(), m_sketch.getPointer(), m_before, m_which, m_both));
+    pushUndo(new UndoModifyLayer(m_layer.getPointer(), m_sketch.getPointer(), m_before, m_which, m_both));
   }
 
 private:
@@ -317,7 +318,7 @@ public:
 
   void releaseAt(const QPointF &, const ToolMouseEvent &) override
   {
-    BasicTool::pushStep(new UndoModifyLayer(m_layer.getPointer(), m_sketch.getPointer(), m_before, m_which, m_both));
+    pushUndo(new UndoModifyLayer(m_layer.getPointer(), m_sketch.getPointer(), m_before, m_which, m_both));
   }
 
 private:
@@ -347,7 +348,7 @@ public:
   {
     m_layer->curveControlPoint = m_savedControlPoint;
     m_layer->hasLinearPath = m_savedLinear;
-    BasicTool::pushStep(new UndoMoveCurveLayer(m_layer.getPointer(), m_sketch.getPointer(), m_point));
+    pushUndo(new UndoMoveCurveLayer(m_layer.getPointer(), m_sketch.getPointer(), m_point));
   }
 
 private:

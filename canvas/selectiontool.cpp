@@ -4,6 +4,7 @@
 #include "panel.h"
 #include "sketch.h"
 #include "toolcursor.h"
+#include "undo.h"
 #include "undoexecution.h"
 
 #include <QPainter>
@@ -497,9 +498,9 @@ void SelectionTool::releaseAt(const QPointF &point, const ToolMouseEvent &event)
     return;
   }
   if (m_selection.isFloating() && m_hoveredHandle != NoTransformHandle && m_hoveredHandle != CentreTransformHandle)
-    BasicTool::pushStep(undoTransformation(&m_selection, m_pressTransform, m_selection.getTransform()));
+    pushUndo(undoTransformation(&m_selection, m_pressTransform, m_selection.getTransform()));
   else if (m_hoveredHandle == CentreTransformHandle && !m_selection.isEmpty())
-    BasicTool::pushStep(undoSetSelectionCenter(&m_selection, m_pressCenter, m_selection.getCentre()));
+    pushUndo(undoSetSelectionCenter(&m_selection, m_pressCenter, m_selection.getCentre()));
 }
 
 void SelectionTool::doubleClickAt(const QPointF &point, const ToolMouseEvent &event)
@@ -628,7 +629,7 @@ void SelectionTool::pasteFloatingPixmap(Sketch *sketch, const QImage &pixmap, co
   m_sketch = sketch;
   m_layer = sketch->getCurrentLayer();
   m_selection.makeCurrent();
-  BasicTool::pushStep(new UndoSetFloatingSelection(&m_selection, sketch, pixmap, position));
+  pushUndo(new UndoSetFloatingSelection(&m_selection, sketch, pixmap, position));
 }
 
 void SelectionTool::doConfirmSelection()

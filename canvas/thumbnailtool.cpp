@@ -4,6 +4,7 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "toolcursor.h"
+#include "undo.h"
 #include "xsheetpage.h"
 #include "xsheetpagehandle.h"
 #include "xsheetviewerinfo.h"
@@ -138,7 +139,7 @@ public:
     if (m_thumb->getRect().left() == m_before.rect.left() && m_thumb->getFrame() == m_before.frame)
       return;
     m_thumb->updateImage();
-    BasicTool::pushStep(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Move Thumbnail")));
+    pushUndo(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Move Thumbnail")));
   }
 
 private:
@@ -170,7 +171,7 @@ public:
     if (m_thumb->getHeight() == m_height)
       return;
     m_thumb->updateImage();
-    BasicTool::pushStep(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Scale Thumbnail")));
+    pushUndo(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Scale Thumbnail")));
   }
 
 private:
@@ -302,7 +303,7 @@ void ThumbnailTool::releaseAt(const QPointF &point, const ToolMouseEvent &event)
   thumb->setRect(QRect(m_pressPoint, m_currentPoint));
   const int index = sketch->getObjectCount();
   thumb->updateImage();
-  BasicTool::pushStep(new UndoCreateThumb(thumb, index, page));
+  pushUndo(new UndoCreateThumb(thumb, index, page));
   selectObject(index);
   m_thumb = TSmartPointerT<XSheetThumb>(thumb);
 }
