@@ -1,10 +1,12 @@
-// Storyboard file figures: 300 panels of 3 layers (an untouched background and two layers with sparse strokes)
-// on a 1920x1080 canvas. Prints the time to open (XML only, pixels stay lazy), a full save, an incremental save
-// after changing one layer, the first view of every panel, and the peak memory after viewing every panel once
-// under the image cache's default budget. The reference, measured in the same run, is the same storyboard
-// whose backgrounds are pictures of their own (white pixels, as every background was held and written before
-// untouched backgrounds were shared): its full save and first views are what the figures compare with. The
-// full save's parallel encoding is also measured against a sequential save, whose files must be identical.
+// Storyboard file figures: 300 panels (or the count given as the first argument) of 3 layers (an untouched
+// background and two layers with sparse strokes) on a 1920x1080 canvas. Prints the time to open (XML only,
+// pixels stay lazy), a full save, an incremental save after changing one layer, the first view of every panel,
+// and the peak memory after viewing every panel once under the image cache's default budget. The reference,
+// measured in the same run, is the same storyboard whose backgrounds are pictures of their own (white pixels, as
+// every background was held and written before untouched backgrounds were shared), saved at zlib's default
+// level as pictures were before: its full save and first views are what the figures compare with. The full
+// save's parallel encoding is also measured against a sequential save, whose files must be identical, and the
+// fast level's size against the default level's.
 
 #include "layer.h"
 #include "panel.h"
@@ -32,7 +34,7 @@
 
 namespace
 {
-constexpr int panelCount = 300;
+int panelCount = 300;
 const QSize canvas(1920, 1080);
 
 // The process's peak resident memory so far, in megabytes.
@@ -83,12 +85,14 @@ std::unique_ptr<StoryBoard> build(TestModelContext &context, bool ownBackgrounds
   return sb;
 }
 
-double save(StoryBoard *sb, const QString &file, bool ownFile, bool parallel, int *written)
+double save(StoryBoard *sb, const QString &file, bool ownFile, bool parallel, int *written,
+            int quality = StoryboardXmlWriter::fastPictureQuality)
 {
   QElapsedTimer timer;
   timer.start();
   StoryboardXmlWriter writer(sb, QFileInfo(file));
   writer.setParallelEncoding(parallel);
+  writer.setPictureQuality(quality);
   if (!writer.saveToFile(ownFile)) {
     std::fprintf(stderr, "save failed: %s\n", qPrintable(writer.errorString()));
     std::exit(1);
@@ -151,6 +155,8 @@ int main(int argc, char **argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
+    panelCount = QByteArray(argv[1]).toInt();
   // The application object first: the stand-in installed after it gives its context back when the run ends.
   TApp::instance();
   TestModelContext context;
@@ -177,7 +183,7 @@ int main(int argc, char **argv)
               "(goal < 600 MB), pictures held %.0f MB\n",
               firstView, peakMemoryMb(), TImageCache::instance()->getUsedBytes() / 1e6);
 
-  drawStrokes(reopened->getScene(0)->getPanel(150)->getSketch()->getLayer(1), 9999);
+  drawStrokes(reopened->getScene(0)->getPanel(panelCount / 2)->getSketch()->getLayer(1), 9999);
   const double incremental = save(reopened.get(), file, true, true, &written);
   std::printf("incremental save after changing one layer: %.3f s, %d pictures written (goal 1)\n", incremental,
               written);
@@ -195,6 +201,13 @@ int main(int argc, char **argv)
   const bool identical = sameFolders(dir.path() + QStringLiteral("/seq"), dir.path() + QStringLiteral("/par"),
                                      QStringLiteral("seq_"), QStringLiteral("par_"));
   std::printf("parallel pictures identical to sequential: %s\n", identical ? "yes" : "NO");
+  const double defaultLevel = save(reopened.get(), dir.path() + QStringLiteral("/def.qsb"), false, true, &written, -1);
+  std::printf("full save at zlib's default level: %.3f s, side folder %.1f MB; the fast level's %.2fx faster, "
+              "side folder %.1f MB (%+.1f %%)\n",
+              defaultLevel, folderBytes(dir.path() + QStringLiteral("/def")) / 1e6, defaultLevel / parallel,
+              folderBytes(dir.path() + QStringLiteral("/par")) / 1e6,
+              100.0 * (double(folderBytes(dir.path() + QStringLiteral("/par")))
+                       / folderBytes(dir.path() + QStringLiteral("/def")) - 1.0));
   context.currentStoryBoard = nullptr;
   reopened.reset();
   TImageCache::instance()->setBudget(TImageCache::defaultBudget());
@@ -202,7 +215,7 @@ int main(int argc, char **argv)
   // The reference: every background a picture of its own.
   const QString referenceFile = dir.path() + QStringLiteral("/reference.qsb");
   std::unique_ptr<StoryBoard> reference = build(context, true);
-  const double referenceSave = save(reference.get(), referenceFile, true, true, &written);
+  const double referenceSave = save(reference.get(), referenceFile, true, true, &written, -1);
   std::printf("reference full save, backgrounds as pictures of their own: %.3f s, %d pictures written, side "
               "folder %.1f MB\n",
               referenceSave, written, folderBytes(dir.path() + QStringLiteral("/reference")) / 1e6);

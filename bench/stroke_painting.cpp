@@ -2,8 +2,9 @@
 // tools, against a plain antialiased QPainter::drawLine of the same pieces as the reference. Every piece opens
 // its own painter, as the tools do for every pointer move. The per_segment column is the wall time per piece
 // (Qt draws transformed pictures on its own threads, so the main thread's CPU time would say too little). The
-// stamp strokes run with the dab cache (as the tools paint) and without it (every dab a transformed, smooth
-// draw: the way dabs were drawn before the cache), and the two strokes' pixels are compared.
+// paint brush strokes run as the tools paint them (full-size dabs blended at whole pixels) and as every dab was
+// drawn before (transformed and smooth), with the pressure and at full pressure, and the pixels of the two ways
+// are compared.
 //
 // Before the figures, a stroke of 2000 samples is replayed on a 4000 x 3000 canvas, starting on a fresh layer:
 // the time from the press to the first painted piece, and how many of the samples, posted at 1000 a second
@@ -130,8 +131,8 @@ void BM_PencilStroke(benchmark::State &state)
 
 // Stamps of the given size straight onto the layer, or at opacity below 1 through the stroke buffer with the
 // composite that makes each piece visible (which keeps the layer's earlier pixels under each piece it first
-// reaches, as in a stroke).
-void stampStroke(benchmark::State &state, const QImage &stamp, double opacity)
+// reaches, as in a stroke); scaled by the pressure or all at full size.
+void stampStroke(benchmark::State &state, const QImage &stamp, double opacity, bool pressure = true)
 {
   const std::vector<Piece> pieces = pressureStroke();
   QImage layer = transparentLayer();
@@ -145,9 +146,9 @@ void stampStroke(benchmark::State &state, const QImage &stamp, double opacity)
         QPainter painter(opacity < 1.0 ? &strokes.image() : &layer);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         if (p.curve)
-          paintStampCurve(&painter, stamp, p.a, p.c, p.b, &touched, true);
+          paintStampCurve(&painter, stamp, p.a, p.c, p.b, &touched, pressure);
         else
-          paintStampSegment(&painter, stamp, p.a, p.b, &touched, true);
+          paintStampSegment(&painter, stamp, p.a, p.b, &touched, pressure);
       }
       strokes.composite(layer, QTransform(), touched, opacity, false, false);
     }
@@ -162,12 +163,26 @@ void BM_PaintBrushStroke(benchmark::State &state)
   stampStroke(state, BrushStamp::paintBrush(state.range(0), Qt::black), 1.0);
 }
 
-// The same stroke with every dab drawn transformed and smooth, without the dab cache.
-void BM_PaintBrushStrokeUncached(benchmark::State &state)
+// The same stroke with every dab drawn transformed and smooth, as before full-size dabs were blended at whole
+// pixels.
+void BM_PaintBrushStrokeReference(benchmark::State &state)
 {
-  setStampCacheEnabled(false);
+  setWholePixelDabsEnabled(false);
   stampStroke(state, BrushStamp::paintBrush(state.range(0), Qt::black), 1.0);
-  setStampCacheEnabled(true);
+  setWholePixelDabsEnabled(true);
+}
+
+// The stroke with every dab at full size (no pressure), as the tools paint it and as before.
+void BM_PaintBrushStrokeFullPressure(benchmark::State &state)
+{
+  stampStroke(state, BrushStamp::paintBrush(state.range(0), Qt::black), 1.0, false);
+}
+
+void BM_PaintBrushStrokeFullPressureReference(benchmark::State &state)
+{
+  setWholePixelDabsEnabled(false);
+  stampStroke(state, BrushStamp::paintBrush(state.range(0), Qt::black), 1.0, false);
+  setWholePixelDabsEnabled(true);
 }
 
 void BM_PaintBrushStrokeHalfOpacity(benchmark::State &state)
@@ -181,49 +196,46 @@ void BM_AirBrushStroke(benchmark::State &state)
 }
 
 
-// The pressure stroke once on a fresh layer, with or without the dab cache.
-QImage strokePixels(const QImage &stamp, bool cached)
+// The stroke once on a fresh layer, as the tools paint it or as before.
+QImage strokePixels(const QImage &stamp, bool wholePixels, bool pressure)
 {
-  setStampCacheEnabled(cached);
+  setWholePixelDabsEnabled(wholePixels);
   QImage layer = transparentLayer();
   QRect touched;
   for (const Piece &p : pressureStroke()) {
     QPainter painter(&layer);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (p.curve)
-      paintStampCurve(&painter, stamp, p.a, p.c, p.b, &touched, true);
+      paintStampCurve(&painter, stamp, p.a, p.c, p.b, &touched, pressure);
     else
-      paintStampSegment(&painter, stamp, p.a, p.b, &touched, true);
+      paintStampSegment(&painter, stamp, p.a, p.b, &touched, pressure);
   }
-  setStampCacheEnabled(true);
+  setWholePixelDabsEnabled(true);
   return layer;
 }
 
-// How far the cached 100-pixel stroke's pixels lie from the uncached one's: the largest difference of any
+// How far a 100-pixel stroke's pixels lie from the same stroke drawn as before: the largest difference of any
 // channel, and the share of pixels that differ by more than 1.
-void compareCachedPixels()
+void comparePixels(const char *name, const QImage &stamp, bool pressure)
 {
-  for (const auto &[name, stamp] : {std::pair<const char *, QImage>{"paint brush", BrushStamp::paintBrush(100, Qt::black)},
-                                    std::pair<const char *, QImage>{"airbrush", BrushStamp::airBrush(100, Qt::black)}}) {
-    const QImage cached = strokePixels(stamp, true);
-    const QImage uncached = strokePixels(stamp, false);
-    int largest = 0;
-    qint64 over1 = 0, painted = 0;
-    for (int y = 0; y < cached.height(); ++y) {
-      const QRgb *a = reinterpret_cast<const QRgb *>(cached.constScanLine(y));
-      const QRgb *b = reinterpret_cast<const QRgb *>(uncached.constScanLine(y));
-      for (int x = 0; x < cached.width(); ++x) {
-        const int d = std::max({std::abs(qAlpha(a[x]) - qAlpha(b[x])), std::abs(qRed(a[x]) - qRed(b[x])),
-                                std::abs(qGreen(a[x]) - qGreen(b[x])), std::abs(qBlue(a[x]) - qBlue(b[x]))});
-        largest = std::max(largest, d);
-        over1 += d > 1;
-        painted += qAlpha(a[x]) || qAlpha(b[x]);
-      }
+  const QImage now = strokePixels(stamp, true, pressure);
+  const QImage before = strokePixels(stamp, false, pressure);
+  int largest = 0;
+  qint64 over1 = 0, painted = 0;
+  for (int y = 0; y < now.height(); ++y) {
+    const QRgb *a = reinterpret_cast<const QRgb *>(now.constScanLine(y));
+    const QRgb *b = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+    for (int x = 0; x < now.width(); ++x) {
+      const int d = std::max({std::abs(qAlpha(a[x]) - qAlpha(b[x])), std::abs(qRed(a[x]) - qRed(b[x])),
+                              std::abs(qGreen(a[x]) - qGreen(b[x])), std::abs(qBlue(a[x]) - qBlue(b[x]))});
+      largest = std::max(largest, d);
+      over1 += d > 1;
+      painted += qAlpha(a[x]) || qAlpha(b[x]);
     }
-    std::printf("100-pixel %s stroke, dab cache against transformed dabs: largest difference %d, %.3f %% of the "
-                "painted pixels differ by more than 1\n",
-                name, largest, painted ? 100.0 * over1 / painted : 0.0);
   }
+  std::printf("100-pixel %s stroke %s, against the dabs drawn as before: largest difference %d, %.3f %% of the "
+              "painted pixels differ by more than 1\n",
+              name, pressure ? "with pressure" : "at full pressure", largest, painted ? 100.0 * over1 / painted : 0.0);
 }
 
 // A zig-zag of 2000 samples, 4 canvas pixels apart, across a 4000 x 3000 canvas shown at a quarter.
@@ -321,11 +333,15 @@ void replayStroke()
 
 BENCHMARK(BM_DrawLineReference)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PencilStroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
-// Medians of five runs for the dab cache's figure and its reference.
+// Medians of five runs for the paint brush's figures and their references.
 BENCHMARK(BM_PaintBrushStroke)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)
     ->DisplayAggregatesOnly(true);
-BENCHMARK(BM_PaintBrushStrokeUncached)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime()
+BENCHMARK(BM_PaintBrushStrokeReference)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime()
     ->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_PaintBrushStrokeFullPressure)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime()
+    ->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_PaintBrushStrokeFullPressureReference)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_PaintBrushStrokeHalfOpacity)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_AirBrushStroke)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -335,7 +351,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   replayStroke();
-  compareCachedPixels();
+  for (const bool pressure : {true, false}) {
+    comparePixels("paint brush", BrushStamp::paintBrush(100, Qt::black), pressure);
+    comparePixels("airbrush", BrushStamp::airBrush(100, Qt::black), pressure);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

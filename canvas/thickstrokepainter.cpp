@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace
 {
@@ -69,108 +68,49 @@ void drawPenPath(QPainter *painter, const TThickPoint &start, double length, Poi
   painter->setPen(original);
 }
 
-// Dabs of a stamp scaled by the pen's pressure, each already resampled at one of a few sizes and sub-pixel
-// phases, so that a dab is a plain blend at a whole-pixel position instead of a transformed, filtered draw.
-// Sizes go in steps of 1 / sizeSteps pixel of the dab's width, positions in steps of 1 / phaseSteps pixel; the
-// cache holds the dabs of the stamp last used and forgets them when another stamp comes.
-class StampCache
+bool &wholePixelDabsEnabled()
 {
-public:
-  static StampCache &instance()
-  {
-    static StampCache cache;
-    return cache;
-  }
+  static bool enabled = true;
+  return enabled;
+}
 
-  bool enabled = true;
-
-  // The dab of stamp scaled by k centred at the device point centre, and in *topLeft the whole-pixel corner it
-  // is drawn at.
-  const QImage &dab(const QImage &stamp, double k, const QPointF &centre, QPoint *topLeft)
-  {
-    if (stamp.cacheKey() != m_stampKey) {
-      m_dabs.clear();
-      m_bytes = 0;
-      m_stampKey = stamp.cacheKey();
-    }
-    const int sizeIndex = int(std::lround(k * stamp.width() * sizeSteps));
-    const double x = std::floor(centre.x()), y = std::floor(centre.y());
-    int phaseX = int(std::lround((centre.x() - x) * phaseSteps));
-    int phaseY = int(std::lround((centre.y() - y) * phaseSteps));
-    const int wholeX = int(x) + phaseX / phaseSteps, wholeY = int(y) + phaseY / phaseSteps;
-    phaseX %= phaseSteps;
-    phaseY %= phaseSteps;
-    const quint64 key = (quint64(sizeIndex) << 16) | quint64(phaseY * phaseSteps + phaseX);
-    auto it = m_dabs.find(key);
-    if (it == m_dabs.end()) {
-      if (m_bytes > maxBytes) {
-        m_dabs.clear();
-        m_bytes = 0;
-      }
-      const double quantized = double(sizeIndex) / sizeSteps / stamp.width();
-      it = m_dabs.emplace(key, render(stamp, quantized, phaseX, phaseY)).first;
-      m_bytes += it->second.sizeInBytes();
-    }
-    const int margin = it->second.width() / 2;
-    *topLeft = QPoint(wholeX - margin, wholeY - margin);
-    return it->second;
-  }
-
-private:
-  static constexpr int sizeSteps = 4;
-  static constexpr int phaseSteps = 8;
-  static constexpr qsizetype maxBytes = 64 * 1024 * 1024;
-
-  // The stamp scaled by k about its centre, the centre put phase / phaseSteps pixel right and down of the
-  // middle pixel corner of a transparent square.
-  static QImage render(const QImage &stamp, double k, int phaseX, int phaseY)
-  {
-    const int half = int(std::ceil(k * stamp.width() / 2.0)) + 2;
-    QImage dab(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
-    dab.fill(Qt::transparent);
-    QPainter painter(&dab);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setWorldTransform(
-        QTransform(k, 0, 0, k, half + double(phaseX) / phaseSteps, half + double(phaseY) / phaseSteps));
-    painter.drawImage(QPointF(-stamp.width() / 2.0, -stamp.height() / 2.0), stamp);
-    return dab;
-  }
-
-  qint64 m_stampKey = 0;
-  qsizetype m_bytes = 0;
-  std::unordered_map<quint64, QImage> m_dabs;
-};
-
-// A painter on a raster picture under a matrix that only moves, where a dab can be blended at whole pixels.
+// A painter on a raster picture under a matrix that only moves, where a full-size dab is a plain blend at the
+// whole pixel Qt would round it to anyway.
 bool blendsAtWholePixels(const QPainter *painter)
 {
-  return StampCache::instance().enabled && painter->paintEngine() &&
-         painter->paintEngine()->type() == QPaintEngine::Raster &&
-         painter->worldTransform().type() <= QTransform::TxTranslate;
+  return wholePixelDabsEnabled() && painter->paintEngine()
+         && painter->paintEngine()->type() == QPaintEngine::Raster
+         && painter->worldTransform().type() <= QTransform::TxTranslate;
 }
 
 // Only the world transform is swapped around a dab: it is all that changes, and saving the whole painter state
 // for every stamp would cost more than the stamp itself.
+//
+// A dab scaled by the pressure is drawn transformed and smooth. Its pixels cannot come from a cache of a few
+// resampled sizes and sub-pixel phases: Qt's smooth scaling weighs neighbouring pixels with 8 bits of the
+// position's fraction (4 bits, rounded, below half size), so the dab changes with every 1/256 pixel of its
+// position and every thousandth of a pixel of its width, and an antialiased edge moves by many levels between
+// any two cached steps.
 void drawStampAt(QPainter *painter, const QImage &stamp, double half, const TThickPoint &q,
                  bool scaleByPressure)
 {
   const double k = scaleByPressure ? q.thick / 255.0 : 1.0;
   if (k <= 0.0)
     return;
-  if (blendsAtWholePixels(painter)) {
+  if (k == 1.0 && blendsAtWholePixels(painter)) {
+    // Without the smoothing hint: with it Qt filters even a picture at whole pixels, which gives the same
+    // pixels about a hundred times slower.
     const QTransform saved = painter->worldTransform();
+    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF centre = saved.map(QPointF(q.x, q.y));
-    QPoint topLeft;
     painter->setWorldTransform(QTransform());
-    if (!scaleByPressure)
-      // Qt draws a picture under a moving matrix at the nearest whole pixel anyway.
-      painter->drawImage(QPoint(qRound(centre.x() - half), qRound(centre.y() - half)), stamp);
-    else
-      painter->drawImage(topLeft, StampCache::instance().dab(stamp, k, centre, &topLeft));
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->drawImage(QPoint(qRound(centre.x() - half), qRound(centre.y() - half)), stamp);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter->setWorldTransform(saved);
     return;
   }
-  if (!scaleByPressure) {
+  if (k == 1.0) {
     painter->drawImage(QPointF(q.x - half, q.y - half), stamp);
     return;
   }
@@ -256,7 +196,7 @@ void paintStampCurve(QPainter *painter, const QImage &stamp, const TThickPoint &
                 [&](double t) { return quadraticPoint(a, c, b, t); });
 }
 
-void setStampCacheEnabled(bool enabled)
+void setWholePixelDabsEnabled(bool enabled)
 {
-  StampCache::instance().enabled = enabled;
+  wholePixelDabsEnabled() = enabled;
 }

@@ -32,7 +32,7 @@ void paintStampSegment(QPainter *painter, const QImage &stamp, const TThickPoint
 void paintStampCurve(QPainter *painter, const QImage &stamp, const TThickPoint &a, const TThickPoint &c,
                      const TThickPoint &b, QRect *touched, bool scaleByPressure);
 
-// Dabs on raster pictures come from a cache of the stamp resampled at a few sizes and sub-pixel phases, blended
-// at whole pixels. Off, every dab is a transformed, filtered draw of the stamp: the reference the benchmark and
-// the tests compare the cache with.
-void setStampCacheEnabled(bool enabled);
+// Full-size dabs on raster pictures under a matrix that only moves are blended at whole pixels, unfiltered, with
+// the same pixels as a transformed draw. Off, every dab is a transformed, filtered draw of the stamp: the
+// reference the benchmark and the tests compare with.
+void setWholePixelDabsEnabled(bool enabled);

@@ -26,17 +26,15 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QImageWriter>
+#include <QMutex>
 #include <QSaveFile>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QWaitCondition>
 
 namespace
 {
 const QString versionCurrent = QStringLiteral("3.4");
 const QString versionV33 = QStringLiteral("3.3");
-
-// Pictures are fetched and encoded in batches so that a full save never holds every decoded picture at once.
-constexpr int pictureBatchSize = 32;
 
 QByteArray encodePng(const QImage &image, int quality, bool *ok)
 {
@@ -404,55 +402,78 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   return ok;
 }
 
-bool StoryboardXmlWriter::writePendingPictures()
+StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index) const
 {
-  for (int start = 0; start < m_pendingPictures.size(); start += pictureBatchSize) {
-    const int end = qMin<int>(start + pictureBatchSize, m_pendingPictures.size());
-    // Pixels not loaded yet are read on this thread; the encoding of the batch runs on every core.
-    QList<QImage> images;
-    for (int i = start; i < end; ++i)
-      images.append(m_pendingPictures[i].layer->getImage());
-    struct Encoded
-    {
-      QByteArray bytes;
-      bool ok = false;
-    };
-    auto encode = [&](int index) {
-      Encoded result;
-      const QImage &image = images[index - start];
-      // An untouched background is written as the one file that stands for it, which needs no encoding.
-      if (m_pendingPictures[index].layer->isBlank()) {
-        result.bytes = Layer::blankBackgroundFile(image.size());
-        result.ok = !result.bytes.isEmpty();
-      } else {
-        result.bytes = encodePng(image, m_pendingPictures[index].quality, &result.ok);
-      }
-      return result;
-    };
-    QList<int> indices;
-    for (int i = start; i < end; ++i)
-      indices.append(i);
-    QList<Encoded> encoded;
-    if (m_parallelEncoding) {
-      encoded = QtConcurrent::blockingMapped<QList<Encoded>>(indices, encode);
-    } else {
-      for (int i : std::as_const(indices))
-        encoded.append(encode(i));
-    }
-    for (int i = start; i < end; ++i) {
-      const PendingPicture &picture = m_pendingPictures[i];
-      const Encoded &result = encoded[i - start];
-      if (!result.ok)
-        return fail(cannotWriteFileText(picture.path, QObject::tr("The picture cannot be encoded")));
-      if (!m_journal->writeFile(picture.path, result.bytes))
-        return fail(m_journal->errorString());
-      ++m_writtenImageCount;
-    }
+  const PendingPicture &picture = m_pendingPictures[index];
+  EncodedPicture result;
+  // Pixels not loaded yet are read from the layer's file, which stays in place until the save commits.
+  const QImage image = picture.layer->getRaster(false);
+  // An untouched background is written as the one file that stands for it, which needs no encoding.
+  if (picture.layer->isBlank()) {
+    result.bytes = Layer::blankBackgroundFile(image.size());
+    result.ok = !result.bytes.isEmpty();
+  } else {
+    result.bytes = encodePng(image, m_pictureQuality, &result.ok);
   }
+  return result;
+}
+
+bool StoryboardXmlWriter::writeEncodedPicture(int index, const EncodedPicture &encoded)
+{
+  const PendingPicture &picture = m_pendingPictures[index];
+  if (!encoded.ok)
+    return fail(cannotWriteFileText(picture.path, QObject::tr("The picture cannot be encoded")));
+  if (!m_journal->writeFile(picture.path, encoded.bytes))
+    return fail(m_journal->errorString());
+  ++m_writtenImageCount;
   return true;
 }
 
-QString StoryboardXmlWriter::saveLayerImage(Layer *layer, int quality)
+bool StoryboardXmlWriter::writePendingPictures()
+{
+  const int count = int(m_pendingPictures.size());
+  if (!m_parallelEncoding) {
+    for (int i = 0; i < count; ++i) {
+      if (!writeEncodedPicture(i, encodePicture(i)))
+        return false;
+    }
+    return true;
+  }
+  // One pipeline: workers read and encode pictures, and this thread writes each one as soon as it is ready, so
+  // no worker waits for the slowest picture of a group. At most a few pictures per worker are under way, which
+  // bounds the decoded pixels a full save holds at once.
+  QThreadPool *pool = QThreadPool::globalInstance();
+  const int window = qMax(2, 2 * pool->maxThreadCount());
+  QMutex mutex;
+  QWaitCondition finished;
+  QList<std::pair<int, EncodedPicture>> ready;
+  int next = 0, running = 0;
+  bool ok = true;
+  while (running > 0 || (ok && next < count)) {
+    for (; ok && next < count && running < window; ++next, ++running) {
+      pool->start([this, index = next, &mutex, &finished, &ready] {
+        EncodedPicture encoded = encodePicture(index);
+        QMutexLocker locker(&mutex);
+        ready.append({index, std::move(encoded)});
+        finished.wakeOne();
+      });
+    }
+    std::pair<int, EncodedPicture> done;
+    {
+      QMutexLocker locker(&mutex);
+      while (ready.isEmpty())
+        finished.wait(&mutex);
+      done = ready.takeFirst();
+    }
+    --running;
+    // After a failure the pictures under way are still collected: their workers use this writer.
+    if (ok)
+      ok = writeEncodedPicture(done.first, done.second);
+  }
+  return ok;
+}
+
+QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
 {
   const QString path = layer->nextImageFile;
   // A layer that was given no place in the side folder keeps the file it has.
@@ -465,7 +486,7 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer, int quality)
   const bool mustWrite = !m_onlyModifiedImages || layer->imageState == ImageModified
                          || !m_picturesInPlace.contains(layer);
   if (mustWrite)
-    m_pendingPictures.append({layer, path, quality});
+    m_pendingPictures.append({layer, path});
   m_savedPictures.append({layer, path, mustWrite});
   return QFileInfo(path).fileName();
 }
@@ -596,7 +617,7 @@ void StoryboardXmlWriter::writePanelElement(Halvern::Panel *panel, bool v33)
   if (panel->getEndTransition())
     writeEndTransition(panel->getEndTransition());
   if (panel->hasSketchNote() && panel->getSketchNote())
-    writeSketchNoteElement(panel->getSketchNote(), v33);
+    writeSketchNoteElement(panel->getSketchNote());
   writeEndElement();
 }
 
@@ -777,7 +798,7 @@ void StoryboardXmlWriter::writeLayerElement(Layer *layer, bool v33)
     writeFlagElement(*this, QStringLiteral("hasLinearPath"), layer->hasLinearPath);
     writePointElement(*this, QStringLiteral("curveControlPoint"), layer->curveControlPoint);
   }
-  writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer, v33 ? 100 : -1));
+  writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer));
   if (!layer->isBackground) {
     const QRect &box = layer->bbox;
     writeRectElement(*this, QRectF(box.left(), box.top(), qMax(0, box.width()), qMax(0, box.height())),
@@ -815,41 +836,41 @@ void StoryboardXmlWriter::writeCamera(Camera *camera, bool v33)
   writeEndElement();
 }
 
-void StoryboardXmlWriter::writeSketchNoteElement(Sketch *sketchNote, bool v33)
+void StoryboardXmlWriter::writeSketchNoteElement(Sketch *sketchNote)
 {
   writeStartElement(QStringLiteral("SketchNote"));
   writeMatrixElement(*this, QStringLiteral("MainMatrix"), sketchNote->viewMatrix);
   if (sketchNote->getLayerCount() > 0)
-    writeSketchNoteLayerElement(sketchNote->getLayer(0), v33 ? 100 : -1);
+    writeSketchNoteLayerElement(sketchNote->getLayer(0));
   writeEndElement();
 }
 
 void StoryboardXmlWriter::writeSketchNote(Sketch *sketchNote)
 {
-  writeSketchNoteElement(sketchNote, false);
+  writeSketchNoteElement(sketchNote);
 }
 
 void StoryboardXmlWriter::writeSketchNoteV33(Sketch *sketchNote)
 {
-  writeSketchNoteElement(sketchNote, true);
+  writeSketchNoteElement(sketchNote);
 }
 
-void StoryboardXmlWriter::writeSketchNoteLayerElement(Layer *layer, int quality)
+void StoryboardXmlWriter::writeSketchNoteLayerElement(Layer *layer)
 {
   writeStartElement(QStringLiteral("SketchNoteLayer"));
   writeMatrixElement(*this, QStringLiteral("matrix"), layer->startPlacement.getMatrix());
-  writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer, quality));
+  writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer));
   writeEndElement();
 }
 
 void StoryboardXmlWriter::writeSketchNoteLayer(Layer *layer)
 {
-  writeSketchNoteLayerElement(layer, -1);
+  writeSketchNoteLayerElement(layer);
 }
 
 void StoryboardXmlWriter::writeSketchNoteLayerV33(Layer *layer)
 {
-  writeSketchNoteLayerElement(layer, 100);
+  writeSketchNoteLayerElement(layer);
 }
 
 void StoryboardXmlWriter::writeXSheetSketch(Sketch *sketch)
@@ -874,6 +895,6 @@ void StoryboardXmlWriter::writeXSheetSketch(Sketch *sketch)
 void StoryboardXmlWriter::writeXSheetLayer(Layer *layer)
 {
   writeStartElement(QStringLiteral("XSheetLayer"));
-  writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer, -1));
+  writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer));
   writeEndElement();
 }

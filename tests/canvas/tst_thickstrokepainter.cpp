@@ -11,11 +11,6 @@
 namespace
 {
 
-// The largest difference of a pixel's alpha between a stroke of dabs scaled by the pressure from the dab cache
-// and the same dabs drawn exactly. The cache's steps move a dab's edge by at most 1/16 pixel and its width by
-// 1/8; an antialiased edge moved by 1/8 pixel changes by about 40 levels, and overlapping dabs add up.
-constexpr int maxScaledDifference = 100;
-
 // Records what the stroke functions ask of a painter: where each stamp lands and at what scale, and every
 // pen line with its width, all in device coordinates.
 class RecordingEngine : public QPaintEngine
@@ -180,8 +175,8 @@ private slots:
   void penSteps_data();
   void penSteps();
   void penLinesFollowPressureAndPenIsKept();
-  void dabCacheKeepsThePixels_data();
-  void dabCacheKeepsThePixels();
+  void wholePixelDabsKeepThePixels_data();
+  void wholePixelDabsKeepThePixels();
 };
 
 void TestThickStrokePainter::pieceStaysInsideItsRectangle_data()
@@ -414,30 +409,30 @@ void TestThickStrokePainter::penLinesFollowPressureAndPenIsKept()
   QCOMPARE(afterwards.widthF(), 4.0);
 }
 
-void TestThickStrokePainter::dabCacheKeepsThePixels_data()
+void TestThickStrokePainter::wholePixelDabsKeepThePixels_data()
 {
   QTest::addColumn<bool>("pressure");
   QTest::addColumn<QTransform>("layerMatrix");
-  QTest::addColumn<int>("largest");
 
-  // Whole-size dabs land on whole pixels either way, so they are the same; dabs scaled by the pressure come
-  // from a cached size and phase near the exact ones.
-  QTest::newRow("full pressure") << false << QTransform() << 0;
-  QTest::newRow("full pressure, moved layer") << false << QTransform::fromTranslate(-30.4, 12.7) << 0;
-  QTest::newRow("pressure") << true << QTransform() << maxScaledDifference;
-  QTest::newRow("pressure, moved layer") << true << QTransform::fromTranslate(-30.4, 12.7) << maxScaledDifference;
+  // Full-size dabs land on the whole pixel Qt rounds them to either way; dabs scaled by the pressure are drawn
+  // transformed either way.
+  QTest::newRow("full pressure") << false << QTransform();
+  QTest::newRow("full pressure, moved layer") << false << QTransform::fromTranslate(-30.4, 12.7);
+  QTest::newRow("pressure") << true << QTransform();
+  QTest::newRow("pressure, moved layer") << true << QTransform::fromTranslate(-30.4, 12.7);
 }
 
-// A wavy stroke of 40-pixel stamps at fractional positions, painted with the dab cache and without it.
-void TestThickStrokePainter::dabCacheKeepsThePixels()
+// A wavy stroke of 40-pixel stamps at fractional positions on a smoothing painter, painted with full-size dabs
+// blended at whole pixels and with every dab drawn transformed: the pixels are the same.
+void TestThickStrokePainter::wholePixelDabsKeepThePixels()
 {
   QFETCH(bool, pressure);
   QFETCH(QTransform, layerMatrix);
-  QFETCH(int, largest);
 
   const QImage stamp = BrushStamp::paintBrush(40, Qt::black);
-  const auto stroke = [&](bool cached) {
-    setStampCacheEnabled(cached);
+  bool hintKept = true;
+  const auto stroke = [&](bool wholePixels) {
+    setWholePixelDabsEnabled(wholePixels);
     QImage layer(300, 200, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     QRect touched;
@@ -448,22 +443,22 @@ void TestThickStrokePainter::dabCacheKeepsThePixels()
       painter.setWorldTransform(layerMatrix);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       paintStampSegment(&painter, stamp, previous, next, &touched, pressure);
+      // The painter's hints are as the tool set them after every piece.
+      hintKept = hintKept && painter.testRenderHint(QPainter::SmoothPixmapTransform);
       previous = next;
     }
-    setStampCacheEnabled(true);
+    setWholePixelDabsEnabled(true);
     return layer;
   };
-  const QImage cached = stroke(true);
-  const QImage exact = stroke(false);
-  int difference = 0;
+  const QImage blended = stroke(true);
+  const QImage transformed = stroke(false);
   qint64 painted = 0;
-  for (int y = 0; y < exact.height(); ++y)
-    for (int x = 0; x < exact.width(); ++x) {
-      difference = std::max(difference, std::abs(qAlpha(cached.pixel(x, y)) - qAlpha(exact.pixel(x, y))));
-      painted += qAlpha(exact.pixel(x, y)) > 0;
-    }
+  for (int y = 0; y < transformed.height(); ++y)
+    for (int x = 0; x < transformed.width(); ++x)
+      painted += qAlpha(transformed.pixel(x, y)) > 0;
   QVERIFY(painted > 5000);
-  QVERIFY2(difference <= largest, qPrintable(QStringLiteral("largest difference %1").arg(difference)));
+  QVERIFY(hintKept);
+  QCOMPARE(blended, transformed);
 }
 
 QTEST_MAIN(TestThickStrokePainter)

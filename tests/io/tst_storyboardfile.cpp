@@ -356,6 +356,32 @@ private slots:
     QVERIFY(reread->savedImageFile.startsWith(path(QStringLiteral("doc/"))));
     comparePictures(reread->getImage(), layer->getImage());
   }
+  // Pictures are stored compressed by a save and by the 3.3 export alike (Qt's highest PNG quality would store
+  // them raw, four bytes a pixel) and read back the same.
+  void picturesAreCompressed_data()
+  {
+    QTest::addColumn<bool>("v33");
+    QTest::newRow("save") << false;
+    QTest::newRow("3.3 export") << true;
+  }
+  void picturesAreCompressed()
+  {
+    QFETCH(bool, v33);
+    std::unique_ptr<StoryBoard> sb = savedStoryBoard(QStringLiteral("packed.qsb"), {1});
+    QVERIFY(sb);
+    QString picture = path(QStringLiteral("packed/packed_1_1_2.png"));
+    if (v33) {
+      StoryboardXmlWriter writer(sb.get(), QFileInfo(path(QStringLiteral("packed33.c2D"))));
+      QVERIFY2(writer.exportV33ToFile(), qPrintable(writer.errorString()));
+      picture = path(QStringLiteral("packed33/packed33_1_1_2.png"));
+    }
+    Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+    const QImage expected = layer->getImage();
+    QVERIFY(QFileInfo::exists(picture));
+    QVERIFY2(QFileInfo(picture).size() * 8 < expected.sizeInBytes(),
+             qPrintable(QStringLiteral("%1 bytes for %2").arg(QFileInfo(picture).size()).arg(expected.sizeInBytes())));
+    comparePictures(QImage(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+  }
   void layerEditsRenameAndWriteOnlyModified()
   {
     const QString file = path(QStringLiteral("edit.qsb"));
