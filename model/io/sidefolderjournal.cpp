@@ -333,18 +333,42 @@ bool SideFolderJournal::remove(const QString &path)
 
 bool SideFolderJournal::writeFile(const QString &path, const QByteArray &bytes)
 {
-  if (!isInside(path))
-    return fail(QObject::tr("Refused to write %1 outside the folder %2.").arg(path, m_folder));
-  if (QFileInfo(path).isDir())
-    return fail(cannotWriteFileText(path, QObject::tr("A folder has that name")));
-  if (!step())
+  const QString temp = reserveFile(path);
+  if (temp.isEmpty())
     return false;
-  const QString temp = freshName(newPrefix);
   QString reason;
-  if (!writeWholeFile(temp, bytes, &reason))
+  if (!writeReservedFile(temp, bytes, &reason))
     return fail(cannotWriteFileText(path, reason));
-  m_puts.append({temp, cleanAbsolute(path)});
+  putReservedFile(temp, path);
   return true;
+}
+
+QString SideFolderJournal::reserveFile(const QString &path)
+{
+  if (!isInside(path)) {
+    fail(QObject::tr("Refused to write %1 outside the folder %2.").arg(path, m_folder));
+    return QString();
+  }
+  if (QFileInfo(path).isDir()) {
+    fail(cannotWriteFileText(path, QObject::tr("A folder has that name")));
+    return QString();
+  }
+  if (!step())
+    return QString();
+  const QString temp = freshName(newPrefix);
+  m_reservedFiles.append(temp);
+  return temp;
+}
+
+bool SideFolderJournal::writeReservedFile(const QString &temp, const QByteArray &bytes, QString *reason)
+{
+  return writeWholeFile(temp, bytes, reason);
+}
+
+void SideFolderJournal::putReservedFile(const QString &temp, const QString &path)
+{
+  m_reservedFiles.removeOne(temp);
+  m_puts.append({temp, cleanAbsolute(path)});
 }
 
 bool SideFolderJournal::copyInto(const QString &source, const QString &to)
@@ -388,7 +412,8 @@ bool SideFolderJournal::setDocument(const QString &documentPath, const QString &
 
 bool SideFolderJournal::hasPendingSteps() const
 {
-  return !m_renames.isEmpty() || !m_removals.isEmpty() || !m_puts.isEmpty() || !m_documentTemp.isEmpty();
+  return !m_renames.isEmpty() || !m_removals.isEmpty() || !m_puts.isEmpty() || !m_reservedFiles.isEmpty()
+         || !m_documentTemp.isEmpty();
 }
 
 QString SideFolderJournal::pendingFileFor(const QString &path) const
@@ -436,6 +461,7 @@ void SideFolderJournal::forget()
   m_renames.clear();
   m_removals.clear();
   m_puts.clear();
+  m_reservedFiles.clear();
   m_documentPath.clear();
   m_documentTemp.clear();
   m_reservedNames.clear();
@@ -544,6 +570,9 @@ bool SideFolderJournal::rollback()
   bool ok = true;
   for (const Move &put : std::as_const(m_puts))
     ok = QFile::remove(put.from) && ok;
+  // A reserved file whose writing failed was removed then.
+  for (const QString &temp : std::as_const(m_reservedFiles))
+    ok = (!exists(temp) || QFile::remove(temp)) && ok;
   if (!m_documentTemp.isEmpty() && exists(m_documentTemp))
     ok = QFile::remove(m_documentTemp) && ok;
   forget();

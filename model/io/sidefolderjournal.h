@@ -47,6 +47,13 @@ public:
   bool remove(const QString &path);
   // Writes bytes now under a temporary name; commit puts them at the path, replacing any file there.
   bool writeFile(const QString &path, const QByteArray &bytes);
+  // The same in three parts, so that the bytes can be written and brought to the disk on another thread:
+  // reserveFile() is the step and gives the temporary name (empty when refused), writeReservedFile() writes it
+  // whole on any thread (and removes it when that fails), and putReservedFile() has commit put it at the path.
+  // A reserved file that is never put is removed by rollback().
+  QString reserveFile(const QString &path);
+  static bool writeReservedFile(const QString &temp, const QByteArray &bytes, QString *reason);
+  void putReservedFile(const QString &temp, const QString &path);
   // Copies a file from anywhere now under a temporary name; commit puts it at the path, which must not exist.
   bool copyInto(const QString &source, const QString &to);
   // The document file that commit replaces with the complete new version written at writtenPath (made with
@@ -104,6 +111,7 @@ private:
   QList<Move> m_renames;
   QStringList m_removals;
   QList<Move> m_puts;  // temporary file -> place
+  QStringList m_reservedFiles;  // temporary files reserved and not put yet
   QString m_documentPath;
   QString m_documentTemp;
   QSet<QString> m_reservedNames;

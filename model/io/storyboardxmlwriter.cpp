@@ -402,29 +402,33 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   return ok;
 }
 
-StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index) const
+StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index, const QString &temp) const
 {
   const PendingPicture &picture = m_pendingPictures[index];
   EncodedPicture result;
   // Pixels not loaded yet are read from the layer's file, which stays in place until the save commits.
   const QImage image = picture.layer->getRaster(false);
+  QByteArray bytes;
   // An untouched background is written as the one file that stands for it, which needs no encoding.
   if (picture.layer->isBlank()) {
-    result.bytes = Layer::blankBackgroundFile(image.size());
-    result.ok = !result.bytes.isEmpty();
+    bytes = Layer::blankBackgroundFile(image.size());
+    result.encoded = !bytes.isEmpty();
   } else {
-    result.bytes = encodePng(image, m_pictureQuality, &result.ok);
+    bytes = encodePng(image, m_pictureQuality, &result.encoded);
   }
+  if (result.encoded)
+    result.written = SideFolderJournal::writeReservedFile(temp, bytes, &result.reason);
   return result;
 }
 
-bool StoryboardXmlWriter::writeEncodedPicture(int index, const EncodedPicture &encoded)
+bool StoryboardXmlWriter::finishPicture(int index, const QString &temp, const EncodedPicture &result)
 {
   const PendingPicture &picture = m_pendingPictures[index];
-  if (!encoded.ok)
+  if (!result.encoded)
     return fail(cannotWriteFileText(picture.path, QObject::tr("The picture cannot be encoded")));
-  if (!m_journal->writeFile(picture.path, encoded.bytes))
-    return fail(m_journal->errorString());
+  if (!result.written)
+    return fail(cannotWriteFileText(picture.path, result.reason));
+  m_journal->putReservedFile(temp, picture.path);
   ++m_writtenImageCount;
   return true;
 }
@@ -432,33 +436,56 @@ bool StoryboardXmlWriter::writeEncodedPicture(int index, const EncodedPicture &e
 bool StoryboardXmlWriter::writePendingPictures()
 {
   const int count = int(m_pendingPictures.size());
+  // The journal's step for each picture is taken here, in order; the picture is then read, encoded, written
+  // and brought to the disk on a worker.
+  const auto reserve = [this](int index) {
+    const QString temp = m_journal->reserveFile(m_pendingPictures[index].path);
+    if (temp.isEmpty())
+      fail(m_journal->errorString());
+    return temp;
+  };
   if (!m_parallelEncoding) {
     for (int i = 0; i < count; ++i) {
-      if (!writeEncodedPicture(i, encodePicture(i)))
+      const QString temp = reserve(i);
+      if (temp.isEmpty() || !finishPicture(i, temp, encodePicture(i, temp)))
         return false;
     }
     return true;
   }
-  // One pipeline: workers read and encode pictures, and this thread writes each one as soon as it is ready, so
-  // no worker waits for the slowest picture of a group. At most a few pictures per worker are under way, which
-  // bounds the decoded pixels a full save holds at once.
+  // One pipeline: workers take the pictures one after another and this thread records each one as soon as it
+  // is on the disk, so no worker waits for the slowest picture of a group. At most a few pictures per worker are
+  // under way, which bounds the decoded pixels a full save holds at once.
+  struct Done
+  {
+    int index;
+    QString temp;
+    EncodedPicture result;
+  };
   QThreadPool *pool = QThreadPool::globalInstance();
   const int window = qMax(2, 2 * pool->maxThreadCount());
   QMutex mutex;
   QWaitCondition finished;
-  QList<std::pair<int, EncodedPicture>> ready;
+  QList<Done> ready;
   int next = 0, running = 0;
   bool ok = true;
   while (running > 0 || (ok && next < count)) {
-    for (; ok && next < count && running < window; ++next, ++running) {
-      pool->start([this, index = next, &mutex, &finished, &ready] {
-        EncodedPicture encoded = encodePicture(index);
+    for (; ok && next < count && running < window; ++next) {
+      const QString temp = reserve(next);
+      if (temp.isEmpty()) {
+        ok = false;
+        break;
+      }
+      ++running;
+      pool->start([this, index = next, temp, &mutex, &finished, &ready] {
+        EncodedPicture result = encodePicture(index, temp);
         QMutexLocker locker(&mutex);
-        ready.append({index, std::move(encoded)});
+        ready.append({index, temp, std::move(result)});
         finished.wakeOne();
       });
     }
-    std::pair<int, EncodedPicture> done;
+    if (running == 0)
+      break;
+    Done done;
     {
       QMutexLocker locker(&mutex);
       while (ready.isEmpty())
@@ -468,7 +495,7 @@ bool StoryboardXmlWriter::writePendingPictures()
     --running;
     // After a failure the pictures under way are still collected: their workers use this writer.
     if (ok)
-      ok = writeEncodedPicture(done.first, done.second);
+      ok = finishPicture(done.index, done.temp, done.result);
   }
   return ok;
 }

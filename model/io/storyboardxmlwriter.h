@@ -130,10 +130,12 @@ private:
     TSmartPointerT<Layer> layer;
     QString path;
   };
+  // A pending picture encoded and written under its temporary name, or why not.
   struct EncodedPicture
   {
-    QByteArray bytes;
-    bool ok = false;
+    bool encoded = false;
+    bool written = false;
+    QString reason;
   };
   // A layer whose "pixmap" names a picture of this save, and whether the save writes it.
   struct SavedPicture
@@ -155,9 +157,10 @@ private:
   bool finishSave(bool ok, bool v33);
   bool writeDocument(QIODevice *device, bool onlyModifiedImages, bool v33);
   bool writePendingPictures();
-  // Reads and encodes a pending picture; safe on any thread.
-  EncodedPicture encodePicture(int index) const;
-  bool writeEncodedPicture(int index, const EncodedPicture &encoded);
+  // Reads and encodes a pending picture and writes it to the journal's temporary file; safe on any thread.
+  EncodedPicture encodePicture(int index, const QString &temp) const;
+  // Records a written picture in the journal, or fails the save.
+  bool finishPicture(int index, const QString &temp, const EncodedPicture &result);
   bool fail(const QString &text);
   void advanceProgress(int value);
   void writeTransition(const QString &name, Transition *transition);
