@@ -13,6 +13,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "undo.h"
 #include "vectorobject.h"
 
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QUndoStack>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -411,7 +411,7 @@ void PanelItem::dropEvent(QGraphicsSceneDragDropEvent *event)
   } else if (data->hasUrls() && !data->urls().isEmpty() && panel && panel->getSketch()) {
     const QImage picture = app()->getStoryBoardHandle()->loadImage(data->urls().first().toLocalFile());
     if (!picture.isNull()) {
-      app()->getUndoStack()->push(new PanelCmd::UndoImportImage(panel->getSketch(), picture));
+      pushUndo(new PanelCmd::UndoImportImage(panel->getSketch(), picture));
       event->acceptProposedAction();
       event->accept();
     } else {
