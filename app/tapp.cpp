@@ -19,14 +19,12 @@
 #include "xsheetpagehandle.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QScreen>
 #include <QSettings>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QWidget>
 
-#include <climits>
 #include <set>
 
 namespace
@@ -80,54 +78,6 @@ const struct
                         {"AirBrush", "AirBrushTool"},
                         {"Pencil", "PencilTool"},
                         {"Eraser", "EraserTool"}};
-
-// The largest canvas or camera side taken from the store, as large as a storyboard file may give.
-const int maxSettingsPictureSide = 20000;
-
-// A preference kept in a field of TApp under a settings key; the lists below serve reading and writing alike.
-template <class T>
-struct Preference
-{
-  const char *key;
-  T TApp::*field;
-};
-
-const Preference<bool> boolPreferences[] = {{"TabletPressure", &TApp::tabletPressure},
-                                            {"ExportObject", &TApp::exportObject},
-                                            {"ExportTimeCode", &TApp::exportTimeCode},
-                                            {"ExportSceneNumbering", &TApp::exportSceneNumbering},
-                                            {"ExportEpisodeCode", &TApp::exportEpisodeCode},
-                                            {"ExportSceneTimeCode", &TApp::exportSceneTimeCode},
-                                            {"HideVectorObject", &TApp::hideVectorObject},
-                                            {"AudioLinked", &TApp::audioLinked},
-                                            {"CameraVerticalFit", &TApp::cameraVerticalFit}};
-
-const Preference<QString> pathPreferences[] = {{"ImportImagesPath", &TApp::importImagesPath},
-                                               {"ImportSoundPath", &TApp::importSoundPath},
-                                               {"StoryBoardPath", &TApp::storyBoardPath},
-                                               {"LayoutPath", &TApp::layoutPath}};
-
-// Folders remembered between runs; one that has gone since keeps the default.
-const Preference<QString> folderPreferences[] = {{"lastQrvExportFolder", &TApp::lastQrvExportFolder},
-                                                 {"lastImageExportFolder", &TApp::lastImageExportFolder},
-                                                 {"lastMovieExportFolder", &TApp::lastMovieExportFolder},
-                                                 {"lastFinalCutExportFolder", &TApp::lastFinalCutExportFolder},
-                                                 {"lastMagpieImportFolder", &TApp::lastMagpieImportFolder}};
-
-// Counts, with the range the program can work with.
-const struct : Preference<int>
-{
-  int minimum;
-  int maximum;
-} intPreferences[] = {{{"PanelsPerRow", &TApp::panelsPerRow}, 2, 10},
-                      {{"FPS", &TApp::fps}, 1, INT_MAX},
-                      {{"MarkerInterval", &TApp::markerInterval}, 1, INT_MAX},
-                      {{"ThumbnailSize", &TApp::thumbnailSize}, 1, 100}};
-
-const Preference<QSize> sizePreferences[] = {{"CanvasSize", &TApp::canvasSize}, {"CameraSize", &TApp::cameraSize}};
-
-const Preference<QColor> colorPreferences[] = {{"cameraAColor", &TApp::cameraAColor},
-                                               {"cameraBColor", &TApp::cameraBColor}};
 
 // The number of colour swatches and of presets per brush tool that are stored.
 const int storedSwatches = 4;
@@ -238,10 +188,7 @@ TApp *TApp::instance()
 }
 
 TApp::TApp()
-    : storyBoardPath(stuffFolder("stories")), layoutPath(stuffFolder("layouts")),
-      lastQrvExportFolder(stuffFolder("outputs")), lastImageExportFolder(lastQrvExportFolder),
-      lastMovieExportFolder(lastQrvExportFolder), lastFinalCutExportFolder(lastQrvExportFolder),
-      lastMagpieImportFolder(storyBoardPath), m_storyBoardHandle(new StoryBoardHandle),
+    : m_storyBoardHandle(new StoryBoardHandle),
       m_panelHandle(new PanelHandle), m_selectionHandle(new SelectionHandle), m_toolHandle(new ToolHandle),
       m_xsheetPageHandle(new XSheetPageHandle), m_panelSelection(new PanelSelection),
       m_layerSelection(new LayerSelection)
@@ -295,7 +242,7 @@ void TApp::setUndoStack(QUndoStack *stack)
 
 void TApp::setUndoLevels(int levels)
 {
-  m_undoLevels = levels;
+  m_preferences.undoLevels = levels;
   // Qt takes a limit only while the stack is empty and warns otherwise.
   if (m_undoStack && m_undoStack->count() == 0)
     m_undoStack->setUndoLimit(levels);
@@ -308,22 +255,23 @@ int TApp::getImageCacheBudget() const
 
 void TApp::setImageCacheBudget(int megabytes)
 {
+  m_preferences.imageCacheBudget = megabytes;
   TImageCache::instance()->setBudget(qint64(megabytes) * 1024 * 1024);
 }
 
 void TApp::setTimeCodeFormat(int format)
 {
-  if (format == m_timeCodeFormat)
+  if (format == m_preferences.timeCode)
     return;
-  m_timeCodeFormat = format;
+  m_preferences.timeCode = format;
   m_storyBoardHandle->notifyTimeCodeChanged();
 }
 
 void TApp::setSceneNumbering(int mode)
 {
-  if (mode == m_sceneNumbering)
+  if (mode == m_preferences.sceneNumbering)
     return;
-  m_sceneNumbering = mode;
+  m_preferences.sceneNumbering = mode;
   m_storyBoardHandle->notifySceneNumberingChanged();
 }
 
@@ -466,50 +414,18 @@ void TApp::loadSettings()
   });
 
   settings.beginGroup(QStringLiteral("Preferences"));
-  auto read = [&settings](const char *key, auto apply) {
-    const QVariant value = settings.value(QLatin1String(key));
-    if (hasValue(value))
-      apply(value);
-  };
-  // A damaged store must not give the program sizes or counts it cannot work with (a zero frame rate or marker
-  // interval divides, a huge canvas cannot be allocated): such values keep the default.
-  auto readInt = [&read](const char *key, int minimum, int maximum, auto apply) {
-    read(key, [&](const QVariant &v) {
-      const int value = v.toInt();
-      if (value >= minimum && value <= maximum)
-        apply(value);
-    });
-  };
-  read("TimeCode", [this](const QVariant &v) { setTimeCodeFormat(v.toInt()); });
-  readInt("DefaultPanelDuration", 1, INT_MAX, [this](int v) { defaultPanelDuration = v; });
-  read("AnimaticLabelPosition", [this](const QVariant &v) { animaticLabelPosition = qint16(v.toInt()); });
-  read("SceneNumbering", [this](const QVariant &v) { setSceneNumbering(v.toInt()); });
-  readInt("UndoLevels", 0, INT_MAX, [this](int v) { setUndoLevels(v); });
-  // Below 64 MB the cache would read pictures again all the time.
-  readInt("ImageCacheBudget", 64, INT_MAX, [this](int v) { setImageCacheBudget(v); });
-  read("DefaultCameraSize", [this](const QVariant &v) { defaultCameraSize = v.toDouble(); });
-  read("ThumbnailAlignment", [this](const QVariant &v) { thumbnailAlignment = v.toInt(); });
-  for (const auto &preference : boolPreferences)
-    read(preference.key, [&](const QVariant &v) { this->*preference.field = v.toBool(); });
-  for (const auto &preference : pathPreferences)
-    read(preference.key, [&](const QVariant &v) { this->*preference.field = v.toString(); });
-  for (const auto &preference : folderPreferences)
-    read(preference.key, [&](const QVariant &v) {
-      if (QFileInfo::exists(v.toString()))
-        this->*preference.field = v.toString();
-    });
-  for (const auto &preference : intPreferences)
-    readInt(preference.key, preference.minimum, preference.maximum, [&](int v) { this->*preference.field = v; });
-  for (const auto &preference : sizePreferences)
-    read(preference.key, [&](const QVariant &v) {
-      const QSize size = v.toSize();
-      if (size.width() >= 1 && size.height() >= 1 && size.width() <= maxSettingsPictureSide &&
-          size.height() <= maxSettingsPictureSide)
-        this->*preference.field = size;
-    });
-  for (const auto &preference : colorPreferences)
-    read(preference.key, [&](const QVariant &v) { this->*preference.field = toColor(v); });
+  const Preferences previous = m_preferences;
+  const QStringList taken = m_preferences.load(settings);
   settings.endGroup();
+  // The loaded values announce themselves as the setters would; a stored undo count also limits the stack.
+  if (m_preferences.timeCode != previous.timeCode)
+    m_storyBoardHandle->notifyTimeCodeChanged();
+  if (m_preferences.sceneNumbering != previous.sceneNumbering)
+    m_storyBoardHandle->notifySceneNumberingChanged();
+  if (taken.contains(QStringLiteral("UndoLevels")))
+    setUndoLevels(m_preferences.undoLevels);
+  if (taken.contains(QStringLiteral("ImageCacheBudget")))
+    setImageCacheBudget(m_preferences.imageCacheBudget);
 
   settings.beginGroup(QStringLiteral("Presets"));
   if (ColorSwatches *colors = m_mainWindow ? m_mainWindow->getColorChooser() : nullptr) {
@@ -552,24 +468,9 @@ void TApp::saveSettings()
   settings.beginGroup(QStringLiteral("Preferences"));
   if (QWidget *window = m_mainWindow ? m_mainWindow->getWidget() : nullptr)
     settings.setValue(QStringLiteral("MainWindowGeometry"), window->saveGeometry());
-  settings.setValue(QStringLiteral("TimeCode"), QString::number(m_timeCodeFormat));
-  settings.setValue(QStringLiteral("SceneNumbering"), QString::number(m_sceneNumbering));
-  settings.setValue(QStringLiteral("DefaultPanelDuration"), QString::number(defaultPanelDuration));
-  settings.setValue(QStringLiteral("AnimaticLabelPosition"), QString::number(animaticLabelPosition));
-  settings.setValue(QStringLiteral("UndoLevels"), m_undoLevels);
-  settings.setValue(QStringLiteral("ImageCacheBudget"), getImageCacheBudget());
-  settings.setValue(QStringLiteral("DefaultCameraSize"), defaultCameraSize);
-  settings.setValue(QStringLiteral("ThumbnailAlignment"), thumbnailAlignment);
-  const auto write = [this, &settings](const auto &preferences) {
-    for (const auto &preference : preferences)
-      settings.setValue(QLatin1String(preference.key), this->*preference.field);
-  };
-  write(boolPreferences);
-  write(pathPreferences);
-  write(folderPreferences);
-  write(intPreferences);
-  write(sizePreferences);
-  write(colorPreferences);
+  // The budget lives in the image cache, which anything may have changed since.
+  m_preferences.imageCacheBudget = getImageCacheBudget();
+  m_preferences.save(settings);
   settings.endGroup();
 
   savePreviewerGeometry();

@@ -2,6 +2,7 @@
 
 #include "animationstripstore.h"
 #include "modelcontext.h"
+#include "preferences.h"
 
 #include <QColor>
 #include <QFont>
@@ -33,7 +34,7 @@ class XSheetPageHandle;
 class XSheetViewer;
 
 // The one application object: the five handles, the panel and layer selections, the tools, the current undo
-// stack, the preferences and the windows the rest of the program reaches through it. It has no signals of its
+// stack, the preferences object and the windows the rest of the program reaches through it. It has no signals of its
 // own; changes are announced through the handles. It also answers the model's questions about preferences and
 // the current storyboard, and keeps the animation rows' flags for the storyboard file.
 class TApp : public QObject, public ModelContext, public AnimationStripStore
@@ -67,34 +68,48 @@ public:
   TimeLineHeader *getTimeLineHeader() const { return m_timeLineHeader; }
   void setTimeLineHeader(TimeLineHeader *header) { m_timeLineHeader = header; }
 
-  QString getAppName() const { return appTitle; }
-  QFont getFont() const { return richTextFont; }
+  // The user's preferences; the time-code format, the scene numbering and the undo levels change through the
+  // setters below.
+  Preferences &getPreferences() { return m_preferences; }
+  const Preferences &getPreferences() const { return m_preferences; }
+
+  QString getAppName() const { return m_appTitle; }
+  void setAppName(const QString &title) { m_appTitle = title; }
+  QFont getFont() const { return m_richTextFont; }
+  void setFont(const QFont &font) { m_richTextFont = font; }
+  QColor getRichTextColor() const { return m_richTextColor; }
+  void setRichTextColor(const QColor &color) { m_richTextColor = color; }
+  // The current storyboard file's name without its extension.
+  QString getStoryName() const { return m_storyName; }
+  void setStoryName(const QString &name) { m_storyName = name; }
+  // The shrink factor of the storyboard last read, the export dialogs' starting value.
+  int getShrinkFactor() const { return m_shrinkFactor; }
+  void setShrinkFactor(int factor) { m_shrinkFactor = factor; }
 
   QUndoStack *getUndoStack() const { return m_undoStack; }
   void setUndoStack(QUndoStack *stack);
-  int getUndoLevels() const { return m_undoLevels; }
+  int getUndoLevels() const { return m_preferences.undoLevels; }
   // Also the undo limit of the current stack.
   void setUndoLevels(int levels);
   // The image cache's budget in megabytes ("ImageCacheBudget"); the default follows the machine's memory.
   int getImageCacheBudget() const;
   void setImageCacheBudget(int megabytes);
-  int getTimeCodeFormat() const { return m_timeCodeFormat; }
+  int getTimeCodeFormat() const { return m_preferences.timeCode; }
   // A changed format is announced by StoryBoardHandle::timeCodeChanged().
   void setTimeCodeFormat(int format);
-  int getSceneNumbering() const { return m_sceneNumbering; }
+  int getSceneNumbering() const { return m_preferences.sceneNumbering; }
   // A changed mode is announced by StoryBoardHandle::sceneNumberingChanged().
   void setSceneNumbering(int mode);
 
-  QString getImportImagesPath() const { return importImagesPath; }
-  QString getImportSoundPath() const { return importSoundPath; }
-  QString getStoryBoardPath() const { return storyBoardPath; }
-  QString getLayoutFolder() const { return layoutPath; }
-  QString getStoryName() const { return storyName; }
-  QString getLastQrvExportFolder() const { return lastQrvExportFolder; }
-  QString getLastImageExportFolder() const { return lastImageExportFolder; }
-  QString getLastMovieExportFolder() const { return lastMovieExportFolder; }
-  QString getLastFinalCutExportFolder() const { return lastFinalCutExportFolder; }
-  QString getLastMagpieImportFolder() const { return lastMagpieImportFolder; }
+  QString getImportImagesPath() const { return m_preferences.importImagesPath; }
+  QString getImportSoundPath() const { return m_preferences.importSoundPath; }
+  QString getStoryBoardPath() const { return m_preferences.storyBoardPath; }
+  QString getLayoutFolder() const { return m_preferences.layoutPath; }
+  QString getLastQrvExportFolder() const { return m_preferences.lastQrvExportFolder; }
+  QString getLastImageExportFolder() const { return m_preferences.lastImageExportFolder; }
+  QString getLastMovieExportFolder() const { return m_preferences.lastMovieExportFolder; }
+  QString getLastFinalCutExportFolder() const { return m_preferences.lastFinalCutExportFolder; }
+  QString getLastMagpieImportFolder() const { return m_preferences.lastMagpieImportFolder; }
   QString getTranslationsFolder() const;
   QString getDefaultOutputsFolder() const;
 
@@ -129,57 +144,20 @@ public:
   void restorePrintPreviewGeometry();
   void savePrintPreviewGeometry();
 
-  QSize getCanvasSize() const override { return canvasSize; }
-  QSize getCameraSize() const override { return cameraSize; }
-  bool isCameraVerticalFit() const override { return cameraVerticalFit; }
-  double getDefaultCameraSize() const override { return defaultCameraSize; }
-  int getFps() const override { return fps; }
-  int getDefaultPanelDuration() const override { return defaultPanelDuration; }
+  QSize getCanvasSize() const override { return m_preferences.canvasSize; }
+  QSize getCameraSize() const override { return m_preferences.cameraSize; }
+  bool isCameraVerticalFit() const override { return m_preferences.cameraVerticalFit; }
+  double getDefaultCameraSize() const override { return m_preferences.defaultCameraSize; }
+  int getFps() const override { return m_preferences.fps; }
+  int getDefaultPanelDuration() const override { return m_preferences.defaultPanelDuration; }
   StoryBoard *getCurrentStoryBoard() const override;
   QString getCameraStartLabel() const override;
   QString getCameraEndLabel() const override;
-  int getThumbnailSize() const override { return thumbnailSize; }
-  int getThumbnailAlignment() const override { return thumbnailAlignment; }
-  bool isExportObject() const override { return exportObject; }
-  QColor getCameraAColor() const override { return cameraAColor; }
-  QColor getCameraBColor() const override { return cameraBColor; }
-
-  // Preferences read and written directly by the dialogs, views and exports.
-  QString appTitle;
-  bool tabletPressure = true;
-  bool exportObject = false;
-  bool exportTimeCode = false;
-  bool exportSceneNumbering = false;
-  bool exportEpisodeCode = false;
-  bool exportSceneTimeCode = false;
-  bool hideVectorObject = false;
-  bool audioLinked = false;
-  int defaultPanelDuration = 5;
-  qint16 animaticLabelPosition = 0;
-  QColor richTextColor = Qt::black;
-  QFont richTextFont;
-  QColor cameraAColor = Qt::red;
-  QColor cameraBColor = Qt::red;
-  QString importImagesPath;
-  QString importSoundPath;
-  QString storyBoardPath;
-  QString layoutPath;
-  QString storyName;
-  QString lastQrvExportFolder;
-  QString lastImageExportFolder;
-  QString lastMovieExportFolder;
-  QString lastFinalCutExportFolder;
-  QString lastMagpieImportFolder;
-  QSize canvasSize = QSize(640, 480);
-  QSize cameraSize = QSize(640, 480);
-  bool cameraVerticalFit = true;
-  double defaultCameraSize = 1.0;
-  int panelsPerRow = 6;
-  int fps = 12;
-  int shrinkFactor = 1;
-  int markerInterval = 10;
-  int thumbnailSize = 50;
-  int thumbnailAlignment = 0;
+  int getThumbnailSize() const override { return m_preferences.thumbnailSize; }
+  int getThumbnailAlignment() const override { return m_preferences.thumbnailAlignment; }
+  bool isExportObject() const override { return m_preferences.exportObject; }
+  QColor getCameraAColor() const override { return m_preferences.cameraAColor; }
+  QColor getCameraBColor() const override { return m_preferences.cameraBColor; }
 
 private:
   TApp();
@@ -197,14 +175,17 @@ private:
   std::unique_ptr<SelectionHandle> m_selectionHandle;
   std::unique_ptr<ToolHandle> m_toolHandle;
   std::unique_ptr<XSheetPageHandle> m_xsheetPageHandle;
-  int m_undoLevels = 25;
+  Preferences m_preferences;
+  QString m_appTitle;
+  QString m_storyName;
+  QColor m_richTextColor = Qt::black;
+  QFont m_richTextFont;
+  int m_shrinkFactor = 1;
   std::unique_ptr<PanelSelection> m_panelSelection;
   std::unique_ptr<LayerSelection> m_layerSelection;
   std::unique_ptr<TOutputProperties> m_outputProperties;
   std::vector<std::unique_ptr<TTool>> m_tools;
   QColor m_drawingColor;
-  int m_timeCodeFormat = 2;
-  int m_sceneNumbering = 0;
   QUndoStack *m_undoStack = nullptr;
   TimeLine *m_timeLine = nullptr;
   TimeLineHeader *m_timeLineHeader = nullptr;

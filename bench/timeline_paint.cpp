@@ -132,8 +132,8 @@ void benchPainting()
 void benchThumbnail()
 {
   TApp *app = TApp::instance();
-  app->canvasSize = canvas;
-  app->cameraSize = canvas;
+  app->getPreferences().canvasSize = canvas;
+  app->getPreferences().cameraSize = canvas;
   auto *storyBoard = new StoryBoard;
   StoryBoardBuilder builder(*storyBoard);
   builder.canvas(canvas);

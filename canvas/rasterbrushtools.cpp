@@ -182,7 +182,7 @@ QColor RasterBrushTool::drawingColour() const
 
 void RasterBrushTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
 {
-  m_usePressure = TApp::instance()->tabletPressure;
+  m_usePressure = TApp::instance()->getPreferences().tabletPressure;
   m_penSeen = event.fromPen;
   m_strokeViewer = getViewer();
   m_session.reset();

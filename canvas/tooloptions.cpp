@@ -103,7 +103,7 @@ ToolOptions::ToolOptions(QWidget *parent) : QWidget(parent)
 
   tabletPressureAct = new QAction(createQIcon("tablet", ".png"), tr("Pen Pressure Sensitivity"), this);
   tabletPressureAct->setCheckable(true);
-  tabletPressureAct->setChecked(TApp::instance()->tabletPressure);
+  tabletPressureAct->setChecked(TApp::instance()->getPreferences().tabletPressure);
   connect(tabletPressureAct, &QAction::toggled, this, &ToolOptions::onTabletPressureClicked);
 
   presetChooser = new PresetChooser(this, this);
@@ -209,7 +209,7 @@ void ToolOptions::setProperty(TProperty *&target, QLabel *caption, HvSliderLineE
 
 void ToolOptions::showPresets(const QString &toolName)
 {
-  tabletPressureAct->setChecked(TApp::instance()->tabletPressure);
+  tabletPressureAct->setChecked(TApp::instance()->getPreferences().tabletPressure);
   presetChooser->setTool(toolName);
   presetBar->show();
 }
@@ -312,7 +312,7 @@ void ToolOptions::onText2Changed(const QString &text)
 
 void ToolOptions::onTabletPressureClicked(bool checked)
 {
-  TApp::instance()->tabletPressure = checked;
+  TApp::instance()->getPreferences().tabletPressure = checked;
 }
 
 void ToolOptions::onMovementGroupTriggered(QAction *action)

@@ -202,7 +202,7 @@ bool MainWindow::loadFile(const QString &path)
     return false;
   }
   const QFileInfo info(path);
-  application->storyBoardPath = info.absolutePath();
+  application->getPreferences().storyBoardPath = info.absolutePath();
   resetStoryBoard();
 
   StoryBoardHandle *handle = application->getStoryBoardHandle();
@@ -227,7 +227,7 @@ bool MainWindow::loadFile(const QString &path)
   file.close();
 
   if (read) {
-    application->shrinkFactor = handle->getStoryBoard()->getShrink();
+    application->setShrinkFactor(handle->getStoryBoard()->getShrink());
     handle->notifyCameraSizeChanged();
     handle->notifyStoryBoardChanged();
     handle->notifyFPSChanged();
@@ -262,7 +262,7 @@ bool MainWindow::doSaveAs()
   if (path.isEmpty())
     return false;
   const QFileInfo info(path);
-  application->storyBoardPath = info.absolutePath();
+  application->getPreferences().storyBoardPath = info.absolutePath();
   if (info.suffix().isEmpty())
     path += QStringLiteral(".qsb");
   return saveFile(path);
@@ -322,7 +322,7 @@ void MainWindow::setCurrentFile(const QString &path)
   }
   currentFile = path;
   setWindowTitle(tr("%1 - %2").arg(strippedName(path), application->getAppName()));
-  application->storyName = QFileInfo(path).completeBaseName();
+  application->setStoryName(QFileInfo(path).completeBaseName());
 
   QSettings settings;
   QStringList files = settings.value(QStringLiteral("recentFileList")).toStringList();

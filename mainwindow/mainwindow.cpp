@@ -79,7 +79,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   setContextMenuPolicy(Qt::NoContextMenu);
 
   application = TApp::instance();
-  application->appTitle = QStringLiteral("Tavorin 3.4.2");
+  application->setAppName(QStringLiteral("Tavorin 3.4.2"));
   setMsgBoxTitle(application->getAppName());
 
   undoStack = new QUndoStack(this);
@@ -169,7 +169,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   // geometry replaces it.
   resize(std::max(1024, mainToolBar->sizeHint().width()), 768);
 
-  vectorObjectsHidden = !application->hideVectorObject;
+  vectorObjectsHidden = !application->getPreferences().hideVectorObject;
   onHideVectorObject();
 
   // No storyboard until the user makes or opens one; the provisional one goes without a switch.
@@ -734,7 +734,7 @@ void MainWindow::onHideVectorObject()
 {
   hideVectorObjectAct->setText(vectorObjectsHidden ? tr("Hide Overlaying Symbols") : tr("Show Overlaying Symbols"));
   vectorObjectsHidden = !vectorObjectsHidden;
-  application->hideVectorObject = vectorObjectsHidden;
+  application->getPreferences().hideVectorObject = vectorObjectsHidden;
   fullScreenViewFrame->setVectorObjectsHidden(vectorObjectsHidden);
   for (int i = 0; i < viewStack->count(); ++i)
     if (auto *view = qobject_cast<MainView *>(viewStack->widget(i)))

@@ -205,10 +205,10 @@ void StoryboardSettingsPopup::onOkClicked()
     StoryBoardHandle *handle = app->getStoryBoardHandle();
     writeTextsAndPrinting(storyBoard);
     handle->setFPS(getFrameRate());
-    app->fps = getFrameRate();
+    app->getPreferences().fps = getFrameRate();
     if (forNewStoryboard) {
       handle->setCanvasSize(getCanvasSize());
-      app->canvasSize = getCanvasSize();
+      app->getPreferences().canvasSize = getCanvasSize();
     }
   }
   accept();

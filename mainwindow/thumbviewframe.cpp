@@ -17,7 +17,7 @@ ThumbViewFrame::ThumbViewFrame(QWidget *parent) : MainView(parent)
 {
   TApp *app = TApp::instance();
   // A damaged preferences store may hold any number.
-  panelsPerRow = std::clamp(app->panelsPerRow, 2, 10);
+  panelsPerRow = std::clamp(app->getPreferences().panelsPerRow, 2, 10);
 
   thumbnailsView = new ThumbnailsView(app->getThumbnailsScene(), this);
   thumbnailsView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -69,7 +69,7 @@ void ThumbViewFrame::resetThumbnails()
 void ThumbViewFrame::onSpinBoxValueChanged(int value)
 {
   panelsPerRow = std::clamp(value, 2, 10);
-  TApp::instance()->panelsPerRow = panelsPerRow;
+  TApp::instance()->getPreferences().panelsPerRow = panelsPerRow;
   if (ThumbnailsScene *scene = TApp::instance()->getThumbnailsScene()) {
     scene->setPanelsPerRow(panelsPerRow);
     scene->updatePanels();

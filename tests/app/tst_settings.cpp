@@ -122,10 +122,10 @@ void TestSettings::firstRunKeepsDefaults()
   app->loadSettings();
   QCOMPARE(app->getTimeCodeFormat(), 2);
   QCOMPARE(app->getSceneNumbering(), 0);
-  QCOMPARE(app->defaultPanelDuration, 5);
-  QCOMPARE(app->fps, 12);
-  QCOMPARE(app->canvasSize, QSize(640, 480));
-  QCOMPARE(app->cameraSize, QSize(640, 480));
+  QCOMPARE(app->getPreferences().defaultPanelDuration, 5);
+  QCOMPARE(app->getPreferences().fps, 12);
+  QCOMPARE(app->getPreferences().canvasSize, QSize(640, 480));
+  QCOMPARE(app->getPreferences().cameraSize, QSize(640, 480));
   QCOMPARE(app->getUndoLevels(), 25);
   // Without a stored value the stack keeps Qt's default of no limit.
   QCOMPARE(m_stack.undoLimit(), 0);
@@ -145,19 +145,19 @@ void TestSettings::preferencesRoundTrip()
   app->setTimeCodeFormat(0);
   app->setSceneNumbering(2);
   app->setUndoLevels(40);
-  app->defaultPanelDuration = 8;
-  app->animaticLabelPosition = -3;
-  app->tabletPressure = false;
-  app->exportSceneNumbering = true;
-  app->audioLinked = true;
-  app->canvasSize = QSize(800, 600);
-  app->cameraSize = QSize(1920, 1080);
-  app->cameraVerticalFit = false;
-  app->defaultCameraSize = 0.75;
-  app->fps = 25;
-  app->importImagesPath = QStringLiteral("/nowhere/images");
-  app->cameraBColor = Qt::green;
-  app->markerInterval = 6;
+  app->getPreferences().defaultPanelDuration = 8;
+  app->getPreferences().animaticLabelPosition = -3;
+  app->getPreferences().tabletPressure = false;
+  app->getPreferences().exportSceneNumbering = true;
+  app->getPreferences().audioLinked = true;
+  app->getPreferences().canvasSize = QSize(800, 600);
+  app->getPreferences().cameraSize = QSize(1920, 1080);
+  app->getPreferences().cameraVerticalFit = false;
+  app->getPreferences().defaultCameraSize = 0.75;
+  app->getPreferences().fps = 25;
+  app->getPreferences().importImagesPath = QStringLiteral("/nowhere/images");
+  app->getPreferences().cameraBColor = Qt::green;
+  app->getPreferences().markerInterval = 6;
   app->saveSettings();
 
   QSettings settings;
@@ -167,19 +167,19 @@ void TestSettings::preferencesRoundTrip()
 
   app->setTimeCodeFormat(2);
   app->setSceneNumbering(0);
-  app->defaultPanelDuration = 5;
-  app->animaticLabelPosition = 0;
-  app->tabletPressure = true;
-  app->exportSceneNumbering = false;
-  app->audioLinked = false;
-  app->canvasSize = QSize(640, 480);
-  app->cameraSize = QSize(640, 480);
-  app->cameraVerticalFit = true;
-  app->defaultCameraSize = 1.0;
-  app->fps = 12;
-  app->importImagesPath.clear();
-  app->cameraBColor = Qt::red;
-  app->markerInterval = 10;
+  app->getPreferences().defaultPanelDuration = 5;
+  app->getPreferences().animaticLabelPosition = 0;
+  app->getPreferences().tabletPressure = true;
+  app->getPreferences().exportSceneNumbering = false;
+  app->getPreferences().audioLinked = false;
+  app->getPreferences().canvasSize = QSize(640, 480);
+  app->getPreferences().cameraSize = QSize(640, 480);
+  app->getPreferences().cameraVerticalFit = true;
+  app->getPreferences().defaultCameraSize = 1.0;
+  app->getPreferences().fps = 12;
+  app->getPreferences().importImagesPath.clear();
+  app->getPreferences().cameraBColor = Qt::red;
+  app->getPreferences().markerInterval = 10;
   m_stack.setUndoLimit(0);
 
   app->loadSettings();
@@ -187,19 +187,19 @@ void TestSettings::preferencesRoundTrip()
   QCOMPARE(app->getSceneNumbering(), 2);
   QCOMPARE(app->getUndoLevels(), 40);
   QCOMPARE(m_stack.undoLimit(), 40);
-  QCOMPARE(app->defaultPanelDuration, 8);
-  QCOMPARE(app->animaticLabelPosition, qint16(-3));
-  QCOMPARE(app->tabletPressure, false);
-  QCOMPARE(app->exportSceneNumbering, true);
-  QCOMPARE(app->audioLinked, true);
-  QCOMPARE(app->canvasSize, QSize(800, 600));
-  QCOMPARE(app->cameraSize, QSize(1920, 1080));
-  QCOMPARE(app->cameraVerticalFit, false);
-  QCOMPARE(app->defaultCameraSize, 0.75);
-  QCOMPARE(app->fps, 25);
+  QCOMPARE(app->getPreferences().defaultPanelDuration, 8);
+  QCOMPARE(app->getPreferences().animaticLabelPosition, qint16(-3));
+  QCOMPARE(app->getPreferences().tabletPressure, false);
+  QCOMPARE(app->getPreferences().exportSceneNumbering, true);
+  QCOMPARE(app->getPreferences().audioLinked, true);
+  QCOMPARE(app->getPreferences().canvasSize, QSize(800, 600));
+  QCOMPARE(app->getPreferences().cameraSize, QSize(1920, 1080));
+  QCOMPARE(app->getPreferences().cameraVerticalFit, false);
+  QCOMPARE(app->getPreferences().defaultCameraSize, 0.75);
+  QCOMPARE(app->getPreferences().fps, 25);
   QCOMPARE(app->getImportImagesPath(), QStringLiteral("/nowhere/images"));
-  QCOMPARE(app->cameraBColor, QColor(Qt::green));
-  QCOMPARE(app->markerInterval, 6);
+  QCOMPARE(app->getPreferences().cameraBColor, QColor(Qt::green));
+  QCOMPARE(app->getPreferences().markerInterval, 6);
 
   // New storyboards take the loaded preferences.
   StoryBoard storyBoard;
@@ -253,21 +253,21 @@ void TestSettings::missingExportFolderKeepsDefault()
   const QString fallback = app->getDefaultOutputsFolder();
   QTemporaryDir chosen;
   QVERIFY(chosen.isValid());
-  app->lastImageExportFolder = chosen.path();
-  app->lastMovieExportFolder = chosen.path();
+  app->getPreferences().lastImageExportFolder = chosen.path();
+  app->getPreferences().lastMovieExportFolder = chosen.path();
   app->saveSettings();
   QVERIFY(chosen.remove());
-  app->lastImageExportFolder = fallback;
+  app->getPreferences().lastImageExportFolder = fallback;
 
   QDir(m_stuff.path()).mkpath(QStringLiteral("movies"));
-  app->lastMovieExportFolder = fallback;
+  app->getPreferences().lastMovieExportFolder = fallback;
   QSettings().setValue(QStringLiteral("Preferences/lastMovieExportFolder"),
                        QDir(m_stuff.path()).filePath(QStringLiteral("movies")));
 
   app->loadSettings();
   QCOMPARE(app->getLastImageExportFolder(), fallback);
   QCOMPARE(app->getLastMovieExportFolder(), QDir(m_stuff.path()).filePath(QStringLiteral("movies")));
-  app->lastMovieExportFolder = fallback;
+  app->getPreferences().lastMovieExportFolder = fallback;
 }
 
 void TestSettings::colorsAndPresetsRoundTrip()

@@ -39,7 +39,7 @@ public:
   void setUpCanvas()
   {
     TApp *app = TApp::instance();
-    app->tabletPressure = false;
+    app->getPreferences().tabletPressure = false;
     app->storeCurrentColor(0, Qt::black);
     auto *storyBoard = new StoryBoard;
     app->getStoryBoardHandle()->setStoryBoard(storyBoard);

@@ -133,7 +133,7 @@ void TestBrushTools::eraserRemovesAlphaOrPaintsWhite()
 
 void TestBrushTools::mouseStrokeWithPressureOnPaintsFullSize()
 {
-  TApp::instance()->tabletPressure = true;
+  TApp::instance()->getPreferences().tabletPressure = true;
   TTool *brush = f.setTool("PaintBrush");
   SketchAreaFixture::setProperty(brush, 0, 20);
   f.drag({QPointF(100, 100)});
@@ -148,7 +148,7 @@ void TestBrushTools::mouseStrokeWithPressureOnPaintsFullSize()
 
 void TestBrushTools::penPressureThinsTheStroke()
 {
-  TApp::instance()->tabletPressure = true;
+  TApp::instance()->getPreferences().tabletPressure = true;
   TTool *brush = f.setTool("PaintBrush");
   SketchAreaFixture::setProperty(brush, 0, 40);
   f.penStroke({QPointF(100, 100), QPointF(150, 100), QPointF(200, 100), QPointF(250, 100)}, {1.0, 1.0, 1.0, 1.0});
@@ -158,7 +158,7 @@ void TestBrushTools::penPressureThinsTheStroke()
   QCOMPARE(qAlpha(pixelAt(f.layer, 175, 315)), 0);
 
   // With the preference off the pen paints at full size.
-  TApp::instance()->tabletPressure = false;
+  TApp::instance()->getPreferences().tabletPressure = false;
   f.penStroke({QPointF(100, 400), QPointF(150, 400), QPointF(200, 400), QPointF(250, 400)}, {0.3, 0.3, 0.3, 0.3});
   QCOMPARE(qAlpha(pixelAt(f.layer, 175, 415)), 255);
 }

@@ -264,9 +264,9 @@ void TestDocuments::settingsDialogForCurrentStoryboard()
   dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click();
   QCOMPARE(dialog.result(), int(QDialog::Accepted));
   QCOMPARE(storyBoard()->getFps(), 30);
-  QCOMPARE(TApp::instance()->fps, 30);
+  QCOMPARE(TApp::instance()->getPreferences().fps, 30);
   QCOMPARE(storyBoard()->getCanvasSize(), QSize(320, 240));
-  QCOMPARE(TApp::instance()->canvasSize, QSize(320, 240));
+  QCOMPARE(TApp::instance()->getPreferences().canvasSize, QSize(320, 240));
   QVERIFY(handle()->isModified());
 
   // The New instance keeps what was typed for the previous storyboard, starts the offset at 0 and takes the
@@ -283,7 +283,7 @@ void TestDocuments::settingsDialogForCurrentStoryboard()
   forNew.findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
   QCOMPARE(storyBoard()->getTitle(), QStringLiteral("Pilot"));
   QCOMPARE(storyBoard()->getFps(), 30);
-  QCOMPARE(TApp::instance()->fps, 30);
+  QCOMPARE(TApp::instance()->getPreferences().fps, 30);
 }
 
 void TestDocuments::newGivesOneSceneAsUndoableStep()

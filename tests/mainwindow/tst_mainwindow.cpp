@@ -546,7 +546,7 @@ void TestMainWindow::hiddenSymbolsComeBackWithTheirTools()
   QVERIFY(hide);
   hide->trigger();
   QVERIFY(m_window->areVectorObjectsHidden());
-  QVERIFY(TApp::instance()->hideVectorObject);
+  QVERIFY(TApp::instance()->getPreferences().hideVectorObject);
   QCOMPARE(hide->text(), QStringLiteral("Show Overlaying Symbols"));
 
   action(m_window.get(), QStringLiteral("Eraser (E)"))->trigger();
@@ -587,9 +587,9 @@ void TestMainWindow::settingsSurviveClosingAndConstructing()
   showAndActivate();
   m_window->setGeometry(QRect(40, 50, 1100, 700));
   const QRect geometry = m_window->geometry();
-  app->defaultPanelDuration = 8;
+  app->getPreferences().defaultPanelDuration = 8;
   app->setTimeCodeFormat(1);
-  app->fps = 24;
+  app->getPreferences().fps = 24;
   pencilSize->setValue(3);
   endLabel->setValue(L"Z");
   action(m_window.get(), QStringLiteral("Eraser (E)"))->trigger();
@@ -604,18 +604,18 @@ void TestMainWindow::settingsSurviveClosingAndConstructing()
   // Forget everything in memory, so that only the store can bring it back.
   m_window.reset();
   TApp::instance()->getToolHandle()->setTool(static_cast<TTool *>(nullptr));
-  app->defaultPanelDuration = 5;
+  app->getPreferences().defaultPanelDuration = 5;
   app->setTimeCodeFormat(2);
-  app->fps = 12;
-  app->hideVectorObject = false;
+  app->getPreferences().fps = 12;
+  app->getPreferences().hideVectorObject = false;
   pencilSize->setValue(1);
   endLabel->setValue(L"B");
 
   m_window.reset(new MainWindow);
   app->restoreMainWindowGeometry();
-  QCOMPARE(app->defaultPanelDuration, 8);
+  QCOMPARE(app->getPreferences().defaultPanelDuration, 8);
   QCOMPARE(app->getTimeCodeFormat(), 1);
-  QCOMPARE(app->fps, 24);
+  QCOMPARE(app->getPreferences().fps, 24);
   QCOMPARE(pencilSize->getValue(), 3.0);
   QCOMPARE(endLabel->getValue(), std::wstring(L"Z"));
   PresetChooser *chooser = m_window->getToolOptions()->getPresetChooser();
@@ -654,14 +654,14 @@ void TestMainWindow::cancelledCloseKeepsWindowAndWritesNothing()
 QVariant preferenceField(const QString &key)
 {
   const TApp *app = TApp::instance();
-  const QHash<QString, QVariant> fields = {{"FPS", app->fps},
-                                           {"DefaultPanelDuration", app->defaultPanelDuration},
-                                           {"MarkerInterval", app->markerInterval},
-                                           {"ThumbnailSize", app->thumbnailSize},
-                                           {"PanelsPerRow", app->panelsPerRow},
-                                           {"CanvasSize", app->canvasSize},
-                                           {"CameraSize", app->cameraSize},
-                                           {"lastImageExportFolder", app->lastImageExportFolder}};
+  const QHash<QString, QVariant> fields = {{"FPS", app->getPreferences().fps},
+                                           {"DefaultPanelDuration", app->getPreferences().defaultPanelDuration},
+                                           {"MarkerInterval", app->getPreferences().markerInterval},
+                                           {"ThumbnailSize", app->getPreferences().thumbnailSize},
+                                           {"PanelsPerRow", app->getPreferences().panelsPerRow},
+                                           {"CanvasSize", app->getPreferences().canvasSize},
+                                           {"CameraSize", app->getPreferences().cameraSize},
+                                           {"lastImageExportFolder", app->getPreferences().lastImageExportFolder}};
   return fields.value(key);
 }
 

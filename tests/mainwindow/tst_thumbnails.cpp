@@ -101,7 +101,7 @@ void TestThumbnails::initTestCase()
 void TestThumbnails::init()
 {
   // As a fresh program starts, before the stored preferences are read.
-  TApp::instance()->panelsPerRow = 6;
+  TApp::instance()->getPreferences().panelsPerRow = 6;
   m_window = std::make_unique<PanelViewsWindow>();
 }
 
@@ -165,7 +165,7 @@ void TestThumbnails::gridGeometryFollowsTheViewWidth()
   // More per row: smaller cells, the current panel still in sight.
   TApp::instance()->getPanelHandle()->setPanel(w().panel(12));
   grid()->getPanelsPerRowSpinBox()->setValue(8);
-  QCOMPARE(TApp::instance()->panelsPerRow, 8);
+  QCOMPARE(TApp::instance()->getPreferences().panelsPerRow, 8);
   // Cells of (800 - 40) / 8 = 95 by 75, a margin of int((795 mod 95) x 0.5) = 17.
   QCOMPARE(scene()->getItem(12)->pos(), QPointF(4 * 95 + 17, 1 * 75 + 5));
   QGraphicsView *view = grid()->getThumbnailsView();
@@ -201,7 +201,7 @@ void TestThumbnails::panelsPerRowStayWithinTwoToTen()
   QCOMPARE(scene()->getPanelsPerRow(), 2);
   grid()->getPanelsPerRowSpinBox()->setValue(11);
   QCOMPARE(scene()->getPanelsPerRow(), 10);
-  QCOMPARE(TApp::instance()->panelsPerRow, 10);
+  QCOMPARE(TApp::instance()->getPreferences().panelsPerRow, 10);
 }
 
 void TestThumbnails::narrowGridNeverDividesByZero()

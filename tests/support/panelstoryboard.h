@@ -42,8 +42,8 @@ inline bool write(const QString &path, const QList<int> &panelsPerScene, const Q
 {
   TApp *app = TApp::instance();
   StoryBoardHandle *handle = app->getStoryBoardHandle();
-  app->canvasSize = canvas;
-  app->cameraSize = canvas;
+  app->getPreferences().canvasSize = canvas;
+  app->getPreferences().cameraSize = canvas;
   handle->setStoryBoard(new StoryBoard);
   StoryBoard *storyBoard = handle->getStoryBoard();
   StoryBoardBuilder builder(*storyBoard);
