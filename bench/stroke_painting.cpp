@@ -257,7 +257,7 @@ void replayStroke()
   TApp::setToolFactory(installTools);
   TApp *app = TApp::instance();
   app->setUndoStack(&undoStack);
-  app->tabletPressure = false;
+  app->getPreferences().tabletPressure = false;
   auto *storyBoard = new StoryBoard;
   StoryBoardBuilder builder(*storyBoard);
   builder.canvas(QSize(4000, 3000));
