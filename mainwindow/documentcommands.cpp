@@ -124,7 +124,8 @@ bool MainWindow::askToSaveChanges()
                             QObject::tr("No"), tr("Cancel"), 0);
   if (answer == 1)
     return doSave();
-  return answer != 3;
+  // Only "No" discards the changes: Cancel, Escape and a box closed without a choice keep them.
+  return answer == 2;
 }
 
 void MainWindow::resetStoryBoard()

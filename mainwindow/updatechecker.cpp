@@ -22,7 +22,7 @@ void UpdateChecker::setAnswerHook(AnswerHook hook)
   answerHook() = std::move(hook);
 }
 
-UpdateChecker::UpdateChecker(const QUrl &query)
+UpdateChecker::UpdateChecker(const QUrl &query) : m_host(query.host())
 {
   if (answerHook()) {
     QByteArray answer;
@@ -61,7 +61,8 @@ void UpdateChecker::takeAnswer(const QByteArray &answer)
     return;
   m_latestVersionDate = QDate::fromString(QString::fromUtf8(lines.at(0).trimmed()), QStringLiteral("MM/dd/yyyy"));
   const QUrl page(QString::fromUtf8(lines.at(1).trimmed()), QUrl::StrictMode);
-  // Only a web page is opened for the user.
-  if (page.isValid() && (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http")))
+  // Only a secure page of the update host is opened for the user: the answer must not send them elsewhere.
+  if (page.isValid() && page.scheme() == QLatin1String("https") && !m_host.isEmpty() &&
+      page.host().compare(m_host, Qt::CaseInsensitive) == 0)
     m_updateUrl = page;
 }

@@ -11,8 +11,9 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // Asks the maker's update page whether a newer release exists. The page answers with two lines of text: the
-// release date of the latest version as "MM/dd/yyyy" and the address of the page that describes it. The query
-// starts on construction and ends with done(), also when it fails.
+// release date of the latest version as "MM/dd/yyyy" and the address of the page that describes it, which is
+// taken only as an https page on the host asked. The query starts on construction and ends with done(), also
+// when it fails.
 class UpdateChecker : public QObject
 {
   Q_OBJECT
@@ -42,6 +43,7 @@ private:
 
   QNetworkAccessManager *m_network = nullptr;
   QNetworkReply *m_reply = nullptr;
+  QString m_host;
   QDate m_latestVersionDate;
   QUrl m_updateUrl;
 };

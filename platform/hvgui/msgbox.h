@@ -16,6 +16,8 @@ struct MsgBoxRequest
   QString text;
   QStringList buttons;
   int defaultIndex = 0;
+  // The button that Escape and the window's close button press, counted from 0.
+  int escapeIndex = 0;
 };
 
 // Answers message boxes without a modal loop (tests): the hook returns the number of the button "pressed",
@@ -27,11 +29,13 @@ void setMsgBoxAnswerHook(MsgBoxAnswerHook hook);
 void setMsgBoxTitle(const QString &title);
 QString msgBoxTitle();
 
-// A question with three buttons; defaultIndex counts from 0. Returns 1, 2 or 3 for the button pressed and 0 when
-// the box is closed without one, which callers treat as the second button.
+// A question with three buttons, as Yes, No and Cancel; defaultIndex counts from 0. Returns 1, 2 or 3 for the
+// button pressed; Escape and the window's close button press the third. A hook's 0 (closed without a choice)
+// must be taken as the third, never as the second.
 int MsgBox(const QString &text, const QString &button1, const QString &button2, const QString &button3,
            int defaultIndex = 0);
 
 // A message of a type with a list of buttons (one "OK" when the list is empty); defaultIndex counts from 0.
-// Returns the button's number, 1 for the first, and 0 when the box is closed without one.
+// Returns the button's number, 1 for the first; Escape and the window's close button press the last button, which
+// is the one that leaves things as they are ("Cancel", "No").
 int MsgBox(MsgType type, const QString &text, const QStringList &buttons = QStringList(), int defaultIndex = 0);

@@ -33,6 +33,8 @@ private slots:
   void listFormWithoutButtonsOffersOk();
   void realBoxReportsPressedButton_data();
   void realBoxReportsPressedButton();
+  void escapeAndCloseLeaveThingsAsTheyAre_data();
+  void escapeAndCloseLeaveThingsAsTheyAre();
   void titleFollowsSetting();
 };
 
@@ -88,6 +90,40 @@ void TestMsgBox::realBoxReportsPressedButton()
   pressWhenShown(button);
   QCOMPARE(MsgBox(QStringLiteral("Save?"), QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")),
            result);
+}
+
+void TestMsgBox::escapeAndCloseLeaveThingsAsTheyAre_data()
+{
+  QTest::addColumn<bool>("question");
+  QTest::addColumn<bool>("escape");
+  QTest::addColumn<int>("result");
+  QTest::newRow("question, Escape") << true << true << 3;
+  QTest::newRow("question, close button") << true << false << 3;
+  QTest::newRow("list, Escape") << false << true << 2;
+  QTest::newRow("list, close button") << false << false << 2;
+}
+
+void TestMsgBox::escapeAndCloseLeaveThingsAsTheyAre()
+{
+  QFETCH(bool, question);
+  QFETCH(bool, escape);
+  QFETCH(int, result);
+  QTimer::singleShot(0, [escape]() {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY(box);
+    if (escape)
+      QTest::keyClick(box, Qt::Key_Escape);
+    else
+      box->close();
+    // A box that ignored the key or the close would wait forever: its first button ends it.
+    if (box->isVisible())
+      box->buttons().first()->click();
+  });
+  const int answer = question ? MsgBox(QStringLiteral("Save?"), QStringLiteral("Yes"), QStringLiteral("No"),
+                                       QStringLiteral("Cancel"))
+                              : MsgBox(WARNING, QStringLiteral("Save anyway?"),
+                                       {QStringLiteral("Save"), QStringLiteral("Cancel")});
+  QCOMPARE(answer, result);
 }
 
 void TestMsgBox::titleFollowsSetting()

@@ -527,6 +527,8 @@ void TestDocuments::saveQuestionGuardsEveryWayOut_data()
     QTest::addRow("%s, Cancel", wayOut) << QString::fromLatin1(wayOut) << 3;
     QTest::addRow("%s, No", wayOut) << QString::fromLatin1(wayOut) << 2;
     QTest::addRow("%s, Yes", wayOut) << QString::fromLatin1(wayOut) << 1;
+    // Escape or the close button of the box: closed without a choice.
+    QTest::addRow("%s, closed", wayOut) << QString::fromLatin1(wayOut) << 0;
   }
 }
 
@@ -547,7 +549,7 @@ void TestDocuments::saveQuestionGuardsEveryWayOut()
   if (wayOut == QLatin1String("close")) {
     closed = m_window->close();
   } else if (wayOut == QLatin1String("new")) {
-    QCOMPARE(newStoryBoard(QSize(160, 120)), answer != 3);
+    QCOMPARE(newStoryBoard(QSize(160, 120)), answer == 1 || answer == 2);
   } else if (wayOut == QLatin1String("load")) {
     answerFileDialogs(other);
     QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
@@ -557,7 +559,7 @@ void TestDocuments::saveQuestionGuardsEveryWayOut()
 
   QCOMPARE(m_questions.size(), 1);
   QCOMPARE(m_questions.first(), QStringLiteral("You modified the current storyboard.\nDo you want to save changes?"));
-  const bool goesOn = answer != 3;
+  const bool goesOn = answer == 1 || answer == 2;
   QCOMPARE(closed, wayOut == QLatin1String("close") && goesOn);
   if (!goesOn) {
     QCOMPARE(storyBoard(), before);

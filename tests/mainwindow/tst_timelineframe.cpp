@@ -62,7 +62,8 @@ void TestTimeLineFrame::initTestCase()
   QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_timelineframe"));
   TApp::setToolFactory(installTools);
   TApp::instance();
-  setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 0; });
+  // "No" to the save question: each New starts afresh.
+  setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 2; });
 }
 
 void TestTimeLineFrame::init()

@@ -6,6 +6,7 @@
 #include "ttool.h"
 #include "updatechecker.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -13,6 +14,18 @@
 #include <QTest>
 
 #include <memory>
+
+// Takes the pages the program hands to the system's browser.
+class PageRecorder : public QObject
+{
+  Q_OBJECT
+
+public:
+  QList<QUrl> opened;
+
+public slots:
+  void open(const QUrl &url) { opened << url; }
+};
 
 class TestUpdateNotice : public QObject
 {
@@ -23,6 +36,9 @@ private slots:
   void init();
   void cleanup();
   void noHostMeansNoQuery();
+  void hostIsAHostOnly_data();
+  void hostIsAHostOnly();
+  void visitOpensThePage();
   void noticeOncePerRelease_data();
   void noticeOncePerRelease();
 
@@ -90,6 +106,45 @@ void TestUpdateNotice::noHostMeansNoQuery()
   QVERIFY(!QFile::exists(storedDatePath()));
 }
 
+void TestUpdateNotice::hostIsAHostOnly_data()
+{
+  QTest::addColumn<QString>("host");
+  QTest::addColumn<QString>("query");
+  const QString asked = QStringLiteral("/cgi-shl/update/update.asp?Application_Name=Tavorin&Version=3.4");
+  QTest::newRow("host") << "updates.halvern.com" << "https://updates.halvern.com" + asked;
+  QTest::newRow("blanks removed") << " updates . halvern.com " << "https://updates.halvern.com" + asked;
+  QTest::newRow("with a path") << "elsewhere.example/x?" << QString();
+  QTest::newRow("with a user") << "updates.halvern.com@elsewhere.example" << QString();
+  QTest::newRow("with a scheme") << "http://updates.halvern.com" << QString();
+  QTest::newRow("only blanks") << "   " << QString();
+}
+
+void TestUpdateNotice::hostIsAHostOnly()
+{
+  QFETCH(QString, host);
+  QFETCH(QString, query);
+  QSettings().setValue(QStringLiteral("Preferences/UpdateHost"), host);
+  runQuery(false, QByteArray());
+  QCOMPARE(m_queries, query.isEmpty() ? QStringList() : QStringList(query));
+}
+
+void TestUpdateNotice::visitOpensThePage()
+{
+  QSettings().setValue(QStringLiteral("Preferences/UpdateHost"), QStringLiteral("updates.halvern.com"));
+  PageRecorder recorder;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+  UpdateChecker::setAnswerHook([](const QUrl &, QByteArray &page) {
+    page = "04/02/2027\nhttps://updates.halvern.com/tavorin/news\n";
+    return true;
+  });
+  setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 1; });
+  m_window->startUpdateChecker();
+  for (int i = 0; i < 3; ++i)
+    QCoreApplication::processEvents();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  QCOMPARE(recorder.opened, QList<QUrl>({QUrl(QStringLiteral("https://updates.halvern.com/tavorin/news"))}));
+}
+
 void TestUpdateNotice::noticeOncePerRelease_data()
 {
   QTest::addColumn<QByteArray>("stored");
@@ -98,7 +153,7 @@ void TestUpdateNotice::noticeOncePerRelease_data()
   QTest::addColumn<bool>("noticeShown");
   QTest::addColumn<QByteArray>("storedAfter");
 
-  const QByteArray page = "\nhttps://www.halvern.com/tavorin/news\n";
+  const QByteArray page = "\nhttps://updates.halvern.com/tavorin/news\n";
   QTest::newRow("first start") << QByteArray() << true << "04/02/2027" + page << true << QByteArray("04/02/2027");
   QTest::newRow("same release") << QByteArray("04/02/2027") << true << "04/02/2027" + page << false
                                 << QByteArray("04/02/2027");
@@ -111,6 +166,16 @@ void TestUpdateNotice::noticeOncePerRelease_data()
   QTest::newRow("no date") << QByteArray() << true << "someday" + page << false << QByteArray();
   QTest::newRow("not a web page") << QByteArray() << true << QByteArray("04/02/2027\nfile:///etc/passwd\n") << false
                                   << QByteArray();
+  QTest::newRow("plain http page") << QByteArray() << true
+                                   << QByteArray("04/02/2027\nhttp://updates.halvern.com/tavorin\n") << false
+                                   << QByteArray();
+  QTest::newRow("page on another host") << QByteArray() << true
+                                        << QByteArray("04/02/2027\nhttps://elsewhere.example/tavorin\n") << false
+                                        << QByteArray();
+  QTest::newRow("page on the host as a user name") << QByteArray() << true
+                                                   << QByteArray("04/02/2027\nhttps://updates.halvern.com@elsewhere."
+                                                                 "example/\n")
+                                                   << false << QByteArray();
   QTest::newRow("damaged stored date") << QByteArray(100000, 'x') << true << "04/02/2027" + page << true
                                        << QByteArray("04/02/2027");
 }
