@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QUndoCommand>
 
+#include <vector>
+
 namespace
 {
 StoryBoard *currentStoryBoard()
@@ -53,6 +55,59 @@ private:
   QString m_titleBefore;
 };
 
+// The caption text restyled: the whole text, also an empty one, takes the formats.
+QString styledText(const QString &text, const QTextCharFormat &charFormat, const QTextBlockFormat &blockFormat,
+                   bool applyBlockFormat)
+{
+  QTextDocument document;
+  if (Qt::mightBeRichText(text))
+    document.setHtml(text);
+  else
+    document.setPlainText(text);
+  QTextCursor cursor(&document);
+  cursor.select(QTextCursor::Document);
+  if (applyBlockFormat)
+    cursor.mergeBlockFormat(blockFormat);
+  cursor.mergeCharFormat(charFormat);
+  // An empty text keeps the format with its paragraph, for what is typed into it.
+  if (cursor.selectedText().isEmpty())
+    cursor.mergeBlockCharFormat(charFormat);
+  return document.toHtml();
+}
+
+// The captions of several panels restyled in one step; each panel is held until the step goes.
+class UndoSetCaptionsStyle final : public QUndoCommand
+{
+public:
+  struct Caption
+  {
+    TSmartPointerT<Halvern::Panel> panel;
+    int column;
+    QString before;
+    QString after;
+  };
+
+  explicit UndoSetCaptionsStyle(std::vector<Caption> captions)
+      : QUndoCommand(QStringLiteral("Set Captions Style")), m_captions(std::move(captions))
+  {
+  }
+
+  void redo() override
+  {
+    for (const Caption &caption : m_captions)
+      caption.panel->setCaptionText(caption.column, caption.after);
+  }
+
+  void undo() override
+  {
+    for (const Caption &caption : m_captions)
+      caption.panel->setCaptionText(caption.column, caption.before);
+  }
+
+private:
+  std::vector<Caption> m_captions;
+};
+
 void moveCaptionOf(StoryBoard *storyBoard, int from, int to)
 {
   const int count = storyBoard ? storyBoard->getCaptionTitleCount() : 0;
@@ -91,36 +146,27 @@ void applyCaptionStyle(const QTextCharFormat &charFormat, const QTextBlockFormat
     for (int i = 0; i < storyBoard->getPanelCount(); ++i)
       targets.insert(i);
   const int columns = storyBoard->getCaptionTitleCount();
-  bool changed = false;
+  std::vector<UndoSetCaptionsStyle::Caption> captions;
   for (int index : targets) {
     Halvern::Panel *panel = storyBoard->getPanel(index);
     if (!panel)
       continue;
-    for (int j = 0; j < columns; ++j) {
-      PanelCaption *caption = panel->getCaption(j);
-      if (!caption)
-        continue;
-      QTextDocument document;
-      if (Qt::mightBeRichText(caption->text))
-        document.setHtml(caption->text);
-      else
-        document.setPlainText(caption->text);
-      // The whole text, also an empty one, takes the formats.
-      QTextCursor cursor(&document);
-      cursor.select(QTextCursor::Document);
-      if (applyBlockFormat)
-        cursor.mergeBlockFormat(blockFormat);
-      cursor.mergeCharFormat(charFormat);
-      // An empty text keeps the format with its paragraph, for what is typed into it.
-      if (cursor.selectedText().isEmpty())
-        cursor.mergeBlockCharFormat(charFormat);
-      caption->text = document.toHtml();
-      changed = true;
-    }
+    for (int j = 0; j < columns; ++j)
+      if (PanelCaption *caption = panel->getCaption(j))
+        captions.push_back({panel, j, caption->text, styledText(caption->text, charFormat, blockFormat,
+                                                                 applyBlockFormat)});
   }
-  // The texts change without an undo step, so nothing else would tell that the storyboard needs saving.
-  if (changed)
-    TApp::instance()->getStoryBoardHandle()->setModified(true);
+  if (captions.empty())
+    return;
+  auto *command = new UndoSetCaptionsStyle(std::move(captions));
+  if (QUndoStack *stack = undoStack()) {
+    stack->push(command);
+  } else {
+    command->redo();
+    delete command;
+  }
+  // Also without an undo stack, which would otherwise tell that the storyboard needs saving.
+  TApp::instance()->getStoryBoardHandle()->setModified(true);
 }
 
 void installCaptionCommands()

@@ -1,4 +1,5 @@
 #include "basictools.h"
+#include "languages.h"
 #include "mainwindow.h"
 #include "qtofflinegl.h"
 #include "startup.h"
@@ -64,13 +65,16 @@ int main(int argc, char *argv[])
   showSplashMessage(splash, QObject::tr("Loading Translator ..."));
   // The tools are registered while the application object is built, on its first use just below.
   TApp::setToolFactory(installTools);
-  const QString translationFolder = TApp::instance()->getTranslationsFolder() + language;
+  // The stored name counts only as one of the translation folders; English needs none.
+  const QString translationFolder = languageFolder(language);
   QTranslator configTranslator;
-  if (configTranslator.load(QStringLiteral("config"), translationFolder))
-    QCoreApplication::installTranslator(&configTranslator);
   QTranslator hvguiTranslator;
-  if (hvguiTranslator.load(QStringLiteral("hvgui"), translationFolder))
-    QCoreApplication::installTranslator(&hvguiTranslator);
+  if (!translationFolder.isEmpty()) {
+    if (configTranslator.load(QStringLiteral("config"), translationFolder))
+      QCoreApplication::installTranslator(&configTranslator);
+    if (hvguiTranslator.load(QStringLiteral("hvgui"), translationFolder))
+      QCoreApplication::installTranslator(&hvguiTranslator);
+  }
   TApp::instance()->retranslateTools();
   QCoreApplication::processEvents();
 

@@ -325,9 +325,11 @@ void MainWindow::createActions()
   connect(deleteAct, &QAction::triggered, this, &MainWindow::doDelete);
 
   preferencesAct = createAction(tr("&Preferences..."));
+  connect(preferencesAct, &QAction::triggered, this, &MainWindow::onOpenPreferences);
   storyboardSettingsAct = createAction(tr("&Storyboard Settings..."), QKeySequence(), false);
   connect(storyboardSettingsAct, &QAction::triggered, this, &MainWindow::openStoryBoardSettings);
   cameraSettingsAct = createAction(tr("&Camera Settings..."), QKeySequence(), false);
+  connect(cameraSettingsAct, &QAction::triggered, this, &MainWindow::openCameraSettings);
   addTextCaptionAct = createAction(tr("Add &Text Caption"));
   addSketchCaptionAct = createAction(tr("Add &Sketch Note"));
   removeCaptionAct = createAction(tr("&Remove Caption"));
@@ -387,6 +389,7 @@ void MainWindow::createActions()
   resetRotationAct = createAction(tr("Reset Rotation"), QKeySequence(), false);
   resetAnimationAct = createAction(tr("Reset &Animation"), QKeySequence(), false);
   captionsStyleAct = createAction(tr("Set Captions &Style..."), QKeySequence(), false);
+  connect(captionsStyleAct, &QAction::triggered, this, &MainWindow::onSetCaptionsStyle);
 
   // The switch runs onToolSwitched, which needs the tool group, the tool options and the animation actions.
   onToolGroupTriggered(pencilAct);
@@ -798,14 +801,18 @@ void MainWindow::setAddTrackEnabled(bool enabled)
 
 void MainWindow::startUpdateChecker()
 {
-  const QString host = QSettings().value(QStringLiteral("Preferences/UpdateHost")).toString();
-  if (host.trimmed().isEmpty())
+  QString host = QSettings().value(QStringLiteral("Preferences/UpdateHost")).toString();
+  host.remove(QLatin1Char(' '));
+  // The setting names a host and nothing else: a path, a user or a port in it would change where the query goes.
+  QUrl query;
+  query.setScheme(QStringLiteral("https"));
+  query.setHost(host, QUrl::StrictMode);
+  if (host.isEmpty() || !query.isValid() || query.host().isEmpty())
     return;
-  QString address = QStringLiteral("https://") + host + QStringLiteral("/cgi-shl/update/update.asp") +
-                    QStringLiteral("?Application_Name=") + TEnv::getApplicationName() + QStringLiteral("&Version=") +
-                    QStringLiteral("3.4");
-  address.remove(QLatin1Char(' '));
-  updateChecker = new UpdateChecker(QUrl(address));
+  query.setPath(QStringLiteral("/cgi-shl/update/update.asp"));
+  query.setQuery(QStringLiteral("Application_Name=") + TEnv::getApplicationName().remove(QLatin1Char(' ')) +
+                 QStringLiteral("&Version=3.4"));
+  updateChecker = new UpdateChecker(query);
   connect(updateChecker, &UpdateChecker::done, this, &MainWindow::onUpdateCheckerDone);
 }
 
@@ -868,6 +875,29 @@ void MainWindow::openStoryBoardSettings()
     return;
   storyboardSettingsPopup->resetFields(false);
   storyboardSettingsPopup->exec();
+}
+
+void MainWindow::openCameraSettings()
+{
+  // The dialog edits the current storyboard's camera: without one it has nothing to show.
+  if (!cameraPopup || !application->getStoryBoardHandle()->getStoryBoard())
+    return;
+  cameraPopup->updateFields();
+  cameraPopup->exec();
+}
+
+void MainWindow::onOpenPreferences()
+{
+  preferencesPopup->updateFields();
+  preferencesPopup->exec();
+}
+
+void MainWindow::onSetCaptionsStyle()
+{
+  if (!application->getStoryBoardHandle()->getStoryBoard())
+    return;
+  if (stylePopup->exec() == QDialog::Accepted)
+    updateCurrentView();
 }
 
 void MainWindow::onOpenAbout()

@@ -214,6 +214,9 @@ public slots:
   void onUpdateCheckerDone(bool failed);
 
   void openStoryBoardSettings();
+  void openCameraSettings();
+  void onOpenPreferences();
+  void onSetCaptionsStyle();
   void onOpenAbout();
   void onOpenTavorinUrl();
   void onOpenTavorinManual();

@@ -89,7 +89,7 @@ void TestCaptionCommands::renameColumn()
 void TestCaptionCommands::captionStyle()
 {
   CommandFixture f;
-  f.install({{4, 4, 4}});
+  StoryBoard &board = f.install({{4, 4, 4}});
   for (int i = 0; i < 3; ++i)
     f.panel(i)->setCaptionText(0, QStringLiteral("text %1").arg(i));
   StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
@@ -97,20 +97,23 @@ void TestCaptionCommands::captionStyle()
   QTextCharFormat bold;
   bold.setFontWeight(QFont::Bold);
 
-  applyCaptionStyle(bold, QTextBlockFormat(), {0, 2}, false);
-  QCOMPARE(f.stack.count(), 0);
-  // No undo step, yet the storyboard needs saving.
-  QVERIFY(handle->isModified());
-  QVERIFY(isBold(f.panel(0)->getCaption(0)->text));
-  QVERIFY(!isBold(f.panel(1)->getCaption(0)->text));
-  QVERIFY(isBold(f.panel(2)->getCaption(0)->text));
+  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Set Captions Style"),
+                    [&] { applyCaptionStyle(bold, QTextBlockFormat(), {0, 2}, false); }, [&] {
+                      // The storyboard needs saving, with or without a stack that says so.
+                      QVERIFY(handle->isModified());
+                      QVERIFY(isBold(f.panel(0)->getCaption(0)->text));
+                      QVERIFY(!isBold(f.panel(1)->getCaption(0)->text));
+                      QVERIFY(isBold(f.panel(2)->getCaption(0)->text));
+                    });
 
   // An empty set styles every panel, empty captions too.
-  applyCaptionStyle(bold, QTextBlockFormat(), {}, false);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      QVERIFY2(isBold(f.panel(i)->getCaption(j)->text), qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
-  QCOMPARE(f.stack.count(), 0);
+  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Set Captions Style"),
+                    [&] { applyCaptionStyle(bold, QTextBlockFormat(), {}, false); }, [&] {
+                      for (int i = 0; i < 3; ++i)
+                        for (int j = 0; j < 3; ++j)
+                          QVERIFY2(isBold(f.panel(i)->getCaption(j)->text),
+                                   qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+                    });
 }
 
 QTEST_MAIN(TestCaptionCommands)
