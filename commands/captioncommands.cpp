@@ -158,13 +158,7 @@ void applyCaptionStyle(const QTextCharFormat &charFormat, const QTextBlockFormat
   }
   if (captions.empty())
     return;
-  auto *command = new UndoSetCaptionsStyle(std::move(captions));
-  if (QUndoStack *stack = undoStack()) {
-    stack->push(command);
-  } else {
-    command->redo();
-    delete command;
-  }
+  pushUndo(new UndoSetCaptionsStyle(std::move(captions)));
   // Also without an undo stack, which would otherwise tell that the storyboard needs saving.
   TApp::instance()->getStoryBoardHandle()->setModified(true);
 }
