@@ -3,6 +3,7 @@
 #include "panelviewswindow.h"
 #include "preferencespopup.h"
 #include "programfolders.h"
+#include "timecodeformat.h"
 #include "timewidget.h"
 
 #include <QCheckBox>
@@ -111,19 +112,20 @@ void TestPreferencesDialog::durationsFollowTheFormat()
   QString shownBeforeOk;
   QVERIFY(openPreferences(window, [&](PreferencesPopup *dialog) {
     auto *duration = dialog->findChild<TimeWidget *>(QStringLiteral("defaultDurationField"));
-    QCOMPARE(duration->text(), TimeWidget::toText(30, 2, 12));
+    QCOMPARE(duration->text(), TimeCode::toText(30, 12, 2, TimeCode::Field));
     dialog->findChild<QComboBox *>(QStringLiteral("timeCodeCombo"))->setCurrentIndex(3);
     shownBeforeOk = duration->text();
     dialog->findChild<QRadioButton *>(QStringLiteral("topButton"))->setChecked(true);
     button(dialog, "okButton")->click();
   }));
   QVERIFY(!QTest::currentTestFailed());
-  QCOMPARE(shownBeforeOk, TimeWidget::toText(30, 3, 12));
+  QCOMPARE(shownBeforeOk, TimeCode::toText(30, 12, 3, TimeCode::Field));
   QCOMPARE(app->getTimeCodeFormat(), 3);
   QCOMPARE(app->getPreferences().animaticLabelPosition, qint16(1));
   for (int k = 0; k < 3; ++k) {
     Halvern::Panel *panel = window.panel(k);
-    QCOMPARE(window.view(k)->getBar()->timeWidget->text(), TimeWidget::toText(panel->getDuration(), 3, 12));
+    QCOMPARE(window.view(k)->getBar()->timeWidget->text(),
+             TimeCode::toText(panel->getDuration(), 12, 3, TimeCode::Field));
   }
   // The next opening shows what OK stored.
   QVERIFY(openPreferences(window, [](PreferencesPopup *dialog) {
