@@ -47,7 +47,7 @@ void MainWindow::onImportSound()
     MsgBox(WARNING, text);
     return;
   }
-  application->importSoundPath = QFileInfo(path).absolutePath();
+  application->getPreferences().importSoundPath = QFileInfo(path).absolutePath();
   track->loadSound(application->getTimeLine()->getCurrentFrame(), path, 0, 0);
 }
 
