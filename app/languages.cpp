@@ -7,8 +7,7 @@
 
 QStringList availableLanguages()
 {
-  return QDir(TApp::instance()->getTranslationsFolder())
-      .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  return QDir(TApp::instance()->getTranslationsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString languageFolder(const QString &language)

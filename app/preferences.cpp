@@ -89,43 +89,42 @@ bool usablePictureSize(const QSize &size)
 // Stores a stored value in the entry's field when the program can work with it; says whether it did.
 bool take(Preferences &preferences, const Entry &entry, const QVariant &value)
 {
-  return std::visit(
-      Overloaded{[&](bool Preferences::*field) {
-                   preferences.*field = value.toBool();
-                   return true;
-                 },
-                 [&](int Preferences::*field) {
-                   const int number = value.toInt();
-                   if (number < entry.minimum || number > entry.maximum)
-                     return false;
-                   preferences.*field = number;
-                   return true;
-                 },
-                 [&](qint16 Preferences::*field) {
-                   preferences.*field = qint16(value.toInt());
-                   return true;
-                 },
-                 [&](double Preferences::*field) {
-                   preferences.*field = value.toDouble();
-                   return true;
-                 },
-                 [&](QString Preferences::*field) {
-                   if (entry.existingFolder && !QFileInfo::exists(value.toString()))
-                     return false;
-                   preferences.*field = value.toString();
-                   return true;
-                 },
-                 [&](QSize Preferences::*field) {
-                   if (!usablePictureSize(value.toSize()))
-                     return false;
-                   preferences.*field = value.toSize();
-                   return true;
-                 },
-                 [&](QColor Preferences::*field) {
-                   preferences.*field = value.canConvert<QColor>() ? value.value<QColor>() : QColor();
-                   return true;
-                 }},
-      entry.field);
+  return std::visit(Overloaded{[&](bool Preferences::*field) {
+                                 preferences.*field = value.toBool();
+                                 return true;
+                               },
+                               [&](int Preferences::*field) {
+                                 const int number = value.toInt();
+                                 if (number < entry.minimum || number > entry.maximum)
+                                   return false;
+                                 preferences.*field = number;
+                                 return true;
+                               },
+                               [&](qint16 Preferences::*field) {
+                                 preferences.*field = qint16(value.toInt());
+                                 return true;
+                               },
+                               [&](double Preferences::*field) {
+                                 preferences.*field = value.toDouble();
+                                 return true;
+                               },
+                               [&](QString Preferences::*field) {
+                                 if (entry.existingFolder && !QFileInfo::exists(value.toString()))
+                                   return false;
+                                 preferences.*field = value.toString();
+                                 return true;
+                               },
+                               [&](QSize Preferences::*field) {
+                                 if (!usablePictureSize(value.toSize()))
+                                   return false;
+                                 preferences.*field = value.toSize();
+                                 return true;
+                               },
+                               [&](QColor Preferences::*field) {
+                                 preferences.*field = value.canConvert<QColor>() ? value.value<QColor>() : QColor();
+                                 return true;
+                               }},
+                    entry.field);
 }
 }
 

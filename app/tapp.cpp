@@ -74,10 +74,8 @@ const struct
 {
   const char *group;
   const char *toolName;
-} brushPresetTools[] = {{"PaintBrush", "PaintBrushTool"},
-                        {"AirBrush", "AirBrushTool"},
-                        {"Pencil", "PencilTool"},
-                        {"Eraser", "EraserTool"}};
+} brushPresetTools[] = {
+    {"PaintBrush", "PaintBrushTool"}, {"AirBrush", "AirBrushTool"}, {"Pencil", "PencilTool"}, {"Eraser", "EraserTool"}};
 
 // The number of colour swatches and of presets per brush tool that are stored.
 const int storedSwatches = 4;
@@ -188,9 +186,8 @@ TApp *TApp::instance()
 }
 
 TApp::TApp()
-    : m_storyBoardHandle(new StoryBoardHandle),
-      m_panelHandle(new PanelHandle), m_selectionHandle(new SelectionHandle), m_toolHandle(new ToolHandle),
-      m_xsheetPageHandle(new XSheetPageHandle), m_panelSelection(new PanelSelection),
+    : m_storyBoardHandle(new StoryBoardHandle), m_panelHandle(new PanelHandle), m_selectionHandle(new SelectionHandle),
+      m_toolHandle(new ToolHandle), m_xsheetPageHandle(new XSheetPageHandle), m_panelSelection(new PanelSelection),
       m_layerSelection(new LayerSelection)
 {
   connect(m_storyBoardHandle.get(), &StoryBoardHandle::storyBoardHasToDelete, m_storyBoardHandle.get(),
@@ -518,8 +515,7 @@ void TApp::restoreMainWindowGeometry()
 
 void TApp::restorePreviewerGeometry()
 {
-  restoreWidgetGeometry(m_mainWindow ? m_mainWindow->getPreviewWindow() : nullptr,
-                        QStringLiteral("PreviewerGeometry"));
+  restoreWidgetGeometry(m_mainWindow ? m_mainWindow->getPreviewWindow() : nullptr, QStringLiteral("PreviewerGeometry"));
 }
 
 void TApp::savePreviewerGeometry()

@@ -7,8 +7,7 @@
 #include <QMouseEvent>
 #include <QSet>
 
-void makeToolMouseEvent(ToolMouseEvent &out, const QMouseEvent *event, int viewerHeight, bool tablet,
-                        double pressure)
+void makeToolMouseEvent(ToolMouseEvent &out, const QMouseEvent *event, int viewerHeight, bool tablet, double pressure)
 {
   const QPoint position = event->position().toPoint();
   out.x = position.x();

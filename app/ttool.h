@@ -21,7 +21,8 @@ class TPropertyGroup;
 // What kind of tool a viewer is dealing with; it decides cursors, layer frames and repaints after a release.
 namespace ToolKind
 {
-enum : int {
+enum : int
+{
   None = -1,
   RasterBrush = 0, // pencil, paint brush, airbrush, eraser
   Item = 1,        // arrow, camera, text, thumbnail
@@ -47,8 +48,7 @@ struct ToolMouseEvent
 };
 
 // pressure is the pen's 0..1 reading, used only when tablet is set.
-void makeToolMouseEvent(ToolMouseEvent &out, const QMouseEvent *event, int viewerHeight, bool tablet,
-                        double pressure);
+void makeToolMouseEvent(ToolMouseEvent &out, const QMouseEvent *event, int viewerHeight, bool tablet, double pressure);
 
 // Base of the drawing tools. The application registers one object per tool in ToolHandle and talks to the
 // current one through these calls; a tool reaches the widget it works in only through its Viewer.
@@ -137,9 +137,17 @@ public:
   // Moves the view by a delta in sketch units.
   virtual void pan(const QPoint &delta) { Q_UNUSED(delta); }
   // Scales the view about a widget point; a step leaving the viewer's zoom range is refused whole.
-  virtual void zoom(const QPointF &centre, double factor) { Q_UNUSED(centre); Q_UNUSED(factor); }
+  virtual void zoom(const QPointF &centre, double factor)
+  {
+    Q_UNUSED(centre);
+    Q_UNUSED(factor);
+  }
   // Rotates the view about a sketch point.
-  virtual void rotate(const QPointF &centre, double degrees) { Q_UNUSED(centre); Q_UNUSED(degrees); }
+  virtual void rotate(const QPointF &centre, double degrees)
+  {
+    Q_UNUSED(centre);
+    Q_UNUSED(degrees);
+  }
   virtual void resetRotation() {}
 
   virtual int getHeight() const = 0;

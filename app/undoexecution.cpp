@@ -48,7 +48,8 @@ void UndoExecution::runWhenIdle(std::function<void()> function)
     return;
   // The stack announces its new index only after the command's undo or redo returned.
   if (QUndoStack *stack = TApp::instance()->getUndoStack())
-    QObject::connect(stack, &QUndoStack::indexChanged, stack, [] { runPending(); }, Qt::SingleShotConnection);
+    QObject::connect(
+        stack, &QUndoStack::indexChanged, stack, [] { runPending(); }, Qt::SingleShotConnection);
   QTimer::singleShot(0, TApp::instance(), [] { runPending(); });
 }
 

@@ -80,7 +80,7 @@ struct Panel
 
     sketch->getLayer(0)->setRaster(drawing(QRect(QPoint(0, 0), canvas), 1, true));
     const QList<QRect> areas = {QRect(100, 80, 1200, 700), QRect(900, 150, 900, 900), QRect(400, 600, 600, 400),
-                               QRect(1300, 50, 500, 600)};
+                                QRect(1300, 50, 500, 600)};
     for (int i = 0; i < areas.size(); ++i) {
       auto *layer = new Layer(drawing(areas.at(i), 10 + i, false), Placement(), false);
       layer->cropToBBox();
@@ -152,8 +152,7 @@ double likeForLikeMs(Panel &panel, QImage &output)
 double bandedFrameMs(Panel &panel, QImage &output, Sketch::FrameQuality quality)
 {
   const QTransform camera = panel.sketch->getCameraMatrixAt(middleFrame, output.size());
-  return medianMs(
-      [&] { panel.sketch->renderFrameInto(output, camera, middleFrame, false, nullptr, quality); });
+  return medianMs([&] { panel.sketch->renderFrameInto(output, camera, middleFrame, false, nullptr, quality); });
 }
 
 // The banded full-quality frame against the one-painter frame, over the same starting pixels.

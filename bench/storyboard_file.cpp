@@ -163,15 +163,14 @@ int main(int argc, char **argv)
   context.canvasSize = canvas;
   QTemporaryDir dir;
   const QString file = dir.path() + QStringLiteral("/bench.qsb");
-  std::printf("storyboard_file: %d panels of 3 layers, 1920x1080, %d cores, image cache budget %lld MB\n",
-              panelCount, QThread::idealThreadCount(),
-              TImageCache::instance()->getBudget() / (1024 * 1024));
+  std::printf("storyboard_file: %d panels of 3 layers, 1920x1080, %d cores, image cache budget %lld MB\n", panelCount,
+              QThread::idealThreadCount(), TImageCache::instance()->getBudget() / (1024 * 1024));
 
   std::unique_ptr<StoryBoard> sb = build(context, false);
   int written = 0;
   const double firstSave = save(sb.get(), file, true, true, &written);
-  std::printf("full save (own file, every picture new): %.3f s, %d pictures written, side folder %.1f MB\n",
-              firstSave, written, folderBytes(dir.path() + QStringLiteral("/bench")) / 1e6);
+  std::printf("full save (own file, every picture new): %.3f s, %d pictures written, side folder %.1f MB\n", firstSave,
+              written, folderBytes(dir.path() + QStringLiteral("/bench")) / 1e6);
 
   context.currentStoryBoard = nullptr;
   sb.reset();
@@ -206,8 +205,9 @@ int main(int argc, char **argv)
               "side folder %.1f MB (%+.1f %%)\n",
               defaultLevel, folderBytes(dir.path() + QStringLiteral("/def")) / 1e6, defaultLevel / parallel,
               folderBytes(dir.path() + QStringLiteral("/par")) / 1e6,
-              100.0 * (double(folderBytes(dir.path() + QStringLiteral("/par")))
-                       / folderBytes(dir.path() + QStringLiteral("/def")) - 1.0));
+              100.0 * (double(folderBytes(dir.path() + QStringLiteral("/par"))) /
+                           folderBytes(dir.path() + QStringLiteral("/def")) -
+                       1.0));
   context.currentStoryBoard = nullptr;
   reopened.reset();
   TImageCache::instance()->setBudget(TImageCache::defaultBudget());

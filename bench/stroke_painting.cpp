@@ -195,7 +195,6 @@ void BM_AirBrushStroke(benchmark::State &state)
   stampStroke(state, BrushStamp::airBrush(state.range(0), Qt::black), 1.0);
 }
 
-
 // The stroke once on a fresh layer, as the tools paint it or as before.
 QImage strokePixels(const QImage &stamp, bool wholePixels, bool pressure)
 {
@@ -284,8 +283,8 @@ void replayStroke()
 
   const std::vector<QPointF> points = zigZag();
   const auto post = [&](QEvent::Type type, const QPointF &position, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QCoreApplication::postEvent(area.get(), new QMouseEvent(type, position, area->mapToGlobal(position), button,
-                                                            buttons, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        area.get(), new QMouseEvent(type, position, area->mapToGlobal(position), button, buttons, Qt::NoModifier));
   };
   const auto send = [&](QEvent::Type type, const QPointF &position, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, position, area->mapToGlobal(position), button, buttons, Qt::NoModifier);
@@ -319,10 +318,10 @@ void replayStroke()
 
   std::printf("stroke of %zu samples at 1000 events/s on a 4000x3000 canvas, on a fresh layer (%d cores):\n",
               points.size(), QThread::idealThreadCount());
-  std::printf("  new layer %.2f ms; press to first painted piece %.2f ms (goal < 16 ms)%s\n", newLayerMs,
-              firstPixelMs, painted ? "" : " NOTHING PAINTED");
-  std::printf("  samples that reached the tool: %zu of %zu; Qt's merging of moves off during the stroke: %s\n",
-              samples, points.size(), compressionOff ? "yes" : "NO");
+  std::printf("  new layer %.2f ms; press to first painted piece %.2f ms (goal < 16 ms)%s\n", newLayerMs, firstPixelMs,
+              painted ? "" : " NOTHING PAINTED");
+  std::printf("  samples that reached the tool: %zu of %zu; Qt's merging of moves off during the stroke: %s\n", samples,
+              points.size(), compressionOff ? "yes" : "NO");
   area.reset();
   app->getPanelHandle()->setPanel(nullptr);
   app->getStoryBoardHandle()->setStoryBoard(nullptr);
@@ -334,14 +333,34 @@ void replayStroke()
 BENCHMARK(BM_DrawLineReference)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PencilStroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Medians of five runs for the paint brush's figures and their references.
-BENCHMARK(BM_PaintBrushStroke)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)
+BENCHMARK(BM_PaintBrushStroke)
+    ->Arg(24)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
     ->DisplayAggregatesOnly(true);
-BENCHMARK(BM_PaintBrushStrokeReference)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime()
-    ->Repetitions(5)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_PaintBrushStrokeFullPressure)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime()
-    ->Repetitions(5)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_PaintBrushStrokeFullPressureReference)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_PaintBrushStrokeReference)
+    ->Arg(24)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_PaintBrushStrokeFullPressure)
+    ->Arg(24)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_PaintBrushStrokeFullPressureReference)
+    ->Arg(24)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
 BENCHMARK(BM_PaintBrushStrokeHalfOpacity)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_AirBrushStroke)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -151,9 +151,8 @@ int main(int argc, char **argv)
   timer.restart();
   for (int i = 0; i < sample; ++i) {
     Sketch *sketch = storyBoard->getPanel(i)->getSketch();
-    const QImage picture = ThumbnailSnapshot::take(sketch).renderView(sketch->viewMatrix,
-                                                                      ThumbnailsScene::thumbnailScale,
-                                                                      QColor(190, 190, 190));
+    const QImage picture = ThumbnailSnapshot::take(sketch).renderView(
+        sketch->viewMatrix, ThumbnailsScene::thumbnailScale, QColor(190, 190, 190));
     if (picture.isNull())
       return 1;
   }
@@ -161,7 +160,7 @@ int main(int argc, char **argv)
   timer.restart();
   for (int i = 0; i < sample; ++i) {
     const QImage picture = storyBoard->getPanel(i)->getSketch()->render(true, true, QColor(190, 190, 190),
-                                                                       ThumbnailsScene::thumbnailScale, false);
+                                                                        ThumbnailsScene::thumbnailScale, false);
     if (picture.isNull())
       return 1;
   }

@@ -63,8 +63,8 @@ QImage drawing(const QRect &area, quint32 seed, bool opaque)
   painter.setRenderHint(QPainter::Antialiasing);
   QRandomGenerator random(seed);
   for (int i = 0; i < 300; ++i) {
-    painter.setPen(QPen(QColor(random.bounded(256), random.bounded(256), random.bounded(256), 160),
-                        2 + random.bounded(12)));
+    painter.setPen(
+        QPen(QColor(random.bounded(256), random.bounded(256), random.bounded(256), 160), 2 + random.bounded(12)));
     painter.drawLine(QPoint(area.left() + random.bounded(area.width()), area.top() + random.bounded(area.height())),
                      QPoint(area.left() + random.bounded(area.width()), area.top() + random.bounded(area.height())));
   }
@@ -112,8 +112,7 @@ void benchPainting()
           ++step;
         },
         101);
-    std::printf("  zoom %3d (scale %.2f): median paint while scrolling %.4f ms\n", zoom, timeLine.getScale(),
-                scrolled);
+    std::printf("  zoom %3d (scale %.2f): median paint while scrolling %.4f ms\n", zoom, timeLine.getScale(), scrolled);
   }
 
   // The reference: the same area filled and 13 thumbnails drawn, about what one view at scale 1 shows.
@@ -143,7 +142,7 @@ void benchThumbnail()
   builder.finish();
   sketch->getLayer(0)->setRaster(drawing(QRect(QPoint(0, 0), canvas), 1, true));
   const QList<QRect> areas = {QRect(100, 80, 1200, 700), QRect(900, 150, 900, 900), QRect(400, 600, 600, 400),
-                             QRect(1300, 50, 500, 600)};
+                              QRect(1300, 50, 500, 600)};
   for (int i = 0; i < areas.size(); ++i) {
     auto *layer = new Layer(drawing(areas.at(i), 10 + i, false), Placement(), false);
     layer->cropToBBox();
@@ -165,8 +164,8 @@ void benchThumbnail()
   const double flattened = medianMs(
       [&] {
         made = sketch->flatten()
-            .scaled(140, 96, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-            .scaled(70, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                   .scaled(140, 96, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                   .scaled(70, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       },
       41);
   std::printf("thumbnail of a %d x %d panel of 5 layers\n", canvas.width(), canvas.height());

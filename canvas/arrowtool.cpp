@@ -376,7 +376,8 @@ void ArrowTool::drawOverlay(QPainter *painter)
   const QLineF line(m_pressPoint, m_currentPoint);
   const double length = line.length();
   painter->save();
-  painter->setPen(QPen(length > minimumArrowLength ? Qt::blue : Qt::red, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+  painter->setPen(
+      QPen(length > minimumArrowLength ? Qt::blue : Qt::red, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
   painter->setRenderHint(QPainter::Antialiasing, true);
   painter->drawLine(line);
   if (length >= 0.001) {

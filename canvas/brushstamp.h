@@ -23,7 +23,12 @@ QImage eraser(double size);
 class BrushCursor
 {
 public:
-  enum class Kind { Brush, Eraser, Pencil };
+  enum class Kind
+  {
+    Brush,
+    Eraser,
+    Pencil
+  };
 
   explicit BrushCursor(Kind kind);
 

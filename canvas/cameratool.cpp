@@ -203,8 +203,8 @@ class UndoScaleCamera final : public CameraCommand
 {
 public:
   UndoScaleCamera(Camera *camera, Sketch *sketch, double oldScale, int which)
-      : CameraCommand(camera, sketch, QObject::tr("Scale Camera")), m_old(oldScale),
-        m_new(keyScale(camera, which)), m_which(which)
+      : CameraCommand(camera, sketch, QObject::tr("Scale Camera")), m_old(oldScale), m_new(keyScale(camera, which)),
+        m_which(which)
   {
   }
 
@@ -421,8 +421,7 @@ private:
 
 } // namespace
 
-CameraTool::CameraTool()
-    : ItemTool("CameraTool"), m_startLabel("Start Label:", L"A"), m_endLabel("End Label:", L"B")
+CameraTool::CameraTool() : ItemTool("CameraTool"), m_startLabel("Start Label:", L"A"), m_endLabel("End Label:", L"B")
 {
   bindProperty(m_startLabel);
   bindProperty(m_endLabel);

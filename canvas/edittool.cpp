@@ -69,7 +69,7 @@ class LayerCommand : public QUndoCommand
 {
 public:
   LayerCommand(Layer *layer, Sketch *sketch, const QString &text)
-    : QUndoCommand(text), m_layer(layer), m_sketch(sketch), m_before(layer)
+      : QUndoCommand(text), m_layer(layer), m_sketch(sketch), m_before(layer)
   {
   }
 
@@ -98,8 +98,8 @@ class UndoModifyLayer final : public LayerCommand
 {
 public:
   UndoModifyLayer(Layer *layer, Sketch *sketch, const PlacementPair &before, int which, bool both)
-    : LayerCommand(layer, sketch, QObject::tr("Edit Layer")), m_after(layer->getPlacement(which)), m_which(which),
-      m_both(both)
+      : LayerCommand(layer, sketch, QObject::tr("Edit Layer")), m_after(layer->getPlacement(which)), m_which(which),
+        m_both(both)
   {
     m_before = before;
   }
@@ -126,7 +126,7 @@ class UndoMoveLayer final : public LayerCommand
 {
 public:
   UndoMoveLayer(Layer *layer, Sketch *sketch, const QPointF &offset, int which, bool both)
-    : LayerCommand(layer, sketch, QObject::tr("Edit Layer")), m_offset(offset), m_which(which), m_both(both)
+      : LayerCommand(layer, sketch, QObject::tr("Edit Layer")), m_offset(offset), m_which(which), m_both(both)
   {
   }
 
@@ -152,8 +152,8 @@ class UndoMoveCurveLayer final : public QUndoCommand
 {
 public:
   UndoMoveCurveLayer(Layer *layer, Sketch *sketch, const QPointF &point)
-    : QUndoCommand(QObject::tr("Move Layer Path")), m_layer(layer), m_sketch(sketch), m_point(point),
-      m_controlPoint(layer->curveControlPoint), m_linear(layer->hasLinearPath)
+      : QUndoCommand(QObject::tr("Move Layer Path")), m_layer(layer), m_sketch(sketch), m_point(point),
+        m_controlPoint(layer->curveControlPoint), m_linear(layer->hasLinearPath)
   {
   }
 
@@ -195,8 +195,8 @@ class PlacementDragTool : public EditDragTool
 {
 public:
   PlacementDragTool(Layer *layer, Sketch *sketch)
-    : m_layer(layer), m_sketch(sketch), m_before(layer), m_which(layer->currentMatrixPos),
-      m_both(layer->hasEqualPlacements() && m_which == StartMatrix)
+      : m_layer(layer), m_sketch(sketch), m_before(layer), m_which(layer->currentMatrixPos),
+        m_both(layer->hasEqualPlacements() && m_which == StartMatrix)
   {
   }
 
@@ -237,8 +237,7 @@ public:
     m_before.restore(m_layer.getPointer());
     if (std::fabs(m_offset.x()) <= 1e-12 && std::fabs(m_offset.y()) <= 1e-12)
       return;
-    pushUndo(
-        new UndoMoveLayer(m_layer.getPointer(), m_sketch.getPointer(), m_offset, m_which, m_both));
+    pushUndo(new UndoMoveLayer(m_layer.getPointer(), m_sketch.getPointer(), m_offset, m_which, m_both));
   }
 
 private:
@@ -250,7 +249,7 @@ class ScaleDragTool final : public PlacementDragTool
 {
 public:
   ScaleDragTool(Layer *layer, Sketch *sketch)
-    : PlacementDragTool(layer, sketch), m_placement(layer->getCurrentPlacement())
+      : PlacementDragTool(layer, sketch), m_placement(layer->getCurrentPlacement())
   {
   }
 
@@ -330,8 +329,8 @@ class MoveCurveDragTool final : public EditDragTool
 {
 public:
   MoveCurveDragTool(Layer *layer, Sketch *sketch)
-    : m_layer(layer), m_sketch(sketch), m_savedControlPoint(layer->curveControlPoint),
-      m_savedLinear(layer->hasLinearPath)
+      : m_layer(layer), m_sketch(sketch), m_savedControlPoint(layer->curveControlPoint),
+        m_savedLinear(layer->hasLinearPath)
   {
   }
 

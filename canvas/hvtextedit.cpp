@@ -295,8 +295,7 @@ void HvTextEdit::onButtonMousePressed()
 
 void HvTextEdit::fontChanged(const QFont &font)
 {
-  fontCombo->setCurrentIndex(
-      fontCombo->findText(QFontInfo(font).family(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+  fontCombo->setCurrentIndex(fontCombo->findText(QFontInfo(font).family(), Qt::MatchExactly | Qt::MatchCaseSensitive));
   sizeCombo->setCurrentIndex(sizeCombo->findText(QString::number(font.pointSizeF())));
   FormatBarState::showStyle(boldAction, italicAction, underlineAction, font);
 }

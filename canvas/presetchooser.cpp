@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <QRadialGradient>
 
-namespace {
+namespace
+{
 const QString paintBrushName = QStringLiteral("PaintBrushTool");
 const QString eraserName = QStringLiteral("EraserTool");
 const QString pencilName = QStringLiteral("PencilTool");

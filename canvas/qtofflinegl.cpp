@@ -5,8 +5,8 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 
-
-namespace {
+namespace
+{
 // Creation fails now and then on a busy display connection; beyond a few tries the machine has no usable GL.
 const int contextAttempts = 3;
 } // namespace

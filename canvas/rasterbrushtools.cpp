@@ -117,8 +117,8 @@ UndoLayerStroke::~UndoLayerStroke()
   m_layer->release();
 }
 
-UndoPencil::UndoPencil(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after,
-                       const QRect &layerRect, const LayerExtent &extentBefore)
+UndoPencil::UndoPencil(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after, const QRect &layerRect,
+                       const LayerExtent &extentBefore)
     : UndoLayerStroke(QObject::tr("Pencil"), sketch, layer, before, after, layerRect, extentBefore)
 {
 }
@@ -129,8 +129,8 @@ UndoPaintBrush::UndoPaintBrush(Sketch *sketch, Layer *layer, const QImage &befor
 {
 }
 
-UndoEraser::UndoEraser(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after,
-                       const QRect &layerRect, const LayerExtent &extentBefore)
+UndoEraser::UndoEraser(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after, const QRect &layerRect,
+                       const LayerExtent &extentBefore)
     : UndoLayerStroke(QObject::tr("Eraser"), sketch, layer, before, after, layerRect, extentBefore)
 {
 }
@@ -226,10 +226,9 @@ void RasterBrushTool::dragTo(const QPointF &point, const ToolMouseEvent &event)
       paintSegment(painter, m_samples.front(), middle, touched);
     });
   else
-    paintPiece(pointsBox({m_samples[n - 4], last, middle}),
-               [this, n, last, middle](QPainter &painter, QRect *touched) {
-                 paintCurve(painter, m_samples[n - 4], last, middle, touched);
-               });
+    paintPiece(pointsBox({m_samples[n - 4], last, middle}), [this, n, last, middle](QPainter &painter, QRect *touched) {
+      paintCurve(painter, m_samples[n - 4], last, middle, touched);
+    });
 }
 
 void RasterBrushTool::releaseAt(const QPointF &point, const ToolMouseEvent &event)
@@ -338,11 +337,10 @@ PencilTool::PencilTool()
 
 QStringList PencilTool::getHardnessNames()
 {
-  return {QStringLiteral("9H"), QStringLiteral("8H"), QStringLiteral("7H"), QStringLiteral("6H"),
-          QStringLiteral("5H"), QStringLiteral("4H"), QStringLiteral("3H"), QStringLiteral("2H"),
-          QStringLiteral("H"),  QStringLiteral("F"),  QStringLiteral("HB"), QStringLiteral("B"),
-          QStringLiteral("2B"), QStringLiteral("3B"), QStringLiteral("4B"), QStringLiteral("5B"),
-          QStringLiteral("6B"), QStringLiteral("7B"), QStringLiteral("8B"), QStringLiteral("9B")};
+  return {QStringLiteral("9H"), QStringLiteral("8H"), QStringLiteral("7H"), QStringLiteral("6H"), QStringLiteral("5H"),
+          QStringLiteral("4H"), QStringLiteral("3H"), QStringLiteral("2H"), QStringLiteral("H"),  QStringLiteral("F"),
+          QStringLiteral("HB"), QStringLiteral("B"),  QStringLiteral("2B"), QStringLiteral("3B"), QStringLiteral("4B"),
+          QStringLiteral("5B"), QStringLiteral("6B"), QStringLiteral("7B"), QStringLiteral("8B"), QStringLiteral("9B")};
 }
 
 void PencilTool::takeStrokeColour()

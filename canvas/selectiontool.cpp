@@ -65,7 +65,7 @@ public:
 
   UndoSelectionValue(PixmapSelection *selection, const Value &before, const Value &after, Setter set,
                      const QString &text)
-    : QUndoCommand(text), m_selection(selection), m_before(before), m_after(after), m_set(set)
+      : QUndoCommand(text), m_selection(selection), m_before(before), m_after(after), m_set(set)
   {
   }
 
@@ -111,8 +111,8 @@ class UndoSetFloatingSelection final : public QUndoCommand
 {
 public:
   UndoSetFloatingSelection(PixmapSelection *selection, Sketch *sketch, const QImage &pixmap, const QPoint &position)
-    : QUndoCommand(QObject::tr("Set Floating Selection")), m_selection(selection), m_sketch(sketch),
-      m_pixmap(pixmap), m_position(position)
+      : QUndoCommand(QObject::tr("Set Floating Selection")), m_selection(selection), m_sketch(sketch), m_pixmap(pixmap),
+        m_position(position)
   {
     if (!selection->isEmpty() && selection->isFloating()) {
       m_previousSketch = selection->getSketch();
@@ -247,7 +247,8 @@ int SelectionTool::handleAt(const QPointF &point)
     if (it.value().adjusted(-hx, -hy, hx, hy).contains(p))
       return it.key();
   const QRectF r(m_selection.getBoundingRect());
-  if (r.adjusted(-5 * hx, -5 * hy, 5 * hx, 5 * hy).contains(p) && !r.adjusted(-2 * hx, -2 * hy, 2 * hx, 2 * hy).contains(p))
+  if (r.adjusted(-5 * hx, -5 * hy, 5 * hx, 5 * hy).contains(p) &&
+      !r.adjusted(-2 * hx, -2 * hy, 2 * hx, 2 * hy).contains(p))
     return RotateTransformHandle;
   return r.contains(p) ? MoveTransformHandle : NoTransformHandle;
 }

@@ -56,7 +56,7 @@ double rowLength(const QTransform &matrix)
 // Suffixes of the picture files the canvas takes as a dropped import, in lower case.
 bool isPictureFile(const QString &path)
 {
-  static const QStringList suffixes = {QStringLiteral("gif"), QStringLiteral("png"),  QStringLiteral("bmp"),
+  static const QStringList suffixes = {QStringLiteral("gif"),  QStringLiteral("png"), QStringLiteral("bmp"),
                                        QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("jpg"),
                                        QStringLiteral("jpeg"), QStringLiteral("psd")};
   return suffixes.contains(QFileInfo(path).suffix().toLower());

@@ -34,9 +34,10 @@ private:
   FormatBarDrag m_drag;
 };
 
-// Edits in place the rich-text document of something drawn elsewhere: a text box on a sketch. Its owner lays it as a frameless window over the drawn text at the drawing's zoom and hands
-// it the object's own document, so that typing changes the object directly. A format bar floats above it
-// while text is selected. The edit ends when the editor loses the focus: it hides itself.
+// Edits in place the rich-text document of something drawn elsewhere: a text box on a sketch. Its owner lays it as a
+// frameless window over the drawn text at the drawing's zoom and hands it the object's own document, so that typing
+// changes the object directly. A format bar floats above it while text is selected. The edit ends when the editor loses
+// the focus: it hides itself.
 class TextEdit : public QGraphicsView
 {
   Q_OBJECT

@@ -40,8 +40,7 @@ QRect curveRect(const TThickPoint &a, const TThickPoint &c, const TThickPoint &b
 {
   const double minX = std::min({a.x, c.x, b.x}), maxX = std::max({a.x, c.x, b.x});
   const double minY = std::min({a.y, c.y, b.y}), maxY = std::max({a.y, c.y, b.y});
-  return QRect(int(minX) - margin, int(minY) - margin, int(maxX - minX) + 2 * margin,
-               int(maxY - minY) + 2 * margin);
+  return QRect(int(minX) - margin, int(minY) - margin, int(maxX - minX) + 2 * margin, int(maxY - minY) + 2 * margin);
 }
 
 // Draws pen lines in steps of 0.4 pen widths along a path of the given length; pointAt maps the path
@@ -78,9 +77,8 @@ bool &wholePixelDabsEnabled()
 // whole pixel Qt would round it to anyway.
 bool blendsAtWholePixels(const QPainter *painter)
 {
-  return wholePixelDabsEnabled() && painter->paintEngine()
-         && painter->paintEngine()->type() == QPaintEngine::Raster
-         && painter->worldTransform().type() <= QTransform::TxTranslate;
+  return wholePixelDabsEnabled() && painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster &&
+         painter->worldTransform().type() <= QTransform::TxTranslate;
 }
 
 // Only the world transform is swapped around a dab: it is all that changes, and saving the whole painter state
@@ -91,8 +89,7 @@ bool blendsAtWholePixels(const QPainter *painter)
 // position's fraction (4 bits, rounded, below half size), so the dab changes with every 1/256 pixel of its
 // position and every thousandth of a pixel of its width, and an antialiased edge moves by many levels between
 // any two cached steps.
-void drawStampAt(QPainter *painter, const QImage &stamp, double half, const TThickPoint &q,
-                 bool scaleByPressure)
+void drawStampAt(QPainter *painter, const QImage &stamp, double half, const TThickPoint &q, bool scaleByPressure)
 {
   const double k = scaleByPressure ? q.thick / 255.0 : 1.0;
   if (k <= 0.0)
@@ -123,8 +120,8 @@ void drawStampAt(QPainter *painter, const QImage &stamp, double half, const TThi
 // Stamps from parameter 0 along a path of the given length, each step stepFactor times the stamp's
 // (scaled) radius, then one last stamp at end.
 template <class PointAt>
-void drawStampPath(QPainter *painter, const QImage &stamp, double length, const TThickPoint &end,
-                   bool scaleByPressure, double stepFactor, PointAt pointAt)
+void drawStampPath(QPainter *painter, const QImage &stamp, double length, const TThickPoint &end, bool scaleByPressure,
+                   double stepFactor, PointAt pointAt)
 {
   const double half = stamp.width() / 2.0;
   if (length > 0.0) {
@@ -159,16 +156,13 @@ void paintPenSegment(QPainter *painter, const TThickPoint &a, const TThickPoint 
   drawPenPath(painter, a, distance(a, b), [&](double t) { return linearPoint(a, b, t); });
 }
 
-void paintPenCurve(QPainter *painter, const TThickPoint &a, const TThickPoint &c, const TThickPoint &b,
-                   QRect *touched)
+void paintPenCurve(QPainter *painter, const TThickPoint &a, const TThickPoint &c, const TThickPoint &b, QRect *touched)
 {
   *touched = curveRect(a, c, b, penMargin(painter));
-  drawPenPath(painter, a, distance(a, c) + distance(c, b),
-              [&](double t) { return quadraticPoint(a, c, b, t); });
+  drawPenPath(painter, a, distance(a, c) + distance(c, b), [&](double t) { return quadraticPoint(a, c, b, t); });
 }
 
-void paintStamp(QPainter *painter, const QImage &stamp, const TThickPoint &q, QRect *touched,
-                bool scaleByPressure)
+void paintStamp(QPainter *painter, const QImage &stamp, const TThickPoint &q, QRect *touched, bool scaleByPressure)
 {
   const double reach = stamp.width() / 2.0 + 2.0;
   *touched = QRect(QPoint(int(q.x - reach), int(q.y - reach)), QPoint(int(q.x + reach), int(q.y + reach)));

@@ -16,12 +16,10 @@ class QPainter;
 void paintPenSegment(QPainter *painter, const TThickPoint &a, const TThickPoint &b, QRect *touched);
 
 // The same along the quadratic curve from a to b with control point c.
-void paintPenCurve(QPainter *painter, const TThickPoint &a, const TThickPoint &c, const TThickPoint &b,
-                   QRect *touched);
+void paintPenCurve(QPainter *painter, const TThickPoint &a, const TThickPoint &c, const TThickPoint &b, QRect *touched);
 
 // One stamp centred at q; with scaleByPressure it is scaled by q.thick / 255.
-void paintStamp(QPainter *painter, const QImage &stamp, const TThickPoint &q, QRect *touched,
-                bool scaleByPressure);
+void paintStamp(QPainter *painter, const QImage &stamp, const TThickPoint &q, QRect *touched, bool scaleByPressure);
 
 // Stamps 0.2 stamp diameters apart from a to b, b included.
 void paintStampSegment(QPainter *painter, const QImage &stamp, const TThickPoint &a, const TThickPoint &b,

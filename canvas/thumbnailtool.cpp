@@ -58,7 +58,7 @@ class UndoCreateThumb final : public QUndoCommand
 {
 public:
   UndoCreateThumb(XSheetThumb *thumb, int index, XSheetPage *page)
-    : QUndoCommand(QObject::tr("Thumbnail")), m_thumb(thumb), m_index(index), m_page(page)
+      : QUndoCommand(QObject::tr("Thumbnail")), m_thumb(thumb), m_index(index), m_page(page)
   {
   }
 
@@ -85,7 +85,7 @@ class UndoThumbPlace final : public QUndoCommand
 {
 public:
   UndoThumbPlace(XSheetThumb *thumb, const ThumbPlace &before, const QString &text)
-    : QUndoCommand(text), m_thumb(thumb), m_before(before), m_after(thumb)
+      : QUndoCommand(text), m_thumb(thumb), m_before(before), m_after(thumb)
   {
   }
 
@@ -155,7 +155,7 @@ class ScaleThumbDragTool final : public ThumbDragTool
 {
 public:
   ScaleThumbDragTool(XSheetThumb *thumb, int anchor)
-    : m_thumb(thumb), m_anchor(XSheetThumbHandle(anchor)), m_before(thumb), m_height(thumb->getHeight())
+      : m_thumb(thumb), m_anchor(XSheetThumbHandle(anchor)), m_before(thumb), m_height(thumb->getHeight())
   {
   }
 

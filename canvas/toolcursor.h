@@ -11,7 +11,8 @@ class QWidget;
 // Ids of the cursor pictures drawn for the program (the result of a tool's cursorId).
 namespace ToolCursorId
 {
-enum : int {
+enum : int
+{
   Brush = 0,
   Eraser = 1,
   Move = 2,

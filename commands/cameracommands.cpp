@@ -48,8 +48,14 @@ struct CameraKey
   QString label;
   bool placed = false;
 
-  static CameraKey start(const Camera *c) { return {c->getStartPos(), c->getStartAngle(), c->getStartScale(), c->StartLabel, c->startPlaced}; }
-  static CameraKey end(const Camera *c) { return {c->getEndPos(), c->getEndAngle(), c->getEndScale(), c->EndLabel, c->endPlaced}; }
+  static CameraKey start(const Camera *c)
+  {
+    return {c->getStartPos(), c->getStartAngle(), c->getStartScale(), c->StartLabel, c->startPlaced};
+  }
+  static CameraKey end(const Camera *c)
+  {
+    return {c->getEndPos(), c->getEndAngle(), c->getEndScale(), c->EndLabel, c->endPlaced};
+  }
 
   void applyAsStart(Camera *c, bool keepPlaced) const
   {
@@ -188,7 +194,8 @@ private:
     m_sketch->notifySketchModified();
     // A linked neighbour's key is the same key: it turns with this one.
     if (start && m_camera->startCameraLinked)
-      if (Sketch *previous = CameraCmd::getPreviousPanelSketch(m_sketch.getPointer()); previous && previous->getCamera()) {
+      if (Sketch *previous = CameraCmd::getPreviousPanelSketch(m_sketch.getPointer());
+          previous && previous->getCamera()) {
         previous->getCamera()->setEndAngle(startAngle);
         previous->notifySketchModified();
       }
@@ -314,8 +321,8 @@ void pushFitToCamera(Halvern::Panel *panel)
   const QSize canvas = storyBoardHandle()->getCanvasSize();
   const double sw = canvas.width() / rect.width();
   const double sh = canvas.height() / rect.height();
-  pushUndo(new UndoSetViewMatrix(QObject::tr("Fit To Camera"), panel->getSketch(),
-                                 fittedMatrix(rect, std::min(sw, sh))));
+  pushUndo(
+      new UndoSetViewMatrix(QObject::tr("Fit To Camera"), panel->getSketch(), fittedMatrix(rect, std::min(sw, sh))));
 }
 
 // Pushes the commands that cut a camera's links before an edit that breaks them.

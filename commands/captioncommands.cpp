@@ -153,8 +153,8 @@ void applyCaptionStyle(const QTextCharFormat &charFormat, const QTextBlockFormat
       continue;
     for (int j = 0; j < columns; ++j)
       if (PanelCaption *caption = panel->getCaption(j))
-        captions.push_back({panel, j, caption->text, styledText(caption->text, charFormat, blockFormat,
-                                                                 applyBlockFormat)});
+        captions.push_back(
+            {panel, j, caption->text, styledText(caption->text, charFormat, blockFormat, applyBlockFormat)});
   }
   if (captions.empty())
     return;

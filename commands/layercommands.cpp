@@ -417,7 +417,7 @@ void resetCanvasRotation(Halvern::Panel *panel)
 {
   Sketch *sketch = editableSketch(panel);
   if (sketch)
-    pushUndo(new UndoSetViewMatrix(QObject::tr("Reset Canvas Rotation"), sketch,
-                               withoutRotation(sketch->viewMatrix,
-                                               TApp::instance()->getStoryBoardHandle()->getCanvasSize())));
+    pushUndo(new UndoSetViewMatrix(
+        QObject::tr("Reset Canvas Rotation"), sketch,
+        withoutRotation(sketch->viewMatrix, TApp::instance()->getStoryBoardHandle()->getCanvasSize())));
 }

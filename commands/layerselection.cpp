@@ -19,8 +19,8 @@ class UndoPasteLayer final : public QUndoCommand
 {
 public:
   UndoPasteLayer(Layer *layer, int index, Sketch *sketch)
-    : QUndoCommand(QCoreApplication::translate("LayerSelection", "Paste Layer")), m_layer(layer), m_index(index),
-      m_sketch(sketch)
+      : QUndoCommand(QCoreApplication::translate("LayerSelection", "Paste Layer")), m_layer(layer), m_index(index),
+        m_sketch(sketch)
   {
     // A copied background comes back as an ordinary layer: a sketch has one background, at the bottom.
     m_layer->isBackground = false;

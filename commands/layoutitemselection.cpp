@@ -26,7 +26,7 @@ class UndoLayoutItem : public QUndoCommand
 {
 public:
   UndoLayoutItem(const QString &text, LayoutItem *item, int index, PrintLayout *layout, bool inserts)
-    : QUndoCommand(text), m_item(item), m_index(index), m_layout(layout), m_inserts(inserts)
+      : QUndoCommand(text), m_item(item), m_index(index), m_layout(layout), m_inserts(inserts)
   {
   }
 
@@ -53,9 +53,9 @@ class UndoPasteItem final : public UndoLayoutItem
 {
 public:
   UndoPasteItem(LayoutItem *item, int index, PrintLayout *layout)
-    : UndoLayoutItem(frameText(item, QT_TRANSLATE_NOOP("LayoutItemSelection", "Paste Sketch Frame"),
-                               QT_TRANSLATE_NOOP("LayoutItemSelection", "Paste Note Frame")),
-                     item, index, layout, true)
+      : UndoLayoutItem(frameText(item, QT_TRANSLATE_NOOP("LayoutItemSelection", "Paste Sketch Frame"),
+                                 QT_TRANSLATE_NOOP("LayoutItemSelection", "Paste Note Frame")),
+                       item, index, layout, true)
   {
   }
 };
@@ -64,9 +64,9 @@ class UndoDeleteItem final : public UndoLayoutItem
 {
 public:
   UndoDeleteItem(LayoutItem *item, int index, PrintLayout *layout)
-    : UndoLayoutItem(frameText(item, QT_TRANSLATE_NOOP("LayoutItemSelection", "Delete Sketch Frame"),
-                               QT_TRANSLATE_NOOP("LayoutItemSelection", "Delete Note Frame")),
-                     item, index, layout, false)
+      : UndoLayoutItem(frameText(item, QT_TRANSLATE_NOOP("LayoutItemSelection", "Delete Sketch Frame"),
+                                 QT_TRANSLATE_NOOP("LayoutItemSelection", "Delete Note Frame")),
+                       item, index, layout, false)
   {
   }
 };

@@ -89,8 +89,7 @@ class UndoSetTime final : public QUndoCommand
 {
 public:
   UndoSetTime(Halvern::Panel *panel, int frames)
-      : QUndoCommand(QObject::tr("Set Panel Duration")), m_panel(panel), m_before(panel->getDuration()),
-        m_after(frames)
+      : QUndoCommand(QObject::tr("Set Panel Duration")), m_panel(panel), m_before(panel->getDuration()), m_after(frames)
   {
   }
 
@@ -248,8 +247,8 @@ class UndoDeleteScene final : public QUndoCommand
 {
 public:
   UndoDeleteScene(int sceneIndex, StoryBoard *storyBoard)
-      : QUndoCommand(QObject::tr("Delete Scene")), m_scene(storyBoard->getScene(sceneIndex)),
-        m_sceneIndex(sceneIndex), m_storyBoard(storyBoard)
+      : QUndoCommand(QObject::tr("Delete Scene")), m_scene(storyBoard->getScene(sceneIndex)), m_sceneIndex(sceneIndex),
+        m_storyBoard(storyBoard)
   {
   }
 

@@ -93,8 +93,8 @@ class UndoMergePanels final : public QUndoCommand
 {
 public:
   UndoMergePanels(StoryBoard *storyBoard, Halvern::Panel *target, const PanelIndexSet &indices)
-      : m_storyBoard(storyBoard), m_target(target), m_indices(indices),
-        m_columns(storyBoard->getCaptionTitleCount()), m_durationBefore(target->getDuration())
+      : m_storyBoard(storyBoard), m_target(target), m_indices(indices), m_columns(storyBoard->getCaptionTitleCount()),
+        m_durationBefore(target->getDuration())
   {
     for (int index : indices)
       if (Halvern::Panel *panel = storyBoard->getPanel(index)) {

@@ -120,7 +120,7 @@ class RasterSelectionCommand : public QUndoCommand
 {
 public:
   RasterSelectionCommand(PixmapSelection *selection, const QString &text, bool markOnFirstRun)
-    : QUndoCommand(text), m_selection(selection), m_markOnFirstRun(markOnFirstRun)
+      : QUndoCommand(text), m_selection(selection), m_markOnFirstRun(markOnFirstRun)
   {
   }
 
@@ -216,7 +216,7 @@ class UndoMakeFloating final : public RasterSelectionCommand
 {
 public:
   explicit UndoMakeFloating(PixmapSelection *selection)
-    : RasterSelectionCommand(selection, translated("Selection"), false)
+      : RasterSelectionCommand(selection, translated("Selection"), false)
   {
     recordSelection();
     m_layer = selection->getLayer();
@@ -242,8 +242,8 @@ private:
   // set since without a step of its own.
   void revert() override
   {
-    pastePixmap(m_selection->getFloatingPixmap(), rectanglePath(m_selection->getBoundingRect()),
-                m_sketchA.getPointer(), m_layer.getPointer(), m_transform);
+    pastePixmap(m_selection->getFloatingPixmap(), rectanglePath(m_selection->getBoundingRect()), m_sketchA.getPointer(),
+                m_layer.getPointer(), m_transform);
     m_selection->setFloatingPixmap(QImage());
   }
 };
@@ -252,7 +252,7 @@ class UndoPasteSelection final : public RasterSelectionCommand
 {
 public:
   explicit UndoPasteSelection(PixmapSelection *selection)
-    : RasterSelectionCommand(selection, translated("Paste Selection"), true)
+      : RasterSelectionCommand(selection, translated("Paste Selection"), true)
   {
     recordSelection();
     m_layer = selection->getLayer();
@@ -282,7 +282,7 @@ class UndoPasteFloatingSelection final : public RasterSelectionCommand
 {
 public:
   explicit UndoPasteFloatingSelection(PixmapSelection *selection)
-    : RasterSelectionCommand(selection, translated("Confirm Transform"), true)
+      : RasterSelectionCommand(selection, translated("Confirm Transform"), true)
   {
     recordSelection();
     m_layer = selection->getLayer();
@@ -323,7 +323,7 @@ class UndoDeleteSelection final : public RasterSelectionCommand
 {
 public:
   explicit UndoDeleteSelection(PixmapSelection *selection)
-    : RasterSelectionCommand(selection, translated("Delete Selection"), true)
+      : RasterSelectionCommand(selection, translated("Delete Selection"), true)
   {
     recordSelection();
     m_floated = selection->isFloating();
@@ -417,8 +417,7 @@ void liftPaths(QImage &device, const QList<QPainterPath> &paths, const QRect &re
     erasePath(path, sketch, layer);
 }
 
-void pastePixmap(const QImage &pixmap, const QPainterPath &path, Sketch *sketch, Layer *layer,
-                 const QTransform &matrix)
+void pastePixmap(const QImage &pixmap, const QPainterPath &path, Sketch *sketch, Layer *layer, const QTransform &matrix)
 {
   if (path.isEmpty() || pixmap.isNull() || !layer)
     return;

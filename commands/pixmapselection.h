@@ -18,9 +18,8 @@
 class PixmapData : public ClipboardData
 {
 public:
-  PixmapData(const QImage &pixmap, const QList<QPainterPath> &paths, const QTransform &transform,
-             const QPointF &centre)
-    : m_pixmap(pixmap), m_paths(paths), m_transform(transform), m_centre(centre)
+  PixmapData(const QImage &pixmap, const QList<QPainterPath> &paths, const QTransform &transform, const QPointF &centre)
+      : m_pixmap(pixmap), m_paths(paths), m_transform(transform), m_centre(centre)
   {
   }
 

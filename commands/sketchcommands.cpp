@@ -42,7 +42,7 @@ class UndoClearLayer : public QUndoCommand
 {
 public:
   UndoClearLayer(Halvern::Panel *panel, Layer *layer, Sketch *sketch)
-    : QUndoCommand(QObject::tr("Clear Layer")), m_panel(panel), m_layer(layer), m_sketch(sketch)
+      : QUndoCommand(QObject::tr("Clear Layer")), m_panel(panel), m_layer(layer), m_sketch(sketch)
   {
     if (!layer->isBackground) {
       m_startPlacement = layer->getPlacement(StartMatrix);
@@ -88,7 +88,7 @@ class UndoClearSketch : public QUndoCommand
 {
 public:
   UndoClearSketch(Halvern::Panel *panel, Sketch *sketch)
-    : QUndoCommand(QObject::tr("Clear Sketch")), m_panel(panel), m_sketch(sketch)
+      : QUndoCommand(QObject::tr("Clear Sketch")), m_panel(panel), m_sketch(sketch)
   {
     for (int i = 1; i < sketch->getLayerCount(); ++i)
       m_upperLayers.append(sketch->getLayer(i));
@@ -128,8 +128,7 @@ private:
 class UndoClearBackground : public QUndoCommand
 {
 public:
-  UndoClearBackground(const QString &text, Sketch *sketch, const QColor &blank)
-    : QUndoCommand(text), m_sketch(sketch)
+  UndoClearBackground(const QString &text, Sketch *sketch, const QColor &blank) : QUndoCommand(text), m_sketch(sketch)
   {
     m_oldPixels = sketch->getLayer(0)->getImageCopy();
     m_blankPixels = blankLike(m_oldPixels, blank);
@@ -157,7 +156,7 @@ class UndoClearSketchNote : public UndoClearBackground
 {
 public:
   UndoClearSketchNote(Halvern::Panel *panel, Sketch *note)
-    : UndoClearBackground(QObject::tr("Clear Sketch Note"), note, Qt::white), m_panel(panel)
+      : UndoClearBackground(QObject::tr("Clear Sketch Note"), note, Qt::white), m_panel(panel)
   {
   }
 
@@ -169,7 +168,7 @@ class UndoClearXSheetSketch : public UndoClearBackground
 {
 public:
   UndoClearXSheetSketch(XSheetPage *page, Sketch *sketch)
-    : UndoClearBackground(QObject::tr("Clear Sketch"), sketch, Qt::transparent), m_page(page)
+      : UndoClearBackground(QObject::tr("Clear Sketch"), sketch, Qt::transparent), m_page(page)
   {
   }
 
@@ -216,9 +215,10 @@ void clearXSheetSketch(XSheetPage *page)
 namespace PanelCmd
 {
 UndoImportImage::UndoImportImage(Sketch *sketch, const QImage &picture)
-  : QUndoCommand(QObject::tr("Import Image")), m_sketch(sketch), m_layer(sketch ? sketch->getCurrentLayer() : nullptr),
-    m_picture(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
-    m_canvasSize(TApp::instance()->getStoryBoardHandle()->getCanvasSize())
+    : QUndoCommand(QObject::tr("Import Image")), m_sketch(sketch),
+      m_layer(sketch ? sketch->getCurrentLayer() : nullptr),
+      m_picture(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+      m_canvasSize(TApp::instance()->getStoryBoardHandle()->getCanvasSize())
 {
   if (!m_layer)
     return;
@@ -239,8 +239,8 @@ void UndoImportImage::redo()
     QPainter painter(&image);
     QPoint origin(0, 0);
     if (m_picture.size() != m_canvasSize)
-      origin = QPoint((m_canvasSize.width() - m_picture.width()) >> 1,
-                      (m_canvasSize.height() - m_picture.height()) >> 1);
+      origin =
+          QPoint((m_canvasSize.width() - m_picture.width()) >> 1, (m_canvasSize.height() - m_picture.height()) >> 1);
     // Only the background is whitened, and only under the picture, so that a smaller picture keeps the
     // drawing around it.
     if (layer->isBackground)

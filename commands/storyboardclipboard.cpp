@@ -26,8 +26,8 @@ class SetDataUndo : public QUndoCommand
 {
 public:
   SetDataUndo(const ClipboardData *before, const ClipboardData *after, const char *text)
-    : QUndoCommand(QCoreApplication::translate("StoryBoardClipboard", text)),
-      m_before(before ? before->clone() : nullptr), m_after(after ? after->clone() : nullptr)
+      : QUndoCommand(QCoreApplication::translate("StoryBoardClipboard", text)),
+        m_before(before ? before->clone() : nullptr), m_after(after ? after->clone() : nullptr)
   {
   }
 

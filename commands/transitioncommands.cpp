@@ -16,8 +16,9 @@ namespace
 {
 Halvern::Panel *toPanelOf(const Transition *transition)
 {
-  return transition && transition->isDissolveOrWipe() ? static_cast<const DissolveTransition *>(transition)->getToPanel()
-                                                      : nullptr;
+  return transition && transition->isDissolveOrWipe()
+             ? static_cast<const DissolveTransition *>(transition)->getToPanel()
+             : nullptr;
 }
 
 // A transition's length in a panel on one side: its length as the panel's start or end transition.
@@ -57,10 +58,10 @@ class UndoCreateTransition final : public QUndoCommand
 {
 public:
   UndoCreateTransition(Halvern::Panel *panel, Transition *transition, bool atStart)
-      : QUndoCommand(atStart ? QObject::tr("Fade In Transition") : QObject::tr("Fade Out Transition")),
-        m_panel(panel), m_transition(transition), m_atStart(atStart),
-        m_replaced(transitionOnSide(panel, atStart)), m_lengthBefore(lengthOnSide(transition, atStart)),
-        m_other(transitionOnSide(panel, !atStart)), m_otherLength(m_other ? lengthOnSide(m_other.getPointer(), !atStart) : 0)
+      : QUndoCommand(atStart ? QObject::tr("Fade In Transition") : QObject::tr("Fade Out Transition")), m_panel(panel),
+        m_transition(transition), m_atStart(atStart), m_replaced(transitionOnSide(panel, atStart)),
+        m_lengthBefore(lengthOnSide(transition, atStart)), m_other(transitionOnSide(panel, !atStart)),
+        m_otherLength(m_other ? lengthOnSide(m_other.getPointer(), !atStart) : 0)
   {
     if (m_replaced && m_replaced->isDissolveOrWipe()) {
       // The replaced dissolve's other panel holds it on the opposite side.

@@ -67,7 +67,7 @@ class UndoPasteObject final : public QUndoCommand
 {
 public:
   UndoPasteObject(VectorObject *object, int index, Sketch *sketch)
-    : QUndoCommand(pasteText(object)), m_object(object), m_index(index), m_sketch(sketch)
+      : QUndoCommand(pasteText(object)), m_object(object), m_index(index), m_sketch(sketch)
   {
     if (object->getType() == CameraType) {
       m_index = 0;
@@ -107,10 +107,10 @@ private:
 struct CameraFrames
 {
   explicit CameraFrames(const Camera *camera)
-    : startPos(camera->getStartPos()), endPos(camera->getEndPos()), startAngle(camera->getStartAngle()),
-      endAngle(camera->getEndAngle()), startScale(camera->getStartScale()), endScale(camera->getEndScale()),
-      startPlaced(camera->startPlaced), endPlaced(camera->endPlaced), startOffset(camera->StartOffset),
-      endOffset(camera->EndOffset), easeIn(camera->EaseIn), easeOut(camera->EaseOut)
+      : startPos(camera->getStartPos()), endPos(camera->getEndPos()), startAngle(camera->getStartAngle()),
+        endAngle(camera->getEndAngle()), startScale(camera->getStartScale()), endScale(camera->getEndScale()),
+        startPlaced(camera->startPlaced), endPlaced(camera->endPlaced), startOffset(camera->StartOffset),
+        endOffset(camera->EndOffset), easeIn(camera->EaseIn), easeOut(camera->EaseOut)
   {
   }
 
@@ -140,7 +140,7 @@ class UndoDeleteVectorObject final : public QUndoCommand
 {
 public:
   UndoDeleteVectorObject(VectorObject *object, int index, Sketch *sketch)
-    : QUndoCommand(deleteText(object)), m_object(object), m_index(index), m_sketch(sketch)
+      : QUndoCommand(deleteText(object)), m_object(object), m_index(index), m_sketch(sketch)
   {
     if (object->getType() == CameraType) {
       auto *camera = static_cast<Camera *>(object);

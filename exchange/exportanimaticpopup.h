@@ -11,7 +11,12 @@ class ExportAnimaticPopup : public HvDialog
   Q_OBJECT
 
 public:
-  enum Kind { QuickTime = 0, FlashSwf = 1, Avi = 2 };
+  enum Kind
+  {
+    QuickTime = 0,
+    FlashSwf = 1,
+    Avi = 2
+  };
 
   ExportAnimaticPopup(QFileSystemModel *fileSystemModel, int kind) : m_fileSystemModel(fileSystemModel), m_kind(kind) {}
 

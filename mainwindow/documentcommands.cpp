@@ -351,11 +351,28 @@ void MainWindow::updateRecentFileActions()
 QList<QAction *> MainWindow::actionsOffInFullScreen() const
 {
   // New and Load stay on: a storyboard can be made or opened from every layout, full screen included.
-  return {storyboardSettingsAct,  cameraSettingsAct,     addPanelAct,   addSceneAct,       separatePanelsAct,
-          joinPanelsAct,          addLayerAct,           mergeLayersAct, notepadAct,       previewAct,
-          pageLayoutAct,          xsheetEditorAct,       captionsStyleAct, importImageAsSketchAct,
-          importImageAsLayerAct,  printAct,              singleViewAct, columnsViewAct,    rowsViewAct,
-          thumbnailsViewAct,      timelinePreviewAct,    timelineSketchAct};
+  return {storyboardSettingsAct,
+          cameraSettingsAct,
+          addPanelAct,
+          addSceneAct,
+          separatePanelsAct,
+          joinPanelsAct,
+          addLayerAct,
+          mergeLayersAct,
+          notepadAct,
+          previewAct,
+          pageLayoutAct,
+          xsheetEditorAct,
+          captionsStyleAct,
+          importImageAsSketchAct,
+          importImageAsLayerAct,
+          printAct,
+          singleViewAct,
+          columnsViewAct,
+          rowsViewAct,
+          thumbnailsViewAct,
+          timelinePreviewAct,
+          timelineSketchAct};
 }
 
 void MainWindow::onShowFullScreen()

@@ -26,8 +26,8 @@ int draggedIndex(const QMimeData *data)
 
 HvToolBoxTab::HvToolBoxTab(const QString &tabTitle, QWidget *parent)
     : QWidget(parent), title(tabTitle), optionsIcon(createQIconClikOver("options", ".png")),
-      arrowDownIcon(createQIconClikOver("arrowdown", ".png")), arrowRightIcon(createQIconClikOver("arrowright", ".png")),
-      handlePixmap(QStringLiteral(":Resources/handle.svg"))
+      arrowDownIcon(createQIconClikOver("arrowdown", ".png")),
+      arrowRightIcon(createQIconClikOver("arrowright", ".png")), handlePixmap(QStringLiteral(":Resources/handle.svg"))
 {
   setFixedHeight(20);
   setAttribute(Qt::WA_MouseTracking);

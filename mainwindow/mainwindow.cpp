@@ -418,8 +418,8 @@ void MainWindow::createActions()
   auto presetGroup = [this](const QString &text, int firstDigit, QWidget *owner) {
     auto *group = new QActionGroup(this);
     for (int i = 0; i < 4; ++i) {
-      QAction *action = createAction(text.arg(i + 1), QKeySequence(QStringLiteral("CTRL+%1").arg(firstDigit + i)),
-                                     true, group);
+      QAction *action =
+          createAction(text.arg(i + 1), QKeySequence(QStringLiteral("CTRL+%1").arg(firstDigit + i)), true, group);
       action->setData(i);
       owner->addAction(action);
     }
@@ -614,13 +614,46 @@ void MainWindow::setTimelineDrawLayout()
 void MainWindow::onStoryBoardSwitched()
 {
   const bool hasStoryBoard = application->getStoryBoardHandle()->getStoryBoard() != nullptr;
-  const QList<QAction *> documentActions = {
-      saveAct, saveAsAct, undoAct, redoAct, cutAct, copyAct, pasteAct, deleteAct, storyboardSettingsAct,
-      cameraSettingsAct, addPanelAct, addSceneAct, separatePanelsAct, joinPanelsAct, addLayerAct, mergeLayersAct,
-      notepadAct, previewAct, pageLayoutAct, xsheetEditorAct, hideVectorObjectAct, clearSketchAct, clearLayerAct,
-      splitPanelAct, mergePanelsAct, fitToCanvasAct, resetCanvasRotationAct, fitToCameraAct, reverseAnimationAct,
-      importImageAsSketchAct, importImageAsLayerAct, printAct, exportQuarvAct, exportAviAct, exportFlashAct,
-      exportImagesAct, exportCelActionAct, exportFinalCutAct, fullScreenAct, captionsStyleAct};
+  const QList<QAction *> documentActions = {saveAct,
+                                            saveAsAct,
+                                            undoAct,
+                                            redoAct,
+                                            cutAct,
+                                            copyAct,
+                                            pasteAct,
+                                            deleteAct,
+                                            storyboardSettingsAct,
+                                            cameraSettingsAct,
+                                            addPanelAct,
+                                            addSceneAct,
+                                            separatePanelsAct,
+                                            joinPanelsAct,
+                                            addLayerAct,
+                                            mergeLayersAct,
+                                            notepadAct,
+                                            previewAct,
+                                            pageLayoutAct,
+                                            xsheetEditorAct,
+                                            hideVectorObjectAct,
+                                            clearSketchAct,
+                                            clearLayerAct,
+                                            splitPanelAct,
+                                            mergePanelsAct,
+                                            fitToCanvasAct,
+                                            resetCanvasRotationAct,
+                                            fitToCameraAct,
+                                            reverseAnimationAct,
+                                            importImageAsSketchAct,
+                                            importImageAsLayerAct,
+                                            printAct,
+                                            exportQuarvAct,
+                                            exportAviAct,
+                                            exportFlashAct,
+                                            exportImagesAct,
+                                            exportCelActionAct,
+                                            exportFinalCutAct,
+                                            fullScreenAct,
+                                            captionsStyleAct};
   for (QAction *action : documentActions)
     action->setEnabled(hasStoryBoard);
   // A storyboard made or opened in full screen leaves the actions of the other layouts off until it ends.

@@ -61,7 +61,15 @@ class MainWindow : public QMainWindow, public MainWindowInterface, public NotesS
   Q_OBJECT
 
 public:
-  enum ViewLayout { SingleLayout = 0, ColumnsLayout, RowsLayout, ThumbnailsLayout, TimelineLayout, TimelineDrawLayout };
+  enum ViewLayout
+  {
+    SingleLayout = 0,
+    ColumnsLayout,
+    RowsLayout,
+    ThumbnailsLayout,
+    TimelineLayout,
+    TimelineDrawLayout
+  };
 
   explicit MainWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   ~MainWindow() override;

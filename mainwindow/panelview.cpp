@@ -331,8 +331,8 @@ void PanelView::buildOutline()
     const int b = before ? 0 : 20;
     const int c = after ? 1 : 3;
     const int d = after ? 0 : 20;
-    points << QPoint(a, 26) << QPoint(a + b, 3) << QPoint(w - c - d, 3) << QPoint(w - c, 26)
-           << QPoint(w - c, h - 26) << QPoint(w - c - d, h - 3) << QPoint(a + b, h - 3) << QPoint(a, h - 26);
+    points << QPoint(a, 26) << QPoint(a + b, 3) << QPoint(w - c - d, 3) << QPoint(w - c, 26) << QPoint(w - c, h - 26)
+           << QPoint(w - c - d, h - 3) << QPoint(a + b, h - 3) << QPoint(a, h - 26);
   } else {
     const int t = before ? 0 : 26;
     const int u = after ? 0 : 26;

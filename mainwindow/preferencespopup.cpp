@@ -56,10 +56,9 @@ PreferencesPopup::PreferencesPopup() : HvDialog(nullptr, true, 12)
     languageCombo = makeCombo(this, "languageCombo", languages.values());
     addWidget(tr("Language*:"), languageCombo);
   }
-  sceneNumberingCombo =
-      makeCombo(this, "sceneNumberingCombo",
-                {tr("Scene Number"), tr("Scene Number . Panel Number"),
-                 tr("Scene Number . Panel Number / Total Number"), tr("Scene Number , CONT ")});
+  sceneNumberingCombo = makeCombo(this, "sceneNumberingCombo",
+                                  {tr("Scene Number"), tr("Scene Number . Panel Number"),
+                                   tr("Scene Number . Panel Number / Total Number"), tr("Scene Number , CONT ")});
   addWidget(tr("Scene Numbering:"), sceneNumberingCombo);
   timeCodeCombo = makeCombo(this, "timeCodeCombo", {tr("HH:MM:SS:FF"), tr("MM:SS:FF"), tr("SS:FF"), tr("Frames")});
   addWidget(tr("Panel Duration Format:"), timeCodeCombo);

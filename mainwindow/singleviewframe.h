@@ -49,7 +49,6 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
-
   PanelView *panelView = nullptr;
   ThumbnailsView *thumbnailsView = nullptr;
   QScrollBar *stripScrollBar = nullptr;

@@ -66,7 +66,7 @@ PanelSelection *panelSelection()
 
 bool isPictureFile(const QString &path)
 {
-  static const QStringList suffixes = {QStringLiteral("gif"), QStringLiteral("png"), QStringLiteral("bmp"),
+  static const QStringList suffixes = {QStringLiteral("gif"),  QStringLiteral("png"), QStringLiteral("bmp"),
                                        QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("jpg")};
   return suffixes.contains(QFileInfo(path).suffix(), Qt::CaseSensitive);
 }
@@ -75,7 +75,7 @@ bool isPictureFile(const QString &path)
 // ---------------------------------------------------------------------------------------------------------------
 
 PanelItem::PanelItem(double width, double height, ThumbnailsScene *scene)
-  : width(width), height(height), thumbnailsScene(scene)
+    : width(width), height(height), thumbnailsScene(scene)
 {
   numberLabel = new QGraphicsTextItem(this);
   timeLabel = new QGraphicsTextItem(this);
@@ -434,8 +434,7 @@ ThumbnailsScene::ThumbnailsScene(QObject *parent) : QGraphicsScene(parent)
   connect(selectionHandle, &SelectionHandle::selectionSwitched, this, &ThumbnailsScene::updateView);
   connect(storyBoardHandle, &StoryBoardHandle::timeCodeChanged, this, &ThumbnailsScene::updatePanels);
   connect(storyBoardHandle, &StoryBoardHandle::sceneNumberingChanged, this, &ThumbnailsScene::updatePanels);
-  connect(&preloadWatcher, &QFutureWatcher<RenderResult>::resultReadyAt, this,
-          &ThumbnailsScene::onBGImagePreloaded);
+  connect(&preloadWatcher, &QFutureWatcher<RenderResult>::resultReadyAt, this, &ThumbnailsScene::onBGImagePreloaded);
 }
 
 ThumbnailsScene::~ThumbnailsScene()
@@ -660,9 +659,9 @@ void ThumbnailsScene::preloadBGImages()
     preloadList.append(Pending{item, item->renderSerial});
   }
   // An empty job still replaces the watched one, so that no late result of a cancelled job arrives.
-  preloadWatcher.setFuture(jobs.isEmpty() ? QFuture<RenderResult>()
-                                          : QtConcurrent::mapped(QThreadPool::globalInstance(), jobs,
-                                                                 &ThumbnailsScene::renderThumbnail));
+  preloadWatcher.setFuture(
+      jobs.isEmpty() ? QFuture<RenderResult>()
+                     : QtConcurrent::mapped(QThreadPool::globalInstance(), jobs, &ThumbnailsScene::renderThumbnail));
 }
 
 void ThumbnailsScene::onBGImagePreloaded(int index)

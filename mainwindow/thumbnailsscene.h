@@ -46,7 +46,10 @@ class PanelItem : public QObject, public QGraphicsItem
   Q_INTERFACES(QGraphicsItem)
 
 public:
-  enum { Type = QGraphicsItem::UserType + 1 };
+  enum
+  {
+    Type = QGraphicsItem::UserType + 1
+  };
 
   PanelItem(double width, double height, ThumbnailsScene *scene);
 

@@ -33,7 +33,6 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
-
   int panelsPerRow = 6;
   ThumbnailsView *thumbnailsView = nullptr;
   QSpinBox *panelsPerRowSpinBox = nullptr;

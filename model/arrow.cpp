@@ -41,15 +41,14 @@ void appendQuadCurve(QPolygonF &polygon, const QPointF &from, const QPointF &con
 }
 }
 
-Arrow::Arrow()
-  : VectorObject(ArrowType)
+Arrow::Arrow() : VectorObject(ArrowType)
 {
   updateOutline();
   updateTextAngle();
 }
 
 Arrow::Arrow(const QPointF &start, const QPointF &end)
-  : VectorObject(ArrowType), m_start(start), m_end(end), m_mid((start + end) / 2.0)
+    : VectorObject(ArrowType), m_start(start), m_end(end), m_mid((start + end) / 2.0)
 {
   const double l = length(end - start);
   m_startWidth = m_endWidth = 0.1 * l;

@@ -35,8 +35,7 @@ CameraSettings currentSettings()
 }
 }
 
-Camera::Camera()
-  : VectorObject(CameraType)
+Camera::Camera() : VectorObject(CameraType)
 {
   const ModelContext *context = ModelContext::instance();
   const QString startLabel = context->getCameraStartLabel();

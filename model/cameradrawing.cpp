@@ -196,8 +196,7 @@ void Camera::drawFrameHandles(QPainter *painter, const QRectF &rect, int which)
   for (const QRectF &square : cornerSquares(rect, s))
     painter->drawRect(square);
   const double radius = 0.8 * s;
-  painter->drawChord(QRectF(rect.right() - radius, center.y() - radius, 2 * radius, 2 * radius), 90 * 16,
-                     180 * 16);
+  painter->drawChord(QRectF(rect.right() - radius, center.y() - radius, 2 * radius, 2 * radius), 90 * 16, 180 * 16);
   drawLinkIcon(painter, linkIconRect(rect, s, which), s, which == 0 ? startCameraLinked : endCameraLinked);
   if (startPlaced && endPlaced) {
     const double left = which == 0 ? center.x() + m : center.x() - 2.5 * m;
@@ -223,7 +222,8 @@ void Camera::drawCornerPath(QPainter *painter, double zoom, int sx, int sy)
   QPointF from;
   QPointF tip;
   if (hasLinearPath && std::abs(startRadians - endRadians) > 0.001) {
-    const double reach = std::max(std::hypot(startCorner.x(), startCorner.y()), std::hypot(endCorner.x(), endCorner.y()));
+    const double reach =
+        std::max(std::hypot(startCorner.x(), startCorner.y()), std::hypot(endCorner.x(), endCorner.y()));
     const double k = reach * std::abs(startRadians - endRadians) / 10.0;
     const int n = k < 10.0 || !std::isfinite(k) ? 10 : int(std::min(k, maxCornerPathPoints));
     QPolygonF points;

@@ -50,22 +50,22 @@ const Placement &outOfRangePlacement()
 }
 
 Layer::Layer(const TFilePath &imageFile, const Placement &placement, bool isBackground)
-  : startPlacement(placement), endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
-    canvasSize(currentCanvasSize()), imageFile(imageFile), savedImageFile(imageFile.getQString())
+    : startPlacement(placement), endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
+      canvasSize(currentCanvasSize()), imageFile(imageFile), savedImageFile(imageFile.getQString())
 {
   registerLayer();
 }
 
 Layer::Layer(const QImage &image, const Placement &placement, bool isBackground)
-  : startPlacement(placement), endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
-    canvasSize(currentCanvasSize()), imageState(ImageLoaded), isFullCanvas(true)
+    : startPlacement(placement), endPlacement(placement), name(defaultLayerName), isBackground(isBackground),
+      canvasSize(currentCanvasSize()), imageState(ImageLoaded), isFullCanvas(true)
 {
   registerLayer();
   cache()->add(cacheId, image, true);
 }
 
 Layer::Layer(const QSize &size, bool isBackground)
-  : isBackground(isBackground), canvasSize(currentCanvasSize()), imageState(ImageLoaded), isFullCanvas(true)
+    : isBackground(isBackground), canvasSize(currentCanvasSize()), imageState(ImageLoaded), isFullCanvas(true)
 {
   registerLayer();
   if (!cache()->isCached(cacheId))
@@ -73,8 +73,8 @@ Layer::Layer(const QSize &size, bool isBackground)
 }
 
 Layer::Layer(bool isBackground)
-  : name(defaultLayerName), isBackground(isBackground), canvasSize(currentCanvasSize()), imageState(ImageModified),
-    isFullCanvas(true)
+    : name(defaultLayerName), isBackground(isBackground), canvasSize(currentCanvasSize()), imageState(ImageModified),
+      isFullCanvas(true)
 {
   registerLayer();
   // A blank picture is already clear: a transparent one costs nothing until it is painted on.

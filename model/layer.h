@@ -31,9 +31,9 @@ enum MatrixPos
 // Tells the storyboard writer whether a layer's picture must be written.
 enum LayerImageState
 {
-  ImageInFile = 0,   // pixels only in the file, not loaded yet
-  ImageLoaded = 1,   // cached pixels equal the file
-  ImageModified = 2  // pixels changed since the last save
+  ImageInFile = 0,  // pixels only in the file, not loaded yet
+  ImageLoaded = 1,  // cached pixels equal the file
+  ImageModified = 2 // pixels changed since the last save
 };
 
 // One raster layer of a sketch. Its pixels live in TImageCache under cacheId and are read from imageFile
@@ -118,7 +118,7 @@ public:
   bool isBackground = false;
   bool hidden = false;
   bool locked = false;
-  QRect bbox;  // inclusive, canvas pixels; empty is QRect(), with corners (0, 0) and (-1, -1)
+  QRect bbox; // inclusive, canvas pixels; empty is QRect(), with corners (0, 0) and (-1, -1)
   QSize canvasSize;
   TFilePath imageFile;
   QString savedImageFile;

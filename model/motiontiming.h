@@ -36,9 +36,9 @@ struct MotionTiming
 
   bool operator==(const MotionTiming &other) const
   {
-    return StartOffset == other.StartOffset && EndOffset == other.EndOffset && EaseIn == other.EaseIn
-           && EaseOut == other.EaseOut && curveControlPoint == other.curveControlPoint
-           && hasLinearPath == other.hasLinearPath;
+    return StartOffset == other.StartOffset && EndOffset == other.EndOffset && EaseIn == other.EaseIn &&
+           EaseOut == other.EaseOut && curveControlPoint == other.curveControlPoint &&
+           hasLinearPath == other.hasLinearPath;
   }
   bool operator!=(const MotionTiming &other) const { return !(*this == other); }
 };

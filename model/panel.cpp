@@ -40,8 +40,7 @@ void forgetPanel(Transition *transition, const Halvern::Panel *panel)
 
 namespace Halvern
 {
-Panel::Panel(Scene *scene, bool createContent)
-  : m_scene(scene)
+Panel::Panel(Scene *scene, bool createContent) : m_scene(scene)
 {
   StoryBoard *storyBoard = ModelContext::instance()->getCurrentStoryBoard();
   setNumber((storyBoard ? storyBoard->getPanelCount() : 0) + 1);

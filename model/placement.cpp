@@ -25,7 +25,7 @@ Placement::Placement()
 
 Placement::Placement(double posX, double posY, double centerX, double centerY, double scaleX, double scaleY,
                      double angle)
-  : posX(posX), posY(posY), centerX(centerX), centerY(centerY), scaleX(scaleX), scaleY(scaleY), angle(angle)
+    : posX(posX), posY(posY), centerX(centerX), centerY(centerY), scaleX(scaleX), scaleY(scaleY), angle(angle)
 {
   updateMatrix();
 }
@@ -95,8 +95,7 @@ Placement Placement::interpolate(const Placement &a, const Placement &b, double 
   return interpolateWithPosition(a, b, t, QPointF(blend(a.posX, b.posX, t), blend(a.posY, b.posY, t)));
 }
 
-Placement Placement::interpolateWithPosition(const Placement &a, const Placement &b, double t,
-                                             const QPointF &position)
+Placement Placement::interpolateWithPosition(const Placement &a, const Placement &b, double t, const QPointF &position)
 {
   return Placement(position.x(), position.y(), blend(a.centerX, b.centerX, t), blend(a.centerY, b.centerY, t),
                    blend(a.scaleX, b.scaleX, t), blend(a.scaleY, b.scaleY, t), blend(a.angle, b.angle, t));

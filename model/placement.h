@@ -10,8 +10,7 @@ class Placement
 {
 public:
   Placement();
-  Placement(double posX, double posY, double centerX, double centerY, double scaleX, double scaleY,
-            double angle);
+  Placement(double posX, double posY, double centerX, double centerY, double scaleX, double scaleY, double angle);
 
   // A placement whose matrix equals a rotation-and-scale matrix m (position from its translation, pivot 0).
   static Placement fromMatrix(const QTransform &m);
@@ -29,8 +28,7 @@ public:
 
   static Placement interpolate(const Placement &a, const Placement &b, double t);
   // As interpolate, but the position is the given point instead of a blend.
-  static Placement interpolateWithPosition(const Placement &a, const Placement &b, double t,
-                                           const QPointF &position);
+  static Placement interpolateWithPosition(const Placement &a, const Placement &b, double t, const QPointF &position);
 
   double posX = 0.0;
   double posY = 0.0;

@@ -24,15 +24,9 @@ void fitTimingToPanel(MotionTiming *timed, const Halvern::Panel *panel)
 }
 }
 
-Sketch::Sketch(Halvern::Panel *panel)
-  : panel(panel)
-{
-}
+Sketch::Sketch(Halvern::Panel *panel) : panel(panel) {}
 
-Sketch::Sketch()
-  : isXSheet(true)
-{
-}
+Sketch::Sketch() : isXSheet(true) {}
 
 Sketch::~Sketch()
 {

@@ -97,7 +97,11 @@ public:
 
   // How renderFrameInto samples the pictures: Full gives exactly paintFrame's pixels; Scrub, for scrubbing and
   // interactive drags, draws every picture straight onto the output without smoothing.
-  enum class FrameQuality { Full, Scrub };
+  enum class FrameQuality
+  {
+    Full,
+    Scrub
+  };
   // Paints the frame as paintFrame does onto output, under matrix (sketch to output) and over what output
   // holds, with the output split into bands painted on the worker threads. Full quality keeps one canvas-sized
   // picture per calling thread between frames for the layers it composes first, so that playing allocates

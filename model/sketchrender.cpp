@@ -239,8 +239,7 @@ Halvern::Panel *partnerPanel(const Sketch &sketch, const Transition *transition,
     return nullptr;
   if (isOutgoing(sketch, transition)) {
     *frame = 0;
-    return transition->isDissolveOrWipe() ? static_cast<const DissolveTransition *>(transition)->getToPanel()
-                                          : nullptr;
+    return transition->isDissolveOrWipe() ? static_cast<const DissolveTransition *>(transition)->getToPanel() : nullptr;
   }
   Halvern::Panel *from = transition->getFromPanel();
   *frame = from ? from->getDuration() : 0;
@@ -345,8 +344,7 @@ void Sketch::renderFrameInto(QImage &output, const QTransform &matrix, int frame
   QImage &composed = kept;
   if (composeFirst) {
     const QRect seen = matrix.inverted().mapRect(QRectF(output.rect())).toAlignedRect();
-    const QRect shown =
-        QRect(0, seen.top() - 2, canvas.width(), seen.height() + 4) & QRect(QPoint(0, 0), canvas);
+    const QRect shown = QRect(0, seen.top() - 2, canvas.width(), seen.height() + 4) & QRect(QPoint(0, 0), canvas);
     if (composed.size() != canvas)
       composed = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
     const Layer *background = getLayer(0);

@@ -9,8 +9,7 @@ namespace
 const int defaultPointSize = 30;
 }
 
-Text::Text()
-  : VectorObject(TextType), m_document(new QTextDocument())
+Text::Text() : VectorObject(TextType), m_document(new QTextDocument())
 {
   QFont font = m_document->defaultFont();
   font.setPointSize(defaultPointSize);

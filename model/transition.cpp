@@ -2,34 +2,27 @@
 
 #include "panel.h"
 
-Transition::Transition(int type, Halvern::Panel *fromPanel)
-  : m_type(type)
-  , m_fromPanel(fromPanel)
-{
-}
+Transition::Transition(int type, Halvern::Panel *fromPanel) : m_type(type), m_fromPanel(fromPanel) {}
 
 Transition::~Transition() = default;
 
-FadeInTransition::FadeInTransition(Halvern::Panel *panel, const QColor &color)
-  : Transition(FadeInType, panel)
+FadeInTransition::FadeInTransition(Halvern::Panel *panel, const QColor &color) : Transition(FadeInType, panel)
 {
   setColor(color);
 }
 
-FadeOutTransition::FadeOutTransition(Halvern::Panel *panel, const QColor &color)
-  : Transition(FadeOutType, panel)
+FadeOutTransition::FadeOutTransition(Halvern::Panel *panel, const QColor &color) : Transition(FadeOutType, panel)
 {
   setColor(color);
 }
 
 DissolveTransition::DissolveTransition(Halvern::Panel *fromPanel, Halvern::Panel *toPanel)
-  : DissolveTransition(DissolveType, fromPanel, toPanel)
+    : DissolveTransition(DissolveType, fromPanel, toPanel)
 {
 }
 
 DissolveTransition::DissolveTransition(int type, Halvern::Panel *fromPanel, Halvern::Panel *toPanel)
-  : Transition(type, fromPanel)
-  , m_toPanel(toPanel)
+    : Transition(type, fromPanel), m_toPanel(toPanel)
 {
   setStartDuration(3);
   setEndDuration(3);
@@ -42,6 +35,6 @@ bool DissolveTransition::isValid() const
 }
 
 WipeTransition::WipeTransition(Halvern::Panel *fromPanel, Halvern::Panel *toPanel, bool direction)
-  : DissolveTransition(direction ? WipeType : WipeReverseType, fromPanel, toPanel)
+    : DissolveTransition(direction ? WipeType : WipeReverseType, fromPanel, toPanel)
 {
 }

@@ -12,9 +12,7 @@
 
 XSheetThumbPicture::~XSheetThumbPicture() = default;
 
-XSheetPage::XSheetPage(Halvern::Scene *scene)
-  : m_sketch(new Sketch())
-  , m_scene(scene)
+XSheetPage::XSheetPage(Halvern::Scene *scene) : m_sketch(new Sketch()), m_scene(scene)
 {
   m_sketch->addRef();
 }

@@ -39,8 +39,8 @@ void moveToRow(QRect &rect, int frame)
 }
 
 XSheetThumb::XSheetThumb(XSheetPage *page)
-  : VectorObject(XSheetThumbType), m_page(page), m_rect(QPoint(30, 0), QPoint(329, 179)),
-    m_scene(page ? page->getScene() : nullptr)
+    : VectorObject(XSheetThumbType), m_page(page), m_rect(QPoint(30, 0), QPoint(329, 179)),
+      m_scene(page ? page->getScene() : nullptr)
 {
 }
 
@@ -139,8 +139,7 @@ QImage XSheetThumb::renderPanelPicture() const
   if (!m_scene || !m_page || !XSheetViewerInfo::isAttached())
     return QImage();
   // Page numbers and frames read from a file may lie anywhere in the int range.
-  const qint64 globalFrame =
-      qint64(m_page->getPageNumber() - 1LL) * XSheetViewerInfo::getFramesPerPage() + m_frame;
+  const qint64 globalFrame = qint64(m_page->getPageNumber() - 1LL) * XSheetViewerInfo::getFramesPerPage() + m_frame;
   if (globalFrame < 0 || globalFrame > std::numeric_limits<int>::max())
     return QImage();
   const int frame = int(globalFrame);
@@ -176,8 +175,7 @@ void XSheetThumb::paintForPrint(QPainter *painter, double scale, double dx, doub
   painter->drawRect(target);
   const QImage picture = renderPanelPicture();
   if (!picture.isNull())
-    painter->drawImage(target,
-                       picture.scaled(target.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    painter->drawImage(target, picture.scaled(target.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   painter->restore();
 }
 

@@ -30,15 +30,30 @@ T leadingNumber(const std::string &text)
 }
 }
 
-int toInt(const std::string &text) { return leadingNumber<int>(text); }
+int toInt(const std::string &text)
+{
+  return leadingNumber<int>(text);
+}
 
-int toInt(const QString &text) { return toInt(text.toStdString()); }
+int toInt(const QString &text)
+{
+  return toInt(text.toStdString());
+}
 
-double toDouble(const std::string &text) { return leadingNumber<double>(text); }
+double toDouble(const std::string &text)
+{
+  return leadingNumber<double>(text);
+}
 
-double toDouble(const QString &text) { return toDouble(text.toStdString()); }
+double toDouble(const QString &text)
+{
+  return toDouble(text.toStdString());
+}
 
-std::string toString(int value) { return std::to_string(value); }
+std::string toString(int value)
+{
+  return std::to_string(value);
+}
 
 std::string toString(double value, int precision)
 {
@@ -46,17 +61,29 @@ std::string toString(double value, int precision)
   std::array<char, 400> buffer;
   const auto result = precision < 0
                           ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed)
-                          : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                          std::chars_format::fixed, std::min(precision, 60));
+                          : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
+                                          std::min(precision, 60));
   if (result.ec != std::errc())
     return std::string();
   return std::string(buffer.data(), result.ptr);
 }
 
-std::string toString(TFilePathText text) { return text.path.getQString().toStdString(); }
+std::string toString(TFilePathText text)
+{
+  return text.path.getQString().toStdString();
+}
 
-std::string toString(const std::wstring &text) { return QString::fromStdWString(text).toStdString(); }
+std::string toString(const std::wstring &text)
+{
+  return QString::fromStdWString(text).toStdString();
+}
 
-std::wstring toWideString(const std::string &text) { return QString::fromStdString(text).toStdWString(); }
+std::wstring toWideString(const std::string &text)
+{
+  return QString::fromStdString(text).toStdWString();
+}
 
-std::wstring toWideString(int value) { return toWideString(toString(value)); }
+std::wstring toWideString(int value)
+{
+  return toWideString(toString(value));
+}

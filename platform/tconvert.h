@@ -11,11 +11,17 @@ class TFilePath;
 // Reads a leading decimal integer after optional blanks and sign; 0 when there is none or it overflows.
 int toInt(const std::string &text);
 int toInt(const QString &text);
-inline int toInt(const char *text) { return toInt(std::string(text)); }
+inline int toInt(const char *text)
+{
+  return toInt(std::string(text));
+}
 // Reads a leading decimal number after optional blanks and sign; 0 when there is none.
 double toDouble(const std::string &text);
 double toDouble(const QString &text);
-inline double toDouble(const char *text) { return toDouble(std::string(text)); }
+inline double toDouble(const char *text)
+{
+  return toDouble(std::string(text));
+}
 
 std::string toString(int value);
 // Plain decimal notation, never an exponent. With precision -1 the shortest text that toDouble reads back as
@@ -29,9 +35,15 @@ struct TFilePathText
   const TFilePath &path;
 };
 std::string toString(TFilePathText path);
-std::string toString(const std::wstring &text);  // UTF-8
-std::wstring toWideString(const std::string &text);  // from UTF-8
+std::string toString(const std::wstring &text);     // UTF-8
+std::wstring toWideString(const std::string &text); // from UTF-8
 std::wstring toWideString(int value);
 
-inline QString toQString(const std::wstring &text) { return QString::fromStdWString(text); }
-inline std::wstring toWideString(const QString &text) { return text.toStdWString(); }
+inline QString toQString(const std::wstring &text)
+{
+  return QString::fromStdWString(text);
+}
+inline std::wstring toWideString(const QString &text)
+{
+  return text.toStdWString();
+}

@@ -43,13 +43,31 @@ void setApplication(const QString &name, const QString &version)
   setField(&Environment::applicationVersion, version);
 }
 
-QString getApplicationName() { return field(&Environment::applicationName); }
-QString getApplicationVersion() { return field(&Environment::applicationVersion); }
+QString getApplicationName()
+{
+  return field(&Environment::applicationName);
+}
+QString getApplicationVersion()
+{
+  return field(&Environment::applicationVersion);
+}
 
-void setRootVarName(const QString &name) { setField(&Environment::rootVarName, name); }
-QString getRootVarName() { return field(&Environment::rootVarName); }
-void setSystemVarPrefix(const QString &prefix) { setField(&Environment::systemVarPrefix, prefix); }
-QString getSystemVarPrefix() { return field(&Environment::systemVarPrefix); }
+void setRootVarName(const QString &name)
+{
+  setField(&Environment::rootVarName, name);
+}
+QString getRootVarName()
+{
+  return field(&Environment::rootVarName);
+}
+void setSystemVarPrefix(const QString &prefix)
+{
+  setField(&Environment::systemVarPrefix, prefix);
+}
+QString getSystemVarPrefix()
+{
+  return field(&Environment::systemVarPrefix);
+}
 
 TFilePath getStuffDir()
 {
@@ -59,5 +77,8 @@ TFilePath getStuffDir()
   return TFilePath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + getApplicationName();
 }
 
-TFilePath getConfigDir() { return getStuffDir() + "config"; }
+TFilePath getConfigDir()
+{
+  return getStuffDir() + "config";
+}
 }

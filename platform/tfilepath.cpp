@@ -2,11 +2,26 @@
 
 #include <QDir>
 
-TFilePath::TFilePath(const QString &path) { setPath(path); }
-TFilePath::TFilePath(const std::wstring &path) { setPath(QString::fromStdWString(path)); }
-TFilePath::TFilePath(const std::string &path) { setPath(QString::fromStdString(path)); }
-TFilePath::TFilePath(const char *path) { setPath(QString::fromUtf8(path)); }
-TFilePath::TFilePath(const wchar_t *path) { setPath(path ? QString::fromWCharArray(path) : QString()); }
+TFilePath::TFilePath(const QString &path)
+{
+  setPath(path);
+}
+TFilePath::TFilePath(const std::wstring &path)
+{
+  setPath(QString::fromStdWString(path));
+}
+TFilePath::TFilePath(const std::string &path)
+{
+  setPath(QString::fromStdString(path));
+}
+TFilePath::TFilePath(const char *path)
+{
+  setPath(QString::fromUtf8(path));
+}
+TFilePath::TFilePath(const wchar_t *path)
+{
+  setPath(path ? QString::fromWCharArray(path) : QString());
+}
 
 void TFilePath::setPath(const QString &path)
 {
@@ -21,11 +36,20 @@ void TFilePath::setPath(const QString &path)
     m_path.clear();
 }
 
-bool TFilePath::isAbsolute() const { return !m_path.isEmpty() && QDir::isAbsolutePath(m_path); }
+bool TFilePath::isAbsolute() const
+{
+  return !m_path.isEmpty() && QDir::isAbsolutePath(m_path);
+}
 
-bool TFilePath::isRoot() const { return m_path == QLatin1String("/") || (m_path.size() <= 3 && m_path.endsWith(QLatin1String(":/"))); }
+bool TFilePath::isRoot() const
+{
+  return m_path == QLatin1String("/") || (m_path.size() <= 3 && m_path.endsWith(QLatin1String(":/")));
+}
 
-int TFilePath::lastSeparator() const { return m_path.lastIndexOf(QLatin1Char('/')); }
+int TFilePath::lastSeparator() const
+{
+  return m_path.lastIndexOf(QLatin1Char('/'));
+}
 
 QString TFilePath::getQName() const
 {
@@ -79,7 +103,10 @@ TFilePath TFilePath::getParentDir() const
   return parent;
 }
 
-TFilePath TFilePath::withName(const QString &name) const { return getParentDir() + TFilePath(name); }
+TFilePath TFilePath::withName(const QString &name) const
+{
+  return getParentDir() + TFilePath(name);
+}
 
 TFilePath TFilePath::withType(const QString &type) const
 {
@@ -90,7 +117,10 @@ TFilePath TFilePath::withType(const QString &type) const
   return withName(suffix.isEmpty() ? base : base + QLatin1Char('.') + suffix);
 }
 
-TFilePath TFilePath::withParentDir(const TFilePath &dir) const { return dir + TFilePath(getQName()); }
+TFilePath TFilePath::withParentDir(const TFilePath &dir) const
+{
+  return dir + TFilePath(getQName());
+}
 
 TFilePath TFilePath::operator+(const TFilePath &name) const
 {
@@ -99,8 +129,7 @@ TFilePath TFilePath::operator+(const TFilePath &name) const
   if (isEmpty())
     return name;
   TFilePath joined;
-  joined.setPath(m_path.endsWith(QLatin1Char('/')) ? m_path + name.m_path
-                                                   : m_path + QLatin1Char('/') + name.m_path);
+  joined.setPath(m_path.endsWith(QLatin1Char('/')) ? m_path + name.m_path : m_path + QLatin1Char('/') + name.m_path);
   return joined;
 }
 

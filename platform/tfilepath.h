@@ -13,8 +13,8 @@ public:
   TFilePath() = default;
   TFilePath(const QString &path);
   TFilePath(const std::wstring &path);
-  TFilePath(const std::string &path);  // UTF-8
-  TFilePath(const char *path);         // UTF-8
+  TFilePath(const std::string &path); // UTF-8
+  TFilePath(const char *path);        // UTF-8
   TFilePath(const wchar_t *path);
 
   bool isEmpty() const { return m_path.isEmpty(); }

@@ -17,7 +17,10 @@ QSize getSize(const QString &path)
   return reader.size();
 }
 
-QSize getSize(const TFilePath &path) { return getSize(path.getQString()); }
+QSize getSize(const TFilePath &path)
+{
+  return getSize(path.getQString());
+}
 
 QImage load(const QString &path, QString *errorText)
 {
@@ -49,5 +52,8 @@ QImage load(const QString &path, QString *errorText)
   return image;
 }
 
-QImage load(const TFilePath &path, QString *errorText) { return load(path.getQString(), errorText); }
+QImage load(const TFilePath &path, QString *errorText)
+{
+  return load(path.getQString(), errorText);
+}
 }

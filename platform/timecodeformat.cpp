@@ -69,8 +69,8 @@ QString panelNumber(int scene, int panel, int panelCount, int mode)
   case SceneDotPanelOfCount:
     if (panelCount < 2)
       return sceneOnly;
-    return QLatin1Char(' ') + QString::number(scene) + QLatin1Char('.') + QString::number(panel) + QLatin1Char('/')
-           + QString::number(panelCount) + QLatin1Char(' ');
+    return QLatin1Char(' ') + QString::number(scene) + QLatin1Char('.') + QString::number(panel) + QLatin1Char('/') +
+           QString::number(panelCount) + QLatin1Char(' ');
   case SceneNumberThenContinued:
     return panel == 1 ? sceneOnly : QStringLiteral(" CONT ");
   default:

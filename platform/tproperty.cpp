@@ -1,6 +1,9 @@
 #include "tproperty.h"
 
-std::string TStringProperty::getValueAsString() const { return QString::fromStdWString(m_value).toStdString(); }
+std::string TStringProperty::getValueAsString() const
+{
+  return QString::fromStdWString(m_value).toStdString();
+}
 
 TEnumProperty::TEnumProperty(const std::string &name, const Range &items, const std::wstring &value)
     : TProperty(name), m_range(items)
@@ -10,7 +13,10 @@ TEnumProperty::TEnumProperty(const std::string &name, const Range &items, const 
   setValue(value);
 }
 
-std::string TEnumProperty::getValueAsString() const { return QString::fromStdWString(getValue()).toStdString(); }
+std::string TEnumProperty::getValueAsString() const
+{
+  return QString::fromStdWString(getValue()).toStdString();
+}
 
 void TEnumProperty::addValue(const std::wstring &item)
 {

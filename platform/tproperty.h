@@ -58,7 +58,7 @@ public:
   void setValue(T value, bool isSetByUser = false)
   {
     (void)isSetByUser;
-    if (!(value >= m_range.first))  // also catches NaN
+    if (!(value >= m_range.first)) // also catches NaN
       value = m_range.first;
     else if (m_maxRangeLimited && value > m_range.second)
       value = m_range.second;

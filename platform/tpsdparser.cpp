@@ -21,8 +21,18 @@ constexpr qint64 maxCoordinate = qint64(1) << 28;
 // The smallest layer record: rectangle, channel count, blend mode, opacity to filler, extra data length.
 constexpr qint64 minLayerRecordSize = 16 + 2 + 8 + 4 + 4;
 
-enum SectionType { PlainLayer = 0, OpenFolder = 1, ClosedFolder = 2, GroupDivider = 3 };
-enum Compression { Raw = 0, PackBits = 1 };
+enum SectionType
+{
+  PlainLayer = 0,
+  OpenFolder = 1,
+  ClosedFolder = 2,
+  GroupDivider = 3
+};
+enum Compression
+{
+  Raw = 0,
+  PackBits = 1
+};
 
 bool isTagSignature(const char *signature)
 {
@@ -72,10 +82,14 @@ QVector<int> componentShifts(int channelId, int colorMode)
   if (colorMode == 1)
     return channelId == 0 ? QVector<int>{16, 8, 0} : QVector<int>();
   switch (channelId) {
-  case 0: return {16};
-  case 1: return {8};
-  case 2: return {0};
-  default: return {};
+  case 0:
+    return {16};
+  case 1:
+    return {8};
+  case 2:
+    return {0};
+  default:
+    return {};
   }
 }
 
@@ -135,7 +149,8 @@ public:
   bool i32(qint32 &value) { return readBigEndian(value); }
 
 private:
-  template <typename T> bool readBigEndian(T &value)
+  template <typename T>
+  bool readBigEndian(T &value)
   {
     uchar bytes[sizeof(T)];
     if (!read(bytes, sizeof(T)))
@@ -155,11 +170,11 @@ namespace
 struct Plane
 {
   int compression = Raw;
-  QVector<quint16> rowLengths;  // PackBits only
+  QVector<quint16> rowLengths; // PackBits only
   qint64 dataStart = 0;
   qint64 dataEnd = 0;
   QRect rect;
-  QVector<int> shifts;  // the pixel components the channel fills
+  QVector<int> shifts; // the pixel components the channel fills
 };
 
 // True when the file holds enough bytes for the whole plane, checked before the picture is allocated. A
@@ -279,8 +294,8 @@ void TPSDParser::open(const TFilePath &levelPath)
         decorated = false;
     }
     const TFilePath plain = levelPath.withName(parts.first() + QString::fromStdString(levelPath.getDottedType()));
-    const bool onlyDecoratedExists = !QFileInfo::exists(plain.getQString())
-                                     && QFileInfo(levelPath.getQString()).isFile();
+    const bool onlyDecoratedExists =
+        !QFileInfo::exists(plain.getQString()) && QFileInfo(levelPath.getQString()).isFile();
     if (decorated && (group || layerId) && !onlyDecoratedExists) {
       m_documentPath = plain;
       m_listMode = group ? ListMode::Groups : ListMode::Layers;
@@ -310,15 +325,14 @@ bool TPSDParser::parse(Reader &reader)
     return false;
   }
   if (version != 1) {
-    m_error = tr("%1 is a Photoshop document of version %2; only version 1 documents can be read.")
-                  .arg(file)
-                  .arg(version);
+    m_error =
+        tr("%1 is a Photoshop document of version %2; only version 1 documents can be read.").arg(file).arg(version);
     return false;
   }
   quint16 channels = 0, depth = 0, colorMode = 0;
   quint32 height = 0, width = 0;
-  if (!reader.skip(6) || !reader.u16(channels) || !reader.u32(height) || !reader.u32(width) || !reader.u16(depth)
-      || !reader.u16(colorMode))
+  if (!reader.skip(6) || !reader.u16(channels) || !reader.u32(height) || !reader.u32(width) || !reader.u16(depth) ||
+      !reader.u16(colorMode))
     return damaged(tr("header"));
   if (depth != 8) {
     m_error = tr("%1 has %2 bits per channel; only 8-bit documents can be read.").arg(file).arg(depth);
@@ -329,8 +343,8 @@ bool TPSDParser::parse(Reader &reader)
     return false;
   }
   const qint64 pixelLimit = qint64(TImageReader::allocationLimitMB) * 1024 * 1024 / 4;
-  if (width < 1 || height < 1 || width > quint32(maxSide) || height > quint32(maxSide)
-      || qint64(width) * height > pixelLimit) {
+  if (width < 1 || height < 1 || width > quint32(maxSide) || height > quint32(maxSide) ||
+      qint64(width) * height > pixelLimit) {
     m_error = tr("%1 is %2 x %3 pixels, a size that cannot be read.").arg(file).arg(width).arg(height);
     return false;
   }
@@ -382,8 +396,8 @@ bool TPSDParser::parseLayerRecords(Reader &reader, qint64 sectionEnd)
     qint64 recordedId = -1;
     if (!parseLayerRecord(reader, sectionEnd, info, channels, sectionType, recordedId)) {
       if (m_error.isEmpty())
-        m_error = tr("The Photoshop document %1 is damaged or incomplete (%2).")
-                      .arg(file, tr("layer record %1").arg(i + 1));
+        m_error =
+            tr("The Photoshop document %1 is damaged or incomplete (%2).").arg(file, tr("layer record %1").arg(i + 1));
       return false;
     }
     info.isFolder = sectionType == OpenFolder || sectionType == ClosedFolder;
@@ -418,8 +432,7 @@ bool TPSDParser::parseLayerRecord(Reader &reader, qint64 sectionEnd, TPSDLayerIn
 {
   qint32 top = 0, left = 0, bottom = 0, right = 0;
   quint16 channelCount = 0;
-  if (!reader.i32(top) || !reader.i32(left) || !reader.i32(bottom) || !reader.i32(right)
-      || !reader.u16(channelCount))
+  if (!reader.i32(top) || !reader.i32(left) || !reader.i32(bottom) || !reader.i32(right) || !reader.u16(channelCount))
     return false;
   for (qint32 coordinate : {top, left, bottom, right})
     if (qAbs(qint64(coordinate)) > maxCoordinate)
@@ -442,9 +455,9 @@ bool TPSDParser::parseLayerRecord(Reader &reader, qint64 sectionEnd, TPSDLayerIn
   QByteArray blendMode;
   quint8 opacity = 0, clipping = 0, flags = 0, filler = 0;
   quint32 extraLength = 0;
-  if (!reader.read(signature, 4) || !isTagSignature(signature) || !reader.readBytes(blendMode, 4)
-      || !reader.u8(opacity) || !reader.u8(clipping) || !reader.u8(flags) || !reader.u8(filler)
-      || !reader.u32(extraLength) || extraLength > sectionEnd - reader.pos())
+  if (!reader.read(signature, 4) || !isTagSignature(signature) || !reader.readBytes(blendMode, 4) ||
+      !reader.u8(opacity) || !reader.u8(clipping) || !reader.u8(flags) || !reader.u8(filler) ||
+      !reader.u32(extraLength) || extraLength > sectionEnd - reader.pos())
     return false;
   info.blendMode = blendMode;
   info.opacity = opacity;
@@ -455,8 +468,8 @@ bool TPSDParser::parseLayerRecord(Reader &reader, qint64 sectionEnd, TPSDLayerIn
   quint8 nameLength = 0;
   QByteArray name;
   const auto inExtra = [&](qint64 count) { return count <= extraEnd - reader.pos(); };
-  if (!reader.u32(maskLength) || !inExtra(maskLength) || !reader.skip(maskLength) || !reader.u32(blendingRangesLength)
-      || !inExtra(blendingRangesLength) || !reader.skip(blendingRangesLength))
+  if (!reader.u32(maskLength) || !inExtra(maskLength) || !reader.skip(maskLength) ||
+      !reader.u32(blendingRangesLength) || !inExtra(blendingRangesLength) || !reader.skip(blendingRangesLength))
     return false;
   const qint64 nameStart = reader.pos();
   if (!reader.u8(nameLength) || !inExtra(nameLength) || !reader.readBytes(name, nameLength))
@@ -479,8 +492,8 @@ bool TPSDParser::parseLayerRecord(Reader &reader, qint64 sectionEnd, TPSDLayerIn
     if (std::memcmp(key, "luni", 4) == 0 && length >= 4) {
       quint32 characters = 0;
       QByteArray text;
-      if (reader.u32(characters) && qint64(characters) * 2 <= blockEnd - reader.pos()
-          && reader.readBytes(text, qint64(characters) * 2)) {
+      if (reader.u32(characters) && qint64(characters) * 2 <= blockEnd - reader.pos() &&
+          reader.readBytes(text, qint64(characters) * 2)) {
         QString unicode;
         unicode.reserve(int(characters));
         for (quint32 i = 0; i < characters; ++i)
@@ -681,8 +694,8 @@ bool TPSDParser::loadLayer(Reader &reader, int layerIndex, QImage &image, QStrin
     plane.rect = info.rect;
     plane.dataEnd = channel.offset + channel.length;
     if (compression == PackBits) {
-      if (qint64(info.rect.height()) * 2 > plane.dataEnd - reader.pos()
-          || !readRowLengths(reader, info.rect.height(), plane.rowLengths))
+      if (qint64(info.rect.height()) * 2 > plane.dataEnd - reader.pos() ||
+          !readRowLengths(reader, info.rect.height(), plane.rowLengths))
         return damaged();
     } else if (compression != Raw) {
       error = tr("%1 uses a compression that cannot be read (%2); only raw and RLE data can be read.")

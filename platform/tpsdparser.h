@@ -16,12 +16,12 @@ struct TPSDLayerInfo
 {
   int id = 0;
   QString name;
-  QRect rect;                // in document pixels; it may reach outside the document
-  int opacity = 255;         // 0..255, not applied to the pixels that load() returns
+  QRect rect;        // in document pixels; it may reach outside the document
+  int opacity = 255; // 0..255, not applied to the pixels that load() returns
   bool visible = true;
-  bool isFolder = false;     // the record that names a layer group
-  bool isDivider = false;    // the hidden record that marks where a layer group starts
-  QByteArray blendMode;      // four-letter key, "norm" for normal
+  bool isFolder = false;  // the record that names a layer group
+  bool isDivider = false; // the hidden record that marks where a layer group starts
+  QByteArray blendMode;   // four-letter key, "norm" for normal
 };
 
 // Reads the layers of a Photoshop document (".psd", version 1): RGB or grayscale, 8 bits per channel, with or
@@ -81,16 +81,21 @@ private:
   struct Channel
   {
     int id = 0;
-    qint64 offset = 0;  // where its compression field is
-    qint64 length = 0;  // with the compression field
+    qint64 offset = 0; // where its compression field is
+    qint64 length = 0; // with the compression field
   };
-  enum class ListMode { Document, Layers, Groups };
+  enum class ListMode
+  {
+    Document,
+    Layers,
+    Groups
+  };
 
   void open(const TFilePath &levelPath);
   bool parse(Reader &reader);
   bool parseLayerRecords(Reader &reader, qint64 sectionEnd);
-  bool parseLayerRecord(Reader &reader, qint64 sectionEnd, TPSDLayerInfo &info,
-                        QVector<Channel> &channels, int &sectionType, qint64 &recordedId);
+  bool parseLayerRecord(Reader &reader, qint64 sectionEnd, TPSDLayerInfo &info, QVector<Channel> &channels,
+                        int &sectionType, qint64 &recordedId);
   void assignIds(const QVector<qint64> &recordedIds);
   void buildLevels(const QVector<int> &sectionTypes);
   bool loadLayer(Reader &reader, int layerIndex, QImage &image, QString &error) const;
@@ -107,8 +112,8 @@ private:
   qint64 m_imageDataOffset = 0;
 
   QVector<TPSDLayerInfo> m_layers;
-  QVector<QVector<Channel>> m_channels;  // per layer record
-  QVector<int> m_levels;                 // level ids in list order
+  QVector<QVector<Channel>> m_channels; // per layer record
+  QVector<int> m_levels;                // level ids in list order
   QVector<bool> m_levelIsFolder;
-  QMap<int, QVector<int>> m_groupFrames;  // group id -> the ids of its pixel layers
+  QMap<int, QVector<int>> m_groupFrames; // group id -> the ids of its pixel layers
 };

@@ -191,6 +191,7 @@ QImage TRop::transparentImage(const QSize &size)
   void *bits = std::calloc(size_t(bytesPerLine) * size_t(size.height()), 1);
   if (!bits)
     return QImage();
-  return QImage(static_cast<uchar *>(bits), size.width(), size.height(), bytesPerLine, premultipliedFormat,
-                [](void *memory) { std::free(memory); }, bits);
+  return QImage(
+      static_cast<uchar *>(bits), size.width(), size.height(), bytesPerLine, premultipliedFormat,
+      [](void *memory) { std::free(memory); }, bits);
 }

@@ -38,12 +38,22 @@ class TSmartPointerT
 {
 public:
   TSmartPointerT() = default;
-  TSmartPointerT(T *p) : m_pointer(p) { if (m_pointer) m_pointer->addRef(); }
+  TSmartPointerT(T *p) : m_pointer(p)
+  {
+    if (m_pointer)
+      m_pointer->addRef();
+  }
   TSmartPointerT(const TSmartPointerT &other) : TSmartPointerT(other.m_pointer) {}
   TSmartPointerT(TSmartPointerT &&other) noexcept : m_pointer(std::exchange(other.m_pointer, nullptr)) {}
   template <class U>
-  TSmartPointerT(const TSmartPointerT<U> &other) : TSmartPointerT(other.getPointer()) {}
-  ~TSmartPointerT() { if (m_pointer) m_pointer->release(); }
+  TSmartPointerT(const TSmartPointerT<U> &other) : TSmartPointerT(other.getPointer())
+  {
+  }
+  ~TSmartPointerT()
+  {
+    if (m_pointer)
+      m_pointer->release();
+  }
 
   TSmartPointerT &operator=(TSmartPointerT other) noexcept
   {

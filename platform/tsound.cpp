@@ -116,8 +116,7 @@ void TSoundTrack::blank(qint64 s0, qint64 s1)
     return;
   const size_t size = size_t(getSampleSize());
   const uint8_t silence = m_format.bitsPerSample == 8 && !m_format.signedSample ? 0x80 : 0;
-  std::fill(m_data.begin() + ptrdiff_t(size_t(s0) * size), m_data.begin() + ptrdiff_t(size_t(s1 + 1) * size),
-            silence);
+  std::fill(m_data.begin() + ptrdiff_t(size_t(s0) * size), m_data.begin() + ptrdiff_t(size_t(s1 + 1) * size), silence);
 }
 
 namespace
@@ -207,7 +206,7 @@ AVSampleFormat avFormatOf(const TSoundTrackFormat &format)
 {
   switch (format.bitsPerSample) {
   case 8:
-    return AV_SAMPLE_FMT_U8;  // signed bytes are flipped to unsigned around the conversion
+    return AV_SAMPLE_FMT_U8; // signed bytes are flipped to unsigned around the conversion
   case 16:
     return AV_SAMPLE_FMT_S16;
   case 24:
@@ -377,8 +376,7 @@ TSoundTrackP TSop::convert(const TSoundTrackP &track, const TSoundTrackFormat &f
   return convertRange(track, format, 0, (track->getSampleCount() * q + p - 1) / p);
 }
 
-TSoundTrackP TSop::convertRange(const TSoundTrackP &track, const TSoundTrackFormat &format, qint64 first,
-                                qint64 count)
+TSoundTrackP TSop::convertRange(const TSoundTrackP &track, const TSoundTrackFormat &format, qint64 first, qint64 count)
 {
   if (!track || !format.isValid() || count < 0)
     return TSoundTrackP();
@@ -523,8 +521,8 @@ QString checkChunks(const QString &path)
   if (file.read(reinterpret_cast<char *>(header), 12) != 12)
     return QString();
   const bool riff = std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
-  const bool aiff =
-      std::memcmp(header, "FORM", 4) == 0 && (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0);
+  const bool aiff = std::memcmp(header, "FORM", 4) == 0 &&
+                    (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0);
   if (!riff && !aiff)
     return QString();
   const char *dataId = riff ? "data" : "SSND";
@@ -654,7 +652,7 @@ bool TSoundTrackWriter::save(const TFilePath &path, const TSoundTrackP &track, Q
   int sub = SF_FORMAT_PCM_16;
   switch (format.bitsPerSample) {
   case 8:
-    sub = SF_FORMAT_PCM_U8;  // WAV keeps 8-bit sound unsigned
+    sub = SF_FORMAT_PCM_U8; // WAV keeps 8-bit sound unsigned
     break;
   case 24:
     sub = SF_FORMAT_PCM_24;

@@ -88,9 +88,7 @@ SoundOutputSystem *currentSystem()
 }
 }
 
-TSoundOutputDevice::TSoundOutputDevice(QObject *parent) : QObject(parent)
-{
-}
+TSoundOutputDevice::TSoundOutputDevice(QObject *parent) : QObject(parent) {}
 
 TSoundOutputDevice::~TSoundOutputDevice()
 {
@@ -121,7 +119,8 @@ bool TSoundOutputDevice::play(const TSoundTrackP &track, qint64 first, qint64 la
     return false;
   }
   if (!isOwnThread()) {
-    QMetaObject::invokeMethod(this, [this, track, first, last] { play(track, first, last); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, track, first, last] { play(track, first, last); }, Qt::QueuedConnection);
     return true;
   }
   QString why;
@@ -154,7 +153,8 @@ void TSoundOutputDevice::updatePlaying()
 void TSoundOutputDevice::stop()
 {
   if (!isOwnThread()) {
-    QMetaObject::invokeMethod(this, [this] { stop(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { stop(); }, Qt::QueuedConnection);
     return;
   }
   if (m_backend)
@@ -165,7 +165,8 @@ void TSoundOutputDevice::stop()
 void TSoundOutputDevice::close()
 {
   if (!isOwnThread()) {
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
     return;
   }
   if (m_backend)

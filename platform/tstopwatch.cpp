@@ -6,7 +6,10 @@ TStopWatch::TStopWatch(const std::string &name, Clock clock) : m_name(name), m_c
     m_timer.start();
 }
 
-qint64 TStopWatch::now() const { return m_clock ? m_clock() : m_timer.elapsed(); }
+qint64 TStopWatch::now() const
+{
+  return m_clock ? m_clock() : m_timer.elapsed();
+}
 
 void TStopWatch::start(bool reset)
 {

@@ -24,7 +24,10 @@ namespace
 {
 std::atomic<bool> mainLoop{false};
 
-fs::path toStdPath(const TFilePath &path) { return fs::path(path.getWideString()); }
+fs::path toStdPath(const TFilePath &path)
+{
+  return fs::path(path.getWideString());
+}
 
 bool fail(QString *errorText, const QString &text)
 {
@@ -38,7 +41,10 @@ bool fail(QString *errorText, const std::error_code &ec)
   return fail(errorText, QString::fromLocal8Bit(ec.message().c_str()));
 }
 
-QString noSuchFile() { return QCoreApplication::translate("TSystem", "No such file or directory"); }
+QString noSuchFile()
+{
+  return QCoreApplication::translate("TSystem", "No such file or directory");
+}
 
 template <class Remove>
 bool removeFolder(const TFilePath &folder, QString *errorText, Remove remove)
@@ -112,9 +118,15 @@ bool deleteFile(const TFilePath &path, QString *errorText)
   return file.remove() ? true : fail(errorText, file.errorString());
 }
 
-bool removeFileOrLevel(const TFilePath &path, QString *errorText) { return deleteFile(path, errorText); }
+bool removeFileOrLevel(const TFilePath &path, QString *errorText)
+{
+  return deleteFile(path, errorText);
+}
 
-bool doesExistFileOrLevel(const TFilePath &path) { return TFileStatus(path).doesExist(); }
+bool doesExistFileOrLevel(const TFilePath &path)
+{
+  return TFileStatus(path).doesExist();
+}
 
 bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite, QString *errorText)
 {
@@ -156,9 +168,18 @@ bool showDocument(const TFilePath &path)
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path.getQString()).absoluteFilePath()));
 }
 
-qint64 getProcessId() { return QCoreApplication::applicationPid(); }
+qint64 getProcessId()
+{
+  return QCoreApplication::applicationPid();
+}
 
-void hasMainLoop(bool hasLoop) { mainLoop = hasLoop; }
+void hasMainLoop(bool hasLoop)
+{
+  mainLoop = hasLoop;
+}
 
-bool isMainLoopAvailable() { return mainLoop; }
+bool isMainLoopAvailable()
+{
+  return mainLoop;
+}
 }

@@ -17,4 +17,7 @@ struct TThickPoint
   bool operator!=(const TThickPoint &o) const { return !(*this == o); }
 };
 
-inline TThickPoint operator*(double k, const TThickPoint &p) { return p * k; }
+inline TThickPoint operator*(double k, const TThickPoint &p)
+{
+  return p * k;
+}

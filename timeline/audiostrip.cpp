@@ -305,8 +305,8 @@ void AudioStrip::paintEvent(QPaintEvent *event)
   paintCurrentFrameMarker(painter);
 }
 
-void AudioStrip::paintClip(QPainter &painter, const QRect &exposed, SoundSequence *clip, int frameOffset,
-                           bool selected, bool preview)
+void AudioStrip::paintClip(QPainter &painter, const QRect &exposed, SoundSequence *clip, int frameOffset, bool selected,
+                           bool preview)
 {
   const int M = 50;
   const double scale = timeLine->getScale();
@@ -472,8 +472,8 @@ void AudioStrip::mouseMoveEvent(QMouseEvent *event)
     const int zone = trimZoneAt(frame);
     trimStartHover = zone == 1;
     trimEndHover = zone == 2;
-    ToolCursor::setCursor(this, zone == 1   ? ToolCursorId::TrimLeft
-                                : zone == 2 ? ToolCursorId::TrimRight
+    ToolCursor::setCursor(this, zone == 1               ? ToolCursorId::TrimLeft
+                                : zone == 2             ? ToolCursorId::TrimRight
                                 : timeLine->isAltDown() ? ToolCursorId::SelectMulti
                                                         : ToolCursorId::Select);
     return;

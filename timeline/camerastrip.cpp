@@ -7,7 +7,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-CameraStrip::CameraStrip(QWidget *parent, TimeLine *timeLine, const QString &name) : TimeLineStrip(parent, timeLine, name)
+CameraStrip::CameraStrip(QWidget *parent, TimeLine *timeLine, const QString &name)
+    : TimeLineStrip(parent, timeLine, name)
 {
   kind = CameraStripKind;
   setFixedHeight(15);

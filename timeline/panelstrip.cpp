@@ -70,8 +70,8 @@ void PanelStrip::paintPanel(QPainter &painter, int i, int scrollValue)
   const double x0 = S * scale;
   const double width = L * scale;
 
-  const bool highlighted = i == selectedPanel && TApp::instance()->getPanelSelection()->isCurrent() &&
-                           !timeLine->isPlaying();
+  const bool highlighted =
+      i == selectedPanel && TApp::instance()->getPanelSelection()->isCurrent() && !timeLine->isPlaying();
   painter.fillRect(QRectF(x0, 0, width, H - 1), highlighted ? QColor(Qt::white) : panelColor);
   paintPanelSeparator(painter, S);
 
@@ -261,8 +261,7 @@ void PanelStrip::mousePressEvent(QMouseEvent *event)
   if (!boundaryHover && !startHandleHover && !endHandleHover) {
     selectedPanel = timeLine->panelEndingAfterX(lastX, true);
     if (selectedPanel >= 0) {
-      Transition *transition =
-          event->position().y() <= TransitionBand ? transitionAt(selectedPanel, lastX) : nullptr;
+      Transition *transition = event->position().y() <= TransitionBand ? transitionAt(selectedPanel, lastX) : nullptr;
       if (transition) {
         TransitionSelection *selection = timeLine->getTransitionSelection();
         selection->setTransition(transition);

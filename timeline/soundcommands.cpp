@@ -451,8 +451,7 @@ void resizeSound(AudioStrip *track, SoundSequence *clip, int startChange, int en
   }
   if (endChange != 0 && clip->getEndOffset() < e0) {
     const int ve = clip->getVisibleEnd();
-    for (SoundSequence *other :
-         track->sequencesInRange(clip->getStartFrame() + clip->getLength() - e0, ve)) {
+    for (SoundSequence *other : track->sequencesInRange(clip->getStartFrame() + clip->getLength() - e0, ve)) {
       if (other == clip)
         continue;
       if (other->getVisibleEnd() > ve)

@@ -9,8 +9,8 @@ namespace
 // Adds samples [s0, s0 + n) of a sound at the mix's own rate into the sum from out on, weighted, as fractions of
 // full scale: a mono sound goes to every channel, a sound of more channels than a mono mix is averaged.
 template <class Sample>
-void addSameRate(const TSoundTrack &sound, qint64 s0, qint64 n, float *out, int channels, float weight,
-                 float offset, float scale)
+void addSameRate(const TSoundTrack &sound, qint64 s0, qint64 n, float *out, int channels, float weight, float offset,
+                 float scale)
 {
   const int sourceChannels = sound.getChannelCount();
   const Sample *p = reinterpret_cast<const Sample *>(sound.rawData()) + s0 * sourceChannels;
@@ -157,8 +157,7 @@ TSoundTrackFormat SoundMix::mixFormat(const SoundMixTrack &track)
   return format;
 }
 
-TSoundTrackP SoundMix::mixTrack(const SoundMixTrack &track, int from, int to, int fps,
-                                const TSoundTrackFormat &format)
+TSoundTrackP SoundMix::mixTrack(const SoundMixTrack &track, int from, int to, int fps, const TSoundTrackFormat &format)
 {
   if (!format.isValid() || fps <= 0)
     return TSoundTrackP();

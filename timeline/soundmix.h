@@ -9,11 +9,11 @@
 // mix from it while the user goes on editing the tracks.
 struct SoundMixClip
 {
-  TSoundTrackP sound;  // null for a clip whose sound could not be loaded
+  TSoundTrackP sound; // null for a clip whose sound could not be loaded
   int startFrame = 0;
   int startOffset = 0;
   int endOffset = 0;
-  int length = 0;      // frames
+  int length = 0; // frames
   int visibleStart() const { return startFrame + startOffset; }
   int visibleEnd() const { return startFrame + length - endOffset; }
 };
@@ -22,7 +22,7 @@ struct SoundMixTrack
 {
   double volume = 1.0;
   bool enabled = true;
-  QList<SoundMixClip> clips;  // in order of their visible start
+  QList<SoundMixClip> clips; // in order of their visible start
 };
 
 struct SoundMixSnapshot

@@ -33,8 +33,8 @@ QImage ThumbnailSnapshot::render(const QSize &size) const
   }
   picture.fill(backgroundHidden ? Qt::white : Qt::transparent);
   QPainter painter(&picture);
-  const QTransform toPicture = QTransform::fromScale(double(size.width()) / canvasSize.width(),
-                                                     double(size.height()) / canvasSize.height());
+  const QTransform toPicture =
+      QTransform::fromScale(double(size.width()) / canvasSize.width(), double(size.height()) / canvasSize.height());
   painter.setWorldTransform(toPicture);
   if (!backgroundHidden)
     painter.drawImage(QPoint(0, 0), background->getRaster(false));

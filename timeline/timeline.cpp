@@ -640,8 +640,7 @@ AudioTrack *TimeLine::getAudioTrack(int index) const
 
 AudioTrack *TimeLine::addAudioStrip(const QString &name, bool visible, bool enabled, double volume)
 {
-  return dynamic_cast<AudioTrack *>(
-      createAudioStrip(countStrips(AudioStripKind), name, visible, enabled, volume));
+  return dynamic_cast<AudioTrack *>(createAudioStrip(countStrips(AudioStripKind), name, visible, enabled, volume));
 }
 
 int TimeLine::getLastSoundEnd() const

@@ -26,16 +26,16 @@ bool SideFolder::isPlainFileName(const QString &name)
 {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
     return false;
-  // A colon names a drive or a data stream only on Windows; elsewhere "Ep 1: pilot" is an ordinary name, and
-  // refusing it would leave every picture of such a document unread.
+    // A colon names a drive or a data stream only on Windows; elsewhere "Ep 1: pilot" is an ordinary name, and
+    // refusing it would leave every picture of such a document unread.
 #ifdef Q_OS_WIN
   const bool colonIsSpecial = true;
 #else
   const bool colonIsSpecial = false;
 #endif
   for (const QChar c : name) {
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || (colonIsSpecial && c == QLatin1Char(':'))
-        || c.unicode() < 0x20)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || (colonIsSpecial && c == QLatin1Char(':')) ||
+        c.unicode() < 0x20)
       return false;
   }
   return true;
@@ -75,8 +75,8 @@ QStringList SideFolder::documentsSharingFolder() const
   QStringList result;
   const QFileInfoList entries = document.absoluteDir().entryInfoList(QDir::Files);
   for (const QFileInfo &entry : entries) {
-    if (entry.baseName() == m_baseName && entry.absoluteFilePath() != m_documentPath
-        && entry.suffix().compare(document.suffix(), Qt::CaseInsensitive) == 0)
+    if (entry.baseName() == m_baseName && entry.absoluteFilePath() != m_documentPath &&
+        entry.suffix().compare(document.suffix(), Qt::CaseInsensitive) == 0)
       result << entry.absoluteFilePath();
   }
   return result;

@@ -234,9 +234,7 @@ QString cannotWriteFileText(const QString &path, const QString &reason)
   return QObject::tr("Cannot write file %1:\n%2.").arg(path, reason);
 }
 
-SideFolderJournal::SideFolderJournal(const QString &folder) : m_folder(cleanAbsolute(folder))
-{
-}
+SideFolderJournal::SideFolderJournal(const QString &folder) : m_folder(cleanAbsolute(folder)) {}
 
 SideFolderJournal::~SideFolderJournal()
 {
@@ -400,8 +398,8 @@ bool SideFolderJournal::setDocument(const QString &documentPath, const QString &
 {
   // The document lies beside the side folder, as the journal file does.
   const QString folderOfDocument = QFileInfo(m_folder).absolutePath();
-  if (QDir::cleanPath(QFileInfo(documentPath).absolutePath()) != folderOfDocument
-      || QDir::cleanPath(QFileInfo(writtenPath).absolutePath()) != folderOfDocument)
+  if (QDir::cleanPath(QFileInfo(documentPath).absolutePath()) != folderOfDocument ||
+      QDir::cleanPath(QFileInfo(writtenPath).absolutePath()) != folderOfDocument)
     return fail(QObject::tr("Refused to write %1 away from the folder %2.").arg(documentPath, m_folder));
   if (!step())
     return false;
@@ -412,8 +410,8 @@ bool SideFolderJournal::setDocument(const QString &documentPath, const QString &
 
 bool SideFolderJournal::hasPendingSteps() const
 {
-  return !m_renames.isEmpty() || !m_removals.isEmpty() || !m_puts.isEmpty() || !m_reservedFiles.isEmpty()
-         || !m_documentTemp.isEmpty();
+  return !m_renames.isEmpty() || !m_removals.isEmpty() || !m_puts.isEmpty() || !m_reservedFiles.isEmpty() ||
+         !m_documentTemp.isEmpty();
 }
 
 QString SideFolderJournal::pendingFileFor(const QString &path) const

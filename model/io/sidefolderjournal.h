@@ -110,8 +110,8 @@ private:
   QString m_folder;
   QList<Move> m_renames;
   QStringList m_removals;
-  QList<Move> m_puts;  // temporary file -> place
-  QStringList m_reservedFiles;  // temporary files reserved and not put yet
+  QList<Move> m_puts;          // temporary file -> place
+  QStringList m_reservedFiles; // temporary files reserved and not put yet
   QString m_documentPath;
   QString m_documentTemp;
   QSet<QString> m_reservedNames;

@@ -98,7 +98,7 @@ struct StoryboardXmlReader::TransitionValues
 };
 
 StoryboardXmlReader::StoryboardXmlReader(StoryBoard *storyboard, const QFileInfo &file)
-  : storyboard(storyboard), m_sideFolder(file), m_documentPath(file.absoluteFilePath())
+    : storyboard(storyboard), m_sideFolder(file), m_documentPath(file.absoluteFilePath())
 {
 }
 
@@ -259,7 +259,8 @@ void StoryboardXmlReader::readSettings()
     return;
   for (const QSize &size : {cameraSize, canvasSize}) {
     if (size.width() > maxPictureSide || size.height() > maxPictureSide) {
-      raiseError(QObject::tr("The picture size %1 x %2 in the file is too large.").arg(size.width()).arg(size.height()));
+      raiseError(
+          QObject::tr("The picture size %1 x %2 in the file is too large.").arg(size.width()).arg(size.height()));
       return;
     }
   }
@@ -440,9 +441,8 @@ void StoryboardXmlReader::readEndTransition()
   case DissolveType:
   case WipeType:
   case WipeReverseType:
-    transition = values.type == DissolveType
-                     ? static_cast<Transition *>(new DissolveTransition(currentPanel, nullptr))
-                     : new WipeTransition(currentPanel, nullptr, values.type == WipeType);
+    transition = values.type == DissolveType ? static_cast<Transition *>(new DissolveTransition(currentPanel, nullptr))
+                                             : new WipeTransition(currentPanel, nullptr, values.type == WipeType);
     transition->setStartDuration(values.startDuration);
     transition->setEndDuration(values.endDuration);
     pendingTransition = transition;
@@ -580,8 +580,8 @@ void StoryboardXmlReader::readLayer()
   readChildElements(*this, [&](QStringView child) {
     if (readTimingChild(child, *this, timing))
       return true;
-    if (child == QLatin1String("matrix") || child == QLatin1String("startMatrix")
-        || child == QLatin1String("endMatrix")) {
+    if (child == QLatin1String("matrix") || child == QLatin1String("startMatrix") ||
+        child == QLatin1String("endMatrix")) {
       const QTransform matrix = readAttributeElement(*this, readMatrixAttributes);
       if (child != QLatin1String("endMatrix"))
         oldStart = matrix;

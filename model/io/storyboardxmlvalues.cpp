@@ -138,8 +138,7 @@ QRectF readRectAttributes(const QXmlStreamReader &reader)
 
 QSize readSizeAttributes(const QXmlStreamReader &reader)
 {
-  return QSize(readIntAttribute(reader, QStringLiteral("width")),
-               readIntAttribute(reader, QStringLiteral("height")));
+  return QSize(readIntAttribute(reader, QStringLiteral("width")), readIntAttribute(reader, QStringLiteral("height")));
 }
 
 QColor readColorAttributes(const QXmlStreamReader &reader)
@@ -189,9 +188,9 @@ void writePlacementElement(QXmlStreamWriter &writer, const QString &name, const 
 
 Placement readPlacementAttributes(const QXmlStreamReader &reader)
 {
-  return Placement(readRealAttribute(reader, QStringLiteral("posX")), readRealAttribute(reader, QStringLiteral("posY")),
-                   readRealAttribute(reader, QStringLiteral("centerX")),
-                   readRealAttribute(reader, QStringLiteral("centerY")),
-                   readRealAttribute(reader, QStringLiteral("scaleX")), readRealAttribute(reader, QStringLiteral("scaleY")),
-                   readRealAttribute(reader, QStringLiteral("angle")));
+  return Placement(
+      readRealAttribute(reader, QStringLiteral("posX")), readRealAttribute(reader, QStringLiteral("posY")),
+      readRealAttribute(reader, QStringLiteral("centerX")), readRealAttribute(reader, QStringLiteral("centerY")),
+      readRealAttribute(reader, QStringLiteral("scaleX")), readRealAttribute(reader, QStringLiteral("scaleY")),
+      readRealAttribute(reader, QStringLiteral("angle")));
 }

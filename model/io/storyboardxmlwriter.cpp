@@ -72,7 +72,7 @@ void writeTiming(QXmlStreamWriter &writer, const MotionTiming &timed)
 }
 
 StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file)
-  : m_storyboard(storyboard), m_fileInfo(file), m_sideFolder(file)
+    : m_storyboard(storyboard), m_fileInfo(file), m_sideFolder(file)
 {
   setAutoFormatting(true);
   // A save of this folder that was interrupted is finished or undone before anything else touches it.
@@ -160,8 +160,7 @@ void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath, 
                   layer->imageState.load(), croppedOnWrite && !layer->isBackground});
   layer->nextImageFile = nextPath;
   // A picture stored in another format is written anew as PNG; its old file stays where it is.
-  if (!layer->savedImageFile.isEmpty()
-      && QFileInfo(layer->savedImageFile).suffix() != QFileInfo(nextPath).suffix()) {
+  if (!layer->savedImageFile.isEmpty() && QFileInfo(layer->savedImageFile).suffix() != QFileInfo(nextPath).suffix()) {
     layer->savedImageFile.clear();
     layer->imageState = ImageModified;
   }
@@ -238,8 +237,8 @@ bool StoryboardXmlWriter::planImageRenames()
     const QString key = QDir::cleanPath(QFileInfo(oldPath).absoluteFilePath());
     // Pixels not loaded yet are read from the layer's file: only when that is this picture can the picture
     // stand for them.
-    const bool pixelsFromThisFile = TImageCache::instance()->isCached(layer->cacheId)
-                                    || SideFolder::isSameFile(layer->imageFile.getQString(), oldPath);
+    const bool pixelsFromThisFile = TImageCache::instance()->isCached(layer->cacheId) ||
+                                    SideFolder::isSameFile(layer->imageFile.getQString(), oldPath);
     if (claimed.contains(key) || !pixelsFromThisFile)
       continue;
     // A picture that the save crops anew is no longer the file's picture: it is written.
@@ -266,8 +265,8 @@ void StoryboardXmlWriter::removeUnnamedPictures()
   const QStringList names = QDir(m_sideFolder.path()).entryList(QDir::Files);
   for (const QString &name : names) {
     const QString path = m_sideFolder.filePath(name);
-    if (path.isEmpty() || !ownName.match(name).hasMatch() || named.contains(QDir::cleanPath(path))
-        || m_journal->isMovedOrRemoved(path))
+    if (path.isEmpty() || !ownName.match(name).hasMatch() || named.contains(QDir::cleanPath(path)) ||
+        m_journal->isMovedOrRemoved(path))
       continue;
     m_journal->remove(path);
   }
@@ -510,8 +509,8 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   // renames were planned) is written from what the layer shows rather than left naming a missing or stale
   // file. Its pixels are read now, while every old file is still where it was; the layer is pointed at its
   // new file only once the save has put it there.
-  const bool mustWrite = !m_onlyModifiedImages || layer->imageState == ImageModified
-                         || !m_picturesInPlace.contains(layer);
+  const bool mustWrite =
+      !m_onlyModifiedImages || layer->imageState == ImageModified || !m_picturesInPlace.contains(layer);
   if (mustWrite)
     m_pendingPictures.append({layer, path});
   m_savedPictures.append({layer, path, mustWrite});

@@ -5,8 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-HvDialog::HvDialog(QWidget *parent, bool hasButtonBar, int margin)
-    : QDialog(parent), m_margin(qMax(0, margin))
+HvDialog::HvDialog(QWidget *parent, bool hasButtonBar, int margin) : QDialog(parent), m_margin(qMax(0, margin))
 {
   m_mainLayout = new QVBoxLayout(this);
   m_mainLayout->setContentsMargins(0, 0, 0, 0);

@@ -29,7 +29,12 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-  enum Half { NoHalf, LeftHalf, RightHalf };
+  enum Half
+  {
+    NoHalf,
+    LeftHalf,
+    RightHalf
+  };
   Half halfAt(const QPoint &pos) const;
 
   QPixmap m_activeLeftPixmap;

@@ -5,7 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
-namespace {
+namespace
+{
 QString &storedFolder()
 {
   static QString folder = QStringLiteral(":/Resources/");

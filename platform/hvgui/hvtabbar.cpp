@@ -5,7 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
+namespace
+{
 const int tabHeight = 22;
 const int switchSize = 12;
 const int padding = 4;

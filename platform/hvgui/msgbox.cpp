@@ -4,7 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 MsgBoxAnswerHook &answerHook()
 {
   static MsgBoxAnswerHook hook;

@@ -7,7 +7,13 @@
 
 class QWidget;
 
-enum MsgType { INFORMATION = 0, QUESTION = 1, WARNING = 2, CRITICAL = 3 };
+enum MsgType
+{
+  INFORMATION = 0,
+  QUESTION = 1,
+  WARNING = 2,
+  CRITICAL = 3
+};
 
 // What a message box was asked to show; handed to the answer hook instead of showing a window.
 struct MsgBoxRequest

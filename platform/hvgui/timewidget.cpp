@@ -4,7 +4,8 @@
 
 #include <QRegularExpressionValidator>
 
-namespace {
+namespace
+{
 // Large enough for any storyboard, small enough that no sum of fields overflows an int.
 const qint64 maximumFrames = 100000000;
 } // namespace

@@ -152,17 +152,15 @@ void TestHandles::replacingStoryBoardClearsCurrentObjectsBeforeDeleting()
                          [&] { seen << "selectionChanged " + state(); });
   connections << connect(handle, &StoryBoardHandle::storyBoardSwitched, this,
                          [&] { seen << "storyBoardSwitched " + state(); });
-  connections << connect(handle, &StoryBoardHandle::cameraSizeChanged, this, [&] {
-    seen << "cameraSizeChanged " + state() + (handle->isModified() ? " modified" : "");
-  });
+  connections << connect(handle, &StoryBoardHandle::cameraSizeChanged, this,
+                         [&] { seen << "cameraSizeChanged " + state() + (handle->isModified() ? " modified" : ""); });
   QSignalSpy changed(handle, &StoryBoardHandle::storyBoardChanged);
 
   auto *next = new StoryBoard;
   handle->setStoryBoard(next);
 
-  const QStringList expected = {"panelSwitched alive none", "selectionChanged alive",
-                                "storyBoardHasToDelete alive", "storyBoardSwitched deleted",
-                                "cameraSizeChanged deleted modified"};
+  const QStringList expected = {"panelSwitched alive none", "selectionChanged alive", "storyBoardHasToDelete alive",
+                                "storyBoardSwitched deleted", "cameraSizeChanged deleted modified"};
   QCOMPARE(seen, expected);
   QCOMPARE(handle->getStoryBoard(), next);
   QVERIFY(!handle->isModified());

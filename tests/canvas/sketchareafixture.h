@@ -145,8 +145,8 @@ public:
               QPointingDevice::PointerType end = QPointingDevice::PointerType::Pen)
   {
     const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
-    QTabletEvent event(type, pen(end), position, area->mapToGlobal(position), pressure, 0, 0, 0, 0, 0,
-                       Qt::NoModifier, Qt::LeftButton, buttons);
+    QTabletEvent event(type, pen(end), position, area->mapToGlobal(position), pressure, 0, 0, 0, 0, 0, Qt::NoModifier,
+                       Qt::LeftButton, buttons);
     QApplication::sendEvent(area.get(), &event);
   }
 

@@ -210,7 +210,7 @@ void TestArrowTool::handleDragsReshapeAndUndo()
   Arrow *arrow = drawArrow(QPointF(100, 200), QPointF(400, 200));
   f.area->repaint(); // the handles are tested at the zoom they were drawn with
   f.undoStack.clear();
-  const QPointF handlePoints[] = {arrow->getStart(), arrow->getMid(),     arrow->getEnd(),
+  const QPointF handlePoints[] = {arrow->getStart(),     arrow->getMid(),     arrow->getEnd(),
                                   arrow->getStartLeft(), arrow->getEndLeft(), arrow->getHeadLeft()};
   const QPointF grab = QPointF(handlePoints[handle - 1].toPoint());
   QCOMPARE(int(arrow->getHandleAt(grab)), handle);

@@ -7,7 +7,12 @@
 namespace
 {
 
-enum class Kind { PaintBrush, AirBrush, Eraser };
+enum class Kind
+{
+  PaintBrush,
+  AirBrush,
+  Eraser
+};
 
 QImage makeStamp(Kind kind, double size, const QColor &colour)
 {

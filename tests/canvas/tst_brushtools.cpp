@@ -74,8 +74,10 @@ void TestBrushTools::translucentStrokeHasOneOpacity()
 
   const QList<QPoint> samples = {QPoint(120, 200), QPoint(200, 200), QPoint(200, 260), QPoint(201, 199)};
   for (const QPoint &p : samples)
-    QVERIFY2(std::abs(qAlpha(pixelAt(f.layer, p.x(), p.y())) - alpha) <= 1,
-             qPrintable(QStringLiteral("alpha %1 at %2, %3").arg(qAlpha(pixelAt(f.layer, p.x(), p.y()))).arg(p.x()).arg(p.y())));
+    QVERIFY2(
+        std::abs(qAlpha(pixelAt(f.layer, p.x(), p.y())) - alpha) <= 1,
+        qPrintable(
+            QStringLiteral("alpha %1 at %2, %3").arg(qAlpha(pixelAt(f.layer, p.x(), p.y()))).arg(p.x()).arg(p.y())));
   QCOMPARE(qAlpha(pixelAt(f.layer, 150, 250)), 0);
   // The buffer is empty again for the next stroke.
   const QImage &buffer = f.area->strokeBuffer();
@@ -337,8 +339,8 @@ void TestBrushTools::screenshotOfEveryTool()
     double strength;
     int y;
   };
-  const QList<Stroke> strokes = {{"Pencil", Qt::black, 3, 20, 80},       {"Pencil", Qt::darkGray, 4, 6, 130},
-                                 {"PaintBrush", Qt::red, 24, 100, 190},  {"PaintBrush", Qt::blue, 30, 50, 250},
+  const QList<Stroke> strokes = {{"Pencil", Qt::black, 3, 20, 80},          {"Pencil", Qt::darkGray, 4, 6, 130},
+                                 {"PaintBrush", Qt::red, 24, 100, 190},     {"PaintBrush", Qt::blue, 30, 50, 250},
                                  {"AirBrush", Qt::darkGreen, 40, 100, 320}, {"Eraser", Qt::white, 20, 100, 220}};
   for (const Stroke &stroke : strokes) {
     TApp::instance()->storeCurrentColor(0, stroke.colour);

@@ -38,10 +38,7 @@ private slots:
   void toolOptionsShowTheCameraLabels();
 
 private:
-  CameraTool *tool() const
-  {
-    return static_cast<CameraTool *>(TApp::instance()->getToolHandle()->getTool("Camera"));
-  }
+  CameraTool *tool() const { return static_cast<CameraTool *>(TApp::instance()->getToolHandle()->getTool("Camera")); }
   Camera *camera() const { return f.sketch->getCamera(); }
   void placeEndKey(const QPointF &centre, double scale);
   void setLabelOption(int index, const std::wstring &label);
@@ -211,8 +208,8 @@ void TestCameraTool::linkedKeyMovesTheNeighbourInOneStep()
   QCOMPARE(nextCamera->getStartPos(), camera()->getEndPos());
   QCOMPARE(nextCamera->getStartAngle(), camera()->getEndAngle());
   QCOMPARE(nextCamera->getStartScale(), camera()->getEndScale());
-  const bool changed = camera()->getEndPos() != QPointF(320, 240) || camera()->getEndAngle() != 0.0 ||
-                       camera()->getEndScale() != 0.5;
+  const bool changed =
+      camera()->getEndPos() != QPointF(320, 240) || camera()->getEndAngle() != 0.0 || camera()->getEndScale() != 0.5;
   QVERIFY(changed);
 
   f.undoStack.undo();

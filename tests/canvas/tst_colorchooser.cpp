@@ -10,7 +10,8 @@
 #include <QTest>
 #include <QUndoStack>
 
-namespace {
+namespace
+{
 // Answers the colour dialog with a fixed colour (invalid: cancelled) and counts how often it was asked.
 class TestColorChooserWidget : public ColorChooser
 {
@@ -165,7 +166,8 @@ void TestColorChooser::dialogColourBecomesUndoableStep()
   app->setMainWindow(&window);
   app->setUndoStack(&stack);
   // What the main window's drawing-colour setter does with a handed colour.
-  connect(&chooser, &ColorChooser::drawingColorChosen, app, [app](const QColor &color) { app->setCurrentColor(color); });
+  connect(&chooser, &ColorChooser::drawingColorChosen, app,
+          [app](const QColor &color) { app->setCurrentColor(color); });
 
   QTest::mouseClick(&chooser, Qt::LeftButton, Qt::NoModifier, chooser.swatchRect(1).center());
   QCOMPARE(stack.count(), 0);

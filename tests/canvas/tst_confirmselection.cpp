@@ -29,8 +29,8 @@ class UndoShowPanel : public QUndoCommand
 {
 public:
   UndoShowPanel(Halvern::Panel *from, Halvern::Panel *to, QUndoStack *stack, QList<int> *countsWhileSwitching)
-    : QUndoCommand(QStringLiteral("Show Panel")), m_from(from), m_to(to), m_stack(stack),
-      m_counts(countsWhileSwitching)
+      : QUndoCommand(QStringLiteral("Show Panel")), m_from(from), m_to(to), m_stack(stack),
+        m_counts(countsWhileSwitching)
   {
   }
   void redo() override { show(m_to); }

@@ -127,7 +127,9 @@ void TestEditTool::moveDrag()
 
   VERIFY_ROUND_TRIP(
       f.undoStack, *storyBoard(), QStringLiteral("Edit Layer"),
-      [&] { f.drag({QPointF(230, 170), QPointF(250, 190), QPointF(270, 200)}); },
+      [&] {
+        f.drag({QPointF(230, 170), QPointF(250, 190), QPointF(270, 200)});
+      },
       [&] {
         QCOMPARE(f.layer->startPlacement.posX, start.posX + (startMoves ? 40 : 0));
         QCOMPARE(f.layer->startPlacement.posY, start.posY + (startMoves ? 30 : 0));
@@ -149,8 +151,9 @@ void TestEditTool::clickInsideRecordsNothing()
 {
   VERIFY_NO_CHANGE(f.undoStack, *storyBoard(), [&] { f.drag({QPointF(230, 170), QPointF(230, 170)}); });
   // A drag that comes back to its press point records nothing either.
-  VERIFY_NO_CHANGE(f.undoStack, *storyBoard(),
-                   [&] { f.drag({QPointF(230, 170), QPointF(260, 190), QPointF(230, 170)}); });
+  VERIFY_NO_CHANGE(f.undoStack, *storyBoard(), [&] {
+    f.drag({QPointF(230, 170), QPointF(260, 190), QPointF(230, 170)});
+  });
 }
 
 void TestEditTool::scaleHandles_data()
@@ -161,16 +164,14 @@ void TestEditTool::scaleHandles_data()
   QTest::addColumn<double>("scaleX");
   QTest::addColumn<double>("scaleY");
   // The square's middle is (249, 199); every corner scales symmetrically about it.
-  QTest::newRow("bottom-right corner") << QPointF(297, 247) << QPointF(345, 271) << Qt::KeyboardModifiers()
-                                       << 2.0 << 1.5;
-  QTest::newRow("top-left corner") << QPointF(201, 151) << QPointF(225, 103) << Qt::KeyboardModifiers() << 0.5
-                                   << 2.0;
-  QTest::newRow("top-right corner, Shift") << QPointF(297, 151) << QPointF(345, 175)
-                                           << Qt::KeyboardModifiers(Qt::ShiftModifier) << 2.0 << 2.0;
-  QTest::newRow("bottom-left across the middle") << QPointF(201, 247) << QPointF(297, 247)
-                                                 << Qt::KeyboardModifiers() << -1.0 << 1.0;
-  QTest::newRow("click on a corner") << QPointF(201, 151) << QPointF(201, 151) << Qt::KeyboardModifiers() << 1.0
-                                     << 1.0;
+  QTest::newRow("bottom-right corner") << QPointF(297, 247) << QPointF(345, 271) << Qt::KeyboardModifiers() << 2.0
+                                       << 1.5;
+  QTest::newRow("top-left corner") << QPointF(201, 151) << QPointF(225, 103) << Qt::KeyboardModifiers() << 0.5 << 2.0;
+  QTest::newRow("top-right corner, Shift")
+      << QPointF(297, 151) << QPointF(345, 175) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 2.0 << 2.0;
+  QTest::newRow("bottom-left across the middle")
+      << QPointF(201, 247) << QPointF(297, 247) << Qt::KeyboardModifiers() << -1.0 << 1.0;
+  QTest::newRow("click on a corner") << QPointF(201, 151) << QPointF(201, 151) << Qt::KeyboardModifiers() << 1.0 << 1.0;
 }
 
 void TestEditTool::scaleHandles()
@@ -206,7 +207,9 @@ void TestEditTool::rotateHandle()
   QCOMPARE(tool()->cursorId(), int(ToolCursorId::Rotate));
   VERIFY_ROUND_TRIP(
       f.undoStack, *storyBoard(), QStringLiteral("Edit Layer"),
-      [&] { f.drag({QPointF(298, 199), QPointF(290, 230), QPointF(249, 248)}); },
+      [&] {
+        f.drag({QPointF(298, 199), QPointF(290, 230), QPointF(249, 248)});
+      },
       [&] {
         // Clockwise on the screen is a negative angle; the square's corner (200, 150) lands at (298, 150).
         QVERIFY(qAbs(f.layer->startPlacement.angle + M_PI / 2) < 1e-9);
@@ -237,7 +240,9 @@ void TestEditTool::pathHandleBendsTheMotion()
   QCOMPARE(tool()->cursorId(), int(ToolCursorId::SelectionDistort));
   VERIFY_ROUND_TRIP(
       f.undoStack, *storyBoard(), QStringLiteral("Move Layer Path"),
-      [&] { f.drag({QPointF(329, 199), to}); },
+      [&] {
+        f.drag({QPointF(329, 199), to});
+      },
       [&] {
         QCOMPARE(f.layer->hasLinearPath, linear);
         // The quadratic path passes through the release point at its middle.
@@ -296,7 +301,10 @@ void TestEditTool::degenerateScaleLeavesLayerUnchanged()
   QVERIFY(tool()->getHoveredHandle() >= EditBottomLeftHandle && tool()->getHoveredHandle() <= EditBottomRightHandle);
   const Placement before = f.layer->startPlacement;
   VERIFY_ROUND_TRIP(
-      f.undoStack, *storyBoard(), QStringLiteral("Edit Layer"), [&] { f.drag({press, release}); },
+      f.undoStack, *storyBoard(), QStringLiteral("Edit Layer"),
+      [&] {
+        f.drag({press, release});
+      },
       [&] {
         for (const Placement *p : {&f.layer->startPlacement, &f.layer->endPlacement}) {
           QVERIFY(std::isfinite(p->scaleX) && std::isfinite(p->scaleY));
@@ -328,8 +336,8 @@ void TestEditTool::rightAngleRoundingLeavesAngleDefined()
       for (int x = 0; x < 640 && found.isNull(); ++x)
         for (int y = 0; y < 480; ++y) {
           const QPointF w = toSketch.map(QPointF(x, y)) - pivot;
-          const double sine = (u.x() * w.y() - u.y() * w.x()) /
-                              std::sqrt(QPointF::dotProduct(u, u) * QPointF::dotProduct(w, w));
+          const double sine =
+              (u.x() * w.y() - u.y() * w.x()) / std::sqrt(QPointF::dotProduct(u, u) * QPointF::dotProduct(w, w));
           if (std::fabs(sine) > 1.0) {
             found = QPointF(x, y);
             offset = QPointF(k / 10.0, m / 10.0);
@@ -391,8 +399,8 @@ void TestEditTool::handlesAndCursorsFollowZoom_data()
   QTest::addColumn<int>("cursor");
   // At zoom 1 a corner band reaches 6 pixels outside and 12 inside the frame; at zoom 2 it is the same on the
   // screen, so half as far in sketch units.
-  QTest::newRow("1: corner band outside") << 1.0 << QPointF(195, 145) << int(EditTopLeftHandle)
-                                          << int(ToolCursorId::RotateScale);
+  QTest::newRow("1: corner band outside")
+      << 1.0 << QPointF(195, 145) << int(EditTopLeftHandle) << int(ToolCursorId::RotateScale);
   QTest::newRow("1: corner band inside") << 1.0 << QPointF(211, 161) << int(EditTopLeftHandle)
                                          << int(ToolCursorId::RotateScale);
   QTest::newRow("1: past the band") << 1.0 << QPointF(213, 163) << int(EditMoveHandle) << int(ToolCursorId::Move);
@@ -402,12 +410,11 @@ void TestEditTool::handlesAndCursorsFollowZoom_data()
                                          << int(ToolCursorId::Scale);
   QTest::newRow("1: corner top-right") << 1.0 << QPointF(302, 148) << int(EditTopRightHandle)
                                        << int(ToolCursorId::Scale);
-  QTest::newRow("1: corner bottom-right") << 1.0 << QPointF(290, 240) << int(EditBottomRightHandle)
-                                          << int(ToolCursorId::RotateScale);
+  QTest::newRow("1: corner bottom-right")
+      << 1.0 << QPointF(290, 240) << int(EditBottomRightHandle) << int(ToolCursorId::RotateScale);
   QTest::newRow("2: corner band inside") << 2.0 << QPointF(205, 155) << int(EditTopLeftHandle)
                                          << int(ToolCursorId::RotateScale);
-  QTest::newRow("2: past the band") << 2.0 << QPointF(207.5, 157.5) << int(EditMoveHandle)
-                                    << int(ToolCursorId::Move);
+  QTest::newRow("2: past the band") << 2.0 << QPointF(207.5, 157.5) << int(EditMoveHandle) << int(ToolCursorId::Move);
   QTest::newRow("2: outside") << 2.0 << QPointF(196.5, 200) << int(NoEditHandle) << int(ToolCursorId::Brush);
   QTest::newRow("2: rotate") << 2.0 << QPointF(297.5, 201) << int(EditRotateHandle) << int(ToolCursorId::Rotate);
 }

@@ -7,20 +7,22 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 const char *const noGL = "No OpenGL context can be made here (needs an X server with usable OpenGL, e.g. xvfb-run)";
 } // namespace
 
 // Run by ctest under xvfb-run (TAVORIN_REQUIRE_GL set), as CI runs it, a missing context is a fault: the read-back
 // cases must run there. Started by hand without an X server they are skipped.
-#define SKIP_WITHOUT_GL()                                                                                  \
-  do {                                                                                                     \
-    if (qEnvironmentVariableIsSet("TAVORIN_REQUIRE_GL"))                                                   \
-      QFAIL(noGL);                                                                                         \
-    QSKIP(noGL);                                                                                           \
+#define SKIP_WITHOUT_GL()                                                                                              \
+  do {                                                                                                                 \
+    if (qEnvironmentVariableIsSet("TAVORIN_REQUIRE_GL"))                                                               \
+      QFAIL(noGL);                                                                                                     \
+    QSKIP(noGL);                                                                                                       \
   } while (false)
 
-namespace {
+namespace
+{
 
 void clearArea(int x, int y, int width, int height, int r, int g, int b, int a)
 {

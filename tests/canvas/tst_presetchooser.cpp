@@ -3,7 +3,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
-namespace {
+namespace
+{
 // Records what the chooser hands to the tool options.
 class ValuesRecorder : public PresetValuesReceiver
 {
@@ -142,8 +143,8 @@ void TestPresetChooser::slidersRewriteSelectedPreset()
 
 void TestPresetChooser::tooltipFollowsCell()
 {
-  QMouseEvent move(QEvent::MouseMove, m_chooser->cellRect(1).center(), m_chooser->cellRect(1).center(),
-                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, m_chooser->cellRect(1).center(), m_chooser->cellRect(1).center(), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(m_chooser, &move);
   QCOMPARE(m_chooser->toolTip(), QStringLiteral("Preset 2 (Ctrl+6)"));
 }

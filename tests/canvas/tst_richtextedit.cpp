@@ -216,8 +216,7 @@ void TestRichTextEdit::popupButtonFollowsMouseSelection()
   end.setPosition(5);
   const QPoint stop = m_edit->cursorRect(end).center();
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
-  QMouseEvent move(QEvent::MouseMove, stop, viewport->mapToGlobal(stop), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, stop, viewport->mapToGlobal(stop), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(viewport, &move);
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, stop);
   QVERIFY(m_edit->textCursor().hasSelection());

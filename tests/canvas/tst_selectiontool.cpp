@@ -248,8 +248,8 @@ void TestSelectionTool::gestureSwitchAndUndoRestoreEveryPixel_data()
   QTest::newRow("move, press outside") << QPointF(120, 110) << QPointF(160, 130) << QStringLiteral("outside")
                                        << QPoint(160, 130) << QPoint(120, 110);
   // The right side dragged from x 200 to 300: the width doubles about the left edge.
-  QTest::newRow("side scale, tool switch") << QPointF(200, 125) << QPointF(300, 125) << QStringLiteral("tool")
-                                           << QPoint(102, 120) << QPoint(101, 120);
+  QTest::newRow("side scale, tool switch")
+      << QPointF(200, 125) << QPointF(300, 125) << QStringLiteral("tool") << QPoint(102, 120) << QPoint(101, 120);
   // A quarter turn clockwise about the centre (149, 124).
   QTest::newRow("rotate, tool switch") << QPointF(149, 80) << QPointF(193, 124) << QStringLiteral("tool")
                                        << QPoint(172, 76) << QPoint(101, 100);
@@ -317,24 +317,23 @@ void TestSelectionTool::transformHandles_data()
   QTest::addColumn<QPointF>("bottomRight");
   // The selection runs from (100, 100) to (199, 149); its centre is (149, 124). Each row gives where its
   // corners (100, 100) and (199, 149) go.
-  QTest::newRow("move") << QPointF(120, 110) << QPointF(160, 130) << Qt::KeyboardModifiers()
-                        << int(MoveTransformHandle) << int(ToolCursorId::Move) << QPointF(140, 120)
-                        << QPointF(239, 169);
+  QTest::newRow("move") << QPointF(120, 110) << QPointF(160, 130) << Qt::KeyboardModifiers() << int(MoveTransformHandle)
+                        << int(ToolCursorId::Move) << QPointF(140, 120) << QPointF(239, 169);
   QTest::newRow("bottom-right corner") << QPointF(199, 149) << QPointF(298, 198) << Qt::KeyboardModifiers()
                                        << int(BottomRightTransformHandle) << int(ToolCursorId::RotateScale)
                                        << QPointF(100, 100) << QPointF(298, 198);
   QTest::newRow("top-left corner") << QPointF(100, 100) << QPointF(150, 125) << Qt::KeyboardModifiers()
-                                   << int(TopLeftTransformHandle) << int(ToolCursorId::RotateScale)
-                                   << QPointF(150, 125) << QPointF(199, 149);
+                                   << int(TopLeftTransformHandle) << int(ToolCursorId::RotateScale) << QPointF(150, 125)
+                                   << QPointF(199, 149);
   QTest::newRow("right side") << QPointF(200, 125) << QPointF(300, 140) << Qt::KeyboardModifiers()
-                              << int(RightTransformHandle) << int(ToolCursorId::ScaleHorizontal)
-                              << QPointF(100, 100) << QPointF(298, 149);
+                              << int(RightTransformHandle) << int(ToolCursorId::ScaleHorizontal) << QPointF(100, 100)
+                              << QPointF(298, 149);
   QTest::newRow("bottom side") << QPointF(150, 149) << QPointF(160, 198) << Qt::KeyboardModifiers()
-                               << int(BottomTransformHandle) << int(ToolCursorId::ScaleVertical)
-                               << QPointF(100, 100) << QPointF(199, 198);
+                               << int(BottomTransformHandle) << int(ToolCursorId::ScaleVertical) << QPointF(100, 100)
+                               << QPointF(199, 198);
   QTest::newRow("right side, Alt about the centre")
-      << QPointF(200, 125) << QPointF(251, 125) << Qt::KeyboardModifiers(Qt::AltModifier)
-      << int(RightTransformHandle) << int(ToolCursorId::ScaleHorizontal) << QPointF(51, 100) << QPointF(249, 149);
+      << QPointF(200, 125) << QPointF(251, 125) << Qt::KeyboardModifiers(Qt::AltModifier) << int(RightTransformHandle)
+      << int(ToolCursorId::ScaleHorizontal) << QPointF(51, 100) << QPointF(249, 149);
   QTest::newRow("rotate ring") << QPointF(149, 80) << QPointF(193, 124) << Qt::KeyboardModifiers()
                                << int(RotateTransformHandle) << int(ToolCursorId::Rotate) << QPointF(173, 75)
                                << QPointF(124, 174);

@@ -69,8 +69,7 @@ struct LayerState
   int imageState;
 
   explicit LayerState(Layer *layer)
-      : pixels(layer->getImageCopy()), bbox(layer->bbox), fullCanvas(layer->isFullCanvas),
-        imageState(layer->imageState)
+      : pixels(layer->getImageCopy()), bbox(layer->bbox), fullCanvas(layer->isFullCanvas), imageState(layer->imageState)
   {
   }
 };
@@ -85,11 +84,11 @@ void compareStates(const LayerState &actual, const LayerState &expected)
 }
 
 // The comparisons above fail inside a helper; the test stops at the first one.
-#define COMPARE_STATES(actual, expected) \
-  do { \
-    compareStates(actual, expected); \
-    if (QTest::currentTestFailed()) \
-      return; \
+#define COMPARE_STATES(actual, expected)                                                                               \
+  do {                                                                                                                 \
+    compareStates(actual, expected);                                                                                   \
+    if (QTest::currentTestFailed())                                                                                    \
+      return;                                                                                                          \
   } while (false)
 
 int alphaAt(Layer *layer, int x, int y)
@@ -311,8 +310,8 @@ void TestSketchArea::keysReachToolTranslated_data()
   QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << 27 << 0;
   QTest::newRow("Delete with Shift") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << -22 << 1;
   QTest::newRow("Tab with Control") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << -30 << 2;
-  QTest::newRow("Up with Shift and Control") << int(Qt::Key_Up) << int(Qt::ShiftModifier | Qt::ControlModifier)
-                                             << 1020 << 3;
+  QTest::newRow("Up with Shift and Control")
+      << int(Qt::Key_Up) << int(Qt::ShiftModifier | Qt::ControlModifier) << 1020 << 3;
   QTest::newRow("A with Alt") << int(Qt::Key_A) << int(Qt::AltModifier) << int(Qt::Key_A) << 3;
 }
 
@@ -367,8 +366,8 @@ void TestSketchArea::wheelZoomsByNotches()
   QVERIFY(QLineF(f.area->winToWorld(pointer), under).length() < 1.0);
   QCOMPARE(f.sketch->viewMatrix, f.area->getViewMatrix() * f.area->getFitMatrix().inverted());
 
-  QWheelEvent backward(pointer, f.area->mapToGlobal(pointer), QPoint(), QPoint(0, -120), Qt::NoButton,
-                       Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent backward(pointer, f.area->mapToGlobal(pointer), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
   QApplication::sendEvent(f.area.get(), &backward);
   QVERIFY(qFuzzyCompare(f.area->getZoomFactor(), 1.0));
 }
@@ -442,9 +441,8 @@ void TestSketchArea::strokeRepaintsOnlyTouchedRectangles()
     f.mouse(QEvent::MouseMove, QPointF(x, 100 + (x % 20)), Qt::NoButton, Qt::LeftButton);
     QCoreApplication::processEvents();
     for (const QRect &rect : std::as_const(recorder.rects)) {
-      QVERIFY2(rect.width() <= 60 && rect.height() <= 60, qPrintable(QStringLiteral("%1 x %2 repainted")
-                                                                         .arg(rect.width())
-                                                                         .arg(rect.height())));
+      QVERIFY2(rect.width() <= 60 && rect.height() <= 60,
+               qPrintable(QStringLiteral("%1 x %2 repainted").arg(rect.width()).arg(rect.height())));
       QVERIFY(rect.intersects(QRect(x - 40, 60, 80, 80)));
     }
     repaints += recorder.rects.size();

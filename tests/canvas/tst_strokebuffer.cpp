@@ -163,8 +163,8 @@ void TestStrokeBuffer::compositeTouchesOnlyTheMovedLayersPixels()
   strokes.reset(kCanvas);
   QImage layer = transparentLayer();
   strokes.setSnapshot(layer);
-  paintStroke(strokes, layer, BrushStamp::paintBrush(16, Qt::black), {QPointF(60, 50), QPointF(100, 50)}, 0.5,
-              false, false, sketchToLayer);
+  paintStroke(strokes, layer, BrushStamp::paintBrush(16, Qt::black), {QPointF(60, 50), QPointF(100, 50)}, 0.5, false,
+              false, sketchToLayer);
   QVERIFY(qAbs(alphaAt(layer, 50, 40) - 128) <= 1);
   QCOMPARE(alphaAt(layer, 80, 50), 0);
 
@@ -180,8 +180,7 @@ void TestStrokeBuffer::eraser_data()
   QTest::addColumn<bool>("background");
   QTest::addColumn<QRgb>("onPath");
   QTest::newRow("full strength removes the paint") << 1.0 << false << qRgba(0, 0, 0, 0);
-  QTest::newRow("half strength keeps half, also where the stroke crosses")
-      << 0.5 << false << qRgba(128, 0, 0, 128);
+  QTest::newRow("half strength keeps half, also where the stroke crosses") << 0.5 << false << qRgba(128, 0, 0, 128);
   QTest::newRow("background stays opaque under white") << 0.5 << true << qRgba(255, 128, 128, 255);
 }
 

@@ -227,8 +227,8 @@ void TestTextTool::wheelDoesNotZoomWhileEditing()
 {
   QVERIFY(createBox(QPointF(100, 150)));
   const double zoom = f.area->getZoomFactor();
-  QWheelEvent wheel(QPointF(300, 300), f.area->mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, 120),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(300, 300), f.area->mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(f.area.get(), &wheel);
   QCOMPARE(f.area->getZoomFactor(), zoom);
   leaveEditor();

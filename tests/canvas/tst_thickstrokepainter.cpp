@@ -92,7 +92,14 @@ protected:
   }
 };
 
-enum class Piece { PenSegment, PenCurve, Stamp, StampSegment, StampCurve };
+enum class Piece
+{
+  PenSegment,
+  PenCurve,
+  Stamp,
+  StampSegment,
+  StampCurve
+};
 
 QImage transparentImage(int side)
 {
@@ -193,22 +200,18 @@ void TestThickStrokePainter::pieceStaysInsideItsRectangle_data()
                                << TThickPoint(90.8, 70.1, 200) << false;
   QTest::newRow("pen segment, off the left edge")
       << Piece::PenSegment << 0 << TThickPoint(-3.6, 20.7, 255) << none << TThickPoint(40.3, 9.2, 255) << false;
-  QTest::newRow("pen curve") << Piece::PenCurve << 0 << TThickPoint(30.9, 40.2, 255)
-                             << TThickPoint(60.5, 90.1, 180) << TThickPoint(100.8, 45.7, 120) << false;
-  QTest::newRow("one stamp, odd size") << Piece::Stamp << 25 << none << none << TThickPoint(60.7, 60.2, 255)
-                                       << true;
+  QTest::newRow("pen curve") << Piece::PenCurve << 0 << TThickPoint(30.9, 40.2, 255) << TThickPoint(60.5, 90.1, 180)
+                             << TThickPoint(100.8, 45.7, 120) << false;
+  QTest::newRow("one stamp, odd size") << Piece::Stamp << 25 << none << none << TThickPoint(60.7, 60.2, 255) << true;
   QTest::newRow("stamp segment, full size")
-      << Piece::StampSegment << 24 << TThickPoint(30.5, 30.5, 255) << none << TThickPoint(110.2, 80.9, 255)
-      << false;
+      << Piece::StampSegment << 24 << TThickPoint(30.5, 30.5, 255) << none << TThickPoint(110.2, 80.9, 255) << false;
   QTest::newRow("stamp segment, pressure")
-      << Piece::StampSegment << 24 << TThickPoint(30.5, 30.5, 60) << none << TThickPoint(110.2, 80.9, 255)
-      << true;
+      << Piece::StampSegment << 24 << TThickPoint(30.5, 30.5, 60) << none << TThickPoint(110.2, 80.9, 255) << true;
   QTest::newRow("stamp curve, odd size at fractions")
       << Piece::StampCurve << 25 << TThickPoint(30.9, 40.2, 255) << TThickPoint(35.5, 44.1, 255)
       << TThickPoint(40.8, 40.7, 255) << true;
-  QTest::newRow("stamp curve, pressure")
-      << Piece::StampCurve << 40 << TThickPoint(40.2, 100.3, 100) << TThickPoint(60.6, 70.4, 255)
-      << TThickPoint(80.1, 100.9, 180) << true;
+  QTest::newRow("stamp curve, pressure") << Piece::StampCurve << 40 << TThickPoint(40.2, 100.3, 100)
+                                         << TThickPoint(60.6, 70.4, 255) << TThickPoint(80.1, 100.9, 180) << true;
 }
 
 // The canvas repaints and the undo command copies only the reported rectangle, so every pixel a piece
@@ -230,16 +233,21 @@ void TestThickStrokePainter::pieceStaysInsideItsRectangle()
   const QRect changed = changedPixels(before, after);
   QVERIFY(!changed.isEmpty());
   QVERIFY2(touched.contains(changed), qPrintable(QStringLiteral("changed %1,%2 %3x%4 outside touched %5,%6 %7x%8")
-                                                     .arg(changed.x()).arg(changed.y()).arg(changed.width())
-                                                     .arg(changed.height()).arg(touched.x()).arg(touched.y())
-                                                     .arg(touched.width()).arg(touched.height())));
+                                                     .arg(changed.x())
+                                                     .arg(changed.y())
+                                                     .arg(changed.width())
+                                                     .arg(changed.height())
+                                                     .arg(touched.x())
+                                                     .arg(touched.y())
+                                                     .arg(touched.width())
+                                                     .arg(touched.height())));
   QVERIFY(!touched.contains(before.rect()));
   QVERIFY(touched.width() * touched.height() < before.width() * before.height() / 2);
   // The path itself is painted: the piece's end for stamps, a point halfway for pen lines.
   const QPointF probe = piece == Piece::PenSegment ? QPointF((a.x + b.x) / 2, (a.y + b.y) / 2)
-                        : piece == Piece::PenCurve ? QPointF(0.25 * a.x + 0.5 * c.x + 0.25 * b.x,
-                                                             0.25 * a.y + 0.5 * c.y + 0.25 * b.y)
-                                                   : QPointF(b.x, b.y);
+                        : piece == Piece::PenCurve
+                            ? QPointF(0.25 * a.x + 0.5 * c.x + 0.25 * b.x, 0.25 * a.y + 0.5 * c.y + 0.25 * b.y)
+                            : QPointF(b.x, b.y);
   QVERIFY(qAlpha(after.pixel(probe.toPoint())) > 0);
 }
 
@@ -258,8 +266,8 @@ void TestThickStrokePainter::penWidthFollowsPressure()
   QFETCH(double, thick);
   QFETCH(double, expectedWidth);
   QImage image = transparentImage(160);
-  paintPiece(image, Piece::PenSegment, QImage(), TThickPoint(10, 50, thick), TThickPoint(),
-             TThickPoint(150, 50, thick), false, 4);
+  paintPiece(image, Piece::PenSegment, QImage(), TThickPoint(10, 50, thick), TThickPoint(), TThickPoint(150, 50, thick),
+             false, 4);
   QVERIFY(qAbs(columnCoverage(image, 80) - expectedWidth) < 0.1);
 }
 

@@ -128,7 +128,8 @@ private:
   StoryBoard *storyBoard() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
   void mouse(QEvent::Type type, const QPointF &position, Qt::MouseButtons buttons)
   {
-    QMouseEvent event(type, position, m_viewer->mapToGlobal(position.toPoint()), Qt::LeftButton, buttons, Qt::NoModifier);
+    QMouseEvent event(type, position, m_viewer->mapToGlobal(position.toPoint()), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
     QApplication::sendEvent(m_viewer.get(), &event);
   }
   // A press, moves to the middle (unless one move is asked for) and to the end, and the release.
@@ -314,12 +315,10 @@ void TestThumbnailTool::scaleHandles_data()
   QTest::addColumn<int>("right");
   // The thumbnail runs from (24, 26) to (145, 117): 92 high. 26 more make it 118 high and int(118 * 4 / 3) = 157
   // wide.
-  QTest::newRow("bottom-left: no room left of the right edge") << QPointF(26, 114) << int(ToolCursorId::Scale)
-                                                               << -11 << 145;
-  QTest::newRow("bottom-right keeps the left edge") << QPointF(140, 114) << int(ToolCursorId::RotateScale) << 24
-                                                    << 180;
-  QTest::newRow("bottom centre keeps the middle") << QPointF(85, 114) << int(ToolCursorId::ScaleVertical) << 7
-                                                  << 163;
+  QTest::newRow("bottom-left: no room left of the right edge")
+      << QPointF(26, 114) << int(ToolCursorId::Scale) << -11 << 145;
+  QTest::newRow("bottom-right keeps the left edge") << QPointF(140, 114) << int(ToolCursorId::RotateScale) << 24 << 180;
+  QTest::newRow("bottom centre keeps the middle") << QPointF(85, 114) << int(ToolCursorId::ScaleVertical) << 7 << 163;
 }
 
 void TestThumbnailTool::scaleHandles()

@@ -72,8 +72,7 @@ void TestToolCursor::setCursorPutsItOnTheWidget()
   QWidget widget;
   ToolCursor::setCursor(&widget, ToolCursorId::Eraser);
   QCOMPARE(widget.cursor().hotSpot(), QPoint(7, 21));
-  QCOMPARE(widget.cursor().pixmap().size(),
-           ToolCursorCache::instance().entry(ToolCursorId::Eraser).picture.size());
+  QCOMPARE(widget.cursor().pixmap().size(), ToolCursorCache::instance().entry(ToolCursorId::Eraser).picture.size());
 }
 
 QTEST_MAIN(TestToolCursor)

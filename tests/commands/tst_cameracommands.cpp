@@ -60,15 +60,16 @@ void TestCameraCommands::linkEndCopiesKeyAndUndoRestoresIt()
   a->setEndScale(0.5);
   a->EndLabel = QStringLiteral("X");
   b->startPlaced = false;
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Set End Camera Link"),
-                    [&] { linkCamera(sketch(f, 0), a, 1); }, [&] {
-                      QVERIFY(a->endCameraLinked && b->startCameraLinked);
-                      QCOMPARE(b->getStartPos(), QPointF(30, 20));
-                      QCOMPARE(b->getStartAngle(), 15.0);
-                      QCOMPARE(b->getStartScale(), 0.5);
-                      QCOMPARE(b->StartLabel, QStringLiteral("X"));
-                      QVERIFY(b->startPlaced);
-                    });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Set End Camera Link"), [&] { linkCamera(sketch(f, 0), a, 1); },
+      [&] {
+        QVERIFY(a->endCameraLinked && b->startCameraLinked);
+        QCOMPARE(b->getStartPos(), QPointF(30, 20));
+        QCOMPARE(b->getStartAngle(), 15.0);
+        QCOMPARE(b->getStartScale(), 0.5);
+        QCOMPARE(b->StartLabel, QStringLiteral("X"));
+        QVERIFY(b->startPlaced);
+      });
   f.stack.undo();
   QVERIFY(!b->startPlaced);
 }
@@ -81,11 +82,12 @@ void TestCameraCommands::linkStartAndUnlinkKeepValues()
   b->setStartPos(QPointF(12, 13));
   linkCamera(sketch(f, 1), b, 0);
   QCOMPARE(camera(f, 0)->getEndPos(), QPointF(12, 13));
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Set Start Camera Link"), [&] { linkCamera(sketch(f, 1), b, 0); },
-                    [&] {
-                      QVERIFY(!b->startCameraLinked && !camera(f, 0)->endCameraLinked);
-                      QCOMPARE(camera(f, 0)->getEndPos(), QPointF(12, 13));
-                    });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Set Start Camera Link"), [&] { linkCamera(sketch(f, 1), b, 0); },
+      [&] {
+        QVERIFY(!b->startCameraLinked && !camera(f, 0)->endCameraLinked);
+        QCOMPARE(camera(f, 0)->getEndPos(), QPointF(12, 13));
+      });
 }
 
 void TestCameraCommands::reverseAnimation()
@@ -100,13 +102,15 @@ void TestCameraCommands::reverseAnimation()
   c->setEndAngle(30);
   linkCamera(sketch(f, 1), c, 0);
   linkCamera(sketch(f, 1), c, 1);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Reverse Animation"), [&] { flipCameraAnimation(); }, [&] {
-    QCOMPARE(c->getStartPos(), QPointF(50, 40));
-    QCOMPARE(c->getEndPos(), QPointF(10, 10));
-    QCOMPARE(c->getStartAngle(), 30.0);
-    QVERIFY(!c->startCameraLinked && !c->endCameraLinked);
-    QVERIFY(!camera(f, 0)->endCameraLinked && !camera(f, 2)->startCameraLinked);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Reverse Animation"), [&] { flipCameraAnimation(); },
+      [&] {
+        QCOMPARE(c->getStartPos(), QPointF(50, 40));
+        QCOMPARE(c->getEndPos(), QPointF(10, 10));
+        QCOMPARE(c->getStartAngle(), 30.0);
+        QVERIFY(!c->startCameraLinked && !c->endCameraLinked);
+        QVERIFY(!camera(f, 0)->endCameraLinked && !camera(f, 2)->startCameraLinked);
+      });
 }
 
 // The current panel's camera centred on an 80 x 60 canvas at half size, with or without a second key.
@@ -134,10 +138,12 @@ void TestCameraCommands::fitToCamera()
     c->setEndScale(0.5);
     c->setEndPos(QPointF(30, 20));
   }
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Fit To Camera"), [&] { ::fitToCamera(); }, [&] {
-    QVERIFY2(ModelCheck::nearMatrix(sketch(f, 0)->viewMatrix, expected),
-             qPrintable(UndoCheck::matrixText(sketch(f, 0)->viewMatrix)));
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Fit To Camera"), [&] { ::fitToCamera(); },
+      [&] {
+        QVERIFY2(ModelCheck::nearMatrix(sketch(f, 0)->viewMatrix, expected),
+                 qPrintable(UndoCheck::matrixText(sketch(f, 0)->viewMatrix)));
+      });
 }
 
 void TestCameraCommands::fitToCameraOfSelectedPanels()
@@ -150,11 +156,13 @@ void TestCameraCommands::fitToCameraOfSelectedPanels()
   selection->makeCurrent();
   selection->select(0, true);
   selection->select(2, true);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Fit to Camera"), [&] { ::fitToCamera(); }, [&] {
-    QVERIFY(!sketch(f, 0)->viewMatrix.isIdentity());
-    QVERIFY(sketch(f, 1)->viewMatrix.isIdentity());
-    QVERIFY(!sketch(f, 2)->viewMatrix.isIdentity());
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Fit to Camera"), [&] { ::fitToCamera(); },
+      [&] {
+        QVERIFY(!sketch(f, 0)->viewMatrix.isIdentity());
+        QVERIFY(sketch(f, 1)->viewMatrix.isIdentity());
+        QVERIFY(!sketch(f, 2)->viewMatrix.isIdentity());
+      });
 }
 
 // A camera selected on the canvas with its start frame (40 x 30 at (0, 0)) and its end frame (20 x 15 at
@@ -190,10 +198,12 @@ void TestCameraCommands::fitToSelectedCameraKey()
   const auto forget = qScopeGuard([] { TApp::instance()->getPanelSelection()->makeCurrent(); });
   selection.makeCurrent();
   selection.select(0, sketch(f, 0), true);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Fit To Camera"), [&] { ::fitToCamera(); }, [&] {
-    QVERIFY2(ModelCheck::nearMatrix(sketch(f, 0)->viewMatrix, expected),
-             qPrintable(UndoCheck::matrixText(sketch(f, 0)->viewMatrix)));
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Fit To Camera"), [&] { ::fitToCamera(); },
+      [&] {
+        QVERIFY2(ModelCheck::nearMatrix(sketch(f, 0)->viewMatrix, expected),
+                 qPrintable(UndoCheck::matrixText(sketch(f, 0)->viewMatrix)));
+      });
 }
 
 void TestCameraCommands::fitToCanvas()
@@ -207,13 +217,15 @@ void TestCameraCommands::fitToCanvas()
   VERIFY_NO_CHANGE(f.stack, board, [&] { ::fitToCanvas(); });
   for (int i : {0, 1, 3})
     selection->select(i, true);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Fit to Canvas"), [&] { ::fitToCanvas(); }, [&] {
-    QCOMPARE(f.stack.command(0)->childCount(), 3);
-    QCOMPARE(f.stack.command(0)->child(0)->text(), QStringLiteral("Fit To Canvas"));
-    for (int i : {0, 1, 3})
-      QVERIFY(sketch(f, i)->viewMatrix.isIdentity());
-    QCOMPARE(sketch(f, 2)->viewMatrix, QTransform(2, 0, 0, 2, 5, 5));
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Fit to Canvas"), [&] { ::fitToCanvas(); },
+      [&] {
+        QCOMPARE(f.stack.command(0)->childCount(), 3);
+        QCOMPARE(f.stack.command(0)->child(0)->text(), QStringLiteral("Fit To Canvas"));
+        for (int i : {0, 1, 3})
+          QVERIFY(sketch(f, i)->viewMatrix.isIdentity());
+        QCOMPARE(sketch(f, 2)->viewMatrix, QTransform(2, 0, 0, 2, 5, 5));
+      });
 }
 
 void TestCameraCommands::resetRotationWithLinkedNeighbour()
@@ -227,18 +239,22 @@ void TestCameraCommands::resetRotationWithLinkedNeighbour()
   c->setEndAngle(-10);
   linkCamera(sketch(f, 1), c, 0);
   QCOMPARE(camera(f, 0)->getEndAngle(), 20.0);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Reset Rotation"), [&] { resetCameraRotation(); }, [&] {
-    QCOMPARE(c->getStartAngle(), 0.0);
-    QCOMPARE(c->getEndAngle(), 0.0);
-    QCOMPARE(camera(f, 0)->getEndAngle(), 0.0);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Reset Rotation"), [&] { resetCameraRotation(); },
+      [&] {
+        QCOMPARE(c->getStartAngle(), 0.0);
+        QCOMPARE(c->getEndAngle(), 0.0);
+        QCOMPARE(camera(f, 0)->getEndAngle(), 0.0);
+      });
   // With the end key selected only the end angle goes.
   f.stack.undo();
   c->endSelected = true;
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Reset Rotation"), [&] { resetCameraRotation(); }, [&] {
-    QCOMPARE(c->getStartAngle(), 20.0);
-    QCOMPARE(c->getEndAngle(), 0.0);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Reset Rotation"), [&] { resetCameraRotation(); },
+      [&] {
+        QCOMPARE(c->getStartAngle(), 20.0);
+        QCOMPARE(c->getEndAngle(), 0.0);
+      });
 }
 
 void TestCameraCommands::resetAnimation()
@@ -256,15 +272,16 @@ void TestCameraCommands::resetAnimation()
   c->EaseOut = 5;
   c->hasLinearPath = false;
   c->curveControlPoint = QPointF(7, 8);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Reset Animation"), [&] { resetCameraAnimation(f.panel(0)); },
-                    [&] {
-                      QCOMPARE(c->getStartPos(), QPointF(40, 30));
-                      QCOMPARE(c->getStartAngle(), 0.0);
-                      QVERIFY(!c->endPlaced);
-                      QVERIFY(!c->hasTiming());
-                      QVERIFY(c->hasLinearPath);
-                      QCOMPARE(c->curveControlPoint, QPointF());
-                    });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Reset Animation"), [&] { resetCameraAnimation(f.panel(0)); },
+      [&] {
+        QCOMPARE(c->getStartPos(), QPointF(40, 30));
+        QCOMPARE(c->getStartAngle(), 0.0);
+        QVERIFY(!c->endPlaced);
+        QVERIFY(!c->hasTiming());
+        QVERIFY(c->hasLinearPath);
+        QCOMPARE(c->curveControlPoint, QPointF());
+      });
   f.stack.undo();
   QVERIFY(c->endPlaced);
   QCOMPARE(c->EaseOut, 5);
@@ -278,11 +295,12 @@ void TestCameraCommands::resetAnimationWithoutDefaultSize()
   Camera *c = camera(f, 0);
   c->setStartScale(0.7);
   c->setStartPos(QPointF(3, 3));
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Reset Animation"), [&] { resetCameraAnimation(f.panel(0)); },
-                    [&] {
-                      QCOMPARE(c->getStartScale(), 0.7);
-                      QCOMPARE(c->getStartPos(), QPointF(40, 30));
-                    });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Reset Animation"), [&] { resetCameraAnimation(f.panel(0)); },
+      [&] {
+        QCOMPARE(c->getStartScale(), 0.7);
+        QCOMPARE(c->getStartPos(), QPointF(40, 30));
+      });
 }
 
 QTEST_MAIN(TestCameraCommands)

@@ -42,21 +42,24 @@ void TestCaptionCommands::moveColumn()
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 3; ++j)
       f.panel(i)->setCaptionText(j, QStringLiteral("%1 of %2").arg(board.getCaptionTitle(j)).arg(i));
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Move Caption"), [&] { board.moveCaption(0, 2); }, [&] {
-    QCOMPARE(board.getCaptionTitles(), QStringList({"Special FX", "Notes", "Dialogue"}));
-    for (int i = 0; i < 2; ++i)
-      for (int j = 0; j < 3; ++j)
-        QCOMPARE(f.panel(i)->getCaption(j)->text,
-                 QStringLiteral("%1 of %2").arg(f.panel(i)->getCaption(j)->title).arg(i));
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Move Caption"), [&] { board.moveCaption(0, 2); },
+      [&] {
+        QCOMPARE(board.getCaptionTitles(), QStringList({"Special FX", "Notes", "Dialogue"}));
+        for (int i = 0; i < 2; ++i)
+          for (int j = 0; j < 3; ++j)
+            QCOMPARE(f.panel(i)->getCaption(j)->text,
+                     QStringLiteral("%1 of %2").arg(f.panel(i)->getCaption(j)->title).arg(i));
+      });
 }
 
 void TestCaptionCommands::moveInPlaceIsOneStep()
 {
   CommandFixture f;
   StoryBoard &board = f.install({{4}});
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Move Caption"), [&] { ::moveCaption(1, 1); },
-                    [&] { QCOMPARE(board.getCaptionTitle(1), QStringLiteral("Special FX")); });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Move Caption"), [&] { ::moveCaption(1, 1); },
+      [&] { QCOMPARE(board.getCaptionTitle(1), QStringLiteral("Special FX")); });
 }
 
 void TestCaptionCommands::invalidColumnsPushNothing()
@@ -76,12 +79,13 @@ void TestCaptionCommands::renameColumn()
   CommandFixture f;
   StoryBoard &board = f.install({{4, 4}});
   f.panel(0)->setCaptionText(1, QStringLiteral("boom"));
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Rename Caption"),
-                    [&] { board.renameCaption(1, QStringLiteral("Effects")); }, [&] {
-                      QCOMPARE(board.getCaptionTitle(1), QStringLiteral("Effects"));
-                      QCOMPARE(f.panel(1)->getCaption(1)->title, QStringLiteral("Effects"));
-                      QCOMPARE(f.panel(0)->getCaption(1)->text, QStringLiteral("boom"));
-                    });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Rename Caption"), [&] { board.renameCaption(1, QStringLiteral("Effects")); },
+      [&] {
+        QCOMPARE(board.getCaptionTitle(1), QStringLiteral("Effects"));
+        QCOMPARE(f.panel(1)->getCaption(1)->title, QStringLiteral("Effects"));
+        QCOMPARE(f.panel(0)->getCaption(1)->text, QStringLiteral("boom"));
+      });
   f.stack.undo();
   QCOMPARE(f.panel(0)->getCaption(1)->title, QStringLiteral("Special FX"));
 }
@@ -97,23 +101,28 @@ void TestCaptionCommands::captionStyle()
   QTextCharFormat bold;
   bold.setFontWeight(QFont::Bold);
 
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Set Captions Style"),
-                    [&] { applyCaptionStyle(bold, QTextBlockFormat(), {0, 2}, false); }, [&] {
-                      // The storyboard needs saving, with or without a stack that says so.
-                      QVERIFY(handle->isModified());
-                      QVERIFY(isBold(f.panel(0)->getCaption(0)->text));
-                      QVERIFY(!isBold(f.panel(1)->getCaption(0)->text));
-                      QVERIFY(isBold(f.panel(2)->getCaption(0)->text));
-                    });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Set Captions Style"),
+      [&] {
+        applyCaptionStyle(bold, QTextBlockFormat(), {0, 2}, false);
+      },
+      [&] {
+        // The storyboard needs saving, with or without a stack that says so.
+        QVERIFY(handle->isModified());
+        QVERIFY(isBold(f.panel(0)->getCaption(0)->text));
+        QVERIFY(!isBold(f.panel(1)->getCaption(0)->text));
+        QVERIFY(isBold(f.panel(2)->getCaption(0)->text));
+      });
 
   // An empty set styles every panel, empty captions too.
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Set Captions Style"),
-                    [&] { applyCaptionStyle(bold, QTextBlockFormat(), {}, false); }, [&] {
-                      for (int i = 0; i < 3; ++i)
-                        for (int j = 0; j < 3; ++j)
-                          QVERIFY2(isBold(f.panel(i)->getCaption(j)->text),
-                                   qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
-                    });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Set Captions Style"),
+      [&] { applyCaptionStyle(bold, QTextBlockFormat(), {}, false); },
+      [&] {
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j)
+            QVERIFY2(isBold(f.panel(i)->getCaption(j)->text), qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+      });
 }
 
 QTEST_MAIN(TestCaptionCommands)

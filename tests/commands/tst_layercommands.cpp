@@ -86,19 +86,20 @@ void TestLayerCommands::cleanup()
 void TestLayerCommands::addBlankLayer()
 {
   Layer *added = nullptr;
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Add Layer"),
-                    [&] { addLayer(m_panel, QStringLiteral("Layer"), QImage()); }, [&] {
-                      QCOMPARE(names(), QStringLiteral("BG,a,b,c,Layer"));
-                      QCOMPARE(sketch()->getCurrentLayerIndex(), 4);
-                      if (!added)
-                        added = sketch()->getLayer(4);
-                      QCOMPARE(sketch()->getLayer(4), added);
-                      QVERIFY(!added->isBackground);
-                      QCOMPARE(int(added->imageState), int(ImageModified));
-                      const QImage pixels = added->getImage();
-                      QCOMPARE(pixels.size(), QSize(80, 60));
-                      QCOMPARE(pixels.pixelColor(40, 30).alpha(), 0);
-                    });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Add Layer"), [&] { addLayer(m_panel, QStringLiteral("Layer"), QImage()); },
+      [&] {
+        QCOMPARE(names(), QStringLiteral("BG,a,b,c,Layer"));
+        QCOMPARE(sketch()->getCurrentLayerIndex(), 4);
+        if (!added)
+          added = sketch()->getLayer(4);
+        QCOMPARE(sketch()->getLayer(4), added);
+        QVERIFY(!added->isBackground);
+        QCOMPARE(int(added->imageState), int(ImageModified));
+        const QImage pixels = added->getImage();
+        QCOMPARE(pixels.size(), QSize(80, 60));
+        QCOMPARE(pixels.pixelColor(40, 30).alpha(), 0);
+      });
   m_stack.undo();
   QCOMPARE(names(), QStringLiteral("BG,a,b,c"));
   QCOMPARE(sketch()->getCurrentLayerIndex(), 2);
@@ -109,28 +110,32 @@ void TestLayerCommands::addLayerFromPicture()
   QImage picture(80, 60, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::transparent);
   QPainter(&picture).fillRect(QRect(10, 20, 30, 15), Qt::red);
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Add Layer"),
-                    [&] { addLayer(m_panel, QStringLiteral("Imported"), picture); }, [&] {
-                      Layer *added = sketch()->getLayer(4);
-                      QCOMPARE(added->getName(), QStringLiteral("Imported"));
-                      // Kept at what it shows, and drawn where the picture had it.
-                      QCOMPARE(added->bbox, QRect(10, 20, 30, 15));
-                      const QImage shown = sketch()->render(false, false, Qt::white, 1.0, false);
-                      QCOMPARE(shown.pixelColor(25, 27), QColor(Qt::red));
-                      QCOMPARE(shown.pixelColor(5, 5), QColor(Qt::white));
-                    });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Add Layer"),
+      [&] { addLayer(m_panel, QStringLiteral("Imported"), picture); },
+      [&] {
+        Layer *added = sketch()->getLayer(4);
+        QCOMPARE(added->getName(), QStringLiteral("Imported"));
+        // Kept at what it shows, and drawn where the picture had it.
+        QCOMPARE(added->bbox, QRect(10, 20, 30, 15));
+        const QImage shown = sketch()->render(false, false, Qt::white, 1.0, false);
+        QCOMPARE(shown.pixelColor(25, 27), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(5, 5), QColor(Qt::white));
+      });
 }
 
 void TestLayerCommands::moveLayerAndUndo()
 {
   Layer *c = sketch()->getLayer(3);
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Move Layer"), [&] { moveLayer(m_panel, 3, 1); }, [&] {
-    QCOMPARE(names(), QStringLiteral("BG,c,a,b"));
-    QCOMPARE(sketch()->getCurrentLayerIndex(), 1);
-    // The pictures are named after their indices, so every one is written again.
-    for (int i = 0; i < sketch()->getLayerCount(); ++i)
-      QCOMPARE(int(sketch()->getLayer(i)->imageState), int(ImageModified));
-  });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Move Layer"), [&] { moveLayer(m_panel, 3, 1); },
+      [&] {
+        QCOMPARE(names(), QStringLiteral("BG,c,a,b"));
+        QCOMPARE(sketch()->getCurrentLayerIndex(), 1);
+        // The pictures are named after their indices, so every one is written again.
+        for (int i = 0; i < sketch()->getLayerCount(); ++i)
+          QCOMPARE(int(sketch()->getLayer(i)->imageState), int(ImageModified));
+      });
   m_stack.undo();
   QCOMPARE(names(), QStringLiteral("BG,a,b,c"));
   QCOMPARE(sketch()->getLayer(3), c);
@@ -158,9 +163,9 @@ void TestLayerCommands::backgroundNeverMoves()
 
 void TestLayerCommands::renameLayerAndUndo()
 {
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Rename Layer"),
-                    [&] { renameLayer(m_panel, 1, QStringLiteral("ink")); },
-                    [&] { QCOMPARE(names(), QStringLiteral("BG,ink,b,c")); });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Rename Layer"), [&] { renameLayer(m_panel, 1, QStringLiteral("ink")); },
+      [&] { QCOMPARE(names(), QStringLiteral("BG,ink,b,c")); });
   m_stack.undo();
   QCOMPARE(names(), QStringLiteral("BG,a,b,c"));
   VERIFY_NO_CHANGE(m_stack, storyBoard(), [&] {
@@ -174,10 +179,12 @@ void TestLayerCommands::deleteLayerAndUndo()
 {
   sketch()->setCurrentLayerIndex(1);
   Layer *b = sketch()->getLayer(2);
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Delete Layer"), [&] { deleteLayer(m_panel, 2); }, [&] {
-    QCOMPARE(names(), QStringLiteral("BG,a,c"));
-    QCOMPARE(sketch()->getCurrentLayerIndex(), 1);
-  });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Delete Layer"), [&] { deleteLayer(m_panel, 2); },
+      [&] {
+        QCOMPARE(names(), QStringLiteral("BG,a,c"));
+        QCOMPARE(sketch()->getCurrentLayerIndex(), 1);
+      });
   m_stack.undo();
   QCOMPARE(sketch()->getLayer(2), b);
   QCOMPARE(sketch()->getCurrentLayerIndex(), 1);
@@ -254,7 +261,11 @@ void TestLayerCommands::mergeLayers()
   sketch()->getLayer(4)->setPlacement(Placement(5, 0, 0, 0, 1, 1, 0), StartMatrix);
   Layer *target = sketch()->getLayer(1);
   VERIFY_ROUND_TRIP(
-      m_stack, storyBoard(), QStringLiteral("Merge Layers"), [&] { ::mergeLayers(m_panel, {1, 2, 4}); }, [&] {
+      m_stack, storyBoard(), QStringLiteral("Merge Layers"),
+      [&] {
+        ::mergeLayers(m_panel, {1, 2, 4});
+      },
+      [&] {
         QCOMPARE(names(), QStringLiteral("BG,a,c"));
         QCOMPARE(sketch()->getLayer(1), target);
         QCOMPARE(target->EaseIn, 0);
@@ -277,13 +288,17 @@ void TestLayerCommands::mergeAnimatedLayerAtItsShownPlacement()
   a->setRaster(image);
   a->setPlacement(Placement(30, 20, 0, 0, 1, 1, 0), EndMatrix);
   a->currentMatrixPos = EndMatrix;
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Merge Layers"), [&] { ::mergeLayers(m_panel, {1, 2}); },
-                    [&] {
-                      QVERIFY(!a->isAnimated());
-                      const QImage shown = sketch()->render(false, false, Qt::white, 1.0, false);
-                      QCOMPARE(shown.pixelColor(31, 21), QColor(Qt::red));
-                      QCOMPARE(shown.pixelColor(1, 1), QColor(Qt::white));
-                    });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Merge Layers"),
+      [&] {
+        ::mergeLayers(m_panel, {1, 2});
+      },
+      [&] {
+        QVERIFY(!a->isAnimated());
+        const QImage shown = sketch()->render(false, false, Qt::white, 1.0, false);
+        QCOMPARE(shown.pixelColor(31, 21), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(1, 1), QColor(Qt::white));
+      });
 }
 
 void TestLayerCommands::resetLayerRotationOfShownPlacement()
@@ -292,12 +307,13 @@ void TestLayerCommands::resetLayerRotationOfShownPlacement()
   layer->setPlacement(Placement(1, 2, 3, 4, 1, 1, 0.3), StartMatrix);
   layer->setPlacement(Placement(5, 6, 3, 4, 2, 2, 0.7), EndMatrix);
   layer->currentMatrixPos = EndMatrix;
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Reset Rotation"), [&] { resetLayerRotation(m_panel); },
-                    [&] {
-                      QCOMPARE(layer->getPlacement(EndMatrix).angle, 0.0);
-                      QCOMPARE(layer->getPlacement(EndMatrix).scaleX, 2.0);
-                      QCOMPARE(layer->getPlacement(StartMatrix).angle, 0.3);
-                    });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Reset Rotation"), [&] { resetLayerRotation(m_panel); },
+      [&] {
+        QCOMPARE(layer->getPlacement(EndMatrix).angle, 0.0);
+        QCOMPARE(layer->getPlacement(EndMatrix).scaleX, 2.0);
+        QCOMPARE(layer->getPlacement(StartMatrix).angle, 0.3);
+      });
 }
 
 void TestLayerCommands::resetAndReverseLayerAnimation()
@@ -313,17 +329,19 @@ void TestLayerCommands::resetAndReverseLayerAnimation()
   layer->EndOffset = 3;
   layer->EaseIn = 4;
   layer->EaseOut = 5;
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Reverse Animation"), [&] { flipLayerAnimation(m_panel); },
-                    [&] {
-                      QCOMPARE(layer->getPlacement(StartMatrix), end);
-                      QCOMPARE(layer->getPlacement(EndMatrix), start);
-                      QCOMPARE(layer->EaseIn, 4);
-                    });
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Reset Animation"), [&] { resetLayerAnimation(m_panel); },
-                    [&] {
-                      QVERIFY(!layer->isAnimated());
-                      QCOMPARE(layer->StartOffset + layer->EndOffset + layer->EaseIn + layer->EaseOut, 0);
-                    });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Reverse Animation"), [&] { flipLayerAnimation(m_panel); },
+      [&] {
+        QCOMPARE(layer->getPlacement(StartMatrix), end);
+        QCOMPARE(layer->getPlacement(EndMatrix), start);
+        QCOMPARE(layer->EaseIn, 4);
+      });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Reset Animation"), [&] { resetLayerAnimation(m_panel); },
+      [&] {
+        QVERIFY(!layer->isAnimated());
+        QCOMPARE(layer->StartOffset + layer->EndOffset + layer->EaseIn + layer->EaseOut, 0);
+      });
   m_stack.undo();
   QCOMPARE(layer->StartOffset, 2);
   QCOMPARE(layer->EndOffset, 3);
@@ -350,15 +368,16 @@ void TestLayerCommands::resetCanvasRotationKeepsZoom()
   sketch()->viewMatrix = view;
   const QPoint centre((80 - 1) / 2, (60 - 1) / 2);
   const QPoint shown = view.map(centre);
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Reset Canvas Rotation"),
-                    [&] { resetCanvasRotation(m_panel); }, [&] {
-                      const QTransform now = sketch()->viewMatrix;
-                      QVERIFY(qAbs(now.m12()) < 1e-9 && qAbs(now.m21()) < 1e-9);
-                      QVERIFY(qAbs(now.m11() - zoom) < 1e-9 && qAbs(now.m22() - zoom) < 1e-9);
-                      QVERIFY(QLineF(now.map(QPointF(centre)), QPointF(shown)).length() < 1.0);
-                      if (degrees == 0.0)
-                        QVERIFY(ModelCheck::nearMatrix(now, view));
-                    });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Reset Canvas Rotation"), [&] { resetCanvasRotation(m_panel); },
+      [&] {
+        const QTransform now = sketch()->viewMatrix;
+        QVERIFY(qAbs(now.m12()) < 1e-9 && qAbs(now.m21()) < 1e-9);
+        QVERIFY(qAbs(now.m11() - zoom) < 1e-9 && qAbs(now.m22() - zoom) < 1e-9);
+        QVERIFY(QLineF(now.map(QPointF(centre)), QPointF(shown)).length() < 1.0);
+        if (degrees == 0.0)
+          QVERIFY(ModelCheck::nearMatrix(now, view));
+      });
 }
 
 QTEST_MAIN(TestLayerCommands)

@@ -150,9 +150,12 @@ void TestLayoutItemSelection::stepTextsFollowTheFrameKind_data()
   QTest::addColumn<int>("index");
   QTest::addColumn<QString>("pasteText");
   QTest::addColumn<QString>("deleteText");
-  QTest::newRow("sketch frame") << 0 << "Paste Sketch Frame" << "Delete Sketch Frame";
-  QTest::newRow("caption frame") << 4 << "Paste Note Frame" << "Delete Note Frame";
-  QTest::newRow("page text") << 2 << "" << "";
+  QTest::newRow("sketch frame") << 0 << "Paste Sketch Frame"
+                                << "Delete Sketch Frame";
+  QTest::newRow("caption frame") << 4 << "Paste Note Frame"
+                                 << "Delete Note Frame";
+  QTest::newRow("page text") << 2 << ""
+                             << "";
 }
 
 void TestLayoutItemSelection::stepTextsFollowTheFrameKind()

@@ -165,12 +165,14 @@ void TestPanelCommands::sceneBetweenDissolvedPanelsDropsDissolve()
   // Long enough for the dissolve's and the fade's three frames each.
   to->setDuration(8);
 
-  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { addScene(index); }, [&] {
-    QCOMPARE(m_stack.count(), 1);
-    QCOMPARE(from->getEndTransition(), dissolveKept ? dissolve : nullptr);
-    QCOMPARE(to->getStartTransition(), dissolveKept ? dissolve : nullptr);
-    QCOMPARE(to->getEndTransition(), fade);
-  });
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { addScene(index); },
+      [&] {
+        QCOMPARE(m_stack.count(), 1);
+        QCOMPARE(from->getEndTransition(), dissolveKept ? dissolve : nullptr);
+        QCOMPARE(to->getStartTransition(), dissolveKept ? dissolve : nullptr);
+        QCOMPARE(to->getEndTransition(), fade);
+      });
   m_stack.undo();
   QCOMPARE(from->getEndTransition(), dissolve);
   QCOMPARE(to->getStartTransition(), dissolve);
@@ -185,8 +187,9 @@ void TestPanelCommands::addSceneUndoGivesBackSelection()
   selection->select(1, true);
   TApp::instance()->getPanelHandle()->setPanel(storyBoard()->getPanel(3));
 
-  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { addScene(0); },
-                    [&] { QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({0})); });
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { addScene(0); },
+      [&] { QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({0})); });
   m_stack.undo();
   QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({1, 3}));
   QVERIFY(selection->isCurrent());
@@ -215,11 +218,13 @@ void TestPanelCommands::deleteSceneAndUndo()
 {
   installStoryBoard({1, 2, 3});
   Halvern::Scene *middle = storyBoard()->getScene(1);
-  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Delete Scene"), [&] { deleteScene(1); }, [&] {
-    QCOMPARE(shape(), QStringLiteral("1,3"));
-    QCOMPARE(storyBoard()->getScene(1)->getNumber(), 2);
-    QCOMPARE(storyBoard()->getPanelCount(), 4);
-  });
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Delete Scene"), [&] { deleteScene(1); },
+      [&] {
+        QCOMPARE(shape(), QStringLiteral("1,3"));
+        QCOMPARE(storyBoard()->getScene(1)->getNumber(), 2);
+        QCOMPARE(storyBoard()->getPanelCount(), 4);
+      });
   m_stack.undo();
   QCOMPARE(storyBoard()->getScene(1), middle);
   QCOMPARE(shape(), QStringLiteral("1,2,3"));
@@ -239,12 +244,13 @@ void TestPanelCommands::emptyScenesAreDeletedAndCreatedSilently()
   Halvern::Panel *current = storyBoard()->getPanel(2);
   TApp::instance()->getPanelHandle()->setPanel(current);
   // An empty scene changes neither the selection nor the current panel.
-  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { QVERIFY(createEmptyScene(1)); },
-                    [&] {
-                      QCOMPARE(shape(), QStringLiteral("1,0,2"));
-                      QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({2}));
-                      QCOMPARE(currentPanel(), current);
-                    });
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { QVERIFY(createEmptyScene(1)); },
+      [&] {
+        QCOMPARE(shape(), QStringLiteral("1,0,2"));
+        QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({2}));
+        QCOMPARE(currentPanel(), current);
+      });
 }
 
 void TestPanelCommands::insertSceneKeepsItsPanels()
@@ -253,10 +259,12 @@ void TestPanelCommands::insertSceneKeepsItsPanels()
   auto *scene = new Halvern::Scene(true);
   scene->addNewPanel();
   scene->addNewPanel();
-  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Insert Scene"), [&] { insertScene(scene, 0); }, [&] {
-    QCOMPARE(shape(), QStringLiteral("2,1"));
-    QCOMPARE(currentPanel(), scene->getPanel(0));
-  });
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Insert Scene"), [&] { insertScene(scene, 0); },
+      [&] {
+        QCOMPARE(shape(), QStringLiteral("2,1"));
+        QCOMPARE(currentPanel(), scene->getPanel(0));
+      });
   m_stack.undo();
   QCOMPARE(shape(), QStringLiteral("1"));
 }

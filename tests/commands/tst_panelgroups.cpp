@@ -49,8 +49,10 @@ void TestPanelGroups::splitAtCaptionCursor_data()
   QTest::addColumn<int>("position");
   QTest::addColumn<QString>("first");
   QTest::addColumn<QString>("second");
-  QTest::newRow("at 6 of 11") << 6 << "Hello " << "world";
-  QTest::newRow("at 0") << 0 << "" << "Hello world";
+  QTest::newRow("at 6 of 11") << 6 << "Hello "
+                              << "world";
+  QTest::newRow("at 0") << 0 << ""
+                        << "Hello world";
 }
 
 void TestPanelGroups::splitAtCaptionCursor()
@@ -65,18 +67,20 @@ void TestPanelGroups::splitAtCaptionCursor()
   panel->setCaptionText(0, QStringLiteral("whole"));
   panel->setNote2(QStringLiteral("note"));
   Halvern::Panel *created = nullptr;
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Split Panel"), [&] { splitPanel(panel, 1, position); }, [&] {
-    created = f.panel(1);
-    QCOMPARE(created->getScene(), panel->getScene());
-    QCOMPARE(panel->getDuration(), 8);
-    QCOMPARE(created->getDuration(), 5);
-    QCOMPARE(plain(panel->getCaption(1)->text), first);
-    QCOMPARE(plain(created->getCaption(1)->text), second);
-    QCOMPARE(plain(created->getCaption(0)->text), QStringLiteral("whole"));
-    QCOMPARE(created->getNote2(), QStringLiteral("note"));
-    QVERIFY(created->getSketch() != panel->getSketch());
-    QCOMPARE(created->getSketch()->getLayerCount(), panel->getSketch()->getLayerCount());
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Split Panel"), [&] { splitPanel(panel, 1, position); },
+      [&] {
+        created = f.panel(1);
+        QCOMPARE(created->getScene(), panel->getScene());
+        QCOMPARE(panel->getDuration(), 8);
+        QCOMPARE(created->getDuration(), 5);
+        QCOMPARE(plain(panel->getCaption(1)->text), first);
+        QCOMPARE(plain(created->getCaption(1)->text), second);
+        QCOMPARE(plain(created->getCaption(0)->text), QStringLiteral("whole"));
+        QCOMPARE(created->getNote2(), QStringLiteral("note"));
+        QVERIFY(created->getSketch() != panel->getSketch());
+        QCOMPARE(created->getSketch()->getLayerCount(), panel->getSketch()->getLayerCount());
+      });
   f.stack.undo();
   QCOMPARE(board.getPanelCount(), 2);
   QCOMPARE(plain(panel->getCaption(1)->text), QStringLiteral("Hello world"));
@@ -91,14 +95,18 @@ void TestPanelGroups::mergeJoinsCaptionsAndDurations()
     for (int j = 0; j < board.getCaptionTitleCount(); ++j)
       f.panel(i)->setCaptionText(j, names[i] + QString::number(j));
   Halvern::Panel *target = f.panel(0);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Merge Panels"), [&] { mergePanels(target, {0, 1, 2}); }, [&] {
-    QCOMPARE(board.getPanelCount(), 2);
-    QCOMPARE(f.panel(0), target);
-    QCOMPARE(target->getDuration(), 25);
-    for (int j = 0; j < board.getCaptionTitleCount(); ++j)
-      QCOMPARE(plain(target->getCaption(j)->text),
-               QStringLiteral("a%1\nb%1\nc%1\n").arg(j));
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Merge Panels"),
+      [&] {
+        mergePanels(target, {0, 1, 2});
+      },
+      [&] {
+        QCOMPARE(board.getPanelCount(), 2);
+        QCOMPARE(f.panel(0), target);
+        QCOMPARE(target->getDuration(), 25);
+        for (int j = 0; j < board.getCaptionTitleCount(); ++j)
+          QCOMPARE(plain(target->getCaption(j)->text), QStringLiteral("a%1\nb%1\nc%1\n").arg(j));
+      });
 }
 
 void TestPanelGroups::mergeDeletesSceneLeftEmpty()
@@ -106,10 +114,15 @@ void TestPanelGroups::mergeDeletesSceneLeftEmpty()
   CommandFixture f;
   StoryBoard &board = f.install({{4, 4}, {6}, {2}});
   f.tagPanels();
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Merge Panels"), [&] { mergePanels(f.panel(1), {1, 2}); }, [&] {
-    QCOMPARE(f.shape(), QStringLiteral("0 1|3"));
-    QCOMPARE(f.panel(1)->getDuration(), 10);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Merge Panels"),
+      [&] {
+        mergePanels(f.panel(1), {1, 2});
+      },
+      [&] {
+        QCOMPARE(f.shape(), QStringLiteral("0 1|3"));
+        QCOMPARE(f.panel(1)->getDuration(), 10);
+      });
 }
 
 void TestPanelGroups::mergeIntoTargetOutsideTheSet()
@@ -120,10 +133,15 @@ void TestPanelGroups::mergeIntoTargetOutsideTheSet()
     f.panel(i)->setCaptionText(0, QStringLiteral("own %1").arg(i));
   Halvern::Panel *target = f.panel(0);
   // The round trip compares every caption of every panel, the target's own text among them.
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Merge Panels"), [&] { mergePanels(target, {1, 2}); }, [&] {
-    QCOMPARE(board.getPanelCount(), 1);
-    QCOMPARE(target->getDuration(), 8);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Merge Panels"),
+      [&] {
+        mergePanels(target, {1, 2});
+      },
+      [&] {
+        QCOMPARE(board.getPanelCount(), 1);
+        QCOMPARE(target->getDuration(), 8);
+      });
   f.stack.undo();
   QCOMPARE(plain(target->getCaption(0)->text), QStringLiteral("own 0"));
 }
@@ -144,8 +162,12 @@ void TestPanelGroups::splitScene()
   CommandFixture f;
   StoryBoard &board = f.install({{1, 2, 3, 4, 5}});
   f.tagPanels();
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Split Scene"), [&] { ::splitScene({0, at}); },
-                    [&] { QCOMPARE(f.shape(), shapeAfter); });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Split Scene"),
+      [&] {
+        ::splitScene({0, at});
+      },
+      [&] { QCOMPARE(f.shape(), shapeAfter); });
 }
 
 void TestPanelGroups::joinPanels_data()
@@ -170,9 +192,9 @@ void TestPanelGroups::joinPanels()
     durations << QList<int>(count, 4);
   StoryBoard &board = f.install(durations);
   f.tagPanels();
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Join Panels"),
-                    [&] { ::joinPanels(PanelIndexSet(selected.begin(), selected.end())); },
-                    [&] { QCOMPARE(f.shape(), shapeAfter); });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Join Panels"),
+      [&] { ::joinPanels(PanelIndexSet(selected.begin(), selected.end())); }, [&] { QCOMPARE(f.shape(), shapeAfter); });
 }
 
 void TestPanelGroups::separatePanels_data()
@@ -219,9 +241,10 @@ void TestPanelGroups::deleteSelectedPanels()
   StoryBoard &board = f.install({{4, 4, 4, 4}, {4}, {4}});
   f.tagPanels();
   int result = -2;
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Delete Panel"),
-                    [&] { result = ::deleteSelectedPanels(PanelIndexSet(selected.begin(), selected.end())); },
-                    [&] { QCOMPARE(f.shape(), shapeAfter); });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Delete Panel"),
+      [&] { result = ::deleteSelectedPanels(PanelIndexSet(selected.begin(), selected.end())); },
+      [&] { QCOMPARE(f.shape(), shapeAfter); });
   QCOMPARE(result, lowest);
 }
 
@@ -245,9 +268,10 @@ void TestPanelGroups::moveSelectedIntoScene()
   StoryBoard &board = f.install({QList<int>(5, 4), {4}, {4, 4}});
   f.tagPanels();
   Halvern::Scene *target = board.getScene(scene);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Move Panel"),
-                    [&] { moveSelectedPanels(PanelIndexSet(selected.begin(), selected.end()), target, index); },
-                    [&] { QCOMPARE(f.shape(), shapeAfter); });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Move Panel"),
+      [&] { moveSelectedPanels(PanelIndexSet(selected.begin(), selected.end()), target, index); },
+      [&] { QCOMPARE(f.shape(), shapeAfter); });
 }
 
 void TestPanelGroups::moveSelectedToDropPoint_data()

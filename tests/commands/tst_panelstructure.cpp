@@ -39,8 +39,8 @@ void TestPanelStructure::durationFitsTimings_data()
   QTest::addColumn<int>("fadeIn");
   QTest::addColumn<int>("dissolveOut");
   QTest::addColumn<bool>("cameraCleared");
-  QTest::addColumn<int>("fadeInAfter");    // -1 deleted
-  QTest::addColumn<int>("dissolveAfter");  // -1 deleted
+  QTest::addColumn<int>("fadeInAfter");   // -1 deleted
+  QTest::addColumn<int>("dissolveAfter"); // -1 deleted
   QTest::newRow("10 to 7, camera 4+4 cleared") << 7 << 4 << 0 << 0 << true << 0 << 0;
   QTest::newRow("10 to 8, camera 4+4 kept") << 8 << 4 << 0 << 0 << false << 0 << 0;
   QTest::newRow("fade 5 and dissolve 4, to 6: fade shrinks") << 6 << 0 << 5 << 4 << false << 2 << 4;
@@ -82,23 +82,25 @@ void TestPanelStructure::durationFitsTimings()
   if (dissolveOut) {
     dissolve = CommandFixture::dissolve(panel, f.panel(1), dissolveOut, 2);
   }
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Set Panel Time"), [&] { setPanelDuration(panel, frames); }, [&] {
-    QCOMPARE(panel->getDuration(), std::max(frames, 1));
-    QCOMPARE(camera->StartOffset == 0 && camera->EndOffset == 0 && camera->EaseIn == 0 && camera->EaseOut == 0,
-             cameraCleared || cameraOffsets == 0);
-    QCOMPARE(layer->StartOffset == 0, std::max(frames, 1) < 6);
-    if (fade) {
-      QCOMPARE(panel->getStartTransition() == fade, fadeInAfter >= 0);
-      if (fadeInAfter >= 0)
-        QCOMPARE(fade->getDuration(), fadeInAfter);
-    }
-    if (dissolve) {
-      QCOMPARE(panel->getEndTransition() == dissolve, dissolveAfter >= 0);
-      QCOMPARE(f.panel(1)->getStartTransition() == dissolve, dissolveAfter >= 0);
-      if (dissolveAfter >= 0)
-        QCOMPARE(dissolve->getStartDuration(), dissolveAfter);
-    }
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Set Panel Time"), [&] { setPanelDuration(panel, frames); },
+      [&] {
+        QCOMPARE(panel->getDuration(), std::max(frames, 1));
+        QCOMPARE(camera->StartOffset == 0 && camera->EndOffset == 0 && camera->EaseIn == 0 && camera->EaseOut == 0,
+                 cameraCleared || cameraOffsets == 0);
+        QCOMPARE(layer->StartOffset == 0, std::max(frames, 1) < 6);
+        if (fade) {
+          QCOMPARE(panel->getStartTransition() == fade, fadeInAfter >= 0);
+          if (fadeInAfter >= 0)
+            QCOMPARE(fade->getDuration(), fadeInAfter);
+        }
+        if (dissolve) {
+          QCOMPARE(panel->getEndTransition() == dissolve, dissolveAfter >= 0);
+          QCOMPARE(f.panel(1)->getStartTransition() == dissolve, dissolveAfter >= 0);
+          if (dissolveAfter >= 0)
+            QCOMPARE(dissolve->getStartDuration(), dissolveAfter);
+        }
+      });
   f.stack.undo();
   QCOMPARE(panel->getDuration(), 10);
   QCOMPARE(camera->StartOffset, cameraOffsets);
@@ -119,10 +121,12 @@ void TestPanelStructure::zeroDurationGivesOneFrame()
 {
   CommandFixture f;
   StoryBoard &board = f.install({{12, 4}});
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Set Panel Time"), [&] { setPanelDuration(f.panel(0), 0); }, [&] {
-    QCOMPARE(f.panel(0)->getDuration(), 1);
-    QCOMPARE(board.getFrameCount(), 5);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Set Panel Time"), [&] { setPanelDuration(f.panel(0), 0); },
+      [&] {
+        QCOMPARE(f.panel(0)->getDuration(), 1);
+        QCOMPARE(board.getFrameCount(), 5);
+      });
 }
 
 void TestPanelStructure::createPanelAfterAnother()
@@ -132,7 +136,11 @@ void TestPanelStructure::createPanelAfterAnother()
   f.tagPanels();
   Halvern::Panel *created = nullptr;
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Create Panel"), [&] { created = createPanel({0, 1}); }, [&] {
+      f.stack, board, QStringLiteral("Create Panel"),
+      [&] {
+        created = createPanel({0, 1});
+      },
+      [&] {
         QCOMPARE(f.panel(1), created);
         QCOMPARE(created->getDuration(), 5);
         QVERIFY(created->getSketch());
@@ -151,13 +159,18 @@ void TestPanelStructure::insertPanelCutsEndLink()
   QVERIFY(first->getCamera()->endCameraLinked);
   QVERIFY(second->getCamera()->startCameraLinked);
   auto *panel = new Halvern::Panel(nullptr, true);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Add Panel"), [&] { insertPanel({0, 1}, panel); }, [&] {
-    QCOMPARE(f.panel(1), panel);
-    QVERIFY(!first->getCamera()->endCameraLinked);
-    QVERIFY(!second->getCamera()->startCameraLinked);
-    QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), panel);
-    QCOMPARE(TApp::instance()->getPanelSelection()->getIndices(), IndexSelection::IndexSet({1}));
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Add Panel"),
+      [&] {
+        insertPanel({0, 1}, panel);
+      },
+      [&] {
+        QCOMPARE(f.panel(1), panel);
+        QVERIFY(!first->getCamera()->endCameraLinked);
+        QVERIFY(!second->getCamera()->startCameraLinked);
+        QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), panel);
+        QCOMPARE(TApp::instance()->getPanelSelection()->getIndices(), IndexSelection::IndexSet({1}));
+      });
   f.stack.undo();
   QVERIFY(first->getCamera()->endCameraLinked);
 }
@@ -175,7 +188,7 @@ void TestPanelStructure::insertPanelUndoWithEmptySelection()
 
 void TestPanelStructure::movePanel_data()
 {
-  QTest::addColumn<QList<int>>("location");  // from scene, from panel, to scene, to panel
+  QTest::addColumn<QList<int>>("location"); // from scene, from panel, to scene, to panel
   QTest::addColumn<QString>("shapeAfter");
   QTest::newRow("1 to 3 in one scene") << QList<int>{0, 1, 0, 3} << "0 2 1 3|4";
   QTest::newRow("3 to 0 in one scene") << QList<int>{0, 3, 0, 0} << "3 0 1 2|4";
@@ -191,9 +204,12 @@ void TestPanelStructure::movePanel()
   CommandFixture f;
   StoryBoard &board = f.install({{2, 3, 4, 5}, {6}});
   f.tagPanels();
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Move Panel"),
-                    [&] { ::movePanel({location[0], location[1]}, {location[2], location[3]}, true); },
-                    [&] { QCOMPARE(f.shape(), shapeAfter); });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Move Panel"),
+      [&] {
+        ::movePanel({location[0], location[1]}, {location[2], location[3]}, true);
+      },
+      [&] { QCOMPARE(f.shape(), shapeAfter); });
 }
 
 void TestPanelStructure::moveDropsDissolveOfFormerNeighbours()
@@ -203,11 +219,16 @@ void TestPanelStructure::moveDropsDissolveOfFormerNeighbours()
   Halvern::Panel *three = f.panel(3);
   Halvern::Panel *four = f.panel(4);
   DissolveTransition *dissolve = CommandFixture::dissolve(three, four, 2, 2);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Move Panel"), [&] { ::movePanel({0, 4}, {0, 0}, true); }, [&] {
-    QCOMPARE(f.panel(0), four);
-    QCOMPARE(three->getEndTransition(), nullptr);
-    QCOMPARE(four->getStartTransition(), nullptr);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Move Panel"),
+      [&] {
+        ::movePanel({0, 4}, {0, 0}, true);
+      },
+      [&] {
+        QCOMPARE(f.panel(0), four);
+        QCOMPARE(three->getEndTransition(), nullptr);
+        QCOMPARE(four->getStartTransition(), nullptr);
+      });
   f.stack.undo();
   QCOMPARE(three->getEndTransition(), dissolve);
   QCOMPARE(four->getStartTransition(), dissolve);
@@ -222,11 +243,16 @@ void TestPanelStructure::deletePanelDropsSharedDissolves()
   Halvern::Panel *first = f.panel(0);
   Halvern::Panel *last = f.panel(2);
   Halvern::Panel *middle = f.panel(1);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Delete Panel"), [&] { deletePanel({0, 1}); }, [&] {
-    QCOMPARE(board.getPanelCount(), 2);
-    QCOMPARE(first->getEndTransition(), nullptr);
-    QCOMPARE(last->getStartTransition(), nullptr);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Delete Panel"),
+      [&] {
+        deletePanel({0, 1});
+      },
+      [&] {
+        QCOMPARE(board.getPanelCount(), 2);
+        QCOMPARE(first->getEndTransition(), nullptr);
+        QCOMPARE(last->getStartTransition(), nullptr);
+      });
   f.stack.undo();
   QCOMPARE(f.panel(1), middle);
   QCOMPARE(first->getEndTransition(), middle->getStartTransition());
@@ -242,10 +268,15 @@ void TestPanelStructure::deletePanelCutsCameraLinks()
   linkCamera(b, b->getCamera(), 0);
   linkCamera(b, b->getCamera(), 1);
   QVERIFY(a->getCamera()->endCameraLinked && c->getCamera()->startCameraLinked);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Delete Panel"), [&] { deletePanel({0, 1}); }, [&] {
-    QVERIFY(!a->getCamera()->endCameraLinked);
-    QVERIFY(!c->getCamera()->startCameraLinked);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Delete Panel"),
+      [&] {
+        deletePanel({0, 1});
+      },
+      [&] {
+        QVERIFY(!a->getCamera()->endCameraLinked);
+        QVERIFY(!c->getCamera()->startCameraLinked);
+      });
 }
 
 void TestPanelStructure::dissolveAcrossScenesIsValid()
@@ -254,8 +285,12 @@ void TestPanelStructure::dissolveAcrossScenesIsValid()
   StoryBoard &board = f.install({{4, 4}, {4}});
   DissolveTransition *dissolve = CommandFixture::dissolve(f.panel(1), f.panel(2), 2, 2);
   // An edit elsewhere keeps it.
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Create Panel"), [&] { createPanel({0, 0}); },
-                    [&] { QCOMPARE(f.panel(3)->getStartTransition(), dissolve); });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Create Panel"),
+      [&] {
+        createPanel({0, 0});
+      },
+      [&] { QCOMPARE(f.panel(3)->getStartTransition(), dissolve); });
 }
 
 QTEST_MAIN(TestPanelStructure)

@@ -352,8 +352,9 @@ void TestPixmapSelection::pasteWhileFloatingDoesNothing()
 void TestPixmapSelection::cutWithoutOutlinesIsOneEmptyStep()
 {
   const QImage before = pixelsOf(upper(0));
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Cut Selection"), [&] { m_selection.cutSelection(); },
-                    [&] { QCOMPARE(pixelsOf(upper(0)), before); });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Cut Selection"), [&] { m_selection.cutSelection(); },
+      [&] { QCOMPARE(pixelsOf(upper(0)), before); });
   QCOMPARE(m_stack.count(), 1);
 }
 

@@ -199,7 +199,8 @@ class TestSaveSequences : public QObject
           Layer *layer = panel->getSketch()->getLayer(j);
           QImage picture = layer->getImage().copy();
           QPainter painter(&picture);
-          painter.fillRect(bounded(100), bounded(70), 5 + bounded(30), 5 + bounded(30), QColor::fromHsv(bounded(360), 200, 200));
+          painter.fillRect(bounded(100), bounded(70), 5 + bounded(30), 5 + bounded(30),
+                           QColor::fromHsv(bounded(360), 200, 200));
           painter.end();
           layer->setRaster(picture);
           layer->imageState = ImageModified;
@@ -320,10 +321,7 @@ class TestSaveSequences : public QObject
   }
 
 private slots:
-  void initTestCase()
-  {
-    TApp::instance()->setUndoStack(&m_stack);
-  }
+  void initTestCase() { TApp::instance()->setUndoStack(&m_stack); }
 
   void cleanupTestCase()
   {

@@ -143,16 +143,17 @@ void TestSelections::layerPasteGoesAboveCurrentLayer()
   selection->setSketch(target);
   const QString before = layerNames(target);
   for (int round = 0; round < 2; ++round) {
-    VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Paste Layer"), [&] { selection->pasteSelection(); },
-                      [&] {
-                        QCOMPARE(layerNames(target), expected);
-                        // Fresh layers each time, drawn where the copied ones were, written by the next save.
-                        Layer *pasted = target->getLayer(currentLayer + 1);
-                        QVERIFY(pasted != source->getLayer(1));
-                        QCOMPARE(pasted->getImage().size(), QSize(1, 1));
-                        QCOMPARE(pasted->bbox, QRect(3, 4, 1, 1));
-                        QCOMPARE(int(pasted->imageState), int(ImageModified));
-                      });
+    VERIFY_ROUND_TRIP(
+        m_stack, *storyBoard(), QStringLiteral("Paste Layer"), [&] { selection->pasteSelection(); },
+        [&] {
+          QCOMPARE(layerNames(target), expected);
+          // Fresh layers each time, drawn where the copied ones were, written by the next save.
+          Layer *pasted = target->getLayer(currentLayer + 1);
+          QVERIFY(pasted != source->getLayer(1));
+          QCOMPARE(pasted->getImage().size(), QSize(1, 1));
+          QCOMPARE(pasted->bbox, QRect(3, 4, 1, 1));
+          QCOMPARE(int(pasted->imageState), int(ImageModified));
+        });
     m_stack.undo();
     QCOMPARE(layerNames(target), before);
   }
@@ -179,15 +180,17 @@ void TestSelections::pastedLayerIsNeverASecondBackground()
   Layer *background = target->getLayer(0);
   target->setCurrentLayerIndex(currentLayer);
   selection->setSketch(target);
-  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Paste Layer"), [&] { selection->pasteSelection(); }, [&] {
-    QCOMPARE(target->getLayerCount(), 5);
-    QCOMPARE(target->getLayer(0), background);
-    QCOMPARE(layerNames(target), QStringLiteral("BG*,BG,a,b,c"));
-    // The copied white background now covers the canvas as an ordinary layer.
-    Layer *pasted = target->getLayer(1);
-    QVERIFY(!pasted->isBackground);
-    QCOMPARE(pasted->getImage().pixelColor(20, 20), QColor(Qt::white));
-  });
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Paste Layer"), [&] { selection->pasteSelection(); },
+      [&] {
+        QCOMPARE(target->getLayerCount(), 5);
+        QCOMPARE(target->getLayer(0), background);
+        QCOMPARE(layerNames(target), QStringLiteral("BG*,BG,a,b,c"));
+        // The copied white background now covers the canvas as an ordinary layer.
+        Layer *pasted = target->getLayer(1);
+        QVERIFY(!pasted->isBackground);
+        QCOMPARE(pasted->getImage().pixelColor(20, 20), QColor(Qt::white));
+      });
 }
 
 void TestSelections::pasteOfAnotherKindDoesNothing()
@@ -221,8 +224,9 @@ void TestSelections::copyHistorySwitchesTheKindPasted()
   QVERIFY(StoryBoardClipboard::instance()->getDataAs<LayerGroupData>());
   Sketch *target = panel(1)->getSketch();
   layers->setSketch(target);
-  VERIFY_ROUND_TRIP(m_stack, *storyBoard(), QStringLiteral("Paste Layer"), [&] { layers->pasteSelection(); },
-                    [&] { QCOMPARE(layerNames(target), QStringLiteral("BG*,a,b,b,c")); });
+  VERIFY_ROUND_TRIP(
+      m_stack, *storyBoard(), QStringLiteral("Paste Layer"), [&] { layers->pasteSelection(); },
+      [&] { QCOMPARE(layerNames(target), QStringLiteral("BG*,a,b,b,c")); });
   m_stack.undo();
   // The paste dropped the copy of the panel from the history; undoing the first copy empties the clipboard.
   m_stack.undo();
@@ -239,8 +243,8 @@ void TestSelections::panelPasteAfterSelection_data()
   QTest::addColumn<QList<int>>("selectedAfter");
   QTest::newRow("after the scene of the last selected panel")
       << QList<int>{0, 2} << QList<int>{1, 2} << "p0 p1 | p2 | p0 | p2 | p3 p4" << QList<int>{3, 4};
-  QTest::newRow("within the first scene") << QList<int>{4} << QList<int>{0} << "p0 p1 | p4 | p2 | p3 p4"
-                                          << QList<int>{2};
+  QTest::newRow("within the first scene")
+      << QList<int>{4} << QList<int>{0} << "p0 p1 | p4 | p2 | p3 p4" << QList<int>{2};
   QTest::newRow("no selection: after the last scene")
       << QList<int>{3} << QList<int>{} << "p0 p1 | p2 | p3 p4 | p3" << QList<int>{5};
 }
@@ -299,9 +303,12 @@ void TestSelections::panelDeleteMakesTheNextPanelCurrent_data()
   QTest::addColumn<QList<int>>("deleted");
   QTest::addColumn<QString>("expected");
   QTest::addColumn<QString>("current");
-  QTest::newRow("middle panel") << QList<int>{2} << "p0 p1 | p3 p4" << "p3";
-  QTest::newRow("the last three") << QList<int>{2, 3, 4} << "p0 p1" << "p1";
-  QTest::newRow("every panel") << QList<int>{0, 1, 2, 3, 4} << "" << "";
+  QTest::newRow("middle panel") << QList<int>{2} << "p0 p1 | p3 p4"
+                                << "p3";
+  QTest::newRow("the last three") << QList<int>{2, 3, 4} << "p0 p1"
+                                  << "p1";
+  QTest::newRow("every panel") << QList<int>{0, 1, 2, 3, 4} << ""
+                               << "";
 }
 
 void TestSelections::panelDeleteMakesTheNextPanelCurrent()

@@ -24,15 +24,14 @@ const QSize canvas(40, 30);
 struct LayerState
 {
   explicit LayerState(Layer *layer)
-    : raster(layer->getImage().copy()), bbox(layer->bbox), isFullCanvas(layer->isFullCanvas),
-      start(layer->getPlacement(StartMatrix)), end(layer->getPlacement(EndMatrix)), imageState(layer->imageState)
+      : raster(layer->getImage().copy()), bbox(layer->bbox), isFullCanvas(layer->isFullCanvas),
+        start(layer->getPlacement(StartMatrix)), end(layer->getPlacement(EndMatrix)), imageState(layer->imageState)
   {
   }
   bool samePixelsAndPlace(const LayerState &other) const
   {
-    return raster == other.raster && bbox == other.bbox && isFullCanvas == other.isFullCanvas &&
-           start == other.start && end == other.end && start.getMatrix() == other.start.getMatrix() &&
-           end.getMatrix() == other.end.getMatrix();
+    return raster == other.raster && bbox == other.bbox && isFullCanvas == other.isFullCanvas && start == other.start &&
+           end == other.end && start.getMatrix() == other.start.getMatrix() && end.getMatrix() == other.end.getMatrix();
   }
   QImage raster;
   QRect bbox;
@@ -255,10 +254,12 @@ void TestSketchCommands::clearXSheetSketch()
   layer->imageState = ImageLoaded;
 
   QSignalSpy modified(page->getSketch(), &Sketch::sketchModified);
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Clear Sketch"), [&] { ::clearXSheetSketch(page); }, [&] {
-    QCOMPARE(layer->getImage(), ModelCheck::filledImage(QSize(365, 1300), Qt::transparent));
-    QCOMPARE(layer->imageState, int(ImageModified));
-  });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Clear Sketch"), [&] { ::clearXSheetSketch(page); },
+      [&] {
+        QCOMPARE(layer->getImage(), ModelCheck::filledImage(QSize(365, 1300), Qt::transparent));
+        QCOMPARE(layer->imageState, int(ImageModified));
+      });
   m_stack.undo();
   QCOMPARE(layer->getImage(), drawing);
   QCOMPARE(layer->imageState, int(ImageModified));

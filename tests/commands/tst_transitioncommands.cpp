@@ -30,13 +30,15 @@ void TestTransitionCommands::fadeReplacesFade()
   Halvern::Panel *panel = f.panel(0);
   auto *old = new FadeInTransition(panel, Qt::white);
   panel->setStartTransition(old);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Fade In Transition"), [&] { addFadeIn(panel, Qt::black); }, [&] {
-    Transition *now = panel->getStartTransition();
-    QVERIFY(now && now != old);
-    QCOMPARE(now->getType(), int(FadeInType));
-    QCOMPARE(now->getColor(), QColor(Qt::black));
-    QCOMPARE(now->getDuration(), 3);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Fade In Transition"), [&] { addFadeIn(panel, Qt::black); },
+      [&] {
+        Transition *now = panel->getStartTransition();
+        QVERIFY(now && now != old);
+        QCOMPARE(now->getType(), int(FadeInType));
+        QCOMPARE(now->getColor(), QColor(Qt::black));
+        QCOMPARE(now->getDuration(), 3);
+      });
   f.stack.undo();
   QCOMPARE(panel->getStartTransition(), old);
 }
@@ -80,12 +82,14 @@ void TestTransitionCommands::newTransitionShrinksTheOtherSide()
   panel->setEndTransition(end);
   // The fixture itself must fit; the case's longer transition is set after the check of the setup.
   QVERIFY(UndoCheck::checkTimings(board).isEmpty());
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Fade In Transition"), [&] { addFadeIn(panel, Qt::black); }, [&] {
-    QCOMPARE(panel->getStartTransition()->getDuration(), newLength);
-    QCOMPARE(end->getLengthAsEnd(), std::min(otherAfter, std::min(other, duration)));
-    if (dissolveAtEnd)
-      QCOMPARE(end->getEndDuration(), 3);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Fade In Transition"), [&] { addFadeIn(panel, Qt::black); },
+      [&] {
+        QCOMPARE(panel->getStartTransition()->getDuration(), newLength);
+        QCOMPARE(end->getLengthAsEnd(), std::min(otherAfter, std::min(other, duration)));
+        if (dissolveAtEnd)
+          QCOMPARE(end->getEndDuration(), 3);
+      });
 }
 
 void TestTransitionCommands::dissolveIsOneObjectOnBothPanels()
@@ -94,19 +98,23 @@ void TestTransitionCommands::dissolveIsOneObjectOnBothPanels()
   StoryBoard &board = f.install({{6, 6, 6}});
   Halvern::Panel *from = f.panel(1);
   Halvern::Panel *to = f.panel(2);
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Wipe Transition"), [&] { addWipe(from, to, false); }, [&] {
-    Transition *wipe = from->getEndTransition();
-    QVERIFY(wipe);
-    QCOMPARE(wipe->getType(), int(WipeReverseType));
-    QCOMPARE(to->getStartTransition(), wipe);
-    QCOMPARE(wipe->getStartDuration(), 3);
-    QCOMPARE(wipe->getEndDuration(), 3);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Wipe Transition"), [&] { addWipe(from, to, false); },
+      [&] {
+        Transition *wipe = from->getEndTransition();
+        QVERIFY(wipe);
+        QCOMPARE(wipe->getType(), int(WipeReverseType));
+        QCOMPARE(to->getStartTransition(), wipe);
+        QCOMPARE(wipe->getStartDuration(), 3);
+        QCOMPARE(wipe->getEndDuration(), 3);
+      });
   Transition *wipe = from->getEndTransition();
-  VERIFY_ROUND_TRIP(f.stack, board, QStringLiteral("Delete Transition"), [&] { deleteTransition(wipe); }, [&] {
-    QCOMPARE(from->getEndTransition(), nullptr);
-    QCOMPARE(to->getStartTransition(), nullptr);
-  });
+  VERIFY_ROUND_TRIP(
+      f.stack, board, QStringLiteral("Delete Transition"), [&] { deleteTransition(wipe); },
+      [&] {
+        QCOMPARE(from->getEndTransition(), nullptr);
+        QCOMPARE(to->getStartTransition(), nullptr);
+      });
   f.stack.undo();
   QCOMPARE(from->getEndTransition(), wipe);
   QCOMPARE(to->getStartTransition(), wipe);

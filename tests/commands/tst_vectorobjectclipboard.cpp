@@ -35,10 +35,7 @@ private slots:
   void cutArrowIsCopyThenDelete();
 
 private:
-  Sketch *sketch(int panel) const
-  {
-    return TApp::instance()->getStoryBoardHandle()->getPanel(panel)->getSketch();
-  }
+  Sketch *sketch(int panel) const { return TApp::instance()->getStoryBoardHandle()->getPanel(panel)->getSketch(); }
   StoryBoard &storyBoard() const { return *TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
 
   QUndoStack m_stack;
@@ -78,8 +75,10 @@ void TestVectorObjectClipboard::pasteStepsOffTheCopy_data()
   QTest::addColumn<int>("index");
   QTest::addColumn<QString>("copyText");
   QTest::addColumn<QString>("pasteText");
-  QTest::newRow("arrow") << 1 << "Copy Arrow" << "Paste Arrow";
-  QTest::newRow("text box") << 2 << "Copy Text" << "Paste Text Box";
+  QTest::newRow("arrow") << 1 << "Copy Arrow"
+                         << "Paste Arrow";
+  QTest::newRow("text box") << 2 << "Copy Text"
+                            << "Paste Text Box";
 }
 
 void TestVectorObjectClipboard::pasteStepsOffTheCopy()
@@ -93,10 +92,12 @@ void TestVectorObjectClipboard::pasteStepsOffTheCopy()
   m_selection.copySelection();
   QCOMPARE(m_stack.undoText(), copyText);
 
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), pasteText, [&] { m_selection.pasteSelection(); }, [&] {
-    QCOMPARE(drawing->getObjectCount(), 4);
-    QCOMPARE(drawing->getObject(3)->boundingRect(), copied.translated(10, 10));
-  });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), pasteText, [&] { m_selection.pasteSelection(); },
+      [&] {
+        QCOMPARE(drawing->getObjectCount(), 4);
+        QCOMPARE(drawing->getObject(3)->boundingRect(), copied.translated(10, 10));
+      });
   m_selection.pasteSelection();
   QCOMPARE(drawing->getObject(4)->boundingRect(), copied.translated(20, 20));
   QVERIFY(drawing->getObject(4) != drawing->getObject(3));
@@ -113,10 +114,12 @@ void TestVectorObjectClipboard::pasteOntoAnotherDrawingLandsInPlace()
   m_selection.select(1, sketch(0), true);
   m_selection.copySelection();
   m_selection.setSketch(sketch(1));
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Paste Arrow"), [&] { m_selection.pasteSelection(); }, [&] {
-    QCOMPARE(sketch(1)->getObjectCount(), 2);
-    QCOMPARE(sketch(1)->getObject(1)->boundingRect(), sketch(0)->getObject(1)->boundingRect());
-  });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Paste Arrow"), [&] { m_selection.pasteSelection(); },
+      [&] {
+        QCOMPARE(sketch(1)->getObjectCount(), 2);
+        QCOMPARE(sketch(1)->getObject(1)->boundingRect(), sketch(0)->getObject(1)->boundingRect());
+      });
 }
 
 void TestVectorObjectClipboard::cameraDeleteRemovesASelectedFrame_data()
@@ -224,14 +227,15 @@ void TestVectorObjectClipboard::cameraPasteReplacesTheCamera()
 
   Camera *previous = sketch(1)->getCamera();
   m_selection.setSketch(sketch(1));
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Paste Camera"), [&] { m_selection.pasteSelection(); },
-                    [&] {
-                      Camera *now = sketch(1)->getCamera();
-                      QVERIFY(now != previous);
-                      QCOMPARE(sketch(1)->getObject(0), now);
-                      QCOMPARE(sketch(1)->getObjectCount(), 1);
-                      QCOMPARE(now->getStartPos(), QPointF(120, 100));
-                    });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Paste Camera"), [&] { m_selection.pasteSelection(); },
+      [&] {
+        Camera *now = sketch(1)->getCamera();
+        QVERIFY(now != previous);
+        QCOMPARE(sketch(1)->getObject(0), now);
+        QCOMPARE(sketch(1)->getObjectCount(), 1);
+        QCOMPARE(now->getStartPos(), QPointF(120, 100));
+      });
   Camera *pasted = sketch(1)->getCamera();
   m_stack.undo();
   QCOMPARE(sketch(1)->getCamera(), previous);
@@ -254,10 +258,12 @@ void TestVectorObjectClipboard::cutArrowIsCopyThenDelete()
 {
   VectorObject *arrow = sketch(0)->getObject(1);
   m_selection.select(1, sketch(0), true);
-  VERIFY_ROUND_TRIP(m_stack, storyBoard(), QStringLiteral("Cut Arrow"), [&] { m_selection.cutSelection(); }, [&] {
-    QCOMPARE(sketch(0)->getObjectCount(), 2);
-    QVERIFY(StoryBoardClipboard::instance()->getDataAs<VectorObjectData>());
-  });
+  VERIFY_ROUND_TRIP(
+      m_stack, storyBoard(), QStringLiteral("Cut Arrow"), [&] { m_selection.cutSelection(); },
+      [&] {
+        QCOMPARE(sketch(0)->getObjectCount(), 2);
+        QVERIFY(StoryBoardClipboard::instance()->getDataAs<VectorObjectData>());
+      });
   QCOMPARE(m_stack.count(), 1);
   m_stack.undo();
   QCOMPARE(sketch(0)->getObject(1), arrow);

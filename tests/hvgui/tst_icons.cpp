@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace
+{
 void writePicture(const QString &path, const QColor &color)
 {
   QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);

@@ -6,7 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
+namespace
+{
 // Presses the button with the text in the next message box that opens.
 void pressWhenShown(const QString &buttonText)
 {
@@ -119,10 +120,9 @@ void TestMsgBox::escapeAndCloseLeaveThingsAsTheyAre()
     if (box->isVisible())
       box->buttons().first()->click();
   });
-  const int answer = question ? MsgBox(QStringLiteral("Save?"), QStringLiteral("Yes"), QStringLiteral("No"),
-                                       QStringLiteral("Cancel"))
-                              : MsgBox(WARNING, QStringLiteral("Save anyway?"),
-                                       {QStringLiteral("Save"), QStringLiteral("Cancel")});
+  const int answer =
+      question ? MsgBox(QStringLiteral("Save?"), QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel"))
+               : MsgBox(WARNING, QStringLiteral("Save anyway?"), {QStringLiteral("Save"), QStringLiteral("Cancel")});
   QCOMPARE(answer, result);
 }
 

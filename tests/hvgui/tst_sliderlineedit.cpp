@@ -5,11 +5,12 @@
 #include <QSlider>
 #include <QTest>
 
-namespace {
+namespace
+{
 QStringList hardnessNames()
 {
-  return {"9H", "8H", "7H", "6H", "5H", "4H", "3H", "2H", "H", "F",
-          "HB", "B", "2B", "3B", "4B", "5B", "6B", "7B", "8B", "9B"};
+  return {"9H", "8H", "7H", "6H", "5H", "4H", "3H", "2H", "H",  "F",
+          "HB", "B",  "2B", "3B", "4B", "5B", "6B", "7B", "8B", "9B"};
 }
 
 void typeText(HvSliderLineEdit &widget, const QString &text)

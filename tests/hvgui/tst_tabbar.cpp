@@ -4,7 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
+namespace
+{
 // Inside the tab's name, away from its two switches.
 QPoint namePoint(const HvTabBar &bar, int index)
 {

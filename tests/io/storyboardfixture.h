@@ -38,7 +38,7 @@ class TestAudioTrack : public AudioTrack
 {
 public:
   TestAudioTrack(const QString &name, bool visible, bool enabled, double volume)
-    : name(name), visible(visible), enabled(enabled), volume(volume)
+      : name(name), visible(visible), enabled(enabled), volume(volume)
   {
   }
   ~TestAudioTrack() override
@@ -111,7 +111,7 @@ public:
 // side by side for comparison; installed over the application's own context, which TApp gets first.
 inline TestModelContext &testContext()
 {
-  static TestModelContext &context = [] () -> TestModelContext & {
+  static TestModelContext &context = []() -> TestModelContext & {
     TApp::instance();
     static TestModelContext made;
     made.canvasSize = QSize(320, 240);
@@ -177,7 +177,8 @@ inline std::unique_ptr<StoryBoard> buildFullStoryBoard(TestAudioTrackStore &trac
       a->EndOffset = 2;
       a->EaseIn = 3;
       a->EaseOut = 1;
-      Layer *b = addDrawnLayer(sketch, seed + 200, Placement(-7, 3, 0, 0, 2, 2, 1.0), Placement(-7, 3, 0, 0, 2, 2, 1.0));
+      Layer *b =
+          addDrawnLayer(sketch, seed + 200, Placement(-7, 3, 0, 0, 2, 2, 1.0), Placement(-7, 3, 0, 0, 2, 2, 1.0));
       b->hidden = true;
       b->locked = true;
       auto *arrow = new Arrow();

@@ -73,10 +73,7 @@ class TestFileInput : public QObject
   }
 
 private slots:
-  void initTestCase()
-  {
-    testContext();
-  }
+  void initTestCase() { testContext(); }
 
   void version10ReadsWithDefaults()
   {
@@ -225,31 +222,30 @@ private slots:
     };
     QTest::newRow("empty") << QByteArray() << false;
     for (int percent : {1, 10, 50, 90, 99})
-      QTest::newRow(qPrintable(QStringLiteral("truncated %1%").arg(percent))) << valid.left(valid.size() * percent / 100)
-                                                                              << false;
+      QTest::newRow(qPrintable(QStringLiteral("truncated %1%").arg(percent)))
+          << valid.left(valid.size() * percent / 100) << false;
     QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0binary", 18) << false;
-    QTest::newRow("wrong root") << edited("<Storyboard version=\"3.4\">", "<Layout version=\"3.4\">")
-                                              .replace("</Storyboard>", "</Layout>")
-                                << false;
+    QTest::newRow("wrong root")
+        << edited("<Storyboard version=\"3.4\">", "<Layout version=\"3.4\">").replace("</Storyboard>", "</Layout>")
+        << false;
     QTest::newRow("two roots") << valid + "<Storyboard version=\"3.4\"/>" << false;
-    QTest::newRow("negative sizes")
-        << edited("<canvasSize width=\"320\" height=\"240\"/>", "<canvasSize width=\"-5\" height=\"-7\"/>")
-               .replace("<cameraSize width=\"320\" height=\"180\"/>", "<cameraSize width=\"-1\" height=\"0\"/>")
-        << true;
+    QTest::newRow("negative sizes") << edited("<canvasSize width=\"320\" height=\"240\"/>",
+                                              "<canvasSize width=\"-5\" height=\"-7\"/>")
+                                           .replace("<cameraSize width=\"320\" height=\"180\"/>",
+                                                    "<cameraSize width=\"-1\" height=\"0\"/>")
+                                    << true;
     QTest::newRow("huge canvas") << edited("<canvasSize width=\"320\"", "<canvasSize width=\"2000000000\"") << false;
     QTest::newRow("huge durations") << edited("<Frames>11</Frames>", "<Frames>2147483647</Frames>") << true;
     QTest::newRow("far boxes") << edited("<bbox X=\"", "<bbox X=\"-2000000000") << true;
-    QTest::newRow("huge timings") << edited("<StartOffset>", "<StartOffset>214748364")
-                                         .replace("<EndOffset>", "<EndOffset>214748364")
-                                  << true;
+    QTest::newRow("huge timings")
+        << edited("<StartOffset>", "<StartOffset>214748364").replace("<EndOffset>", "<EndOffset>214748364") << true;
     QTest::newRow("fps zero") << edited("<fps>25</fps>", "<fps>0</fps>") << true;
     QTest::newRow("fps negative") << edited("<fps>25</fps>", "<fps>-30</fps>") << true;
     QTest::newRow("absurd counts") << edited("<SceneCount>2</SceneCount>", "<SceneCount>2147483647</SceneCount>")
                                    << true;
     QTest::newRow("absurd strip index") << edited("<AnimationStrip index=\"0\"", "<AnimationStrip index=\"2000000000\"")
                                         << true;
-    QTest::newRow("missing picture names") << edited("<pixmap>seed_1_1_2.png</pixmap>", "<pixmap></pixmap>")
-                                           << true;
+    QTest::newRow("missing picture names") << edited("<pixmap>seed_1_1_2.png</pixmap>", "<pixmap></pixmap>") << true;
     QTest::newRow("climbing picture name")
         << edited("<pixmap>seed_1_2_2.png</pixmap>", "<pixmap>../outside.png</pixmap>") << true;
     QTest::newRow("absolute picture name")
@@ -261,8 +257,8 @@ private slots:
     QTest::newRow("dissolve replaced before its second panel")
         << edited("</EndTransition>", "</EndTransition><EndTransition/>") << true;
     QTest::newRow("element inside a number") << edited("<Frames>11</Frames>", "<Frames>1<b/>1</Frames>") << false;
-    QTest::newRow("deep nesting") << edited("<Notes>", "<Notes>" + QByteArray("<x>").repeated(100000)
-                                                           + QByteArray("</x>").repeated(100000))
+    QTest::newRow("deep nesting") << edited("<Notes>", "<Notes>" + QByteArray("<x>").repeated(100000) +
+                                                           QByteArray("</x>").repeated(100000))
                                   << true;
     QVERIFY2(missingEdits.isEmpty(), missingEdits.join(", ").constData());
   }
@@ -270,7 +266,9 @@ private slots:
   {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readable);
-    const QString error = readAndSave(bytes, QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char('%')));
+    const QString error = readAndSave(bytes, QString::fromLatin1(QTest::currentDataTag())
+                                                 .replace(QLatin1Char(' '), QLatin1Char('_'))
+                                                 .remove(QLatin1Char('%')));
     QCOMPARE(error.isEmpty(), readable);
   }
 

@@ -45,14 +45,14 @@ class TestKeepDrawings : public QObject
   </Sketch></Panel></Scene>
 </Storyboard>
 )")
-                                 .arg(name)
-                                 .arg(matrix.m11())
-                                 .arg(matrix.m12())
-                                 .arg(matrix.m21())
-                                 .arg(matrix.m22())
-                                 .arg(matrix.dx())
-                                 .arg(matrix.dy())
-                                 .toUtf8();
+                               .arg(name)
+                               .arg(matrix.m11())
+                               .arg(matrix.m12())
+                               .arg(matrix.m21())
+                               .arg(matrix.m22())
+                               .arg(matrix.dx())
+                               .arg(matrix.dy())
+                               .toUtf8();
     const QString file = path(name + QStringLiteral(".qsb"));
     writeFileContent(file, xml);
     return file;
@@ -115,8 +115,8 @@ class TestKeepDrawings : public QObject
           if (load || TImageCache::instance()->isCached(layer->cacheId))
             pictures << onCanvas(layer, layer->getImage());
           else
-            pictures << onCanvas(layer, QImage(layer->imageFile.getQString())
-                                            .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            pictures << onCanvas(
+                layer, QImage(layer->imageFile.getQString()).convertToFormat(QImage::Format_ARGB32_Premultiplied));
         }
       }
     }
@@ -263,8 +263,12 @@ private slots:
     QVERIFY(reopened);
     Layer *layer = reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
     const QTransform read = layer->startPlacement.getMatrix();
-    for (const auto &[a, b] : {std::pair{read.m11(), matrix.m11()}, {read.m12(), matrix.m12()}, {read.m21(), matrix.m21()},
-                               {read.m22(), matrix.m22()}, {read.dx(), matrix.dx()}, {read.dy(), matrix.dy()}})
+    for (const auto &[a, b] : {std::pair{read.m11(), matrix.m11()},
+                               {read.m12(), matrix.m12()},
+                               {read.m21(), matrix.m21()},
+                               {read.m22(), matrix.m22()},
+                               {read.dx(), matrix.dx()},
+                               {read.dy(), matrix.dy()}})
       QVERIFY2(qAbs(a - b) < 1e-5, qPrintable(QStringLiteral("%1 != %2").arg(a).arg(b)));
     comparePictures(panelPicture(reopened.get()), before);
     // And once more: a second save of what the first one wrote changes nothing.
@@ -432,13 +436,15 @@ private slots:
       QVERIFY(device.open(QIODevice::WriteOnly));
       StoryboardXmlWriter writer(sb.get(), QFileInfo(path(QStringLiteral("full.qsb"))));
       QVERIFY(!writer.writeStoryboard(&device, false));
-      QVERIFY2(writer.errorString().contains(QStringLiteral("No space left on device")), qPrintable(writer.errorString()));
+      QVERIFY2(writer.errorString().contains(QStringLiteral("No space left on device")),
+               qPrintable(writer.errorString()));
     }
     // Pictures onto a small file system that fills up, when this machine lets the test make one.
     const QString mountPoint = path(QStringLiteral("small"));
     QDir().mkpath(mountPoint);
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=160k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=160k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
       QSKIP("No small file system can be mounted here.");
     auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
     const QString file = mountPoint + QStringLiteral("/tiny.qsb");
@@ -484,7 +490,8 @@ private slots:
     auto run = [](const QStringList &arguments, QByteArray *output = nullptr) {
       QProcess helper;
       helper.start(QStringLiteral(TAVORIN_SAVE_HELPER), arguments);
-      const bool ok = helper.waitForFinished(60000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+      const bool ok =
+          helper.waitForFinished(60000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
       if (output)
         *output = helper.readAllStandardOutput();
       return ok;
@@ -545,10 +552,12 @@ private slots:
       InterruptedSave what = InterruptedSave::None;
       const QList<QImage> pictures = picturesOf(folder + QStringLiteral("/big.qsb"), &what);
       const bool isNew = samePictures(pictures, newPictures);
-      QVERIFY2(isNew || samePictures(pictures, oldPictures), qPrintable(QStringLiteral("killed at moment %1").arg(moment)));
+      QVERIFY2(isNew || samePictures(pictures, oldPictures),
+               qPrintable(QStringLiteral("killed at moment %1").arg(moment)));
       (isNew ? wholeNew : wholeOld)++;
       QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(folder + QStringLiteral("/big"))));
-      QCOMPARE(QDir(folder + QStringLiteral("/big")).entryList(QDir::Files | QDir::Hidden).size(), (isNew ? newPictures : oldPictures).size());
+      QCOMPARE(QDir(folder + QStringLiteral("/big")).entryList(QDir::Files | QDir::Hidden).size(),
+               (isNew ? newPictures : oldPictures).size());
     }
     QVERIFY(wholeOld > 0);
     QVERIFY(wholeNew > 0);

@@ -212,8 +212,9 @@ private slots:
         QTest::addRow("%s %s", v33 ? "3.3" : "3.4", element) << v33 << QString::fromLatin1(element) << content;
       };
       row("@Storyboard#0", QStringLiteral("version"));
-      row("Storyboard#0", v33 ? QStringLiteral("Settings Info Scene AudioStrip AnimationStrip")
-                              : QStringLiteral("Captions Settings Notes Info Scene AudioStrip Dialogue AnimationStrip"));
+      row("Storyboard#0",
+          v33 ? QStringLiteral("Settings Info Scene AudioStrip AnimationStrip")
+              : QStringLiteral("Captions Settings Notes Info Scene AudioStrip Dialogue AnimationStrip"));
       row("Settings#0", settings.arg(v33 ? QString() : QStringLiteral("shrink ")));
       row("Info#0", QStringLiteral("SceneCount AudioStripCount TimeLineScaleFactor"));
       row("Scene#0", v33 ? QStringLiteral("Panel") : QStringLiteral("Panel XSheetPage"));
@@ -232,7 +233,8 @@ private slots:
       row("Text#0", QStringLiteral("Rect Html"));
       row("Camera#0", v33 ? cameraKeys
                           : QStringLiteral("StartLabel EndLabel hasLinearPath startCameraLinked endCameraLinked "
-                                           "curveControlPoint ") + cameraKeys);
+                                           "curveControlPoint ") +
+                                cameraKeys);
       row("StartTransition#0", QStringLiteral("Type Duration StartDuration EndDuration Color"));
       row("@Color#0", QStringLiteral("R G B"));
       row("SketchNote#0", QStringLiteral("MainMatrix SketchNoteLayer"));
@@ -272,7 +274,8 @@ private slots:
     auto *scene = new Halvern::Scene(true);
     sb->addScene(scene);
     auto *panel = new Halvern::Panel(scene, true);
-    const QString bad = QStringLiteral("a") + QChar(0) + QChar(1) + QChar(0xFFFE) + QChar(0xD800) + QStringLiteral("b\tc");
+    const QString bad =
+        QStringLiteral("a") + QChar(0) + QChar(1) + QChar(0xFFFE) + QChar(0xD800) + QStringLiteral("b\tc");
     const QString kept = QStringLiteral("ab\tc");
     panel->setNote1(bad);
     panel->setCaptionText(0, bad);
@@ -540,7 +543,8 @@ private slots:
     QCOMPARE(written, 1);
     QVERIFY(QFileInfo::exists(bmp));
     QVERIFY(fileContent(file).contains("<pixmap>old_1_1_2.png</pixmap>"));
-    comparePictures(QImage(png).convertToFormat(QImage::Format_RGB32), QImage(bmp).convertToFormat(QImage::Format_RGB32));
+    comparePictures(QImage(png).convertToFormat(QImage::Format_RGB32),
+                    QImage(bmp).convertToFormat(QImage::Format_RGB32));
   }
 
   void missingPictureIsWrittenAgain()

@@ -134,8 +134,8 @@ private slots:
 
   void unknownElementsAreSkippedWhole()
   {
-    const QString xml = QStringLiteral(
-        "<R><a>1</a><odd k=\"v\"><a>99</a><deeper><a>98</a></deeper>text</odd><!-- c --><b>2</b></R>");
+    const QString xml =
+        QStringLiteral("<R><a>1</a><odd k=\"v\"><a>99</a><deeper><a>98</a></deeper>text</odd><!-- c --><b>2</b></R>");
     QXmlStreamReader reader(xml);
     reader.readNextStartElement();
     QList<int> values;

@@ -78,8 +78,10 @@ void TestAudio::init()
   m_messages.clear();
   m_folder = new QTemporaryDir;
   QDir().mkpath(m_folder->filePath(QStringLiteral("sounds")));
-  m_tone = SoundFixture::make(m_folder->filePath(QStringLiteral("sounds")), QStringLiteral("tone.wav"), 44100, 2, 16, 2.0);
-  m_voice = SoundFixture::make(m_folder->filePath(QStringLiteral("sounds")), QStringLiteral("voice.aiff"), 22050, 1, 8, 1.5);
+  m_tone =
+      SoundFixture::make(m_folder->filePath(QStringLiteral("sounds")), QStringLiteral("tone.wav"), 44100, 2, 16, 2.0);
+  m_voice =
+      SoundFixture::make(m_folder->filePath(QStringLiteral("sounds")), QStringLiteral("voice.aiff"), 22050, 1, 8, 1.5);
   QVERIFY(!m_tone.isEmpty() && !m_voice.isEmpty());
   m_window = new MainWindow;
   m_window->show();
@@ -158,7 +160,7 @@ void TestAudio::fileKeepsTracksClipsAndScale()
   QCOMPARE(timeLine()->countStrips(AudioStripKind), 2);
   importAt(m_tone, 0, 0);
   importAt(m_voice, 1, 10);
-  importAt(m_voice, 1, 30);  // refused: the name is in use
+  importAt(m_voice, 1, 30); // refused: the name is in use
   QCOMPARE(m_messages.size(), 1);
   // The tone split at frame 20, its second half trimmed.
   timeLine()->setCurrentStrip(0, true);
@@ -254,7 +256,7 @@ void TestAudio::audioMenuAndEditActions()
   m_window->onAddTrack();
   QCOMPARE(stack()->undoText(), QStringLiteral("Add Audio Track"));
   AudioStrip *first = track(0), *second = track(1);
-  importAt(m_tone, 0, 0);  // 48 frames
+  importAt(m_tone, 0, 0); // 48 frames
   timeLine()->setCurrentFrame(12);
   m_window->onSplitSequence();
   QCOMPARE(stack()->undoText(), QStringLiteral("Split Audio Clip"));

@@ -131,8 +131,7 @@ void TestCameraSettings::listedResolutionIsApplied()
 {
   QVERIFY(openCameraSettings([](CameraPopup *dialog) {
     auto *cameras = dialog->findChild<QComboBox *>(QStringLiteral("cameraCombo"));
-    QCOMPARE(comboItems(cameras),
-             QStringList({"<custom>", "Full HD, 1920x1080, 16/9", "PAL, 720x576, 5/4"}));
+    QCOMPARE(comboItems(cameras), QStringList({"<custom>", "Full HD, 1920x1080, 16/9", "PAL, 720x576, 5/4"}));
     QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("widthField"))->text(), QStringLiteral("320"));
     QCOMPARE(cameras->currentIndex(), 0);
     cameras->setCurrentIndex(1);
@@ -181,12 +180,18 @@ void TestCameraSettings::sizeOfZeroIsRefused_data()
   QTest::addColumn<QString>("width");
   QTest::addColumn<QString>("height");
   QTest::addColumn<bool>("accepted");
-  QTest::newRow("width 0") << "0" << "240" << false;
-  QTest::newRow("height 0") << "320" << "0" << false;
-  QTest::newRow("width empty") << "" << "240" << false;
-  QTest::newRow("height empty") << "320" << "" << false;
-  QTest::newRow("smallest") << "1" << "1" << true;
-  QTest::newRow("largest") << "9999" << "9999" << true;
+  QTest::newRow("width 0") << "0"
+                           << "240" << false;
+  QTest::newRow("height 0") << "320"
+                            << "0" << false;
+  QTest::newRow("width empty") << ""
+                               << "240" << false;
+  QTest::newRow("height empty") << "320"
+                                << "" << false;
+  QTest::newRow("smallest") << "1"
+                            << "1" << true;
+  QTest::newRow("largest") << "9999"
+                           << "9999" << true;
 }
 
 void TestCameraSettings::sizeOfZeroIsRefused()
@@ -259,8 +264,8 @@ void TestCameraSettings::storedCameraGoesToTheUserCopy()
     auto *cameras = dialog->findChild<QComboBox *>(QStringLiteral("cameraCombo"));
     QCOMPARE(cameras->currentText(), stored);
     // The user's copy is UTF-8 in byte order, so the accented name comes last.
-    QCOMPARE(readFile(userList()),
-             QByteArray("Full HD, 1920x1080, 16/9\nPAL, 720x576, 5/4\n\xc3\x89" "cran, 2000x1000, 2\n"));
+    QCOMPARE(readFile(userList()), QByteArray("Full HD, 1920x1080, 16/9\nPAL, 720x576, 5/4\n\xc3\x89"
+                                              "cran, 2000x1000, 2\n"));
     button(dialog, QStringLiteral("-"))->click();
     QCOMPARE(cameras->currentIndex(), 0);
     QVERIFY(!comboItems(cameras).contains(stored));

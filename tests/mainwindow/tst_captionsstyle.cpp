@@ -95,18 +95,20 @@ void TestCaptionsStyle::selectedPanelsOnly()
   StoryBoard *board = window.storyBoard();
   QUndoStack *stack = window.window->getUndoStack();
   window.handle()->setModified(false);
-  VERIFY_ROUND_TRIP(*stack, *board, QStringLiteral("Set Captions Style"), [&] {
-    QVERIFY(applyItalic(window, selectedOnly));
-    QVERIFY(window.handle()->isModified());
-  }, [&] {
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < board->getCaptionTitleCount(); ++j) {
-        const QString text = window.panel(i)->getCaption(j)->text;
-        QVERIFY2(isItalic(text) == italic.at(i), qPrintable(QStringLiteral("panel %1 caption %2").arg(i).arg(j)));
-        QVERIFY(QTextDocument(text).toPlainText().isEmpty() ||
-                text.contains(PanelStoryBoard::captionText(i, j)));
-      }
-  });
+  VERIFY_ROUND_TRIP(
+      *stack, *board, QStringLiteral("Set Captions Style"),
+      [&] {
+        QVERIFY(applyItalic(window, selectedOnly));
+        QVERIFY(window.handle()->isModified());
+      },
+      [&] {
+        for (int i = 0; i < 4; ++i)
+          for (int j = 0; j < board->getCaptionTitleCount(); ++j) {
+            const QString text = window.panel(i)->getCaption(j)->text;
+            QVERIFY2(isItalic(text) == italic.at(i), qPrintable(QStringLiteral("panel %1 caption %2").arg(i).arg(j)));
+            QVERIFY(QTextDocument(text).toPlainText().isEmpty() || text.contains(PanelStoryBoard::captionText(i, j)));
+          }
+      });
 }
 
 void TestCaptionsStyle::selectedPanelsWithoutSelection()

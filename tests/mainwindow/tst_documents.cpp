@@ -847,8 +847,8 @@ QString documentSummary(StoryBoard *sb, const QString &notes)
     for (int j = 0; j < sketch->getLayerCount(); ++j) {
       Layer *l = sketch->getLayer(j);
       out << l->name << l->hidden << l->locked << l->currentMatrixPos << l->hasLinearPath << l->curveControlPoint
-          << l->startPlacement.getMatrix() << l->endPlacement.getMatrix() << l->StartOffset << l->EndOffset
-          << l->EaseIn << l->EaseOut << (l->isBackground ? QRect() : l->bbox);
+          << l->startPlacement.getMatrix() << l->endPlacement.getMatrix() << l->StartOffset << l->EndOffset << l->EaseIn
+          << l->EaseOut << (l->isBackground ? QRect() : l->bbox);
       // The pixels as drawn on the canvas.
       QImage canvas(l->canvasSize, QImage::Format_ARGB32_Premultiplied);
       canvas.fill(Qt::transparent);
@@ -926,7 +926,8 @@ void TestDocuments::openedFileIsSavedWholeByTheWindow()
     painter.fillRect(10 + 7 * seed, 12 + 3 * seed, 30, 20, QColor::fromHsv(40 * seed, 200, 200));
     painter.end();
     ++seed;
-    QVERIFY(picture.save(m_folder->filePath(QStringLiteral("every-element/every-element_%1.png").arg(QLatin1String(name)))));
+    QVERIFY(picture.save(
+        m_folder->filePath(QStringLiteral("every-element/every-element_%1.png").arg(QLatin1String(name)))));
   }
   QVERIFY(m_window->loadFile(file));
   const QString opened = documentSummary(storyBoard(), m_window->getNotesHtml());

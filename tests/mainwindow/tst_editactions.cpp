@@ -119,12 +119,13 @@ void TestEditActions::addSceneAfterCurrentPanel()
 {
   install({{4, 4}, {4}});
   TApp::instance()->getPanelHandle()->setPanel(board().getPanel(0));
-  VERIFY_ROUND_TRIP(stack(), board(), QStringLiteral("Add Scene"), [&] { action(tr("&Add Scene"))->trigger(); },
-                    [&] {
-                      QCOMPARE(board().getSceneCount(), 3);
-                      QCOMPARE(board().getScene(1)->getPanelCount(), 1);
-                      QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), board().getScene(1)->getPanel(0));
-                    });
+  VERIFY_ROUND_TRIP(
+      stack(), board(), QStringLiteral("Add Scene"), [&] { action(tr("&Add Scene"))->trigger(); },
+      [&] {
+        QCOMPARE(board().getSceneCount(), 3);
+        QCOMPARE(board().getScene(1)->getPanelCount(), 1);
+        QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), board().getScene(1)->getPanel(0));
+      });
   QVERIFY(handle()->isModified());
   // Without a current panel the scene goes to the end.
   TApp::instance()->getPanelHandle()->setPanel(nullptr);
@@ -136,11 +137,13 @@ void TestEditActions::addPanelAfterCurrentPanel()
 {
   install({{4, 4}, {4}});
   TApp::instance()->getPanelHandle()->setPanel(board().getPanel(0));
-  VERIFY_ROUND_TRIP(stack(), board(), QStringLiteral("Add Panel"), [&] { action(tr("&Add Panel"))->trigger(); }, [&] {
-    QCOMPARE(board().getScene(0)->getPanelCount(), 3);
-    QCOMPARE(board().getPanel(1)->getNote1(), QString());
-    QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), board().getPanel(1));
-  });
+  VERIFY_ROUND_TRIP(
+      stack(), board(), QStringLiteral("Add Panel"), [&] { action(tr("&Add Panel"))->trigger(); },
+      [&] {
+        QCOMPARE(board().getScene(0)->getPanelCount(), 3);
+        QCOMPARE(board().getPanel(1)->getNote1(), QString());
+        QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), board().getPanel(1));
+      });
 }
 
 void TestEditActions::joinKeepsPanelsSelected()
@@ -155,9 +158,9 @@ void TestEditActions::joinKeepsPanelsSelected()
       },
       [&] { QCOMPARE(board().getScene(1)->getPanel(1)->getNote1(), QStringLiteral("5")); });
   selectPanels({2, 3}, 2);
-  VERIFY_ROUND_TRIP(stack(), board(), QStringLiteral("Separate Panels"),
-                    [&] { action(tr("&Separate Panels"))->trigger(); },
-                    [&] { QCOMPARE(board().getSceneCount(), 3); });
+  VERIFY_ROUND_TRIP(
+      stack(), board(), QStringLiteral("Separate Panels"), [&] { action(tr("&Separate Panels"))->trigger(); },
+      [&] { QCOMPARE(board().getSceneCount(), 3); });
 }
 
 void TestEditActions::dissolveJoinsSelectedPanelWithPredecessor_data()
@@ -165,9 +168,12 @@ void TestEditActions::dissolveJoinsSelectedPanelWithPredecessor_data()
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("undoText");
   QTest::addColumn<int>("type");
-  QTest::newRow("dissolve") << "Dissolve" << "Dissolve Transition" << int(DissolveType);
-  QTest::newRow("wipe left") << "Wipe Left" << "Wipe Transition" << int(WipeType);
-  QTest::newRow("wipe right") << "Wipe Right" << "Wipe Transition" << int(WipeReverseType);
+  QTest::newRow("dissolve") << "Dissolve"
+                            << "Dissolve Transition" << int(DissolveType);
+  QTest::newRow("wipe left") << "Wipe Left"
+                             << "Wipe Transition" << int(WipeType);
+  QTest::newRow("wipe right") << "Wipe Right"
+                              << "Wipe Transition" << int(WipeReverseType);
 }
 
 void TestEditActions::dissolveJoinsSelectedPanelWithPredecessor()
@@ -178,13 +184,15 @@ void TestEditActions::dissolveJoinsSelectedPanelWithPredecessor()
   install({{6, 6, 6, 6}});
   // The current panel stands elsewhere: the transition still joins panel 2 with panel 1.
   selectPanels({2, 3}, 0);
-  VERIFY_ROUND_TRIP(stack(), board(), undoText, [&] { action(text)->trigger(); }, [&] {
-    Transition *t = board().getPanel(1)->getEndTransition();
-    QVERIFY(t);
-    QCOMPARE(t->getType(), type);
-    QCOMPARE(board().getPanel(2)->getStartTransition(), t);
-    QCOMPARE(board().getPanel(0)->getStartTransition(), nullptr);
-  });
+  VERIFY_ROUND_TRIP(
+      stack(), board(), undoText, [&] { action(text)->trigger(); },
+      [&] {
+        Transition *t = board().getPanel(1)->getEndTransition();
+        QVERIFY(t);
+        QCOMPARE(t->getType(), type);
+        QCOMPARE(board().getPanel(2)->getStartTransition(), t);
+        QCOMPARE(board().getPanel(0)->getStartTransition(), nullptr);
+      });
   // With the first panel selected there is no panel before it.
   selectPanels({0}, 0);
   VERIFY_NO_CHANGE(stack(), board(), [&] { action(text)->trigger(); });
@@ -194,14 +202,14 @@ void TestEditActions::fadesOnCurrentPanel()
 {
   install({{6, 6}});
   TApp::instance()->getPanelHandle()->setPanel(board().getPanel(1));
-  VERIFY_ROUND_TRIP(stack(), board(), QStringLiteral("Fade Out Transition"),
-                    [&] { action(QStringLiteral("Fade Out (White)"))->trigger(); }, [&] {
-                      QCOMPARE(board().getPanel(1)->getEndTransition()->getColor(), QColor(Qt::white));
-                    });
-  VERIFY_ROUND_TRIP(stack(), board(), QStringLiteral("Fade In Transition"),
-                    [&] { action(QStringLiteral("Fade In (Black)"))->trigger(); }, [&] {
-                      QCOMPARE(board().getPanel(1)->getStartTransition()->getType(), int(FadeInType));
-                    });
+  VERIFY_ROUND_TRIP(
+      stack(), board(), QStringLiteral("Fade Out Transition"),
+      [&] { action(QStringLiteral("Fade Out (White)"))->trigger(); },
+      [&] { QCOMPARE(board().getPanel(1)->getEndTransition()->getColor(), QColor(Qt::white)); });
+  VERIFY_ROUND_TRIP(
+      stack(), board(), QStringLiteral("Fade In Transition"),
+      [&] { action(QStringLiteral("Fade In (Black)"))->trigger(); },
+      [&] { QCOMPARE(board().getPanel(1)->getStartTransition()->getType(), int(FadeInType)); });
 }
 
 void TestEditActions::mergeLayersOfSelection()
@@ -209,15 +217,17 @@ void TestEditActions::mergeLayersOfSelection()
   install({{6}});
   Halvern::Panel *panel = board().getPanel(0);
   TApp::instance()->getPanelHandle()->setPanel(panel);
-  VERIFY_ROUND_TRIP(stack(), board(), QStringLiteral("Add Layer"), [&] { action(tr("&Add Layer"))->trigger(); },
-                    [&] { QCOMPARE(panel->getSketch()->getLayerCount(), 2); });
+  VERIFY_ROUND_TRIP(
+      stack(), board(), QStringLiteral("Add Layer"), [&] { action(tr("&Add Layer"))->trigger(); },
+      [&] { QCOMPARE(panel->getSketch()->getLayerCount(), 2); });
   action(tr("&Add Layer"))->trigger();
   LayerSelection *layers = TApp::instance()->getLayerSelection();
   layers->makeCurrent();
   layers->select(1, panel->getSketch(), true);
   layers->select(2, panel->getSketch(), true);
-  VERIFY_ROUND_TRIP(stack(), board(), QStringLiteral("Merge Layers"), [&] { action(tr("&Merge Layers"))->trigger(); },
-                    [&] { QCOMPARE(panel->getSketch()->getLayerCount(), 2); });
+  VERIFY_ROUND_TRIP(
+      stack(), board(), QStringLiteral("Merge Layers"), [&] { action(tr("&Merge Layers"))->trigger(); },
+      [&] { QCOMPARE(panel->getSketch()->getLayerCount(), 2); });
 }
 
 void TestEditActions::resetAnimationFollowsTool()
@@ -230,21 +240,24 @@ void TestEditActions::resetAnimationFollowsTool()
   panel->getSketch()->setCurrentLayerIndex(1);
   layer->setPlacement(Placement(4, 4, 0, 0, 1, 1, 0), EndMatrix);
   action(QStringLiteral("Edit (D)"))->trigger();
-  VERIFY_ROUND_TRIP(stack(), board(), QStringLiteral("Reset Animation"),
-                    [&] { action(tr("Reset &Animation"))->trigger(); }, [&] { QVERIFY(!layer->isAnimated()); });
-  VERIFY_ROUND_TRIP(stack(), board(), QStringLiteral("Reset Canvas Rotation"),
-                    [&] { action(tr("Reset Canvas Rotation"))->trigger(); }, [&] {});
+  VERIFY_ROUND_TRIP(
+      stack(), board(), QStringLiteral("Reset Animation"), [&] { action(tr("Reset &Animation"))->trigger(); },
+      [&] { QVERIFY(!layer->isAnimated()); });
+  VERIFY_ROUND_TRIP(
+      stack(), board(), QStringLiteral("Reset Canvas Rotation"),
+      [&] { action(tr("Reset Canvas Rotation"))->trigger(); }, [&] {});
 }
 
 void TestEditActions::captionColumnsAreUndoableAndMarkModified()
 {
   install({{6, 6}});
   // The views rename and move columns through the storyboard; the window's stack records them.
-  VERIFY_ROUND_TRIP(stack(), board(), QStringLiteral("Rename Caption"),
-                    [&] { board().renameCaption(0, QStringLiteral("Lines")); },
-                    [&] { QCOMPARE(board().getCaptionTitle(0), QStringLiteral("Lines")); });
-  VERIFY_ROUND_TRIP(stack(), board(), QStringLiteral("Move Caption"), [&] { board().moveCaption(0, 1); },
-                    [&] { QCOMPARE(board().getCaptionTitle(1), QStringLiteral("Lines")); });
+  VERIFY_ROUND_TRIP(
+      stack(), board(), QStringLiteral("Rename Caption"), [&] { board().renameCaption(0, QStringLiteral("Lines")); },
+      [&] { QCOMPARE(board().getCaptionTitle(0), QStringLiteral("Lines")); });
+  VERIFY_ROUND_TRIP(
+      stack(), board(), QStringLiteral("Move Caption"), [&] { board().moveCaption(0, 1); },
+      [&] { QCOMPARE(board().getCaptionTitle(1), QStringLiteral("Lines")); });
 
   // The column menu's edits are direct, yet the storyboard needs saving after them.
   const int titles = board().getCaptionTitleCount();

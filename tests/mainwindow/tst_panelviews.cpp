@@ -178,9 +178,8 @@ void TestPanelViews::columnsShowThreePanelsAndFollowCurrent()
 void TestPanelViews::steppingActionsMoveByPanelAndPage()
 {
   PanelViewsWindow &f = *m_fixture;
-  const QList<QPair<QString, int>> steps = {{"One Page Forward", 3}, {"One Page Forward", 6},
-                                            {"One Page Forward", 6}, {"One Panel Back", 5},
-                                            {"One Page Back", 2},    {"One Page Back", 0},
+  const QList<QPair<QString, int>> steps = {{"One Page Forward", 3}, {"One Page Forward", 6}, {"One Page Forward", 6},
+                                            {"One Panel Back", 5},   {"One Page Back", 2},    {"One Page Back", 0},
                                             {"One Panel Back", 0},   {"One Panel Forward", 1}};
   for (const auto &step : steps) {
     f.action(step.first)->trigger();

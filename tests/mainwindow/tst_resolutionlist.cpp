@@ -47,15 +47,20 @@ void TestResolutionList::parseLine_data()
   QTest::addColumn<int>("width");
   QTest::addColumn<int>("height");
 
-  QTest::newRow("ratio") << "Full HD, 1920x1080, 16/9" << "Full HD, 1920x1080, 16/9" << 1920 << 1080;
-  QTest::newRow("decimal re-texted") << "PAL, 720x576, 1.250" << "PAL, 720x576, 5/4" << 720 << 576;
-  QTest::newRow("blanks around x and commas") << "HD , 1920 x 1080 , 1.7778" << "HD , 1920x1080, 16/9" << 1920
-                                              << 1080;
-  QTest::newRow("no comma after the name") << "HD 1920x1080, 16/9" << "HD, 1920x1080, 16/9" << 1920 << 1080;
-  QTest::newRow("comma in the name") << "  Wide, odd, 2000x851, 2.35" << "Wide, odd, 2000x851, 2.350" << 2000
-                                     << 851;
-  QTest::newRow("whole aspect") << "Cam, 100x100, 1" << "Cam, 100x100, 1.000" << 100 << 100;
-  QTest::newRow("trailing blanks, no aspect") << "Cam, 100x100, " << "Cam, 100x100, 1.000" << 100 << 100;
+  QTest::newRow("ratio") << "Full HD, 1920x1080, 16/9"
+                         << "Full HD, 1920x1080, 16/9" << 1920 << 1080;
+  QTest::newRow("decimal re-texted") << "PAL, 720x576, 1.250"
+                                     << "PAL, 720x576, 5/4" << 720 << 576;
+  QTest::newRow("blanks around x and commas") << "HD , 1920 x 1080 , 1.7778"
+                                              << "HD , 1920x1080, 16/9" << 1920 << 1080;
+  QTest::newRow("no comma after the name") << "HD 1920x1080, 16/9"
+                                           << "HD, 1920x1080, 16/9" << 1920 << 1080;
+  QTest::newRow("comma in the name") << "  Wide, odd, 2000x851, 2.35"
+                                     << "Wide, odd, 2000x851, 2.350" << 2000 << 851;
+  QTest::newRow("whole aspect") << "Cam, 100x100, 1"
+                                << "Cam, 100x100, 1.000" << 100 << 100;
+  QTest::newRow("trailing blanks, no aspect") << "Cam, 100x100, "
+                                              << "Cam, 100x100, 1.000" << 100 << 100;
   QTest::newRow("one-character name") << "X, 100x100, 1" << QString() << 0 << 0;
   QTest::newRow("no height") << "Cam, 100x, 1" << QString() << 0 << 0;
   QTest::newRow("no width") << "Cam, x100, 1" << QString() << 0 << 0;
@@ -146,7 +151,8 @@ void TestResolutionList::userCopyIsWrittenShippedOnlyRead()
   list.add(QStringLiteral("Écran large"), 2000, 1000, 2.0);
   list.remove(QStringLiteral("Full HD, 1920x1080, 16/9"));
   QCOMPARE(readFile(shipped), shippedText);
-  QCOMPARE(readFile(user), QByteArray("\xc3\x89" "cran large, 2000x1000, 2\n"));
+  QCOMPARE(readFile(user), QByteArray("\xc3\x89"
+                                      "cran large, 2000x1000, 2\n"));
 
   // Once the user has a copy, it is the one read.
   ResolutionList again(shipped, user);

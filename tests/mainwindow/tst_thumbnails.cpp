@@ -118,7 +118,8 @@ void TestThumbnails::openInGrid(const QList<int> &panelsPerScene, int gridWidth)
   // The grid view narrowed until its viewport has the wanted width (the window cannot be made that narrow).
   QGraphicsView *view = grid()->getThumbnailsView();
   view->setFixedWidth(view->width() + gridWidth - view->viewport()->width());
-  QTRY_COMPARE(view->viewport()->width() + (view->verticalScrollBar()->isVisible() ? view->verticalScrollBar()->width() : 0),
+  QTRY_COMPARE(view->viewport()->width() +
+                   (view->verticalScrollBar()->isVisible() ? view->verticalScrollBar()->width() : 0),
                gridWidth);
   QTRY_COMPARE(scene()->getItemCount(), w().storyBoard()->getPanelCount());
 }
@@ -169,7 +170,8 @@ void TestThumbnails::gridGeometryFollowsTheViewWidth()
   // Cells of (800 - 40) / 8 = 95 by 75, a margin of int((795 mod 95) x 0.5) = 17.
   QCOMPARE(scene()->getItem(12)->pos(), QPointF(4 * 95 + 17, 1 * 75 + 5));
   QGraphicsView *view = grid()->getThumbnailsView();
-  QVERIFY(view->mapToScene(view->viewport()->rect()).boundingRect().intersects(scene()->getItem(12)->sceneBoundingRect()));
+  QVERIFY(
+      view->mapToScene(view->viewport()->rect()).boundingRect().intersects(scene()->getItem(12)->sceneBoundingRect()));
 }
 
 void TestThumbnails::panelsPerRowStayWithinTwoToTen_data()
@@ -298,7 +300,9 @@ void TestThumbnails::singleViewFollowsTheCurrentPanel()
   TApp::instance()->getPanelHandle()->setPanel(w().panel(11));
   QCOMPARE(view->getPanel(), w().panel(11));
   QGraphicsView *strip = single()->getThumbnailsView();
-  QVERIFY(strip->mapToScene(strip->viewport()->rect()).boundingRect().contains(scene()->getItem(11)->sceneBoundingRect().center()));
+  QVERIFY(strip->mapToScene(strip->viewport()->rect())
+              .boundingRect()
+              .contains(scene()->getItem(11)->sceneBoundingRect().center()));
   // The Right arrow on the frame makes the next panel current; the strip follows.
   QTest::keyClick(single(), Qt::Key_Right);
   QCOMPARE(view->getPanel(), w().panel(12));
@@ -423,12 +427,14 @@ void TestThumbnails::droppedPictureGoesIntoTheTargetPanel()
   QVERIFY(!dragFile(upper, QEvent::GraphicsSceneDragEnter));
   QVERIFY(dragFile(lower, QEvent::GraphicsSceneDragEnter));
   Sketch *sketch = w().panel(1)->getSketch();
-  VERIFY_ROUND_TRIP(*w().window->getUndoStack(), *w().storyBoard(), QStringLiteral("Import Image"),
-                    [&] { QVERIFY(dragFile(lower, QEvent::GraphicsSceneDrop)); }, [&] {
-                      const QImage layer = sketch->getCurrentLayerImage();
-                      const QSize canvas = layer.size();
-                      QCOMPARE(layer.pixelColor(canvas.width() / 2, canvas.height() / 2), QColor(Qt::red));
-                    });
+  VERIFY_ROUND_TRIP(
+      *w().window->getUndoStack(), *w().storyBoard(), QStringLiteral("Import Image"),
+      [&] { QVERIFY(dragFile(lower, QEvent::GraphicsSceneDrop)); },
+      [&] {
+        const QImage layer = sketch->getCurrentLayerImage();
+        const QSize canvas = layer.size();
+        QCOMPARE(layer.pixelColor(canvas.width() / 2, canvas.height() / 2), QColor(Qt::red));
+      });
 }
 
 void TestThumbnails::picturesAreDrawnOffTheGuiThread()

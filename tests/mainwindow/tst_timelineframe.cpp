@@ -216,8 +216,8 @@ void TestTimeLineFrame::zoomSliderAndWheel()
   auto *frame = m_window->findChild<TimeLineViewFrame *>();
   QSlider *slider = frame->getZoomSlider();
   QCOMPARE(slider->value(), 0);
-  QWheelEvent wheel(QPointF(50, 40), timeLine()->mapToGlobal(QPointF(50, 40)), QPoint(), QPoint(0, 120),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(50, 40), timeLine()->mapToGlobal(QPointF(50, 40)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(timeLine()->viewport(), &wheel);
   QCOMPARE(slider->value(), 1);
   QVERIFY(qAbs(timeLine()->getScale() - 1.08) < 1e-12);

@@ -111,8 +111,10 @@ void TestUpdateNotice::hostIsAHostOnly_data()
   QTest::addColumn<QString>("host");
   QTest::addColumn<QString>("query");
   const QString asked = QStringLiteral("/cgi-shl/update/update.asp?Application_Name=Tavorin&Version=3.4");
-  QTest::newRow("host") << "updates.halvern.com" << "https://updates.halvern.com" + asked;
-  QTest::newRow("blanks removed") << " updates . halvern.com " << "https://updates.halvern.com" + asked;
+  QTest::newRow("host") << "updates.halvern.com"
+                        << "https://updates.halvern.com" + asked;
+  QTest::newRow("blanks removed") << " updates . halvern.com "
+                                  << "https://updates.halvern.com" + asked;
   QTest::newRow("with a path") << "elsewhere.example/x?" << QString();
   QTest::newRow("with a user") << "updates.halvern.com@elsewhere.example" << QString();
   QTest::newRow("with a scheme") << "http://updates.halvern.com" << QString();

@@ -131,8 +131,8 @@ bool TestWindowCommands::newStoryBoard()
   return seen;
 }
 
-const char *const layoutActions[] = {"&Single Panel", "&Columns", "&Rows", "&Thumbnails", "&Timeline Preview",
-                                     "&Timeline Sketch"};
+const char *const layoutActions[] = {"&Single Panel", "&Columns",          "&Rows",
+                                     "&Thumbnails",   "&Timeline Preview", "&Timeline Sketch"};
 
 void TestWindowCommands::showLayout(int layout)
 {
@@ -183,16 +183,21 @@ void TestWindowCommands::menuCommands_data()
   QTest::addColumn<QList<int>>("selectedAfter");
 
   using L = QList<int>;
-  QTest::newRow("add scene after the current panel's scene")
-      << L{2, 2} << L{} << 0 << "&Add Scene" << "Add Scene" << "0,1|+|2,3" << L{2};
-  QTest::newRow("add scene without current panel at the end")
-      << L{2, 2} << L{} << -1 << "&Add Scene" << "Add Scene" << "0,1|2,3|+" << L{4};
-  QTest::newRow("add panel after the current one")
-      << L{2, 2} << L{} << 2 << "&Add Panel" << "Add Panel" << "0,1|2,+,3" << L{3};
-  QTest::newRow("join keeps the joined panels selected")
-      << L{4} << L{1, 3} << 1 << "&Join Panels" << "Join Panels" << "0|1,3|2" << L{1, 2};
-  QTest::newRow("separate makes each run a scene")
-      << L{5} << L{1, 2, 4} << 1 << "&Separate Panels" << "Separate Panels" << "0|1,2|3|4" << L{1, 2, 4};
+  QTest::newRow("add scene after the current panel's scene") << L{2, 2} << L{} << 0 << "&Add Scene"
+                                                             << "Add Scene"
+                                                             << "0,1|+|2,3" << L{2};
+  QTest::newRow("add scene without current panel at the end") << L{2, 2} << L{} << -1 << "&Add Scene"
+                                                              << "Add Scene"
+                                                              << "0,1|2,3|+" << L{4};
+  QTest::newRow("add panel after the current one") << L{2, 2} << L{} << 2 << "&Add Panel"
+                                                   << "Add Panel"
+                                                   << "0,1|2,+,3" << L{3};
+  QTest::newRow("join keeps the joined panels selected") << L{4} << L{1, 3} << 1 << "&Join Panels"
+                                                         << "Join Panels"
+                                                         << "0|1,3|2" << L{1, 2};
+  QTest::newRow("separate makes each run a scene") << L{5} << L{1, 2, 4} << 1 << "&Separate Panels"
+                                                   << "Separate Panels"
+                                                   << "0|1,2|3|4" << L{1, 2, 4};
   QTest::newRow("dissolve on the first panel does nothing")
       << L{3} << L{0} << 0 << "Dissolve" << QString() << "0,1,2" << L{0};
   QTest::newRow("join without a selection does nothing")
@@ -247,15 +252,17 @@ void TestWindowCommands::splitAtCaptionSelection()
   cursor.setPosition(cut);
   cursor.setPosition(cut + 7, QTextCursor::KeepAnchor);
   editor->setTextCursor(cursor);
-  VERIFY_ROUND_TRIP(stack(), *w().storyBoard(), QStringLiteral("Split Panel"), [&] { split->trigger(); }, [&] {
-    QCOMPARE(w().signature(), QStringLiteral("0,+,1"));
-    QTextDocument first;
-    first.setHtml(w().panel(0)->getCaption(0)->text);
-    QTextDocument second;
-    second.setHtml(w().panel(1)->getCaption(0)->text);
-    QCOMPARE(first.toPlainText(), text.left(cut));
-    QCOMPARE(second.toPlainText(), text.mid(cut));
-  });
+  VERIFY_ROUND_TRIP(
+      stack(), *w().storyBoard(), QStringLiteral("Split Panel"), [&] { split->trigger(); },
+      [&] {
+        QCOMPARE(w().signature(), QStringLiteral("0,+,1"));
+        QTextDocument first;
+        first.setHtml(w().panel(0)->getCaption(0)->text);
+        QTextDocument second;
+        second.setHtml(w().panel(1)->getCaption(0)->text);
+        QCOMPARE(first.toPlainText(), text.left(cut));
+        QCOMPARE(second.toPlainText(), text.mid(cut));
+      });
 }
 
 void TestWindowCommands::removeCaptionKeepsTheLastColumn()
@@ -433,12 +440,10 @@ void TestWindowCommands::failedLoadNamesFileAndReason_data()
   QTest::newRow("a picture renamed") << png << "not a storyboard file";
   QTest::newRow("an empty file") << QByteArray() << "not a storyboard file";
   QTest::newRow("another XML document") << QByteArray("<Layout version=\"1.0\"/>") << "not a storyboard file";
-  QTest::newRow("a later version")
-      << QByteArray("<Storyboard version=\"9.0\"/>")
-      << "The file has the version \"9.0\", which this program cannot read";
-  QTest::newRow("a broken document")
-      << QByteArray("<Storyboard version=\"3.4\">\n<Captions>\n</Storyboard>")
-      << "the file is damaged at line 3 (Opening and ending tag mismatch)";
+  QTest::newRow("a later version") << QByteArray("<Storyboard version=\"9.0\"/>")
+                                   << "The file has the version \"9.0\", which this program cannot read";
+  QTest::newRow("a broken document") << QByteArray("<Storyboard version=\"3.4\">\n<Captions>\n</Storyboard>")
+                                     << "the file is damaged at line 3 (Opening and ending tag mismatch)";
 }
 
 void TestWindowCommands::failedLoadNamesFileAndReason()
@@ -453,7 +458,8 @@ void TestWindowCommands::failedLoadNamesFileAndReason()
   file.close();
   m_messages.clear();
   QVERIFY(!w().window->loadFile(path));
-  QCOMPARE(m_messages, QStringList{QStringLiteral("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), reason)});
+  QCOMPARE(m_messages,
+           QStringList{QStringLiteral("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), reason)});
 
   // A blank storyboard to work on at once, with nothing to save or undo.
   QCOMPARE(w().storyBoard()->getPanelCount(), 1);

@@ -96,8 +96,14 @@ private slots:
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("expectedStart");
     QTest::addColumn<QString>("expectedEnd");
-    QTest::newRow("different") << "IN" << "OUT" << "IN" << "OUT";
-    QTest::newRow("equal") << "X" << "X" << "A" << "B";
+    QTest::newRow("different") << "IN"
+                               << "OUT"
+                               << "IN"
+                               << "OUT";
+    QTest::newRow("equal") << "X"
+                           << "X"
+                           << "A"
+                           << "B";
   }
   void labelsFromTheCameraTool()
   {
@@ -186,7 +192,7 @@ private slots:
     QCOMPARE(camera.StartOffset, 3);
     // The stored rotations follow the swapped frames.
     QVERIFY(nearPoint(camera.getStartPolygon(0).at(0),
-                 camera.getRotationMatrix(0, true).map(camera.getStartRect().topLeft())));
+                      camera.getRotationMatrix(0, true).map(camera.getStartRect().topLeft())));
   }
 
   void cloneLeavesLinksBehind()

@@ -31,12 +31,40 @@ void TestDialogue::noneKeepsThatHalf_data()
   QTest::addColumn<QString>("phoneme");
   QTest::addColumn<QString>("comment");
 
-  QTest::newRow("phoneme then comment") << "AI" << "<none>" << "<none>" << "hello" << "AI" << "hello";
-  QTest::newRow("both then phoneme only") << "E" << "yes" << "O" << "<none>" << "O" << "yes";
-  QTest::newRow("both replaced") << "E" << "yes" << "O" << "no" << "O" << "no";
-  QTest::newRow("none twice keeps both") << "E" << "yes" << "<none>" << "<none>" << "E" << "yes";
-  QTest::newRow("empty text is a value") << "E" << "yes" << "" << "" << "" << "";
-  QTest::newRow("none on empty stays null") << "<none>" << "<none>" << "<none>" << "<none>" << QString() << QString();
+  QTest::newRow("phoneme then comment") << "AI"
+                                        << "<none>"
+                                        << "<none>"
+                                        << "hello"
+                                        << "AI"
+                                        << "hello";
+  QTest::newRow("both then phoneme only") << "E"
+                                          << "yes"
+                                          << "O"
+                                          << "<none>"
+                                          << "O"
+                                          << "yes";
+  QTest::newRow("both replaced") << "E"
+                                 << "yes"
+                                 << "O"
+                                 << "no"
+                                 << "O"
+                                 << "no";
+  QTest::newRow("none twice keeps both") << "E"
+                                         << "yes"
+                                         << "<none>"
+                                         << "<none>"
+                                         << "E"
+                                         << "yes";
+  QTest::newRow("empty text is a value") << "E"
+                                         << "yes"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "";
+  QTest::newRow("none on empty stays null") << "<none>"
+                                            << "<none>"
+                                            << "<none>"
+                                            << "<none>" << QString() << QString();
 }
 
 void TestDialogue::noneKeepsThatHalf()

@@ -104,9 +104,9 @@ void TestPanel::sameDurationAnnouncesNothing()
 
 void TestPanel::transitionAtFrame_data()
 {
-  QTest::addColumn<int>("startKind");  // -1 none, 0 fade in, 2 dissolve arriving
-  QTest::addColumn<int>("endKind");    // -1 none, 1 fade out, 2 dissolve leaving
-  QTest::addColumn<QList<int>>("expected");  // per frame -1..10: 0 start, 1 end, -1 none
+  QTest::addColumn<int>("startKind");       // -1 none, 0 fade in, 2 dissolve arriving
+  QTest::addColumn<int>("endKind");         // -1 none, 1 fade out, 2 dissolve leaving
+  QTest::addColumn<QList<int>>("expected"); // per frame -1..10: 0 start, 1 end, -1 none
 
   QTest::newRow("fades") << 0 << 1 << QList<int>{0, 0, 0, 0, 0, -1, -1, -1, 1, 1, 1, 1};
   QTest::newRow("dissolve arriving") << 2 << -1 << QList<int>{0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1};
@@ -128,7 +128,7 @@ void TestPanel::transitionAtFrame()
     panel->setStartTransition(new FadeInTransition(panel, Qt::black));
   } else if (startKind == 2) {
     auto *dissolve = new DissolveTransition(previous, panel);
-    dissolve->setStartDuration(1);  // its part in the previous panel, which must not count here
+    dissolve->setStartDuration(1); // its part in the previous panel, which must not count here
     previous->setEndTransition(dissolve);
     panel->setStartTransition(dissolve);
   }

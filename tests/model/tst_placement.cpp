@@ -45,12 +45,11 @@ private slots:
     QTest::addColumn<QPointF>("to");
     QTest::newRow("pivot shifted") << Placement(10, 0, 50, 50, 1, 1, 0) << QPointF(50, 50) << QPointF(60, 50);
     QTest::newRow("scaled pivot") << Placement(0, 0, 100, 0, 2, 2, 0) << QPointF(100, 0) << QPointF(100, 0);
-    QTest::newRow("scaled beside pivot") << Placement(0, 0, 100, 0, 2, 2, 0) << QPointF(101, 0)
-                                         << QPointF(102, 0);
+    QTest::newRow("scaled beside pivot") << Placement(0, 0, 100, 0, 2, 2, 0) << QPointF(101, 0) << QPointF(102, 0);
     // A positive angle turns counter-clockwise on a screen whose y axis points down.
     QTest::newRow("quarter turn") << Placement(0, 0, 0, 0, 1, 1, M_PI / 2) << QPointF(1, 0) << QPointF(0, -1);
     QTest::newRow("pivot lands at pos + center")
-      << Placement(5, 7, 20, 30, 3, 0.5, 1.1) << QPointF(20, 30) << QPointF(25, 37);
+        << Placement(5, 7, 20, 30, 3, 0.5, 1.1) << QPointF(20, 30) << QPointF(25, 37);
   }
   void matrixMapsPoints()
   {
@@ -58,8 +57,8 @@ private slots:
     QFETCH(QPointF, from);
     QFETCH(QPointF, to);
     QVERIFY2(nearPoint(placement.getMatrix().map(from), to), qPrintable(QStringLiteral("(%1, %2)")
-                                                                    .arg(placement.getMatrix().map(from).x())
-                                                                    .arg(placement.getMatrix().map(from).y())));
+                                                                            .arg(placement.getMatrix().map(from).x())
+                                                                            .arg(placement.getMatrix().map(from).y())));
   }
 
   void equality()
@@ -111,7 +110,7 @@ private slots:
     QCOMPARE(half.centerX, 6.0);
     QCOMPARE(half.scaleX, 2.0);
     QCOMPARE(half.scaleY, 1.5);
-    QCOMPARE(half.angle, M_PI);  // a plain blend, no shortest arc
+    QCOMPARE(half.angle, M_PI); // a plain blend, no shortest arc
     QVERIFY(nearMatrix(half.getMatrix(), Placement(50, 20, 6, 2, 2, 1.5, M_PI).getMatrix()));
   }
 
@@ -137,8 +136,7 @@ private slots:
     const QPair<double, double> scales[] = {{1, 1}, {2, 0.5}, {-1.5, 2}, {3, -0.25}, {-2, -4}};
     for (double angle : angles)
       for (const auto &scale : scales)
-        QTest::addRow("%g deg, %g x %g", angle, scale.first, scale.second)
-          << angle << scale.first << scale.second;
+        QTest::addRow("%g deg, %g x %g", angle, scale.first, scale.second) << angle << scale.first << scale.second;
   }
   void fromMatrixReproducesMatrix()
   {
@@ -175,7 +173,6 @@ private slots:
     QCOMPARE(placement.posY, 5.0);
   }
 };
-
 
 QTEST_GUILESS_MAIN(TestPlacement)
 #include "tst_placement.moc"

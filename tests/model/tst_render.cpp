@@ -91,11 +91,11 @@ bool near(const QColor &a, const QColor &b, int tolerance = 3)
          std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
-#define COMPARE_PIXEL(image, x, y, expected)                                                                     \
-  QVERIFY2(near(pixel(image, x, y), expected),                                                                 \
-           qPrintable(QStringLiteral("(%1, %2) is %3, expected %4")                                             \
-                          .arg(x)                                                                               \
-                          .arg(y)                                                                               \
+#define COMPARE_PIXEL(image, x, y, expected)                                                                           \
+  QVERIFY2(near(pixel(image, x, y), expected),                                                                         \
+           qPrintable(QStringLiteral("(%1, %2) is %3, expected %4")                                                    \
+                          .arg(x)                                                                                      \
+                          .arg(y)                                                                                      \
                           .arg(pixel(image, x, y).name(QColor::HexArgb), QColor(expected).name(QColor::HexArgb))))
 }
 
@@ -174,8 +174,8 @@ void TestRender::asEdited_data()
   QTest::newRow("view matrix") << false << false << true << false << 1.0 << canvas << red << blue << blue << grey;
   QTest::newRow("view matrix, objects") << false << false << true << true << 1.0 << canvas << red << blue << green
                                         << grey;
-  QTest::newRow("view matrix, half size") << false << false << true << true << 0.5 << QSize(20, 15) << red << blue
-                                          << green << grey;
+  QTest::newRow("view matrix, half size")
+      << false << false << true << true << 0.5 << QSize(20, 15) << red << blue << green << grey;
 }
 
 void TestRender::asEdited()
@@ -333,7 +333,8 @@ void TestRender::fades()
     COMPARE_PIXEL(picture, 5, 5, expected);
     COMPARE_PIXEL(picture, 20, 15, expected);
     // The fade covers the objects too.
-    const QColor object((1 - cover) * 0 + cover * color.red(), (1 - cover) * (objects ? 255 : 0) + cover * color.green(),
+    const QColor object((1 - cover) * 0 + cover * color.red(),
+                        (1 - cover) * (objects ? 255 : 0) + cover * color.green(),
                         (1 - cover) * (objects ? 0 : 255) + cover * color.blue());
     COMPARE_PIXEL(picture, 1, 1, object);
   }
@@ -536,8 +537,8 @@ void TestRender::layerBeyondCanvasIsCut_data()
   // shows, wherever the canvas lands in the output.
   QTest::newRow("as edited, view zoomed out") << QStringLiteral("render") << QPoint(19, 6) << QPoint(20, 6);
   QTest::newRow("frame, view zoomed out") << QStringLiteral("renderFrame") << QPoint(19, 6) << QPoint(20, 6);
-  QTest::newRow("player, camera wider than the canvas") << QStringLiteral("paintFrame") << QPoint(59, 27)
-                                                        << QPoint(60, 27);
+  QTest::newRow("player, camera wider than the canvas")
+      << QStringLiteral("paintFrame") << QPoint(59, 27) << QPoint(60, 27);
 }
 
 void TestRender::layerBeyondCanvasIsCut()
@@ -741,7 +742,8 @@ struct NoisyPanel
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QRandomGenerator random(seed);
-    const QRect area = opaque ? image.rect() : QRect(size.width() / 4, size.height() / 5, size.width() / 2, size.height() / 2);
+    const QRect area =
+        opaque ? image.rect() : QRect(size.width() / 4, size.height() / 5, size.width() / 2, size.height() / 2);
     for (int y = area.top(); y <= area.bottom(); ++y)
       for (int x = area.left(); x <= area.right(); ++x) {
         const int alpha = opaque ? 255 : int(random.bounded(256));

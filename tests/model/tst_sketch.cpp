@@ -340,8 +340,9 @@ private slots:
     auto *sketch = new Sketch(nullptr);
     sketch->addRef();
     QThread *deletedOn = nullptr;
-    connect(sketch, &QObject::destroyed, this, [&deletedOn] { deletedOn = QThread::currentThread(); },
-            Qt::DirectConnection);
+    connect(
+        sketch, &QObject::destroyed, this, [&deletedOn] { deletedOn = QThread::currentThread(); },
+        Qt::DirectConnection);
     QThread *worker = QThread::create([sketch] { sketch->release(); });
     worker->start();
     QVERIFY(worker->wait(5000));

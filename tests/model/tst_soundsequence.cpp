@@ -50,7 +50,7 @@ private slots:
       QCOMPARE(clip->getLength(), 60);
     }
     FrameRate none(0);
-    QCOMPARE(clip->getLength(), 2);  // whole seconds without a timeline
+    QCOMPARE(clip->getLength(), 2); // whole seconds without a timeline
   }
 
   void trimsKeepOneFrame_data()

@@ -236,7 +236,7 @@ void TestStoryBoardModel::sceneNumberingAfterInsertsAndRemovals()
 
   second->addRef();
   sb.removeScene(2);
-  sb.removeScene(2);  // out of range now: nothing
+  sb.removeScene(2); // out of range now: nothing
   sb.rebuildPanelIndex();
   sb.renumberScenes();
   QCOMPARE(sb.getSceneCount(), 2);
@@ -258,16 +258,25 @@ void TestStoryBoardModel::captionColumns_data()
   QTest::addColumn<QStringList>("texts");
 
   const QStringList initial = {"Dialogue", "Special FX", "Notes"};
-  QTest::newRow("insert empty title at end") << "insert" << 3 << 0 << QString() << QStringList({"Dialogue", "Special FX", "Notes", "Text"}) << QStringList({"Dialogue", "Special FX", "Notes", ""});
-  QTest::newRow("insert at front") << "insert" << 0 << 0 << "Music" << QStringList({"Music", "Dialogue", "Special FX", "Notes"}) << QStringList({"", "Dialogue", "Special FX", "Notes"});
+  QTest::newRow("insert empty title at end")
+      << "insert" << 3 << 0 << QString() << QStringList({"Dialogue", "Special FX", "Notes", "Text"})
+      << QStringList({"Dialogue", "Special FX", "Notes", ""});
+  QTest::newRow("insert at front") << "insert" << 0 << 0 << "Music"
+                                   << QStringList({"Music", "Dialogue", "Special FX", "Notes"})
+                                   << QStringList({"", "Dialogue", "Special FX", "Notes"});
   QTest::newRow("insert past end") << "insert" << 4 << 0 << "X" << initial << initial;
   QTest::newRow("insert at -1") << "insert" << -1 << 0 << "X" << initial << initial;
   QTest::newRow("rename middle") << "rename" << 1 << 0 << "FX" << QStringList({"Dialogue", "FX", "Notes"}) << initial;
   QTest::newRow("rename at count") << "rename" << 3 << 0 << "X" << initial << initial;
-  QTest::newRow("remove middle") << "remove" << 1 << 0 << QString() << QStringList({"Dialogue", "Notes"}) << QStringList({"Dialogue", "Notes"});
+  QTest::newRow("remove middle") << "remove" << 1 << 0 << QString() << QStringList({"Dialogue", "Notes"})
+                                 << QStringList({"Dialogue", "Notes"});
   QTest::newRow("remove at count") << "remove" << 3 << 0 << QString() << initial << initial;
-  QTest::newRow("move first to last") << "move" << 0 << 2 << QString() << QStringList({"Special FX", "Notes", "Dialogue"}) << QStringList({"Special FX", "Notes", "Dialogue"});
-  QTest::newRow("move last to first") << "move" << 2 << 0 << QString() << QStringList({"Notes", "Dialogue", "Special FX"}) << QStringList({"Notes", "Dialogue", "Special FX"});
+  QTest::newRow("move first to last") << "move" << 0 << 2 << QString()
+                                      << QStringList({"Special FX", "Notes", "Dialogue"})
+                                      << QStringList({"Special FX", "Notes", "Dialogue"});
+  QTest::newRow("move last to first") << "move" << 2 << 0 << QString()
+                                      << QStringList({"Notes", "Dialogue", "Special FX"})
+                                      << QStringList({"Notes", "Dialogue", "Special FX"});
   QTest::newRow("move onto itself") << "move" << 1 << 1 << QString() << initial << initial;
   QTest::newRow("move to count") << "move" << 0 << 3 << QString() << initial << initial;
   QTest::newRow("move from -1") << "move" << -1 << 0 << QString() << initial << initial;
@@ -315,14 +324,14 @@ void TestStoryBoardModel::captionEditsGoThroughInstalledHandlers()
   StoryBoard &sb = fixture.storyBoard;
   QList<QVariantList> calls;
   StoryBoard::setCaptionEditHandlers(
-    [&calls](StoryBoard *target, int index, const QString &title) {
-      calls << QVariantList{"rename", index, title};
-      target->setCaptionTitle(index, title);
-    },
-    [&calls](StoryBoard *target, int from, int to) {
-      calls << QVariantList{"move", from, to};
-      target->moveCaptionTitle(from, to);
-    });
+      [&calls](StoryBoard *target, int index, const QString &title) {
+        calls << QVariantList{"rename", index, title};
+        target->setCaptionTitle(index, title);
+      },
+      [&calls](StoryBoard *target, int from, int to) {
+        calls << QVariantList{"move", from, to};
+        target->moveCaptionTitle(from, to);
+      });
   sb.renameCaption(0, "Voice");
   sb.moveCaption(0, 2);
   StoryBoard::setCaptionEditHandlers(nullptr, nullptr);
@@ -342,7 +351,8 @@ void TestStoryBoardModel::xsheetPageArithmetic_data()
   QTest::addColumn<QList<int>>("sceneOfPage");
   QTest::addColumn<QList<int>>("firstPageOfScene");
 
-  QTest::newRow("100, 101 and 0 frames") << IntLists({{100}, {60, 41}, {}}) << 100 << 3 << QList<int>({0, 1, 1}) << QList<int>({0, 1, 3});
+  QTest::newRow("100, 101 and 0 frames") << IntLists({{100}, {60, 41}, {}}) << 100 << 3 << QList<int>({0, 1, 1})
+                                         << QList<int>({0, 1, 3});
   QTest::newRow("one frame scenes") << IntLists({{1}, {1}}) << 100 << 2 << QList<int>({0, 1}) << QList<int>({0, 1});
   QTest::newRow("small pages") << IntLists({{7}, {3}}) << 3 << 4 << QList<int>({0, 0, 0, 1}) << QList<int>({0, 3});
   QTest::newRow("no scenes") << IntLists() << 100 << 0 << QList<int>() << QList<int>();

@@ -24,8 +24,8 @@ QStringList describeFormats(const QTextDocument *document)
       const QTextFragment fragment = it.fragment();
       const QTextCharFormat format = fragment.charFormat();
       const QFont font = document->defaultFont();
-      const double pointSize = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
-                                                                               : font.pointSizeF();
+      const double pointSize =
+          format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : font.pointSizeF();
       const int weight = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() : font.weight();
       fragments << QStringLiteral("%1|%2|%3|%4|%5")
                        .arg(fragment.text())

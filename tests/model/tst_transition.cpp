@@ -14,8 +14,7 @@ class TracedDissolve : public DissolveTransition
 {
 public:
   TracedDissolve(Halvern::Panel *from, Halvern::Panel *to, bool *destroyed)
-    : DissolveTransition(from, to)
-    , m_destroyed(destroyed)
+      : DissolveTransition(from, to), m_destroyed(destroyed)
   {
   }
   ~TracedDissolve() override { *m_destroyed = true; }
@@ -68,7 +67,7 @@ void TestTransition::constructionValues()
 
 void TestTransition::validityBetweenNeighbours_data()
 {
-  QTest::addColumn<int>("kind");  // 0 fade in, 1 dissolve, 2 wipe
+  QTest::addColumn<int>("kind"); // 0 fade in, 1 dissolve, 2 wipe
   QTest::addColumn<int>("from");
   QTest::addColumn<int>("to");
   QTest::addColumn<bool>("valid");

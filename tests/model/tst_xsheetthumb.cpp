@@ -152,14 +152,13 @@ void TestXSheetThumb::moveBy_data()
                                         << thumbRect(266, 20, 100, 50);
   QTest::newRow("not below frame 100") << 100 << thumbRect(50, 1000, 100, 20) << 0.0 << 1 << 100
                                        << thumbRect(50, 1000, 100, 20);
-  QTest::newRow("up 100 rows snaps to the top") << 100 << thumbRect(50, 1003, 100, 20) << 0.0 << -100 << 0
-                                                << thumbRect(50, 0, 100, 20);
-  QTest::newRow("not above frame 0") << 2 << thumbRect(50, 20, 100, 50) << 0.0 << -3 << 2
-                                     << thumbRect(50, 20, 100, 50);
+  QTest::newRow("up 100 rows snaps to the top")
+      << 100 << thumbRect(50, 1003, 100, 20) << 0.0 << -100 << 0 << thumbRect(50, 0, 100, 20);
+  QTest::newRow("not above frame 0") << 2 << thumbRect(50, 20, 100, 50) << 0.0 << -3 << 2 << thumbRect(50, 20, 100, 50);
   QTest::newRow("bottom beyond row 102") << 95 << thumbRect(50, 950, 100, 50) << 0.0 << 3 << 95
                                          << thumbRect(50, 950, 100, 50);
-  QTest::newRow("bottom just within row 102") << 95 << thumbRect(50, 950, 100, 50) << 0.0 << 2 << 97
-                                              << thumbRect(50, 970, 100, 50);
+  QTest::newRow("bottom just within row 102")
+      << 95 << thumbRect(50, 950, 100, 50) << 0.0 << 2 << 97 << thumbRect(50, 970, 100, 50);
 }
 
 void TestXSheetThumb::moveBy()
@@ -261,12 +260,12 @@ void TestXSheetThumb::resizeToHeight_data()
 
   // From (100, 0) .. (199, 74), aspect 4:3, row height 10, page width 365.
   const QRect unchanged(QPoint(100, 0), QPoint(199, 74));
-  QTest::newRow("bottom-right keeps the left edge") << int(ThumbBottomRightHandle) << 60 << true
-                                                    << QRect(QPoint(100, 0), QPoint(179, 59));
-  QTest::newRow("bottom-left keeps the right edge") << int(ThumbBottomLeftHandle) << 60 << true
-                                                    << QRect(QPoint(120, 0), QPoint(199, 59));
-  QTest::newRow("bottom-centre keeps the centre") << int(ThumbBottomCenterHandle) << 60 << true
-                                                  << QRect(QPoint(110, 0), QPoint(189, 59));
+  QTest::newRow("bottom-right keeps the left edge")
+      << int(ThumbBottomRightHandle) << 60 << true << QRect(QPoint(100, 0), QPoint(179, 59));
+  QTest::newRow("bottom-left keeps the right edge")
+      << int(ThumbBottomLeftHandle) << 60 << true << QRect(QPoint(120, 0), QPoint(199, 59));
+  QTest::newRow("bottom-centre keeps the centre")
+      << int(ThumbBottomCenterHandle) << 60 << true << QRect(QPoint(110, 0), QPoint(189, 59));
   QTest::newRow("odd width") << int(ThumbBottomRightHandle) << 25 << true << QRect(QPoint(100, 0), QPoint(132, 24));
   QTest::newRow("below two rows") << int(ThumbBottomRightHandle) << 19 << false << unchanged;
   QTest::newRow("right edge past the page") << int(ThumbBottomRightHandle) << 200 << false << unchanged;

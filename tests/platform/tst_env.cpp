@@ -43,7 +43,7 @@ private slots:
              TFilePath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).getQString());
     QCOMPARE(TEnv::getConfigDir(), stuff + "config");
     qputenv("TAVORINROOT", "");
-    QCOMPARE(TEnv::getStuffDir(), stuff);  // an empty variable counts as unset
+    QCOMPARE(TEnv::getStuffDir(), stuff); // an empty variable counts as unset
   }
 };
 

@@ -18,19 +18,97 @@ private slots:
     QTest::addColumn<QString>("dottedType");
     QTest::addColumn<QString>("parent");
 
-    QTest::newRow("plain") << "/a/b/c.png" << "/a/b/c.png" << "c.png" << "c" << "png" << ".png" << "/a/b";
-    QTest::newRow("upper type") << "/a/Pic.PSD" << "/a/Pic.PSD" << "Pic.PSD" << "Pic" << "psd" << ".PSD" << "/a";
-    QTest::newRow("two dots") << "x/a.b.txt" << "x/a.b.txt" << "a.b.txt" << "a.b" << "txt" << ".txt" << "x";
-    QTest::newRow("no type") << "/a/folder" << "/a/folder" << "folder" << "folder" << "" << "" << "/a";
-    QTest::newRow("hidden file") << "/a/.config" << "/a/.config" << ".config" << ".config" << "" << "" << "/a";
-    QTest::newRow("dot in folder") << "/a.d/file" << "/a.d/file" << "file" << "file" << "" << "" << "/a.d";
-    QTest::newRow("backslashes") << "C:\\x\\loc\\" << "C:/x/loc" << "loc" << "loc" << "" << "" << "C:/x";
-    QTest::newRow("doubled and trailing") << "/a//b/" << "/a/b" << "b" << "b" << "" << "" << "/a";
-    QTest::newRow("dot segments") << "/a/./b/../c.qsb" << "/a/c.qsb" << "c.qsb" << "c" << "qsb" << ".qsb" << "/a";
-    QTest::newRow("child of root") << "/top" << "/top" << "top" << "top" << "" << "" << "/";
-    QTest::newRow("root") << "/" << "/" << "" << "" << "" << "" << "";
-    QTest::newRow("bare name") << "name.wav" << "name.wav" << "name.wav" << "name" << "wav" << ".wav" << "";
-    QTest::newRow("empty") << "" << "" << "" << "" << "" << "" << "";
+    QTest::newRow("plain") << "/a/b/c.png"
+                           << "/a/b/c.png"
+                           << "c.png"
+                           << "c"
+                           << "png"
+                           << ".png"
+                           << "/a/b";
+    QTest::newRow("upper type") << "/a/Pic.PSD"
+                                << "/a/Pic.PSD"
+                                << "Pic.PSD"
+                                << "Pic"
+                                << "psd"
+                                << ".PSD"
+                                << "/a";
+    QTest::newRow("two dots") << "x/a.b.txt"
+                              << "x/a.b.txt"
+                              << "a.b.txt"
+                              << "a.b"
+                              << "txt"
+                              << ".txt"
+                              << "x";
+    QTest::newRow("no type") << "/a/folder"
+                             << "/a/folder"
+                             << "folder"
+                             << "folder"
+                             << ""
+                             << ""
+                             << "/a";
+    QTest::newRow("hidden file") << "/a/.config"
+                                 << "/a/.config"
+                                 << ".config"
+                                 << ".config"
+                                 << ""
+                                 << ""
+                                 << "/a";
+    QTest::newRow("dot in folder") << "/a.d/file"
+                                   << "/a.d/file"
+                                   << "file"
+                                   << "file"
+                                   << ""
+                                   << ""
+                                   << "/a.d";
+    QTest::newRow("backslashes") << "C:\\x\\loc\\"
+                                 << "C:/x/loc"
+                                 << "loc"
+                                 << "loc"
+                                 << ""
+                                 << ""
+                                 << "C:/x";
+    QTest::newRow("doubled and trailing") << "/a//b/"
+                                          << "/a/b"
+                                          << "b"
+                                          << "b"
+                                          << ""
+                                          << ""
+                                          << "/a";
+    QTest::newRow("dot segments") << "/a/./b/../c.qsb"
+                                  << "/a/c.qsb"
+                                  << "c.qsb"
+                                  << "c"
+                                  << "qsb"
+                                  << ".qsb"
+                                  << "/a";
+    QTest::newRow("child of root") << "/top"
+                                   << "/top"
+                                   << "top"
+                                   << "top"
+                                   << ""
+                                   << ""
+                                   << "/";
+    QTest::newRow("root") << "/"
+                          << "/"
+                          << ""
+                          << ""
+                          << ""
+                          << ""
+                          << "";
+    QTest::newRow("bare name") << "name.wav"
+                               << "name.wav"
+                               << "name.wav"
+                               << "name"
+                               << "wav"
+                               << ".wav"
+                               << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << ""
+                           << ""
+                           << ""
+                           << "";
   }
 
   void parts()

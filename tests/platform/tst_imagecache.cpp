@@ -26,7 +26,10 @@ QImage makePicture(int key, int version)
   return image;
 }
 
-std::string keyName(int key) { return "LAYER#" + std::to_string(key); }
+std::string keyName(int key)
+{
+  return "LAYER#" + std::to_string(key);
+}
 
 bool isConsistent(const QImage &image, int key)
 {
@@ -73,12 +76,12 @@ private slots:
     QCOMPARE(qAlpha(stored.pixel(1, 1)), 128);
     QCOMPARE(cache()->getItemCount(), 1);
 
-    cache()->add("a", makePicture(1, 1), false);  // kept: overwrite not allowed
+    cache()->add("a", makePicture(1, 1), false); // kept: overwrite not allowed
     QCOMPARE(cache()->getSize("a"), QSize(3, 2));
     cache()->add("a", makePicture(1, 1), true);
     QCOMPARE(cache()->getSize("a"), QSize(9, 4));
 
-    cache()->add("a", QImage());  // a null picture removes the entry
+    cache()->add("a", QImage()); // a null picture removes the entry
     QVERIFY(!cache()->isCached("a"));
 
     cache()->add("b", makePicture(2, 0));
@@ -215,7 +218,7 @@ private slots:
   // and only while the owner still says so; new, modified and shared pictures stay whatever the budget.
   void budgetDropsOnlyReloadablePictures()
   {
-    QImage picture(100, 100, QImage::Format_ARGB32_Premultiplied);  // 40 000 bytes
+    QImage picture(100, 100, QImage::Format_ARGB32_Premultiplied); // 40 000 bytes
     picture.fill(Qt::red);
     bool ownerAllows = true;
     for (const char *id : {"old", "newer", "pinned", "modified", "shared"}) {
@@ -226,7 +229,7 @@ private slots:
     cache()->setShared("shared");
     QCOMPARE(cache()->getUsedBytes(), qint64(4 * 40000));
     cache()->modify("modified", [](QImage &image) { image.setPixel(0, 0, 0); });
-    cache()->get("old");  // now used more recently than "newer"
+    cache()->get("old"); // now used more recently than "newer"
 
     cache()->setBudget(130000);
     QVERIFY(!cache()->isCached("newer"));

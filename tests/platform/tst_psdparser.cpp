@@ -71,8 +71,8 @@ struct CraftedLayer
   int alpha = 255;
   int opacity = 255;
   bool hidden = false;
-  int section = -1;      // the "lsct" type, none when negative
-  qint64 id = -1;        // the "lyid" value, none when negative
+  int section = -1; // the "lsct" type, none when negative
+  qint64 id = -1;   // the "lyid" value, none when negative
   bool unicodeName = false;
 };
 
@@ -119,9 +119,10 @@ QByteArray craftDocument(QSize size, const QVector<CraftedLayer> &layers, bool p
         QByteArray row;
         for (int x = 0; x < layer.rect.width(); ++x) {
           const QRgb pixel = patternPixel(i, x, y, layer.alpha);
-          row.append(char(component == 3 ? qAlpha(pixel) : component == 0 ? qRed(pixel)
-                                                       : component == 1 ? qGreen(pixel)
-                                                                        : qBlue(pixel)));
+          row.append(char(component == 3   ? qAlpha(pixel)
+                          : component == 0 ? qRed(pixel)
+                          : component == 1 ? qGreen(pixel)
+                                           : qBlue(pixel)));
         }
         rows.append(row);
       }
@@ -498,7 +499,7 @@ private slots:
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<qint64>("offset");
     QTest::addColumn<QByteArray>("patch");
-    QTest::addColumn<int>("levelId");  // the level whose loading fails; -1: refused on opening
+    QTest::addColumn<int>("levelId"); // the level whose loading fails; -1: refused on opening
 
     const QByteArray rle = readFixture("rgb_rle.psd");
     const QByteArray raw = readFixture("rgb_raw.psd");
@@ -605,7 +606,8 @@ private slots:
           for (int id : loadableIds(parser)) {
             QImage image;
             QString error;
-            const QByteArray where = QStringLiteral("byte %1 = %2, level %3").arg(at).arg(int(uchar(value))).arg(id).toLatin1();
+            const QByteArray where =
+                QStringLiteral("byte %1 = %2, level %3").arg(at).arg(int(uchar(value))).arg(id).toLatin1();
             if (parser.load(image, id, &error)) {
               QVERIFY2(image.size() == parser.getDocumentSize(), where.constData());
               QVERIFY2(image.format() == QImage::Format_ARGB32_Premultiplied, where.constData());

@@ -44,13 +44,13 @@ private slots:
     QTest::newRow("empty") << QSize(40, 30) << QList<QPoint>() << QRect();
     QTest::newRow("one pixel") << QSize(40, 30) << QList<QPoint>{{17, 9}} << QRect(17, 9, 1, 1);
     QTest::newRow("corners") << QSize(40, 30) << QList<QPoint>{{0, 0}, {39, 29}} << QRect(0, 0, 40, 30);
-    QTest::newRow("top right and bottom left") << QSize(40, 30) << QList<QPoint>{{39, 0}, {0, 29}}
-                                               << QRect(0, 0, 40, 30);
+    QTest::newRow("top right and bottom left")
+        << QSize(40, 30) << QList<QPoint>{{39, 0}, {0, 29}} << QRect(0, 0, 40, 30);
     QTest::newRow("odd width, last column") << QSize(301, 5) << QList<QPoint>{{300, 2}} << QRect(300, 2, 1, 1);
     QTest::newRow("wide, scattered") << QSize(1000, 50) << QList<QPoint>{{500, 40}, {130, 10}, {777, 20}}
                                      << QRect(QPoint(130, 10), QPoint(777, 40));
-    QTest::newRow("left edge found late") << QSize(200, 20) << QList<QPoint>{{150, 1}, {3, 18}, {190, 5}}
-                                          << QRect(QPoint(3, 1), QPoint(190, 18));
+    QTest::newRow("left edge found late")
+        << QSize(200, 20) << QList<QPoint>{{150, 1}, {3, 18}, {190, 5}} << QRect(QPoint(3, 1), QPoint(190, 18));
     QTest::newRow("one column picture") << QSize(1, 9) << QList<QPoint>{{0, 4}} << QRect(0, 4, 1, 1);
   }
 
@@ -61,7 +61,7 @@ private slots:
     QFETCH(QRect, expected);
     QImage image = blank(size.width(), size.height());
     for (const QPoint &p : pixels)
-      image.setPixel(p, qRgba(0, 0, 0, 1));  // faintest alpha still counts
+      image.setPixel(p, qRgba(0, 0, 0, 1)); // faintest alpha still counts
     QCOMPARE(TRop::computeBBox(image), expected);
   }
 
@@ -172,7 +172,7 @@ private slots:
       TRop::yMirror(image);
       for (int y = 0; y < h; ++y)
         QCOMPARE(image.pixel(2, y), qRgba(2, h - 1 - y, 7, 255));
-      QCOMPARE(shared.pixel(0, 0), qRgba(0, 0, 7, 255));  // a shared copy is not touched
+      QCOMPARE(shared.pixel(0, 0), qRgba(0, 0, 7, 255)); // a shared copy is not touched
     }
   }
 
@@ -233,7 +233,7 @@ private slots:
       buffer.open(QIODevice::WriteOnly);
       QVERIFY(coordinates(2, 2).save(&buffer, "PNG"));
     }
-    const QByteArray huge = QByteArray::fromHex("0000ea600000ea60");  // width and height, big-endian
+    const QByteArray huge = QByteArray::fromHex("0000ea600000ea60"); // width and height, big-endian
     png.replace(16, 8, huge);
     const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(png.constData() + 12), 17));
     png[29] = char(crc >> 24);

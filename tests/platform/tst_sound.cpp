@@ -67,22 +67,24 @@ private slots:
     // sox wrote a sine at half of full scale.
     double min = 0, max = 0;
     track->getMinMaxValue(0, track->getSampleCount() - 1, 0, min, max);
-    QVERIFY2(std::abs(max - 0.5) < 0.02 && std::abs(min + 0.5) < 0.02, qPrintable(QStringLiteral("%1 %2").arg(min).arg(max)));
+    QVERIFY2(std::abs(max - 0.5) < 0.02 && std::abs(min + 0.5) < 0.02,
+             qPrintable(QStringLiteral("%1 %2").arg(min).arg(max)));
   }
 
   void damagedFilesGiveAnError_data()
   {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("keep");  // bytes of a good 16-bit stereo WAV kept; -1 for the bytes as they are
+    QTest::addColumn<int>("keep"); // bytes of a good 16-bit stereo WAV kept; -1 for the bytes as they are
     QTest::newRow("cut in the sound data") << QByteArray() << 30000;
     QTest::newRow("cut in the header") << QByteArray() << 30;
     QTest::newRow("empty") << QByteArray() << 0;
     QTest::newRow("text") << QByteArray("this is not a sound\n") << -1;
     QTest::newRow("RIFF without chunks") << QByteArray("RIFF\x04\0\0\0WAVE", 12) << -1;
     QTest::newRow("data chunk larger than the file")
-        << QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\xff\xff\xff\x7f"
-                      "\x01\x02\x03\x04",
-                      48)
+        << QByteArray(
+               "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\xff\xff\xff\x7f"
+               "\x01\x02\x03\x04",
+               48)
         << -1;
     QTest::newRow("format chunk with no channels")
         << QByteArray("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\0\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\x04\0\0\0"
@@ -90,9 +92,10 @@ private slots:
                       48)
         << -1;
     QTest::newRow("AIFF sound data cut")
-        << QByteArray("FORM\0\0\0\x40"
-                      "AIFFCOMM\0\0\0\x12\0\x01\0\0\x10\0\0\x10\x40\x0e\xac\x44\0\0\0\0\0\0SSND\0\0\x10\0\0\0\0\0\0\0\0\0",
-                      54)
+        << QByteArray(
+               "FORM\0\0\0\x40"
+               "AIFFCOMM\0\0\0\x12\0\x01\0\0\x10\0\0\x10\x40\x0e\xac\x44\0\0\0\0\0\0SSND\0\0\x10\0\0\0\0\0\0\0\0\0",
+               54)
         << -1;
   }
 
@@ -227,15 +230,17 @@ private slots:
       const auto [fromRate, toRate] = rates[random.bounded(rates.size())];
       TSoundTrackP track = sine(TSoundTrackFormat(fromRate, 16, 1, true), fromRate * 4, 0.013, 0.6);
       const TSoundTrackFormat to(toRate, 16, 2, true);
-      const qint64 total = qint64(toRate) * 4 + 500;  // beyond the end too
+      const qint64 total = qint64(toRate) * 4 + 500; // beyond the end too
       TSoundTrackP whole = TSop::convertRange(track, to, 0, total);
       qint64 at = 0;
       while (at < total) {
         const qint64 n = std::min<qint64>(total - at, 1 + random.bounded(90000));
         TSoundTrackP piece = TSop::convertRange(track, to, at, n);
         TSoundTrackP expected = whole->extract(at, at + n - 1);
-        QVERIFY2(sameSamples(*piece, *expected),
-                 qPrintable(QStringLiteral("seed %1: %2 -> %3 at %4 + %5").arg(seed).arg(fromRate).arg(toRate).arg(at).arg(n)));
+        QVERIFY2(
+            sameSamples(*piece, *expected),
+            qPrintable(
+                QStringLiteral("seed %1: %2 -> %3 at %4 + %5").arg(seed).arg(fromRate).arg(toRate).arg(at).arg(n)));
         at += n;
       }
     }
@@ -269,9 +274,9 @@ private slots:
   {
     const TSoundTrackFormat format(8000, 8, 1, false);
     TSoundTrackP track = TSoundTrack::create(format, 10);
-    QCOMPARE(track->getValue(3, 0), 0.0);  // unsigned silence is the middle value
+    QCOMPARE(track->getValue(3, 0), 0.0); // unsigned silence is the middle value
     TSoundTrackP part = sine(format, 4, 0.25, 0.9);
-    QVERIFY(track->copy(*part, 8));         // the part past the end is left out
+    QVERIFY(track->copy(*part, 8)); // the part past the end is left out
     QCOMPARE(track->getValue(9, 0), part->getValue(1, 0));
     TSoundTrackP extracted = track->extract(8, 20);
     QCOMPARE(extracted->getSampleCount(), qint64(2));

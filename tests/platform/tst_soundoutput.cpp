@@ -96,7 +96,7 @@ private slots:
     device.stop();
     QVERIFY(!device.isPlaying());
     QCOMPARE(system.calls.list.first().first, QStringLiteral("start 100 200"));
-    QVERIFY(!device.play(TSoundTrackP(), 0, 10));  // nothing to play
+    QVERIFY(!device.play(TSoundTrackP(), 0, 10)); // nothing to play
     system.calls.failStart = true;
     QString error;
     QVERIFY(!device.play(tone, 0, 10, false, false, &error));
@@ -118,7 +118,7 @@ private slots:
       device.close();
     });
     QVERIFY(seenPlaying);
-    QVERIFY(system.calls.list.isEmpty());  // nothing ran on the other thread
+    QVERIFY(system.calls.list.isEmpty()); // nothing ran on the other thread
     QTRY_COMPARE(system.calls.list.size(), 3);
     for (const auto &call : system.calls.list)
       QCOMPARE(call.second, QThread::currentThread());

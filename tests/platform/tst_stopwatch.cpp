@@ -14,19 +14,19 @@ private slots:
     QCOMPARE(watch.getTotalTime(), 0u);
     watch.start(true);
     now += 40;
-    QCOMPARE(watch.getTotalTime(), 40u);  // running span counted
+    QCOMPARE(watch.getTotalTime(), 40u); // running span counted
     watch.stop();
-    now += 500;  // stopped: not counted
+    now += 500; // stopped: not counted
     watch.start();
     now += 2;
     watch.stop();
     QCOMPARE(watch.getTotalTime(), 42u);
     watch.stop();
     QCOMPARE(watch.getTotalTime(), 42u);
-    watch.start(true);  // restarts from zero
+    watch.start(true); // restarts from zero
     now += 7;
     QCOMPARE(watch.getTotalTime(), 7u);
-    watch.start(false);  // already running: keeps going
+    watch.start(false); // already running: keeps going
     now += 1;
     QCOMPARE(watch.getTotalTime(), 8u);
     QVERIFY(watch.isRunning());

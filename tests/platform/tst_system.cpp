@@ -53,7 +53,7 @@ private slots:
   {
     const TFilePath deep = m_root + "a/b/c";
     QVERIFY(TSystem::mkDir(deep));
-    QVERIFY(TSystem::mkDir(deep));  // existing folder is fine
+    QVERIFY(TSystem::mkDir(deep)); // existing folder is fine
     QVERIFY(TFileStatus(deep).isDirectory());
 
     const TFilePath file = m_root + "x/y/z.txt";
@@ -63,7 +63,7 @@ private slots:
 
     QVERIFY(writeFile(deep + "f", "x"));
     QString error;
-    QVERIFY(!TSystem::rmDir(deep, &error));  // not empty
+    QVERIFY(!TSystem::rmDir(deep, &error)); // not empty
     QVERIFY(!error.isEmpty());
     QVERIFY(TSystem::rmDirTree(m_root + "a"));
     QVERIFY(!TFileStatus(m_root + "a").doesExist());
@@ -71,7 +71,7 @@ private slots:
     QVERIFY(!TSystem::rmDirTree(m_root + "missing"));
 
     QVERIFY(writeFile(m_root + "plain", "x"));
-    QVERIFY(!TSystem::mkDir(m_root + "plain"));  // a file stands in the way
+    QVERIFY(!TSystem::mkDir(m_root + "plain")); // a file stands in the way
     QVERIFY(!TSystem::mkDir(m_root + "plain/sub"));
   }
 
@@ -114,7 +114,7 @@ private slots:
     QString error;
     QVERIFY(!TSystem::deleteFile(file, &error));
     QVERIFY(!error.isEmpty());
-    QVERIFY(!TSystem::deleteFile(m_root));  // a folder is no file
+    QVERIFY(!TSystem::deleteFile(m_root)); // a folder is no file
     QVERIFY(writeFile(file, "x"));
     QVERIFY(TSystem::removeFileOrLevel(file));
     QVERIFY(!TSystem::removeFileOrLevel(file));
@@ -170,7 +170,7 @@ private slots:
     QVERIFY(TSystem::renameFile(b, a, true));
     QVERIFY(!TFileStatus(a).doesExist());
     QCOMPARE(readFile(b), QByteArray("A"));
-    QVERIFY(TSystem::renameFile(b, b, false));  // onto itself: nothing to do
+    QVERIFY(TSystem::renameFile(b, b, false)); // onto itself: nothing to do
     QCOMPARE(readFile(b), QByteArray("A"));
     QVERIFY(!TSystem::renameFile(m_root + "none/x", b));
     QCOMPARE(readFile(b), QByteArray("A"));

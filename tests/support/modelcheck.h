@@ -141,9 +141,8 @@ inline QStringList checkConsistency(const StoryBoard &storyBoard)
       if (storyBoard.getPanelAtFrame(endFrame - 1) != panel)
         problems << panelName(panel) + QStringLiteral(": not found at its last frame");
       if (panel->getCaptionCount() != titles.size())
-        problems << panelName(panel) + QStringLiteral(": %1 captions for %2 titles")
-                                           .arg(panel->getCaptionCount())
-                                           .arg(titles.size());
+        problems << panelName(panel) +
+                        QStringLiteral(": %1 captions for %2 titles").arg(panel->getCaptionCount()).arg(titles.size());
       for (int c = 0; c < std::min<int>(panel->getCaptionCount(), titles.size()); ++c)
         if (panel->getCaption(c)->title != titles.at(c))
           problems << panelName(panel) + QStringLiteral(": caption %1 titled \"%2\", column \"%3\"")

@@ -28,10 +28,21 @@ inline QStringList arguments(const QString &path, int rate, int channels, int bi
     encoding = QStringLiteral("floating-point");
   else if (bits == 8 && !path.endsWith(QLatin1String(".aiff")))
     encoding = QStringLiteral("unsigned-integer");
-  return {QStringLiteral("-n"),          QStringLiteral("-r"), QString::number(rate),   QStringLiteral("-c"),
-          QString::number(channels),     QStringLiteral("-b"), QString::number(bits),   QStringLiteral("-e"),
-          encoding,                      path,                 QStringLiteral("synth"), QString::number(seconds),
-          QStringLiteral("sine"),        QString::number(frequency), QStringLiteral("vol"),
+  return {QStringLiteral("-n"),
+          QStringLiteral("-r"),
+          QString::number(rate),
+          QStringLiteral("-c"),
+          QString::number(channels),
+          QStringLiteral("-b"),
+          QString::number(bits),
+          QStringLiteral("-e"),
+          encoding,
+          path,
+          QStringLiteral("synth"),
+          QString::number(seconds),
+          QStringLiteral("sine"),
+          QString::number(frequency),
+          QStringLiteral("vol"),
           QString::number(gain)};
 }
 
@@ -49,8 +60,8 @@ inline QString make(const QString &folder, const QString &name, int rate, int ch
 }
 }
 
-#define MAKE_SOUND(var, ...)                                                                                          \
-  if (!SoundFixture::haveSox())                                                                                      \
-    QSKIP("sox is not installed (scripts/setup.sh installs it)");                                                    \
-  const QString var = SoundFixture::make(__VA_ARGS__);                                                              \
+#define MAKE_SOUND(var, ...)                                                                                           \
+  if (!SoundFixture::haveSox())                                                                                        \
+    QSKIP("sox is not installed (scripts/setup.sh installs it)");                                                      \
+  const QString var = SoundFixture::make(__VA_ARGS__);                                                                 \
   QVERIFY2(!var.isEmpty(), "sox could not make the sound file")

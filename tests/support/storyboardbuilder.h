@@ -26,7 +26,7 @@ public:
   // Builds into the storyboard. With a context, the storyboard becomes its current one, which new panels and
   // layers are made for; without, the caller has made it current (through TApp, say).
   explicit StoryBoardBuilder(StoryBoard &storyBoard, TestModelContext *context = nullptr)
-    : m_storyBoard(storyBoard), m_context(context)
+      : m_storyBoard(storyBoard), m_context(context)
   {
     if (m_context)
       m_context->currentStoryBoard = &m_storyBoard;

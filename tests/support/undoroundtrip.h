@@ -39,8 +39,7 @@ inline QString number(double value)
 
 inline QString matrixText(const QTransform &m)
 {
-  return QStringList{number(m.m11()), number(m.m12()), number(m.m21()), number(m.m22()), number(m.dx()),
-                     number(m.dy())}
+  return QStringList{number(m.m11()), number(m.m12()), number(m.m21()), number(m.m22()), number(m.dx()), number(m.dy())}
       .join(QLatin1Char(' '));
 }
 
@@ -122,21 +121,21 @@ inline void appendSketch(QStringList &lines, const QString &prefix, Sketch *sket
                                      pointText(object->boundingRect().bottomRight()));
     if (object->getType() == CameraType) {
       auto *c = static_cast<Camera *>(object);
-      line += QStringLiteral(" camera start %1 %2 %3 \"%4\" placed %5 end %6 %7 %8 \"%9\" placed %10 timing %11 %12 "
-                             "%13 %14 links %15 %16 path %17 %18")
-                  .arg(pointText(c->getStartPos()), number(c->getStartScale()), number(c->getStartAngle()),
-                       c->StartLabel)
-                  .arg(c->startPlaced)
-                  .arg(pointText(c->getEndPos()), number(c->getEndScale()), number(c->getEndAngle()), c->EndLabel)
-                  .arg(c->endPlaced)
-                  .arg(c->StartOffset)
-                  .arg(c->EndOffset)
-                  .arg(c->EaseIn)
-                  .arg(c->EaseOut)
-                  .arg(c->startCameraLinked)
-                  .arg(c->endCameraLinked)
-                  .arg(c->hasLinearPath)
-                  .arg(pointText(c->curveControlPoint));
+      line +=
+          QStringLiteral(" camera start %1 %2 %3 \"%4\" placed %5 end %6 %7 %8 \"%9\" placed %10 timing %11 %12 "
+                         "%13 %14 links %15 %16 path %17 %18")
+              .arg(pointText(c->getStartPos()), number(c->getStartScale()), number(c->getStartAngle()), c->StartLabel)
+              .arg(c->startPlaced)
+              .arg(pointText(c->getEndPos()), number(c->getEndScale()), number(c->getEndAngle()), c->EndLabel)
+              .arg(c->endPlaced)
+              .arg(c->StartOffset)
+              .arg(c->EndOffset)
+              .arg(c->EaseIn)
+              .arg(c->EaseOut)
+              .arg(c->startCameraLinked)
+              .arg(c->endCameraLinked)
+              .arg(c->hasLinearPath)
+              .arg(pointText(c->curveControlPoint));
     }
     lines << line;
   }
@@ -274,16 +273,16 @@ inline void noChange(QUndoStack &stack, const StoryBoard &storyBoard, const std:
 }
 }
 
-#define VERIFY_ROUND_TRIP(...)                                                                                       \
-  do {                                                                                                               \
-    UndoCheck::roundTrip(__VA_ARGS__);                                                                               \
-    if (QTest::currentTestFailed())                                                                                  \
-      return;                                                                                                        \
+#define VERIFY_ROUND_TRIP(...)                                                                                         \
+  do {                                                                                                                 \
+    UndoCheck::roundTrip(__VA_ARGS__);                                                                                 \
+    if (QTest::currentTestFailed())                                                                                    \
+      return;                                                                                                          \
   } while (false)
 
-#define VERIFY_NO_CHANGE(...)                                                                                        \
-  do {                                                                                                               \
-    UndoCheck::noChange(__VA_ARGS__);                                                                                \
-    if (QTest::currentTestFailed())                                                                                  \
-      return;                                                                                                        \
+#define VERIFY_NO_CHANGE(...)                                                                                          \
+  do {                                                                                                                 \
+    UndoCheck::noChange(__VA_ARGS__);                                                                                  \
+    if (QTest::currentTestFailed())                                                                                    \
+      return;                                                                                                          \
   } while (false)

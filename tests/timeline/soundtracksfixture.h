@@ -11,8 +11,7 @@
 class SoundTracksFixture : public TimeLineFixture
 {
 public:
-  explicit SoundTracksFixture(int trackCount, const QList<int> &durations = {100, 100})
-      : TimeLineFixture(durations, 24)
+  explicit SoundTracksFixture(int trackCount, const QList<int> &durations = {100, 100}) : TimeLineFixture(durations, 24)
   {
     timeLine->setAudioStripMaker(AudioStrip::make);
     TApp::instance()->setTimeLine(timeLine.get());
@@ -71,8 +70,11 @@ public:
       out << QStringLiteral("track %1 %2").arg(t).arg(quintptr(track(t)), 0, 16);
       for (int i = 0; i < track(t)->getSoundSequenceCount(); ++i) {
         const SoundSequence *clip = track(t)->getSequence(i);
-        out << QStringLiteral("  %1 start %2 trims %3 %4").arg(quintptr(clip), 0, 16).arg(clip->getStartFrame())
-                   .arg(clip->getStartOffset()).arg(clip->getEndOffset());
+        out << QStringLiteral("  %1 start %2 trims %3 %4")
+                   .arg(quintptr(clip), 0, 16)
+                   .arg(clip->getStartFrame())
+                   .arg(clip->getStartOffset())
+                   .arg(clip->getEndOffset());
       }
     }
     return out;

@@ -95,7 +95,7 @@ private slots:
     QCOMPARE(f.timeLine->getCurrentStrip(), 1);
     click(0, 55, Qt::AltModifier);
     QCOMPARE(selected(), QStringLiteral("0,2 0,3"));
-    click(0, 5, Qt::NoModifier);  // no clip there
+    click(0, 5, Qt::NoModifier); // no clip there
     QCOMPARE(selected(), QString());
     QCOMPARE(f.stack.count(), 0);
   }
@@ -126,7 +126,7 @@ private slots:
     QVERIFY(f.timeLine->isDropPreview());
     QCOMPARE(f.timeLine->getDropTrackOffset(), 1);
     QCOMPARE(f.timeLine->getDropFrameOffset(), 5);
-    f.track(1)->grab();  // the preview paints
+    f.track(1)->grab(); // the preview paints
     QDropEvent drop(QPointF(at(17, 0)), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f.track(1), &drop);
     QCOMPARE(f.stack.count(), 1);

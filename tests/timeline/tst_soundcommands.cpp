@@ -41,15 +41,20 @@ private slots:
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("split at 25") << "split 25" << "Split Audio Clip" << QStringList{"10-25 25-40", "50-60"};
-    QTest::newRow("import 20 frames at 15") << "import" << "Import Audio Clip" << QStringList{"0-15 15-35", "50-60"};
-    QTest::newRow("move 50-60 by -15") << "move" << "Move Sound" << QStringList{"10-35 35-45", ""};
-    QTest::newRow("move to track 0 by -30") << "move to track" << "Move Sound"
-                                            << QStringList{"10-20 20-30 30-40", ""};
-    QTest::newRow("delete") << "delete" << "Delete Audio Clip" << QStringList{"", "50-60"};
-    QTest::newRow("clear track") << "clear" << "Clear Audio Track" << QStringList{"10-40", ""};
-    QTest::newRow("start edge 5 to the left over a neighbour") << "trim start" << "Edit Audio Clip"
-                                                               << QStringList{"10-37", "50-60"};
+    QTest::newRow("split at 25") << "split 25"
+                                 << "Split Audio Clip" << QStringList{"10-25 25-40", "50-60"};
+    QTest::newRow("import 20 frames at 15") << "import"
+                                            << "Import Audio Clip" << QStringList{"0-15 15-35", "50-60"};
+    QTest::newRow("move 50-60 by -15") << "move"
+                                       << "Move Sound" << QStringList{"10-35 35-45", ""};
+    QTest::newRow("move to track 0 by -30") << "move to track"
+                                            << "Move Sound" << QStringList{"10-20 20-30 30-40", ""};
+    QTest::newRow("delete") << "delete"
+                            << "Delete Audio Clip" << QStringList{"", "50-60"};
+    QTest::newRow("clear track") << "clear"
+                                 << "Clear Audio Track" << QStringList{"10-40", ""};
+    QTest::newRow("start edge 5 to the left over a neighbour") << "trim start"
+                                                               << "Edit Audio Clip" << QStringList{"10-37", "50-60"};
   }
 
   void clipEdits()
@@ -95,7 +100,7 @@ private slots:
       f.place(1, 50, 60);
       QCOMPARE(f.spans(0), QStringLiteral("10-40 42-52"));
       act = [&f, clip] {
-        clip->setStartOffset(5);  // the live trim of the drag
+        clip->setStartOffset(5); // the live trim of the drag
         resizeSound(f.track(0), clip, -5, 0);
       };
       expected = QStringList{"10-37 37-52", "50-60"};
@@ -201,13 +206,11 @@ private slots:
     selection->select(0, 1, true);
     selection->select(1, 0, true);
     selection->makeCurrent();
-    roundTrip(f, QStringLiteral("Delete Audio Clip"), [selection] { selection->deleteSelection(); },
-              {"0-10", ""});
+    roundTrip(f, QStringLiteral("Delete Audio Clip"), [selection] { selection->deleteSelection(); }, {"0-10", ""});
     QVERIFY(selection->isEmpty());
     f.stack.undo();
     selection->select(0, 0, true);
-    roundTrip(f, QStringLiteral("Cut Audio Clip"), [selection] { selection->cutSelection(); },
-              {"20-30", "5-15"});
+    roundTrip(f, QStringLiteral("Cut Audio Clip"), [selection] { selection->cutSelection(); }, {"20-30", "5-15"});
   }
 
   // Random splits, imports, moves within and across tracks, trims and pastes never leave two clips
@@ -243,7 +246,8 @@ private slots:
         case 1:
           if (clip) {
             what = QStringLiteral("split");
-            splitSound(f.track(t), clip, clip->getVisibleStart() + random.bounded(clip->getVisibleEnd() - clip->getVisibleStart() + 1));
+            splitSound(f.track(t), clip,
+                       clip->getVisibleStart() + random.bounded(clip->getVisibleEnd() - clip->getVisibleStart() + 1));
           }
           break;
         case 2:
@@ -278,7 +282,7 @@ private slots:
             selection->selectNone(false);
             selection->select(t, f.track(t)->indexOfSequence(clip), true);
             selection->copySelection();
-            count = f.stack.count();  // the copy is a step of its own
+            count = f.stack.count(); // the copy is a step of its own
             f.timeLine->setCurrentFrame(random.bounded(200));
             f.timeLine->setCurrentStrip(random.bounded(3), false);
             selection->pasteSelection();

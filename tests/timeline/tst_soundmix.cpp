@@ -167,7 +167,7 @@ private slots:
   void rangesAroundClips()
   {
     SoundTracksFixture f(1);
-    QVERIFY(f.track(0)->loadSound(48, stereo44, 0, 0));  // heard from 2 s to 6 s
+    QVERIFY(f.track(0)->loadSound(48, stereo44, 0, 0)); // heard from 2 s to 6 s
     const TSoundTrackP before = f.timeLine->mixAudio(0, 24);
     QCOMPARE(before->getSampleCount(), qint64(44100));
     double min = 1, max = 1;
@@ -180,7 +180,7 @@ private slots:
     QCOMPARE(sampleAt(cut, 0, 0), sampleAt(file, 12 * 44100 / 24, 0));
     QVERIFY(!f.timeLine->mixAudio(0, 0) || f.timeLine->mixAudio(0, 0)->getSampleCount() == 0);
     f.track(0)->removeSequence(f.track(0)->getSequence(0));
-    QVERIFY(!f.timeLine->mixAudio(0, 24));  // no clips: no sound
+    QVERIFY(!f.timeLine->mixAudio(0, 24)); // no clips: no sound
   }
 
   void sameFileIsReadOnce()
@@ -234,7 +234,7 @@ private slots:
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].startsWith(QStringLiteral("It is not possible to load the broken.wav file.\n")),
              qPrintable(messages[0]));
-    QVERIFY(messages[0].size() > 50);  // and why
+    QVERIFY(messages[0].size() > 50); // and why
   }
 
   // A preview device is touched only on the GUI thread: a mix on another thread posts the stop.

@@ -263,9 +263,13 @@ void TestStrips::layoutOrderTopToBottom()
   QCoreApplication::processEvents();
   timeLine->getContentWidget()->layout()->activate();
   // Ruler, animation 2, animation 1, camera, panels, audio 1, audio 2.
-  const QList<QWidget *> expected = {timeLine->getRuler(), timeLine->getAnimationStrip(1),
-                                     timeLine->getAnimationStrip(0), timeLine->getCameraStrip(),
-                                     timeLine->getPanelStrip(), a, b};
+  const QList<QWidget *> expected = {timeLine->getRuler(),
+                                     timeLine->getAnimationStrip(1),
+                                     timeLine->getAnimationStrip(0),
+                                     timeLine->getCameraStrip(),
+                                     timeLine->getPanelStrip(),
+                                     a,
+                                     b};
   int top = 0;
   for (QWidget *widget : expected) {
     QCOMPARE(widget->geometry().top(), top);

@@ -181,8 +181,8 @@ void TestThumbnails::snapshotDrawsLayersAtTheirPlace()
   const QSize canvas = sketch->getLayer(0)->getImageSize();
   sketch->getLayer(0)->setRaster(ModelCheck::filledImage(canvas, Qt::white));
   // A red layer over the right half of the canvas, cropped to its box.
-  auto *layer = new Layer(ModelCheck::filledImage(QSize(canvas.width() / 2, canvas.height()), Qt::red),
-                          Placement(), false);
+  auto *layer =
+      new Layer(ModelCheck::filledImage(QSize(canvas.width() / 2, canvas.height()), Qt::red), Placement(), false);
   sketch->addLayer(layer);
   layer->isFullCanvas = false;
   layer->bbox = QRect(QPoint(canvas.width() / 2, 0), QSize(canvas.width() / 2, canvas.height()));

@@ -266,8 +266,8 @@ void TestTimeLine::wheelAsksForZoomAtFrame()
   TimeLineFixture fixture({10, 20, 30});
   TimeLine *timeLine = fixture.timeLine.get();
   QSignalSpy spy(timeLine, &TimeLine::zoomWheel);
-  QWheelEvent wheel(QPointF(250, 40), timeLine->mapToGlobal(QPointF(250, 40)), QPoint(), QPoint(0, 120),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(250, 40), timeLine->mapToGlobal(QPointF(250, 40)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(timeLine->viewport(), &wheel);
   QCOMPARE(spy.count(), 1);
   QCOMPARE(spy.at(0).at(0).toInt(), 120);
