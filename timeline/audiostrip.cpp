@@ -8,6 +8,7 @@
 #include "timeline.h"
 #include "toolcursor.h"
 #include "tsoundoutputdevice.h"
+#include "undo.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -18,9 +19,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
-#include <QUndoStack>
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -588,10 +589,10 @@ void AudioStrip::dropEvent(QDropEvent *event)
   const int o = timeLine->getDropFrameOffset();
   const int k = timeLine->getDropTrackOffset();
   SoundClipList dragged = timeLine->getSortedDraggedClips(o > 0);
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  const bool moves = stack && !dragged.isEmpty() && (o != 0 || k != 0);
+  const bool moves = !dragged.isEmpty() && (o != 0 || k != 0);
+  std::optional<UndoMacro> macro;
   if (moves)
-    stack->beginMacro(tr("Move Audio Clip"));
+    macro.emplace(tr("Move Audio Clip"));
   if (k != 0) {
     std::stable_sort(dragged.begin(), dragged.end(), [this, k](const SoundClip &a, const SoundClip &b) {
       const int ia = timeLine->indexOfAudioStrip(a.strip), ib = timeLine->indexOfAudioStrip(b.strip);
@@ -605,15 +606,13 @@ void AudioStrip::dropEvent(QDropEvent *event)
         moveSoundToTrack(entry.strip, to, entry.clip.getPointer(), o);
       entry.strip->setPressedClip(nullptr);
     }
-    if (moves)
-      stack->endMacro();
+    macro.reset();
     timeLine->setCurrentStrip(timeLine->indexOfStrip(this), true);
   } else {
     for (const SoundClip &entry : dragged)
       if (entry.clip && entry.strip)
         entry.strip->moveSound(entry.clip.getPointer(), o);
-    if (moves)
-      stack->endMacro();
+    macro.reset();
   }
   // The moved clips stay selected where they are now.
   SoundSelection *selection = timeLine->getSoundSelection();

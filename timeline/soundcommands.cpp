@@ -3,9 +3,10 @@
 #include "audiostrip.h"
 #include "tapp.h"
 #include "timeline.h"
+#include "undo.h"
 
 #include <QCoreApplication>
-#include <QUndoStack>
+#include <QUndoCommand>
 
 namespace
 {
@@ -17,41 +18,6 @@ QString undoText(const char *source)
 TimeLine *timeLine()
 {
   return TApp::instance()->getTimeLine();
-}
-
-QUndoStack *undoStack()
-{
-  return TApp::instance()->getUndoStack();
-}
-
-// Opens a macro on the current stack for the life of the object.
-class Macro
-{
-public:
-  explicit Macro(const char *name) : m_stack(undoStack())
-  {
-    if (m_stack)
-      m_stack->beginMacro(undoText(name));
-  }
-  ~Macro()
-  {
-    if (m_stack)
-      m_stack->endMacro();
-  }
-  Macro(const Macro &) = delete;
-  Macro &operator=(const Macro &) = delete;
-  QUndoStack *stack() const { return m_stack; }
-
-private:
-  QUndoStack *m_stack;
-};
-
-void push(QUndoCommand *command)
-{
-  if (QUndoStack *stack = undoStack())
-    stack->push(command);
-  else
-    delete command;
 }
 
 // A counted reference kept by a command for its life.
@@ -314,14 +280,14 @@ AudioStrip *addAudioTrack(int index)
     return nullptr;
   auto *track = qobject_cast<AudioStrip *>(timeline->createAudioStrip(index, QString(), true, true, 1.0));
   if (track)
-    push(new UndoAddAudioTrack(timeline, track, index));
+    pushUndo(new UndoAddAudioTrack(timeline, track, index));
   return track;
 }
 
 void removeAudioTrack(AudioStrip *track)
 {
   if (track && timeLine() && timeLine()->indexOfAudioStrip(track) >= 0)
-    push(new UndoRemoveAudioTrack(timeLine(), track));
+    pushUndo(new UndoRemoveAudioTrack(timeLine(), track));
 }
 
 void moveAudioTrackUp(AudioStrip *track)
@@ -330,7 +296,7 @@ void moveAudioTrackUp(AudioStrip *track)
   if (!track || !timeline || timeline->isFirstAudioStrip(track) || timeline->indexOfAudioStrip(track) < 0)
     return;
   const int i = timeline->indexOfStrip(track);
-  push(new UndoMoveAudioTrack(timeline, track, i, i - 1));
+  pushUndo(new UndoMoveAudioTrack(timeline, track, i, i - 1));
 }
 
 void moveAudioTrackDown(AudioStrip *track)
@@ -339,25 +305,25 @@ void moveAudioTrackDown(AudioStrip *track)
   if (!track || !timeline || timeline->isLastAudioStrip(track) || timeline->indexOfAudioStrip(track) < 0)
     return;
   const int i = timeline->indexOfStrip(track);
-  push(new UndoMoveAudioTrack(timeline, track, i, i + 1));
+  pushUndo(new UndoMoveAudioTrack(timeline, track, i, i + 1));
 }
 
 void splitSound(AudioStrip *track, SoundSequence *clip, int frame)
 {
   if (!track || !clip || frame <= clip->getVisibleStart() || frame >= clip->getVisibleEnd())
     return;
-  push(new UndoSplitSound(track, clip, frame));
+  pushUndo(new UndoSplitSound(track, clip, frame));
 }
 
 void deleteSound(AudioStrip *track, SoundSequence *clip)
 {
   if (track && clip && track->indexOfSequence(clip) >= 0)
-    push(new UndoDeleteSound(track, clip));
+    pushUndo(new UndoDeleteSound(track, clip));
 }
 
-void resolveSoundOverlaps(AudioStrip *track, SoundSequence *clip, QUndoStack *stack)
+void resolveSoundOverlaps(AudioStrip *track, SoundSequence *clip)
 {
-  if (!track || !clip || !stack)
+  if (!track || !clip)
     return;
   const int vs = clip->getVisibleStart(), ve = clip->getVisibleEnd();
   QList<SoundSequence *> others = track->sequencesInRange(vs, ve);
@@ -366,12 +332,12 @@ void resolveSoundOverlaps(AudioStrip *track, SoundSequence *clip, QUndoStack *st
     const int vs2 = other->getVisibleStart(), ve2 = other->getVisibleEnd();
     if (ve < ve2) {
       if (ve > vs2)
-        stack->push(new SoundCmd::UndoResizeSound(track, other, ve - vs2, 0));
+        pushUndo(new SoundCmd::UndoResizeSound(track, other, ve - vs2, 0));
     } else if (vs2 < vs) {
       if (ve2 > vs)
-        stack->push(new SoundCmd::UndoResizeSound(track, other, 0, ve2 - vs));
+        pushUndo(new SoundCmd::UndoResizeSound(track, other, 0, ve2 - vs));
     } else {
-      stack->push(new UndoDeleteSound(track, other));
+      pushUndo(new UndoDeleteSound(track, other));
     }
   }
 }
@@ -380,35 +346,31 @@ void SoundCmd::importSound(AudioStrip *track, SoundSequence *clip, int)
 {
   if (!track || !clip)
     return;
-  Macro macro("Import Audio Clip");
-  if (!macro.stack())
-    return;
+  UndoMacro macro(undoText("Import Audio Clip"));
   const int f = clip->getVisibleStart();
   if (SoundSequence *covered = track->sequenceAt(f))
     splitSound(track, covered, f);
-  push(new UndoAddSound(track, clip));
-  resolveSoundOverlaps(track, clip, macro.stack());
+  pushUndo(new UndoAddSound(track, clip));
+  resolveSoundOverlaps(track, clip);
 }
 
 void SoundCmd::moveSound(AudioStrip *track, SoundSequence *clip, int shift)
 {
   if (!track || !clip || shift == 0)
     return;
-  Macro macro("Move Sound");
-  if (!macro.stack())
-    return;
+  UndoMacro macro(undoText("Move Sound"));
   const int f = clip->getVisibleStart() + shift;
   if (SoundSequence *covered = track->sequenceAtOtherThan(f, clip))
     splitSound(track, covered, f);
-  push(new UndoMoveSound(track, clip, shift));
-  resolveSoundOverlaps(track, clip, macro.stack());
+  pushUndo(new UndoMoveSound(track, clip, shift));
+  resolveSoundOverlaps(track, clip);
 }
 
 void SoundCmd::clearTrack(AudioStrip *track)
 {
   if (!track || track->getSoundSequenceCount() == 0)
     return;
-  Macro macro("Clear Audio Track");
+  UndoMacro macro(undoText("Clear Audio Track"));
   for (int i = track->getSoundSequenceCount() - 1; i >= 0; --i)
     deleteSound(track, track->getSequence(i));
 }
@@ -417,36 +379,34 @@ void moveSoundToTrack(AudioStrip *from, AudioStrip *to, SoundSequence *clip, int
 {
   if (!from || !to || !clip || from->indexOfSequence(clip) < 0)
     return;
-  Macro macro("Move Sound");
-  if (!macro.stack())
-    return;
+  UndoMacro macro(undoText("Move Sound"));
   const int f = clip->getVisibleStart() + shift;
   if (SoundSequence *covered = to->sequenceAtOtherThan(f, clip))
     splitSound(to, covered, f);
-  push(new UndoMoveSoundBetweenTracks(from, to, clip, shift));
-  resolveSoundOverlaps(to, clip, macro.stack());
+  pushUndo(new UndoMoveSoundBetweenTracks(from, to, clip, shift));
+  resolveSoundOverlaps(to, clip);
 }
 
 void resizeSound(AudioStrip *track, SoundSequence *clip, int startChange, int endChange)
 {
-  if (!track || !clip || !undoStack())
+  if (!track || !clip)
     return;
   if (startChange != 0)
     clip->setStartOffset(clip->getStartOffset() - startChange);
   if (endChange != 0)
     clip->setEndOffset(clip->getEndOffset() - endChange);
-  Macro macro("Edit Audio Clip");
+  UndoMacro macro(undoText("Edit Audio Clip"));
   const int s0 = clip->getStartOffset(), e0 = clip->getEndOffset();
-  push(new SoundCmd::UndoResizeSound(track, clip, startChange, endChange));
+  pushUndo(new SoundCmd::UndoResizeSound(track, clip, startChange, endChange));
   if (startChange != 0 && clip->getStartOffset() < s0) {
     const int vs = clip->getVisibleStart();
     for (SoundSequence *other : track->sequencesInRange(vs, clip->getStartFrame() + s0)) {
       if (other == clip)
         continue;
       if (other->getVisibleStart() < vs)
-        push(new SoundCmd::UndoResizeSound(track, other, 0, other->getVisibleEnd() - vs));
+        pushUndo(new SoundCmd::UndoResizeSound(track, other, 0, other->getVisibleEnd() - vs));
       else
-        push(new UndoDeleteSound(track, other));
+        pushUndo(new UndoDeleteSound(track, other));
     }
   }
   if (endChange != 0 && clip->getEndOffset() < e0) {
@@ -455,9 +415,9 @@ void resizeSound(AudioStrip *track, SoundSequence *clip, int startChange, int en
       if (other == clip)
         continue;
       if (other->getVisibleEnd() > ve)
-        push(new SoundCmd::UndoResizeSound(track, other, ve - other->getVisibleStart(), 0));
+        pushUndo(new SoundCmd::UndoResizeSound(track, other, ve - other->getVisibleStart(), 0));
       else
-        push(new UndoDeleteSound(track, other));
+        pushUndo(new UndoDeleteSound(track, other));
     }
   }
 }

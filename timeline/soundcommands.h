@@ -3,7 +3,6 @@
 #include <QUndoCommand>
 
 class AudioStrip;
-class QUndoStack;
 class SoundSequence;
 
 // The undoable edits of audio tracks and their clips. Clips on one track never overlap: every edit that lets a
@@ -22,7 +21,7 @@ void moveSoundToTrack(AudioStrip *from, AudioStrip *to, SoundSequence *clip, int
 // Records trims that the audio strip already applied live while an edge was dragged.
 void resizeSound(AudioStrip *track, SoundSequence *clip, int startChange, int endChange);
 // Pushes the trims and deletions that clear the clip's visible span on the track; only called inside a macro.
-void resolveSoundOverlaps(AudioStrip *track, SoundSequence *clip, QUndoStack *stack);
+void resolveSoundOverlaps(AudioStrip *track, SoundSequence *clip);
 
 namespace SoundCmd
 {

@@ -3,10 +3,10 @@
 #include "soundcommands.h"
 #include "tapp.h"
 #include "timeline.h"
+#include "undo.h"
 
 #include <QCoreApplication>
 #include <QUndoCommand>
-#include <QUndoStack>
 
 #include <algorithm>
 
@@ -85,14 +85,14 @@ void SoundSelection::deleteSelection()
   if (isEmpty())
     return;
   const SoundClipList sounds = getSelectedSounds(false);
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  if (sounds.isEmpty() || !stack)
+  if (sounds.isEmpty())
     return;
-  stack->beginMacro(QCoreApplication::translate("SoundSelection", "Delete Audio Clip"));
-  for (int i = sounds.size() - 1; i >= 0; --i)
-    if (sounds[i].strip && sounds[i].clip)
-      deleteSound(sounds[i].strip, sounds[i].clip.getPointer());
-  stack->endMacro();
+  {
+    UndoMacro macro(QCoreApplication::translate("SoundSelection", "Delete Audio Clip"));
+    for (int i = sounds.size() - 1; i >= 0; --i)
+      if (sounds[i].strip && sounds[i].clip)
+        deleteSound(sounds[i].strip, sounds[i].clip.getPointer());
+  }
   selectNone(true);
 }
 
@@ -105,15 +105,14 @@ void SoundSelection::cutSelection()
 void SoundSelection::pasteSelection()
 {
   auto *data = StoryBoardClipboard::instance()->getDataAs<SoundGroupData>();
-  QUndoStack *stack = TApp::instance()->getUndoStack();
-  if (!data || !stack)
+  if (!data)
     return;
   const SoundClipList clones = data->getSounds();
   auto *target = qobject_cast<AudioStrip *>(m_timeLine->getCurrentAudioStrip());
   if (!target || clones.isEmpty())
     return;
   const int t = m_timeLine->getCurrentFrame();
-  stack->beginMacro(QCoreApplication::translate("SoundSelection", "Paste Audio Clip"));
+  UndoMacro macro(QCoreApplication::translate("SoundSelection", "Paste Audio Clip"));
   selectNone(false);
   int d = INT_MAX, m = INT_MAX;
   for (const SoundClip &entry : clones) {
@@ -134,8 +133,7 @@ void SoundSelection::pasteSelection()
     if (SoundSequence *covered = track->sequenceAt(f))
       splitSound(track, covered, f);
     track->moveSound(clip, frameShift);
-    stack->push(new UndoPasteSound(m_timeLine, track, clip));
-    resolveSoundOverlaps(track, clip, stack);
+    pushUndo(new UndoPasteSound(m_timeLine, track, clip));
+    resolveSoundOverlaps(track, clip);
   }
-  stack->endMacro();
 }
