@@ -5,8 +5,9 @@
 // of three pictures of the canvases' size already scaled, the least a step can cost.
 
 #include "../tests/support/panelstoryboard.h"
+#include "benchtiming.h"
+#include "benchwindow.h"
 
-#include "basictools.h"
 #include "layer.h"
 #include "mainwindow.h"
 #include "panelstripframe.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -30,12 +30,6 @@ namespace
 const QSize canvas(1920, 1080);
 const int panelCount = 300;
 const int steps = 50;
-
-double median(std::vector<double> times)
-{
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  return times[times.size() / 2];
-}
 
 bool allVisibleShown(PanelStripFrame *frame)
 {
@@ -52,12 +46,7 @@ int main(int argc, char **argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  Q_INIT_RESOURCE(icons);
-  QStandardPaths::setTestModeEnabled(true);
-  QCoreApplication::setOrganizationName(QStringLiteral("HalvernBench"));
-  QCoreApplication::setApplicationName(QStringLiteral("bench_columns_view"));
-  TApp::setToolFactory(installTools);
-  TApp::instance();
+  setUpWindowBenchmark("bench_columns_view");
 
   QTemporaryDir folder;
   const QString path = folder.filePath(QStringLiteral("board.qsb"));
@@ -134,9 +123,10 @@ int main(int argc, char **argv)
   std::printf("  storyboard written in %.1f s\n", writeSeconds);
   std::printf("  open until every visible panel shows its picture: %.1f ms\n", openMs);
   std::printf("  scroll by one screen, %d steps: median %.2f ms, worst %.2f ms (goal under 16 ms)\n", steps,
-              median(stepTimes), *std::max_element(stepTimes.begin(), stepTimes.end()));
+              BenchTiming::median(stepTimes), *std::max_element(stepTimes.begin(), stepTimes.end()));
   std::printf("  reference, three scaled pictures painted: median %.2f ms; step / reference %.1f\n",
-              median(referenceTimes), median(stepTimes) / median(referenceTimes));
+              BenchTiming::median(referenceTimes),
+              BenchTiming::median(stepTimes) / BenchTiming::median(referenceTimes));
   TApp::instance()->getStoryBoardHandle()->setModified(false);
   return 0;
 }

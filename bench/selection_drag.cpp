@@ -1,6 +1,7 @@
 // Dragging a floating 1000 x 800 selection across a 1920 x 1080 layer with the selection tool: 60 moves, each
 // followed by the canvas's repaint of the area it touched; against one QPainter::drawImage of the same picture.
 #include "../tests/support/fakemainwindow.h"
+#include "benchtiming.h"
 #include "basictools.h"
 #include "layer.h"
 #include "panel.h"
@@ -50,11 +51,6 @@ void mouse(SketchArea *area, QEvent::Type type, const QPointF &position, Qt::Mou
   QApplication::sendEvent(area, &event);
 }
 
-double median(std::vector<double> values)
-{
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 }
 
 int main(int argc, char **argv)
@@ -135,8 +131,8 @@ int main(int argc, char **argv)
     drawTimes.push_back(timer.nsecsElapsed() / 1e3);
   }
 
-  const double move = median(moveTimes);
-  const double draw = median(drawTimes);
+  const double move = BenchTiming::median(moveTimes);
+  const double draw = BenchTiming::median(drawTimes);
   std::printf("selection move + repaint: median %.0f us; drawImage of the %dx%d selection: median %.0f us; "
               "ratio %.2f (goal <= 3)\n",
               move, picture.width(), picture.height(), draw, move / draw);

@@ -8,8 +8,9 @@
 // thumbnails by the sketch's own render on the GUI thread.
 
 #include "../tests/support/panelstoryboard.h"
+#include "benchtiming.h"
+#include "benchwindow.h"
 
-#include "basictools.h"
 #include "layer.h"
 #include "mainwindow.h"
 #include "thumbnailsnapshot.h"
@@ -21,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -35,12 +35,6 @@ namespace
 const QSize canvas(1920, 1080);
 const int panelCount = 500;
 const int steps = 50;
-
-double median(std::vector<double> times)
-{
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  return times[times.size() / 2];
-}
 
 QList<PanelItem *> visibleItems(QGraphicsView *view)
 {
@@ -64,12 +58,7 @@ int main(int argc, char **argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  Q_INIT_RESOURCE(icons);
-  QStandardPaths::setTestModeEnabled(true);
-  QCoreApplication::setOrganizationName(QStringLiteral("HalvernBench"));
-  QCoreApplication::setApplicationName(QStringLiteral("bench_thumbnails_view"));
-  TApp::setToolFactory(installTools);
-  TApp::instance();
+  setUpWindowBenchmark("bench_thumbnails_view");
 
   QTemporaryDir folder;
   const QString path = folder.filePath(QStringLiteral("board.qsb"));
@@ -174,10 +163,10 @@ int main(int argc, char **argv)
   std::printf("  open until every visible thumbnail shows its picture: %.1f ms\n", openMs);
   std::printf("  scroll by one row, %d steps: median %.2f ms, worst %.2f ms (goal under 16 ms); pictures of the last "
               "row in %.1f ms more\n",
-              steps, median(stepTimes), *std::max_element(stepTimes.begin(), stepTimes.end()), settleMs);
-  std::printf("  the same steps back over drawn rows: median %.2f ms, worst %.2f ms\n", median(drawnStepTimes),
-              *std::max_element(drawnStepTimes.begin(), drawnStepTimes.end()));
-  std::printf("  reference, the drawn thumbnails painted again: median %.2f ms\n", median(paintTimes));
+              steps, BenchTiming::median(stepTimes), *std::max_element(stepTimes.begin(), stepTimes.end()), settleMs);
+  std::printf("  the same steps back over drawn rows: median %.2f ms, worst %.2f ms\n",
+              BenchTiming::median(drawnStepTimes), *std::max_element(drawnStepTimes.begin(), drawnStepTimes.end()));
+  std::printf("  reference, the drawn thumbnails painted again: median %.2f ms\n", BenchTiming::median(paintTimes));
   std::printf("  thumbnails drawn per second on one core: %.1f (reference, the sketch's own render: %.1f)\n",
               workerPerSecond, referencePerSecond);
   TApp::instance()->getStoryBoardHandle()->setModified(false);

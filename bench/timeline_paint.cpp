@@ -15,6 +15,7 @@
 #include "tapp.h"
 #include "thumbnailsnapshot.h"
 #include "timeline.h"
+#include "benchtiming.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -34,19 +35,6 @@ namespace
 const int panelCount = 1000;
 const QSize timelineSize(1280, 102);
 const QSize canvas(1920, 1080);
-
-double medianMs(const std::function<void()> &work, int runs)
-{
-  work();
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-  return times[runs / 2];
-}
 
 QImage thumbnailPicture(int i)
 {
@@ -106,7 +94,7 @@ void benchPainting()
     timeLine.setZoomFactor(zoom, 0);
     const int maximum = timeLine.horizontalScrollBar()->maximum();
     int step = 0;
-    const double scrolled = medianMs(
+    const double scrolled = BenchTiming::medianMs(
         [&] {
           paintAt(int(qint64(maximum) * (step * 7919 % 101) / 100));
           ++step;
@@ -116,7 +104,7 @@ void benchPainting()
   }
 
   // The reference: the same area filled and 13 thumbnails drawn, about what one view at scale 1 shows.
-  const double reference = medianMs(
+  const double reference = BenchTiming::medianMs(
       [&] {
         QPainter painter(&target);
         painter.fillRect(target.rect(), QColor(222, 226, 174));
@@ -153,15 +141,15 @@ void benchThumbnail()
     sketch->addLayer(layer);
   }
 
-  const double snapshotMs = medianMs([&] { ThumbnailSnapshot::take(sketch); }, 41);
-  const double pooled = medianMs(
+  const double snapshotMs = BenchTiming::medianMs([&] { ThumbnailSnapshot::take(sketch); }, 41);
+  const double pooled = BenchTiming::medianMs(
       [&] {
         const ThumbnailSnapshot snapshot = ThumbnailSnapshot::take(sketch);
         QtConcurrent::run([snapshot] { return makeTimeLineThumbnail(snapshot); }).result();
       },
       41);
   QImage made;
-  const double flattened = medianMs(
+  const double flattened = BenchTiming::medianMs(
       [&] {
         made = sketch->flatten()
                    .scaled(140, 96, Qt::IgnoreAspectRatio, Qt::FastTransformation)
