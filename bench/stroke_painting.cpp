@@ -2,9 +2,9 @@
 // tools, against a plain antialiased QPainter::drawLine of the same pieces as the reference. Every piece opens
 // its own painter, as the tools do for every pointer move. The per_segment column is the wall time per piece
 // (Qt draws transformed pictures on its own threads, so the main thread's CPU time would say too little). The
-// paint brush strokes run as the tools paint them (full-size dabs blended at whole pixels) and as every dab was
-// drawn before (transformed and smooth), with the pressure and at full pressure, and the pixels of the two ways
-// are compared.
+// paint brush strokes run as the tools paint them (full-size dabs blended at whole pixels, dabs scaled by the
+// pressure resampled straight into the layer) and as every dab was drawn before (transformed and smooth by
+// QPainter), with the pressure and at full pressure, and the pixels of the two ways are compared.
 //
 // Before the figures, a stroke of 2000 samples is replayed on a 4000 x 3000 canvas, starting on a fresh layer:
 // the time from the press to the first painted piece, and how many of the samples, posted at 1000 a second
@@ -163,13 +163,12 @@ void BM_PaintBrushStroke(benchmark::State &state)
   stampStroke(state, BrushStamp::paintBrush(state.range(0), Qt::black), 1.0);
 }
 
-// The same stroke with every dab drawn transformed and smooth, as before full-size dabs were blended at whole
-// pixels.
+// The same stroke with every dab drawn transformed and smooth by QPainter, as before.
 void BM_PaintBrushStrokeReference(benchmark::State &state)
 {
-  setWholePixelDabsEnabled(false);
+  setDirectDabsEnabled(false);
   stampStroke(state, BrushStamp::paintBrush(state.range(0), Qt::black), 1.0);
-  setWholePixelDabsEnabled(true);
+  setDirectDabsEnabled(true);
 }
 
 // The stroke with every dab at full size (no pressure), as the tools paint it and as before.
@@ -180,9 +179,9 @@ void BM_PaintBrushStrokeFullPressure(benchmark::State &state)
 
 void BM_PaintBrushStrokeFullPressureReference(benchmark::State &state)
 {
-  setWholePixelDabsEnabled(false);
+  setDirectDabsEnabled(false);
   stampStroke(state, BrushStamp::paintBrush(state.range(0), Qt::black), 1.0, false);
-  setWholePixelDabsEnabled(true);
+  setDirectDabsEnabled(true);
 }
 
 void BM_PaintBrushStrokeHalfOpacity(benchmark::State &state)
@@ -198,7 +197,7 @@ void BM_AirBrushStroke(benchmark::State &state)
 // The stroke once on a fresh layer, as the tools paint it or as before.
 QImage strokePixels(const QImage &stamp, bool wholePixels, bool pressure)
 {
-  setWholePixelDabsEnabled(wholePixels);
+  setDirectDabsEnabled(wholePixels);
   QImage layer = transparentLayer();
   QRect touched;
   for (const Piece &p : pressureStroke()) {
@@ -209,7 +208,7 @@ QImage strokePixels(const QImage &stamp, bool wholePixels, bool pressure)
     else
       paintStampSegment(&painter, stamp, p.a, p.b, &touched, pressure);
   }
-  setWholePixelDabsEnabled(true);
+  setDirectDabsEnabled(true);
   return layer;
 }
 
@@ -282,10 +281,6 @@ void replayStroke()
   const double newLayerMs = timer.nsecsElapsed() / 1e6;
 
   const std::vector<QPointF> points = zigZag();
-  const auto post = [&](QEvent::Type type, const QPointF &position, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QCoreApplication::postEvent(
-        area.get(), new QMouseEvent(type, position, area->mapToGlobal(position), button, buttons, Qt::NoModifier));
-  };
   const auto send = [&](QEvent::Type type, const QPointF &position, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, position, area->mapToGlobal(position), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(area.get(), &event);
@@ -298,15 +293,21 @@ void replayStroke()
   const bool compressionOff = !QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents) &&
                               !QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
 
-  // The other samples come from another thread at 1000 a second, whatever the canvas is doing.
+  // The other samples come from another thread at 1000 a second, whatever the canvas is doing. The events are
+  // made here: making one touches the pointing device's state, which the GUI thread changes as it delivers them.
+  std::vector<QMouseEvent *> events;
+  for (size_t i = 2; i < points.size(); ++i)
+    events.push_back(new QMouseEvent(QEvent::MouseMove, points[i], area->mapToGlobal(points[i]), Qt::NoButton,
+                                     Qt::LeftButton, Qt::NoModifier));
+  events.push_back(new QMouseEvent(QEvent::MouseButtonRelease, points.back(), area->mapToGlobal(points.back()),
+                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
   std::thread feeder([&] {
     auto next = std::chrono::steady_clock::now();
-    for (size_t i = 2; i < points.size(); ++i) {
+    for (QMouseEvent *event : events) {
       next += std::chrono::microseconds(1000);
       std::this_thread::sleep_until(next);
-      post(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
+      QCoreApplication::postEvent(area.get(), event);
     }
-    post(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
   });
   timer.restart();
   while (timer.elapsed() < 4000 && undoStack.count() == 0)

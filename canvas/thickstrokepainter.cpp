@@ -1,5 +1,7 @@
 #include "thickstrokepainter.h"
 
+#include "scaleddab.h"
+
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
@@ -67,7 +69,7 @@ void drawPenPath(QPainter *painter, const TThickPoint &start, double length, Poi
   painter->setPen(original);
 }
 
-bool &wholePixelDabsEnabled()
+bool &directDabsEnabled()
 {
   static bool enabled = true;
   return enabled;
@@ -77,18 +79,31 @@ bool &wholePixelDabsEnabled()
 // whole pixel Qt would round it to anyway.
 bool blendsAtWholePixels(const QPainter *painter)
 {
-  return wholePixelDabsEnabled() && painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster &&
+  return directDabsEnabled() && painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster &&
          painter->worldTransform().type() <= QTransform::TxTranslate;
+}
+
+// The picture a painter fills pixel by pixel when a scaled dab can be blended straight into it as the painter
+// would draw it: smooth, source over, at full opacity, with no clip and no matrix beyond a move; null otherwise.
+// A picture shared with another QImage is left to the painter, which writes where it began.
+QImage *directTarget(QPainter *painter)
+{
+  if (!blendsAtWholePixels(painter) || painter->device()->devType() != QInternal::Image || painter->hasClipping() ||
+      painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+      !painter->testRenderHint(QPainter::SmoothPixmapTransform) || painter->testRenderHint(QPainter::Antialiasing) ||
+      painter->viewTransformEnabled())
+    return nullptr;
+  auto *image = static_cast<QImage *>(painter->device());
+  return image->isDetached() ? image : nullptr;
 }
 
 // Only the world transform is swapped around a dab: it is all that changes, and saving the whole painter state
 // for every stamp would cost more than the stamp itself.
 //
-// A dab scaled by the pressure is drawn transformed and smooth. Its pixels cannot come from a cache of a few
-// resampled sizes and sub-pixel phases: Qt's smooth scaling weighs neighbouring pixels with 8 bits of the
-// position's fraction (4 bits, rounded, below half size), so the dab changes with every 1/256 pixel of its
-// position and every thousandth of a pixel of its width, and an antialiased edge moves by many levels between
-// any two cached steps.
+// A dab scaled by the pressure cannot come from a cache of a few resampled sizes and sub-pixel phases: Qt's smooth
+// scaling weighs neighbouring pixels with 8 bits of the position's fraction (4 bits, rounded, below half size), so
+// the dab changes with every 1/256 pixel of its position and every thousandth of a pixel of its width. On a plain
+// raster picture it is resampled here with Qt's own arithmetic instead, which gives the same pixels.
 void drawStampAt(QPainter *painter, const QImage &stamp, double half, const TThickPoint &q, bool scaleByPressure)
 {
   const double k = scaleByPressure ? q.thick / 255.0 : 1.0;
@@ -112,7 +127,14 @@ void drawStampAt(QPainter *painter, const QImage &stamp, double half, const TThi
     return;
   }
   const QTransform saved = painter->worldTransform();
-  painter->setWorldTransform(QTransform(k, 0, 0, k, q.x, q.y) * saved);
+  QTransform placed = QTransform(k, 0, 0, k, q.x, q.y) * saved;
+  if (QImage *target = directTarget(painter)) {
+    QTransform stampToTarget = placed;
+    stampToTarget.translate(-half, -half);
+    if (blendScaledDab(*target, stamp, stampToTarget))
+      return;
+  }
+  painter->setWorldTransform(placed);
   painter->drawImage(QPointF(-half, -half), stamp);
   painter->setWorldTransform(saved);
 }
@@ -190,7 +212,7 @@ void paintStampCurve(QPainter *painter, const QImage &stamp, const TThickPoint &
                 [&](double t) { return quadraticPoint(a, c, b, t); });
 }
 
-void setWholePixelDabsEnabled(bool enabled)
+void setDirectDabsEnabled(bool enabled)
 {
-  wholePixelDabsEnabled() = enabled;
+  directDabsEnabled() = enabled;
 }

@@ -30,7 +30,8 @@ void paintStampSegment(QPainter *painter, const QImage &stamp, const TThickPoint
 void paintStampCurve(QPainter *painter, const QImage &stamp, const TThickPoint &a, const TThickPoint &c,
                      const TThickPoint &b, QRect *touched, bool scaleByPressure);
 
-// Full-size dabs on raster pictures under a matrix that only moves are blended at whole pixels, unfiltered, with
-// the same pixels as a transformed draw. Off, every dab is a transformed, filtered draw of the stamp: the
-// reference the benchmark and the tests compare with.
-void setWholePixelDabsEnabled(bool enabled);
+// Dabs drawn straight into a raster picture's pixels: full-size ones under a matrix that only moves are blended at
+// whole pixels, unfiltered, and dabs scaled by the pressure on a plain raster picture are resampled with Qt's own
+// arithmetic, each with the same pixels as a transformed, smooth draw. Off, every dab is a transformed draw of the
+// stamp through QPainter: the reference the benchmark and the tests compare with.
+void setDirectDabsEnabled(bool enabled);

@@ -182,8 +182,8 @@ private slots:
   void penSteps_data();
   void penSteps();
   void penLinesFollowPressureAndPenIsKept();
-  void wholePixelDabsKeepThePixels_data();
-  void wholePixelDabsKeepThePixels();
+  void directDabsKeepThePixels_data();
+  void directDabsKeepThePixels();
 };
 
 void TestThickStrokePainter::pieceStaysInsideItsRectangle_data()
@@ -417,30 +417,34 @@ void TestThickStrokePainter::penLinesFollowPressureAndPenIsKept()
   QCOMPARE(afterwards.widthF(), 4.0);
 }
 
-void TestThickStrokePainter::wholePixelDabsKeepThePixels_data()
+void TestThickStrokePainter::directDabsKeepThePixels_data()
 {
   QTest::addColumn<bool>("pressure");
   QTest::addColumn<QTransform>("layerMatrix");
+  QTest::addColumn<int>("stampSize");
 
-  // Full-size dabs land on the whole pixel Qt rounds them to either way; dabs scaled by the pressure are drawn
-  // transformed either way.
-  QTest::newRow("full pressure") << false << QTransform();
-  QTest::newRow("full pressure, moved layer") << false << QTransform::fromTranslate(-30.4, 12.7);
-  QTest::newRow("pressure") << true << QTransform();
-  QTest::newRow("pressure, moved layer") << true << QTransform::fromTranslate(-30.4, 12.7);
+  // Full-size dabs land on the whole pixel Qt rounds them to either way; dabs scaled by the pressure are
+  // resampled with Qt's arithmetic when wide enough, and drawn by QPainter otherwise.
+  QTest::newRow("full pressure") << false << QTransform() << 40;
+  QTest::newRow("full pressure, moved layer") << false << QTransform::fromTranslate(-30.4, 12.7) << 40;
+  QTest::newRow("pressure") << true << QTransform() << 40;
+  QTest::newRow("pressure, moved layer") << true << QTransform::fromTranslate(-30.4, 12.7) << 40;
+  QTest::newRow("pressure, large brush") << true << QTransform() << 100;
+  QTest::newRow("pressure, large brush, moved layer") << true << QTransform::fromTranslate(-30.4, 12.7) << 100;
 }
 
-// A wavy stroke of 40-pixel stamps at fractional positions on a smoothing painter, painted with full-size dabs
-// blended at whole pixels and with every dab drawn transformed: the pixels are the same.
-void TestThickStrokePainter::wholePixelDabsKeepThePixels()
+// A wavy stroke of stamps at fractional positions on a smoothing painter, painted with dabs blended straight into
+// the layer's pixels and with every dab drawn transformed by QPainter: the pixels are the same.
+void TestThickStrokePainter::directDabsKeepThePixels()
 {
   QFETCH(bool, pressure);
   QFETCH(QTransform, layerMatrix);
+  QFETCH(int, stampSize);
 
-  const QImage stamp = BrushStamp::paintBrush(40, Qt::black);
+  const QImage stamp = BrushStamp::paintBrush(stampSize, Qt::black);
   bool hintKept = true;
-  const auto stroke = [&](bool wholePixels) {
-    setWholePixelDabsEnabled(wholePixels);
+  const auto stroke = [&](bool direct) {
+    setDirectDabsEnabled(direct);
     QImage layer(300, 200, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     QRect touched;
@@ -455,7 +459,7 @@ void TestThickStrokePainter::wholePixelDabsKeepThePixels()
       hintKept = hintKept && painter.testRenderHint(QPainter::SmoothPixmapTransform);
       previous = next;
     }
-    setWholePixelDabsEnabled(true);
+    setDirectDabsEnabled(true);
     return layer;
   };
   const QImage blended = stroke(true);
