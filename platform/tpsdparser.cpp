@@ -198,10 +198,11 @@ bool planeFits(const Plane &plane)
   return total <= available;
 }
 
-// Reads the rows of a plane that fall inside the picture; rows above and below it are passed over.
-bool readPlane(TPSDParser::Reader &reader, const Plane &plane, QImage &image)
+// Reads the rows of a plane that fall inside the picture, whose top-left pixel lies at origin in the document;
+// rows above and below it are passed over.
+bool readPlane(TPSDParser::Reader &reader, const Plane &plane, QImage &image, QPoint origin)
 {
-  const QRect visible = plane.rect & image.rect();
+  const QRect visible = plane.rect & QRect(origin, image.size());
   const QVector<int> &shifts = plane.shifts;
   if (visible.isEmpty() || shifts.isEmpty())
     return true;
@@ -210,6 +211,7 @@ bool readPlane(TPSDParser::Reader &reader, const Plane &plane, QImage &image)
   const int width = plane.rect.width();
   const int height = plane.rect.height();
   const int firstColumn = visible.left() - plane.rect.left();
+  const int pictureColumn = visible.left() - origin.x();
   QByteArray row(width, '\0');
   uchar *rowData = reinterpret_cast<uchar *>(row.data());
 
@@ -220,7 +222,7 @@ bool readPlane(TPSDParser::Reader &reader, const Plane &plane, QImage &image)
     for (int y = visible.top(); y <= visible.bottom(); ++y) {
       if (!reader.read(rowData, width))
         return false;
-      writeComponent(image, y, visible.left(), rowData + firstColumn, visible.width(), shifts);
+      writeComponent(image, y - origin.y(), pictureColumn, rowData + firstColumn, visible.width(), shifts);
     }
     return true;
   }
@@ -243,9 +245,22 @@ bool readPlane(TPSDParser::Reader &reader, const Plane &plane, QImage &image)
     const uchar *in = reinterpret_cast<const uchar *>(packed.constData());
     if (!unpackRow(in, in + length, rowData, width))
       return false;
-    writeComponent(image, documentY, visible.left(), rowData + firstColumn, visible.width(), shifts);
+    writeComponent(image, documentY - origin.y(), pictureColumn, rowData + firstColumn, visible.width(), shifts);
   }
   return true;
+}
+
+// Premultiplies a Format_ARGB32 picture where it lies and relabels it, so that no second picture is made.
+void premultiplyInPlace(QImage &image, bool hasAlpha)
+{
+  if (hasAlpha) {
+    for (int y = 0; y < image.height(); ++y) {
+      QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        line[x] = qPremultiply(line[x]);
+    }
+  }
+  image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 bool readRowLengths(TPSDParser::Reader &reader, int count, QVector<quint16> &lengths)
@@ -370,7 +385,28 @@ bool TPSDParser::parse(Reader &reader)
       return false;
   }
   m_imageDataOffset = layerAndMaskEnd;
+  if (!canHoldMergedPicture(reader)) {
+    m_error =
+        tr("%1 claims a picture of %2 x %3 pixels, more than the file could hold.").arg(file).arg(width).arg(height);
+    return false;
+  }
   return true;
+}
+
+bool TPSDParser::canHoldMergedPicture(Reader &reader) const
+{
+  // Every document stores its merged picture after the layers. However a writer packs it, each colour row takes
+  // at least its raw width, or its RLE length entry and one packet per 128 pixels; deflate packs at most about
+  // 1032 to 1. A header that claims more than that is damaged or hostile, and is refused before any picture of
+  // its size is made.
+  quint16 compression = 0;
+  if (!reader.seek(m_imageDataOffset) || !reader.u16(compression))
+    return false;
+  const qint64 width = m_documentSize.width();
+  const qint64 rows = qint64(colorChannels()) * m_documentSize.height();
+  const qint64 least = compression == Raw || compression == PackBits ? rows * qMin(width, 2 + 2 * ((width + 127) / 128))
+                                                                     : rows * width / 1032;
+  return least <= reader.remaining();
 }
 
 bool TPSDParser::parseLayerRecords(Reader &reader, qint64 sectionEnd)
@@ -638,6 +674,32 @@ const TPSDLayerInfo *TPSDParser::getLayerInfo(int layerId) const
 
 bool TPSDParser::load(QImage &image, int levelId, QString *errorText) const
 {
+  QImage placed;
+  QPoint offset;
+  if (!load(placed, offset, levelId, errorText)) {
+    image = QImage();
+    return false;
+  }
+  if (placed.size() == m_documentSize) {
+    image = placed;
+    return true;
+  }
+  QImage picture(m_documentSize, QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull()) {
+    if (errorText)
+      *errorText = tr("Not enough memory to read %1.").arg(m_documentPath.getQString());
+    image = QImage();
+    return false;
+  }
+  picture.fill(0);
+  for (int y = 0; y < placed.height(); ++y)
+    std::memcpy(picture.scanLine(offset.y() + y) + 4 * offset.x(), placed.constScanLine(y), 4 * placed.width());
+  image = picture;
+  return true;
+}
+
+bool TPSDParser::load(QImage &image, QPoint &offset, int levelId, QString *errorText) const
+{
   QString error;
   bool loaded = false;
   const QString file = m_documentPath.getQString();
@@ -647,6 +709,7 @@ bool TPSDParser::load(QImage &image, int levelId, QString *errorText) const
       layerIndex = i;
 
   Reader reader(file);
+  offset = QPoint();
   if (!isValid())
     error = m_error;
   else if (levelId != 0 && layerIndex < 0)
@@ -658,17 +721,18 @@ bool TPSDParser::load(QImage &image, int levelId, QString *errorText) const
   else if (levelId == 0)
     loaded = loadMerged(reader, image, error);
   else
-    loaded = loadLayer(reader, layerIndex, image, error);
+    loaded = loadLayer(reader, layerIndex, image, offset, error);
 
   if (!loaded) {
     image = QImage();
+    offset = QPoint();
     if (errorText)
       *errorText = error;
   }
   return loaded;
 }
 
-bool TPSDParser::loadLayer(Reader &reader, int layerIndex, QImage &image, QString &error) const
+bool TPSDParser::loadLayer(Reader &reader, int layerIndex, QImage &image, QPoint &offset, QString &error) const
 {
   const TPSDLayerInfo &info = m_layers.at(layerIndex);
   const QString file = m_documentPath.getQString();
@@ -713,21 +777,24 @@ bool TPSDParser::loadLayer(Reader &reader, int layerIndex, QImage &image, QStrin
     if (std::none_of(channels.begin(), channels.end(), [&](const Channel &c) { return c.id == needed; }))
       return damaged();
 
-  QImage picture(m_documentSize, QImage::Format_ARGB32);
+  if (visible.isEmpty()) {
+    image = QImage();
+    offset = info.rect.topLeft();
+    return true;
+  }
+  // Only the part of the layer inside the document is made, whatever the document's size.
+  QImage picture(visible.size(), QImage::Format_ARGB32);
   if (picture.isNull()) {
     error = tr("Not enough memory to read %1.").arg(file);
     return false;
   }
-  picture.fill(0);
-  if (!hasAlpha && !visible.isEmpty())
-    for (int y = visible.top(); y <= visible.bottom(); ++y) {
-      QRgb *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-      std::fill(line + visible.left(), line + visible.right() + 1, QRgb(0xff000000));
-    }
+  picture.fill(hasAlpha ? 0 : 0xff000000);
   for (const Plane &plane : planes)
-    if (!readPlane(reader, plane, picture))
+    if (!readPlane(reader, plane, picture, visible.topLeft()))
       return damaged();
-  image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  premultiplyInPlace(picture, hasAlpha);
+  image = picture;
+  offset = visible.topLeft();
   return true;
 }
 
@@ -782,8 +849,9 @@ bool TPSDParser::loadMerged(Reader &reader, QImage &image, QString &error) const
   }
   picture.fill(hasAlpha ? 0 : 0xff000000);
   for (const Plane &plane : planes)
-    if (!readPlane(reader, plane, picture))
+    if (!readPlane(reader, plane, picture, QPoint(0, 0)))
       return damaged();
-  image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  premultiplyInPlace(picture, hasAlpha);
+  image = picture;
   return true;
 }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMap>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -73,6 +74,10 @@ public:
   // at its offset, the rest transparent, in premultiplied ARGB32. Any layer id of the document is accepted,
   // listed or not; a group has no picture of its own. False with the reason in errorText on failure.
   bool load(QImage &image, int levelId, QString *errorText = nullptr) const;
+  // The same pixels at the layer's own size: the part of the layer inside the document, whose top-left corner
+  // lies at offset in the document. An empty layer gives a null image with success. This is the form to use
+  // for layers much smaller than their document.
+  bool load(QImage &image, QPoint &offset, int levelId, QString *errorText = nullptr) const;
 
   // The checked file reader, defined where it is used.
   class Reader;
@@ -93,12 +98,14 @@ private:
 
   void open(const TFilePath &levelPath);
   bool parse(Reader &reader);
+  // False when the merged picture's data could not hold a picture of the document's size, however packed.
+  bool canHoldMergedPicture(Reader &reader) const;
   bool parseLayerRecords(Reader &reader, qint64 sectionEnd);
   bool parseLayerRecord(Reader &reader, qint64 sectionEnd, TPSDLayerInfo &info, QVector<Channel> &channels,
                         int &sectionType, qint64 &recordedId);
   void assignIds(const QVector<qint64> &recordedIds);
   void buildLevels(const QVector<int> &sectionTypes);
-  bool loadLayer(Reader &reader, int layerIndex, QImage &image, QString &error) const;
+  bool loadLayer(Reader &reader, int layerIndex, QImage &image, QPoint &offset, QString &error) const;
   bool loadMerged(Reader &reader, QImage &image, QString &error) const;
   int colorChannels() const { return m_colorMode == 1 ? 1 : 3; }
 

@@ -1,3 +1,4 @@
+#include "psdcraft.h"
 #include "tpsdparser.h"
 
 #include <QColorSpace>
@@ -8,18 +9,14 @@
 
 namespace
 {
+using namespace PsdCraft;
+
 const QString dataDir = QStringLiteral(TAVORIN_TEST_DATA "/psd/");
 
 QByteArray readFixture(const QString &name)
 {
   QFile file(dataDir + name);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QImage expectedLayer(QSize document, const QRect &rect, QRgb straightColor)
@@ -33,26 +30,6 @@ QImage expectedLayer(QSize document, const QRect &rect, QRgb straightColor)
   return image;
 }
 
-// Every pixel of a crafted layer tells its own place in the layer, so a shifted or clipped copy shows.
-QRgb patternPixel(int layer, int x, int y, int alpha)
-{
-  return qRgba(x * 16 + y, layer * 30, y * 16 + 5, alpha);
-}
-
-void appendU16(QByteArray &bytes, quint16 value)
-{
-  uchar data[2];
-  qToBigEndian(value, data);
-  bytes.append(reinterpret_cast<const char *>(data), 2);
-}
-
-void appendU32(QByteArray &bytes, quint32 value)
-{
-  uchar data[4];
-  qToBigEndian(value, data);
-  bytes.append(reinterpret_cast<const char *>(data), 4);
-}
-
 quint32 readU32(const QByteArray &bytes, qint64 at)
 {
   return qFromBigEndian<quint32>(bytes.constData() + at);
@@ -61,155 +38,6 @@ quint32 readU32(const QByteArray &bytes, qint64 at)
 quint16 readU16(const QByteArray &bytes, qint64 at)
 {
   return qFromBigEndian<quint16>(bytes.constData() + at);
-}
-
-// One layer record of a crafted document: an RGB layer filled with patternPixel, or a group record.
-struct CraftedLayer
-{
-  QString name;
-  QRect rect;
-  int alpha = 255;
-  int opacity = 255;
-  bool hidden = false;
-  int section = -1; // the "lsct" type, none when negative
-  qint64 id = -1;   // the "lyid" value, none when negative
-  bool unicodeName = false;
-};
-
-QByteArray packRow(const QByteArray &row)
-{
-  // Literal packets only: the fixtures made by ImageMagick bring the repeat packets.
-  QByteArray packed;
-  for (int start = 0; start < row.size(); start += 128) {
-    const QByteArray chunk = row.mid(start, 128);
-    packed.append(char(chunk.size() - 1));
-    packed.append(chunk);
-  }
-  return packed;
-}
-
-QByteArray channelData(const QVector<QByteArray> &rows, bool packBits)
-{
-  QByteArray data;
-  appendU16(data, packBits ? 1 : 0);
-  if (!packBits) {
-    for (const QByteArray &row : rows)
-      data.append(row);
-    return data;
-  }
-  QByteArray packed;
-  for (const QByteArray &row : rows) {
-    const QByteArray packedRow = packRow(row);
-    appendU16(data, quint16(packedRow.size()));
-    packed.append(packedRow);
-  }
-  return data + packed;
-}
-
-// A version 1, 8-bit RGB document with an opaque white merged picture.
-QByteArray craftDocument(QSize size, const QVector<CraftedLayer> &layers, bool packBits)
-{
-  QByteArray records, pixelData;
-  for (int i = 0; i < layers.size(); ++i) {
-    const CraftedLayer &layer = layers.at(i);
-    QVector<QByteArray> channels;
-    for (int component : {3, 0, 1, 2}) {
-      QVector<QByteArray> rows;
-      for (int y = 0; y < layer.rect.height(); ++y) {
-        QByteArray row;
-        for (int x = 0; x < layer.rect.width(); ++x) {
-          const QRgb pixel = patternPixel(i, x, y, layer.alpha);
-          row.append(char(component == 3   ? qAlpha(pixel)
-                          : component == 0 ? qRed(pixel)
-                          : component == 1 ? qGreen(pixel)
-                                           : qBlue(pixel)));
-        }
-        rows.append(row);
-      }
-      channels.append(channelData(rows, packBits));
-    }
-    appendU32(records, quint32(layer.rect.top()));
-    appendU32(records, quint32(layer.rect.left()));
-    appendU32(records, quint32(layer.rect.top() + layer.rect.height()));
-    appendU32(records, quint32(layer.rect.left() + layer.rect.width()));
-    appendU16(records, 4);
-    const qint16 ids[] = {-1, 0, 1, 2};
-    for (int c = 0; c < 4; ++c) {
-      appendU16(records, quint16(ids[c]));
-      appendU32(records, quint32(channels.at(c).size()));
-      pixelData.append(channels.at(c));
-    }
-    records.append("8BIMnorm");
-    records.append(char(layer.opacity)).append('\0').append(char(layer.hidden ? 0x02 : 0x00)).append('\0');
-
-    QByteArray extra;
-    appendU32(extra, 0);
-    appendU32(extra, 0);
-    const QByteArray legacyName = layer.unicodeName ? QByteArray("?") : layer.name.toUtf8();
-    QByteArray pascal(1, char(legacyName.size()));
-    pascal.append(legacyName);
-    while (pascal.size() % 4)
-      pascal.append('\0');
-    extra.append(pascal);
-    if (layer.unicodeName) {
-      QByteArray block;
-      appendU32(block, quint32(layer.name.size()));
-      for (QChar c : layer.name)
-        appendU16(block, c.unicode());
-      extra.append("8BIMluni");
-      appendU32(extra, quint32(block.size()));
-      extra.append(block);
-    }
-    if (layer.id >= 0) {
-      extra.append("8BIMlyid");
-      appendU32(extra, 4);
-      appendU32(extra, quint32(layer.id));
-    }
-    if (layer.section >= 0) {
-      extra.append("8BIMlsct");
-      appendU32(extra, 4);
-      appendU32(extra, quint32(layer.section));
-    }
-    appendU32(records, quint32(extra.size()));
-    records.append(extra);
-  }
-
-  QByteArray layerInfo;
-  appendU16(layerInfo, quint16(layers.size()));
-  layerInfo.append(records).append(pixelData);
-  if (layerInfo.size() % 2)
-    layerInfo.append('\0');
-  QByteArray layerAndMask;
-  appendU32(layerAndMask, quint32(layerInfo.size()));
-  layerAndMask.append(layerInfo);
-  appendU32(layerAndMask, 0);
-
-  QByteArray document("8BPS");
-  appendU16(document, 1);
-  document.append(6, '\0');
-  appendU16(document, 3);
-  appendU32(document, quint32(size.height()));
-  appendU32(document, quint32(size.width()));
-  appendU16(document, 8);
-  appendU16(document, 3);
-  appendU32(document, 0);
-  appendU32(document, 0);
-  appendU32(document, quint32(layerAndMask.size()));
-  document.append(layerAndMask);
-  appendU16(document, 0);
-  document.append(QByteArray(3 * size.width() * size.height(), '\xff'));
-  return document;
-}
-
-QImage expectedPattern(QSize document, const QRect &rect, int layer, int alpha)
-{
-  QImage image(document, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  const QRect visible = rect & image.rect();
-  for (int y = visible.top(); y <= visible.bottom(); ++y)
-    for (int x = visible.left(); x <= visible.right(); ++x)
-      image.setPixel(x, y, qPremultiply(patternPixel(layer, x - rect.left(), y - rect.top(), alpha)));
-  return image;
 }
 
 // The offsets of the fields that the damaged variants overwrite, found by walking the good document.
@@ -267,6 +95,23 @@ bool refusedSomewhere(const QString &levelPath)
       return !error.isEmpty() && image.isNull();
   }
   return false;
+}
+
+// The layer at its own size is the part of the document-sized picture that the layer covers.
+void checkOwnSize(const TPSDParser &parser, int id, const QImage &documentSized)
+{
+  QImage own;
+  QPoint offset;
+  QString error;
+  QVERIFY2(parser.load(own, offset, id, &error), qPrintable(error));
+  const QRect visible = parser.getLayerInfo(id)->rect & QRect(QPoint(0, 0), parser.getDocumentSize());
+  if (visible.isEmpty()) {
+    QVERIFY(own.isNull());
+    return;
+  }
+  QCOMPARE(QRect(offset, own.size()), visible);
+  QCOMPARE(own.format(), QImage::Format_ARGB32_Premultiplied);
+  QCOMPARE(own, documentSized.copy(visible));
 }
 
 void addFixtureRows()
@@ -335,6 +180,7 @@ private slots:
       QVERIFY2(parser.load(image, id, &error), qPrintable(error));
       QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
       QCOMPARE(image, expectedLayer(QSize(8, 6), rects.at(i), colors.at(i)));
+      checkOwnSize(parser, id, image);
     }
     QCOMPARE(parser.getLevelId(names.size()), -1);
 
@@ -416,6 +262,7 @@ private slots:
       QString error;
       QVERIFY2(flat.load(image, pixelLayers.at(i), &error), qPrintable(error));
       QCOMPARE(image, expectedPattern(size, layers.at(layer).rect, layer, layers.at(layer).alpha));
+      checkOwnSize(flat, pixelLayers.at(i), image);
     }
     QImage merged;
     QVERIFY(flat.load(merged, 0));
@@ -445,6 +292,25 @@ private slots:
     QCOMPARE(grouped.getFramesCount(10), 1);
     QCOMPARE(grouped.getFrameId(10, 0), 10);
     QCOMPARE(grouped.getFramesCount(99), 0);
+  }
+
+  void smallLayersOfALargeDocument()
+  {
+    CraftedLayer speck{"Speck", QRect(700, 400, 3, 2), 200};
+    CraftedLayer outside{"Outside", QRect(1600, 50, 4, 4)};
+    QVERIFY(writeFile(tempPath("large.psd"), craftDocument(QSize(1500, 1000), {speck, outside}, true)));
+    TPSDParser parser(TFilePath(tempPath("large#1.psd")));
+    QVERIFY2(parser.isValid(), qPrintable(parser.getError()));
+    QImage image;
+    QPoint offset;
+    QVERIFY(parser.load(image, offset, 1));
+    QCOMPARE(image.size(), QSize(3, 2));
+    QCOMPARE(offset, QPoint(700, 400));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x)
+        QCOMPARE(image.pixel(x, y), qPremultiply(patternPixel(0, x, y, 200)));
+    QVERIFY(parser.load(image, offset, 2));
+    QVERIFY(image.isNull());
   }
 
   void layerIds_data()
@@ -521,6 +387,9 @@ private slots:
     add("width 30001", "rgb_rle.psd", 18, QByteArray::fromHex("00007531"), -1);
     add("height 4G", "rgb_rle.psd", 14, QByteArray::fromHex("ffffffff"), -1);
     add("30000 x 30000", "rgb_rle.psd", 14, QByteArray::fromHex("0000753000007530"), -1);
+    // Within the pixel limit, but far more than the file's merged picture could hold.
+    add("tiny file claiming 30000 x 4473", "rgb_rle.psd", 14, QByteArray::fromHex("0000117900007530"), -1);
+    add("raw file claiming 8 x 600", "rgb_raw.psd", 14, QByteArray::fromHex("0000025800000008"), -1);
     add("colour data past the end", "rgb_rle.psd", 26, QByteArray::fromHex("fffffff0"), -1);
     add("resources past the end", "rgb_rle.psd", 30, QByteArray::fromHex("00100000"), -1);
     add("layer section past the end", "rgb_rle.psd", l.layerAndMask, QByteArray::fromHex("7fffffff"), -1);
