@@ -134,32 +134,37 @@ void StoryBoardHandle::setCameraVerticalFit(bool verticalFit)
   notifyCameraSizeChanged();
 }
 
-QImage StoryBoardHandle::loadImage(const QString &path) const
+QImage StoryBoardHandle::loadImage(const QString &path, QString *errorText) const
 {
   if (!m_storyBoard)
     return QImage();
-  const QImage image = TImageReader::load(path);
+  const QImage image = TImageReader::load(path, errorText);
   if (image.isNull())
     return QImage();
   return fitToCanvas(image);
 }
 
-QImage StoryBoardHandle::loadPsdImage(const QString &path) const
+QImage StoryBoardHandle::loadPsdImage(const QString &path, QString *errorText) const
 {
   if (!m_storyBoard)
     return QImage();
   // Level 0 of a plain document path is the merged picture the file stores.
   TPSDParser parser{TFilePath(path)};
   QImage image;
-  if (!parser.isValid() || !parser.load(image, 0) || image.isNull())
+  if (!parser.isValid()) {
+    if (errorText)
+      *errorText = parser.getError();
+    return QImage();
+  }
+  if (!parser.load(image, 0, errorText) || image.isNull())
     return QImage();
   return fitToCanvas(image);
 }
 
-QImage StoryBoardHandle::loadPicture(const QString &path) const
+QImage StoryBoardHandle::loadPicture(const QString &path, QString *errorText) const
 {
   const bool psd = QFileInfo(path).suffix().compare(QStringLiteral("psd"), Qt::CaseInsensitive) == 0;
-  return psd ? loadPsdImage(path) : loadImage(path);
+  return psd ? loadPsdImage(path, errorText) : loadImage(path, errorText);
 }
 
 QImage StoryBoardHandle::fitToCanvas(const QImage &image) const
@@ -205,13 +210,13 @@ QString StoryBoardHandle::getPanelNumberString(const Halvern::Panel *panel) cons
                                TApp::instance()->getSceneNumbering());
 }
 
-void StoryBoardHandle::importImageAsPanel(const QString &path)
+bool StoryBoardHandle::importImageAsPanel(const QString &path, QString *errorText)
 {
   if (!m_storyBoard)
-    return;
-  const QImage picture = loadPicture(path);
+    return false;
+  const QImage picture = loadPicture(path, errorText);
   if (picture.isNull())
-    return;
+    return false;
   PanelHandle *panelHandle = TApp::instance()->getPanelHandle();
   const Halvern::Panel *current = panelHandle->getPanel();
   const int sceneIndex =
@@ -220,7 +225,7 @@ void StoryBoardHandle::importImageAsPanel(const QString &path)
   Halvern::Panel *panel = scene ? scene->getPanel(0) : nullptr;
   Layer *background = panel && panel->getSketch() ? panel->getSketch()->getLayer(0) : nullptr;
   if (!background)
-    return;
+    return false;
   // Painted after the push: the scene on the undo stack is the same object, so redo brings the picture back.
   QImage image = background->getImage();
   QPainter painter(&image);
@@ -235,4 +240,5 @@ void StoryBoardHandle::importImageAsPanel(const QString &path)
   background->setRaster(image);
   background->imageState = ImageModified;
   panelHandle->setPanel(panel);
+  return true;
 }

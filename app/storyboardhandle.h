@@ -45,15 +45,16 @@ public:
   void setFPS(int fps);
   void setCameraVerticalFit(bool verticalFit);
 
-  // A picture file scaled down to fit the canvas; a null image without a storyboard or for an unreadable file.
-  QImage loadImage(const QString &path) const;
-  QImage loadPsdImage(const QString &path) const;
+  // A picture file scaled down to fit the canvas; a null image without a storyboard or for an unreadable file,
+  // with the reason in errorText when given.
+  QImage loadImage(const QString &path, QString *errorText = nullptr) const;
+  QImage loadPsdImage(const QString &path, QString *errorText = nullptr) const;
   // Either of the two by the file's suffix: Photoshop files come with any case of theirs.
-  QImage loadPicture(const QString &path) const;
+  QImage loadPicture(const QString &path, QString *errorText = nullptr) const;
   // Puts a picture file into a new scene of its own after the current panel's scene (the first scene without
-  // a current panel), as the undoable step "Add Scene", and makes its panel current. Nothing without a
-  // storyboard or for an unreadable picture.
-  void importImageAsPanel(const QString &path);
+  // a current panel), as the undoable step "Add Scene", and makes its panel current. Nothing, and false, without
+  // a storyboard or for an unreadable picture, with the reason in errorText when given.
+  bool importImageAsPanel(const QString &path, QString *errorText = nullptr);
 
   // The text of a frame count in a time-code format; empty without a storyboard or for a negative count.
   QString frameToTimeCode(int frames, int format) const;

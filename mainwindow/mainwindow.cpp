@@ -145,6 +145,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   printPreview = new PrintPreview(this);
   application->setPrintPreview(printPreview);
   xsheetWindow = new XSheetWindow(this);
+  createDialogueImport();
 
   fileSystemModel = new QFileSystemModel;
   fileSystemModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
@@ -397,6 +398,7 @@ void MainWindow::createActions()
   importImageAsSketchAct = createAction(tr("Image As &Sketch..."), QKeySequence(), false);
   importImageAsLayerAct = createAction(tr("Image As &Layer..."), QKeySequence(), false);
   importFinalDraftAct = createAction(tr("&Final Draft Script..."));
+  connectImportActions();
   exportAviAct = createAction(tr("&AVI Animatic..."), QKeySequence(), false);
   exportFlashAct = createAction(tr("&Flash SWF Animatic..."), QKeySequence(), false);
   exportImagesAct = createAction(tr("&Sketches..."), QKeySequence(), false);

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,6 +29,7 @@ class ExportQuarvPopup;
 class ExportXSheetPDFPopup;
 class FullScreenViewFrame;
 class HorizontalViewFrame;
+class ImportDialoguePopup;
 class PanelStripFrame;
 class PreferencesPopup;
 class PrintPreview;
@@ -114,6 +116,10 @@ public:
   using FileDialogHook =
       std::function<QString(bool save, const QString &caption, const QString &folder, const QString &filter)>;
   static void setFileDialogHook(FileDialogHook hook);
+  // Answers the file dialogs that choose several pictures (tests).
+  using FileNamesDialogHook =
+      std::function<QStringList(const QString &caption, const QString &folder, const QString &filter)>;
+  static void setFileNamesDialogHook(FileNamesDialogHook hook);
   static QString strippedName(const QString &fullFileName);
 
   void resetStoryBoard();
@@ -144,7 +150,18 @@ public:
   using CaptionSplitPoint = std::function<bool(int *column, int *position)>;
   void setCaptionSplitPoint(CaptionSplitPoint splitPoint) { captionSplitPoint = std::move(splitPoint); }
 
+  // The picture files chosen in an open-files dialog that starts in the remembered picture folder, which
+  // becomes the folder of the first file; none without a storyboard.
+  QStringList getImageFileNames(const QString &caption, const QString &filter);
+
 public slots:
+  // The Import menu: every picture a scene of its own, or a layer of the current panel; a screenplay as a new
+  // storyboard. The exposure-sheet window's dialogue import.
+  void importImagesAsPanel();
+  void importImagesAsLayer();
+  void importFinalDraft();
+  void onImportMagPieFile();
+
   // The Audio menu: the track commands work on the current audio track of the timeline layouts.
   void onImportSound();
   void onAddTrack();
@@ -239,6 +256,8 @@ private:
   // The current audio track, only in the two timeline layouts; null otherwise.
   AudioStrip *getCurrentAudioStrip() const;
   void connectAudioActions();
+  void connectImportActions();
+  void createDialogueImport();
   void clearCurrentFile();
   QList<QAction *> actionsOffInFullScreen() const;
 
@@ -310,6 +329,7 @@ private:
   ExportXSheetPDFPopup *exportXSheetPdfPopup = nullptr;
   ExportFinalCutPopup *exportFinalCutPopup = nullptr;
   PsdSettingsPopup *psdSettingsPopup = nullptr;
+  ImportDialoguePopup *importDialoguePopup = nullptr;
   StylePopup *stylePopup = nullptr;
   PrintPreview *printPreview = nullptr;
   XSheetWindow *xsheetWindow = nullptr;
@@ -337,6 +357,7 @@ private:
   QAction *importImageAsSketchAct = nullptr;
   QAction *importImageAsLayerAct = nullptr;
   QAction *importFinalDraftAct = nullptr;
+  QAction *importMagPieAct = nullptr;
   QAction *exportAviAct = nullptr;
   QAction *exportFlashAct = nullptr;
   QAction *exportImagesAct = nullptr;

@@ -1,0 +1,270 @@
+#include "pictureimport.h"
+
+#include "layercommands.h"
+#include "panel.h"
+#include "panelcommands.h"
+#include "panelhandle.h"
+#include "psdlevellist.h"
+#include "scene.h"
+#include "sketchcommands.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "tpsdparser.h"
+#include "undo.h"
+
+#include <QFileInfo>
+#include <QObject>
+#include <QPainter>
+
+#include <memory>
+
+QImage fitImageToSize(const QImage &image, const QSize &size, bool scaleDown)
+{
+  if (image.isNull() || size.isEmpty())
+    return QImage();
+  QImage picture = image;
+  if (scaleDown && (image.width() > size.width() || image.height() > size.height()))
+    picture = image.width() > image.height() ? image.scaledToWidth(size.width(), Qt::SmoothTransformation)
+                                             : image.scaledToHeight(size.height(), Qt::SmoothTransformation);
+  if (picture.size() == size)
+    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage result(size, QImage::Format_ARGB32_Premultiplied);
+  if (result.isNull())
+    return QImage();
+  result.fill(Qt::transparent);
+  QPainter painter(&result);
+  painter.drawImage(int((size.width() - picture.width()) * 0.5), int((size.height() - picture.height()) * 0.5),
+                    picture);
+  return result;
+}
+
+QImage fitPlacedImageToSize(const QImage &image, const QPoint &offset, const QSize &documentSize, const QSize &size,
+                            bool scaleDown)
+{
+  if (image.isNull() || size.isEmpty() || documentSize.isEmpty())
+    return QImage();
+  if (offset.isNull() && image.size() == documentSize)
+    return fitImageToSize(image, size, scaleDown);
+  const int width = documentSize.width();
+  const int height = documentSize.height();
+  double factor = 1.0;
+  QSize fitted = documentSize;
+  if (scaleDown && (width > size.width() || height > size.height())) {
+    factor = width > height ? double(size.width()) / width : double(size.height()) / height;
+    // The sides a smooth scaling of the whole document would give.
+    fitted = QSize(int(width * factor + 0.9999), int(height * factor + 0.9999));
+  }
+  QImage result(size, QImage::Format_ARGB32_Premultiplied);
+  if (result.isNull())
+    return QImage();
+  result.fill(Qt::transparent);
+  const QPoint origin(int((size.width() - fitted.width()) * 0.5), int((size.height() - fitted.height()) * 0.5));
+  QPainter painter(&result);
+  if (factor == 1.0) {
+    painter.drawImage(origin + offset, image);
+  } else {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(origin);
+    painter.scale(factor, factor);
+    painter.drawImage(offset, image);
+  }
+  return result;
+}
+
+namespace
+{
+void noteProblem(QStringList *problems, const QString &text)
+{
+  if (problems)
+    problems->append(text);
+}
+
+void reportProgress(const ImportProgress &progress, int done)
+{
+  if (progress)
+    progress(done);
+}
+
+bool isPsdFile(const QString &path)
+{
+  return QFileInfo(path).suffix() == QLatin1String("psd");
+}
+
+// Loads the levels of one document, one parser at a time, each picture fitted into the canvas.
+class PsdLevelLoader
+{
+public:
+  PsdLevelLoader(const QSize &canvasSize, QStringList *problems) : m_canvasSize(canvasSize), m_problems(problems) {}
+
+  // The level at a position of the list that the parser opened on the path gives.
+  QImage loadAt(const TFilePath &path, int position)
+  {
+    const TPSDParser *parser = parserFor(path);
+    if (!parser)
+      return QImage();
+    const int id = parser->getLevelId(position);
+    if (id < 0) {
+      noteProblem(m_problems, QObject::tr("%1 has no level %2.").arg(path.getQString()).arg(position + 1));
+      return QImage();
+    }
+    return loadId(*parser, id);
+  }
+  // The layer with an id of the document that the path names.
+  QImage loadLayer(const TFilePath &path, int layerId)
+  {
+    const TPSDParser *parser = parserFor(path);
+    return parser ? loadId(*parser, layerId) : QImage();
+  }
+
+private:
+  const TPSDParser *parserFor(const TFilePath &path)
+  {
+    if (!m_parser || m_path != path) {
+      m_parser = std::make_unique<TPSDParser>(path);
+      m_path = path;
+      if (!m_parser->isValid())
+        noteProblem(m_problems, m_parser->getError());
+    }
+    if (!m_parser->isValid())
+      return nullptr;
+    return m_parser.get();
+  }
+
+  QImage loadId(const TPSDParser &parser, int id)
+  {
+    QImage layer;
+    QPoint offset;
+    QString error;
+    if (!parser.load(layer, offset, id, &error)) {
+      noteProblem(m_problems, error);
+      return QImage();
+    }
+    // An empty layer is skipped without a word: there is nothing to import.
+    return fitPlacedImageToSize(layer, offset, parser.getDocumentSize(), m_canvasSize, true);
+  }
+
+  QSize m_canvasSize;
+  QStringList *m_problems;
+  TFilePath m_path;
+  std::unique_ptr<TPSDParser> m_parser;
+};
+
+Halvern::Panel *firstPanelOf(Halvern::Scene *scene)
+{
+  return scene ? scene->getPanel(0) : nullptr;
+}
+
+// Puts a fitted picture on a panel: into its current layer ("Import Image") or as a new layer ("Add Layer").
+// False when there was nothing to put.
+bool placePicture(Halvern::Panel *panel, const QImage &picture, bool intoCurrentLayer)
+{
+  if (!panel || !panel->getSketch() || picture.isNull())
+    return false;
+  if (intoCurrentLayer)
+    pushUndo(new PanelCmd::UndoImportImage(panel->getSketch(), picture));
+  else
+    addLayer(panel, QObject::tr("Layer"), picture);
+  return true;
+}
+}
+
+namespace PictureImport
+{
+void importImagesAsLayers(Halvern::Panel *panel, const QStringList &files, const ImportProgress &progress,
+                          QStringList *problems)
+{
+  StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
+  if (!panel || !handle->getStoryBoard())
+    return;
+  UndoMacro macro(QObject::tr("Import Image As Layer"));
+  int done = 0;
+  for (const QString &file : files) {
+    QString error;
+    const QImage picture = handle->loadImage(file, &error);
+    if (picture.isNull())
+      noteProblem(problems, QObject::tr("%1: %2").arg(file, error));
+    else
+      addLayer(panel, QObject::tr("Layer"), fitImageToSize(picture, handle->getCanvasSize(), false));
+    reportProgress(progress, ++done);
+  }
+}
+
+void importImagesAsPanels(const QStringList &files, const AskPsdSettings &askPsdSettings,
+                          const ImportProgress &progress, QStringList *problems)
+{
+  StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
+  if (!handle->getStoryBoard())
+    return;
+  UndoMacro macro(QObject::tr("Import Image As Sketch"));
+  const auto importAsPanel = [&](const QString &file) {
+    QString error;
+    if (!handle->importImageAsPanel(file, &error))
+      noteProblem(problems, QObject::tr("%1: %2").arg(file, error));
+  };
+  int done = 0;
+  for (const QString &file : files) {
+    if (!isPsdFile(file)) {
+      importAsPanel(file);
+    } else if (const PsdLevelList *levels = askPsdSettings ? askPsdSettings(file) : nullptr) {
+      if (levels->getMode() == PsdLevelList::SingleImage)
+        importAsPanel(file);
+      else if (!levels->getError().isEmpty())
+        noteProblem(problems, levels->getError());
+      else
+        importPsdFile(*levels, problems);
+    }
+    reportProgress(progress, ++done);
+  }
+}
+
+void importPsdFile(const PsdLevelList &levels, QStringList *problems)
+{
+  TApp *app = TApp::instance();
+  StoryBoard *storyBoard = app->getStoryBoardHandle()->getStoryBoard();
+  const int count = levels.getLevelCount();
+  if (!storyBoard || count == 0)
+    return;
+  const Halvern::Panel *current = app->getPanelHandle()->getPanel();
+  const int s = current && current->getScene() ? storyBoard->getSceneIndex(current->getScene()) : -1;
+  PsdLevelLoader loader(app->getStoryBoardHandle()->getCanvasSize(), problems);
+
+  switch (levels.getMode()) {
+  case PsdLevelList::Layers: {
+    Halvern::Panel *panel = firstPanelOf(addScene(s + 1));
+    const TFilePath path = levels.getPath(0);
+    // The first position opens the panel's run even when its picture is skipped.
+    for (int i = 0; i < count; ++i)
+      placePicture(panel, loader.loadAt(path, i), i == 0);
+    break;
+  }
+  case PsdLevelList::Scenes:
+    for (int i = 0; i < count; ++i) {
+      // The scene stays when its picture is skipped.
+      Halvern::Panel *panel = firstPanelOf(addScene(s + 1 + i));
+      placePicture(panel, loader.loadAt(levels.getPath(i), i), true);
+    }
+    break;
+  case PsdLevelList::ScenesWithGroups: {
+    Halvern::Panel *target = firstPanelOf(addScene(s + 1));
+    bool targetHasPicture = false;
+    int nextScene = s + 2;
+    for (int n = 0; n < count; ++n) {
+      if (levels.isFolder(n)) {
+        target = firstPanelOf(addScene(nextScene++));
+        targetHasPicture = false;
+        // A group's frames are loaded by their own ids, whatever stands before the group in the document.
+        for (int j = 0; j < levels.getFramesCount(n); ++j)
+          if (placePicture(target, loader.loadLayer(levels.getFramePath(n, j), levels.getFrameId(n, j)), j == 0))
+            targetHasPicture = true;
+      } else if (placePicture(target, loader.loadAt(levels.getPath(n), n), !targetHasPicture)) {
+        targetHasPicture = true;
+      }
+    }
+    break;
+  }
+  default:
+    break;
+  }
+}
+}

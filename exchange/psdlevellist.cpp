@@ -1,0 +1,76 @@
+#include "psdlevellist.h"
+
+#include "tpsdparser.h"
+
+PsdLevelList::PsdLevelList() = default;
+PsdLevelList::~PsdLevelList() = default;
+
+TFilePath PsdLevelList::decoratedPath(int id, bool group) const
+{
+  QString name = m_documentPath.getQBaseName();
+  if (id > 0)
+    name += QLatin1Char('#') + QString::number(id);
+  if (group)
+    name += QStringLiteral("#group");
+  return m_documentPath.withName(name + QString::fromStdString(m_documentPath.getDottedType()));
+}
+
+TFilePath PsdLevelList::getParserPath() const
+{
+  switch (m_mode) {
+  case SingleImage:
+    return m_documentPath;
+  case Layers:
+  case Scenes:
+    return decoratedPath(1, false);
+  case ScenesWithGroups:
+    return decoratedPath(1, true);
+  default:
+    return TFilePath();
+  }
+}
+
+bool PsdLevelList::build()
+{
+  m_levelPaths.clear();
+  m_parser.reset();
+  m_error.clear();
+  if (m_mode < SingleImage || m_mode > ScenesWithGroups) {
+    m_error = tr("Unknown way of loading %1.").arg(m_documentPath.getQString());
+    return false;
+  }
+  auto parser = std::make_unique<TPSDParser>(getParserPath());
+  if (!parser->isValid()) {
+    m_error = parser->getError();
+    return false;
+  }
+  for (int i = 0; i < parser->getLevelsCount(); ++i)
+    m_levelPaths.append(decoratedPath(parser->getLevelId(i), m_mode == ScenesWithGroups));
+  m_parser = std::move(parser);
+  return true;
+}
+
+int PsdLevelList::getLevelId(int level) const
+{
+  return m_parser ? m_parser->getLevelId(level) : -1;
+}
+
+bool PsdLevelList::isFolder(int level) const
+{
+  return m_parser && m_parser->isFolder(level);
+}
+
+int PsdLevelList::getFramesCount(int level) const
+{
+  return m_parser ? m_parser->getFramesCount(getLevelId(level)) : 0;
+}
+
+int PsdLevelList::getFrameId(int level, int frame) const
+{
+  return m_parser ? m_parser->getFrameId(getLevelId(level), frame) : -1;
+}
+
+TFilePath PsdLevelList::getFramePath(int level, int frame) const
+{
+  return decoratedPath(getFrameId(level, frame), false);
+}

@@ -1,0 +1,160 @@
+// The File menu's imports: pictures as sketches or layers (Photoshop documents through the PSD import dialog),
+// Final Draft screenplays, and the MagPie dialogue import of the exposure-sheet window.
+#include "mainwindow.h"
+
+#include "finaldraftreader.h"
+#include "importdialoguepopup.h"
+#include "msgbox.h"
+#include "panelhandle.h"
+#include "pictureimport.h"
+#include "psdsettingspopup.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "xsheetwindow.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QUndoStack>
+
+namespace
+{
+MainWindow::FileNamesDialogHook &fileNamesDialogHook()
+{
+  static MainWindow::FileNamesDialogHook hook;
+  return hook;
+}
+
+// The import progress: the number of files done, shown only when an import takes a while.
+class ImportProgressDialog : public QProgressDialog
+{
+public:
+  ImportProgressDialog(QWidget *parent, const QString &label, int fileCount)
+      : QProgressDialog(label, QString(), 0, fileCount, parent,
+                        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+  {
+    setWindowTitle(msgBoxTitle());
+    setCancelButton(nullptr);
+    setWindowModality(Qt::WindowModal);
+    setMinimumDuration(400);
+    setMinimumWidth(300);
+    setValue(0);
+  }
+};
+
+// Files that could not be imported, named with the reason, in one warning after the import.
+void reportProblems(const QStringList &problems)
+{
+  if (!problems.isEmpty())
+    MsgBox(WARNING, QObject::tr("These files could not be imported:\n%1").arg(problems.join(QLatin1Char('\n'))));
+}
+}
+
+void MainWindow::setFileNamesDialogHook(FileNamesDialogHook hook)
+{
+  fileNamesDialogHook() = std::move(hook);
+}
+
+void MainWindow::connectImportActions()
+{
+  connect(importImageAsSketchAct, &QAction::triggered, this, &MainWindow::importImagesAsPanel);
+  connect(importImageAsLayerAct, &QAction::triggered, this, &MainWindow::importImagesAsLayer);
+  connect(importFinalDraftAct, &QAction::triggered, this, &MainWindow::importFinalDraft);
+}
+
+void MainWindow::createDialogueImport()
+{
+  // The exposure-sheet window offers the dialogue import; the dialog belongs to that window.
+  importMagPieAct = createAction(tr("Import &Magpie File..."), QKeySequence(), true, xsheetWindow);
+  xsheetWindow->addAction(importMagPieAct);
+  connect(importMagPieAct, &QAction::triggered, this, &MainWindow::onImportMagPieFile);
+  importDialoguePopup = new ImportDialoguePopup(xsheetWindow);
+}
+
+QStringList MainWindow::getImageFileNames(const QString &caption, const QString &filter)
+{
+  if (!application->getStoryBoardHandle()->getStoryBoard())
+    return QStringList();
+  const QString folder = application->getImportImagesPath();
+  const QStringList files = fileNamesDialogHook() ? fileNamesDialogHook()(caption, folder, filter)
+                                                  : QFileDialog::getOpenFileNames(this, caption, folder, filter);
+  if (!files.isEmpty())
+    application->getPreferences().importImagesPath = QFileInfo(files.first()).absolutePath();
+  return files;
+}
+
+void MainWindow::importImagesAsPanel()
+{
+  const QStringList files =
+      getImageFileNames(tr("Import Image As Sketch"), tr("Images (*.png *.jpg *.psd *.bmp *.gif *.tif *.tiff)"));
+  if (files.isEmpty())
+    return;
+  ImportProgressDialog progress(this, tr("Import Image As Sketch..."), files.size());
+  psdSettingsPopup->setApplyToAll(false);
+  QStringList problems;
+  PictureImport::importImagesAsPanels(
+      files, [this](const QString &path) { return psdSettingsPopup->askFor(path); },
+      [&progress](int done) { progress.setValue(done); }, &problems);
+  progress.close();
+  reportProblems(problems);
+}
+
+void MainWindow::importImagesAsLayer()
+{
+  const QStringList files =
+      getImageFileNames(tr("Import Image As Layer"), tr("Images (*.png *.jpg *.bmp *.gif *.tif *.tiff)"));
+  Halvern::Panel *panel = application->getPanelHandle()->getPanel();
+  if (files.isEmpty() || !panel)
+    return;
+  ImportProgressDialog progress(this, tr("Import Image As Layer..."), files.size());
+  QStringList problems;
+  PictureImport::importImagesAsLayers(
+      panel, files, [&progress](int done) { progress.setValue(done); }, &problems);
+  progress.close();
+  reportProblems(problems);
+}
+
+void MainWindow::importFinalDraft()
+{
+  if (!askToSaveChanges())
+    return;
+  const QString path = askFileName(false, tr("Final Draft Script"), tr("Final Draft Documents (*.fdx)"));
+  if (path.isEmpty())
+    return;
+  resetStoryBoard();
+  undoStack->clear();
+  clearCurrentFile();
+  StoryBoard *storyBoard = application->getStoryBoardHandle()->getStoryBoard();
+  while (storyBoard->getCaptionTitleCount() < 3)
+    storyBoard->insertCaptionTitle(storyBoard->getCaptionTitleCount(), QString());
+  // The screenplay's own column names, the same in every language.
+  storyBoard->setCaptionTitle(0, QStringLiteral("Action"));
+  storyBoard->setCaptionTitle(1, QStringLiteral("Dialogue"));
+  storyBoard->setCaptionTitle(2, QStringLiteral("Transition And Shot"));
+
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return;
+  }
+  FinalDraftReader reader(storyBoard);
+  reader.read(&file);
+  file.close();
+}
+
+void MainWindow::onImportMagPieFile()
+{
+  QString path = askFileName(false, tr("Import MagPie File"), tr("MagPie Quarv Export (*.qls)"),
+                             application->getPreferences().lastMagpieImportFolder);
+  if (path.isEmpty())
+    return;
+  if (QFileInfo(path).suffix().isEmpty())
+    path += QStringLiteral(".qls");
+  application->getPreferences().lastMagpieImportFolder = QFileInfo(path).absolutePath();
+  importDialoguePopup->setMagPieFile(path);
+  importDialoguePopup->exec();
+}

@@ -1,0 +1,198 @@
+#include "dialogue.h"
+#include "importdialoguepopup.h"
+#include "layer.h"
+#include "modaldialog.h"
+#include "panelhandle.h"
+#include "panelviewswindow.h"
+#include "psdsettingspopup.h"
+#include "sketch.h"
+#include "storyboard.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <QUndoStack>
+
+// The imports through the real main window: its Import menu with the PSD dialog, the screenplay import and the
+// exposure-sheet window's dialogue import.
+class TestImports : public QObject
+{
+  Q_OBJECT
+
+  QStringList m_messages;
+  std::unique_ptr<PanelViewsWindow> m_window;
+
+  PanelViewsWindow &w() { return *m_window; }
+  QUndoStack *stack() { return w().window->getUndoStack(); }
+  QString file(const QString &name) { return w().folder.filePath(name); }
+
+  static void chooseFiles(const QStringList &files)
+  {
+    MainWindow::setFileNamesDialogHook([files](const QString &, const QString &, const QString &) { return files; });
+  }
+  static void chooseFile(const QString &path)
+  {
+    MainWindow::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
+  }
+
+  // Triggers an action and answers every PSD dialog it shows with a mode and a button; the number of dialogs.
+  int importAnsweringPsdDialogs(QAction *action, const QString &mode, const char *button)
+  {
+    int shown = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, this, [&] {
+      auto *dialog = qobject_cast<PsdSettingsPopup *>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible())
+        return;
+      ++shown;
+      dialog->findChild<QComboBox *>("modeCombo")->setCurrentText(mode);
+      dialog->findChild<QPushButton *>(QLatin1String(button))->click();
+    });
+    answer.start();
+    action->trigger();
+    return shown;
+  }
+
+private slots:
+  void initTestCase()
+  {
+    PanelViewsWindow::setUpApplication(QStringLiteral("tst_mainwindow_imports"));
+    setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+      m_messages << request.text;
+      return 1;
+    });
+  }
+
+  void init()
+  {
+    m_messages.clear();
+    m_window = std::make_unique<PanelViewsWindow>();
+    QVERIFY(w().open({1, 1}, QSize(64, 48)));
+  }
+
+  void cleanup()
+  {
+    m_window.reset();
+    MainWindow::setFileDialogHook(MainWindow::FileDialogHook());
+    MainWindow::setFileNamesDialogHook(MainWindow::FileNamesDialogHook());
+  }
+
+  void imageAsLayer()
+  {
+    QImage picture(32, 16, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(file("red.png")));
+    chooseFiles({file("red.png")});
+    w().action("Image As &Layer...")->trigger();
+    Sketch *sketch = w().panel(0)->getSketch();
+    QCOMPARE(sketch->getLayerCount(), 2);
+    QCOMPARE(stack()->undoText(), QStringLiteral("Import Image As Layer"));
+    QCOMPARE(TApp::instance()->getImportImagesPath(), QFileInfo(file("red.png")).absolutePath());
+
+    // Without a current panel nothing is imported, even with files chosen.
+    TApp::instance()->getPanelHandle()->setPanel(nullptr);
+    const int steps = stack()->count();
+    w().action("Image As &Layer...")->trigger();
+    QCOMPARE(stack()->count(), steps);
+  }
+
+  void psdApplyToAllAsksOnce()
+  {
+    QStringList files;
+    for (int i = 0; i < 4; ++i) {
+      files << file(QStringLiteral("doc%1.psd").arg(i));
+      QVERIFY(QFile::copy(QStringLiteral(TAVORIN_TEST_DATA "/psd/rgb_rle.psd"), files.last()));
+    }
+    chooseFiles(files);
+    const int steps = stack()->count();
+    QCOMPARE(importAnsweringPsdDialogs(w().action("Image As &Sketch..."), "Layers", "applyToAllButton"), 1);
+    QCOMPARE(stack()->count(), steps + 1);
+    QCOMPARE(stack()->undoText(), QStringLiteral("Import Image As Sketch"));
+    QCOMPARE(w().storyBoard()->getSceneCount(), 6);
+    for (int scene = 1; scene <= 4; ++scene)
+      QCOMPARE(w().storyBoard()->getScene(scene)->getPanel(0)->getSketch()->getLayerCount(), 2);
+
+    // The next import asks again; a cancelled dialog skips its file.
+    chooseFiles({files.first()});
+    QCOMPARE(importAnsweringPsdDialogs(w().action("Image As &Sketch..."), "Layers", "cancelButton"), 1);
+    QCOMPARE(w().storyBoard()->getSceneCount(), 6);
+
+    stack()->undo();
+    stack()->undo();
+    QCOMPARE(w().storyBoard()->getSceneCount(), 2);
+    QVERIFY(m_messages.isEmpty());
+  }
+
+  void damagedPsdIsNamedAndImportsNothing()
+  {
+    QFile source(QStringLiteral(TAVORIN_TEST_DATA "/psd/rgb_rle.psd"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    bytes.truncate(bytes.size() / 2);
+    QFile damaged(file("half.psd"));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(bytes);
+    damaged.close();
+    chooseFiles({file("half.psd")});
+    QCOMPARE(importAnsweringPsdDialogs(w().action("Image As &Sketch..."), "Scenes", "okButton"), 1);
+    QCOMPARE(w().storyBoard()->getSceneCount(), 2);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().contains(file("half.psd")), qPrintable(m_messages.first()));
+  }
+
+  void finalDraftScript()
+  {
+    QFile script(file("play.fdx"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("<FinalDraft><Content><Paragraph Type=\"Scene Heading\"><Text>INT. ROOM</Text></Paragraph>"
+                 "<Paragraph Type=\"Action\"><Text>Rosa &amp; Tam wait.</Text></Paragraph>"
+                 "<Paragraph Type=\"Action\"><Text>They leave.</Text></Paragraph></Content></FinalDraft>");
+    script.close();
+    w().handle()->setModified(false);
+    chooseFile(file("play.fdx"));
+    w().action("&Final Draft Script...")->trigger();
+    StoryBoard *board = w().storyBoard();
+    QCOMPARE(board->getCaptionTitles(), QStringList({"Action", "Dialogue", "Transition And Shot"}));
+    QCOMPARE(board->getSceneCount(), 1);
+    QCOMPARE(board->getPanelCount(), 2);
+    QCOMPARE(board->getPanel(0)->getCaption(0)->text, QStringLiteral("Rosa &amp; Tam wait."));
+    QCOMPARE(stack()->count(), 0);
+    QVERIFY(w().handle()->isModified());
+    QVERIFY(w().window->getCurrentFile().isEmpty());
+    QCOMPARE(w().window->windowTitle(), TApp::instance()->getAppName());
+
+    // A file that cannot be opened leaves the fresh storyboard with its three columns.
+    w().handle()->setModified(false);
+    chooseFile(file("absent.fdx"));
+    w().action("&Final Draft Script...")->trigger();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_messages.first().startsWith(QStringLiteral("Cannot read file")));
+    QCOMPARE(w().storyBoard()->getSceneCount(), 0);
+    QCOMPARE(w().storyBoard()->getCaptionTitleCount(), 3);
+  }
+
+  void magPieFileOfTheExposureSheetWindow()
+  {
+    QFile lines(file("dialogue.qls"));
+    QVERIFY(lines.open(QIODevice::WriteOnly));
+    lines.write("Quarv\n1|AI|hello\n2|O|there\n");
+    lines.close();
+    TApp::instance()->getPanelHandle()->setPanel(w().panel(1));
+    // A name typed without its suffix gets ".qls".
+    chooseFile(file("dialogue"));
+    QAction *action = w().action("Import &Magpie File...");
+    QVERIFY(action);
+    QVERIFY(runModalDialog<ImportDialoguePopup>(
+        action, [](ImportDialoguePopup *dialog) { dialog->findChild<QPushButton *>("importButton")->click(); }));
+    const int start = w().storyBoard()->getSceneStartFrame(w().panel(1)->getScene());
+    const Dialogue *track = w().storyBoard()->getDialogue(0);
+    QCOMPARE(track->getEntry(start + 1), Dialogue::Entry("AI", "hello"));
+    QCOMPARE(track->getEntry(start + 2), Dialogue::Entry("O", "there"));
+    QCOMPARE(TApp::instance()->getPreferences().lastMagpieImportFolder, QFileInfo(file("x")).absolutePath());
+  }
+};
+
+QTEST_MAIN(TestImports)
+#include "tst_imports.moc"
