@@ -27,13 +27,7 @@ FullScreenViewFrame::FullScreenViewFrame(QWidget *parent) : QWidget(parent)
   layout->addWidget(layerTabBar, 0);
   layout->addWidget(sketchArea, 0, Qt::AlignHCenter);
 
-  connect(layerTabBar, &HvTabBar::currentIndexChanged, this, &FullScreenViewFrame::onCurrentLayerChanged);
-  connect(layerTabBar, &HvTabBar::lockChanged, this, &FullScreenViewFrame::onLayerLockChanged);
-  connect(layerTabBar, &HvTabBar::hideChanged, this, &FullScreenViewFrame::onLayerHideChanged);
-  connect(layerTabBar, &HvTabBar::tabMoved, this, &FullScreenViewFrame::onLayerMoved);
-  connect(layerTabBar, &HvTabBar::tabTextChanged, this, &FullScreenViewFrame::onLayerNameChanged);
-  connect(layerTabBar, &HvTabBar::tabSelectionChanged, this, &FullScreenViewFrame::onLayerSelectionChanged);
-  connect(layerTabBar, &HvTabBar::addLayer, this, &FullScreenViewFrame::onAddLayer);
+  LayerTabs::connectTabBar(layerTabBar, this);
 
   TApp *app = TApp::instance();
   StoryBoardHandle *storyBoardHandle = app->getStoryBoardHandle();
@@ -93,18 +87,25 @@ void FullScreenViewFrame::resizeEvent(QResizeEvent *event)
   fitCanvas();
 }
 
-void FullScreenViewFrame::fitCanvas()
+QSize FullScreenViewFrame::fittedCanvasSize(const QSize &available)
 {
   const double aspect = SketchArea::cameraAspect(TApp::instance()->getStoryBoardHandle()->getCameraSize());
-  const int availableWidth = width();
-  const int availableHeight = height() - layerTabBar->sizeHint().height();
+  const int availableWidth = available.width();
+  const int availableHeight = available.height();
   if (availableWidth <= 0 || availableHeight <= 0)
-    return;
+    return QSize();
   int canvasWidth = availableWidth;
   if (availableWidth > availableHeight * aspect)
     canvasWidth = int(availableHeight * aspect);
   // The canvas itself keeps its height at its width over the camera's aspect.
-  sketchArea->setFixedSize(canvasWidth, int(std::lround(canvasWidth / aspect)));
+  return QSize(canvasWidth, int(std::lround(canvasWidth / aspect)));
+}
+
+void FullScreenViewFrame::fitCanvas()
+{
+  const QSize size = fittedCanvasSize(QSize(width(), height() - layerTabBar->sizeHint().height()));
+  if (!size.isEmpty())
+    sketchArea->setFixedSize(size);
 }
 
 void FullScreenViewFrame::onCurrentLayerChanged(int index)

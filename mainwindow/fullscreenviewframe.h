@@ -25,6 +25,8 @@ public:
   void setPanel(Halvern::Panel *panel);
   SketchArea *getSketchArea() const { return sketchArea; }
   HvTabBar *getLayerTabBar() const { return layerTabBar; }
+  // The largest size of the camera's shape within an available size; empty when nothing is available.
+  static QSize fittedCanvasSize(const QSize &available);
   // The overlaying symbols (camera, arrows, text boxes) are shown or hidden with the main window's toggle.
   void setVectorObjectsHidden(bool hidden);
 

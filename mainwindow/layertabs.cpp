@@ -40,10 +40,13 @@ void LayerTabs::selectMarkedLayers(Halvern::Panel *panel, const HvTabBar *tabs)
 {
   if (!panel)
     return;
-  TApp *app = TApp::instance();
-  app->getPanelHandle()->setPanel(panel);
-  LayerSelection *selection = app->getLayerSelection();
-  Sketch *sketch = panel->getSketch();
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  selectLayers(panel->getSketch(), tabs);
+}
+
+void LayerTabs::selectLayers(Sketch *sketch, const HvTabBar *tabs)
+{
+  LayerSelection *selection = TApp::instance()->getLayerSelection();
   selection->setSketch(sketch);
   selection->makeCurrent();
   selection->selectNone(false);

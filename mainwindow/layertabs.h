@@ -1,6 +1,7 @@
 #pragma once
 
-class HvTabBar;
+#include "hvtabbar.h"
+
 class Sketch;
 
 namespace Halvern
@@ -18,4 +19,19 @@ void fill(HvTabBar *tabs, const Sketch *sketch);
 bool toggleFlag(Halvern::Panel *panel, int index, bool hidden);
 // Makes the panel current and its tabs' marks the current layer selection.
 void selectMarkedLayers(Halvern::Panel *panel, const HvTabBar *tabs);
+// Makes the tabs' marks the current layer selection of the sketch.
+void selectLayers(Sketch *sketch, const HvTabBar *tabs);
+
+// Connects what the user does on the tabs to a frame's slots of the same names.
+template <class Frame>
+void connectTabBar(HvTabBar *tabs, Frame *frame)
+{
+  QObject::connect(tabs, &HvTabBar::currentIndexChanged, frame, &Frame::onCurrentLayerChanged);
+  QObject::connect(tabs, &HvTabBar::lockChanged, frame, &Frame::onLayerLockChanged);
+  QObject::connect(tabs, &HvTabBar::hideChanged, frame, &Frame::onLayerHideChanged);
+  QObject::connect(tabs, &HvTabBar::tabMoved, frame, &Frame::onLayerMoved);
+  QObject::connect(tabs, &HvTabBar::tabTextChanged, frame, &Frame::onLayerNameChanged);
+  QObject::connect(tabs, &HvTabBar::tabSelectionChanged, frame, &Frame::onLayerSelectionChanged);
+  QObject::connect(tabs, &HvTabBar::addLayer, frame, &Frame::onAddLayer);
+}
 }

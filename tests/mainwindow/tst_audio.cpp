@@ -2,6 +2,7 @@
 #include "basictools.h"
 #include "mainwindow.h"
 #include "msgbox.h"
+#include "newstoryboard.h"
 #include "soundfixture.h"
 #include "soundselection.h"
 #include "storyboard.h"
@@ -105,20 +106,7 @@ void TestAudio::cleanup()
 
 bool TestAudio::newStoryBoard()
 {
-  bool seen = false;
-  QTimer::singleShot(0, this, [&] {
-    auto *dialog = qobject_cast<StoryboardSettingsPopup *>(QApplication::activeModalWidget());
-    if (!dialog)
-      return;
-    seen = true;
-    dialog->findChild<QSpinBox *>(QStringLiteral("frameRateField"))->setValue(24);
-    dialog->findChild<QLineEdit *>(QStringLiteral("widthField"))->setText(QStringLiteral("160"));
-    dialog->findChild<QLineEdit *>(QStringLiteral("heightField"))->setText(QStringLiteral("120"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
-  });
-  QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
-  QApplication::setActiveWindow(m_window);
-  return QTest::qWaitForWindowActive(m_window) && seen;
+  return newStoryBoardInWindow(m_window);
 }
 
 void TestAudio::importAt(const QString &path, int trackIndex, int frame)

@@ -1,6 +1,7 @@
 #include "basictools.h"
 #include "mainwindow.h"
 #include "msgbox.h"
+#include "newstoryboard.h"
 #include "panel.h"
 #include "panelcommands.h"
 #include "panelhandle.h"
@@ -85,20 +86,7 @@ void TestTimeLineFrame::cleanup()
 
 bool TestTimeLineFrame::newStoryBoard()
 {
-  bool seen = false;
-  QTimer::singleShot(0, this, [&] {
-    auto *dialog = qobject_cast<StoryboardSettingsPopup *>(QApplication::activeModalWidget());
-    if (!dialog)
-      return;
-    seen = true;
-    dialog->findChild<QSpinBox *>(QStringLiteral("frameRateField"))->setValue(24);
-    dialog->findChild<QLineEdit *>(QStringLiteral("widthField"))->setText(QStringLiteral("160"));
-    dialog->findChild<QLineEdit *>(QStringLiteral("heightField"))->setText(QStringLiteral("120"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
-  });
-  QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
-  QApplication::setActiveWindow(m_window);
-  return QTest::qWaitForWindowActive(m_window) && seen;
+  return newStoryBoardInWindow(m_window);
 }
 
 void TestTimeLineFrame::showTimelineLayout()

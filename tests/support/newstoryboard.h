@@ -1,0 +1,32 @@
+#pragma once
+
+#include "storyboardsettingspopup.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSize>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+// New in a shown main window (Ctrl+N), its storyboard settings answered with 24 frames a second and a canvas
+// size. True when the dialog came and the window is active again: the window manager gives the window back its
+// activation when the dialog closes, offscreen the helper does.
+inline bool newStoryBoardInWindow(QWidget *window, const QSize &canvas = QSize(160, 120))
+{
+  bool seen = false;
+  QTimer::singleShot(0, window, [&] {
+    auto *dialog = qobject_cast<StoryboardSettingsPopup *>(QApplication::activeModalWidget());
+    if (!dialog)
+      return;
+    seen = true;
+    dialog->findChild<QSpinBox *>(QStringLiteral("frameRateField"))->setValue(24);
+    dialog->findChild<QLineEdit *>(QStringLiteral("widthField"))->setText(QString::number(canvas.width()));
+    dialog->findChild<QLineEdit *>(QStringLiteral("heightField"))->setText(QString::number(canvas.height()));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+  });
+  QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+  QApplication::setActiveWindow(window);
+  return QTest::qWaitForWindowActive(window) && seen;
+}
