@@ -172,11 +172,16 @@ bool Layer::isBlank() const
   return !cached.isNull() && cached.constBits() == blankBackground(cached.size()).constBits();
 }
 
-QImage Layer::blankRaster(const QSize &size) const
+QImage Layer::blankPicture(const QSize &size, bool isBackground)
 {
   if (size.isEmpty())
     return QImage();
   return isBackground ? blankBackground(size) : TRop::transparentImage(size);
+}
+
+QImage Layer::blankRaster(const QSize &size) const
+{
+  return blankPicture(size, isBackground);
 }
 
 QImage Layer::getRaster(bool markLoaded)
@@ -186,31 +191,51 @@ QImage Layer::getRaster(bool markLoaded)
   return loadRaster(markLoaded);
 }
 
+QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize &canvasSize)
+{
+  // The reader turns pictures of any depth into the one form layers draw with; a missing, unreadable or
+  // oversized file is shown blank rather than failing.
+  QImage raster;
+  if (isBackground && !file.isEmpty() && isBlankBackgroundFile(file.getQString(), canvasSize))
+    raster = blankBackground(canvasSize);
+  else if (!file.isEmpty())
+    raster = TImageReader::load(file);
+  if (raster.isNull()) {
+    raster = blankPicture(canvasSize, isBackground);
+  } else if (isBackground && !canvasSize.isEmpty() && raster.size() != canvasSize) {
+    // The sketch takes its size from the background: a picture of another size would clip every stroke and
+    // layer to it, so it is put at the origin of a white canvas-sized one.
+    QImage fitted = blankPicture(canvasSize, isBackground);
+    QPainter painter(&fitted);
+    painter.drawImage(0, 0, raster);
+    painter.end();
+    raster = fitted;
+  }
+  return raster;
+}
+
 QImage Layer::loadRaster(bool markLoaded)
 {
   QMutexLocker locker(&m_loadMutex);
   // Another thread may have loaded the pixels while this one waited.
   if (cache()->isCached(cacheId))
     return cache()->get(cacheId, true);
+  const QImage raster = readPicture(imageFile, isBackground, canvasSize);
+  storeFilePicture(raster, markLoaded);
+  return raster;
+}
 
-  // The reader turns pictures of any depth into the one form layers draw with; a missing, unreadable or
-  // oversized file is shown blank rather than failing.
-  QImage raster;
-  if (isBackground && !imageFile.isEmpty() && isBlankBackgroundFile(imageFile.getQString(), canvasSize))
-    raster = blankBackground(canvasSize);
-  else if (!imageFile.isEmpty())
-    raster = TImageReader::load(imageFile);
-  if (raster.isNull()) {
-    raster = blankRaster(canvasSize);
-  } else if (isBackground && !canvasSize.isEmpty() && raster.size() != canvasSize) {
-    // The sketch takes its size from the background: a picture of another size would clip every stroke and
-    // layer to it, so it is put at the origin of a white canvas-sized one.
-    QImage fitted = blankRaster(canvasSize);
-    QPainter painter(&fitted);
-    painter.drawImage(0, 0, raster);
-    painter.end();
-    raster = fitted;
-  }
+bool Layer::adoptPicture(const TFilePath &file, const QImage &picture)
+{
+  QMutexLocker locker(&m_loadMutex);
+  if (picture.isNull() || !(file == imageFile) || imageState.load() != ImageInFile || cache()->isCached(cacheId))
+    return false;
+  storeFilePicture(picture, true);
+  return true;
+}
+
+void Layer::storeFilePicture(const QImage &raster, bool markLoaded)
+{
   cache()->add(cacheId, raster, true);
   describeCacheEntry(true);
   // Without a canvas size there is not even a blank picture, and nothing was loaded.
@@ -219,7 +244,6 @@ QImage Layer::loadRaster(bool markLoaded)
   int inFile = ImageInFile;
   if (markLoaded && !raster.isNull())
     imageState.compare_exchange_strong(inFile, ImageLoaded);
-  return raster;
 }
 
 void Layer::setRaster(const QImage &raster)

@@ -61,6 +61,12 @@ public:
   // something unusable. markLoaded false is for workers that must not change imageState.
   QImage getRaster(bool markLoaded = true);
   void setRaster(const QImage &raster);
+  // The picture a layer of these values reads from its file: blank for a missing or unreadable file, null without
+  // a canvas size. It reads nothing of a layer, so a worker thread can call it.
+  static QImage readPicture(const TFilePath &file, bool isBackground, const QSize &canvasSize);
+  // Takes a picture a worker read from file with readPicture into the image cache, as the first use would have
+  // read it, unless the layer reads another file by now, is no longer only in its file, or has cached pixels.
+  bool adoptPicture(const TFilePath &file, const QImage &picture);
 
   QImage getImage();
   QPixmap getPixmap();
@@ -129,6 +135,9 @@ public:
 
 private:
   QImage loadRaster(bool markLoaded);
+  // Caches pixels read from the file; the caller holds m_loadMutex.
+  void storeFilePicture(const QImage &raster, bool markLoaded);
+  static QImage blankPicture(const QSize &size, bool isBackground);
   // Tells the image cache what it may do with the picture under cacheId: share it or drop it for room.
   void describeCacheEntry(bool fromFile);
   QImage blankRaster(const QSize &size) const;

@@ -1,0 +1,515 @@
+#include "animaticplayer.h"
+#include "panelcommands.h"
+#include "recordingsoundoutput.h"
+#include "soundtracksfixture.h"
+#include "timagecache.h"
+#include "tsoundoutputdevice.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+// A clip whose sound is a steady level, heard from visibleStart for length frames (48 kHz, 2000 samples a frame).
+SoundSequence *steadyClip(int visibleStart, int length)
+{
+  SoundSequence *clip = SoundTracksFixture::newClip(visibleStart, length);
+  TSoundTrackP sound = TSoundTrack::create(TSoundTrackFormat(48000, 16, 1, true), qint64(length) * 2000);
+  auto *samples = reinterpret_cast<int16_t *>(sound->rawData());
+  std::fill(samples, samples + sound->getSampleCount(), int16_t(1000));
+  clip->setSoundTrack(sound);
+  return clip;
+}
+
+bool hasSound(const TSoundTrackP &track)
+{
+  const auto *samples = reinterpret_cast<const int16_t *>(track->rawData());
+  return track && std::any_of(samples, samples + track->getSampleCount() * track->getChannelCount(),
+                              [](int16_t s) { return s != 0; });
+}
+
+// Which thread mixed which frames, and the chunk each mixed track became.
+struct MixLog
+{
+  struct Mix
+  {
+    int from = 0;
+    int to = 0;
+    bool onGuiThread = false;
+    const TSoundTrack *track = nullptr;
+  };
+  QMutex mutex;
+  QList<Mix> mixes;
+  // When set, the first mix off the GUI thread waits at the gate.
+  std::atomic<bool> holdWorker{false};
+  QSemaphore entered;
+  QSemaphore gate;
+
+  MixAudioThread::MixFunction function()
+  {
+    QThread *gui = QThread::currentThread();
+    return [this, gui](const SoundMixSnapshot &snapshot, int from, int to) {
+      const bool onGui = QThread::currentThread() == gui;
+      if (!onGui && holdWorker) {
+        holdWorker = false;
+        entered.release();
+        gate.acquire();
+      }
+      TSoundTrackP track = SoundMix::mix(snapshot, from, to);
+      QMutexLocker locker(&mutex);
+      mixes.append({from, to, onGui, track.getPointer()});
+      return track;
+    };
+  }
+  QList<Mix> recorded()
+  {
+    QMutexLocker locker(&mutex);
+    return mixes;
+  }
+  int fromFrameOf(const TSoundTrack *track)
+  {
+    QMutexLocker locker(&mutex);
+    for (const Mix &mix : std::as_const(mixes))
+      if (mix.track == track)
+        return mix.from;
+    return -1;
+  }
+};
+
+// A player over the fixture's storyboard, driven by a clock the test sets.
+struct PlayerUnderTest
+{
+  PlayerUnderTest()
+  {
+    player.resize(320, 180);
+    player.setClock([this] { return ms; });
+    QObject::connect(&player, &Previewer::currentFrameChanged, [this](int frame) { shown.append(frame); });
+  }
+  // The clock reaches the start of a frame counted from the start of playback.
+  void tickFrames(int frames)
+  {
+    ms = qint64(std::ceil(frames * 1000.0 / 24.0));
+    player.onTimeOut();
+  }
+  void tickMs(qint64 at)
+  {
+    ms = at;
+    player.onTimeOut();
+  }
+
+  qint64 ms = 0;
+  Previewer player;
+  QList<int> shown;
+};
+
+QList<int> range(int first, int last)
+{
+  QList<int> frames;
+  for (int f = first; f <= last; ++f)
+    frames << f;
+  return frames;
+}
+} // namespace
+
+// The animatic player driven by a test clock: ranges, skipping, stepping, loops, sound chunks and the partner
+// picture of transitions, and edits made while it plays.
+class TestPlayer : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void init() { TSoundOutputDevice::setSystem(&output); }
+  void cleanup()
+  {
+    TSoundOutputDevice::setSystem(nullptr);
+    output.starts.clear();
+    LoadPanelImagesThread::setWorkerHook({});
+  }
+  void selectedPanelsPlayInTurn();
+  void lateTickSkipsFrames();
+  void currentPanelPlaysAlone();
+  void steppingMovesOneFrame();
+  void loopRestartsWithItsSound();
+  void soundChunksComeFromTheMixingThread();
+  void partnerPictureRenderedOncePerTransition();
+  void timeCodeText_data();
+  void timeCodeText();
+  void anyFrameRateAndEmptyRangesAreSafe();
+  void preloadsTheNextTwoBackgrounds();
+  void editsWhilePlayingFreeNothingWorkersRead();
+
+private:
+  RecordingSoundOutput output;
+};
+
+void TestPlayer::selectedPanelsPlayInTurn()
+{
+  TimeLineFixture board({10, 10, 10, 10, 10, 10});
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.setPanelSelection({5, 2});
+  QCOMPARE(player.getStartFrame(), 20);
+  QCOMPARE(player.getEndFrame(), 59);
+  QCOMPARE(player.getRangeLength(), 20);
+  QCOMPARE(player.getCurrentFrame(), 20);
+
+  QSignalSpy finished(&player, &Previewer::playFinished);
+  player.setPlaying(true);
+  for (int step = 1; step <= 40 && player.isPlaying(); ++step)
+    test.tickFrames(step);
+  // 20 .. 29, then the clock jumps 20 frames to panel 5, and playback ends back on the range's first frame.
+  QCOMPARE(test.shown, range(21, 29) + range(50, 59) + QList<int>{20});
+  QVERIFY(!player.isPlaying());
+  QCOMPARE(finished.count(), 1);
+  QCOMPARE(player.getCurrentFrame(), 20);
+  QCOMPARE(player.getCurrentPanel(), board.panel(2));
+}
+
+void TestPlayer::lateTickSkipsFrames()
+{
+  TimeLineFixture board({10, 10, 10});
+  PlayerUnderTest test;
+  test.player.init();
+  test.player.setPlaying(true);
+  // The GUI thread was busy: the first tick comes 100 ms after the start, and frame 1 is never shown.
+  test.tickMs(100);
+  test.tickMs(103);
+  test.tickMs(125);
+  QCOMPARE(test.shown, (QList<int>{2, 3}));
+  QCOMPARE(test.player.getFrameInPanel(), 3);
+}
+
+void TestPlayer::currentPanelPlaysAlone()
+{
+  TimeLineFixture board({10, 10, 10, 8, 10});
+  TApp::instance()->getPanelHandle()->setPanel(board.panel(3));
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.panelSelectionMode = true;
+  player.resetPanelSelection();
+  QCOMPARE(player.getStartFrame(), 30);
+  QCOMPARE(player.getEndFrame(), 37);
+  player.goToEndFrame();
+  QCOMPARE(player.getCurrentFrame(), 37);
+  QCOMPARE(player.getFrameInPanel(), 7);
+  player.goToStartFrame();
+  test.shown.clear();
+  player.setPlaying(true);
+  for (int step = 1; step <= 20 && player.isPlaying(); ++step)
+    test.tickFrames(step);
+  QCOMPARE(test.shown, range(31, 37) + QList<int>{30});
+}
+
+void TestPlayer::steppingMovesOneFrame()
+{
+  TimeLineFixture board({10, 10, 10, 10, 10, 10});
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.init();
+  player.goToNextFrame();
+  QCOMPARE(player.getCurrentFrame(), 1);
+  player.setCurrentFrame(9);
+  player.goToNextFrame();
+  QCOMPARE(player.getCurrentFrame(), 10);
+  QCOMPARE(player.getCurrentPanel(), board.panel(1));
+  player.goToPreviousFrame();
+  QCOMPARE(player.getCurrentFrame(), 9);
+  QCOMPARE(player.getCurrentPanel(), board.panel(0));
+  QCOMPARE(player.getFrameInPanel(), 9);
+
+  // Selected panels: stepping crosses the panels left out, and stops at the range's ends.
+  player.setPanelSelection({2, 5});
+  player.goToPreviousFrame();
+  QCOMPARE(player.getCurrentFrame(), 20);
+  player.setCurrentFrame(29);
+  player.goToNextFrame();
+  QCOMPARE(player.getCurrentFrame(), 50);
+  QCOMPARE(player.getCurrentPanel(), board.panel(5));
+  QCOMPARE(player.getFrameInPanel(), 0);
+  player.goToPreviousFrame();
+  QCOMPARE(player.getCurrentFrame(), 29);
+  QCOMPARE(player.getCurrentPanel(), board.panel(2));
+  QCOMPARE(player.getFrameInPanel(), 9);
+  player.goToEndFrame();
+  player.goToNextFrame();
+  QCOMPARE(player.getCurrentFrame(), 59);
+  QCOMPARE(player.getFrameInPanel(), 9);
+
+  // Outside the range, or while playing, nothing moves.
+  player.setCurrentFrame(60);
+  QCOMPARE(player.getCurrentFrame(), 59);
+  player.goToStartFrame();
+  player.setPlaying(true);
+  player.goToNextFrame();
+  player.goToEndFrame();
+  QCOMPARE(player.getCurrentFrame(), 20);
+  player.setPlaying(false);
+}
+
+void TestPlayer::loopRestartsWithItsSound()
+{
+  SoundTracksFixture board(1, {10, 10, 10, 10, 10, 10});
+  board.track(0)->insertSequence(0, steadyClip(0, 60));
+  MixLog log;
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.soundEnabled = true;
+  player.setMixFunction(log.function());
+  player.setPanelSelection({2, 5});
+  player.loop = true;
+  player.setPlaying(true);
+  QCOMPARE(output.starts.size(), 1);
+  for (int step = 1; step <= 20; ++step)
+    test.tickFrames(step);
+  // After 59 the range starts again at 20, and so does its sound, mixed afresh from frame 20.
+  QVERIFY(player.isPlaying());
+  QCOMPARE(test.shown.last(), 20);
+  QCOMPARE(player.getCurrentFrame(), 20);
+  QCOMPARE(player.getCurrentChunk().fromFrame, 20);
+  QCOMPARE(output.starts.last().first, qint64(0));
+  QCOMPARE(output.starts.last().track.getPointer(), player.getCurrentChunk().track.getPointer());
+  // The clock started again with the range.
+  test.tickMs(test.ms + 42);
+  QCOMPARE(player.getCurrentFrame(), 21);
+  player.setPlaying(false);
+  QVERIFY(!player.getCurrentChunk().track);
+}
+
+void TestPlayer::soundChunksComeFromTheMixingThread()
+{
+  SoundTracksFixture board(1, {100, 100});
+  board.track(0)->insertSequence(0, steadyClip(0, 200));
+  MixLog log;
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.soundEnabled = true;
+  player.setMixFunction(log.function());
+  player.init();
+  player.setPlaying(true);
+  for (int step = 1; step <= 150; ++step) {
+    // The mixing thread has three seconds to deliver each next chunk; here it is waited for.
+    if (step % 72 == 0)
+      QTRY_COMPARE(player.getNextChunk().fromFrame, step);
+    test.tickFrames(step);
+  }
+  QCOMPARE(player.getCurrentFrame(), 150);
+
+  const QList<MixLog::Mix> mixes = log.recorded();
+  QList<QPair<int, int>> onGui, onWorker;
+  for (const MixLog::Mix &mix : mixes)
+    (mix.onGuiThread ? onGui : onWorker).append({mix.from, mix.to});
+  QCOMPARE(onGui, (QList<QPair<int, int>>{{0, 72}}));
+  QVERIFY(onWorker.contains(QPair<int, int>(72, 144)));
+  QVERIFY(onWorker.contains(QPair<int, int>(144, 216)));
+
+  // The device heard the storyboard's samples without a gap or an overlap.
+  QCOMPARE(output.starts.size(), 3);
+  qint64 nextSample = 0;
+  for (const RecordingSoundOutput::Start &start : std::as_const(output.starts)) {
+    const int from = log.fromFrameOf(start.track.getPointer());
+    QVERIFY(from >= 0);
+    const qint64 origin = TSop::frameToSample(from, 48000, 24);
+    QCOMPARE(origin + start.first, nextSample);
+    QCOMPARE(start.last, start.track->getSampleCount() - 1);
+    QCOMPARE(start.thread, QThread::currentThread());
+    nextSample = origin + start.last + 1;
+  }
+  QCOMPARE(nextSample, qint64(216 * 2000));
+}
+
+void TestPlayer::partnerPictureRenderedOncePerTransition()
+{
+  TimeLineFixture board({10, 10, 10});
+  board.fillPanel(1, Qt::red);
+  board.fillPanel(2, Qt::blue);
+  board.addDissolve(1, 4, 4);
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.init();
+  QImage view(player.size(), QImage::Format_ARGB32_Premultiplied);
+  const auto paintAt = [&](int frame) {
+    player.setCurrentFrame(frame);
+    player.render(&view);
+  };
+  paintAt(5);
+  QCOMPARE(player.getPartnerRenderCount(), 0);
+  for (int frame = 16; frame <= 19; ++frame)
+    paintAt(frame);
+  QCOMPARE(player.getPartnerRenderCount(), 1);
+  // Within the dissolve both panels show: red and blue mix.
+  const QColor middle = view.pixelColor(view.width() / 2, view.height() / 2);
+  QVERIFY2(middle.red() > 0 && middle.blue() > 0, qPrintable(middle.name()));
+  // On the other side of the dissolve the other panel is the partner: rendered once more.
+  for (int frame = 20; frame <= 23; ++frame)
+    paintAt(frame);
+  QCOMPARE(player.getPartnerRenderCount(), 2);
+}
+
+void TestPlayer::timeCodeText_data()
+{
+  QTest::addColumn<int>("frame");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("one second") << 24 << QStringLiteral("0:00:01:00");
+  QTest::newRow("over an hour") << (((1 * 60 + 2) * 60 + 32) * 24 + 13) << QStringLiteral("1:02:32:13");
+  QTest::newRow("nine hours wrap") << 9 * 3600 * 24 << QStringLiteral("0:00:00:00");
+  QTest::newRow("negative") << -1 << QString();
+}
+
+void TestPlayer::timeCodeText()
+{
+  QFETCH(int, frame);
+  QFETCH(QString, text);
+  TimeLineFixture board({10});
+  Previewer player;
+  QCOMPARE(player.timeCodeText(24), QString()); // no storyboard taken yet
+  player.init();
+  QCOMPARE(player.timeCodeText(frame), text);
+}
+
+void TestPlayer::anyFrameRateAndEmptyRangesAreSafe()
+{
+  // A rate below 1 plays as 1 frame a second: the clock moves on and chunks keep a length.
+  for (int fps : {0, -3}) {
+    QCOMPARE(PlayerTiming::frameAt(2500, 0, fps), 2);
+    QCOMPARE(PlayerTiming::chunkFrames(fps), 3);
+  }
+  QCOMPARE(PlayerTiming::frameAt(0, 30 * (1000.0 / 24), 24), 30);
+
+  // Nothing to play: the player stays stopped and says so, and its clock does not run.
+  TimeLineFixture board{QList<int>()};
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.init();
+  QCOMPARE(player.getRangeLength(), 0);
+  QSignalSpy finished(&player, &Previewer::playFinished);
+  player.setPlaying(true);
+  QVERIFY(!player.isPlaying());
+  QCOMPARE(finished.count(), 1);
+  test.tickMs(1000);
+  QVERIFY(test.shown.isEmpty());
+  // The current panel mode without a current panel has nothing to play either.
+  player.panelSelectionMode = true;
+  player.resetPanelSelection();
+  player.setPlaying(true);
+  QVERIFY(!player.isPlaying());
+}
+
+void TestPlayer::preloadsTheNextTwoBackgrounds()
+{
+  TimeLineFixture board({10, 10, 10, 10});
+  // The timeline's thumbnails would read the pictures themselves.
+  board.timeLine->hide();
+  board.timeLine->waitForThumbnails();
+  QTemporaryDir dir;
+  QList<Layer *> backgrounds;
+  for (int i = 0; i < 4; ++i) {
+    Layer *background = board.panel(i)->getSketch()->getLayer(0);
+    QImage picture(background->getImageSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor::fromHsv(i * 80, 255, 255));
+    const QString file = dir.filePath(QStringLiteral("panel%1.png").arg(i));
+    QVERIFY(picture.save(file));
+    background->imageFile = TFilePath(file);
+    background->imageState = ImageInFile;
+    TImageCache::instance()->remove(background->cacheId);
+    backgrounds << background;
+  }
+  std::atomic<int> reads{0};
+  LoadPanelImagesThread::setWorkerHook([&] { ++reads; });
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  // Playing the panel before the last reads the last panel's background alone.
+  player.setPanelSelection({2});
+  player.setPlaying(true);
+  QTRY_COMPARE(int(backgrounds[3]->imageState), int(ImageLoaded));
+  QCOMPARE(TImageCache::instance()->get(backgrounds[3]->cacheId).pixelColor(3, 3),
+           QColor::fromHsv(240, 255, 255).toRgb());
+  QCOMPARE(reads.load(), 1);
+  player.setPlaying(false);
+  // Playing the last panel reads nothing.
+  player.setPanelSelection({3});
+  player.setPlaying(true);
+  QTest::qWait(50);
+  QCOMPARE(reads.load(), 1);
+  QCOMPARE(int(backgrounds[0]->imageState), int(ImageInFile));
+  QCOMPARE(int(backgrounds[1]->imageState), int(ImageInFile));
+  player.setPlaying(false);
+}
+
+void TestPlayer::editsWhilePlayingFreeNothingWorkersRead()
+{
+  SoundTracksFixture board(1, {40, 40, 40, 40, 40, 40});
+  board.track(0)->insertSequence(0, steadyClip(0, 240));
+  board.timeLine->hide();
+  board.timeLine->waitForThumbnails();
+  QTemporaryDir dir;
+  for (int i = 0; i < 6; ++i) {
+    Layer *background = board.panel(i)->getSketch()->getLayer(0);
+    const QString file = dir.filePath(QStringLiteral("panel%1.png").arg(i));
+    QVERIFY(background->getImage().save(file));
+    background->imageFile = TFilePath(file);
+    background->imageState = ImageInFile;
+    TImageCache::instance()->remove(background->cacheId);
+  }
+  const std::string nextBackground = board.panel(1)->getSketch()->getLayer(0)->cacheId;
+  QSemaphore loaderEntered, loaderGate;
+  std::atomic<bool> holdLoader{true};
+  LoadPanelImagesThread::setWorkerHook([&] {
+    if (!holdLoader)
+      return;
+    holdLoader = false;
+    loaderEntered.release();
+    loaderGate.acquire();
+  });
+  MixLog log;
+  log.holdWorker = true;
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.soundEnabled = true;
+  player.setMixFunction(log.function());
+  player.init();
+  player.setPlaying(true);
+  // Both workers are busy with what playback asked of them at the start.
+  QVERIFY(log.entered.tryAcquire(1, 5000));
+  QVERIFY(loaderEntered.tryAcquire(1, 5000));
+
+  // Meanwhile the panels they were asked about go, come back, go again for good, and so does the audio track.
+  TApp::instance()->getPanelSelection()->selectNone(false);
+  deleteSelectedPanels({1, 2});
+  board.stack.undo();
+  board.stack.redo();
+  board.timeLine->removeAllAudioStrips();
+  board.stack.clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QImage view(player.size(), QImage::Format_ARGB32_Premultiplied);
+  for (int step = 1; step <= 30; ++step) {
+    test.tickFrames(step);
+    player.render(&view);
+  }
+
+  // Released, the workers finish with their own copies: the mix still has the removed clip's sound.
+  log.gate.release();
+  loaderGate.release();
+  QTRY_COMPARE(player.getNextChunk().fromFrame, 72);
+  QVERIFY(hasSound(player.getNextChunk().track));
+  QTRY_COMPARE(player.getLoadThread()->getJobCount(), 1);
+  QCoreApplication::processEvents();
+  // The deleted panel's layer went once its picture was no longer waited for; nothing of it stays cached.
+  QVERIFY(!TImageCache::instance()->isCached(nextBackground));
+  for (int step = 31; step <= 90; ++step) {
+    test.tickFrames(step);
+    player.render(&view);
+  }
+  QVERIFY(player.isPlaying());
+  player.setPlaying(false);
+}
+
+QTEST_MAIN(TestPlayer)
+#include "tst_player.moc"

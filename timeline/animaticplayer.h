@@ -1,0 +1,171 @@
+#pragma once
+
+#include "panel.h"
+#include "playerthreads.h"
+#include "tsmartobject.h"
+#include "tstopwatch.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QTransform>
+#include <QWidget>
+
+#include <memory>
+
+class QTimer;
+class StoryBoard;
+class TSoundOutputDevice;
+class Transition;
+class Layer;
+
+// Frame arithmetic of playback, safe for any frame rate: a rate below 1 counts as 1.
+namespace PlayerTiming
+{
+int safeFps(int fps);
+// The frame shown after elapsedMs of playing that began offsetMs into the range.
+int frameAt(qint64 elapsedMs, double offsetMs, int fps);
+// The frames one sound chunk covers: three seconds' worth.
+int chunkFrames(int fps);
+} // namespace PlayerTiming
+
+// Plays the storyboard as an animatic: one frame of one panel at a time, fitted into the widget with the camera
+// move, the layer animation and the transitions of that frame and the information labels over it. While playing,
+// a 5 ms timer samples a clock and the player shows the frame the clock has reached, skipping frames it is late
+// for. It plays the whole storyboard, the selected panels (jumping over the panels between them) or the current
+// panel. With sound on it plays the timeline's mixed sound in chunks of three seconds, the next one mixed ahead
+// on a worker thread, and a second worker reads the background pictures of the next two panels.
+//
+// The workers never reach the model: each request carries values copied on the GUI thread (the audio tracks'
+// snapshot, the pictures' files), so an edit or an undo during playback frees nothing they read.
+class Previewer : public QWidget
+{
+  Q_OBJECT
+
+public:
+  explicit Previewer(QWidget *parent = nullptr);
+  ~Previewer() override;
+
+  void setPlaying(bool on);
+  bool isPlaying() const { return playing; }
+  void setPanelSelection(const QList<int> &panels);
+  void resetPanelSelection();
+  // The overlay's time code of a frame: H:MM:SS:FF, the hour wrapping after 8; empty without a storyboard.
+  QString timeCodeText(int frame) const;
+  // Resizes the "Preview" window around the camera picture as the player shows it.
+  void fitDockToCamera();
+
+  // Set directly by the hosts.
+  bool loop = false;
+  bool panelSelectionMode = false;
+  bool soundEnabled = false;
+
+  // Monotonic milliseconds; tests hand in their own clock, the default is QElapsedTimer's.
+  void setClock(TStopWatch::Clock clock);
+  // The mix of the sound chunks, on the GUI thread for the first and on the mixing thread for the others;
+  // SoundMix::mix by default.
+  void setMixFunction(MixAudioThread::MixFunction function);
+
+  int getCurrentFrame() const { return currentFrame; }
+  int getFrameInPanel() const { return frameInPanel; }
+  int getStartFrame() const { return startFrame; }
+  int getEndFrame() const { return endFrame; }
+  int getRangeLength() const { return rangeLength; }
+  Halvern::Panel *getCurrentPanel() const { return currentPanel; }
+  QList<int> getPanelSelection() const { return panelSelection; }
+  QTransform getFitMatrix() const { return fitMatrix; }
+  // The chunk being played and the one the mixing thread delivered last.
+  SoundChunk getCurrentChunk() const { return currentChunk; }
+  SoundChunk getNextChunk();
+  // Partner pictures rendered for dissolves and wipes since the player was made.
+  int getPartnerRenderCount() const { return partnerRenderCount; }
+  const MixAudioThread &getMixThread() const { return mixThread; }
+  const LoadPanelImagesThread *getLoadThread() const { return loadThread.get(); }
+
+signals:
+  void playStarted();
+  void playFinished();
+  void currentFrameChanged(int frame);
+
+public slots:
+  void goToNextFrame();
+  void goToPreviousFrame();
+  void goToStartFrame();
+  void goToEndFrame();
+  void setCurrentFrame(int frame);
+  void init(bool resetFrame = true);
+  void onTimeOut();
+  void onComputedBuffer();
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
+
+private:
+  StoryBoard *currentStoryBoard() const;
+  void updateFitMatrix();
+  void reloadPanelSelection();
+  // Start, range length and end of the selected panels.
+  void setRangeToSelection();
+  void advance(int frames);
+  void restart();
+  // Moves to the range's start after its end: restarts with loop, stops without.
+  void endOfRange();
+  // Moves to the first frame of the next selected panel; false after the last one.
+  bool jumpToNextSelectedPanel();
+  int indexInSelection() const;
+  int panelStartFrame(int globalIndex) const;
+  void showPanelAt(int frame);
+  void preloadAfter(Halvern::Panel *panel);
+  void onPictureLoaded(const PanelPictureRequest &request, const QImage &picture);
+  void prepareSound();
+  void playSoundChunk();
+  void switchSoundChunk();
+  void requestChunk(const SoundMixSnapshot &snapshot, int from, int to);
+  void forgetStoryBoard();
+  void paintFrame(QPainter &painter);
+  qint64 now() const;
+
+  QTimer *timer = nullptr;
+  StoryBoard *storyboard = nullptr;
+  bool playing = false;
+  int currentFrame = 0;
+  int frameInPanel = 0;
+  QPointer<Halvern::Panel> currentPanel;
+  int lastPreloadedPanel = -1;
+  QFont overlayFont;
+  QSize cameraSize = QSize(-1, -1);
+  int rangeLength = 0;
+  int fps = 1;
+  int startFrame = 0;
+  int endFrame = 0;
+  QTransform fitMatrix;
+  QList<int> panelSelection;
+  SoundChunk currentChunk;
+  // Written by the mixing thread, guarded by its hand-over mutex.
+  SoundChunk nextChunk;
+  int chunkLength = 0;
+  int soundFps = 1;
+  // The frames of the last chunk asked of the mixing thread.
+  int requestedChunkFrom = 0;
+  int requestedChunkTo = 0;
+  MixAudioThread mixThread;
+  MixAudioThread::MixFunction mixFunction;
+  std::unique_ptr<TSoundOutputDevice> soundDevice;
+  QImage partnerImage;
+  TSmartPointerT<Transition> cachedTransition;
+  QPointer<Halvern::Panel> cachedPartnerOwner;
+  int partnerRenderCount = 0;
+  std::unique_ptr<LoadPanelImagesThread> loadThread;
+  // The layers whose pictures the preloading thread reads, held until their pictures arrive.
+  QList<TSmartPointerT<Layer>> preloadingLayers;
+  double chunkDuration = 0;
+  double msPerFrame = 1000;
+  TStopWatch::Clock clock;
+  qint64 clockStart = 0;
+  double clockOffset = 0;
+  // The picture the frame is composed into, kept between frames.
+  QImage frameImage;
+};
