@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "previewwindow.h"
+
 #include "docknote.h"
 #include "fullscreenviewframe.h"
 #include "fileprogressdialog.h"
@@ -174,8 +176,12 @@ void MainWindow::doNewStoryBoard()
   undoStack->clear();
   handle->setModified(false);
   // Pushed on the main undo stack, the first scene marks the new storyboard modified until it is saved.
+  if (dockPreview)
+    dockPreview->loadSelection();
   if (Halvern::Scene *scene = addScene(0))
     application->getPanelHandle()->setPanel(scene->getPanel(0));
+  if (dockPreview)
+    dockPreview->loadSelection();
 }
 
 void MainWindow::doLoad()

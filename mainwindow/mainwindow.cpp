@@ -357,6 +357,7 @@ void MainWindow::createActions()
   pageLayoutAct = createAction(tr("Page &Layout"), QKeySequence(), false);
   xsheetEditorAct = createAction(tr("&Exposure Sheet Editor"), QKeySequence(), false);
   previewAct = createAction(tr("&Preview"), QKeySequence(tr("ALT+P")), false);
+  connect(previewAct, &QAction::triggered, this, &MainWindow::onOpenDockPreview);
 
   toolGroup = new QActionGroup(this);
   connect(toolGroup, &QActionGroup::triggered, this, &MainWindow::onToolGroupTriggered);

@@ -20,6 +20,7 @@ class AboutPopup;
 class AudioStrip;
 class CameraPopup;
 class DockNote;
+class DockPreview;
 class ColorChooser;
 class ExportAnimaticPopup;
 class ExportCelActionPopup;
@@ -82,7 +83,7 @@ public:
   ColorSwatches *getXSheetColorChooser() override { return nullptr; }
   XSheetViewer *getXSheetViewer() override { return nullptr; }
   ThumbnailsScene *getThumbnailsScene() override { return thumbnailsScene; }
-  QWidget *getPreviewWindow() override { return nullptr; }
+  QWidget *getPreviewWindow() override;
   void setAudioActionsEnabled(bool enabled) override;
   void setTransitionActionsEnabled(bool enabled) override;
   void setAddTrackEnabled(bool enabled) override;
@@ -246,6 +247,7 @@ public slots:
   void onOpenTavorinUrl();
   void onOpenTavorinManual();
   void onOpenDockNote();
+  void onOpenDockPreview();
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -316,6 +318,7 @@ private:
   ToolOptions *toolOptions = nullptr;
   QString currentFile;
   DockNote *dockNote = nullptr;
+  DockPreview *dockPreview = nullptr;
   StoryboardSettingsPopup *newStoryboardPopup = nullptr;
   StoryboardSettingsPopup *storyboardSettingsPopup = nullptr;
   PreferencesPopup *preferencesPopup = nullptr;

@@ -12,6 +12,7 @@
 #include "storyboardhandle.h"
 #include "storyboardsettingspopup.h"
 #include "tapp.h"
+#include "animaticplayer.h"
 #include "timeline.h"
 #include "timelineviewframe.h"
 #include "undo.h"
@@ -44,6 +45,8 @@ private slots:
   void structureCommandsKeepTimeLineInStep();
   void newStoryBoardResetsTheTimeLine();
   void zoomSliderAndWheel();
+  void spacePlaysAndPauses();
+  void movingTheCursorOrHidingStopsPlayback();
 
 private:
   StoryBoard *storyBoard() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
@@ -215,6 +218,54 @@ void TestTimeLineFrame::zoomSliderAndWheel()
   slider->setValue(10);
   QCoreApplication::sendEvent(timeLine()->viewport(), &wheel);
   QCOMPARE(slider->value(), 10);
+}
+
+void TestTimeLineFrame::spacePlaysAndPauses()
+{
+  QVERIFY(newStoryBoard());
+  showTimelineLayout();
+  auto *frame = m_window->findChild<TimeLineViewFrame *>();
+  Previewer *player = frame->getPreviewer();
+  const PlaybackActions &actions = frame->getPlaybackActions();
+  QVERIFY(actions.pause->isChecked());
+  QTest::keyClick(m_window, Qt::Key_Space);
+  QVERIFY(player->isPlaying());
+  QVERIFY(actions.play->isChecked());
+  QVERIFY(timeLine()->isPlaying());
+  // While playing, Pause answers to Space.
+  QCOMPARE(actions.pause->shortcut(), QKeySequence(Qt::Key_Space));
+  QVERIFY(actions.play->shortcut().isEmpty());
+  QTest::keyClick(m_window, Qt::Key_Space);
+  QVERIFY(!player->isPlaying());
+  QVERIFY(actions.pause->isChecked());
+  QVERIFY(!timeLine()->isPlaying());
+  QCOMPARE(actions.play->shortcut(), QKeySequence(Qt::Key_Space));
+}
+
+void TestTimeLineFrame::movingTheCursorOrHidingStopsPlayback()
+{
+  QVERIFY(newStoryBoard());
+  showTimelineLayout();
+  addScene(1);
+  auto *frame = m_window->findChild<TimeLineViewFrame *>();
+  Previewer *player = frame->getPreviewer();
+  QVERIFY(player->getEndFrame() >= 5);
+  // The player's frames move the timeline's cursor.
+  player->goToNextFrame();
+  player->goToNextFrame();
+  QCOMPARE(timeLine()->getCurrentFrame(), 2);
+  // Moving the cursor while playing pauses and shows that frame.
+  QTest::keyClick(m_window, Qt::Key_Space);
+  QVERIFY(player->isPlaying());
+  timeLine()->setCurrentFrame(5, true);
+  QVERIFY(!player->isPlaying());
+  QCOMPARE(player->getCurrentFrame(), 5);
+  // Another layout hides the frame, which stops playback.
+  QTest::keyClick(m_window, Qt::Key_Space);
+  QVERIFY(player->isPlaying());
+  QTest::keyClick(m_window, Qt::Key_1, Qt::AltModifier);
+  QVERIFY(!player->isPlaying());
+  QVERIFY(frame->getPlaybackActions().pause->isChecked());
 }
 
 QTEST_MAIN(TestTimeLineFrame)

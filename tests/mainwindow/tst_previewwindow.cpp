@@ -1,0 +1,168 @@
+#include "animaticplayer.h"
+#include "basictools.h"
+#include "mainwindow.h"
+#include "msgbox.h"
+#include "panel.h"
+#include "panelcommands.h"
+#include "panelhandle.h"
+#include "panelselection.h"
+#include "previewwindow.h"
+#include "scene.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolBar>
+#include <QUndoStack>
+
+// The "Preview" window as the main window opens it: it plays the current panel or the selected panels, follows
+// the selection while shown, and its buttons show the playback state.
+class TestPreviewWindow : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void playsTheCurrentPanelOrTheSelection();
+  void buttonsFollowPlayback();
+  void hiddenWindowLeavesThePlayerAlone();
+
+private:
+  StoryBoard *storyBoard() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
+  DockPreview *openPreview();
+  QAction *button(DockPreview *window, const QString &text) const;
+
+  MainWindow *m_window = nullptr;
+};
+
+void TestPreviewWindow::initTestCase()
+{
+  QStandardPaths::setTestModeEnabled(true);
+  QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
+  QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_previewwindow"));
+  TApp::setToolFactory(installTools);
+  TApp::instance();
+  setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 2; });
+}
+
+void TestPreviewWindow::init()
+{
+  QSettings().clear();
+  m_window = new MainWindow;
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window));
+  // Six scenes of one panel of ten frames each, the first panel current.
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
+  for (int i = 0; i < 6; ++i)
+    addScene(i);
+  for (int i = 0; i < 6; ++i)
+    storyBoard()->getPanel(i)->setDuration(10);
+  storyBoard()->rebuildPanelIndex();
+  TApp::instance()->getPanelHandle()->setPanel(storyBoard()->getPanel(0));
+  TApp::instance()->getPanelSelection()->selectNone(true);
+}
+
+void TestPreviewWindow::cleanup()
+{
+  TApp::instance()->getStoryBoardHandle()->setModified(false);
+  delete m_window;
+  m_window = nullptr;
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+}
+
+DockPreview *TestPreviewWindow::openPreview()
+{
+  QTest::keyClick(m_window, Qt::Key_P, Qt::AltModifier);
+  auto *window = qobject_cast<DockPreview *>(m_window->getPreviewWindow());
+  return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+QAction *TestPreviewWindow::button(DockPreview *window, const QString &text) const
+{
+  for (QAction *action : window->findChild<QToolBar *>(QStringLiteral("bottomToolBar"))->actions())
+    if (action->text() == text)
+      return action;
+  return nullptr;
+}
+
+void TestPreviewWindow::playsTheCurrentPanelOrTheSelection()
+{
+  TApp::instance()->getPanelHandle()->setPanel(storyBoard()->getPanel(3));
+  DockPreview *window = openPreview();
+  QVERIFY(window);
+  QCOMPARE(window->windowTitle(), QStringLiteral("Preview"));
+  Previewer *player = window->getPreviewer();
+  // No panel selection: the current panel alone.
+  QVERIFY(player->panelSelectionMode);
+  QCOMPARE(player->getStartFrame(), 30);
+  QCOMPARE(player->getEndFrame(), 39);
+
+  // Selecting panels 2 and 5 while it plays stops it and switches it to them.
+  button(window, QStringLiteral("&Play"))->trigger();
+  QVERIFY(player->isPlaying());
+  PanelSelection *selection = TApp::instance()->getPanelSelection();
+  selection->makeCurrent();
+  selection->select(2, true);
+  selection->select(5, true);
+  QVERIFY(!player->isPlaying());
+  QVERIFY(button(window, QStringLiteral("&Pause"))->isChecked());
+  QCOMPARE(player->getPanelSelection(), (QList<int>{2, 5}));
+  QCOMPARE(player->getStartFrame(), 20);
+  QCOMPARE(player->getEndFrame(), 59);
+  QCOMPARE(player->getRangeLength(), 20);
+}
+
+void TestPreviewWindow::buttonsFollowPlayback()
+{
+  DockPreview *window = openPreview();
+  QVERIFY(window);
+  Previewer *player = window->getPreviewer();
+  QAction *play = button(window, QStringLiteral("&Play"));
+  QAction *pause = button(window, QStringLiteral("&Pause"));
+  QAction *loop = button(window, QStringLiteral("&Loop"));
+  QVERIFY(pause->isChecked());
+  play->trigger();
+  QVERIFY(player->isPlaying() && !player->loop);
+  // Loop during playback keeps playing, now looping; Play again clears the loop.
+  loop->trigger();
+  QVERIFY(player->isPlaying() && player->loop);
+  play->trigger();
+  QVERIFY(player->isPlaying() && !player->loop);
+  // At the end of the range, without a loop, Pause is checked again.
+  QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 5000);
+  QVERIFY(pause->isChecked());
+  QCOMPARE(player->getCurrentFrame(), player->getStartFrame());
+  // Hiding the window stops the player; shown again, Pause is checked.
+  play->trigger();
+  QVERIFY(player->isPlaying());
+  window->hide();
+  QVERIFY(!player->isPlaying());
+  QVERIFY(pause->isChecked());
+  QVERIFY(QSettings().contains(QStringLiteral("Preferences/PreviewerGeometry")));
+}
+
+void TestPreviewWindow::hiddenWindowLeavesThePlayerAlone()
+{
+  DockPreview *window = openPreview();
+  QVERIFY(window);
+  Previewer *player = window->getPreviewer();
+  window->hide();
+  PanelSelection *selection = TApp::instance()->getPanelSelection();
+  selection->makeCurrent();
+  selection->select(1, true);
+  QVERIFY(player->getPanelSelection().isEmpty());
+  // Opened again, it reads the selection.
+  QCOMPARE(openPreview(), window);
+  QCOMPARE(player->getPanelSelection(), QList<int>{1});
+  QCOMPARE(player->getStartFrame(), 10);
+}
+
+QTEST_MAIN(TestPreviewWindow)
+#include "tst_previewwindow.moc"
