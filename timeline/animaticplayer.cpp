@@ -18,7 +18,6 @@
 #include "tsoundoutputdevice.h"
 
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QTimer>
 
@@ -100,7 +99,7 @@ StoryBoard *Previewer::currentStoryBoard() const
 
 SoundChunk Previewer::getNextChunk()
 {
-  QMutexLocker locker(&mixThread.handOverMutex());
+  std::lock_guard<std::mutex> locker(mixThread.handOverMutex());
   return nextChunk;
 }
 
@@ -259,7 +258,7 @@ void Previewer::setPlaying(bool on)
       soundDevice->close();
       chunkDuration = 0;
       currentChunk = SoundChunk();
-      QMutexLocker locker(&mixThread.handOverMutex());
+      std::lock_guard<std::mutex> locker(mixThread.handOverMutex());
       nextChunk = SoundChunk();
     }
     emit playFinished();
@@ -505,7 +504,7 @@ void Previewer::prepareSound()
   currentChunk = SoundChunk();
   chunkDuration = 0;
   {
-    QMutexLocker locker(&mixThread.handOverMutex());
+    std::lock_guard<std::mutex> locker(mixThread.handOverMutex());
     nextChunk = SoundChunk();
   }
   TimeLine *timeLine = TApp::instance()->getTimeLine();
@@ -557,7 +556,7 @@ void Previewer::switchSoundChunk()
   SoundChunk next = getNextChunk();
   if (next.track && next.fromFrame <= currentFrame && currentFrame < next.toFrame) {
     {
-      QMutexLocker locker(&mixThread.handOverMutex());
+      std::lock_guard<std::mutex> locker(mixThread.handOverMutex());
       nextChunk = SoundChunk();
     }
     currentChunk = next;
@@ -579,7 +578,7 @@ void Previewer::switchSoundChunk()
 void Previewer::onComputedBuffer()
 {
   const SoundChunk chunk = mixThread.getResult();
-  QMutexLocker locker(&mixThread.handOverMutex());
+  std::lock_guard<std::mutex> locker(mixThread.handOverMutex());
   nextChunk = chunk;
 }
 

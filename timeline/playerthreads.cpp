@@ -2,8 +2,6 @@
 
 #include "layer.h"
 
-#include <QMutexLocker>
-
 PlayerWorkerThread::PlayerWorkerThread(QObject *parent) : QThread(parent) {}
 
 PlayerWorkerThread::~PlayerWorkerThread()
@@ -14,28 +12,30 @@ PlayerWorkerThread::~PlayerWorkerThread()
 void PlayerWorkerThread::stopAndWait()
 {
   {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::mutex> locker(mutex);
     stopRequested = true;
-    wakeUp.wakeAll();
+    wakeUp.notify_all();
   }
   wait();
+  // The thread's last steps were under the mutex: taking it once more orders them before what follows the stop.
+  std::lock_guard<std::mutex> locker(mutex);
 }
 
 int PlayerWorkerThread::getJobCount() const
 {
-  QMutexLocker locker(&mutex);
+  std::lock_guard<std::mutex> locker(mutex);
   return jobCount;
 }
 
 void PlayerWorkerThread::post(const std::function<void()> &store)
 {
-  QMutexLocker locker(&mutex);
+  std::lock_guard<std::mutex> locker(mutex);
   if (stopRequested)
     return;
   store();
   if (isRunning()) {
     requestPending = true;
-    wakeUp.wakeAll();
+    wakeUp.notify_all();
   } else {
     start(QThread::NormalPriority);
   }
@@ -45,17 +45,16 @@ void PlayerWorkerThread::run()
 {
   for (;;) {
     {
-      QMutexLocker locker(&mutex);
+      std::lock_guard<std::mutex> locker(mutex);
       if (stopRequested)
         return;
       takeRequest();
     }
     doJob();
-    QMutexLocker locker(&mutex);
+    std::unique_lock<std::mutex> locker(mutex);
     ++jobCount;
     // Neither a request nor a stop that came while the job ran is lost: both set their flag under the mutex.
-    while (!requestPending && !stopRequested)
-      wakeUp.wait(&mutex);
+    wakeUp.wait(locker, [this] { return requestPending || stopRequested; });
     requestPending = false;
   }
 }
@@ -124,7 +123,7 @@ void MixAudioThread::requestMix(const SoundMixSnapshot &snapshot, int fromFrame,
 
 SoundChunk MixAudioThread::getResult() const
 {
-  QMutexLocker locker(&mutex);
+  std::lock_guard<std::mutex> locker(mutex);
   return result;
 }
 
@@ -143,7 +142,7 @@ void MixAudioThread::doJob()
   if (!chunk.track)
     return;
   {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::mutex> locker(mutex);
     // A result that a newer request has made stale is not offered.
     if (isRequestPendingLocked())
       return;

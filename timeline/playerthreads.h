@@ -6,12 +6,12 @@
 
 #include <QImage>
 #include <QList>
-#include <QMutex>
 #include <QSize>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 
 // A long-lived worker of the animatic player: a request stores its arguments under the mutex and wakes the
@@ -45,7 +45,9 @@ protected:
   // Outside the mutex: does the job on the arguments takeRequest copied.
   virtual void doJob() = 0;
 
-  mutable QMutex mutex;
+  // Standard pthread-based primitives rather than QMutex and QWaitCondition, so that ThreadSanitizer sees their
+  // ordering although the distribution's Qt is not instrumented.
+  mutable std::mutex mutex;
 
 private:
   void run() override;
@@ -53,7 +55,7 @@ private:
   bool stopRequested = false;
   bool requestPending = false;
   int jobCount = 0;
-  QWaitCondition wakeUp;
+  std::condition_variable wakeUp;
 };
 
 // What the preloading thread needs to read one layer's picture from its file, copied on the GUI thread.
@@ -123,7 +125,7 @@ public:
   // The chunk last offered; null track before any.
   SoundChunk getResult() const;
   // The mutex that also guards what a receiver of computedBuffer() keeps of the result.
-  QMutex &handOverMutex() { return mutex; }
+  std::mutex &handOverMutex() { return mutex; }
 
 signals:
   void computedBuffer();

@@ -2,11 +2,10 @@
 #include "panelcommands.h"
 #include "recordingsoundoutput.h"
 #include "soundtracksfixture.h"
+#include "threadgate.h"
 #include "timagecache.h"
 #include "tsoundoutputdevice.h"
 
-#include <QMutex>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace
 {
@@ -46,12 +46,12 @@ struct MixLog
     bool onGuiThread = false;
     const TSoundTrack *track = nullptr;
   };
-  QMutex mutex;
+  std::mutex mutex;
   QList<Mix> mixes;
   // When set, the first mix off the GUI thread waits at the gate.
   std::atomic<bool> holdWorker{false};
-  QSemaphore entered;
-  QSemaphore gate;
+  ThreadGate entered;
+  ThreadGate gate;
 
   MixAudioThread::MixFunction function()
   {
@@ -64,19 +64,19 @@ struct MixLog
         gate.acquire();
       }
       TSoundTrackP track = SoundMix::mix(snapshot, from, to);
-      QMutexLocker locker(&mutex);
+      std::lock_guard<std::mutex> locker(mutex);
       mixes.append({from, to, onGui, track.getPointer()});
       return track;
     };
   }
   QList<Mix> recorded()
   {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::mutex> locker(mutex);
     return mixes;
   }
   int fromFrameOf(const TSoundTrack *track)
   {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::mutex> locker(mutex);
     for (const Mix &mix : std::as_const(mixes))
       if (mix.track == track)
         return mix.from;
@@ -459,7 +459,7 @@ void TestPlayer::editsWhilePlayingFreeNothingWorkersRead()
     TImageCache::instance()->remove(background->cacheId);
   }
   const std::string nextBackground = board.panel(1)->getSketch()->getLayer(0)->cacheId;
-  QSemaphore loaderEntered, loaderGate;
+  ThreadGate loaderEntered, loaderGate;
   std::atomic<bool> holdLoader{true};
   LoadPanelImagesThread::setWorkerHook([&] {
     if (!holdLoader)
@@ -477,8 +477,8 @@ void TestPlayer::editsWhilePlayingFreeNothingWorkersRead()
   player.init();
   player.setPlaying(true);
   // Both workers are busy with what playback asked of them at the start.
-  QVERIFY(log.entered.tryAcquire(1, 5000));
-  QVERIFY(loaderEntered.tryAcquire(1, 5000));
+  QVERIFY(log.entered.tryAcquire(5000));
+  QVERIFY(loaderEntered.tryAcquire(5000));
 
   // Meanwhile the panels they were asked about go, come back, go again for good, and so does the audio track.
   TApp::instance()->getPanelSelection()->selectNone(false);

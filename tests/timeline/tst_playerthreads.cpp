@@ -1,13 +1,13 @@
 #include "playerthreads.h"
+#include "threadgate.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -20,10 +20,10 @@ TSoundTrackP silenceOfFrames(int frames)
 // A mix that records its ranges and can be held inside its first call until released.
 struct GatedMix
 {
-  QMutex mutex;
+  std::mutex mutex;
   QList<QPair<int, int>> calls;
-  QSemaphore entered;
-  QSemaphore gate;
+  ThreadGate entered;
+  ThreadGate gate;
   bool holdFirst = false;
   std::atomic<bool> finished{false};
 
@@ -32,7 +32,7 @@ struct GatedMix
     return [this](const SoundMixSnapshot &, int from, int to) {
       bool hold = false;
       {
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> locker(mutex);
         calls.append({from, to});
         hold = holdFirst && calls.size() == 1;
       }
@@ -46,7 +46,7 @@ struct GatedMix
 
   QList<QPair<int, int>> recorded()
   {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::mutex> locker(mutex);
     return calls;
   }
 };
@@ -77,7 +77,7 @@ void TestPlayerThreads::latestMixRequestWins()
       &thread, &MixAudioThread::computedBuffer, this, [&] { ++offered; }, Qt::DirectConnection);
 
   thread.requestMix(SoundMixSnapshot(), 0, 72);
-  QVERIFY(mix.entered.tryAcquire(1, 5000));
+  QVERIFY(mix.entered.tryAcquire(5000));
   // Two requests while the first mix runs: only the second is mixed, and the running mix is stale.
   thread.requestMix(SoundMixSnapshot(), 72, 144);
   thread.requestMix(SoundMixSnapshot(), 144, 216);
@@ -111,7 +111,7 @@ void TestPlayerThreads::stopWaitsForTheRunningMix()
   auto thread = std::make_unique<MixAudioThread>();
   thread->setMixFunction(mix.function());
   thread->requestMix(SoundMixSnapshot(), 0, 72);
-  QVERIFY(mix.entered.tryAcquire(1, 5000));
+  QVERIFY(mix.entered.tryAcquire(5000));
   std::thread releaser([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     mix.gate.release();
