@@ -15,10 +15,12 @@
 #include "animaticplayer.h"
 #include "timeline.h"
 #include "timelineviewframe.h"
+#include "tooloptions.h"
 #include "undo.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -47,6 +49,7 @@ private slots:
   void zoomSliderAndWheel();
   void spacePlaysAndPauses();
   void movingTheCursorOrHidingStopsPlayback();
+  void linkAudioAndTotalTime();
 
 private:
   StoryBoard *storyBoard() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
@@ -266,6 +269,24 @@ void TestTimeLineFrame::movingTheCursorOrHidingStopsPlayback()
   QTest::keyClick(m_window, Qt::Key_1, Qt::AltModifier);
   QVERIFY(!player->isPlaying());
   QVERIFY(frame->getPlaybackActions().pause->isChecked());
+}
+
+void TestTimeLineFrame::linkAudioAndTotalTime()
+{
+  QVERIFY(newStoryBoard());
+  showTimelineLayout();
+  auto *frame = m_window->findChild<TimeLineViewFrame *>();
+  auto *link = frame->findChild<QCheckBox *>();
+  QVERIFY(link && !link->isChecked());
+  link->click();
+  QVERIFY(TApp::instance()->getPreferences().audioLinked);
+  link->click();
+  QVERIFY(!TApp::instance()->getPreferences().audioLinked);
+  auto *total = frame->findChild<TotalTime *>();
+  QVERIFY(total);
+  QCOMPARE(total->getFrames(), storyBoard()->getFrameCount());
+  addScene(1);
+  QCOMPARE(total->getFrames(), storyBoard()->getFrameCount());
 }
 
 QTEST_MAIN(TestTimeLineFrame)
