@@ -462,6 +462,7 @@ void Previewer::forgetStoryBoard()
   storyboard = nullptr;
   currentPanel = nullptr;
   partnerImage = QImage();
+  partnerFrame = QImage();
   cachedTransition = TSmartPointerT<Transition>();
   cachedPartnerOwner = nullptr;
   preloadingLayers.clear();
@@ -641,24 +642,34 @@ void Previewer::paintFrame(QPainter &painter)
                           drawObjects, fade);
 
   if (type == DissolveType || type == WipeType || type == WipeReverseType) {
-    // The other panel of the transition is rendered once for the whole transition.
+    // The other panel of the transition is rendered once for the whole transition, and placed under its camera
+    // once for each size of the player: each frame then only lays it over at its opacity or inside the wipe.
+    const QTransform partnerMatrix = sketch->getPartnerCameraMatrix(cameraSize, transition) * toFrame;
     if (partnerImage.isNull() || cachedTransition != transition || cachedPartnerOwner != currentPanel) {
       partnerImage = sketch->renderPartnerFrame(transition, false, drawObjects);
       cachedTransition = TSmartPointerT<Transition>(transition);
       cachedPartnerOwner = currentPanel;
+      partnerFrame = QImage();
       ++partnerRenderCount;
     }
+    if (partnerFrame.size() != frameImage.size() || partnerFrameMatrix != partnerMatrix) {
+      partnerFrame = QImage(frameImage.size(), QImage::Format_ARGB32_Premultiplied);
+      partnerFrame.fill(Qt::transparent);
+      QPainter placing(&partnerFrame);
+      placing.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      placing.setTransform(partnerMatrix);
+      placing.drawImage(QPoint(0, 0), partnerImage);
+      partnerFrameMatrix = partnerMatrix;
+    }
     QPainter partner(&frameImage);
-    partner.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QTransform partnerMatrix = sketch->getPartnerCameraMatrix(cameraSize, transition) * toFrame;
     if (type == DissolveType) {
       partner.setOpacity(sketch->getPartnerOpacity(frameInPanel, transition));
     } else {
       partner.setTransform(toFrame);
       partner.setClipRect(cameraArea & sketch->getWipeRect(frameInPanel, transition, cameraSize));
+      partner.resetTransform();
     }
-    partner.setTransform(partnerMatrix);
-    partner.drawImage(QPoint(0, 0), partnerImage);
+    partner.drawImage(QPoint(0, 0), partnerFrame);
   }
   painter.drawImage(target.topLeft(), frameImage);
 }

@@ -155,6 +155,9 @@ private:
   MixAudioThread::MixFunction mixFunction;
   std::unique_ptr<TSoundOutputDevice> soundDevice;
   QImage partnerImage;
+  // partnerImage under the partner's camera on the player's frame, and the matrix it was placed with.
+  QImage partnerFrame;
+  QTransform partnerFrameMatrix;
   TSmartPointerT<Transition> cachedTransition;
   QPointer<Halvern::Panel> cachedPartnerOwner;
   int partnerRenderCount = 0;
