@@ -26,6 +26,12 @@ MagPieFile::MagPieFile(const QString &path) : m_path(path)
     m_error = file.errorString();
     return;
   }
+  // The file is outside input: one that no breakdown of maxLines lines comes near is not read at all, so that
+  // no line of it can take the memory.
+  if (file.size() > maxBytes) {
+    m_error = tr("The file is too large for a lip-sync breakdown (%1 bytes).").arg(file.size());
+    return;
+  }
   QTextStream stream(&file);
   QString line;
   while (stream.readLineInto(&line) && m_phonemes.size() < maxLines) {

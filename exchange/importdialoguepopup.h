@@ -39,6 +39,8 @@ public:
 
   // The most lines a file may give: the line fields count no further.
   static constexpr int maxLines = 99999;
+  // The largest file read.
+  static constexpr qint64 maxBytes = 16 * 1024 * 1024;
 
 private:
   QString m_path;

@@ -89,6 +89,14 @@ private slots:
     QVERIFY(!missing.getError().isEmpty());
   }
 
+  // A hostile file of one endless line is refused by its size, not read into memory.
+  void oversizedFileGivesNoLines()
+  {
+    const MagPieFile huge(write("huge.qls", "1|A|" + QByteArray(MagPieFile::maxBytes, 'x')));
+    QCOMPARE(huge.getLineCount(), 0);
+    QVERIFY(!huge.getError().isEmpty());
+  }
+
   // Lines 3..5 at frame 10 of a scene that starts at storyboard frame 24 are keys 34, 35 and 36.
   void linesLandAtTheFramesOfTheScene()
   {
