@@ -4,6 +4,7 @@
 #include "hvtabbar.h"
 #include "layer.h"
 #include "layercommands.h"
+#include "layerselection.h"
 #include "mainwindow.h"
 #include "msgbox.h"
 #include "newstoryboard.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -45,6 +47,8 @@ private slots:
 
   void cursorInPanelThreeShowsAndDrawsPanelThree();
   void canvasFollowsTheCursorNotTheCurrentPanel();
+  void tabsActOnTheShownPanel();
+  void replacedStoryboardEmptiesTheCanvasUntilItsFirstPanel();
   void shownPanelLeavingTheStoryboardIsLetGo_data();
   void shownPanelLeavingTheStoryboardIsLetGo();
   void headerTrackEditsMakeClosingAsk_data();
@@ -204,6 +208,59 @@ void TestTimeLineSketch::canvasFollowsTheCursorNotTheCurrentPanel()
   QVERIFY(!canvas()->vectorObjectsVisible);
   symbols->trigger();
   QVERIFY(canvas()->vectorObjectsVisible);
+}
+
+void TestTimeLineSketch::tabsActOnTheShownPanel()
+{
+  makeFourPanels();
+  showSketchLayout();
+  moveCursorInto(1);
+  TApp::instance()->getPanelHandle()->setPanel(panel(3));
+  HvTabBar *tabs = frame()->getLayerTabBar();
+  const int layers = panel(1)->getSketch()->getLayerCount();
+  const int otherLayers = panel(3)->getSketch()->getLayerCount();
+  QUndoStack *stack = TApp::instance()->getUndoStack();
+  // The "+" adds a layer to the shown panel, not to the current one, as one undo step.
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->addButtonRect().center());
+  QCOMPARE(panel(1)->getSketch()->getLayerCount(), layers + 1);
+  QCOMPARE(panel(3)->getSketch()->getLayerCount(), otherLayers);
+  QCOMPARE(tabs->count(), layers + 1);
+  stack->undo();
+  QCOMPARE(panel(1)->getSketch()->getLayerCount(), layers);
+  QCOMPARE(tabs->count(), layers);
+  // Marking tabs selects those layers of the shown sketch and leaves the current panel alone.
+  stack->redo();
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::ControlModifier, tabs->tabRect(1).center());
+  LayerSelection *selection = TApp::instance()->getLayerSelection();
+  QVERIFY(selection->isCurrent());
+  QCOMPARE(selection->getSketch(), panel(1)->getSketch());
+  QVERIFY(selection->isSelected(1));
+  QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), panel(3));
+  QCOMPARE(canvas()->getSketch(), panel(1)->getSketch());
+}
+
+void TestTimeLineSketch::replacedStoryboardEmptiesTheCanvasUntilItsFirstPanel()
+{
+  makeFourPanels();
+  showSketchLayout();
+  moveCursorInto(3);
+  QSignalSpy cleared(TApp::instance()->getStoryBoardHandle(), &StoryBoardHandle::storyBoardSwitched);
+  bool emptyAtSwitch = false;
+  QObject watcher;
+  connect(TApp::instance()->getStoryBoardHandle(), &StoryBoardHandle::storyBoardSwitched, &watcher, [&] {
+    emptyAtSwitch = !canvas()->getSketch() && !frame()->getCurrentPanel() && timeLine()->getCurrentFrame() == 0;
+  });
+  // As if just saved: New asks nothing.
+  TApp::instance()->getStoryBoardHandle()->setModified(false);
+  QVERIFY(newStoryBoard());
+  QVERIFY(m_questions.isEmpty());
+  QCOMPARE(cleared.count(), 1);
+  QVERIFY(emptyAtSwitch);
+  // New adds its first scene as a step of its own; the refresh after it shows that panel.
+  QCOMPARE(storyBoard()->getPanelCount(), 1);
+  QCOMPARE(timeLine()->getCurrentFrame(), 0);
+  QCOMPARE(canvas()->getSketch(), panel(0)->getSketch());
+  QVERIFY(canvas()->isVisible());
 }
 
 void TestTimeLineSketch::shownPanelLeavingTheStoryboardIsLetGo_data()
