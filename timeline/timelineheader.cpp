@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace
@@ -194,6 +195,11 @@ AudioHeader::AudioHeader(TimeLineHeader *parent, AudioStrip *strip, int width, i
   speakerLabel->setFixedSize(speakerSize, speakerSize);
   toolBar->addWidget(speakerLabel);
   volumeSlider = new HvSliderLineEdit(toolBar);
+  // The column is too narrow for the number field: the slider alone fills the tool bar beside the speaker, or
+  // the tool bar would push it into its overflow menu.
+  volumeSlider->lineEdit()->hide();
+  volumeSlider->setFixedWidth(width - speakerSize - 2 * toolBar->style()->pixelMetric(QStyle::PM_ToolBarItemSpacing) -
+                              2 * toolBar->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth) - 4);
   volumeSlider->setRange(0, 100);
   volumeSlider->setValue(int(strip->getVolume() * 100));
   connect(volumeSlider, &HvSliderLineEdit::valueChanged, this, &AudioHeader::onVolumeSliderChanged);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLayout>
+#include <QMap>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -214,8 +215,7 @@ void TestTimeLineHeader::volumeSliderSetsZeroToOne_data()
   QTest::newRow("slider to the start") << "Home" << 0.0;
   QTest::newRow("slider to the end") << "End" << 1.0;
   QTest::newRow("slider a step down") << "Left" << 0.99;
-  QTest::newRow("typed 25") << "25" << 0.25;
-  QTest::newRow("typed beyond the range") << "250" << 1.0;
+  QTest::newRow("slider a page down") << "PageDown" << 0.9;
 }
 
 void TestTimeLineHeader::volumeSliderSetsZeroToOne()
@@ -224,6 +224,10 @@ void TestTimeLineHeader::volumeSliderSetsZeroToOne()
   QFETCH(double, volume);
   build(1, 0);
   HvSliderLineEdit *slider = audioHeader(0)->getVolumeSlider();
+  // In the header itself, not in the overflow of its tool bar.
+  QVERIFY(slider->slider()->isVisible());
+  QVERIFY(audioHeader(0)->rect().contains(
+      slider->slider()->geometry().translated(slider->mapTo(audioHeader(0), QPoint()))));
   QCOMPARE(slider->minimum(), 0);
   QCOMPARE(slider->maximum(), 100);
   QCOMPARE(slider->value(), 100);
@@ -231,15 +235,11 @@ void TestTimeLineHeader::volumeSliderSetsZeroToOne()
     track(0)->setVolume(0.5);
     slider->setValue(50);
   }
-  if (input.at(0).isDigit()) {
-    slider->lineEdit()->setText(input);
-    QTest::keyClick(slider->lineEdit(), Qt::Key_Return);
-  } else {
-    const Qt::Key key = input == QLatin1String("Home")  ? Qt::Key_Home
-                        : input == QLatin1String("End") ? Qt::Key_End
-                                                        : Qt::Key_Left;
-    QTest::keyClick(slider->slider(), key);
-  }
+  const QMap<QString, Qt::Key> keys{{QStringLiteral("Home"), Qt::Key_Home},
+                                    {QStringLiteral("End"), Qt::Key_End},
+                                    {QStringLiteral("Left"), Qt::Key_Left},
+                                    {QStringLiteral("PageDown"), Qt::Key_PageDown}};
+  QTest::keyClick(slider->slider(), keys.value(input));
   QCOMPARE(track(0)->getVolume(), volume);
 }
 
