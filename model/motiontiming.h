@@ -32,6 +32,16 @@ struct MotionTiming
     return before;
   }
   const MotionTiming &motionTiming() const { return *this; }
+
+  // The five timing moves of a panel of `length` frames by `step` frames, as the timeline's handles drag them:
+  // the start, the end, the ease-in end, the ease-out start, and the whole move. A handle pushes its neighbour
+  // along where the order start <= ease-in end, ease-out start >= end would break; a move that cannot keep that
+  // order within the panel changes nothing.
+  void moveStart(int length, int step);
+  void moveEnd(int length, int step);
+  void moveEaseIn(int length, int step);
+  void moveEaseOut(int length, int step);
+  void moveAll(int length, int step);
   void setMotionTiming(const MotionTiming &timing) { *this = timing; }
 
   bool operator==(const MotionTiming &other) const

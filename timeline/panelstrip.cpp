@@ -1,6 +1,12 @@
 #include "panelstrip.h"
 
+#include "camera.h"
+#include "cameracommands.h"
+#include "layer.h"
+#include "layercommands.h"
 #include "panel.h"
+#include "panelcommands.h"
+#include "sketch.h"
 #include "panelhandle.h"
 #include "panelselection.h"
 #include "storyboard.h"
@@ -9,7 +15,9 @@
 #include "timecodeformat.h"
 #include "timeline.h"
 #include "transition.h"
+#include "transitioncommands.h"
 #include "transitionselection.h"
+#include "undo.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -33,6 +41,97 @@ int innerLength(const Transition *transition, bool asStart)
 {
   return asStart ? transition->getLengthAsStart() : transition->getLengthAsEnd();
 }
+
+QString secondsFrames(int frames)
+{
+  return TApp::instance()->getStoryBoardHandle()->frameToTimeCode(frames, TimeCodeSecondsFrames);
+}
+
+bool isAudioLinked()
+{
+  return TApp::instance()->getPreferences().audioLinked;
+}
+
+void shiftTiming(MotionTiming &timing, int length, int delta, bool startSide)
+{
+  if (startSide) {
+    timing.StartOffset = std::max(timing.StartOffset + delta, 0);
+    timing.EaseIn = std::max(timing.EaseIn + delta, 0);
+    if (timing.StartOffset == 0 && timing.EaseIn == 0) {
+      timing.EaseOut = std::min(timing.EaseOut, length - 2);
+      timing.EndOffset = std::min(timing.EndOffset, length - 2);
+    }
+  } else {
+    timing.EndOffset = std::max(timing.EndOffset + delta, 0);
+    timing.EaseOut = std::max(timing.EaseOut + delta, 0);
+    if (timing.EndOffset == 0 && timing.EaseOut == 0) {
+      timing.EaseIn = std::min(timing.EaseIn, length - 1);
+      timing.StartOffset = std::min(timing.StartOffset, length - 1);
+    }
+  }
+}
+
+// The camera's and every animated layer's timing of a panel, as a boundary press finds them.
+void saveTimings(Halvern::Panel *panel, LayerTiming &camera, bool &cameraSaved, QList<LayerTiming> &layers)
+{
+  cameraSaved = false;
+  layers.clear();
+  Sketch *sketch = panel ? panel->getSketch() : nullptr;
+  if (!sketch)
+    return;
+  // A camera without timing is saved as well: the drag gives it one when its panel's end moves.
+  if (Camera *cameraObject = sketch->getCamera()) {
+    camera = cameraObject->motionTiming();
+    cameraSaved = true;
+  }
+  for (int n = 1; n <= sketch->getAnimatedLayerCount(); ++n)
+    layers.append(sketch->getAnimatedLayer(n)->motionTiming());
+}
+
+// Records the timings changed since they were saved, as steps that undo to the saved values.
+void recordTimings(Halvern::Panel *panel, const LayerTiming &camera, bool cameraSaved, const QList<LayerTiming> &layers)
+{
+  Sketch *sketch = panel ? panel->getSketch() : nullptr;
+  if (!sketch)
+    return;
+  Camera *cameraObject = sketch->getCamera();
+  if (cameraSaved && cameraObject && cameraObject->motionTiming() != camera)
+    setCameraAnimationParams(sketch, cameraObject, camera.StartOffset, camera.EndOffset, camera.EaseIn, camera.EaseOut);
+  for (int k = 0; k < layers.size(); ++k) {
+    Layer *layer = sketch->getAnimatedLayer(k + 1);
+    if (layer && layer->motionTiming() != layers[k])
+      setLayerAnimationParams(sketch, layer, layers[k].StartOffset, layers[k].EndOffset, layers[k].EaseIn,
+                              layers[k].EaseOut);
+  }
+}
+
+// Puts the saved timings back without a step.
+void restoreTimings(Halvern::Panel *panel, const LayerTiming &camera, bool cameraSaved,
+                    const QList<LayerTiming> &layers)
+{
+  Sketch *sketch = panel ? panel->getSketch() : nullptr;
+  if (!sketch)
+    return;
+  if (cameraSaved && sketch->getCamera())
+    sketch->getCamera()->setMotionTiming(camera);
+  for (int k = 0; k < layers.size(); ++k)
+    if (Layer *layer = sketch->getAnimatedLayer(k + 1))
+      layer->setMotionTiming(layers[k]);
+}
+}
+
+void PanelStrip::shiftCameraTiming(Camera *camera, int length, int delta, bool startSide)
+{
+  if (camera)
+    shiftTiming(*camera, length, delta, startSide);
+}
+
+void PanelStrip::shiftLayerTiming(Sketch *sketch, int length, int delta, bool startSide)
+{
+  if (!sketch)
+    return;
+  for (int n = 1; n <= sketch->getAnimatedLayerCount(); ++n)
+    shiftTiming(*sketch->getAnimatedLayer(n), length, delta, startSide);
 }
 
 PanelStrip::PanelStrip(QWidget *parent, TimeLine *timeLine, const QString &name) : TimeLineStrip(parent, timeLine, name)
@@ -243,8 +342,113 @@ void PanelStrip::mouseMoveEvent(QMouseEvent *event)
     return;
   }
   // The middle button scrolls the timeline when held beyond its edges.
+  const QPoint pos = event->position().toPoint();
   if (event->buttons() & (Qt::LeftButton | Qt::MiddleButton))
-    timeLine->autoScrollAt(mapTo(timeLine, event->position().toPoint()));
+    timeLine->autoScrollAt(mapTo(timeLine, pos));
+  if (!(event->buttons() & Qt::LeftButton) || !(boundaryDrag || startHandleDrag || endHandleDrag))
+    return;
+  const int x = timeLine->toContentX(pos.x());
+  const int step = timeLine->xToFrame(x) - timeLine->xToFrame(lastX);
+  lastX = x;
+  if (step == 0)
+    return;
+  dragDelta += step;
+  bool accepted = false;
+  if (startHandleDrag)
+    accepted = dragStartHandle(step, pos);
+  else if (endHandleDrag)
+    accepted = dragEndHandle(step, pos);
+  else
+    accepted = dragBoundary(step, pos, event->modifiers() & Qt::ControlModifier);
+  // The delta stays the sum of the accepted steps.
+  if (!accepted)
+    dragDelta -= step;
+}
+
+bool PanelStrip::dragStartHandle(int step, const QPoint &pos)
+{
+  Transition *transition = hoverPanel >= 0 ? timeLine->getStartTransition(hoverPanel) : nullptr;
+  if (!transition)
+    return false;
+  const bool twoSided = transition->isDissolveOrWipe();
+  const int value = transition->getLengthAsStart() + step;
+  timeLine->showToolTip(QPoint(pos.x(), mapToParent(QPoint(0, 0)).y()),
+                        twoSided ? secondsFrames(value) + QStringLiteral(" / ") +
+                                       secondsFrames(transition->getStartDuration() + value)
+                                 : secondsFrames(value));
+  // The transition never reaches into the part of the panel that its closing transition takes.
+  const Transition *end = timeLine->getEndTransition(hoverPanel);
+  const int room = timeLine->getPanelEndFrame(hoverPanel) - (end ? end->getLengthAsEnd() : 0);
+  if (value < (twoSided ? 0 : 2) || timeLine->getPanelStartFrame(hoverPanel) + value > room)
+    return false;
+  if (twoSided)
+    transition->setEndDuration(value);
+  else
+    transition->setDuration(value);
+  update();
+  return true;
+}
+
+bool PanelStrip::dragEndHandle(int step, const QPoint &pos)
+{
+  Transition *transition = hoverPanel >= 0 ? timeLine->getEndTransition(hoverPanel) : nullptr;
+  if (!transition)
+    return false;
+  const bool twoSided = transition->isDissolveOrWipe();
+  const int value = transition->getLengthAsEnd() - step;
+  timeLine->showToolTip(QPoint(pos.x(), mapToParent(QPoint(0, 0)).y()),
+                        twoSided ? secondsFrames(value) + QStringLiteral(" / ") +
+                                       secondsFrames(value + transition->getEndDuration())
+                                 : secondsFrames(value));
+  const Transition *start = timeLine->getStartTransition(hoverPanel);
+  const int room = timeLine->getPanelEndFrame(hoverPanel) - timeLine->getPanelStartFrame(hoverPanel) -
+                   (start ? start->getLengthAsStart() : 0);
+  if (value < (twoSided ? 0 : 2) || value > room)
+    return false;
+  if (twoSided)
+    transition->setStartDuration(value);
+  else
+    transition->setDuration(value);
+  update();
+  return true;
+}
+
+bool PanelStrip::dragBoundary(int step, const QPoint &pos, bool keepNextEnd)
+{
+  if (boundaryIndex < 0)
+    return false;
+  const int length = timeLine->getPanelEnd(boundaryIndex) - timeLine->getPanelEnd(boundaryIndex - 1);
+  const int d = step * 10;
+  timeLine->showToolTip(QPoint(pos.x(), mapToParent(QPoint(0, 40)).y()), secondsFrames(int(length * 0.1 + step)));
+  // The panel keeps at least one frame.
+  if (length + d < 10)
+    return false;
+  timeLine->shiftPanelEnds(boundaryIndex, d);
+
+  if (keepNextEnd) {
+    const int next = timeLine->getPanelEnd(boundaryIndex + 1) - timeLine->getPanelEnd(boundaryIndex);
+    // The next panel gives up the frames while it keeps at least two; then the following panels move again.
+    if (next - d > 10) {
+      timeLine->shiftPanelEnds(boundaryIndex + 1, -d);
+      nextPanelDelta += step;
+      if (nextPanel) {
+        // Its moves stay where they are in time, the move's end at least a frame inside the shorter panel.
+        const int nextLength = int((next - d) * 0.1) + 1;
+        Sketch *sketch = nextPanel->getSketch();
+        shiftCameraTiming(sketch ? sketch->getCamera() : nullptr, nextLength, -step, true);
+        shiftLayerTiming(sketch, nextLength, -step, true);
+      }
+    }
+  }
+  if (pressedPanel) {
+    const int frames = int((timeLine->getPanelEnd(boundaryIndex) - timeLine->getPanelEnd(boundaryIndex - 1)) * 0.1);
+    Sketch *sketch = pressedPanel->getSketch();
+    shiftCameraTiming(sketch ? sketch->getCamera() : nullptr, frames, step, false);
+    shiftLayerTiming(sketch, frames, step, false);
+    if (isAudioLinked() && !keepNextEnd)
+      moveLinkedSounds(step);
+  }
+  return true;
 }
 
 void PanelStrip::mousePressEvent(QMouseEvent *event)
@@ -258,7 +462,9 @@ void PanelStrip::mousePressEvent(QMouseEvent *event)
   lastX = timeLine->toContentX(event->position().toPoint().x());
   TApp *app = TApp::instance();
 
-  if (!boundaryHover && !startHandleHover && !endHandleHover) {
+  if (boundaryHover || startHandleHover || endHandleHover) {
+    startDrag(lastX);
+  } else {
     selectedPanel = timeLine->panelEndingAfterX(lastX, true);
     if (selectedPanel >= 0) {
       Transition *transition = event->position().y() <= TransitionBand ? transitionAt(selectedPanel, lastX) : nullptr;
@@ -281,12 +487,159 @@ void PanelStrip::mousePressEvent(QMouseEvent *event)
   timeLine->setCurrentStrip(timeLine->countStrips(AudioStripKind), true);
 }
 
-void PanelStrip::mouseReleaseEvent(QMouseEvent *)
+void PanelStrip::startDrag(int pressX)
+{
+  dragDelta = 0;
+  nextPanelDelta = 0;
+  if (!boundaryHover) {
+    startHandleDrag = startHandleHover;
+    endHandleDrag = !startHandleHover;
+    return;
+  }
+  boundaryDrag = true;
+  if (isAudioLinked())
+    collectLinkedSounds(timeLine->xToFrame(pressX));
+  StoryBoard *storyBoard = currentStoryBoard();
+  pressedPanel = storyBoard->getPanel(boundaryIndex);
+  nextPanel = storyBoard->getPanel(boundaryIndex + 1);
+  saveTimings(pressedPanel.getPointer(), savedCameraTiming, cameraTimingSaved, savedLayerTimings);
+  saveTimings(nextPanel.getPointer(), savedNextCameraTiming, nextCameraTimingSaved, savedNextLayerTimings);
+}
+
+void PanelStrip::mouseReleaseEvent(QMouseEvent *event)
 {
   if (timeLine->isPlaying())
     return;
+  const bool dragging = boundaryDrag || startHandleDrag || endHandleDrag;
+  // Another button let go during a drag leaves the drag to the left button's release.
+  if (dragging && event->button() != Qt::LeftButton)
+    return;
+  if (button == Qt::LeftButton) {
+    if (boundaryDrag)
+      releaseBoundary();
+    else if (startHandleDrag)
+      releaseHandle(true);
+    else if (endHandleDrag)
+      releaseHandle(false);
+  }
+  clearDrag();
   timeLine->setAutoScroll(0);
   button = 0;
+}
+
+void PanelStrip::releaseBoundary()
+{
+  boundaryDrag = false;
+  if (boundaryIndex == -1 || dragDelta == 0 || !pressedPanel) {
+    undoLiveBoundaryDrag();
+    return;
+  }
+  {
+    const UndoMacro macro(tr("Set Panel Time"));
+    // The timings go first: a duration that no longer holds a move clears it in a later step, whose undo then
+    // comes before the one that puts the saved timing back.
+    recordTimings(pressedPanel.getPointer(), savedCameraTiming, cameraTimingSaved, savedLayerTimings);
+    recordTimings(nextPanel.getPointer(), savedNextCameraTiming, nextCameraTimingSaved, savedNextLayerTimings);
+    setPanelDuration(pressedPanel.getPointer(), pressedPanel->getDuration() + dragDelta);
+    StoryBoard *storyBoard = currentStoryBoard();
+    Halvern::Panel *next = storyBoard ? storyBoard->getPanel(boundaryIndex + 1) : nullptr;
+    if (nextPanelDelta != 0 && next)
+      setPanelDuration(next, next->getDuration() - nextPanelDelta);
+    if (isAudioLinked()) {
+      restoreLinkedSounds();
+      commitLinkedSounds(dragDelta > 0);
+      clearLinkedSounds();
+    }
+  }
+  emit timeLine->currentFrameChanged(timeLine->getCurrentFrame());
+}
+
+void PanelStrip::undoLiveBoundaryDrag()
+{
+  restoreLinkedSounds();
+  restoreTimings(pressedPanel.getPointer(), savedCameraTiming, cameraTimingSaved, savedLayerTimings);
+  restoreTimings(nextPanel.getPointer(), savedNextCameraTiming, nextCameraTimingSaved, savedNextLayerTimings);
+  timeLine->updatePanelData(false);
+  timeLine->updateFrameCount();
+}
+
+void PanelStrip::releaseHandle(bool startSide)
+{
+  startHandleDrag = endHandleDrag = false;
+  Transition *transition =
+      hoverPanel >= 0 ? (startSide ? timeLine->getStartTransition(hoverPanel) : timeLine->getEndTransition(hoverPanel))
+                      : nullptr;
+  if (!transition || dragDelta == 0)
+    return;
+  // The handle of a closing transition moves against its length.
+  const int delta = startSide ? dragDelta : -dragDelta;
+  if (transition->isDissolveOrWipe())
+    changeDissolveDuration(transition, delta, !startSide);
+  else
+    changeFadeDuration(transition, delta);
+}
+
+void PanelStrip::clearDrag()
+{
+  boundaryDrag = startHandleDrag = endHandleDrag = false;
+  clearLinkedSounds();
+  cameraTimingSaved = nextCameraTimingSaved = false;
+  savedLayerTimings.clear();
+  savedNextLayerTimings.clear();
+  pressedPanel = nullptr;
+  nextPanel = nullptr;
+}
+
+void PanelStrip::collectLinkedSounds(int frame)
+{
+  clearLinkedSounds();
+  const int count = timeLine->countStrips(AudioStripKind);
+  const int last = timeLine->getLastSoundEnd();
+  if (count == 0 || last <= frame)
+    return;
+  for (int t = 0; t < count; ++t) {
+    auto *track = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(t));
+    if (!track)
+      continue;
+    QList<SoundSequence *> clips = track->sequencesInRange(frame - 1, last);
+    // A clip running under the boundary stays where it is.
+    if (!clips.isEmpty() && track->sequenceAt(frame - 1) == clips.first())
+      clips.removeFirst();
+    for (auto it = clips.crbegin(); it != clips.crend(); ++it)
+      linkedSounds.append(LinkedSound{*it, track, 0});
+  }
+}
+
+void PanelStrip::moveLinkedSounds(int step)
+{
+  for (LinkedSound &sound : linkedSounds) {
+    sound.clip->setStartFrame(sound.clip->getStartFrame() + step);
+    sound.delta += step;
+  }
+  timeLine->viewport()->update();
+}
+
+void PanelStrip::restoreLinkedSounds()
+{
+  for (const LinkedSound &sound : linkedSounds)
+    sound.clip->setStartFrame(sound.clip->getStartFrame() - sound.delta);
+}
+
+void PanelStrip::commitLinkedSounds(bool forward)
+{
+  // On each track the clip farthest in the direction of the move goes first, so no clip runs into one that
+  // has yet to move.
+  const int count = linkedSounds.size();
+  for (int i = 0; i < count; ++i) {
+    const LinkedSound &sound = linkedSounds[forward ? i : count - 1 - i];
+    if (sound.track && sound.delta != 0 && sound.track->indexOfSequence(sound.clip.getPointer()) >= 0)
+      sound.track->moveSound(sound.clip.getPointer(), sound.delta);
+  }
+}
+
+void PanelStrip::clearLinkedSounds()
+{
+  linkedSounds.clear();
 }
 
 void PanelStrip::mouseDoubleClickEvent(QMouseEvent *event)
@@ -312,5 +665,6 @@ void PanelStrip::leaveEvent(QEvent *event)
 {
   button = 0;
   boundaryHover = startHandleHover = endHandleHover = false;
+  boundaryDrag = startHandleDrag = endHandleDrag = false;
   TimeLineStrip::leaveEvent(event);
 }

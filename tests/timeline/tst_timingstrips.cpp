@@ -1,0 +1,263 @@
+#include "timelinefixture.h"
+
+#include "camera.h"
+#include "camerastrip.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+// The camera and animation rows: the five handles dragged on a camera's and on a layer's move, each drag one
+// undoable step, and what the rows paint.
+class TestTimingStrips : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void cleanup();
+  void dragsMoveTiming_data();
+  void dragsMoveTiming();
+  void hoverTellsHandleAndLength();
+  void pressWhilePlayingDragsNothing();
+  void paintsBarsEasesAndSquareNarrowBars();
+};
+
+namespace
+{
+using Timing = QList<int>; // StartOffset, EndOffset, EaseIn, EaseOut
+
+Timing timingOf(const MotionTiming &timing)
+{
+  return {timing.StartOffset, timing.EndOffset, timing.EaseIn, timing.EaseOut};
+}
+
+void setTiming(MotionTiming &timing, const Timing &values)
+{
+  timing.setFrames(values[0], values[1], values[2], values[3]);
+}
+
+// Gives a panel's camera both frames, so that the camera row shows its move.
+Camera *placeCamera(Halvern::Panel *panel)
+{
+  Camera *camera = panel->getSketch()->getCamera();
+  camera->startPlaced = camera->endPlaced = true;
+  return camera;
+}
+
+// A layer whose end placement differs from its start: the panel's first animated layer.
+Layer *addAnimatedLayer(Halvern::Panel *panel)
+{
+  auto *layer = new Layer(QSize(10, 10), false);
+  Placement end;
+  end.posX = 40;
+  layer->setPlacement(end, EndMatrix);
+  panel->getSketch()->addLayer(layer);
+  return layer;
+}
+
+void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+  QMouseEvent event(type, QPointF(pos), widget->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &event);
+}
+
+// Hovers at the press point, then presses, moves and releases the left button there.
+void dragOn(QWidget *strip, const QPoint &from, int toX)
+{
+  sendMouse(strip, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+  sendMouse(strip, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  sendMouse(strip, QEvent::MouseMove, QPoint(toX, from.y()), Qt::NoButton, Qt::LeftButton);
+  sendMouse(strip, QEvent::MouseButtonRelease, QPoint(toX, from.y()), Qt::LeftButton, Qt::NoButton);
+}
+
+// The timed object of panel 1 on the camera row ("camera") or on the first animation row ("layer").
+struct TimedRow
+{
+  TimingStrip *strip = nullptr;
+  MotionTiming *timing = nullptr;
+  QString undoText;
+};
+
+TimedRow makeRow(TimeLineFixture &fixture, const QString &kind)
+{
+  TimeLine *timeLine = fixture.timeLine.get();
+  TimedRow row;
+  if (kind == QLatin1String("camera")) {
+    row.timing = placeCamera(fixture.panel(1));
+    row.strip = timeLine->getCameraStrip();
+    row.undoText = QStringLiteral("Edit Camera Animation");
+  } else {
+    row.timing = addAnimatedLayer(fixture.panel(1));
+    TApp::instance()->setAnimationStripVisible(0, true);
+    timeLine->refresh(false);
+    row.strip = qobject_cast<TimingStrip *>(timeLine->getAnimationStrip(0));
+    row.undoText = QStringLiteral("Edit Layer Animation");
+  }
+  timeLine->updatePanelData(false);
+  return row;
+}
+}
+
+void TestTimingStrips::cleanup()
+{
+  TApp::instance()->clearAnimationStripVisibility();
+}
+
+void TestTimingStrips::dragsMoveTiming_data()
+{
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<Timing>("before");
+  QTest::addColumn<QPoint>("press");
+  QTest::addColumn<int>("toX");
+  QTest::addColumn<int>("handle");
+  QTest::addColumn<Timing>("after");
+  // Panel 1 runs from frame 10 to 30 (x 100 .. 300, 10 px a frame): 20 frames.
+  struct Case
+  {
+    const char *name;
+    Timing before;
+    QPoint press;
+    int toX;
+    int handle;
+    Timing after;
+  };
+  const QList<Case> cases = {
+      // Without timing the ease-in end stands on the move's start: the upper half takes the start...
+      {"start from no timing", {0, 0, 0, 0}, {104, 3}, 154, TimingStrip::StartHandle, {5, 0, 5, 0}},
+      // ... and the lower half the ease.
+      {"ease in from no timing", {0, 0, 0, 0}, {104, 10}, 134, TimingStrip::EaseInHandle, {0, 0, 3, 0}},
+      {"end", {0, 0, 0, 0}, {296, 3}, 256, TimingStrip::EndHandle, {0, 4, 0, 4}},
+      {"ease out", {2, 2, 5, 5}, {250, 3}, 270, TimingStrip::EaseOutHandle, {2, 2, 5, 3}},
+      {"all", {2, 2, 5, 5}, {200, 3}, 190, TimingStrip::AllHandle, {1, 3, 4, 6}},
+      {"all refused past the panel end", {2, 2, 5, 5}, {200, 3}, 230, TimingStrip::AllHandle, {2, 2, 5, 5}},
+      {"ease in pushes the ease out", {0, 0, 5, 10}, {150, 3}, 220, TimingStrip::EaseInHandle, {0, 0, 12, 3}},
+      {"ease in pushes the start", {5, 0, 6, 0}, {160, 3}, 130, TimingStrip::EaseInHandle, {2, 0, 3, 0}},
+      {"ease out pushes the end", {0, 5, 0, 6}, {240, 3}, 270, TimingStrip::EaseOutHandle, {0, 2, 0, 3}},
+      {"start refused at the panel start", {2, 0, 2, 0}, {124, 3}, 84, TimingStrip::StartHandle, {2, 0, 2, 0}},
+  };
+  for (const char *kind : {"camera", "layer"})
+    for (const Case &c : cases)
+      QTest::addRow("%s: %s", kind, c.name)
+          << QString::fromLatin1(kind) << c.before << c.press << c.toX << c.handle << c.after;
+}
+
+void TestTimingStrips::dragsMoveTiming()
+{
+  QFETCH(QString, kind);
+  QFETCH(Timing, before);
+  QFETCH(QPoint, press);
+  QFETCH(int, toX);
+  QFETCH(int, handle);
+  QFETCH(Timing, after);
+  TimeLineFixture fixture({10, 20, 30});
+  TimedRow row = makeRow(fixture, kind);
+  QVERIFY(row.strip && row.strip->isVisible());
+  setTiming(*row.timing, before);
+
+  sendMouse(row.strip, QEvent::MouseMove, press, Qt::NoButton, Qt::NoButton);
+  QCOMPARE(row.strip->getHandle(), handle);
+  QCOMPARE(row.strip->getPanelIndex(), 1);
+  dragOn(row.strip, press, toX);
+  QCOMPARE(timingOf(*row.timing), after);
+  // The whole drag is one step, a refused one included.
+  QCOMPARE(fixture.stack.count(), 1);
+  QCOMPARE(fixture.stack.text(0), row.undoText);
+  fixture.stack.undo();
+  QCOMPARE(timingOf(*row.timing), before);
+  fixture.stack.redo();
+  QCOMPARE(timingOf(*row.timing), after);
+}
+
+void TestTimingStrips::hoverTellsHandleAndLength()
+{
+  TimeLineFixture fixture({10, 20, 30});
+  TimeLine *timeLine = fixture.timeLine.get();
+  TimedRow row = makeRow(fixture, QStringLiteral("camera"));
+  setTiming(*row.timing, {2, 3, 6, 7});
+  struct Probe
+  {
+    int x;
+    int handle;
+    Qt::CursorShape cursor;
+    QString tip;
+  };
+  // Move 12 .. 27, ease in to 16, ease out from 23, at 24 fps ("SS:FF" time codes by default).
+  const QList<Probe> probes = {
+      {110, TimingStrip::NoHandle, Qt::ArrowCursor, QStringLiteral("00:02")},
+      {124, TimingStrip::StartHandle, Qt::SizeHorCursor, QStringLiteral("00:04")},
+      {158, TimingStrip::EaseInHandle, Qt::SplitHCursor, QStringLiteral("00:04")},
+      {200, TimingStrip::AllHandle, Qt::ArrowCursor, QStringLiteral("00:07")},
+      {236, TimingStrip::EaseOutHandle, Qt::SplitHCursor, QStringLiteral("00:04")},
+      {268, TimingStrip::EndHandle, Qt::SizeHorCursor, QStringLiteral("00:04")},
+      {290, TimingStrip::NoHandle, Qt::ArrowCursor, QStringLiteral("00:03")},
+  };
+  for (const Probe &probe : probes) {
+    sendMouse(row.strip, QEvent::MouseMove, QPoint(probe.x, 3), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(row.strip->getHandle(), probe.handle);
+    QCOMPARE(row.strip->cursor().shape(), probe.cursor);
+    QCOMPARE(row.strip->toolTip(), probe.tip);
+  }
+  // Panels whose camera was never placed show nothing and give no handle.
+  sendMouse(row.strip, QEvent::MouseMove, QPoint(50, 3), Qt::NoButton, Qt::NoButton);
+  QCOMPARE(row.strip->getPanelIndex(), -1);
+  QCOMPARE(row.strip->toolTip(), QString());
+  // A press makes the camera row current: right after the panel strip.
+  sendMouse(row.strip, QEvent::MouseButtonPress, QPoint(50, 3), Qt::LeftButton, Qt::LeftButton);
+  sendMouse(row.strip, QEvent::MouseButtonRelease, QPoint(50, 3), Qt::LeftButton, Qt::NoButton);
+  QCOMPARE(timeLine->getCurrentStrip(), 1);
+  QCOMPARE(fixture.stack.count(), 0);
+}
+
+void TestTimingStrips::pressWhilePlayingDragsNothing()
+{
+  TimeLineFixture fixture({10, 20, 30});
+  TimedRow row = makeRow(fixture, QStringLiteral("layer"));
+  setTiming(*row.timing, {2, 2, 5, 5});
+  sendMouse(row.strip, QEvent::MouseMove, QPoint(200, 3), Qt::NoButton, Qt::NoButton);
+  QCOMPARE(row.strip->getHandle(), int(TimingStrip::AllHandle));
+  // The animatic starts while the pointer rests on a handle: the press is ignored, and so is the drag after it.
+  fixture.timeLine->setPlaying(true);
+  sendMouse(row.strip, QEvent::MouseButtonPress, QPoint(200, 3), Qt::LeftButton, Qt::LeftButton);
+  sendMouse(row.strip, QEvent::MouseMove, QPoint(180, 3), Qt::NoButton, Qt::LeftButton);
+  fixture.timeLine->setPlaying(false);
+  sendMouse(row.strip, QEvent::MouseButtonRelease, QPoint(180, 3), Qt::LeftButton, Qt::NoButton);
+  QCOMPARE(timingOf(*row.timing), Timing({2, 2, 5, 5}));
+  QCOMPARE(fixture.stack.count(), 0);
+}
+
+void TestTimingStrips::paintsBarsEasesAndSquareNarrowBars()
+{
+  TimeLineFixture fixture({1, 20, 30});
+  TimeLine *timeLine = fixture.timeLine.get();
+  timeLine->setCurrentFrame(40);
+  placeCamera(fixture.panel(0));
+  setTiming(*placeCamera(fixture.panel(1)), {2, 2, 5, 5});
+  timeLine->updatePanelData(false);
+  const QImage row = timeLine->getCameraStrip()->grab().toImage();
+  const QColor background(120, 120, 120), bar(237, 209, 209), ease(210, 210, 210);
+  // Panel 0 is 10 px wide, too narrow for chamfers: its bar's top left corner is filled.
+  QCOMPARE(row.pixelColor(3, 1), bar);
+  // Panel 1 (x 10 .. 210): the move from x 31 to 190, easing in to x 60 and out from x 160; chamfered corners.
+  QCOMPARE(row.pixelColor(10, 10), QColor(Qt::black));
+  QCOMPARE(row.pixelColor(25, 10), background);
+  QCOMPARE(row.pixelColor(32, 1), background);
+  QCOMPARE(row.pixelColor(45, 8), ease);
+  QCOMPARE(row.pixelColor(60, 8), QColor(205, 216, 0));
+  QCOMPARE(row.pixelColor(100, 8), bar);
+  QCOMPARE(row.pixelColor(175, 8), ease);
+  QCOMPARE(row.pixelColor(14, 14), QColor(Qt::black));
+  // The current frame's marker.
+  QCOMPARE(row.pixelColor(400, 5), QColor(Qt::white));
+
+  // An animation row paints the same design in its own colours.
+  addAnimatedLayer(fixture.panel(1))->setFrames(2, 2, 5, 5);
+  TApp::instance()->setAnimationStripVisible(0, true);
+  timeLine->refresh(false);
+  const QImage layerRow = timeLine->getAnimationStrip(0)->grab().toImage();
+  QCOMPARE(layerRow.pixelColor(100, 8), QColor(192, 204, 214));
+  QCOMPARE(layerRow.pixelColor(60, 8), QColor(0, 156, 255));
+  QCOMPARE(layerRow.pixelColor(3, 1), background);
+}
+
+QTEST_MAIN(TestTimingStrips)
+#include "tst_timingstrips.moc"
