@@ -218,7 +218,8 @@ void TestTimingStrips::pressWhilePlayingDragsNothing()
   // The animatic starts while the pointer rests on a handle: the press is ignored, and so is the drag after it.
   fixture.timeLine->setPlaying(true);
   sendMouse(row.strip, QEvent::MouseButtonPress, QPoint(200, 3), Qt::LeftButton, Qt::LeftButton);
-  sendMouse(row.strip, QEvent::MouseMove, QPoint(180, 3), Qt::NoButton, Qt::LeftButton);
+  for (int x : {210, 200, 180})
+    sendMouse(row.strip, QEvent::MouseMove, QPoint(x, 3), Qt::NoButton, Qt::LeftButton);
   fixture.timeLine->setPlaying(false);
   sendMouse(row.strip, QEvent::MouseButtonRelease, QPoint(180, 3), Qt::LeftButton, Qt::NoButton);
   QCOMPARE(timingOf(*row.timing), Timing({2, 2, 5, 5}));
