@@ -2,9 +2,8 @@
 
 #include "camera.h"
 #include "panelstrip.h"
+#include "stripdrag.h"
 
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <QTest>
 
 // Dragging a panel's end and the inner ends of its transitions on the panel strip: the live change, and the
@@ -27,47 +26,7 @@ private slots:
 
 namespace
 {
-using Timing = QList<int>; // StartOffset, EndOffset, EaseIn, EaseOut
-
-Timing timingOf(const MotionTiming &timing)
-{
-  return {timing.StartOffset, timing.EndOffset, timing.EaseIn, timing.EaseOut};
-}
-
-void setTiming(MotionTiming &timing, const Timing &values)
-{
-  timing.setFrames(values[0], values[1], values[2], values[3]);
-}
-
-Layer *addAnimatedLayer(Halvern::Panel *panel)
-{
-  auto *layer = new Layer(QSize(10, 10), false);
-  Placement end;
-  end.posX = 40;
-  layer->setPlacement(end, EndMatrix);
-  panel->getSketch()->addLayer(layer);
-  return layer;
-}
-
-void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-  QMouseEvent event(type, QPointF(pos), widget->mapToGlobal(QPointF(pos)), button, buttons, modifiers);
-  QCoreApplication::sendEvent(widget, &event);
-}
-
-// Hovers at the start point, presses the left button, moves through the x positions and releases at the last.
-void drag(QWidget *strip, const QPoint &from, const QList<int> &xs, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-  sendMouse(strip, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-  sendMouse(strip, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, modifiers);
-  QPoint at = from;
-  for (int x : xs) {
-    at.setX(x);
-    sendMouse(strip, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, modifiers);
-  }
-  sendMouse(strip, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
-}
+using namespace StripDrag;
 
 QList<int> durations(const TimeLineFixture &fixture)
 {

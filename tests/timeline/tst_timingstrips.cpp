@@ -2,9 +2,8 @@
 
 #include "camera.h"
 #include "camerastrip.h"
+#include "stripdrag.h"
 
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <QTest>
 
 // The camera and animation rows: the five handles dragged on a camera's and on a layer's move, each drag one
@@ -24,17 +23,7 @@ private slots:
 
 namespace
 {
-using Timing = QList<int>; // StartOffset, EndOffset, EaseIn, EaseOut
-
-Timing timingOf(const MotionTiming &timing)
-{
-  return {timing.StartOffset, timing.EndOffset, timing.EaseIn, timing.EaseOut};
-}
-
-void setTiming(MotionTiming &timing, const Timing &values)
-{
-  timing.setFrames(values[0], values[1], values[2], values[3]);
-}
+using namespace StripDrag;
 
 // Gives a panel's camera both frames, so that the camera row shows its move.
 Camera *placeCamera(Halvern::Panel *panel)
@@ -42,32 +31,6 @@ Camera *placeCamera(Halvern::Panel *panel)
   Camera *camera = panel->getSketch()->getCamera();
   camera->startPlaced = camera->endPlaced = true;
   return camera;
-}
-
-// A layer whose end placement differs from its start: the panel's first animated layer.
-Layer *addAnimatedLayer(Halvern::Panel *panel)
-{
-  auto *layer = new Layer(QSize(10, 10), false);
-  Placement end;
-  end.posX = 40;
-  layer->setPlacement(end, EndMatrix);
-  panel->getSketch()->addLayer(layer);
-  return layer;
-}
-
-void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-  QMouseEvent event(type, QPointF(pos), widget->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
-  QCoreApplication::sendEvent(widget, &event);
-}
-
-// Hovers at the press point, then presses, moves and releases the left button there.
-void dragOn(QWidget *strip, const QPoint &from, int toX)
-{
-  sendMouse(strip, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-  sendMouse(strip, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-  sendMouse(strip, QEvent::MouseMove, QPoint(toX, from.y()), Qt::NoButton, Qt::LeftButton);
-  sendMouse(strip, QEvent::MouseButtonRelease, QPoint(toX, from.y()), Qt::LeftButton, Qt::NoButton);
 }
 
 // The timed object of panel 1 on the camera row ("camera") or on the first animation row ("layer").
@@ -157,7 +120,7 @@ void TestTimingStrips::dragsMoveTiming()
   sendMouse(row.strip, QEvent::MouseMove, press, Qt::NoButton, Qt::NoButton);
   QCOMPARE(row.strip->getHandle(), handle);
   QCOMPARE(row.strip->getPanelIndex(), 1);
-  dragOn(row.strip, press, toX);
+  drag(row.strip, press, {toX});
   QCOMPARE(timingOf(*row.timing), after);
   // The whole drag is one step, a refused one included.
   QCOMPARE(fixture.stack.count(), 1);
