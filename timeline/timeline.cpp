@@ -98,10 +98,11 @@ TimeLine::~TimeLine()
   if (soundSelection->isCurrent())
     TApp::instance()->getPanelSelection()->makeCurrent();
   delete soundSelection;
-  if (thumbnailWatcher.isRunning()) {
+  if (thumbnailWatcher.isRunning())
     thumbnailWatcher.cancel();
-    thumbnailWatcher.waitForFinished();
-  }
+  thumbnailWatcher.waitForFinished();
+  for (QFuture<int> &future : supersededThumbnails)
+    future.waitForFinished();
   // The selection handle never goes back to no selection: it must not keep pointing at this one.
   if (transitionSelection->isCurrent())
     TApp::instance()->getPanelSelection()->makeCurrent();
@@ -452,8 +453,13 @@ void TimeLine::startThumbnail(int panel)
 {
   pendingThumbnails.clear();
   pendingThumbnails.append(panel);
-  if (thumbnailWatcher.isRunning())
+  // A superseded task that already runs still finishes and posts its picture here: it is waited for with the
+  // current one, so that it never posts to a timeline that went.
+  supersededThumbnails.removeIf([](const QFuture<int> &future) { return future.isFinished(); });
+  if (thumbnailWatcher.isRunning()) {
     thumbnailWatcher.cancel();
+    supersededThumbnails.append(thumbnailWatcher.future());
+  }
 
   // The sketch may be edited or deleted while the task runs: the task draws a snapshot taken here, which holds
   // the layers it reads, and gives its picture back to the GUI thread with the panel it was made for.
@@ -498,6 +504,9 @@ void TimeLine::clearThumbnails()
 void TimeLine::waitForThumbnails()
 {
   thumbnailWatcher.waitForFinished();
+  for (QFuture<int> &future : supersededThumbnails)
+    future.waitForFinished();
+  supersededThumbnails.clear();
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 

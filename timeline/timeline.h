@@ -246,6 +246,7 @@ private:
   QList<const Halvern::Panel *> thumbnailPanels;
   QList<int> pendingThumbnails;
   QFutureWatcher<int> thumbnailWatcher;
+  QList<QFuture<int>> supersededThumbnails;
   QList<int> panelEnds;
   CameraStrip *cameraStrip = nullptr;
   PanelStrip *panelStrip = nullptr;

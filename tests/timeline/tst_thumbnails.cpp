@@ -3,8 +3,11 @@
 #include "panelcommands.h"
 #include "thumbnailsnapshot.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -22,6 +25,7 @@ private slots:
   void movedPanelsNeverShowAnotherPanelsThumbnail();
   void staleResultIsDropped();
   void newerRequestSupersedesPending();
+  void supersededTasksFinishBeforeTheTimeLineGoes();
   void thumbnailsComeBackAfterStoryBoardIsReplaced();
   void snapshotDrawsLayersAtTheirPlace();
   void snapshotSurvivesSketchEdits();
@@ -208,6 +212,35 @@ void TestThumbnails::snapshotSurvivesSketchEdits()
   sketch->removeLayerAt(1);
   const QImage picture = snapshot.render(QSize(64, 48));
   QCOMPARE(picture.pixelColor(1, 1), QColor(Qt::blue));
+}
+
+void TestThumbnails::supersededTasksFinishBeforeTheTimeLineGoes()
+{
+  // A large noisy picture file on top of each panel: every task spends a while reading it.
+  QTemporaryDir folder;
+  QImage noise(2000, 2000, QImage::Format_RGB32);
+  QRandomGenerator random(7);
+  for (int y = 0; y < noise.height(); ++y)
+    random.fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
+  const QString path = folder.filePath(QStringLiteral("noise.png"));
+  QVERIFY(noise.save(path));
+  TimeLineFixture fixture({10, 20, 30});
+  // Kept at the canvas size, the layers are first read by the tasks, not when the timeline takes its snapshots.
+  for (int i = 0; i < 3; ++i) {
+    auto *layer = new Layer(TFilePath(path), Placement(), false);
+    layer->isFullCanvas = true;
+    fixture.panel(i)->getSketch()->addLayer(layer);
+  }
+
+  // Each request supersedes the one before while that one reads its picture; the timeline then goes at once.
+  for (int i = 0; i < 3; ++i) {
+    fixture.timeLine->panelThumbnail(i);
+    QThread::msleep(20);
+  }
+  fixture.timeLine.reset();
+  // No task is left to post its picture to the deleted timeline.
+  QVERIFY(QThreadPool::globalInstance()->waitForDone(0));
+  fixture.timeLine = std::make_unique<TimeLine>();
 }
 
 QTEST_MAIN(TestThumbnails)
