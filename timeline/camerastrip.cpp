@@ -131,7 +131,9 @@ void TimingStrip::hover(const QPoint &pos)
   panelIndex = -1;
   Geometry found;
   MotionTiming timing;
-  for (int i = 0; i < timeLine->getPanelCount() && handle == NoHandle; ++i) {
+  // Without a storyboard the timeline's per-panel lists may still name the objects of the one that went.
+  const int count = currentStoryBoard() ? timeLine->getPanelCount() : 0;
+  for (int i = 0; i < count && handle == NoHandle; ++i) {
     const MotionTiming *t = timingOf(i);
     if (!t)
       continue;
@@ -159,7 +161,7 @@ void TimingStrip::hover(const QPoint &pos)
   }
 
   QString tip;
-  if (panelIndex >= 0 && currentStoryBoard()) {
+  if (panelIndex >= 0) {
     const int format = TApp::instance()->getTimeCodeFormat();
     const int a = timeLine->frameToX(found.moveStart);
     const int t = timeLine->frameToX(found.easeInEnd);

@@ -169,6 +169,12 @@ void TestTimingStrips::hoverTellsHandleAndLength()
   sendMouse(row.strip, QEvent::MouseButtonRelease, QPoint(50, 3), Qt::LeftButton, Qt::NoButton);
   QCOMPARE(timeLine->getCurrentStrip(), 1);
   QCOMPARE(fixture.stack.count(), 0);
+
+  // Once the storyboard went, its cameras are never read again.
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+  sendMouse(row.strip, QEvent::MouseMove, QPoint(200, 3), Qt::NoButton, Qt::NoButton);
+  QCOMPARE(row.strip->getPanelIndex(), -1);
+  QCOMPARE(row.strip->toolTip(), QString());
 }
 
 void TestTimingStrips::pressWhilePlayingDragsNothing()
