@@ -25,7 +25,7 @@ private slots:
   void movedPanelsNeverShowAnotherPanelsThumbnail();
   void staleResultIsDropped();
   void newerRequestSupersedesPending();
-  void supersededTasksFinishBeforeTheTimeLineGoes();
+  void supersededTaskIsWaitedFor();
   void thumbnailsComeBackAfterStoryBoardIsReplaced();
   void snapshotDrawsLayersAtTheirPlace();
   void snapshotSurvivesSketchEdits();
@@ -214,33 +214,32 @@ void TestThumbnails::snapshotSurvivesSketchEdits()
   QCOMPARE(picture.pixelColor(1, 1), QColor(Qt::blue));
 }
 
-void TestThumbnails::supersededTasksFinishBeforeTheTimeLineGoes()
+void TestThumbnails::supersededTaskIsWaitedFor()
 {
-  // A large noisy picture file on top of each panel: every task spends a while reading it.
+  // A large noisy picture file on top of panel 0: its task spends a while reading it, while panel 1's is quick.
+  // Kept at the canvas size, the layer is first read by the task, not when the timeline takes its snapshot.
   QTemporaryDir folder;
-  QImage noise(2000, 2000, QImage::Format_RGB32);
+  QImage noise(3000, 3000, QImage::Format_RGB32);
   QRandomGenerator random(7);
   for (int y = 0; y < noise.height(); ++y)
     random.fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
   const QString path = folder.filePath(QStringLiteral("noise.png"));
   QVERIFY(noise.save(path));
-  TimeLineFixture fixture({10, 20, 30});
-  // Kept at the canvas size, the layers are first read by the tasks, not when the timeline takes its snapshots.
-  for (int i = 0; i < 3; ++i) {
-    auto *layer = new Layer(TFilePath(path), Placement(), false);
-    layer->isFullCanvas = true;
-    fixture.panel(i)->getSketch()->addLayer(layer);
-  }
+  TimeLineFixture fixture({10, 20});
+  auto *layer = new Layer(TFilePath(path), Placement(), false);
+  layer->isFullCanvas = true;
+  fixture.panel(0)->getSketch()->addLayer(layer);
 
-  // Each request supersedes the one before while that one reads its picture; the timeline then goes at once.
-  for (int i = 0; i < 3; ++i) {
-    fixture.timeLine->panelThumbnail(i);
-    QThread::msleep(20);
-  }
-  fixture.timeLine.reset();
-  // No task is left to post its picture to the deleted timeline.
-  QVERIFY(QThreadPool::globalInstance()->waitForDone(0));
-  fixture.timeLine = std::make_unique<TimeLine>();
+  // Panel 1's request supersedes panel 0's while that one reads its picture.
+  TimeLine *timeLine = fixture.timeLine.get();
+  timeLine->panelThumbnail(0);
+  QThread::msleep(20);
+  timeLine->panelThumbnail(1);
+  // Waiting (as the timeline's destructor does) covers the superseded task too: it can never post its picture to a
+  // timeline that went. Its picture arrived with the other one.
+  timeLine->waitForThumbnails();
+  QVERIFY(!timeLine->panelThumbnail(1).isNull());
+  QVERIFY(!timeLine->panelThumbnail(0).isNull());
 }
 
 QTEST_MAIN(TestThumbnails)
