@@ -4,7 +4,8 @@
 // no transforms, and the like-for-like reference: each picture drawn once under its final transform (layer
 // matrix and camera), smooth, onto the output. The frame is rendered on one painter (paintFrame), and in bands
 // on every core at full quality and in the scrubbing mode (renderFrameInto); the full-quality pixels are
-// checked against paintFrame's. Prints the medians and the ratios.
+// checked against paintFrame's. Prints the medians and the ratios, and for the banded frames also the CPU time of
+// all the process's threads, which says what the frame costs when other programs keep the cores busy.
 
 #include "camera.h"
 #include "layer.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -53,17 +55,38 @@ QImage drawing(const QRect &area, quint32 seed, bool opaqueBackground)
   return image;
 }
 
-double medianMs(const std::function<void()> &work)
+// The medians of the wall time and of the process's CPU time (every thread's) of a piece of work.
+struct Timing
+{
+  double wall, cpu;
+};
+
+double processCpuMs()
+{
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+Timing medianTimes(const std::function<void()> &work)
 {
   work();
-  std::vector<double> times;
+  std::vector<double> walls, cpus;
   for (int i = 0; i < runs; ++i) {
+    const double cpuStart = processCpuMs();
     const auto start = std::chrono::steady_clock::now();
     work();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    cpus.push_back(processCpuMs() - cpuStart);
   }
-  std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-  return times[runs / 2];
+  std::nth_element(walls.begin(), walls.begin() + runs / 2, walls.end());
+  std::nth_element(cpus.begin(), cpus.begin() + runs / 2, cpus.end());
+  return {walls[runs / 2], cpus[runs / 2]};
+}
+
+double medianMs(const std::function<void()> &work)
+{
+  return medianTimes(work).wall;
 }
 
 struct Panel
@@ -149,10 +172,10 @@ double likeForLikeMs(Panel &panel, QImage &output)
   });
 }
 
-double bandedFrameMs(Panel &panel, QImage &output, Sketch::FrameQuality quality)
+Timing bandedFrame(Panel &panel, QImage &output, Sketch::FrameQuality quality)
 {
   const QTransform camera = panel.sketch->getCameraMatrixAt(middleFrame, output.size());
-  return medianMs([&] { panel.sketch->renderFrameInto(output, camera, middleFrame, false, nullptr, quality); });
+  return medianTimes([&] { panel.sketch->renderFrameInto(output, camera, middleFrame, false, nullptr, quality); });
 }
 
 // The banded full-quality frame against the one-painter frame, over the same starting pixels.
@@ -188,7 +211,8 @@ int main(int argc, char **argv)
 
   struct Figures
   {
-    double plain, likeForLike, frame, view, banded, bandedView, scrub;
+    double plain, likeForLike, frame, view, bandedView;
+    Timing banded, scrub;
     bool identical;
   };
   const auto measure = [&](bool moving) {
@@ -202,9 +226,9 @@ int main(int argc, char **argv)
     f.frame = playerFrameMs(panel, output);
     f.view = playerFrameMs(panel, view);
     QThreadPool::globalInstance()->setMaxThreadCount(cores);
-    f.banded = bandedFrameMs(panel, output, Sketch::FrameQuality::Full);
-    f.bandedView = bandedFrameMs(panel, view, Sketch::FrameQuality::Full);
-    f.scrub = bandedFrameMs(panel, output, Sketch::FrameQuality::Scrub);
+    f.banded = bandedFrame(panel, output, Sketch::FrameQuality::Full);
+    f.bandedView = bandedFrame(panel, view, Sketch::FrameQuality::Full).wall;
+    f.scrub = bandedFrame(panel, output, Sketch::FrameQuality::Scrub);
     f.identical = bandsMatchOnePainter(panel, canvas) && bandsMatchOnePainter(panel, view.size());
     return f;
   };
@@ -221,10 +245,12 @@ int main(int argc, char **argv)
     std::printf("    the same into a 1280x720 view                      %8.2f ms\n", f.view);
     std::printf("    bands on every core, full quality                  %8.2f ms  ratio to like-for-like %.2f"
                 "  (goal <= 8 ms and <= 3)\n",
-                f.banded, f.banded / f.likeForLike);
+                f.banded.wall, f.banded.wall / f.likeForLike);
+    std::printf("      CPU time of all threads                          %8.2f ms\n", f.banded.cpu);
     std::printf("    the same into a 1280x720 view                      %8.2f ms\n", f.bandedView);
     std::printf("    bands on every core, scrubbing                     %8.2f ms  ratio to plain %.2f  (goal <= 2)\n",
-                f.scrub, f.scrub / f.plain);
+                f.scrub.wall, f.scrub.wall / f.plain);
+    std::printf("      CPU time of all threads                          %8.2f ms\n", f.scrub.cpu);
     std::printf("    full-quality bands identical to one painter        %s\n", f.identical ? "yes" : "NO");
   };
   report("moving panel (layer motion + camera move)", moving);

@@ -1,5 +1,7 @@
 #include "scaleddab.h"
 
+#include "premultipliedpixel.h"
+
 #include <QImage>
 #include <QTransform>
 
@@ -23,30 +25,11 @@ constexpr int kLongestSpan = 1024;
 // Narrower dabs are mostly edge, where Qt's own wider vectors do better.
 constexpr int kNarrowestSpan = 48;
 
-// a/256 of x plus b/256 of y, channel by channel, truncated.
-inline quint32 interpolate256(quint32 x, quint32 a, quint32 y, quint32 b)
-{
-  quint32 t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
-  t = (t >> 8) & 0xff00ff;
-  x = ((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b;
-  return (x & 0xff00ff00) | t;
-}
+using PremultipliedPixel::interpolate256;
 
-// x times a/255, channel by channel, rounded as Qt's blending rounds.
-inline quint32 byteMul(quint32 x, quint32 a)
-{
-  quint32 t = (x & 0xff00ff) * a;
-  t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-  x = ((x >> 8) & 0xff00ff) * a;
-  x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-  return x | t;
-}
-
-// Source over, without branches: an opaque source leaves nothing of the destination and a transparent one all of
-// it, as in Qt's blending, which tests for those two.
 inline void blendOver(quint32 &destination, quint32 source)
 {
-  destination = source + byteMul(destination, 255 - (source >> 24));
+  destination = PremultipliedPixel::over(destination, source);
 }
 
 // Rows first, then columns, with 8-bit weights: how Qt samples a picture reduced at most twofold, and the pixels

@@ -96,7 +96,8 @@ public:
   void paintFrame(QPainter &painter, int frame, bool drawObjects, const Transition *transition);
 
   // How renderFrameInto samples the pictures: Full gives exactly paintFrame's pixels; Scrub, for scrubbing and
-  // interactive drags, draws every picture straight onto the output without smoothing.
+  // interactive drags, draws every picture straight onto the output without smoothing, and onto a view 640 pixels
+  // wide or more at half its resolution, each sampled pixel then covering 2 x 2 pixels of the view.
   enum class FrameQuality
   {
     Full,

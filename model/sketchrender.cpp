@@ -5,6 +5,7 @@
 #include "layer.h"
 #include "panel.h"
 #include "transition.h"
+#include "trop.h"
 #include "vectorobject.h"
 
 #include <QPainter>
@@ -205,11 +206,23 @@ void paintBands(int count, const std::function<void(int)> &paint)
   shared->allDone.wait(lock, [&] { return shared->done == shared->count; });
 }
 
-// A picture over the same pixels as image, so that painters on several threads can each paint their own rows.
-QImage sharedPixels(QImage &image)
+// Pictures over the same pixels as a picture, so that painters on several threads can each paint their own rows.
+// Made on the calling thread: reaching the pixels of the picture itself may detach it.
+class SharedPixels
 {
-  return QImage(image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format());
-}
+public:
+  explicit SharedPixels(QImage &image)
+      : m_bits(image.bits()), m_size(image.size()), m_bytesPerLine(image.bytesPerLine()), m_format(image.format())
+  {
+  }
+  QImage picture() const { return QImage(m_bits, m_size.width(), m_size.height(), m_bytesPerLine, m_format); }
+
+private:
+  uchar *m_bits;
+  QSize m_size;
+  qsizetype m_bytesPerLine;
+  QImage::Format m_format;
+};
 
 // The rows of band i of count over a height.
 QRect bandRect(const QRect &area, int i, int count)
@@ -217,6 +230,23 @@ QRect bandRect(const QRect &area, int i, int count)
   const int top = area.top() + int(qint64(area.height()) * i / count);
   const int bottom = area.top() + int(qint64(area.height()) * (i + 1) / count);
   return QRect(area.left(), top, area.width(), bottom - top);
+}
+
+// Scrubbing views at least this wide are sampled at half their resolution when a picture is drawn rotated: Qt
+// blits moved and scaled pictures fast, but samples rotated ones pixel by pixel.
+constexpr int kReducedScrubWidth = 640;
+
+template <class MatrixOf>
+bool drawsRotated(const Sketch &sketch, const QTransform &outer, MatrixOf matrixOf)
+{
+  if (outer.type() >= QTransform::TxRotate)
+    return true;
+  for (int i = 1; i < sketch.getLayerCount(); ++i) {
+    const Layer *layer = sketch.getLayer(i);
+    if (!layer->hidden && matrixOf(layer).type() >= QTransform::TxRotate)
+      return true;
+  }
+  return false;
 }
 
 int bandCount(const QRect &area)
@@ -335,57 +365,97 @@ void Sketch::renderFrameInto(QImage &output, const QTransform &matrix, int frame
   const auto layerMatrix = matrixAtFrame(frame, frames);
   const bool smooth = quality == FrameQuality::Full;
   const bool composeFirst = smooth && std::abs(matrix.determinant()) > 1.0 && getLayerCount() >= 2;
+  const QRect outputArea = output.rect();
+  const SharedPixels outputPixels(output);
 
-  // The layers composed at the canvas size, as renderFrame does, but only over the rows the output shows
-  // (grown by the reach of the smoothing filter) and into a picture kept between frames. Whole rows: Qt steps
-  // along a row from where the painted span starts, so a span cut short on the left would round differently.
-  thread_local QImage kept;
-  // The bands run on other threads, which must reach this thread's picture, not their own.
-  QImage &composed = kept;
-  if (composeFirst) {
-    const QRect seen = matrix.inverted().mapRect(QRectF(output.rect())).toAlignedRect();
-    const QRect shown = QRect(0, seen.top() - 2, canvas.width(), seen.height() + 4) & QRect(QPoint(0, 0), canvas);
-    if (composed.size() != canvas)
-      composed = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
-    const Layer *background = getLayer(0);
-    const QImage backgroundPicture = background->hidden ? QImage() : getLayer(0)->getImage();
-    const int count = bandCount(shown);
+  // Every picture straight onto a painter under the given matrix, as the frame shows them unsmoothed.
+  const auto paintStraight = [&](QPainter &painter, const QTransform &placed, bool smoothly) {
+    painter.setWorldTransform(placed);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothly);
+    paintBackground(painter, *this);
+    paintUpperLayers(painter, *this, layerMatrix, QRect(QPoint(0, 0), canvas));
+  };
+
+  if (!smooth && output.width() >= kReducedScrubWidth && drawsRotated(*this, matrix, layerMatrix)) {
+    // Scrubbing a large view samples a quarter of its pixels: each band of the frame is painted at half the
+    // resolution into a transparent picture kept between frames, and its pixels are then laid over the output's
+    // rows twice as large.
+    thread_local QImage keptHalf;
+    QImage &half = keptHalf;
+    const QSize halfSize((output.width() + 1) / 2, (output.height() + 1) / 2);
+    if (half.size() != halfSize)
+      half = QImage(halfSize, QImage::Format_ARGB32_Premultiplied);
+    const SharedPixels halfPixels(half);
+    const QTransform halfMatrix = matrix * QTransform::fromScale(0.5, 0.5);
+    const QRect halfArea = half.rect();
+    const int count = bandCount(halfArea);
     paintBands(count, [&](int i) {
-      const QRect band = bandRect(shown, i, count);
+      const QRect band = bandRect(halfArea, i, count);
       if (band.isEmpty())
         return;
-      QImage pixels = sharedPixels(composed);
+      QImage pixels = halfPixels.picture();
+      {
+        QPainter painter(&pixels);
+        painter.setClipRect(band);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(band, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        paintStraight(painter, halfMatrix, false);
+      }
+      QImage outputRows = outputPixels.picture();
+      TRop::enlargeTwiceOver(outputRows, pixels, 2 * band.top(), 2 * (band.bottom() + 1));
+    });
+  } else {
+    // The layers composed at the canvas size, as renderFrame does, but only over the rows the output shows
+    // (grown by the reach of the smoothing filter) and into a picture kept between frames. Whole rows: Qt steps
+    // along a row from where the painted span starts, so a span cut short on the left would round differently.
+    thread_local QImage kept;
+    // The bands run on other threads, which must reach this thread's picture, not their own.
+    QImage &composed = kept;
+    if (composeFirst) {
+      const QRect seen = matrix.inverted().mapRect(QRectF(output.rect())).toAlignedRect();
+      const QRect shown = QRect(0, seen.top() - 2, canvas.width(), seen.height() + 4) & QRect(QPoint(0, 0), canvas);
+      if (composed.size() != canvas)
+        composed = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
+      const SharedPixels composedPixels(composed);
+      const Layer *background = getLayer(0);
+      const QImage backgroundPicture = background->hidden ? QImage() : getLayer(0)->getImage();
+      const int count = bandCount(shown);
+      paintBands(count, [&](int i) {
+        const QRect band = bandRect(shown, i, count);
+        if (band.isEmpty())
+          return;
+        QImage pixels = composedPixels.picture();
+        QPainter painter(&pixels);
+        painter.setClipRect(band);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        if (backgroundPicture.isNull())
+          painter.fillRect(band, Qt::white);
+        else
+          painter.drawImage(band.topLeft(), backgroundPicture, band);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        paintUpperLayers(painter, *this, layerMatrix);
+      });
+    }
+
+    const int count = bandCount(outputArea);
+    paintBands(count, [&](int i) {
+      const QRect band = bandRect(outputArea, i, count);
+      if (band.isEmpty())
+        return;
+      QImage pixels = outputPixels.picture();
       QPainter painter(&pixels);
       painter.setClipRect(band);
-      painter.setCompositionMode(QPainter::CompositionMode_Source);
-      if (backgroundPicture.isNull())
-        painter.fillRect(band, Qt::white);
-      else
-        painter.drawImage(band.topLeft(), backgroundPicture, band);
-      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-      paintUpperLayers(painter, *this, layerMatrix);
+      if (composeFirst) {
+        painter.setWorldTransform(matrix);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        painter.drawImage(QPoint(0, 0), composed);
+      } else {
+        paintStraight(painter, matrix, smooth);
+      }
     });
   }
-
-  const QRect outputArea = output.rect();
-  const int count = bandCount(outputArea);
-  paintBands(count, [&](int i) {
-    const QRect band = bandRect(outputArea, i, count);
-    if (band.isEmpty())
-      return;
-    QImage pixels = sharedPixels(output);
-    QPainter painter(&pixels);
-    painter.setClipRect(band);
-    painter.setWorldTransform(matrix);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    if (composeFirst) {
-      painter.drawImage(QPoint(0, 0), composed);
-    } else {
-      paintBackground(painter, *this);
-      paintUpperLayers(painter, *this, layerMatrix, QRect(QPoint(0, 0), canvas));
-    }
-  });
 
   QColor fade;
   const bool hasFade = fadeColorAt(transition, frame, frames, &fade);

@@ -1,10 +1,16 @@
 #include "trop.h"
 
+#include "premultipliedpixel.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -194,4 +200,33 @@ QImage TRop::transparentImage(const QSize &size)
   return QImage(
       static_cast<uchar *>(bits), size.width(), size.height(), bytesPerLine, premultipliedFormat,
       [](void *memory) { std::free(memory); }, bits);
+}
+
+void TRop::enlargeTwiceOver(QImage &dst, const QImage &src, int top, int bottom)
+{
+  Q_ASSERT(dst.format() == premultipliedFormat && src.format() == premultipliedFormat);
+  const int width = std::min(dst.width(), 2 * src.width());
+  bottom = std::min({bottom, dst.height(), 2 * src.height()});
+  for (int y = std::max(top, 0); y < bottom; ++y) {
+    const auto *from = reinterpret_cast<const uint32_t *>(src.constScanLine(y / 2));
+    auto *to = reinterpret_cast<uint32_t *>(dst.scanLine(y));
+    int x = 0;
+#ifdef __SSE2__
+    // Four source pixels at a time, stored twice each when all four are opaque and skipped when all are clear.
+    const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+    for (; x + 8 <= width; x += 8) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x / 2));
+      const __m128i alphas = _mm_and_si128(four, alpha);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alpha)) == 0xffff) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), _mm_unpacklo_epi32(four, four));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x + 4), _mm_unpackhi_epi32(four, four));
+      } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_setzero_si128())) != 0xffff) {
+        for (int i = x; i < x + 8; ++i)
+          to[i] = PremultipliedPixel::over(to[i], from[i / 2]);
+      }
+    }
+#endif
+    for (; x < width; ++x)
+      to[x] = PremultipliedPixel::over(to[x], from[x / 2]);
+  }
 }

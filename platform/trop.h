@@ -27,6 +27,11 @@ void premultiply(QImage &image);
 // channel is opaque everywhere.
 QRect computeBBox(const QImage &image);
 
+// Lays src over the rows top .. bottom - 1 of dst, source over, each pixel of src standing for the 2 x 2 pixels of
+// dst at twice its position: a picture drawn at half a view's resolution, shown at full. Both premultiplied ARGB32;
+// only dst's rows and columns within twice src's size are laid.
+void enlargeTwiceOver(QImage &dst, const QImage &src, int top, int bottom);
+
 // Turns the picture upside down in place (row j becomes row height - 1 - j).
 void yMirror(QImage &image);
 }

@@ -133,6 +133,7 @@ private slots:
   void partnerFrames();
   void bandsMatchOnePainter_data();
   void bandsMatchOnePainter();
+  void scrubbingFramesTheSameDrawing_data();
   void scrubbingFramesTheSameDrawing();
 };
 
@@ -803,16 +804,40 @@ void TestRender::bandsMatchOnePainter()
   }
 }
 
-// The scrubbing mode frames the same drawing: unsmoothed, but each pixel close to the full frame's.
+void TestRender::scrubbingFramesTheSameDrawing_data()
+{
+  QTest::addColumn<QSize>("output");
+  QTest::addColumn<double>("angle");
+  QTest::addColumn<double>("cameraEndScale");
+
+  // A view 640 pixels wide or more with a picture drawn rotated is sampled at half its resolution; a camera that
+  // draws back shows the output's own pixels beyond the canvas.
+  QTest::newRow("small view") << QSize(80, 60) << 0.0 << 1.0;
+  QTest::newRow("small view, turned square") << QSize(80, 60) << 30.0 << 1.0;
+  QTest::newRow("large view") << QSize(800, 600) << 0.0 << 1.0;
+  QTest::newRow("large view, turned square") << QSize(800, 600) << 30.0 << 1.0;
+  QTest::newRow("large view, turned square, camera beyond the canvas") << QSize(801, 601) << 30.0 << 1.6;
+}
+
+// The scrubbing mode frames the same drawing: unsmoothed, but each pixel close to the full frame's, and laid
+// over what the output held where the canvas does not reach.
 void TestRender::scrubbingFramesTheSameDrawing()
 {
+  QFETCH(QSize, output);
+  QFETCH(double, angle);
+  QFETCH(double, cameraEndScale);
+
   Board board({12});
   board.paintBackground(Qt::blue);
-  board.addSquare(Qt::red, at(8, 8), at(20, 12));
-  const QSize output(80, 60);
+  Placement end = at(20, 12);
+  end.angle = angle;
+  end.updateMatrix();
+  board.addSquare(Qt::red, at(8, 8), end);
+  board.sketch()->getCamera()->setEndPos(QPointF(20, 15));
+  board.sketch()->getCamera()->setEndScale(cameraEndScale);
   const QTransform camera = board.sketch()->getCameraMatrixAt(6, output);
   QImage full(output, QImage::Format_ARGB32_Premultiplied);
-  full.fill(Qt::black);
+  full.fill(Qt::green);
   QImage scrub = full.copy();
   board.sketch()->renderFrameInto(full, camera, 6, false, nullptr);
   board.sketch()->renderFrameInto(scrub, camera, 6, false, nullptr, Sketch::FrameQuality::Scrub);
@@ -821,8 +846,21 @@ void TestRender::scrubbingFramesTheSameDrawing()
   const QPoint square = camera.map(board.sketch()->getLayer(1)->getMatrixAtFrame(6, 12).map(QPointF(2, 2))).toPoint();
   COMPARE_PIXEL(scrub, square.x(), square.y(), QColor(Qt::red));
   COMPARE_PIXEL(full, square.x(), square.y(), QColor(Qt::red));
-  COMPARE_PIXEL(scrub, 2, 2, QColor(Qt::blue));
-  COMPARE_PIXEL(full, 2, 2, QColor(Qt::blue));
+  const QPoint background = camera.map(QPointF(2, 28)).toPoint();
+  COMPARE_PIXEL(scrub, background.x(), background.y(), QColor(Qt::blue));
+  COMPARE_PIXEL(full, background.x(), background.y(), QColor(Qt::blue));
+  if (cameraEndScale > 1.0) {
+    COMPARE_PIXEL(scrub, 0, 0, QColor(Qt::green));
+    COMPARE_PIXEL(full, 0, 0, QColor(Qt::green));
+  }
+  // Sampled at half the resolution, every 2 x 2 block of a large view with a turned picture is one colour.
+  bool blocks = true;
+  for (int y = 0; y + 1 < output.height(); y += 2)
+    for (int x = 0; x + 1 < output.width(); x += 2) {
+      const QRgb p = scrub.pixel(x, y);
+      blocks = blocks && scrub.pixel(x + 1, y) == p && scrub.pixel(x, y + 1) == p && scrub.pixel(x + 1, y + 1) == p;
+    }
+  QCOMPARE(blocks, output.width() >= 640 && angle != 0.0);
 }
 
 QTEST_MAIN(TestRender)

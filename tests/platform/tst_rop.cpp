@@ -164,6 +164,29 @@ private slots:
     QCOMPARE(reinterpret_cast<const QRgb *>(image.constScanLine(0))[1], 0u);
   }
 
+  // Each pixel laid over four, source over, as QPainter lays a picture drawn twice as large unsmoothed; rows
+  // outside the range and columns past twice the source stay as they were.
+  void enlargeTwiceOver()
+  {
+    QImage src = blank(11, 7);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 11; ++x) {
+        // Whole rows opaque or clear, and rows of opaque, clear and translucent pixels mixed.
+        const int alpha = y == 0 ? 255 : y == 1 ? 0 : (x * 37 + y * 91) % 3 == 0 ? 255 : (x + y) % 4 == 0 ? 0 : 90;
+        src.setPixel(x, y, qPremultiply(qRgba(20 * x, 30 * y, 200, alpha)));
+      }
+    QImage dst(25, 15, QImage::Format_ARGB32_Premultiplied);
+    dst.fill(QColor(40, 160, 60, 200));
+    QImage expected = dst.copy();
+    {
+      QPainter painter(&expected);
+      painter.setClipRect(QRect(0, 1, 22, 12));
+      painter.drawImage(QRect(0, 0, 22, 14), src);
+    }
+    TRop::enlargeTwiceOver(dst, src, 1, 13);
+    QCOMPARE(dst, expected);
+  }
+
   void yMirrorSwapsRows()
   {
     for (int h : {1, 4, 5}) {
