@@ -1,8 +1,11 @@
 #include "timelineframe.h"
 
+#include "animaticplayer.h"
 #include "audiostrip.h"
 #include "panel.h"
 #include "panelhandle.h"
+#include "panelselection.h"
+#include "scene.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -10,11 +13,15 @@
 #include "timelineheader.h"
 #include "tooloptions.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -56,6 +63,18 @@ TimeLineFrame::TimeLineFrame(QWidget *parent) : MainView(parent)
   totalTime = new TotalTime(bottomToolBar);
   bottomToolBar->addWidget(totalTime);
 
+  // Placed by the subclass.
+  previewer = new Previewer(this);
+  previewer->soundEnabled = true;
+  playback = PlaybackActions::create(this, previewer);
+  playback.play->setShortcut(QKeySequence(tr("Space")));
+  connect(playback.play, &QAction::triggered, this, &TimeLineFrame::play);
+  connect(playback.pause, &QAction::triggered, this, &TimeLineFrame::pause);
+  connect(playback.loop, &QAction::triggered, this, &TimeLineFrame::loop);
+  connect(previewer, &Previewer::playStarted, this, &TimeLineFrame::onPlayStarted);
+  connect(previewer, &Previewer::playFinished, this, &TimeLineFrame::onPlayFinished);
+  addPlaybackControls(bottomToolBar);
+
   StoryBoardHandle *storyBoardHandle = app->getStoryBoardHandle();
   connect(storyBoardHandle, &StoryBoardHandle::storyBoardChanged, this, [this] { updatePanels(false); });
   connect(storyBoardHandle, &StoryBoardHandle::storyBoardSwitched, this, &TimeLineFrame::resetPanels);
@@ -65,6 +84,12 @@ TimeLineFrame::TimeLineFrame(QWidget *parent) : MainView(parent)
     connect(timeLine, &TimeLine::zoomWheel, this, &TimeLineFrame::onZoomWheel);
     connect(timeLine, &TimeLine::currentStripChanged, this, &TimeLineFrame::setCurrentStripIndex);
     connect(zoomSlider, &QSlider::sliderMoved, timeLine, [timeLine](int zoom) { timeLine->setZoomFactor(zoom); });
+    // The timeline's one-argument slot moves its cursor without announcing it again.
+    connect(
+        previewer, &Previewer::currentFrameChanged, timeLine,
+        [timeLine](int frame) { timeLine->setCurrentFrame(frame); }, Qt::DirectConnection);
+    connect(timeLine, &TimeLine::playSinglePanel, this, &TimeLineFrame::onPlaySinglePanel);
+    connect(timeLine, &TimeLine::playSingleScene, this, &TimeLineFrame::onPlaySingleScene);
   }
   if (TimeLineHeader *header = app->getTimeLineHeader())
     connect(header, &TimeLineHeader::currentStripChanged, this, &TimeLineFrame::setCurrentStripIndex);
@@ -97,6 +122,7 @@ void TimeLineFrame::updatePanels(bool force)
   if (!isVisible() || !timeLine)
     return;
   timeLine->refresh(force);
+  previewer->init(false);
   if (TimeLineHeader *header = app->getTimeLineHeader()) {
     header->updateStripHeaders();
     header->updateHeaders();
@@ -110,6 +136,7 @@ void TimeLineFrame::resetPanels()
 
 void TimeLineFrame::resetTimeLine(bool announceFrame)
 {
+  previewer->init(true);
   TimeLine *timeLine = TApp::instance()->getTimeLine();
   if (!timeLine)
     return;
@@ -148,6 +175,7 @@ void TimeLineFrame::setCurrentStripIndex(int index)
 
 void TimeLineFrame::onCurrentFrameChanged(int frame)
 {
+  previewer->setCurrentFrame(frame);
   AudioStrip *track = getCurrentAudioStrip();
   if (track && track->isEnabled())
     track->scrubFrame(frame);
@@ -174,6 +202,7 @@ void TimeLineFrame::showEvent(QShowEvent *event)
   updateTotalTime();
   updatePanels(true);
   onScaleFactorChanged(timeLine->getScale());
+  linkAudioCheckBox->setChecked(app->getPreferences().audioLinked);
   if (Halvern::Panel *panel = app->getPanelHandle()->getPanel())
     timeLine->selectPanel(panel->getGlobalIndex());
   afterCursorPlaced();
@@ -184,6 +213,9 @@ void TimeLineFrame::showEvent(QShowEvent *event)
 
 void TimeLineFrame::hideEvent(QHideEvent *event)
 {
+  playback.pause->setChecked(true);
+  previewer->setPlaying(false);
+  previewer->loop = false;
   TApp *app = TApp::instance();
   if (TimeLine *timeLine = app->getTimeLine()) {
     timeLine->setPlaying(false);
@@ -201,4 +233,122 @@ void TimeLineFrame::resizeEvent(QResizeEvent *event)
   MainView::resizeEvent(event);
   if (TimeLine *timeLine = TApp::instance()->getTimeLine())
     timeLine->updateContentWidth(true);
+  // Centres the playback buttons under the player while the frame is wide enough.
+  leftSpacer->setFixedWidth(std::max(0, int((QWidget::width() - 525 - 100) * 0.5)));
+}
+
+void TimeLineFrame::addPlaybackControls(QToolBar *bar)
+{
+  // The stretch of the shared tool bar: the buttons go before it, the audio box after it.
+  QAction *stretch = nullptr;
+  const QList<QAction *> actions = bar->actions();
+  for (int i = 0; i < actions.size() && !stretch; ++i) {
+    QWidget *widget = bar->widgetForAction(actions[i]);
+    if (widget && widget->sizePolicy().horizontalPolicy() == QSizePolicy::MinimumExpanding)
+      stretch = actions[i];
+  }
+  const int stretchIndex = int(actions.indexOf(stretch));
+  QAction *afterStretch = stretchIndex >= 0 ? actions.value(stretchIndex + 1) : nullptr;
+
+  leftSpacer = new QWidget(bar);
+  leftSpacer->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+  bar->insertWidget(stretch, leftSpacer);
+  auto *playbackFrame = new QFrame(bar);
+  playbackFrame->setObjectName(QStringLiteral("playBackFrame"));
+  playbackFrame->setFrameShape(QFrame::StyledPanel);
+  auto *playbackLayout = new QHBoxLayout(playbackFrame);
+  playbackLayout->setContentsMargins(0, 0, 0, 0);
+  playbackLayout->setSpacing(0);
+  auto *leftEnd = new QLabel(playbackFrame);
+  leftEnd->setPixmap(QPixmap(QStringLiteral(":/Resources/play_bg_left.svg")));
+  playbackLayout->addWidget(leftEnd);
+  auto *playbackToolBar = new QToolBar(playbackFrame);
+  playbackToolBar->setObjectName(QStringLiteral("playbackToolBar"));
+  playbackToolBar->setIconSize(QSize(30, 22));
+  playbackToolBar->setFixedHeight(22);
+  playbackToolBar->addActions(
+      {playback.first, playback.previous, playback.pause, playback.play, playback.loop, playback.next, playback.last});
+  playbackLayout->addWidget(playbackToolBar);
+  auto *rightEnd = new QLabel(playbackFrame);
+  rightEnd->setPixmap(QPixmap(QStringLiteral(":/Resources/play_bg_right.svg")));
+  playbackLayout->addWidget(rightEnd);
+  bar->insertWidget(stretch, playbackFrame);
+
+  linkAudioCheckBox = new QCheckBox(tr("Link Audio Tracks"), bar);
+  linkAudioCheckBox->setChecked(TApp::instance()->getPreferences().audioLinked);
+  connect(linkAudioCheckBox, &QCheckBox::clicked, this, &TimeLineFrame::onLinkAudioClicked);
+  bar->insertWidget(afterStretch, linkAudioCheckBox);
+}
+
+void TimeLineFrame::play()
+{
+  PlaybackActions::playOnce(previewer);
+}
+
+void TimeLineFrame::pause()
+{
+  PlaybackActions::stop(previewer);
+}
+
+void TimeLineFrame::loop()
+{
+  PlaybackActions::playLooping(previewer);
+}
+
+void TimeLineFrame::onPlayStarted()
+{
+  if (TimeLine *timeLine = TApp::instance()->getTimeLine())
+    timeLine->setPlaying(true);
+  // Space pauses while playing.
+  playback.play->setShortcut(QKeySequence());
+  playback.pause->setShortcut(QKeySequence(tr("Space")));
+}
+
+void TimeLineFrame::onPlayFinished()
+{
+  // Stepping afterwards covers the whole storyboard again, from where playback stopped.
+  previewer->panelSelectionMode = false;
+  previewer->init(false);
+  if (TimeLine *timeLine = TApp::instance()->getTimeLine())
+    timeLine->setPlaying(false);
+  playback.pause->setChecked(true);
+  playback.pause->setShortcut(QKeySequence());
+  playback.play->setShortcut(QKeySequence(tr("Space")));
+}
+
+void TimeLineFrame::onPlaySinglePanel(int panel)
+{
+  if (!isVisible())
+    return;
+  previewer->setPanelSelection({panel});
+  previewer->loop = false;
+  playback.play->trigger();
+}
+
+void TimeLineFrame::onPlaySingleScene(int panel)
+{
+  if (!isVisible())
+    return;
+  TApp *app = TApp::instance();
+  PanelSelection *selection = app->getPanelSelection();
+  selection->selectNone(false);
+  selection->makeCurrent();
+  QList<int> panels;
+  StoryBoard *storyBoard = app->getStoryBoardHandle()->getStoryBoard();
+  const Halvern::Panel *clicked = storyBoard ? storyBoard->getPanel(panel) : nullptr;
+  if (const Halvern::Scene *scene = clicked ? clicked->getScene() : nullptr) {
+    for (int i = 0; i < scene->getPanelCount(); ++i) {
+      const int index = scene->getPanel(i)->getGlobalIndex();
+      selection->select(index, true);
+      panels.append(index);
+    }
+  }
+  previewer->setPanelSelection(panels);
+  previewer->loop = false;
+  playback.play->trigger();
+}
+
+void TimeLineFrame::onLinkAudioClicked(bool on)
+{
+  TApp::instance()->getPreferences().audioLinked = on;
 }

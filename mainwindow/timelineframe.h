@@ -1,22 +1,29 @@
 #pragma once
 
 #include "mainview.h"
+#include "playbackactions.h"
 
 class AudioStrip;
+class Previewer;
+class QCheckBox;
 class QHBoxLayout;
 class QSlider;
 class QToolBar;
 class TimeLineStrip;
 
 // What the two timeline layouts of the main window share: the shared timeline and its header column, held in
-// the frame's layout while it is shown and kept in step with the storyboard then, the zoom slider and the total
-// time in the bottom tool bar, and the current strip, which decides the main window's audio actions.
-// A hidden frame stays connected, so that both frames agree on the current strip.
+// the frame's layout while it is shown and kept in step with the storyboard then; the animatic player with its
+// sound, whose frame moves the timeline's cursor, and its VCR buttons (Space plays and pauses; a double click on
+// a panel plays it, with Ctrl its scene); the "Link Audio Tracks" box, the zoom slider and the total time in the
+// bottom tool bar; and the current strip, which decides the main window's audio actions. Hiding the frame stops
+// playback. A hidden frame stays connected, so that both frames agree on the current strip.
 class TimeLineFrame : public MainView
 {
   Q_OBJECT
 
 public:
+  Previewer *getPreviewer() const { return previewer; }
+  const PlaybackActions &getPlaybackActions() const { return playback; }
   QSlider *getZoomSlider() const { return zoomSlider; }
   TotalTime *getTotalTime() const { return totalTime; }
   int getCurrentStripIndex() const { return currentStripIndex; }
@@ -35,8 +42,17 @@ public slots:
   void onScaleFactorChanged(qreal scale);
   void onZoomWheel(int delta, int frame);
   void setCurrentStripIndex(int index);
-  // The user moved the timeline's cursor: a current, enabled audio track plays the frame under it.
+  // The user moved the timeline's cursor: the player shows that frame and a current, enabled audio track plays
+  // the frame under it.
   virtual void onCurrentFrameChanged(int frame);
+  void play();
+  void pause();
+  void loop();
+  void onPlayStarted();
+  void onPlayFinished();
+  void onPlaySinglePanel(int panel);
+  void onPlaySingleScene(int panel);
+  void onLinkAudioClicked(bool on);
 
 protected:
   explicit TimeLineFrame(QWidget *parent);
@@ -54,6 +70,13 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  // The playback buttons before the tool bar's stretch and the audio box after it.
+  void addPlaybackControls(QToolBar *bar);
+
+  Previewer *previewer;
+  PlaybackActions playback;
+  QWidget *leftSpacer = nullptr;
+  QCheckBox *linkAudioCheckBox = nullptr;
   QSlider *zoomSlider;
   TotalTime *totalTime;
   int currentStripIndex = -1;

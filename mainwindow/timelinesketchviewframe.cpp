@@ -1,5 +1,6 @@
 #include "timelinesketchviewframe.h"
 
+#include "animaticplayer.h"
 #include "fullscreenviewframe.h"
 #include "hvtabbar.h"
 #include "layercommands.h"
@@ -59,6 +60,12 @@ TimeLineSketchViewFrame::TimeLineSketchViewFrame(QWidget *parent) : TimeLineFram
   layout->addWidget(canvasContainer, 1);
   layout->addWidget(getTimelineContainer());
   layout->addWidget(getBottomToolBar());
+
+  // The player is the clock and the sound of playback here: never shown, it moves the canvas with every frame it
+  // plays.
+  getPreviewer()->hide();
+  connect(getPreviewer(), &Previewer::currentFrameChanged, this, &TimeLineSketchViewFrame::onCurrentFrameChanged,
+          Qt::DirectConnection);
 
   LayerTabs::connectTabBar(layerTabBar, this);
 }

@@ -1,3 +1,4 @@
+#include "animaticplayer.h"
 #include "audiostrip.h"
 #include "basictools.h"
 #include "hvsliderlineedit.h"
@@ -47,6 +48,7 @@ private slots:
 
   void cursorInPanelThreeShowsAndDrawsPanelThree();
   void canvasFollowsTheCursorNotTheCurrentPanel();
+  void playerFramesMoveTheCanvasWithoutPausing();
   void tabsActOnTheShownPanel();
   void replacedStoryboardEmptiesTheCanvasUntilItsFirstPanel();
   void shownPanelLeavingTheStoryboardIsLetGo_data();
@@ -208,6 +210,36 @@ void TestTimeLineSketch::canvasFollowsTheCursorNotTheCurrentPanel()
   QVERIFY(!canvas()->vectorObjectsVisible);
   symbols->trigger();
   QVERIFY(canvas()->vectorObjectsVisible);
+}
+
+void TestTimeLineSketch::playerFramesMoveTheCanvasWithoutPausing()
+{
+  makeFourPanels();
+  TApp::instance()->getPanelHandle()->setPanel(panel(0));
+  showSketchLayout();
+  Previewer *player = frame()->getPreviewer();
+  // The player is the clock here, never seen.
+  QVERIFY(player->isHidden());
+  const int firstEnd = storyBoard()->getPanelEndFrame(0);
+  timeLine()->setCurrentFrame(firstEnd - 1, true);
+  QCOMPARE(player->getCurrentFrame(), firstEnd - 1);
+  QCOMPARE(canvas()->getSketch(), panel(0)->getSketch());
+  // A frame of the player across the panel's end moves the cursor and the canvas with it.
+  player->goToNextFrame();
+  QCOMPARE(timeLine()->getCurrentFrame(), firstEnd);
+  QCOMPARE(canvas()->getSketch(), panel(1)->getSketch());
+  QCOMPARE(frame()->getLayerTabBar()->count(), panel(1)->getSketch()->getLayerCount());
+  // Space plays here too, and moving the cursor meanwhile does not pause.
+  QTest::keyClick(m_window, Qt::Key_Space);
+  QVERIFY(player->isPlaying());
+  QVERIFY(frame()->getPlaybackActions().play->isChecked());
+  moveCursorInto(2);
+  QVERIFY(player->isPlaying());
+  QCOMPARE(canvas()->getSketch(), panel(2)->getSketch());
+  // Another layout stops playback.
+  QTest::keyClick(m_window, Qt::Key_1, Qt::AltModifier);
+  QVERIFY(!player->isPlaying());
+  QVERIFY(frame()->getPlaybackActions().pause->isChecked());
 }
 
 void TestTimeLineSketch::tabsActOnTheShownPanel()
