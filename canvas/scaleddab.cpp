@@ -62,6 +62,12 @@ inline void fillPixels(quint32 *from, quint32 *to, quint32 value)
 {
 #ifdef __SSE2__
   const __m128i four = _mm_set1_epi32(int(value));
+  for (; to - from >= 16; from += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(from), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(from + 4), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(from + 8), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(from + 12), four);
+  }
   for (; to - from >= 4; from += 4)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(from), four);
 #endif
@@ -248,6 +254,12 @@ void sampleRange(const DabRow &row, const DabColumns &columns, int width, int fr
 {
   if (from >= to)
     return;
+  // Most runs lie inside the stamp, away from Qt's groups.
+  if (from >= columns.insideStart && to <= columns.insideEnd &&
+      (to <= columns.groupStart || from >= columns.groupEnd)) {
+    sampleInside<false>(row, columns, from, to);
+    return;
+  }
   const int insideFrom = std::clamp(columns.insideStart, from, to);
   const int insideTo = std::clamp(columns.insideEnd, insideFrom, to);
   const auto atEdge = [&](int first, int last) {
