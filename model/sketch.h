@@ -110,6 +110,14 @@ public:
   void renderFrameInto(QImage &output, const QTransform &matrix, int frame, bool drawObjects,
                        const Transition *transition, FrameQuality quality = FrameQuality::Full);
 
+  // Paints the layers first .. last (0 is the background) of the frame onto output under matrix, over what output
+  // holds, as renderFrameInto paints them when it does not enlarge the drawing; then renderOverlayInto lays the
+  // objects and the fade over them. A run of layers that stays still can so be painted once and reused.
+  void renderLayersInto(QImage &output, const QTransform &matrix, int frame, int first, int last,
+                        FrameQuality quality = FrameQuality::Full);
+  void renderOverlayInto(QImage &output, const QTransform &matrix, int frame, bool drawObjects,
+                         const Transition *transition, FrameQuality quality = FrameQuality::Full);
+
   // The camera's framing at a frame of the panel and the matrix that maps it onto an output of a given size.
   QRectF getCameraRectAt(int frame) const;
   double getCameraAngleAt(int frame) const;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include <atomic>
 #include <cmath>
@@ -78,11 +79,12 @@ QImage basePicture(const Sketch &sketch, bool copy)
 // coordinates) cuts off what a layer placed partly off the canvas would show beyond it, as the canvas
 // picture's own edges do; the clip is only set once a layer needs it.
 template <class MatrixOf>
-void paintUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf, const QRect &canvasArea = QRect())
+void paintUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf, const QRect &canvasArea = QRect(),
+                      int first = 1, int last = std::numeric_limits<int>::max())
 {
   const QTransform outer = painter.worldTransform();
   bool clipped = false;
-  for (int i = 1; i < sketch.getLayerCount(); ++i) {
+  for (int i = std::max(first, 1); i < sketch.getLayerCount() && i <= last; ++i) {
     Layer *layer = sketch.getLayer(i);
     if (layer->hidden)
       continue;
@@ -457,17 +459,49 @@ void Sketch::renderFrameInto(QImage &output, const QTransform &matrix, int frame
     });
   }
 
+  renderOverlayInto(output, matrix, frame, drawObjects, transition, quality);
+}
+
+void Sketch::renderLayersInto(QImage &output, const QTransform &matrix, int frame, int first, int last,
+                              FrameQuality quality)
+{
+  if (output.isNull() || output.format() != QImage::Format_ARGB32_Premultiplied || first > last)
+    return;
+  const QSize canvas = baseSize(*this);
+  const auto layerMatrix = matrixAtFrame(frame, panelFrames(*this));
+  const bool smooth = quality == FrameQuality::Full;
+  const QRect outputArea = output.rect();
+  const SharedPixels outputPixels(output);
+  const int count = bandCount(outputArea);
+  paintBands(count, [&](int i) {
+    const QRect band = bandRect(outputArea, i, count);
+    if (band.isEmpty())
+      return;
+    QImage pixels = outputPixels.picture();
+    QPainter painter(&pixels);
+    painter.setClipRect(band);
+    painter.setWorldTransform(matrix);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    if (first == 0)
+      paintBackground(painter, *this);
+    paintUpperLayers(painter, *this, layerMatrix, QRect(QPoint(0, 0), canvas), first, last);
+  });
+}
+
+void Sketch::renderOverlayInto(QImage &output, const QTransform &matrix, int frame, bool drawObjects,
+                               const Transition *transition, FrameQuality quality)
+{
   QColor fade;
-  const bool hasFade = fadeColorAt(transition, frame, frames, &fade);
-  if (!drawObjects && !hasFade)
+  const bool hasFade = fadeColorAt(transition, frame, panelFrames(*this), &fade);
+  if (output.isNull() || (!drawObjects && !hasFade))
     return;
   QPainter painter(&output);
   painter.setWorldTransform(matrix);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, quality == FrameQuality::Full);
   if (drawObjects)
     paintObjects(painter, *this);
   if (hasFade)
-    painter.fillRect(QRect(QPoint(0, 0), canvas), fade);
+    painter.fillRect(QRect(QPoint(0, 0), baseSize(*this)), fade);
 }
 
 QImage Sketch::renderFrame(int frame, bool useViewMatrix, bool drawObjects, const Transition *transition)

@@ -12,6 +12,7 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 class QTimer;
@@ -19,6 +20,7 @@ class StoryBoard;
 class TSoundOutputDevice;
 class Transition;
 class Layer;
+class Sketch;
 
 // Frame arithmetic of playback, safe for any frame rate: a rate below 1 counts as 1.
 namespace PlayerTiming
@@ -80,6 +82,11 @@ public:
   SoundChunk getNextChunk();
   // Partner pictures rendered for dissolves and wipes since the player was made.
   int getPartnerRenderCount() const { return partnerRenderCount; }
+  // Runs of still layers whose picture is kept for the frames to come.
+  int getStillPictureCount() const
+  {
+    return int(std::count_if(stillRuns.begin(), stillRuns.end(), [](const QImage &i) { return !i.isNull(); }));
+  }
   const MixAudioThread &getMixThread() const { return mixThread; }
   const LoadPanelImagesThread *getLoadThread() const { return loadThread.get(); }
 
@@ -126,6 +133,8 @@ private:
   void requestChunk(const SoundMixSnapshot &snapshot, int from, int to);
   void forgetStoryBoard();
   void paintFrame(QPainter &painter);
+  // Paints the panel's layers, objects and fade into frameImage, reusing the pictures of still layers.
+  void composeLayers(Sketch *sketch, const QTransform &matrix, bool drawObjects, const Transition *fade);
   qint64 now() const;
 
   QTimer *timer = nullptr;
@@ -171,4 +180,9 @@ private:
   double clockOffset = 0;
   // The picture the frame is composed into, kept between frames.
   QImage frameImage;
+  // The pictures of the runs of still layers (null for the runs of moving ones), what they were made for, and
+  // what the last frame would have made them for.
+  QList<QImage> stillRuns;
+  QList<qint64> stillSignature;
+  QList<qint64> candidateSignature;
 };

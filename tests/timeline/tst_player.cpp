@@ -2,6 +2,7 @@
 #include "panelcommands.h"
 #include "recordingsoundoutput.h"
 #include "soundtracksfixture.h"
+#include "storyboardbuilder.h"
 #include "threadgate.h"
 #include "timagecache.h"
 #include "tsoundoutputdevice.h"
@@ -140,6 +141,7 @@ private slots:
   void loopRestartsWithItsSound();
   void soundChunksComeFromTheMixingThread();
   void partnerPictureRenderedOncePerTransition();
+  void stillLayersArePaintedOnce();
   void timeCodeText_data();
   void timeCodeText();
   void anyFrameRateAndEmptyRangesAreSafe();
@@ -351,6 +353,47 @@ void TestPlayer::partnerPictureRenderedOncePerTransition()
   for (int frame = 20; frame <= 23; ++frame)
     paintAt(frame);
   QCOMPARE(player.getPartnerRenderCount(), 2);
+}
+
+void TestPlayer::stillLayersArePaintedOnce()
+{
+  TimeLineFixture board({10, 10});
+  Sketch *sketch = board.panel(0)->getSketch();
+  board.fillPanel(0, QColor(250, 240, 220));
+  Placement moved;
+  moved.posX = 120;
+  moved.angle = 20;
+  moved.updateMatrix();
+  addDrawnLayer(sketch, 1, Placement(), moved);
+  addDrawnLayer(sketch, 2);
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.init();
+  QImage cached(player.size(), QImage::Format_ARGB32_Premultiplied);
+  for (int frame = 3; frame <= 6; ++frame) {
+    player.setCurrentFrame(frame);
+    player.render(&cached);
+  }
+  // The background and the still layer on top each have their picture; the moving layer between is painted
+  // every frame.
+  QCOMPARE(player.getStillPictureCount(), 2);
+
+  // The same frame painted at once by another player, which keeps nothing yet.
+  Previewer fresh;
+  fresh.resize(player.size());
+  fresh.init();
+  fresh.setCurrentFrame(6);
+  QImage direct(player.size(), QImage::Format_ARGB32_Premultiplied);
+  fresh.render(&direct);
+  QCOMPARE(fresh.getStillPictureCount(), 0);
+  int largest = 0;
+  for (int y = 0; y < direct.height(); ++y)
+    for (int x = 0; x < direct.width(); ++x) {
+      const QRgb a = cached.pixel(x, y), b = direct.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+    }
+  QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
 }
 
 void TestPlayer::timeCodeText_data()
