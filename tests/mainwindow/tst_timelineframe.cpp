@@ -50,6 +50,7 @@ private slots:
   void spacePlaysAndPauses();
   void movingTheCursorOrHidingStopsPlayback();
   void linkAudioAndTotalTime();
+  void doubleClickPlaysAPanelOrItsScene();
 
 private:
   StoryBoard *storyBoard() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
@@ -287,6 +288,39 @@ void TestTimeLineFrame::linkAudioAndTotalTime()
   QCOMPARE(total->getFrames(), storyBoard()->getFrameCount());
   addScene(1);
   QCOMPARE(total->getFrames(), storyBoard()->getFrameCount());
+}
+
+void TestTimeLineFrame::doubleClickPlaysAPanelOrItsScene()
+{
+  QVERIFY(newStoryBoard());
+  showTimelineLayout();
+  // Scene 1 of two panels (1 and 2) after scene 0 of panel 0.
+  addScene(1);
+  PanelLocation second;
+  second.scene = 1;
+  second.panel = 1;
+  createPanel(second);
+  QCOMPARE(storyBoard()->getPanelCount(), 3);
+  auto *frame = m_window->findChild<TimeLineViewFrame *>();
+  Previewer *player = frame->getPreviewer();
+  const int x = timeLine()->frameToX(storyBoard()->getPanelEndFrame(0)) + 5;
+  QTest::mouseClick(timeLine()->getPanelStrip(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 30));
+  QCOMPARE(timeLine()->getPanelStrip()->getSelectedPanel(), 1);
+  QTest::mouseDClick(timeLine()->getPanelStrip(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 30));
+  QVERIFY(player->isPlaying());
+  QCOMPARE(player->getPanelSelection(), QList<int>{1});
+  QCOMPARE(player->getStartFrame(), storyBoard()->getPanelEndFrame(0));
+  // Afterwards the player covers the whole storyboard again, from where it stopped.
+  frame->getPlaybackActions().pause->trigger();
+  QVERIFY(!player->panelSelectionMode);
+  QCOMPARE(player->getStartFrame(), 0);
+  // With Ctrl, the panel's whole scene plays, and its panels stay selected.
+  QTest::mouseDClick(timeLine()->getPanelStrip(), Qt::LeftButton, Qt::ControlModifier, QPoint(x, 30));
+  QVERIFY(player->isPlaying());
+  QCOMPARE(player->getPanelSelection(), (QList<int>{1, 2}));
+  const auto &selected = TApp::instance()->getPanelSelection()->getIndices();
+  QCOMPARE(QList<int>(selected.begin(), selected.end()), (QList<int>{1, 2}));
+  frame->getPlaybackActions().pause->trigger();
 }
 
 QTEST_MAIN(TestTimeLineFrame)
