@@ -258,6 +258,22 @@ int bandCount(const QRect &area)
   return std::clamp(area.height() / 32, 1, 2 * threads);
 }
 
+// Runs paint with a painter on the shared picture clipped to each band of area, on the worker threads.
+void paintInBands(const SharedPixels &target, const QRect &area,
+                  const std::function<void(QPainter &, const QRect &)> &paint)
+{
+  const int count = bandCount(area);
+  paintBands(count, [&](int i) {
+    const QRect band = bandRect(area, i, count);
+    if (band.isEmpty())
+      return;
+    QImage pixels = target.picture();
+    QPainter painter(&pixels);
+    painter.setClipRect(band);
+    paint(painter, band);
+  });
+}
+
 bool isOutgoing(const Sketch &sketch, const Transition *transition)
 {
   return transition->getFromPanel() == sketch.getPanel();
@@ -422,14 +438,7 @@ void Sketch::renderFrameInto(QImage &output, const QTransform &matrix, int frame
       const SharedPixels composedPixels(composed);
       const Layer *background = getLayer(0);
       const QImage backgroundPicture = background->hidden ? QImage() : getLayer(0)->getImage();
-      const int count = bandCount(shown);
-      paintBands(count, [&](int i) {
-        const QRect band = bandRect(shown, i, count);
-        if (band.isEmpty())
-          return;
-        QImage pixels = composedPixels.picture();
-        QPainter painter(&pixels);
-        painter.setClipRect(band);
+      paintInBands(composedPixels, shown, [&](QPainter &painter, const QRect &band) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         if (backgroundPicture.isNull())
           painter.fillRect(band, Qt::white);
@@ -441,14 +450,7 @@ void Sketch::renderFrameInto(QImage &output, const QTransform &matrix, int frame
       });
     }
 
-    const int count = bandCount(outputArea);
-    paintBands(count, [&](int i) {
-      const QRect band = bandRect(outputArea, i, count);
-      if (band.isEmpty())
-        return;
-      QImage pixels = outputPixels.picture();
-      QPainter painter(&pixels);
-      painter.setClipRect(band);
+    paintInBands(outputPixels, outputArea, [&](QPainter &painter, const QRect &) {
       if (composeFirst) {
         painter.setWorldTransform(matrix);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
@@ -470,16 +472,8 @@ void Sketch::renderLayersInto(QImage &output, const QTransform &matrix, int fram
   const QSize canvas = baseSize(*this);
   const auto layerMatrix = matrixAtFrame(frame, panelFrames(*this));
   const bool smooth = quality == FrameQuality::Full;
-  const QRect outputArea = output.rect();
   const SharedPixels outputPixels(output);
-  const int count = bandCount(outputArea);
-  paintBands(count, [&](int i) {
-    const QRect band = bandRect(outputArea, i, count);
-    if (band.isEmpty())
-      return;
-    QImage pixels = outputPixels.picture();
-    QPainter painter(&pixels);
-    painter.setClipRect(band);
+  paintInBands(outputPixels, output.rect(), [&](QPainter &painter, const QRect &) {
     painter.setWorldTransform(matrix);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     if (first == 0)
