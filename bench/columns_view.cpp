@@ -6,7 +6,7 @@
 
 #include "../tests/support/panelstoryboard.h"
 #include "benchtiming.h"
-#include "benchwindow.h"
+#include "windowprogram.h"
 
 #include "layer.h"
 #include "mainwindow.h"
@@ -46,7 +46,7 @@ int main(int argc, char **argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  setUpWindowBenchmark("bench_columns_view");
+  setUpWindowProgram(QStringLiteral("HalvernBench"), QStringLiteral("bench_columns_view"));
 
   QTemporaryDir folder;
   const QString path = folder.filePath(QStringLiteral("board.qsb"));

@@ -8,6 +8,8 @@
 // all the process's threads, which says what the frame costs when other programs keep the cores busy.
 
 #include "camera.h"
+#include "benchpictures.h"
+#include "benchtiming.h"
 #include "layer.h"
 #include "panel.h"
 #include "placement.h"
@@ -37,24 +39,6 @@ const int panelFrames = 24;
 const int middleFrame = 12;
 const int runs = 41;
 
-// Strokes of translucent colour inside an area of the canvas, like a drawn layer.
-QImage drawing(const QRect &area, quint32 seed, bool opaqueBackground)
-{
-  QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
-  image.fill(opaqueBackground ? QColor(250, 245, 235) : QColor(Qt::transparent));
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QRandomGenerator random(seed);
-  for (int i = 0; i < 400; ++i) {
-    const QColor color(random.bounded(256), random.bounded(256), random.bounded(256), 80 + random.bounded(176));
-    painter.setPen(QPen(color, 2 + random.bounded(14)));
-    const QPoint a(area.left() + random.bounded(area.width()), area.top() + random.bounded(area.height()));
-    const QPoint b(area.left() + random.bounded(area.width()), area.top() + random.bounded(area.height()));
-    painter.drawLine(a, b);
-  }
-  return image;
-}
-
 // The medians of the wall time and of the process's CPU time (every thread's) of a piece of work.
 struct Timing
 {
@@ -79,9 +63,7 @@ Timing medianTimes(const std::function<void()> &work)
     walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     cpus.push_back(processCpuMs() - cpuStart);
   }
-  std::nth_element(walls.begin(), walls.begin() + runs / 2, walls.end());
-  std::nth_element(cpus.begin(), cpus.begin() + runs / 2, cpus.end());
-  return {walls[runs / 2], cpus[runs / 2]};
+  return {BenchTiming::median(std::move(walls)), BenchTiming::median(std::move(cpus))};
 }
 
 double medianMs(const std::function<void()> &work)
@@ -101,11 +83,11 @@ struct Panel
     builder.finish();
     sketch = panel->getSketch();
 
-    sketch->getLayer(0)->setRaster(drawing(QRect(QPoint(0, 0), canvas), 1, true));
+    sketch->getLayer(0)->setRaster(strokedPicture(canvas, QRect(QPoint(0, 0), canvas), 1, true, 400));
     const QList<QRect> areas = {QRect(100, 80, 1200, 700), QRect(900, 150, 900, 900), QRect(400, 600, 600, 400),
                                 QRect(1300, 50, 500, 600)};
     for (int i = 0; i < areas.size(); ++i) {
-      auto *layer = new Layer(drawing(areas.at(i), 10 + i, false), Placement(), false);
+      auto *layer = new Layer(strokedPicture(canvas, areas.at(i), 10 + i, false, 400), Placement(), false);
       layer->cropToBBox();
       if (moving) {
         Placement end = layer->getPlacement(StartMatrix);

@@ -8,6 +8,7 @@
 // "bench_player_paint one-core" pins the process to one CPU and the thread pool to one thread.
 
 #include "animaticplayer.h"
+#include "benchpictures.h"
 #include "camera.h"
 #include "layer.h"
 #include "panel.h"
@@ -44,22 +45,6 @@ const int panelFrames = 48;
 const int dissolveSide = 24;
 const int rounds = 3;
 
-QImage drawing(quint32 seed, bool opaque)
-{
-  QImage image(camera, QImage::Format_ARGB32_Premultiplied);
-  image.fill(opaque ? QColor(250, 245, 235) : QColor(Qt::transparent));
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QRandomGenerator random(seed);
-  for (int i = 0; i < 300; ++i) {
-    const QColor color(random.bounded(256), random.bounded(256), random.bounded(256), 80 + random.bounded(176));
-    painter.setPen(QPen(color, 2 + random.bounded(14)));
-    painter.drawLine(QPoint(random.bounded(camera.width()), random.bounded(camera.height())),
-                     QPoint(random.bounded(camera.width()), random.bounded(camera.height())));
-  }
-  return image;
-}
-
 struct Percentiles
 {
   double median = 0;
@@ -88,9 +73,10 @@ void buildStoryBoard(StoryBoard *storyBoard)
   builder.finish();
   for (int p = 0; p < 2; ++p) {
     Sketch *sketch = storyBoard->getPanel(p)->getSketch();
-    sketch->getLayer(0)->setRaster(drawing(1 + 10 * p, true));
+    sketch->getLayer(0)->setRaster(strokedPicture(camera, QRect(QPoint(0, 0), camera), 1 + 10 * p, true, 300));
     for (int i = 1; i < (p == 0 ? 6 : 2); ++i) {
-      auto *layer = new Layer(drawing(2 + i + 10 * p, false), Placement(), false);
+      auto *layer = new Layer(strokedPicture(camera, QRect(QPoint(0, 0), camera), 2 + i + 10 * p, false, 300),
+                              Placement(), false);
       if (p == 0 && i <= 2) {
         Placement end = layer->getPlacement(StartMatrix);
         end.posX += 120 * i;

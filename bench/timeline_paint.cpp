@@ -5,6 +5,7 @@
 // and scaling it down in two steps. Prints the medians. Run it pinned to one core: taskset -c 0.
 
 #include "layer.h"
+#include "benchpictures.h"
 #include "panel.h"
 #include "placement.h"
 #include "scene.h"
@@ -41,22 +42,6 @@ QImage thumbnailPicture(int i)
   QImage picture(70, 48, QImage::Format_ARGB32_Premultiplied);
   picture.fill(QColor::fromHsv((i * 37) % 360, 120, 220));
   return picture;
-}
-
-QImage drawing(const QRect &area, quint32 seed, bool opaque)
-{
-  QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
-  image.fill(opaque ? QColor(250, 245, 235) : QColor(Qt::transparent));
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QRandomGenerator random(seed);
-  for (int i = 0; i < 300; ++i) {
-    painter.setPen(
-        QPen(QColor(random.bounded(256), random.bounded(256), random.bounded(256), 160), 2 + random.bounded(12)));
-    painter.drawLine(QPoint(area.left() + random.bounded(area.width()), area.top() + random.bounded(area.height())),
-                     QPoint(area.left() + random.bounded(area.width()), area.top() + random.bounded(area.height())));
-  }
-  return image;
 }
 
 void benchPainting()
@@ -128,11 +113,11 @@ void benchThumbnail()
   app->getStoryBoardHandle()->setStoryBoard(storyBoard);
   Sketch *sketch = builder.addSceneOfPanels(1)->getPanel(0)->getSketch();
   builder.finish();
-  sketch->getLayer(0)->setRaster(drawing(QRect(QPoint(0, 0), canvas), 1, true));
+  sketch->getLayer(0)->setRaster(strokedPicture(canvas, QRect(QPoint(0, 0), canvas), 1, true, 300));
   const QList<QRect> areas = {QRect(100, 80, 1200, 700), QRect(900, 150, 900, 900), QRect(400, 600, 600, 400),
                               QRect(1300, 50, 500, 600)};
   for (int i = 0; i < areas.size(); ++i) {
-    auto *layer = new Layer(drawing(areas.at(i), 10 + i, false), Placement(), false);
+    auto *layer = new Layer(strokedPicture(canvas, areas.at(i), 10 + i, false, 300), Placement(), false);
     layer->cropToBBox();
     Placement start = layer->getPlacement(StartMatrix);
     start.angle = 0.1 * i;

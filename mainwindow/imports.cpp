@@ -1,6 +1,7 @@
 // The File menu's imports: pictures as sketches or layers (Photoshop documents through the PSD import dialog),
 // Final Draft screenplays, and the MagPie dialogue import of the exposure-sheet window.
 #include "mainwindow.h"
+#include "fileprogressdialog.h"
 
 #include "finaldraftreader.h"
 #include "importdialoguepopup.h"
@@ -28,23 +29,6 @@ MainWindow::FileNamesDialogHook &fileNamesDialogHook()
   static MainWindow::FileNamesDialogHook hook;
   return hook;
 }
-
-// The import progress: the number of files done, shown only when an import takes a while.
-class ImportProgressDialog : public QProgressDialog
-{
-public:
-  ImportProgressDialog(QWidget *parent, const QString &label, int fileCount)
-      : QProgressDialog(label, QString(), 0, fileCount, parent,
-                        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-  {
-    setWindowTitle(msgBoxTitle());
-    setCancelButton(nullptr);
-    setWindowModality(Qt::WindowModal);
-    setMinimumDuration(400);
-    setMinimumWidth(300);
-    setValue(0);
-  }
-};
 
 // Files that could not be imported, named with the reason, in one warning after the import.
 void reportProblems(const QStringList &problems)
@@ -93,13 +77,14 @@ void MainWindow::importImagesAsPanel()
       getImageFileNames(tr("Import Image As Sketch"), tr("Images (*.png *.jpg *.psd *.bmp *.gif *.tif *.tiff)"));
   if (files.isEmpty())
     return;
-  ImportProgressDialog progress(this, tr("Import Image As Sketch..."), files.size());
+  FileProgressDialog progress(this);
+  progress.begin(tr("Import Image As Sketch..."), files.size());
   psdSettingsPopup->setApplyToAll(false);
   QStringList problems;
   PictureImport::importImagesAsPanels(
       files, [this](const QString &path) { return psdSettingsPopup->askFor(path); },
       [&progress](int done) { progress.setValue(done); }, &problems);
-  progress.close();
+  progress.end();
   reportProblems(problems);
 }
 
@@ -110,11 +95,12 @@ void MainWindow::importImagesAsLayer()
   Halvern::Panel *panel = application->getPanelHandle()->getPanel();
   if (files.isEmpty() || !panel)
     return;
-  ImportProgressDialog progress(this, tr("Import Image As Layer..."), files.size());
+  FileProgressDialog progress(this);
+  progress.begin(tr("Import Image As Layer..."), files.size());
   QStringList problems;
   PictureImport::importImagesAsLayers(
       panel, files, [&progress](int done) { progress.setValue(done); }, &problems);
-  progress.close();
+  progress.end();
   reportProblems(problems);
 }
 

@@ -13,7 +13,7 @@ TimeLineViewFrame::TimeLineViewFrame(QWidget *parent) : TimeLineFrame(parent)
   layout->setSpacing(0);
   layout->setAlignment(Qt::AlignHCenter);
 
-  splitter = new QSplitter(Qt::Vertical, this);
+  auto *splitter = new QSplitter(Qt::Vertical, this);
   splitter->addWidget(getPreviewer());
   splitter->addWidget(getTimelineContainer());
   splitter->setCollapsible(0, false);

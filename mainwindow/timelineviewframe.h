@@ -2,8 +2,6 @@
 
 #include "timelineframe.h"
 
-class QSplitter;
-
 // Layout 4 of the main window: the animatic player above the shared timeline, in a splitter. Moving the
 // timeline's cursor pauses playback.
 class TimeLineViewFrame : public TimeLineFrame
@@ -15,7 +13,4 @@ public:
 
 public slots:
   void onCurrentFrameChanged(int frame) override;
-
-private:
-  QSplitter *splitter;
 };

@@ -1,4 +1,5 @@
 #include "tpsdparser.h"
+#include "trop.h"
 
 #include "timagereader.h"
 
@@ -248,19 +249,6 @@ bool readPlane(TPSDParser::Reader &reader, const Plane &plane, QImage &image, QP
     writeComponent(image, documentY - origin.y(), pictureColumn, rowData + firstColumn, visible.width(), shifts);
   }
   return true;
-}
-
-// Premultiplies a Format_ARGB32 picture where it lies and relabels it, so that no second picture is made.
-void premultiplyInPlace(QImage &image, bool hasAlpha)
-{
-  if (hasAlpha) {
-    for (int y = 0; y < image.height(); ++y) {
-      QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x)
-        line[x] = qPremultiply(line[x]);
-    }
-  }
-  image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 bool readRowLengths(TPSDParser::Reader &reader, int count, QVector<quint16> &lengths)
@@ -792,7 +780,10 @@ bool TPSDParser::loadLayer(Reader &reader, int layerIndex, QImage &image, QPoint
   for (const Plane &plane : planes)
     if (!readPlane(reader, plane, picture, visible.topLeft()))
       return damaged();
-  premultiplyInPlace(picture, hasAlpha);
+  if (hasAlpha)
+    TRop::premultiply(picture);
+  else
+    picture.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
   image = picture;
   offset = visible.topLeft();
   return true;
@@ -851,7 +842,10 @@ bool TPSDParser::loadMerged(Reader &reader, QImage &image, QString &error) const
   for (const Plane &plane : planes)
     if (!readPlane(reader, plane, picture, QPoint(0, 0)))
       return damaged();
-  premultiplyInPlace(picture, hasAlpha);
+  if (hasAlpha)
+    TRop::premultiply(picture);
+  else
+    picture.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
   image = picture;
   return true;
 }

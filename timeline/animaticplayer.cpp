@@ -98,6 +98,12 @@ StoryBoard *Previewer::currentStoryBoard() const
   return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
 }
 
+void Previewer::clearNextChunk()
+{
+  std::lock_guard<std::mutex> locker(mixThread.handOverMutex());
+  nextChunk = SoundChunk();
+}
+
 SoundChunk Previewer::getNextChunk()
 {
   std::lock_guard<std::mutex> locker(mixThread.handOverMutex());
@@ -257,10 +263,8 @@ void Previewer::setPlaying(bool on)
     timer->stop();
     if (soundEnabled && soundDevice) {
       soundDevice->close();
-      chunkDuration = 0;
       currentChunk = SoundChunk();
-      std::lock_guard<std::mutex> locker(mixThread.handOverMutex());
-      nextChunk = SoundChunk();
+      clearNextChunk();
     }
     emit playFinished();
   }
@@ -507,11 +511,7 @@ void Previewer::onPictureLoaded(const PanelPictureRequest &request, const QImage
 void Previewer::prepareSound()
 {
   currentChunk = SoundChunk();
-  chunkDuration = 0;
-  {
-    std::lock_guard<std::mutex> locker(mixThread.handOverMutex());
-    nextChunk = SoundChunk();
-  }
+  clearNextChunk();
   TimeLine *timeLine = TApp::instance()->getTimeLine();
   if (!timeLine || timeLine->countStrips(AudioStripKind) == 0)
     return;
@@ -526,8 +526,6 @@ void Previewer::prepareSound()
   const int from = currentFrame;
   currentChunk = SoundChunk{mixFunction(snapshot, from, from + chunkLength), from, from + chunkLength};
   requestChunk(snapshot, from + chunkLength, from + 2 * chunkLength);
-  if (currentChunk.track)
-    chunkDuration = currentChunk.track->getDuration();
 }
 
 void Previewer::requestChunk(const SoundMixSnapshot &snapshot, int from, int to)
@@ -539,7 +537,7 @@ void Previewer::requestChunk(const SoundMixSnapshot &snapshot, int from, int to)
 
 void Previewer::playSoundChunk()
 {
-  if (!soundDevice || !currentChunk.track || chunkDuration <= 0)
+  if (!soundDevice || !currentChunk.track)
     return;
   const TSoundTrackP &track = currentChunk.track;
   const int rate = track->getSampleRate();
@@ -560,12 +558,8 @@ void Previewer::switchSoundChunk()
     return;
   SoundChunk next = getNextChunk();
   if (next.track && next.fromFrame <= currentFrame && currentFrame < next.toFrame) {
-    {
-      std::lock_guard<std::mutex> locker(mixThread.handOverMutex());
-      nextChunk = SoundChunk();
-    }
+    clearNextChunk();
     currentChunk = next;
-    chunkDuration = next.track->getDuration();
     if (TimeLine *timeLine = TApp::instance()->getTimeLine())
       requestChunk(timeLine->getSoundSnapshot(), next.toFrame, next.toFrame + chunkLength);
     playSoundChunk();

@@ -87,7 +87,6 @@ public:
   {
     return int(std::count_if(stillRuns.begin(), stillRuns.end(), [](const QImage &i) { return !i.isNull(); }));
   }
-  const MixAudioThread &getMixThread() const { return mixThread; }
   const LoadPanelImagesThread *getLoadThread() const { return loadThread.get(); }
 
 signals:
@@ -111,6 +110,8 @@ protected:
   void hideEvent(QHideEvent *event) override;
 
 private:
+  // Drops the chunk the mixing thread delivered, under the hand-over lock.
+  void clearNextChunk();
   StoryBoard *currentStoryBoard() const;
   void updateFitMatrix();
   void reloadPanelSelection();
@@ -173,7 +174,6 @@ private:
   std::unique_ptr<LoadPanelImagesThread> loadThread;
   // The layers whose pictures the preloading thread reads, held until their pictures arrive.
   QList<TSmartPointerT<Layer>> preloadingLayers;
-  double chunkDuration = 0;
   double msPerFrame = 1000;
   TStopWatch::Clock clock;
   qint64 clockStart = 0;

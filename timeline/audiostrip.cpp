@@ -181,8 +181,7 @@ SoundSequence *AudioStrip::loadSound(int frame, const QString &path, int startOf
 {
   TSmartPointerT<SoundSequence> clip(new SoundSequence(startOffset, endOffset));
   clip->setStartFrame(frame);
-  if (timeLine->hasCachedSound(path) && timeLine->getCachedSound(path)) {
-    const TSoundTrackP cached = timeLine->getCachedSound(path);
+  if (const TSoundTrackP cached = timeLine->getCachedSound(path)) {
     clip->setSoundTrack(cached);
     clip->durationSeconds = cached->getDuration();
     clip->setFilePath(path);

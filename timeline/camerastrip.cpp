@@ -39,9 +39,6 @@ TimingStrip::TimingStrip(QWidget *parent, TimeLine *timeLine, const QString &nam
 TimingStrip::Geometry TimingStrip::moveGeometry(int panel, const MotionTiming &timing) const
 {
   Geometry g;
-  g.start = timeLine->getPanelEnd(panel - 1);
-  g.length = timeLine->getPanelEnd(panel) - g.start;
-  g.frames = int(g.length * 0.1);
   g.panelStart = timeLine->getPanelStartFrame(panel);
   g.panelEnd = timeLine->getPanelEndFrame(panel);
   g.moveStart = g.panelStart + timing.StartOffset;

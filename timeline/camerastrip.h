@@ -49,12 +49,9 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-  // Where a panel and its move lie: in tenths (S, L) and in frames (the rest).
+  // Where a panel and its move lie, in frames.
   struct Geometry
   {
-    int start = 0;
-    int length = 0;
-    int frames = 0;
     int panelStart = 0;
     int panelEnd = 0;
     int moveStart = 0;

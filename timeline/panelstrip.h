@@ -50,7 +50,6 @@ public:
   bool isBoundaryHover() const { return boundaryHover; }
   bool isStartHandleHover() const { return startHandleHover; }
   bool isEndHandleHover() const { return endHandleHover; }
-  int getDragDelta() const { return dragDelta; }
 
   // The sound clips after a boundary at a frame, which then follow the boundary (AudioLinked).
   void collectLinkedSounds(int frame);

@@ -36,7 +36,6 @@ public:
   bool isCurrent() const { return current; }
   QColor getColor() const { return color; }
   QString getText() const { return text; }
-  TimeLineHeader *getOwner() const { return owner; }
 
 protected:
   TimeLineHeader *owner;

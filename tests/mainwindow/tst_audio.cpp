@@ -1,4 +1,5 @@
 #include "audiostrip.h"
+#include "windowprogram.h"
 #include "basictools.h"
 #include "mainwindow.h"
 #include "msgbox.h"
@@ -60,11 +61,7 @@ private:
 
 void TestAudio::initTestCase()
 {
-  QStandardPaths::setTestModeEnabled(true);
-  QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
-  QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_audio"));
-  TApp::setToolFactory(installTools);
-  TApp::instance();
+  setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_audio"));
   setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
     m_messages << request.text;
     return 0;

@@ -1,4 +1,5 @@
 #include "basictools.h"
+#include "windowprogram.h"
 #include "fullscreenviewframe.h"
 #include "hvtabbar.h"
 #include "layer.h"
@@ -106,11 +107,7 @@ private:
 
 void TestDocuments::initTestCase()
 {
-  QStandardPaths::setTestModeEnabled(true);
-  QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
-  QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_documents"));
-  TApp::setToolFactory(installTools);
-  TApp::instance();
+  setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_documents"));
   installAnswerHook();
 }
 

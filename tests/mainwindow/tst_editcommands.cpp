@@ -1,4 +1,5 @@
 #include "basictools.h"
+#include "windowprogram.h"
 #include "layer.h"
 #include "layerselection.h"
 #include "mainwindow.h"
@@ -58,11 +59,7 @@ private:
 
 void TestEditCommands::initTestCase()
 {
-  QStandardPaths::setTestModeEnabled(true);
-  QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
-  QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_editcommands"));
-  TApp::setToolFactory(installTools);
-  TApp::instance();
+  setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_editcommands"));
   setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
     m_questions << request.text;
     return m_answer;

@@ -1,4 +1,5 @@
 #include "animaticplayer.h"
+#include "windowprogram.h"
 #include "basictools.h"
 #include "mainwindow.h"
 #include "msgbox.h"
@@ -44,11 +45,7 @@ private:
 
 void TestPreviewWindow::initTestCase()
 {
-  QStandardPaths::setTestModeEnabled(true);
-  QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
-  QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_previewwindow"));
-  TApp::setToolFactory(installTools);
-  TApp::instance();
+  setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_previewwindow"));
   setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 2; });
 }
 

@@ -1,4 +1,5 @@
 #include "basictools.h"
+#include "windowprogram.h"
 #include "mainwindow.h"
 #include "msgbox.h"
 #include "newstoryboard.h"
@@ -65,11 +66,7 @@ private:
 
 void TestTimeLineFrame::initTestCase()
 {
-  QStandardPaths::setTestModeEnabled(true);
-  QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
-  QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_timelineframe"));
-  TApp::setToolFactory(installTools);
-  TApp::instance();
+  setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_timelineframe"));
   // "No" to the save question: each New starts afresh.
   setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 2; });
 }

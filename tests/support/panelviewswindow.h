@@ -3,6 +3,7 @@
 // The main window with a storyboard of coloured, captioned panels opened from a file, as the panel view tests
 // drive it: the columns frame current, the window active, the background preload finished.
 
+#include "windowprogram.h"
 #include "basictools.h"
 #include "backgroundpreload.h"
 #include "mainwindow.h"
@@ -28,15 +29,7 @@ class PanelViewsWindow
 {
 public:
   // Once per test program, before the first window.
-  static void setUpApplication(const QString &name)
-  {
-    Q_INIT_RESOURCE(icons);
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
-    QCoreApplication::setApplicationName(name);
-    TApp::setToolFactory(installTools);
-    TApp::instance();
-  }
+  static void setUpApplication(const QString &name) { setUpWindowProgram(QStringLiteral("HalvernTest"), name); }
 
   // A fresh program clears the stored settings first; a restart keeps them.
   explicit PanelViewsWindow(bool clearSettings = true)
