@@ -62,9 +62,10 @@ TimeLineSketchViewFrame::TimeLineSketchViewFrame(QWidget *parent) : TimeLineFram
   layout->addWidget(getBottomToolBar());
 
   // The player is the clock and the sound of playback here: never shown, it moves the canvas with every frame it
-  // plays.
+  // plays. Only the canvas: the frame is the player's own, and scrubbing the current track there would play over
+  // the player's sound.
   getPreviewer()->hide();
-  connect(getPreviewer(), &Previewer::currentFrameChanged, this, &TimeLineSketchViewFrame::onCurrentFrameChanged,
+  connect(getPreviewer(), &Previewer::currentFrameChanged, this, &TimeLineSketchViewFrame::showPanelAtFrame,
           Qt::DirectConnection);
 
   LayerTabs::connectTabBar(layerTabBar, this);

@@ -1,4 +1,5 @@
 #include "animaticplayer.h"
+#include "windowprogram.h"
 #include "audiostrip.h"
 #include "basictools.h"
 #include "hvsliderlineedit.h"
@@ -13,6 +14,8 @@
 #include "panelcommands.h"
 #include "panelhandle.h"
 #include "panelselection.h"
+#include "recordingsoundoutput.h"
+#include "soundsequence.h"
 #include "sketch.h"
 #include "sketcharea.h"
 #include "storyboard.h"
@@ -49,6 +52,7 @@ private slots:
   void cursorInPanelThreeShowsAndDrawsPanelThree();
   void canvasFollowsTheCursorNotTheCurrentPanel();
   void playerFramesMoveTheCanvasWithoutPausing();
+  void playerFramesNeverScrubTheCurrentTrack();
   void tabsActOnTheShownPanel();
   void replacedStoryboardEmptiesTheCanvasUntilItsFirstPanel();
   void shownPanelLeavingTheStoryboardIsLetGo_data();
@@ -78,11 +82,7 @@ private:
 
 void TestTimeLineSketch::initTestCase()
 {
-  QStandardPaths::setTestModeEnabled(true);
-  QCoreApplication::setOrganizationName(QStringLiteral("HalvernTest"));
-  QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow_timelinesketch"));
-  TApp::setToolFactory(installTools);
-  TApp::instance();
+  setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_timelinesketch"));
   // "Cancel" to the save question, which is recorded.
   setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
     m_questions << request.text;
@@ -240,6 +240,41 @@ void TestTimeLineSketch::playerFramesMoveTheCanvasWithoutPausing()
   QTest::keyClick(m_window, Qt::Key_1, Qt::AltModifier);
   QVERIFY(!player->isPlaying());
   QVERIFY(frame()->getPlaybackActions().pause->isChecked());
+}
+
+void TestTimeLineSketch::playerFramesNeverScrubTheCurrentTrack()
+{
+  makeFourPanels();
+  showSketchLayout();
+  // Lives as long as the program: the track's device keeps its backend until the track is deleted, later.
+  static RecordingSoundOutput output;
+  output.starts.clear();
+  TSoundOutputDevice::setSystem(&output);
+  m_window->onAddTrack();
+  auto *track = qobject_cast<AudioStrip *>(timeLine()->getAudioStrip(0));
+  QVERIFY(track);
+  // A clip under the whole storyboard (48 kHz: 2000 samples a frame at 24 fps).
+  auto *clip = new SoundSequence(0, 0);
+  TSoundTrackP sound = TSoundTrack::create(TSoundTrackFormat(48000, 16, 1, true), qint64(200) * 2000);
+  clip->setSoundTrack(sound);
+  clip->durationSeconds = sound->getDuration();
+  clip->setStartFrame(0);
+  track->insertSequence(0, clip);
+  timeLine()->setCurrentStrip(timeLine()->indexOfStrip(track), true);
+  QCOMPARE(frame()->getCurrentAudioStrip(), track);
+
+  // The user's cursor scrubs the current track...
+  timeLine()->setCurrentFrame(3, true);
+  const int scrubbed = int(output.starts.size());
+  QVERIFY(scrubbed >= 1);
+  // ...the player's own frames only move the cursor and the canvas.
+  Previewer *player = frame()->getPreviewer();
+  player->goToNextFrame();
+  player->goToNextFrame();
+  QCOMPARE(player->getCurrentFrame(), 5);
+  QCOMPARE(timeLine()->getCurrentFrame(), 5);
+  QCOMPARE(output.starts.size(), scrubbed);
+  TSoundOutputDevice::setSystem(nullptr);
 }
 
 void TestTimeLineSketch::tabsActOnTheShownPanel()
