@@ -4,16 +4,21 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 void StrokeBuffer::reset(const QSize &canvasSize)
 {
   m_dirty = QRect();
   m_buffer = TRop::transparentImage(canvasSize);
+  m_bufferHandedOut = false;
 }
 
 void StrokeBuffer::begin(const QSize &layerSize)
 {
   m_dirty = QRect();
-  m_snapshot = TRop::transparentImage(layerSize);
+  // Left unset: a tile of it is only read once keep() has filled it, and clearing the whole layer's size at
+  // every stroke would cost more than the stroke's first pieces.
+  m_snapshot = layerSize.isEmpty() ? QImage() : QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
   m_tileColumns = (layerSize.width() + tileSide - 1) / tileSide;
   const int rows = (layerSize.height() + tileSide - 1) / tileSide;
   m_kept = QBitArray(m_snapshot.isNull() ? 0 : m_tileColumns * rows);
@@ -37,8 +42,8 @@ QRect StrokeBuffer::tileSpan(const QRect &layerRect) const
 
 void StrokeBuffer::keep(const QImage &layer, const QRect &layerRect)
 {
-  if (layer.size() != m_snapshot.size())
-    return;
+  // A layer of another size than the stroke began on has nothing to keep there: its tiles stay transparent.
+  const bool sameSize = layer.size() == m_snapshot.size();
   const QRect tiles = tileSpan(layerRect);
   for (int row = tiles.top(); row <= tiles.bottom(); ++row) {
     for (int column = tiles.left(); column <= tiles.right(); ++column) {
@@ -46,8 +51,15 @@ void StrokeBuffer::keep(const QImage &layer, const QRect &layerRect)
       if (m_kept.testBit(index))
         continue;
       m_kept.setBit(index);
-      const QRect tile(column * tileSide, row * tileSide, tileSide, tileSide);
-      TRop::copy(m_snapshot, tile.topLeft(), layer, tile & layer.rect());
+      const QRect tile = QRect(column * tileSide, row * tileSide, tileSide, tileSide) & m_snapshot.rect();
+      if (sameSize) {
+        TRop::copy(m_snapshot, tile.topLeft(), layer, tile);
+      } else {
+        for (int y = tile.top(); y <= tile.bottom(); ++y) {
+          auto *line = reinterpret_cast<quint32 *>(m_snapshot.scanLine(y));
+          std::fill(line + tile.left(), line + tile.right() + 1, 0u);
+        }
+      }
     }
   }
 }
@@ -92,7 +104,7 @@ QRect StrokeBuffer::composite(QImage &layer, const QTransform &sketchToLayer, co
 
 void StrokeBuffer::end(const QTransform &sketchToLayer)
 {
-  if (!m_dirty.isNull()) {
+  if (m_bufferHandedOut && !m_dirty.isNull()) {
     const QRect bufferArea = layerRect(m_dirty, sketchToLayer, m_buffer);
     if (!bufferArea.isEmpty()) {
       QPainter painter(&m_buffer);
@@ -103,4 +115,5 @@ void StrokeBuffer::end(const QTransform &sketchToLayer)
   m_snapshot = QImage();
   m_kept = QBitArray();
   m_dirty = QRect();
+  m_bufferHandedOut = false;
 }

@@ -22,8 +22,13 @@ public:
   // A transparent buffer of the canvas size; an empty size gives a null buffer. The dirty rectangle is cleared.
   void reset(const QSize &canvasSize);
 
-  // Where a translucent stroke is painted, at full strength.
-  QImage &image() { return m_buffer; }
+  // Where a translucent stroke is painted, at full strength. Only a buffer handed out for painting is cleared when
+  // the stroke ends: an opaque stroke, painted on the layer itself, leaves it as it was.
+  QImage &image()
+  {
+    m_bufferHandedOut = true;
+    return m_buffer;
+  }
   const QImage &image() const { return m_buffer; }
 
   // Starts a stroke on a layer of the given size: no earlier pixels are kept yet.
@@ -47,8 +52,8 @@ public:
   QRect composite(QImage &layer, const QTransform &sketchToLayer, const QRect &rect, double opacity, bool erase,
                   bool background);
 
-  // Ends the stroke: the buffer is cleared under the dirty rectangle, the earlier pixels are dropped, and the
-  // dirty rectangle becomes null.
+  // Ends the stroke: the buffer, if it was handed out, is cleared under the dirty rectangle, the earlier pixels are
+  // dropped, and the dirty rectangle becomes null.
   void end(const QTransform &sketchToLayer);
 
   // The rectangle of layer pixels under a sketch rectangle, clipped to the image.
@@ -64,4 +69,5 @@ private:
   QBitArray m_kept;
   int m_tileColumns = 0;
   QRect m_dirty;
+  bool m_bufferHandedOut = false;
 };

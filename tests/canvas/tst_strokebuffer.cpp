@@ -79,6 +79,7 @@ private slots:
   void translucentStrokeKeepsOneAlpha();
   void translucentStrokeOverPaint();
   void endClearsTheBufferAndStrokesStack();
+  void layerOfAnotherSizeReadsTransparent();
   void compositeTouchesOnlyTheMovedLayersPixels();
   void eraser_data();
   void eraser();
@@ -152,6 +153,25 @@ void TestStrokeBuffer::endClearsTheBufferAndStrokesStack()
   paintStroke(strokes, layer, stamp, {QPointF(40, 40), QPointF(40, 80)}, 0.5, false, false);
   QVERIFY(qAbs(alphaAt(layer, 40, 60) - 191) <= 2);
   QVERIFY(qAbs(alphaAt(layer, 30, 60) - 128) <= 1);
+}
+
+// The earlier pixels are only ever read where they were kept: a layer that is not the size the stroke began on
+// has none to keep, and reads back transparent even where an earlier stroke's pixels lay in memory.
+void TestStrokeBuffer::layerOfAnotherSizeReadsTransparent()
+{
+  StrokeBuffer strokes;
+  QImage opaque(kCanvas, QImage::Format_ARGB32_Premultiplied);
+  opaque.fill(Qt::red);
+  for (int i = 0; i < 3; ++i) {
+    strokes.setSnapshot(opaque);
+    QCOMPARE(strokes.before(opaque, QRect(10, 10, 40, 30)), opaque.copy(10, 10, 40, 30));
+    strokes.end(QTransform());
+  }
+  strokes.begin(kCanvas);
+  const QImage other = opaque.copy(0, 0, 100, 100);
+  QImage transparent(130, 90, QImage::Format_ARGB32_Premultiplied);
+  transparent.fill(Qt::transparent);
+  QCOMPARE(strokes.before(other, QRect(0, 0, 130, 90)), transparent);
 }
 
 // A moved layer is painted in its own pixels: the composite must restore and draw there, and report the
