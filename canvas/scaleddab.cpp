@@ -22,8 +22,6 @@ constexpr int kFixedScale = 1 << 16;
 constexpr int kHalfPoint = 1 << 15;
 // Spans this long or longer are split by Qt into pieces sampled from their own starts.
 constexpr int kLongestSpan = 1024;
-// Narrower dabs are mostly edge, where Qt's own wider vectors do better.
-constexpr int kNarrowestSpan = 48;
 
 using PremultipliedPixel::interpolate256;
 
@@ -177,6 +175,22 @@ struct DabColumns
   }
 };
 
+#ifdef __SSE2__
+// What the lanes of a row share: the weights of its two stamp rows (8-bit, and 4-bit for Qt's groups) and the
+// constants of the blend.
+struct RowLanes
+{
+  __m128i zero, round, full, upWeight, downWeight, upWeight4, downWeight4;
+
+  explicit RowLanes(quint32 distY)
+      : zero(_mm_setzero_si128()), round(_mm_set1_epi16(0x80)), full(_mm_set1_epi16(255)),
+        upWeight(_mm_set1_epi16(short(256 - distY))), downWeight(_mm_set1_epi16(short(distY))),
+        upWeight4(_mm_set1_epi16(short(16 - ((distY + 8) >> 4)))), downWeight4(_mm_set1_epi16(short((distY + 8) >> 4)))
+  {
+  }
+};
+#endif
+
 // One row of a dab: the two stamp rows it samples, with the weight of the lower one, and the target pixels from the
 // dab's left edge.
 struct DabRow
@@ -184,60 +198,69 @@ struct DabRow
   quint32 *line;
   const quint32 *top, *bottom;
   quint32 distY;
+#ifdef __SSE2__
+  RowLanes lanes;
+#endif
 };
+
+#ifdef __SSE2__
+// A pixel's left and right columns in both rows, weighed and summed, in the low four lanes.
+template <bool FourBits>
+Q_ALWAYS_INLINE __m128i samplePixel(const DabRow &row, const RowLanes &lanes, const int *column,
+                                    const DabColumns::Lanes *weights, int at)
+{
+  const int left = column[at];
+  const __m128i up = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row.top + left)), lanes.zero);
+  const __m128i down =
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row.bottom + left)), lanes.zero);
+  __m128i sum;
+  if (FourBits) {
+    sum = _mm_add_epi16(_mm_mullo_epi16(up, _mm_mullo_epi16(weights[at].lanes, lanes.upWeight4)),
+                        _mm_mullo_epi16(down, _mm_mullo_epi16(weights[at].lanes, lanes.downWeight4)));
+  } else {
+    const __m128i vertical =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(up, lanes.upWeight), _mm_mullo_epi16(down, lanes.downWeight)), 8);
+    sum = _mm_mullo_epi16(vertical, weights[at].lanes);
+  }
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+}
+
+// Source over, channel by channel, of up to two sampled pixels on the destination's.
+Q_ALWAYS_INLINE __m128i blendLanes(const RowLanes &lanes, __m128i source, __m128i destination)
+{
+  destination = _mm_unpacklo_epi8(destination, lanes.zero);
+  const __m128i keep = _mm_sub_epi16(
+      lanes.full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)));
+  const __m128i kept = _mm_mullo_epi16(destination, keep);
+  const __m128i scaled = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(kept, _mm_srli_epi16(kept, 8)), lanes.round), 8);
+  const __m128i result = _mm_add_epi16(source, scaled);
+  return _mm_packus_epi16(result, result);
+}
+#endif
 
 // The pixels from to to of a row whose two columns lie inside the stamp, sampled as sample8 (or sample4) does and
 // blended over the row.
 template <bool FourBits>
-void sampleInside(const DabRow &row, const DabColumns &columns, int from, int to)
+Q_ALWAYS_INLINE void sampleInside(const DabRow &row, const DabColumns &columns, int from, int to)
 {
   int i = from;
 #ifdef __SSE2__
   // Two pixels at a time, each channel in a 16-bit lane: every product and sum of the scalar arithmetic fits in
   // 16 bits, so the lanes give the scalar results exactly.
   if (i < to) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i round = _mm_set1_epi16(0x80);
-    const __m128i full = _mm_set1_epi16(255);
-    const int dy = int(FourBits ? (row.distY + 8) >> 4 : row.distY);
-    const __m128i upWeight = _mm_set1_epi16(short((FourBits ? 16 : 256) - dy));
-    const __m128i downWeight = _mm_set1_epi16(short(dy));
+    const RowLanes &lanes = row.lanes;
+    const int *column = columns.column.data();
     const DabColumns::Lanes *weights = FourBits ? columns.weights4.data() : columns.weights8.data();
-    // A pixel's left and right columns in both rows, weighed and summed, in the low four lanes.
-    const auto samplePixel = [&](int at) {
-      const int left = columns.column[at];
-      const __m128i up = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row.top + left)), zero);
-      const __m128i down =
-          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row.bottom + left)), zero);
-      __m128i sum;
-      if (FourBits) {
-        sum = _mm_add_epi16(_mm_mullo_epi16(up, _mm_mullo_epi16(weights[at].lanes, upWeight)),
-                            _mm_mullo_epi16(down, _mm_mullo_epi16(weights[at].lanes, downWeight)));
-      } else {
-        const __m128i vertical =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(up, upWeight), _mm_mullo_epi16(down, downWeight)), 8);
-        sum = _mm_mullo_epi16(vertical, weights[at].lanes);
-      }
-      return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
-    };
-    // Source over, channel by channel, of up to two sampled pixels on the destination's.
-    const auto blend = [&](__m128i source, __m128i destination) {
-      destination = _mm_unpacklo_epi8(destination, zero);
-      const __m128i keep = _mm_sub_epi16(
-          full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)));
-      const __m128i kept = _mm_mullo_epi16(destination, keep);
-      const __m128i scaled = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(kept, _mm_srli_epi16(kept, 8)), round), 8);
-      const __m128i result = _mm_add_epi16(source, scaled);
-      return _mm_packus_epi16(result, result);
-    };
     for (; to - i >= 2; i += 2) {
-      const __m128i source = _mm_unpacklo_epi64(samplePixel(i), samplePixel(i + 1));
+      const __m128i source = _mm_unpacklo_epi64(samplePixel<FourBits>(row, lanes, column, weights, i),
+                                                samplePixel<FourBits>(row, lanes, column, weights, i + 1));
       const __m128i destination = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row.line + i));
-      _mm_storel_epi64(reinterpret_cast<__m128i *>(row.line + i), blend(source, destination));
+      _mm_storel_epi64(reinterpret_cast<__m128i *>(row.line + i), blendLanes(lanes, source, destination));
     }
     if (i < to) {
       const __m128i destination = _mm_cvtsi32_si128(int(row.line[i]));
-      row.line[i] = quint32(_mm_cvtsi128_si32(blend(samplePixel(i), destination)));
+      row.line[i] = quint32(
+          _mm_cvtsi128_si32(blendLanes(lanes, samplePixel<FourBits>(row, lanes, column, weights, i), destination)));
       ++i;
     }
   }
@@ -316,7 +339,7 @@ bool blendScaledDab(QImage &target, const QImage &stamp, const QTransform &matri
   const int count = x1 - x0;
   if (count <= 0 || y1 <= y0)
     return true;
-  if (count >= kLongestSpan || count < kNarrowestSpan)
+  if (count >= kLongestSpan)
     return false;
 
   const int fdx = int(inverse.m11() * kFixedScale);
@@ -356,9 +379,15 @@ bool blendScaledDab(QImage &target, const QImage &stamp, const QTransform &matri
     const int paintedLast = std::max(rows.paintedLast[top], rows.paintedLast[bottom]);
     if (paintedFirst > paintedLast)
       continue;
+    const quint32 distY = quint32(fy & 0xffff) >> 8;
     const DabRow row{reinterpret_cast<quint32 *>(targetBits + y * targetStride) + x0,
                      reinterpret_cast<const quint32 *>(stampBits + top * stampStride),
-                     reinterpret_cast<const quint32 *>(stampBits + bottom * stampStride), quint32(fy & 0xffff) >> 8};
+                     reinterpret_cast<const quint32 *>(stampBits + bottom * stampStride), distY
+#ifdef __SSE2__
+                     ,
+                     RowLanes(distY)
+#endif
+    };
 
     // Pixels before start and from end on only sample transparent columns.
     const int start = paintedFirst >= 1 ? firstAt[paintedFirst - 1] : 0;
@@ -372,14 +401,23 @@ bool blendScaledDab(QImage &target, const QImage &stamp, const QTransform &matri
       solidEnd = std::clamp(firstAt[solidLast], solidStart, end);
     }
 
-    sampleRange(row, columns, w, start, solidStart);
+    // Most rows sample inside the stamp on both sides, away from Qt's groups.
+    const bool inside = start >= columns.insideStart && end <= columns.insideEnd &&
+                        (end <= columns.groupStart || start >= columns.groupEnd);
+    if (inside)
+      sampleInside<false>(row, columns, start, solidStart);
+    else
+      sampleRange(row, columns, w, start, solidStart);
     if (solid >= 0xff000000) {
       fillPixels(row.line + solidStart, row.line + solidEnd, solid);
     } else if (solid) {
       for (int i = solidStart; i < solidEnd; ++i)
         blendOver(row.line[i], solid);
     }
-    sampleRange(row, columns, w, solidEnd, end);
+    if (inside)
+      sampleInside<false>(row, columns, solidEnd, end);
+    else
+      sampleRange(row, columns, w, solidEnd, end);
   }
   return true;
 }

@@ -35,6 +35,7 @@ void TestScaledDab::sameAsSmoothDrawImage_data()
       << "paint" << 100 << QColor(200, 30, 60) << paper << 0.05 << QPointF();
   QTest::newRow("translucent colour over translucent pixels")
       << "paint" << 90 << QColor(20, 90, 240, 120) << glass << 0.2 << QPointF();
+  QTest::newRow("small brush down to a pixel") << "paint" << 24 << QColor(Qt::black) << paper << 0.05 << QPointF();
   QTest::newRow("airbrush") << "air" << 100 << QColor(Qt::black) << paper << 0.2 << QPointF();
   QTest::newRow("eraser stamp on a moved layer") << "eraser" << 80 << QColor() << glass << 0.2 << QPointF(-30.4, 12.7);
 }
@@ -76,8 +77,7 @@ void TestScaledDab::sameAsSmoothDrawImage()
     QVERIFY2(direct == drawn,
              qPrintable(QStringLiteral("scale %1 at (%2, %3)").arg(k).arg(centre.x()).arg(centre.y())));
   }
-  // Only dabs too narrow for it are left to QPainter.
-  QVERIFY(blended > 50);
+  QCOMPARE(blended, 150);
 }
 
 void TestScaledDab::leavesOtherMatricesToQPainter_data()
