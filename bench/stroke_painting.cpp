@@ -10,6 +10,7 @@
 // the time from the press to the first painted piece, and how many of the samples, posted at 1000 a second
 // while the canvas works, reach the tool.
 #include "basictools.h"
+#include "benchtiming.h"
 #include "brushstamp.h"
 #include "layer.h"
 #include "panel.h"
@@ -129,33 +130,75 @@ void BM_PencilStroke(benchmark::State &state)
   reportPerSegment(state);
 }
 
-// Stamps of the given size straight onto the layer, or at opacity below 1 through the stroke buffer with the
-// composite that makes each piece visible (which keeps the layer's earlier pixels under each piece it first
-// reaches, as in a stroke); scaled by the pressure or all at full size.
+// One stroke of stamps of the given size straight onto the layer, or at opacity below 1 through the stroke buffer
+// with the composite that makes each piece visible (which keeps the layer's earlier pixels under each piece it
+// first reaches, as in a stroke); scaled by the pressure or all at full size.
+void paintStampStroke(const std::vector<Piece> &pieces, QImage &layer, StrokeBuffer &strokes, const QImage &stamp,
+                      double opacity, bool pressure)
+{
+  QRect touched;
+  strokes.begin(kLayer);
+  for (const Piece &p : pieces) {
+    {
+      QPainter painter(opacity < 1.0 ? &strokes.image() : &layer);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      if (p.curve)
+        paintStampCurve(&painter, stamp, p.a, p.c, p.b, &touched, pressure);
+      else
+        paintStampSegment(&painter, stamp, p.a, p.b, &touched, pressure);
+    }
+    strokes.composite(layer, QTransform(), touched, opacity, false, false);
+  }
+  strokes.end(QTransform());
+}
+
 void stampStroke(benchmark::State &state, const QImage &stamp, double opacity, bool pressure = true)
 {
   const std::vector<Piece> pieces = pressureStroke();
   QImage layer = transparentLayer();
   StrokeBuffer strokes;
   strokes.reset(kLayer);
-  QRect touched;
   for (auto _ : state) {
-    strokes.begin(kLayer);
-    for (const Piece &p : pieces) {
-      {
-        QPainter painter(opacity < 1.0 ? &strokes.image() : &layer);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (p.curve)
-          paintStampCurve(&painter, stamp, p.a, p.c, p.b, &touched, pressure);
-        else
-          paintStampSegment(&painter, stamp, p.a, p.b, &touched, pressure);
-      }
-      strokes.composite(layer, QTransform(), touched, opacity, false, false);
-    }
-    strokes.end(QTransform());
+    paintStampStroke(pieces, layer, strokes, stamp, opacity, pressure);
     benchmark::ClobberMemory();
   }
   reportPerSegment(state);
+}
+
+// The 100-pixel paint brush with pressure as the tools paint it and as every dab was drawn before, one stroke of
+// each in turn, so that the machine's changing speed weighs on both alike: the median per piece of each and the
+// ratio of the two.
+void compareStrokeTimes()
+{
+  const std::vector<Piece> pieces = pressureStroke();
+  const QImage stamp = BrushStamp::paintBrush(100, Qt::black);
+  QImage layer = transparentLayer();
+  StrokeBuffer strokes;
+  strokes.reset(kLayer);
+  const auto timeStroke = [&](bool direct) {
+    setDirectDabsEnabled(direct);
+    const auto start = std::chrono::steady_clock::now();
+    paintStampStroke(pieces, layer, strokes, stamp, 1.0, true);
+    const auto end = std::chrono::steady_clock::now();
+    setDirectDabsEnabled(true);
+    return std::chrono::duration<double, std::micro>(end - start).count() / kSegments;
+  };
+  constexpr int kRounds = 41;
+  std::vector<double> now, before;
+  timeStroke(true);
+  timeStroke(false);
+  for (int i = 0; i < kRounds; ++i) {
+    // Which way goes first changes every round.
+    const bool directFirst = i % 2 == 0;
+    const double first = timeStroke(directFirst);
+    const double second = timeStroke(!directFirst);
+    now.push_back(directFirst ? first : second);
+    before.push_back(directFirst ? second : first);
+  }
+  const double nowMedian = BenchTiming::median(now), beforeMedian = BenchTiming::median(before);
+  std::printf("100-pixel paint brush stroke with pressure, timed in turn with the dabs drawn as before (%d rounds): "
+              "median per piece %.1f us against %.1f us, %.2fx faster\n",
+              kRounds, nowMedian, beforeMedian, beforeMedian / nowMedian);
 }
 
 void BM_PaintBrushStroke(benchmark::State &state)
@@ -371,6 +414,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   replayStroke();
+  compareStrokeTimes();
   for (const bool pressure : {true, false}) {
     comparePixels("paint brush", BrushStamp::paintBrush(100, Qt::black), pressure);
     comparePixels("airbrush", BrushStamp::airBrush(100, Qt::black), pressure);

@@ -72,38 +72,49 @@ inline void fillPixels(quint32 *from, quint32 *to, quint32 value)
   std::fill(from, to, value);
 }
 
-// Per row of a stamp: the columns that are not transparent and a run of columns holding its middle pixel, so that
-// the sampling of a row pair can skip what stays transparent and fill what stays solid.
+// Columns of a stamp row, or of two neighbouring rows taken together: those that are not transparent in either row,
+// and a run that holds the stamp's middle pixel in both.
+struct RowRuns
+{
+  int paintedFirst, paintedLast, solidFirst, solidLast;
+};
+
+// The runs of every row of a stamp and of every pair of neighbouring rows, so that the sampling of a dab's row can
+// skip what stays transparent and fill what stays solid.
 struct StampRows
 {
   qint64 key = 0;
   quint32 solid = 0;
-  std::vector<int> paintedFirst, paintedLast, solidFirst, solidLast;
+  std::vector<RowRuns> single, pair;
 
   void analyse(const QImage &stamp)
   {
     key = stamp.cacheKey();
     const int w = stamp.width(), h = stamp.height();
     solid = reinterpret_cast<const quint32 *>(stamp.constScanLine(h / 2))[w / 2];
-    paintedFirst.assign(h, w);
-    paintedLast.assign(h, -1);
-    solidFirst.assign(h, 0);
-    solidLast.assign(h, -1);
+    single.assign(h, RowRuns{w, -1, 0, -1});
     for (int y = 0; y < h; ++y) {
       const quint32 *row = reinterpret_cast<const quint32 *>(stamp.constScanLine(y));
+      RowRuns &runs = single[y];
       int runStart = 0;
       for (int x = 0; x < w; ++x) {
         if (row[x]) {
-          paintedFirst[y] = std::min(paintedFirst[y], x);
-          paintedLast[y] = x;
+          runs.paintedFirst = std::min(runs.paintedFirst, x);
+          runs.paintedLast = x;
         }
         if (row[x] != solid) {
           runStart = x + 1;
-        } else if (x - runStart > solidLast[y] - solidFirst[y]) {
-          solidFirst[y] = runStart;
-          solidLast[y] = x;
+        } else if (x - runStart > runs.solidLast - runs.solidFirst) {
+          runs.solidFirst = runStart;
+          runs.solidLast = x;
         }
       }
+    }
+    pair.resize(std::max(h - 1, 0));
+    for (int y = 0; y + 1 < h; ++y) {
+      const RowRuns &top = single[y], &bottom = single[y + 1];
+      pair[y] = RowRuns{std::min(top.paintedFirst, bottom.paintedFirst), std::max(top.paintedLast, bottom.paintedLast),
+                        std::max(top.solidFirst, bottom.solidFirst), std::min(top.solidLast, bottom.solidLast)};
     }
   }
 };
@@ -111,7 +122,7 @@ struct StampRows
 const StampRows &rowsOf(const QImage &stamp)
 {
   thread_local StampRows rows;
-  if (rows.key != stamp.cacheKey() || int(rows.paintedFirst.size()) != stamp.height())
+  if (rows.key != stamp.cacheKey() || int(rows.single.size()) != stamp.height())
     rows.analyse(stamp);
   return rows;
 }
@@ -369,14 +380,18 @@ bool blendScaledDab(QImage &target, const QImage &stamp, const QTransform &matri
   for (int y = y0; y < y1; ++y) {
     const int fy = int(fixedY(y + 0.5)) - kHalfPoint;
     int top = fy >> 16, bottom;
-    if (top < 0)
+    const RowRuns *runs;
+    if (top < 0) {
       top = bottom = 0;
-    else if (top >= h - 1)
+      runs = &rows.single[0];
+    } else if (top >= h - 1) {
       top = bottom = h - 1;
-    else
+      runs = &rows.single[h - 1];
+    } else {
       bottom = top + 1;
-    const int paintedFirst = std::min(rows.paintedFirst[top], rows.paintedFirst[bottom]);
-    const int paintedLast = std::max(rows.paintedLast[top], rows.paintedLast[bottom]);
+      runs = &rows.pair[top];
+    }
+    const int paintedFirst = runs->paintedFirst, paintedLast = runs->paintedLast;
     if (paintedFirst > paintedLast)
       continue;
     const quint32 distY = quint32(fy & 0xffff) >> 8;
@@ -393,8 +408,7 @@ bool blendScaledDab(QImage &target, const QImage &stamp, const QTransform &matri
     const int start = paintedFirst >= 1 ? firstAt[paintedFirst - 1] : 0;
     const int end = paintedLast < w - 1 ? firstAt[paintedLast + 1] : count;
     // Pixels in [solidStart, solidEnd) sample two columns inside the solid run of both rows.
-    const int solidFirst = std::max(rows.solidFirst[top], rows.solidFirst[bottom]);
-    const int solidLast = std::min(rows.solidLast[top], rows.solidLast[bottom]);
+    const int solidFirst = runs->solidFirst, solidLast = runs->solidLast;
     int solidStart = end, solidEnd = end;
     if (solidLast - solidFirst >= 1) {
       solidStart = std::clamp(firstAt[solidFirst], start, end);
