@@ -85,9 +85,11 @@ void AudioStrip::destroy() const
 
 void AudioStrip::markStoryBoardModified()
 {
+  // Only this track changed, and its header shows the change itself: the other views need no rebuild, which a
+  // storyboard change would give them at every tick of a volume drag.
   StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
   if (handle->getStoryBoard())
-    handle->notifyStoryBoardChanged();
+    handle->setModified(true);
   update();
 }
 

@@ -54,7 +54,8 @@ public:
   // imports it as one undo step; reports a file that cannot be read and returns null then.
   SoundSequence *loadSound(int frame, const QString &path, int startOffset, int endOffset) override;
 
-  // Renaming, muting and a volume change are edits of the storyboard: they mark it modified.
+  // Renaming, muting and a volume change are edits of the storyboard: they mark it modified (without an undo
+  // step and without announcing a storyboard change; the track's header updates itself).
   void renameTrack(const QString &text);
   void setVolume(double value);
   void setTrackEnabled(bool on);

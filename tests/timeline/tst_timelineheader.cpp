@@ -355,17 +355,27 @@ void TestTimeLineHeader::trackEditsMarkTheStoryboardModifiedWithoutUndo()
   StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
   handle->setModified(false);
   const int steps = m_fixture->stack.count();
+  // Only the track changed: no view is told to rebuild itself, not even at every tick of a volume drag.
+  QSignalSpy changed(handle, &StoryBoardHandle::storyBoardChanged);
   if (edit == QLatin1String("rename")) {
     rename(audioHeader(0), QStringLiteral("Music"));
     QCOMPARE(track(0)->getName(), QStringLiteral("Music"));
+    QCOMPARE(audioHeader(0)->getCaption()->getText(), QStringLiteral("Music"));
+    QCOMPARE(menuTexts(), QStringList({"Music +", "All +"}));
   } else if (edit == QLatin1String("mute")) {
     clickSpeaker(audioHeader(0));
     QVERIFY(!track(0)->isEnabled());
+    QCOMPARE(audioHeader(0)->getColor(), QColor(140, 140, 140));
   } else {
-    QTest::keyClick(audioHeader(0)->getVolumeSlider()->slider(), Qt::Key_PageDown);
-    QVERIFY(track(0)->getVolume() < 1.0);
+    QSlider *slider = audioHeader(0)->getVolumeSlider()->slider();
+    slider->setSliderDown(true);
+    for (int tick = 0; tick < 10; ++tick)
+      QTest::keyClick(slider, Qt::Key_Left);
+    slider->setSliderDown(false);
+    QCOMPARE(track(0)->getVolume(), 0.9);
   }
   QVERIFY(handle->isModified());
+  QCOMPARE(changed.count(), 0);
   QCOMPARE(m_fixture->stack.count(), steps);
 }
 
