@@ -2,11 +2,13 @@
 // 1920 x 1080 canvas (time, and the peak memory the import adds against the decoded size of the layers), with, as
 // the reference measured in the same run, one small layer loaded at the document's size as a reader that builds
 // every layer at the document's size would; and a Final Draft screenplay of 2000 paragraphs read into a
-// storyboard, against a plain pass of the XML reader over the same document.
+// storyboard, against a plain pass of the XML reader over the same document. And a document of many small layers
+// imported as scenes, one scene per layer, which shows what reading the document's records costs per level.
 #include "finaldraftreader.h"
 #include "imagemagick.h"
 #include "panel.h"
 #include "pictureimport.h"
+#include "psdcraft.h"
 #include "psdlevellist.h"
 #include "sketch.h"
 #include "storyboard.h"
@@ -230,6 +232,44 @@ void benchScreenplayImport()
 }
 }
 
+// A 640 x 480 document of many 24 x 24 layers spread over it, each imported as a scene of its own.
+void benchPsdScenes(QUndoStack &stack)
+{
+  const int layers = 400;
+  const QSize size(640, 480);
+  QVector<PsdCraft::CraftedLayer> records;
+  for (int i = 0; i < layers; ++i)
+    records.append({QStringLiteral("Layer %1").arg(i + 1), QRect((i * 37) % 616, (i * 53) % 456, 24, 24)});
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("many.psd"));
+  if (!PsdCraft::writeFile(file, PsdCraft::craftDocument(size, records, true))) {
+    std::printf("psd scenes: the document could not be written\n");
+    return;
+  }
+  double best = 1e9;
+  int scenes = 0;
+  for (int run = 0; run < 3; ++run) {
+    auto *storyBoard = new StoryBoard;
+    storyBoard->setCanvasSize(size);
+    TApp::instance()->getStoryBoardHandle()->setStoryBoard(storyBoard);
+    PsdLevelList levels;
+    levels.setDocumentPath(TFilePath(file));
+    levels.setMode(PsdLevelList::Scenes);
+    QElapsedTimer timer;
+    timer.start();
+    if (levels.build()) {
+      UndoMacro macro(QStringLiteral("Import Image As Sketch"));
+      PictureImport::importPsdFile(levels, nullptr);
+    }
+    best = std::min(best, timer.nsecsElapsed() / 1e9);
+    scenes = storyBoard->getSceneCount();
+    stack.clear();
+    TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+  }
+  std::printf("psd as scenes: %d layers of 24x24 in a %dx%d document (%.1f KB), best of 3 %.3f s for %d scenes\n",
+              layers, size.width(), size.height(), QFileInfo(file).size() / 1024.0, best, scenes);
+}
+
 int main(int argc, char **argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -238,6 +278,7 @@ int main(int argc, char **argv)
   QUndoStack stack;
   TApp::instance()->setUndoStack(&stack);
   benchScreenplayImport();
+  benchPsdScenes(stack);
   const bool psd = benchPsdImport(stack);
   TApp::instance()->setUndoStack(nullptr);
   return psd ? 0 : 1;

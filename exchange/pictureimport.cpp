@@ -91,63 +91,33 @@ bool isPsdFile(const QString &path)
   return QFileInfo(path).suffix() == QLatin1String("psd");
 }
 
-// Loads the levels of one document, one parser at a time, each picture fitted into the canvas.
+// Loads layers of one document by their ids through the parser that listed them, each picture fitted into the
+// canvas. The document is not parsed again: every level and frame comes from that one reading of its records.
 class PsdLevelLoader
 {
 public:
-  PsdLevelLoader(const QSize &canvasSize, QStringList *problems) : m_canvasSize(canvasSize), m_problems(problems) {}
-
-  // The level at a position of the list that the parser opened on the path gives.
-  QImage loadAt(const TFilePath &path, int position)
+  PsdLevelLoader(const TPSDParser &parser, const QSize &canvasSize, QStringList *problems)
+      : m_parser(parser), m_canvasSize(canvasSize), m_problems(problems)
   {
-    const TPSDParser *parser = parserFor(path);
-    if (!parser)
-      return QImage();
-    const int id = parser->getLevelId(position);
-    if (id < 0) {
-      noteProblem(m_problems, QObject::tr("%1 has no level %2.").arg(path.getQString()).arg(position + 1));
-      return QImage();
-    }
-    return loadId(*parser, id);
-  }
-  // The layer with an id of the document that the path names.
-  QImage loadLayer(const TFilePath &path, int layerId)
-  {
-    const TPSDParser *parser = parserFor(path);
-    return parser ? loadId(*parser, layerId) : QImage();
   }
 
-private:
-  const TPSDParser *parserFor(const TFilePath &path)
-  {
-    if (!m_parser || m_path != path) {
-      m_parser = std::make_unique<TPSDParser>(path);
-      m_path = path;
-      if (!m_parser->isValid())
-        noteProblem(m_problems, m_parser->getError());
-    }
-    if (!m_parser->isValid())
-      return nullptr;
-    return m_parser.get();
-  }
-
-  QImage loadId(const TPSDParser &parser, int id)
+  QImage load(int layerId) const
   {
     QImage layer;
     QPoint offset;
     QString error;
-    if (!parser.load(layer, offset, id, &error)) {
+    if (!m_parser.load(layer, offset, layerId, &error)) {
       noteProblem(m_problems, error);
       return QImage();
     }
     // An empty layer is skipped without a word: there is nothing to import.
-    return fitPlacedImageToSize(layer, offset, parser.getDocumentSize(), m_canvasSize, true);
+    return fitPlacedImageToSize(layer, offset, m_parser.getDocumentSize(), m_canvasSize, true);
   }
 
+private:
+  const TPSDParser &m_parser;
   QSize m_canvasSize;
   QStringList *m_problems;
-  TFilePath m_path;
-  std::unique_ptr<TPSDParser> m_parser;
 };
 
 Halvern::Panel *firstPanelOf(Halvern::Scene *scene)
@@ -223,26 +193,26 @@ void importPsdFile(const PsdLevelList &levels, QStringList *problems)
   TApp *app = TApp::instance();
   StoryBoard *storyBoard = app->getStoryBoardHandle()->getStoryBoard();
   const int count = levels.getLevelCount();
-  if (!storyBoard || count == 0)
+  const TPSDParser *parser = levels.getParser();
+  if (!storyBoard || count == 0 || !parser)
     return;
   const Halvern::Panel *current = app->getPanelHandle()->getPanel();
   const int s = current && current->getScene() ? storyBoard->getSceneIndex(current->getScene()) : -1;
-  PsdLevelLoader loader(app->getStoryBoardHandle()->getCanvasSize(), problems);
+  const PsdLevelLoader loader(*parser, app->getStoryBoardHandle()->getCanvasSize(), problems);
 
   switch (levels.getMode()) {
   case PsdLevelList::Layers: {
     Halvern::Panel *panel = firstPanelOf(addScene(s + 1));
-    const TFilePath path = levels.getPath(0);
     // The first position opens the panel's run even when its picture is skipped.
     for (int i = 0; i < count; ++i)
-      placePicture(panel, loader.loadAt(path, i), i == 0);
+      placePicture(panel, loader.load(levels.getLevelId(i)), i == 0);
     break;
   }
   case PsdLevelList::Scenes:
     for (int i = 0; i < count; ++i) {
       // The scene stays when its picture is skipped.
       Halvern::Panel *panel = firstPanelOf(addScene(s + 1 + i));
-      placePicture(panel, loader.loadAt(levels.getPath(i), i), true);
+      placePicture(panel, loader.load(levels.getLevelId(i)), true);
     }
     break;
   case PsdLevelList::ScenesWithGroups: {
@@ -255,9 +225,9 @@ void importPsdFile(const PsdLevelList &levels, QStringList *problems)
         targetHasPicture = false;
         // A group's frames are loaded by their own ids, whatever stands before the group in the document.
         for (int j = 0; j < levels.getFramesCount(n); ++j)
-          if (placePicture(target, loader.loadLayer(levels.getFramePath(n, j), levels.getFrameId(n, j)), j == 0))
+          if (placePicture(target, loader.load(levels.getFrameId(n, j)), j == 0))
             targetHasPicture = true;
-      } else if (placePicture(target, loader.loadAt(levels.getPath(n), n), !targetHasPicture)) {
+      } else if (placePicture(target, loader.load(levels.getLevelId(n)), !targetHasPicture)) {
         targetHasPicture = true;
       }
     }

@@ -42,6 +42,7 @@ void importImagesAsLayers(Halvern::Panel *panel, const QStringList &files, const
 void importImagesAsPanels(const QStringList &files, const AskPsdSettings &askPsdSettings,
                           const ImportProgress &progress, QStringList *problems);
 // The levels of a document as layers of a new scene or as new scenes, by the list's mode; without undo macro of
-// its own. An empty list imports nothing.
+// its own. The pictures are loaded through the list's parser, so the document's records are read once, when the
+// list is built. An empty list imports nothing.
 void importPsdFile(const PsdLevelList &levels, QStringList *problems);
 }

@@ -100,6 +100,22 @@ class TestPictureImport : public QObject
                                                "Grayscale", "grayflat.png"});
   }
 
+  // A 6 x 4 document's records, bottom first: a plain layer, a group of two layers, and a half-transparent plain
+  // layer on top.
+  static QVector<PsdCraft::CraftedLayer> faceLayers()
+  {
+    using PsdCraft::CraftedLayer;
+    CraftedLayer back{"Back", QRect(0, 0, 6, 4)};
+    CraftedLayer divider{"</Layer group>", QRect()};
+    divider.section = 3;
+    CraftedLayer eye{"Eye", QRect(1, 1, 2, 2)};
+    CraftedLayer mouth{"Mouth", QRect(2, 2, 3, 1)};
+    CraftedLayer face{"Face", QRect()};
+    face.section = 1;
+    CraftedLayer top{"Top", QRect(4, 0, 2, 2), 128};
+    return {back, divider, eye, mouth, face, top};
+  }
+
 private slots:
   void initTestCase()
   {
@@ -375,16 +391,7 @@ private slots:
   // Groups as scenes: a plain layer after a group is a layer of its own on the group's panel.
   void groupsBecomeScenes()
   {
-    using PsdCraft::CraftedLayer;
-    CraftedLayer back{"Back", QRect(0, 0, 6, 4)};
-    CraftedLayer divider{"</Layer group>", QRect()};
-    divider.section = 3;
-    CraftedLayer eye{"Eye", QRect(1, 1, 2, 2)};
-    CraftedLayer mouth{"Mouth", QRect(2, 2, 3, 1)};
-    CraftedLayer face{"Face", QRect()};
-    face.section = 1;
-    CraftedLayer top{"Top", QRect(4, 0, 2, 2), 128};
-    const QVector<CraftedLayer> layers{back, divider, eye, mouth, face, top};
+    const QVector<PsdCraft::CraftedLayer> layers = faceLayers();
     QVERIFY(PsdCraft::writeFile(path("face.psd"), PsdCraft::craftDocument(QSize(6, 4), layers, true)));
 
     CommandFixture fixture;
@@ -414,6 +421,84 @@ private slots:
           QCOMPARE(canvasPixels(group->getLayer(2), QSize(6, 4)), pattern(5));
         });
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+  }
+
+  void psdChangedAfterListing_data()
+  {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("scenes"); // that the intact document gives
+    const QList<QPair<int, int>> modes{
+        {PsdLevelList::Layers, 1}, {PsdLevelList::Scenes, 4}, {PsdLevelList::ScenesWithGroups, 2}};
+    for (const auto &mode : modes)
+      for (const char *change : {"header spoilt", "cut short", "scrambled"})
+        QTest::addRow("mode %d, %s", mode.first, change) << mode.first << QString::fromLatin1(change) << mode.second;
+  }
+
+  // The import loads every level through the parser that built the level list, so the document is parsed once:
+  // a header spoilt on disk after the list was built is not read again and every level imports as from the
+  // intact file. Pixel data that is cut short or scrambled on disk meanwhile gives warnings naming the file.
+  void psdChangedAfterListing()
+  {
+    QFETCH(int, mode);
+    QFETCH(QString, change);
+    QFETCH(int, scenes);
+    const QByteArray intact = PsdCraft::craftDocument(QSize(6, 4), faceLayers(), true);
+    const QString file = path(QStringLiteral("listed_%1_%2.psd").arg(mode).arg(QString(change).replace(' ', '_')));
+    // The pictures of every layer of the scenes an import adds, scene by scene.
+    const auto importWith = [&](const std::function<void(QByteArray &)> &spoil, QStringList *problems) {
+      CommandFixture fixture;
+      StoryBoard &board = fixture.install({{5}}, QSize(6, 4));
+      TApp::instance()->getPanelHandle()->setPanel(fixture.panel(0));
+      PsdLevelList levels;
+      const bool written = PsdCraft::writeFile(file, intact);
+      PictureImport::importImagesAsPanels(
+          {file},
+          [&](const QString &psd) {
+            levels.setDocumentPath(TFilePath(psd));
+            levels.setMode(mode);
+            levels.build();
+            QByteArray bytes = intact;
+            spoil(bytes);
+            PsdCraft::writeFile(psd, bytes);
+            return &levels;
+          },
+          {}, problems);
+      QList<QList<QImage>> added;
+      for (int s = 1; written && s < board.getSceneCount(); ++s) {
+        QList<QImage> pictures;
+        Sketch *sketch = sketchOfScene(board, s);
+        for (int l = 0; l < sketch->getLayerCount(); ++l)
+          pictures << canvasPixels(sketch->getLayer(l), QSize(6, 4));
+        added << pictures;
+      }
+      return added;
+    };
+
+    QStringList problems;
+    const QList<QList<QImage>> reference = importWith([](QByteArray &) {}, &problems);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    QCOMPARE(reference.size(), scenes);
+
+    const QList<QList<QImage>> imported = importWith(
+        [&](QByteArray &bytes) {
+          if (change == QLatin1String("header spoilt"))
+            bytes.replace(0, 4, "JUNK");
+          else if (change == QLatin1String("cut short"))
+            bytes.truncate(bytes.size() / 2);
+          else
+            for (int i = 26; i < bytes.size(); ++i)
+              bytes[i] = char((i * 37 + 11) & 0xff);
+        },
+        &problems);
+    if (change == QLatin1String("header spoilt")) {
+      QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+      QCOMPARE(imported, reference);
+    } else {
+      QVERIFY(!problems.isEmpty());
+      for (const QString &problem : problems)
+        QVERIFY2(problem.contains(file), qPrintable(problem));
+    }
   }
 
   void levelPathsOfTheModes()
