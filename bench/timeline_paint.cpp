@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QThread>
 #include <QtConcurrent>
@@ -50,13 +49,8 @@ void benchPainting()
   auto *storyBoard = new StoryBoard;
   storyBoard->setFps(24);
   app->getStoryBoardHandle()->setStoryBoard(storyBoard);
-  QRandomGenerator random(7);
   StoryBoardBuilder builder(*storyBoard);
-  for (int s = 0; s < panelCount / 4; ++s) {
-    Halvern::Scene *scene = builder.addSceneOfPanels(4);
-    for (Halvern::Panel *panel : scene->getPanels())
-      panel->setDuration(6 + random.bounded(40));
-  }
+  builder.addVariedPanels(panelCount, 4, 7);
   builder.finish();
 
   TimeLine timeLine;

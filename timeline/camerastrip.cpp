@@ -130,13 +130,17 @@ void TimingStrip::hover(const QPoint &pos)
   MotionTiming timing;
   // Without a storyboard the timeline's per-panel lists may still name the objects of the one that went.
   const int count = currentStoryBoard() ? timeLine->getPanelCount() : 0;
-  for (int i = 0; i < count && handle == NoHandle; ++i) {
+  // The panels whose span holds x, both edges included, are the run from the first one ending at or after x to
+  // the last one starting at or before it. They are tried in order until one gives a handle; when none does, the
+  // last of them with a move is the one hovered.
+  const int first = count > 0 ? timeLine->panelEndingAfterX(x, true) : -1;
+  for (int i = first; i >= 0 && i < count && handle == NoHandle; ++i) {
+    if (x < timeLine->frameToX(timeLine->getPanelStartFrame(i)))
+      break;
     const MotionTiming *t = timingOf(i);
     if (!t)
       continue;
     const Geometry g = moveGeometry(i, *t);
-    if (x < timeLine->frameToX(g.panelStart) || x > timeLine->frameToX(g.panelEnd))
-      continue;
     panelIndex = i;
     found = g;
     timing = *t;

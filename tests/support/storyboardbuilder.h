@@ -18,6 +18,7 @@
 #include <QList>
 #include <QPainter>
 #include <QPen>
+#include <QRandomGenerator>
 #include <QSize>
 
 class StoryBoardBuilder
@@ -59,6 +60,21 @@ public:
     for (int i = 0; i < panelCount; ++i)
       new Halvern::Panel(scene, drawings);
     return scene;
+  }
+
+  // Appends panelCount panels in scenes of panelsPerScene, each of 6 to 45 frames drawn from a generator seeded
+  // with seed: the storyboard of varied timing that the benchmarks measure on.
+  QList<Halvern::Panel *> addVariedPanels(int panelCount, int panelsPerScene, quint32 seed, bool drawings = true)
+  {
+    QRandomGenerator random(seed);
+    QList<Halvern::Panel *> panels;
+    for (int s = 0; s < panelCount / panelsPerScene; ++s) {
+      for (Halvern::Panel *panel : addSceneOfPanels(panelsPerScene, drawings)->getPanels()) {
+        panel->setDuration(6 + int(random.bounded(40)));
+        panels.append(panel);
+      }
+    }
+    return panels;
   }
 
   // Numbers the scenes and indexes the panels, as a storyboard read from a file has them.

@@ -17,6 +17,8 @@ private slots:
   void dragsMoveTiming_data();
   void dragsMoveTiming();
   void hoverTellsHandleAndLength();
+  void hoverFindsThePanelUnderThePointer_data();
+  void hoverFindsThePanelUnderThePointer();
   void pressWhilePlayingDragsNothing();
   void paintsBarsEasesAndSquareNarrowBars();
 };
@@ -175,6 +177,95 @@ void TestTimingStrips::hoverTellsHandleAndLength()
   sendMouse(row.strip, QEvent::MouseMove, QPoint(200, 3), Qt::NoButton, Qt::NoButton);
   QCOMPARE(row.strip->getPanelIndex(), -1);
   QCOMPARE(row.strip->toolTip(), QString());
+}
+
+void TestTimingStrips::hoverFindsThePanelUnderThePointer_data()
+{
+  QTest::addColumn<bool>("crowded");
+  QTest::addColumn<QPoint>("pos");
+  QTest::addColumn<int>("panel");
+  QTest::addColumn<int>("handle");
+  QTest::addColumn<Qt::CursorShape>("cursor");
+  QTest::addColumn<QString>("tip");
+  // Spread, 10 px a frame: panels of 10, 20, 30 and 10 frames end at x 100, 300, 600 and 700. The camera of panel
+  // 0 moves from x 20 to 70 easing in to 30 and out from 60, panel 1's spans the panel without eases, panel 2 has
+  // none, panel 3's runs from x 600 to 680 easing in to 650 and never out.
+  QTest::addRow("first panel's first pixel")
+      << false << QPoint(0, 3) << 0 << int(TimingStrip::NoHandle) << Qt::ArrowCursor << QStringLiteral("00:02");
+  QTest::addRow("first panel's ease in") << false << QPoint(27, 3) << 0 << int(TimingStrip::EaseInHandle)
+                                         << Qt::SplitHCursor << QStringLiteral("00:01");
+  QTest::addRow("first panel past its move")
+      << false << QPoint(90, 3) << 0 << int(TimingStrip::NoHandle) << Qt::ArrowCursor << QStringLiteral("00:03");
+  // Both panels hold their shared edge; the first one gives no handle there, so the next one's start takes it.
+  QTest::addRow("edge of panels 0 and 1, upper half")
+      << false << QPoint(100, 3) << 1 << int(TimingStrip::StartHandle) << Qt::SizeHorCursor << QStringLiteral("00:00");
+  QTest::addRow("edge of panels 0 and 1, lower half")
+      << false << QPoint(100, 10) << 1 << int(TimingStrip::EaseInHandle) << Qt::SplitHCursor << QStringLiteral("00:00");
+  QTest::addRow("middle of panel 1") << false << QPoint(200, 3) << 1 << int(TimingStrip::AllHandle) << Qt::ArrowCursor
+                                     << QStringLiteral("00:20");
+  // Panel 1's end handle reaches its last pixel, which is also panel 2's first.
+  QTest::addRow("edge of panels 1 and 2")
+      << false << QPoint(300, 3) << 1 << int(TimingStrip::EndHandle) << Qt::SizeHorCursor << QStringLiteral("00:20");
+  QTest::addRow("panel without a move") << false << QPoint(450, 3) << -1 << int(TimingStrip::NoHandle)
+                                        << Qt::ArrowCursor << QString();
+  QTest::addRow("edge of panels 2 and 3")
+      << false << QPoint(600, 3) << 3 << int(TimingStrip::StartHandle) << Qt::SizeHorCursor << QStringLiteral("00:00");
+  QTest::addRow("last panel's end handle")
+      << false << QPoint(676, 3) << 3 << int(TimingStrip::EndHandle) << Qt::SizeHorCursor << QStringLiteral("00:03");
+  QTest::addRow("last panel's ease out marker, lower half")
+      << false << QPoint(685, 10) << 3 << int(TimingStrip::EaseOutHandle) << Qt::SplitHCursor
+      << QStringLiteral("00:02");
+  QTest::addRow("last panel's last pixel")
+      << false << QPoint(700, 3) << 3 << int(TimingStrip::NoHandle) << Qt::ArrowCursor << QStringLiteral("00:02");
+  QTest::addRow("past the last panel") << false << QPoint(701, 3) << -1 << int(TimingStrip::NoHandle) << Qt::ArrowCursor
+                                       << QString();
+  QTest::addRow("far past the last panel")
+      << false << QPoint(790, 3) << -1 << int(TimingStrip::NoHandle) << Qt::ArrowCursor << QString();
+  // Crowded, zoomed out to 0.4 px a frame: panels of 1, 1, 1, 1 and 20 frames end at x 0, 0, 1, 1 and 9, so
+  // several panels share a pixel. Panels 1, 2 and 4 have cameras without timing, panels 0 and 3 none.
+  QTest::addRow("crowded: first pixel skips the panel without a move")
+      << true << QPoint(0, 3) << 1 << int(TimingStrip::StartHandle) << Qt::SizeHorCursor << QStringLiteral("00:00");
+  QTest::addRow("crowded: second pixel, upper half")
+      << true << QPoint(1, 3) << 2 << int(TimingStrip::StartHandle) << Qt::SizeHorCursor << QStringLiteral("00:01");
+  QTest::addRow("crowded: second pixel, lower half")
+      << true << QPoint(1, 10) << 2 << int(TimingStrip::EaseInHandle) << Qt::SplitHCursor << QStringLiteral("00:01");
+  QTest::addRow("crowded: inside the long last panel")
+      << true << QPoint(5, 3) << 4 << int(TimingStrip::StartHandle) << Qt::SizeHorCursor << QStringLiteral("00:20");
+  QTest::addRow("crowded: last pixel") << true << QPoint(9, 10) << 4 << int(TimingStrip::EaseInHandle)
+                                       << Qt::SplitHCursor << QStringLiteral("00:20");
+  QTest::addRow("crowded: past the end") << true << QPoint(10, 3) << -1 << int(TimingStrip::NoHandle) << Qt::ArrowCursor
+                                         << QString();
+}
+
+void TestTimingStrips::hoverFindsThePanelUnderThePointer()
+{
+  QFETCH(bool, crowded);
+  QFETCH(QPoint, pos);
+  QFETCH(int, panel);
+  QFETCH(int, handle);
+  QFETCH(Qt::CursorShape, cursor);
+  QFETCH(QString, tip);
+  TimeLineFixture fixture(crowded ? QList<int>{1, 1, 1, 1, 20} : QList<int>{10, 20, 30, 10});
+  TimeLine *timeLine = fixture.timeLine.get();
+  if (crowded) {
+    for (int i : {1, 2, 4})
+      placeCamera(fixture.panel(i));
+    timeLine->setZoomFactor(-12, 0);
+  } else {
+    setTiming(*placeCamera(fixture.panel(0)), {2, 3, 3, 4});
+    placeCamera(fixture.panel(1));
+    setTiming(*placeCamera(fixture.panel(3)), {0, 2, 5, 2});
+  }
+  timeLine->updatePanelData(false);
+  QCOMPARE(timeLine->getScrollValue(), 0);
+  TimingStrip *strip = timeLine->getCameraStrip();
+  // A hover elsewhere first, so that nothing is left over from the strip's previous state.
+  sendMouse(strip, QEvent::MouseMove, QPoint(crowded ? 5 : 200, 10), Qt::NoButton, Qt::NoButton);
+  sendMouse(strip, QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton);
+  QCOMPARE(strip->getPanelIndex(), panel);
+  QCOMPARE(strip->getHandle(), handle);
+  QCOMPARE(strip->cursor().shape(), cursor);
+  QCOMPARE(strip->toolTip(), tip);
 }
 
 void TestTimingStrips::pressWhilePlayingDragsNothing()
