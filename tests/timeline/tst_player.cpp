@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <numeric>
 
 namespace
 {
@@ -145,6 +146,8 @@ private slots:
   void timeCodeText_data();
   void timeCodeText();
   void anyFrameRateAndEmptyRangesAreSafe();
+  void initFollowsPanelsMovedBehindTheIndex_data();
+  void initFollowsPanelsMovedBehindTheIndex();
   void preloadsTheNextTwoBackgrounds();
   void editsWhilePlayingFreeNothingWorkersRead();
 
@@ -443,6 +446,69 @@ void TestPlayer::anyFrameRateAndEmptyRangesAreSafe()
   player.resetPanelSelection();
   player.setPlaying(true);
   QVERIFY(!player.isPlaying());
+}
+
+void TestPlayer::initFollowsPanelsMovedBehindTheIndex_data()
+{
+  QTest::addColumn<QString>("edit");
+  // The panels' durations in their new order.
+  QTest::addColumn<QList<int>>("durations");
+  QTest::addRow("nothing") << QString() << QList<int>{10, 20, 30};
+  // The same panels and frames in another order: only their order tells the index is old.
+  QTest::addRow("panel moved to an earlier scene") << QStringLiteral("move panel") << QList<int>{30, 10, 20};
+  QTest::addRow("scenes swapped") << QStringLiteral("swap scenes") << QList<int>{20, 10, 30};
+  QTest::addRow("panel removed") << QStringLiteral("remove panel") << QList<int>{10, 30};
+  QTest::addRow("panel added") << QStringLiteral("add panel") << QList<int>{10, 20, 30, 5};
+}
+
+void TestPlayer::initFollowsPanelsMovedBehindTheIndex()
+{
+  QFETCH(QString, edit);
+  QFETCH(QList<int>, durations);
+  TimeLineFixture board({10, 20, 30});
+  StoryBoard *storyBoard = board.storyBoard();
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.init();
+  QCOMPARE(player.getRangeLength(), 60);
+
+  // The model changed without its panel index being rebuilt, as a careless edit would leave it.
+  TSmartPointerT<Halvern::Panel> moved = board.panel(2);
+  TSmartPointerT<Halvern::Scene> scene = storyBoard->getScene(1);
+  if (edit == QLatin1String("move panel")) {
+    storyBoard->getScene(2)->removePanel(0);
+    storyBoard->getScene(0)->insertPanel(moved.getPointer(), 0);
+  } else if (edit == QLatin1String("swap scenes")) {
+    storyBoard->removeScene(1);
+    storyBoard->insertScene(0, scene.getPointer());
+  } else if (edit == QLatin1String("remove panel")) {
+    storyBoard->getScene(1)->removePanel(0);
+  } else if (edit == QLatin1String("add panel")) {
+    // A new panel has the default duration, 5 frames.
+    new Halvern::Panel(storyBoard->getScene(2), false);
+  }
+  QList<Halvern::Panel *> order;
+  for (const Halvern::Scene *s : storyBoard->getScenes())
+    order += s->getPanels();
+  QCOMPARE(order.size(), durations.size());
+
+  player.init(false);
+  const int total = std::accumulate(durations.begin(), durations.end(), 0);
+  QCOMPARE(player.getRangeLength(), total);
+  QCOMPARE(player.getEndFrame(), total - 1);
+  QCOMPARE(storyBoard->getPanels(), order);
+  int start = 0;
+  for (int i = 0; i < order.size(); ++i) {
+    QCOMPARE(order.at(i)->getGlobalIndex(), i);
+    QCOMPARE(order.at(i)->getDuration(), durations.at(i));
+    for (int frame : {start, start + durations.at(i) - 1}) {
+      player.setCurrentFrame(frame);
+      QCOMPARE(player.getCurrentPanel(), order.at(i));
+      QCOMPARE(player.getFrameInPanel(), frame - start);
+    }
+    start += durations.at(i);
+    QCOMPARE(storyBoard->getPanelEndFrame(i), start);
+  }
 }
 
 void TestPlayer::preloadsTheNextTwoBackgrounds()
