@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -31,6 +32,38 @@ bool SoundSequence::loadSound(const QString &path, QString *error, bool *tooLarg
   return true;
 }
 
+std::shared_ptr<const WaveformSteps> WaveformSteps::measure(const TSoundTrackP &track, int samplesPerStep)
+{
+  auto steps = std::make_shared<WaveformSteps>();
+  steps->track = track;
+  steps->samplesPerStep = samplesPerStep;
+  const qint64 count = track ? track->getSampleCount() : 0;
+  if (count == 0)
+    return steps;
+  if (samplesPerStep <= 0) {
+    track->getMinMaxValue(0, count - 1, 0, steps->low, steps->high);
+    return steps;
+  }
+  const qint64 n = count / samplesPerStep + (count % samplesPerStep ? 1 : 0);
+  if (n * 2 * qint64(sizeof(double)) > count * track->getSampleSize()) {
+    track->getMinMaxValue(0, count - 1, 0, steps->low, steps->high);
+    return steps;
+  }
+  steps->measured = true;
+  steps->levels.resize(size_t(n) * 2);
+  for (qint64 i = 0; i < n; ++i)
+    track->getMinMaxValue(i * samplesPerStep, (i + 1) * samplesPerStep - 1, 0, steps->levels[size_t(i) * 2],
+                          steps->levels[size_t(i) * 2 + 1]);
+  // The same comparisons as over the whole sound at once, in the same order, so the same levels win.
+  steps->low = steps->levels[0];
+  steps->high = steps->levels[1];
+  for (qint64 i = 1; i < n; ++i) {
+    steps->low = std::min(steps->low, steps->levels[size_t(i) * 2]);
+    steps->high = std::max(steps->high, steps->levels[size_t(i) * 2 + 1]);
+  }
+  return steps;
+}
+
 void SoundSequence::computeWaveform()
 {
   if (!track) {
@@ -46,9 +79,8 @@ void SoundSequence::computeWaveform()
   if (count == 0)
     return;
   soundFrameCount = samplesPerFrame > 0 ? int(count / samplesPerFrame + (count % samplesPerFrame ? 1 : 0)) : 0;
-  double min = 0, max = 0;
-  track->getMinMaxValue(0, count - 1, 0, min, max);
-  maxLevel = std::max(std::abs(min), std::abs(max));
+  steps = WaveformSteps::measure(track, samplesPerStep);
+  maxLevel = std::max(std::abs(steps->low), std::abs(steps->high));
   if (maxLevel > 0)
     waveformScale = 12.0 / maxLevel;
 }
@@ -58,7 +90,13 @@ double SoundSequence::getWaveformRange(int step, double out[2]) const
   if (maxLevel <= 0 || !track)
     return 0.0;
   double min = 0, max = 0;
-  track->getMinMaxValue(qint64(step) * samplesPerStep, qint64(samplesPerStep) * (step + 1) - 1, 0, min, max);
+  if (!steps || steps->track != track || steps->samplesPerStep != samplesPerStep || !steps->measured) {
+    track->getMinMaxValue(qint64(step) * samplesPerStep, qint64(samplesPerStep) * (step + 1) - 1, 0, min, max);
+  } else if (step >= 0 && step < steps->count()) {
+    // A step outside the sound holds no sample: level 0.
+    min = steps->levels[size_t(step) * 2];
+    max = steps->levels[size_t(step) * 2 + 1];
+  }
   out[0] = min * waveformScale;
   out[1] = max * waveformScale;
   return out[0];

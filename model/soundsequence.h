@@ -5,6 +5,28 @@
 
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+// The lowest and highest level of channel 0 in every waveform step of one sound, measured once for a step length
+// and never changed afterwards.
+struct WaveformSteps
+{
+  TSoundTrackP track;
+  int samplesPerStep = 0;
+  // Step i's lowest level at 2i, its highest at 2i + 1; the last step may hold fewer samples. Left empty, with
+  // measured false, when it would take more memory than the samples it stands for (steps of a few samples).
+  std::vector<double> levels;
+  bool measured = false;
+  // Over the whole sound.
+  double low = 0.0;
+  double high = 0.0;
+
+  int count() const { return int(levels.size() / 2); }
+  // Reads the levels of a sound with steps of samplesPerStep samples (none for 0, then only low and high).
+  static std::shared_ptr<const WaveformSteps> measure(const TSoundTrackP &track, int samplesPerStep);
+};
+
 // One sound clip on an audio track: a loaded sound shared with the clip's copies, the storyboard frame at which
 // the sound's first frame lies, the frames trimmed off its start and its end, and the statistics its waveform
 // is drawn from. The clip is heard from its visible start (start frame + start trim) up to, not including, its
@@ -22,11 +44,15 @@ public:
   // Reads the sound file. False, with the clip unchanged, when it cannot be read; error then says why and
   // tooLarge tells a sound too large to hold from a damaged file.
   bool loadSound(const QString &path, QString *error = nullptr, bool *tooLarge = nullptr);
-  // The waveform statistics for the current frame rate; called after loading, copying and splitting.
+  // The waveform statistics and the levels of every waveform step for the current frame rate; called after
+  // loading, copying and splitting.
   void computeWaveform();
   // The lowest and highest level of the waveform step (a tenth of a frame), scaled so that the sound's peak is
-  // 12; returns out[0]. 0 and out unchanged while the statistics say the sound is silent.
+  // 12, as computeWaveform measured it; returns out[0]. 0 and out unchanged while the statistics say the sound is
+  // silent.
   double getWaveformRange(int step, double out[2]) const;
+  // The step levels measured by computeWaveform; null before.
+  const WaveformSteps *getWaveformSteps() const { return steps.get(); }
 
   QString getFilePath() const { return filePath; }
   void setFilePath(const QString &path) { filePath = path; }
@@ -75,4 +101,5 @@ private:
   double maxLevel = 0.0;
   int samplesPerStep = 0;
   double waveformScale = 0.0;
+  std::shared_ptr<const WaveformSteps> steps;
 };

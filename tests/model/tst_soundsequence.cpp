@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 // A silent sound of n samples with one sample at a level, for clips of exact lengths.
@@ -23,6 +26,38 @@ TSmartPointerT<SoundSequence> clipOf(const TSoundTrackP &track, int startOffset 
   clip->durationSeconds = track ? track->getDuration() : 0.0;
   clip->setOffsets(startOffset, endOffset);
   return clip;
+}
+
+// A sound of n samples in a format whose every sample is a different pseudo-random level.
+TSoundTrackP noise(const TSoundTrackFormat &format, qint64 n)
+{
+  TSoundTrackP track = TSoundTrack::create(format, n);
+  quint32 seed = 12345;
+  uint8_t *bytes = track->rawData();
+  for (qint64 i = 0; i < n * track->getSampleSize(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = uint8_t(seed >> 16);
+  }
+  if (format.bitsPerSample == 32) {
+    auto *values = reinterpret_cast<float *>(track->rawData());
+    for (qint64 i = 0; i < n * format.channelCount; ++i)
+      values[i] = float(int(i * 7919 % 2001) - 1000) / 1000.0f;
+  }
+  return track;
+}
+
+// The waveform of every step from one before the sound to two after it, levels as the strip draws them.
+QList<double> waveformOf(const SoundSequence &clip)
+{
+  QList<double> levels;
+  const int steps =
+      clip.getSamplesPerStep() > 0 ? int(clip.getSoundTrack()->getSampleCount() / clip.getSamplesPerStep()) + 2 : 3;
+  for (int step = -1; step <= steps; ++step) {
+    double out[2] = {-99, -99};
+    clip.getWaveformRange(step, out);
+    levels << out[0] << out[1];
+  }
+  return levels;
 }
 
 class FrameRate
@@ -148,6 +183,59 @@ private slots:
     QCOMPARE(out[1], 0.0);
     QCOMPARE(clip->getWaveformRange(0, out), 0.0);
     QCOMPARE(out[0], 0.0);
+  }
+
+  void waveformStepsAreReadOnceFromTheSamples_data()
+  {
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<bool>("isSigned");
+    QTest::addColumn<qint64>("samples");
+    QTest::addColumn<bool>("measured");
+    QTest::newRow("16 bits, a short last step") << 24 << 44100 << 16 << 1 << true << qint64(44100 + 77) << true;
+    QTest::newRow("unsigned bytes, whole steps") << 25 << 48000 << 8 << 1 << false << qint64(48000) << true;
+    QTest::newRow("signed bytes") << 30 << 22050 << 8 << 1 << true << qint64(10000) << true;
+    QTest::newRow("24 bits, stereo reads the left") << 24 << 48000 << 24 << 2 << true << qint64(30001) << true;
+    QTest::newRow("float") << 24 << 44100 << 32 << 1 << true << qint64(20000) << true;
+    QTest::newRow("steps of one sample are not kept") << 24 << 240 << 16 << 1 << true << qint64(1000) << false;
+    QTest::newRow("no step length") << 30 << 200 << 16 << 1 << true << qint64(1000) << false;
+  }
+
+  // The levels drawn for every step are those of the samples, measured when the waveform is computed: what
+  // the samples hold afterwards does not change them.
+  void waveformStepsAreReadOnceFromTheSamples()
+  {
+    QFETCH(int, fps);
+    QFETCH(int, rate);
+    QFETCH(int, bits);
+    QFETCH(int, channels);
+    QFETCH(bool, isSigned);
+    QFETCH(qint64, samples);
+    QFETCH(bool, measured);
+    FrameRate frameRate(fps);
+    TSoundTrackP track = noise(TSoundTrackFormat(rate, bits, channels, isSigned), samples);
+    TSmartPointerT<SoundSequence> clip = clipOf(track);
+    clip->computeWaveform();
+    double low = 0, high = 0;
+    track->getMinMaxValue(0, samples - 1, 0, low, high);
+    QCOMPARE(clip->getMaxLevel(), std::max(std::abs(low), std::abs(high)));
+    QVERIFY(clip->getMaxLevel() > 0);
+    const double scale = 12.0 / clip->getMaxLevel();
+    const int length = clip->getSamplesPerStep();
+    QList<double> fromSamples;
+    for (int step = -1; step <= (length > 0 ? int(samples / length) + 2 : 3); ++step) {
+      track->getMinMaxValue(qint64(step) * length, qint64(length) * (step + 1) - 1, 0, low, high);
+      fromSamples << low * scale << high * scale;
+    }
+    QCOMPARE(waveformOf(*clip), fromSamples);
+    QVERIFY(clip->getWaveformSteps());
+    QCOMPARE(clip->getWaveformSteps()->measured, measured);
+    if (!measured)
+      return;
+    std::fill(track->rawData(), track->rawData() + samples * track->getSampleSize(), uint8_t(isSigned ? 0 : 128));
+    QCOMPARE(waveformOf(*clip), fromSamples);
   }
 
   void silentOrMissingSoundHasNoWaveform()

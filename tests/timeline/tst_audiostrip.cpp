@@ -3,7 +3,10 @@
 
 #include <QDataStream>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 // The audio strip under the pointer: trim zones, clicks that select clips, trims recorded as one step, drops of
 // dragged clips, and painting.
@@ -158,6 +161,58 @@ private slots:
     QCOMPARE(picture.pixelColor(at(12, 1).x(), 40), QColor(225, 200, 59));
     f.track(0)->setTrackEnabled(false);
     QCOMPARE(f.track(0)->grab().toImage().pixelColor(at(15).x(), 45), QColor(140, 140, 140));
+  }
+
+  void waveformIsDrawnFromTheMeasuredSteps_data()
+  {
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("scrollFrame");
+    QTest::newRow("ten pixels a frame") << 0 << 0;
+    QTest::newRow("zoomed in") << 30 << 0;
+    QTest::newRow("zoomed in and scrolled") << 60 << 25;
+  }
+
+  // The strip draws the levels its clips measured when their waveform was computed: the same pixels as a
+  // fresh measurement of the samples, and no repaint reads the samples again.
+  void waveformIsDrawnFromTheMeasuredSteps()
+  {
+    QFETCH(int, zoom);
+    QFETCH(int, scrollFrame);
+    SoundTracksFixture f(1);
+    SoundSequence *clip = SoundTracksFixture::newClip(5, 60, 3, 4);
+    const TSoundTrackP sound = clip->getSoundTrack();
+    auto *samples = reinterpret_cast<int16_t *>(sound->rawData());
+    quint32 seed = 7;
+    for (qint64 i = 0; i < sound->getSampleCount(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Louder towards the middle, so that the steps differ in height.
+      const int envelope = 2000 + int(std::min(i, sound->getSampleCount() - i) / 4);
+      samples[i] = int16_t(int(seed >> 16) % envelope - envelope / 2);
+    }
+    clip->computeWaveform();
+    f.track(0)->insertSequence(0, clip);
+    f.timeLine->setZoomFactor(zoom);
+    if (scrollFrame > 0)
+      f.timeLine->horizontalScrollBar()->setValue(scrollFrame * 10);
+    const QImage drawn = f.track(0)->grab().toImage();
+
+    // The same clip measured afresh from the same samples, in its place, gives the same picture.
+    TSmartPointerT<SoundSequence> fresh(clip->clone());
+    fresh->setSoundTrack(sound->clone());
+    fresh->computeWaveform();
+    const TSmartPointerT<SoundSequence> held(clip);
+    f.track(0)->removeSequence(clip);
+    f.track(0)->insertSequence(0, fresh.getPointer());
+    QCOMPARE(f.track(0)->grab().toImage(), drawn);
+    f.track(0)->removeSequence(fresh.getPointer());
+    f.track(0)->insertSequence(0, clip);
+
+    // Silencing the samples afterwards leaves the waveform as it was measured.
+    std::fill(samples, samples + sound->getSampleCount(), int16_t(0));
+    QCOMPARE(f.track(0)->grab().toImage(), drawn);
+    // A clip measured from the silence draws no waveform: the picture above did show one.
+    clip->computeWaveform();
+    QVERIFY(f.track(0)->grab().toImage() != drawn);
   }
 };
 
