@@ -1,6 +1,7 @@
 #include "soundsequence.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <atomic>
@@ -79,10 +80,26 @@ void SoundSequence::computeWaveform()
   if (count == 0)
     return;
   soundFrameCount = samplesPerFrame > 0 ? int(count / samplesPerFrame + (count % samplesPerFrame ? 1 : 0)) : 0;
-  steps = WaveformSteps::measure(track, samplesPerStep);
+  if (!steps || steps->track != track || steps->samplesPerStep != samplesPerStep)
+    steps = WaveformSteps::measure(track, samplesPerStep);
   maxLevel = std::max(std::abs(steps->low), std::abs(steps->high));
   if (maxLevel > 0)
     waveformScale = 12.0 / maxLevel;
+}
+
+void SoundSequence::computeWaveforms(const QList<SoundSequence *> &clips)
+{
+  QHash<const TSoundTrack *, std::shared_ptr<const WaveformSteps>> measured;
+  for (SoundSequence *clip : clips) {
+    if (!clip)
+      continue;
+    const TSoundTrack *sound = clip->track.getPointer();
+    if (const auto found = measured.constFind(sound); found != measured.constEnd())
+      clip->steps = *found;
+    clip->computeWaveform();
+    if (clip->steps && clip->steps->track == clip->track)
+      measured.insert(sound, clip->steps);
+  }
 }
 
 double SoundSequence::getWaveformRange(int step, double out[2]) const
@@ -144,6 +161,7 @@ SoundSequence *SoundSequence::clone() const
   copy->filePath = filePath;
   copy->samplesPerFrame = samplesPerFrame;
   copy->soundFrameCount = soundFrameCount;
+  copy->steps = steps;
   copy->setStartOffset(startOffset);
   copy->setEndOffset(endOffset);
   return copy;

@@ -3,6 +3,7 @@
 #include "tsmartobject.h"
 #include "tsound.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -45,8 +46,11 @@ public:
   // tooLarge tells a sound too large to hold from a damaged file.
   bool loadSound(const QString &path, QString *error = nullptr, bool *tooLarge = nullptr);
   // The waveform statistics and the levels of every waveform step for the current frame rate; called after
-  // loading, copying and splitting.
+  // loading, copying and splitting. Levels measured with the same step length from the same sound are kept (a
+  // copy shares its original's).
   void computeWaveform();
+  // computeWaveform for every clip, measuring each sound the clips share once.
+  static void computeWaveforms(const QList<SoundSequence *> &clips);
   // The lowest and highest level of the waveform step (a tenth of a frame), scaled so that the sound's peak is
   // 12, as computeWaveform measured it; returns out[0]. 0 and out unchanged while the statistics say the sound is
   // silent.
@@ -84,8 +88,8 @@ public:
   double getMaxLevel() const { return maxLevel; }
   double getWaveformScale() const { return waveformScale; }
 
-  // A new clip sharing the sound, with the start frame and the trims (within their limits); its waveform is
-  // empty until computeWaveform.
+  // A new clip sharing the sound and its measured step levels, with the start frame and the trims (within their
+  // limits); its waveform is empty until computeWaveform.
   SoundSequence *clone() const;
 
   double durationSeconds = 0.0;

@@ -203,7 +203,17 @@ SoundSequence *AudioStrip::loadSound(int frame, const QString &path, int startOf
     }
     timeLine->cacheSound(path, clip->getSoundTrack());
   }
-  clip->computeWaveform();
+  // A sound from the cache is measured already when a clip of it is on a track.
+  QList<SoundSequence *> sameSound;
+  for (int t = 0; t < timeLine->countStrips(AudioStripKind) && sameSound.isEmpty(); ++t)
+    if (auto *strip = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(t)))
+      for (SoundSequence *other : std::as_const(strip->clips))
+        if (other->getSoundTrack() == clip->getSoundTrack() && other->getWaveformSteps()) {
+          sameSound.append(other);
+          break;
+        }
+  sameSound.append(clip.getPointer());
+  SoundSequence::computeWaveforms(sameSound);
   importSound(clip.getPointer(), frame);
   return clip.getPointer();
 }

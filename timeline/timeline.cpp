@@ -427,12 +427,14 @@ void TimeLine::onFPSChanged()
   if (!storyBoard)
     return;
   fps = storyBoard->getFps();
-  // Clip lengths and waveforms are measured in frames of this rate.
+  // Clip lengths and waveforms are measured in frames of this rate; the clips of one sound share one measure.
   SoundSequence::setFrameRate(fps);
+  QList<SoundSequence *> clips;
   for (int t = 0; t < countStrips(AudioStripKind); ++t)
     if (auto *strip = qobject_cast<AudioStrip *>(getAudioStrip(t)))
       for (int i = 0; i < strip->getSoundSequenceCount(); ++i)
-        strip->getSequence(i)->computeWaveform();
+        clips.append(strip->getSequence(i));
+  SoundSequence::computeWaveforms(clips);
 }
 
 // --- thumbnails ---

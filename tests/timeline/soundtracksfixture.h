@@ -32,8 +32,14 @@ public:
   // A new clip (not on a track) of a sound of length frames, starting at startFrame.
   static SoundSequence *newClip(int startFrame, int length, int startOffset = 0, int endOffset = 0)
   {
+    return clipOf(TSoundTrack::create(TSoundTrackFormat(48000, 16, 1, true), qint64(length) * 2000), startFrame,
+                  startOffset, endOffset);
+  }
+
+  // A new clip (not on a track) of a sound, starting at startFrame, with its waveform measured.
+  static SoundSequence *clipOf(const TSoundTrackP &sound, int startFrame, int startOffset = 0, int endOffset = 0)
+  {
     auto *clip = new SoundSequence(0, 0);
-    TSoundTrackP sound = TSoundTrack::create(TSoundTrackFormat(48000, 16, 1, true), qint64(length) * 2000);
     clip->setSoundTrack(sound);
     clip->durationSeconds = sound->getDuration();
     clip->setFilePath(QStringLiteral("/sounds/clip%1.wav").arg(++clipNumber()));

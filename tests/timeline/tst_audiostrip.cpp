@@ -15,6 +15,34 @@ class TestAudioStrip : public QObject
   Q_OBJECT
 
 private:
+  // A sound of length frames (2000 samples each) of pseudo-random samples, louder towards its middle so that its
+  // waveform steps differ in height.
+  static TSoundTrackP noise(int length, quint32 seed = 7)
+  {
+    TSoundTrackP sound = TSoundTrack::create(TSoundTrackFormat(48000, 16, 1, true), qint64(length) * 2000);
+    auto *samples = reinterpret_cast<int16_t *>(sound->rawData());
+    const qint64 n = sound->getSampleCount();
+    for (qint64 i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const int envelope = 2000 + int(std::min(i, n - i) / 4);
+      samples[i] = int16_t(int(seed >> 16) % envelope - envelope / 2);
+    }
+    return sound;
+  }
+
+  // The waveform levels of every step of a clip's sound, and of the steps around it.
+  static QList<double> waveformOf(const SoundSequence &clip)
+  {
+    QList<double> levels;
+    const int steps = int(clip.getSoundTrack()->getSampleCount() / std::max(1, clip.getSamplesPerStep()));
+    for (int step = -1; step <= steps + 1; ++step) {
+      double out[2] = {-99, -99};
+      clip.getWaveformRange(step, out);
+      levels << out[0] << out[1];
+    }
+    return levels;
+  }
+
   // The strip position of a frame (scale 1, no scroll: ten pixels a frame), half-way down.
   static QPoint at(int frame, int dx = 5) { return QPoint(frame * 10 + dx, 25); }
 
@@ -147,10 +175,10 @@ private slots:
   void paintsClipsWaveformsAndTrims()
   {
     SoundTracksFixture f(1);
-    SoundSequence *clip = SoundTracksFixture::newClip(10, 30, 2, 3);
     // A loud sample in frame 20 of the sound.
-    reinterpret_cast<int16_t *>(clip->getSoundTrack()->rawData())[20 * 2000 + 5] = 30000;
-    clip->computeWaveform();
+    TSoundTrackP sound = TSoundTrack::create(TSoundTrackFormat(48000, 16, 1, true), 30 * 2000);
+    reinterpret_cast<int16_t *>(sound->rawData())[20 * 2000 + 5] = 30000;
+    SoundSequence *clip = SoundTracksFixture::clipOf(sound, 10, 2, 3);
     f.track(0)->insertSequence(0, clip);
     const QImage picture = f.track(0)->grab().toImage();
     // Clip colour inside the clip, the strip's grey outside, the waveform's colour at the peak's tenth.
@@ -179,17 +207,8 @@ private slots:
     QFETCH(int, zoom);
     QFETCH(int, scrollFrame);
     SoundTracksFixture f(1);
-    SoundSequence *clip = SoundTracksFixture::newClip(5, 60, 3, 4);
-    const TSoundTrackP sound = clip->getSoundTrack();
-    auto *samples = reinterpret_cast<int16_t *>(sound->rawData());
-    quint32 seed = 7;
-    for (qint64 i = 0; i < sound->getSampleCount(); ++i) {
-      seed = seed * 1103515245u + 12345u;
-      // Louder towards the middle, so that the steps differ in height.
-      const int envelope = 2000 + int(std::min(i, sound->getSampleCount() - i) / 4);
-      samples[i] = int16_t(int(seed >> 16) % envelope - envelope / 2);
-    }
-    clip->computeWaveform();
+    const TSoundTrackP sound = noise(60);
+    SoundSequence *clip = SoundTracksFixture::clipOf(sound, 5, 3, 4);
     f.track(0)->insertSequence(0, clip);
     f.timeLine->setZoomFactor(zoom);
     if (scrollFrame > 0)
@@ -208,11 +227,48 @@ private slots:
     f.track(0)->insertSequence(0, clip);
 
     // Silencing the samples afterwards leaves the waveform as it was measured.
+    auto *samples = reinterpret_cast<int16_t *>(sound->rawData());
     std::fill(samples, samples + sound->getSampleCount(), int16_t(0));
     QCOMPARE(f.track(0)->grab().toImage(), drawn);
-    // A clip measured from the silence draws no waveform: the picture above did show one.
-    clip->computeWaveform();
+    // A clip measured from silence draws no waveform: the picture above did show one.
+    f.track(0)->removeSequence(clip);
+    f.track(0)->insertSequence(0, SoundTracksFixture::clipOf(sound->clone(), 5, 3, 4));
     QVERIFY(f.track(0)->grab().toImage() != drawn);
+  }
+
+  // A frame rate change measures each sound once, for the clips that share it, and the same rate again keeps
+  // what was measured; the clips' waveforms are those of a fresh measurement at the new rate.
+  void frameRateChangeMeasuresEachSoundOnce()
+  {
+    SoundTracksFixture f(2);
+    const TSoundTrackP music = noise(100), voice = noise(40, 11);
+    SoundSequence *first = SoundTracksFixture::clipOf(music, 0, 0, 50);
+    f.track(0)->insertSequence(0, first);
+    SoundSequence *second = first->clone();
+    second->setOffsets(50, 0);
+    second->computeWaveform();
+    f.track(0)->insertSequence(1, second);
+    SoundSequence *other = SoundTracksFixture::clipOf(voice, 10);
+    f.track(1)->insertSequence(0, other);
+    QCOMPARE(second->getWaveformSteps(), first->getWaveformSteps());
+
+    f.storyBoard()->setFps(25);
+    TApp::instance()->getStoryBoardHandle()->notifyFPSChanged();
+    QCOMPARE(first->getSamplesPerStep(), 192);
+    QCOMPARE(second->getWaveformSteps(), first->getWaveformSteps());
+    QVERIFY(other->getWaveformSteps() != first->getWaveformSteps());
+    for (SoundSequence *clip : {first, second, other}) {
+      TSmartPointerT<SoundSequence> fresh(SoundTracksFixture::clipOf(clip->getSoundTrack()->clone(), 0));
+      QCOMPARE(clip->getSamplesPerFrame(), fresh->getSamplesPerFrame());
+      QCOMPARE(clip->getSoundFrameCount(), fresh->getSoundFrameCount());
+      QCOMPARE(clip->getMaxLevel(), fresh->getMaxLevel());
+      QCOMPARE(waveformOf(*clip), waveformOf(*fresh));
+    }
+    // The same rate again changes nothing that was measured.
+    const WaveformSteps *measured = first->getWaveformSteps();
+    TApp::instance()->getStoryBoardHandle()->notifyFPSChanged();
+    QCOMPARE(first->getWaveformSteps(), measured);
+    QCOMPARE(second->getWaveformSteps(), measured);
   }
 };
 

@@ -183,7 +183,7 @@ private slots:
     QVERIFY(!f.timeLine->mixAudio(0, 24)); // no clips: no sound
   }
 
-  void sameFileIsReadOnce()
+  void sameFileIsReadOnceAndMeasuredOnce()
   {
     SoundTracksFixture f(2);
     const QString copy = dir.filePath(QStringLiteral("once.wav"));
@@ -197,6 +197,8 @@ private slots:
     SoundSequence *b = f.track(1)->loadSound(200, copy, 0, 0);
     QVERIFY(b);
     QCOMPARE(b->getSoundTrack(), a->getSoundTrack());
+    // and measured once for the waveform.
+    QCOMPARE(b->getWaveformSteps(), a->getWaveformSteps());
     QCOMPARE(f.timeLine->isSoundFileUsed(QStringLiteral("once.wav")), true);
     QCOMPARE(f.timeLine->isSoundFileUsed(QStringLiteral("other.wav")), false);
     f.timeLine->clearSoundCache();
