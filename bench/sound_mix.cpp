@@ -3,6 +3,7 @@
 // cold start. Also computes the waveform statistics of a 10-minute stereo sound. Reference in the same run:
 // copying the same amount of 44.1 kHz stereo samples without mixing. Prints the figures.
 
+#include "benchsounds.h"
 #include "soundmix.h"
 #include "soundsequence.h"
 
@@ -29,16 +30,7 @@ double ms(const std::function<void()> &work)
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-TSoundTrackP tone(int rate, int channels, double seconds, double frequency)
-{
-  const qint64 n = qint64(rate * seconds);
-  TSoundTrackP track = TSoundTrack::create(TSoundTrackFormat(rate, 16, channels, true), n);
-  auto *p = reinterpret_cast<int16_t *>(track->rawData());
-  for (qint64 i = 0; i < n; ++i)
-    for (int c = 0; c < channels; ++c)
-      p[i * channels + c] = int16_t(8000 * std::sin(2 * M_PI * frequency * double(i) / rate + c));
-  return track;
-}
+using BenchSounds::tone;
 
 // Four tracks: the first three of 44.1 kHz stereo clips of 30 s with gaps, the last one 22.05 kHz mono clips.
 SoundMixSnapshot storyboard()
