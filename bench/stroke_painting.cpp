@@ -8,7 +8,8 @@
 //
 // Before the figures, a stroke of 2000 samples is replayed on a 4000 x 3000 canvas, starting on a fresh layer:
 // the time from the press to the first painted piece, and how many of the samples, posted at 1000 a second
-// while the canvas works, reach the tool.
+// while the canvas works, reach the tool. Then the 100-pixel brush with pressure is timed stroke by stroke in turn
+// with its reference, which keeps the machine's changing speed out of their ratio.
 #include "basictools.h"
 #include "benchtiming.h"
 #include "brushstamp.h"
