@@ -4,6 +4,7 @@
 // medians. Run it pinned to one core: taskset -c 0.
 
 #include "animaticplayer.h"
+#include "benchapplication.h"
 #include "benchtiming.h"
 #include "panel.h"
 #include "storyboard.h"
@@ -11,9 +12,6 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "timeline.h"
-
-#include <QApplication>
-#include <QThread>
 
 #include <cstdio>
 
@@ -47,11 +45,7 @@ void benchInit(int panelCount)
 
 int main(int argc, char **argv)
 {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  Q_INIT_RESOURCE(icons);
-  std::printf("cores available: %d\n", QThread::idealThreadCount());
+  BenchApplication application(argc, argv);
   std::printf("median time of one call at a storyboard change\n");
   for (int panels : {10, 100, 1000})
     benchInit(panels);

@@ -3,6 +3,7 @@
 // reference in the same run is the least a hover does whatever the panel count: setting the row's tooltip and
 // cursor. Run it pinned to one core: taskset -c 0.
 
+#include "benchapplication.h"
 #include "benchtiming.h"
 #include "camera.h"
 #include "camerastrip.h"
@@ -14,10 +15,8 @@
 #include "tapp.h"
 #include "timeline.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QThread>
 
 #include <cstdio>
 
@@ -76,11 +75,7 @@ void benchHover(int panelCount)
 
 int main(int argc, char **argv)
 {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  Q_INIT_RESOURCE(icons);
-  std::printf("cores available: %d\n", QThread::idealThreadCount());
+  BenchApplication application(argc, argv);
   std::printf("median time of one hover on the camera row, %d moves a run\n", movesPerRun);
   for (int panels : {10, 100, 1000})
     benchHover(panels);

@@ -16,12 +16,11 @@
 #include "tapp.h"
 #include "thumbnailsnapshot.h"
 #include "timeline.h"
+#include "benchapplication.h"
 #include "benchtiming.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
-#include <QThread>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -145,11 +144,7 @@ void benchThumbnail()
 
 int main(int argc, char **argv)
 {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  Q_INIT_RESOURCE(icons);
-  std::printf("cores available: %d\n", QThread::idealThreadCount());
+  BenchApplication application(argc, argv);
   benchPainting();
   benchThumbnail();
   return 0;
