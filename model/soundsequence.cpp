@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
 
 namespace
 {
 std::atomic<int> clipFrameRate{0};
+// The step levels take at most a quarter of the bytes of the sound they stand for.
+constexpr qint64 kLevelsPerSoundShare = 4;
 }
 
 int SoundSequence::getFrameRate()
@@ -46,12 +49,22 @@ std::shared_ptr<const WaveformSteps> WaveformSteps::measure(const TSoundTrackP &
     return steps;
   }
   const qint64 n = count / samplesPerStep + (count % samplesPerStep ? 1 : 0);
-  if (n * 2 * qint64(sizeof(double)) > count * track->getSampleSize()) {
+  // Kept only while they stay small beside the sound: steps of a few samples (a very slow sample rate, as a
+  // damaged file may claim) are read from the samples at each repaint instead, as is a table there is no memory
+  // for.
+  bool kept = n * 2 * qint64(sizeof(double)) * kLevelsPerSoundShare <= count * track->getSampleSize();
+  if (kept) {
+    try {
+      steps->levels.resize(size_t(n) * 2);
+    } catch (const std::bad_alloc &) {
+      kept = false;
+    }
+  }
+  if (!kept) {
     track->getMinMaxValue(0, count - 1, 0, steps->low, steps->high);
     return steps;
   }
   steps->measured = true;
-  steps->levels.resize(size_t(n) * 2);
   for (qint64 i = 0; i < n; ++i)
     track->getMinMaxValue(i * samplesPerStep, (i + 1) * samplesPerStep - 1, 0, steps->levels[size_t(i) * 2],
                           steps->levels[size_t(i) * 2 + 1]);

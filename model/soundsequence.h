@@ -16,7 +16,8 @@ struct WaveformSteps
   TSoundTrackP track;
   int samplesPerStep = 0;
   // Step i's lowest level at 2i, its highest at 2i + 1; the last step may hold fewer samples. Left empty, with
-  // measured false, when it would take more memory than the samples it stands for (steps of a few samples).
+  // measured false, when it would take more than a quarter of the memory of the samples it stands for (steps of
+  // a few samples).
   std::vector<double> levels;
   bool measured = false;
   // Over the whole sound.

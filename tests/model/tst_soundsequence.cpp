@@ -200,6 +200,8 @@ private slots:
     QTest::newRow("24 bits, stereo reads the left") << 24 << 48000 << 24 << 2 << true << qint64(30001) << true;
     QTest::newRow("float") << 24 << 44100 << 32 << 1 << true << qint64(20000) << true;
     QTest::newRow("steps of one sample are not kept") << 24 << 240 << 16 << 1 << true << qint64(1000) << false;
+    // Levels of 16 bytes a step for 32 bytes of samples: half the sound again is too much to keep.
+    QTest::newRow("steps of a few samples are not kept") << 24 << 3840 << 16 << 1 << true << qint64(5000) << false;
     QTest::newRow("no step length") << 30 << 200 << 16 << 1 << true << qint64(1000) << false;
   }
 
