@@ -288,12 +288,6 @@ void sampleRange(const DabRow &row, const DabColumns &columns, int width, int fr
 {
   if (from >= to)
     return;
-  // Most runs lie inside the stamp, away from Qt's groups.
-  if (from >= columns.insideStart && to <= columns.insideEnd &&
-      (to <= columns.groupStart || from >= columns.groupEnd)) {
-    sampleInside<false>(row, columns, from, to);
-    return;
-  }
   const int insideFrom = std::clamp(columns.insideStart, from, to);
   const int insideTo = std::clamp(columns.insideEnd, insideFrom, to);
   const auto atEdge = [&](int first, int last) {

@@ -44,15 +44,11 @@ std::shared_ptr<const WaveformSteps> WaveformSteps::measure(const TSoundTrackP &
   const qint64 count = track ? track->getSampleCount() : 0;
   if (count == 0)
     return steps;
-  if (samplesPerStep <= 0) {
-    track->getMinMaxValue(0, count - 1, 0, steps->low, steps->high);
-    return steps;
-  }
-  const qint64 n = count / samplesPerStep + (count % samplesPerStep ? 1 : 0);
   // Kept only while they stay small beside the sound: steps of a few samples (a very slow sample rate, as a
   // damaged file may claim) are read from the samples at each repaint instead, as is a table there is no memory
-  // for.
-  bool kept = n * 2 * qint64(sizeof(double)) * kLevelsPerSoundShare <= count * track->getSampleSize();
+  // for; without a step length there are no steps.
+  const qint64 n = samplesPerStep > 0 ? count / samplesPerStep + (count % samplesPerStep ? 1 : 0) : 0;
+  bool kept = n > 0 && n * 2 * qint64(sizeof(double)) * kLevelsPerSoundShare <= count * track->getSampleSize();
   if (kept) {
     try {
       steps->levels.resize(size_t(n) * 2);
