@@ -48,13 +48,12 @@ bool FinalDraftReader::read(QIODevice *device)
   StoryBoardHandle *handle = app->getStoryBoardHandle();
   if (!hasError()) {
     m_storyBoard->rebuildPanelIndex();
-    handle->setModified(true);
     handle->notifyCameraSizeChanged();
     handle->notifyStoryBoardChanged();
     handle->notifyFPSChanged();
   }
   QPixmapCache::clear();
-  handle->setModified(true);
+  // Notifying marks the storyboard modified, whether or not the reading failed.
   handle->notifyFPSChanged();
   return !hasError();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 
 class IntLineEdit;
@@ -33,7 +34,7 @@ public:
   QStringList getPhonemes() const { return m_phonemes; }
   QStringList getComments() const { return m_comments; }
   // Whether line n (from 1) has both its parts.
-  bool isMalformed(int line) const { return m_malformed.contains(line); }
+  bool isMalformed(int line) const { return std::binary_search(m_malformed.cbegin(), m_malformed.cend(), line); }
   // Why the file gave no lines, when it could not be read.
   QString getError() const { return m_error; }
 
@@ -46,6 +47,7 @@ private:
   QString m_path;
   QStringList m_phonemes;
   QStringList m_comments;
+  // The malformed lines' numbers, ascending.
   QList<int> m_malformed;
   QString m_error;
 };

@@ -69,8 +69,3 @@ int PsdLevelList::getFrameId(int level, int frame) const
 {
   return m_parser ? m_parser->getFrameId(getLevelId(level), frame) : -1;
 }
-
-TFilePath PsdLevelList::getFramePath(int level, int frame) const
-{
-  return decoratedPath(getFrameId(level, frame), false);
-}

@@ -49,7 +49,6 @@ public:
   bool isFolder(int level) const;
   int getFramesCount(int level) const;
   int getFrameId(int level, int frame) const;
-  TFilePath getFramePath(int level, int frame) const;
   // The parser that read the document for the list, kept to load its levels and frames by their ids; null when
   // the list was never built or the document could not be read.
   const TPSDParser *getParser() const { return m_parser.get(); }
