@@ -51,8 +51,8 @@ TimeLineFrame::TimeLineFrame(QWidget *parent) : MainView(parent)
   bottomToolBar->addSeparator();
   auto *spacer = new QWidget(bottomToolBar);
   spacer->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
-  bottomToolBar->addWidget(spacer);
-  bottomToolBar->addWidget(zoomLabel(QStringLiteral(":/Resources/zoom_out.svg"), bottomToolBar));
+  QAction *stretch = bottomToolBar->addWidget(spacer);
+  QAction *zoomOut = bottomToolBar->addWidget(zoomLabel(QStringLiteral(":/Resources/zoom_out.svg"), bottomToolBar));
   zoomSlider = new QSlider(Qt::Horizontal, bottomToolBar);
   zoomSlider->setRange(-12, 10);
   zoomSlider->setValue(0);
@@ -73,7 +73,7 @@ TimeLineFrame::TimeLineFrame(QWidget *parent) : MainView(parent)
   connect(playback.loop, &QAction::triggered, this, &TimeLineFrame::loop);
   connect(previewer, &Previewer::playStarted, this, &TimeLineFrame::onPlayStarted);
   connect(previewer, &Previewer::playFinished, this, &TimeLineFrame::onPlayFinished);
-  addPlaybackControls(bottomToolBar);
+  addPlaybackControls(bottomToolBar, stretch, zoomOut);
 
   StoryBoardHandle *storyBoardHandle = app->getStoryBoardHandle();
   connect(storyBoardHandle, &StoryBoardHandle::storyBoardChanged, this, [this] { updatePanels(false); });
@@ -237,19 +237,8 @@ void TimeLineFrame::resizeEvent(QResizeEvent *event)
   leftSpacer->setFixedWidth(std::max(0, int((QWidget::width() - 525 - 100) * 0.5)));
 }
 
-void TimeLineFrame::addPlaybackControls(QToolBar *bar)
+void TimeLineFrame::addPlaybackControls(QToolBar *bar, QAction *stretch, QAction *afterStretch)
 {
-  // The stretch of the shared tool bar: the buttons go before it, the audio box after it.
-  QAction *stretch = nullptr;
-  const QList<QAction *> actions = bar->actions();
-  for (int i = 0; i < actions.size() && !stretch; ++i) {
-    QWidget *widget = bar->widgetForAction(actions[i]);
-    if (widget && widget->sizePolicy().horizontalPolicy() == QSizePolicy::MinimumExpanding)
-      stretch = actions[i];
-  }
-  const int stretchIndex = int(actions.indexOf(stretch));
-  QAction *afterStretch = stretchIndex >= 0 ? actions.value(stretchIndex + 1) : nullptr;
-
   leftSpacer = new QWidget(bar);
   leftSpacer->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
   bar->insertWidget(stretch, leftSpacer);

@@ -5,6 +5,7 @@
 
 class AudioStrip;
 class Previewer;
+class QAction;
 class QCheckBox;
 class QHBoxLayout;
 class QSlider;
@@ -70,8 +71,8 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
-  // The playback buttons before the tool bar's stretch and the audio box after it.
-  void addPlaybackControls(QToolBar *bar);
+  // The playback buttons before the tool bar's stretch and the audio box right after it.
+  void addPlaybackControls(QToolBar *bar, QAction *stretch, QAction *afterStretch);
 
   Previewer *previewer;
   PlaybackActions playback;

@@ -72,51 +72,51 @@ void shiftTiming(MotionTiming &timing, int length, int delta, bool startSide)
 }
 
 // The camera's and every animated layer's timing of a panel, as a boundary press finds them.
-void saveTimings(Halvern::Panel *panel, LayerTiming &camera, bool &cameraSaved, QList<LayerTiming> &layers)
+PanelTimings saveTimings(Halvern::Panel *panel)
 {
-  cameraSaved = false;
-  layers.clear();
+  PanelTimings saved;
   Sketch *sketch = panel ? panel->getSketch() : nullptr;
   if (!sketch)
-    return;
+    return saved;
   // A camera without timing is saved as well: the drag gives it one when its panel's end moves.
-  if (Camera *cameraObject = sketch->getCamera()) {
-    camera = cameraObject->motionTiming();
-    cameraSaved = true;
+  if (Camera *camera = sketch->getCamera()) {
+    saved.camera = camera->motionTiming();
+    saved.cameraSaved = true;
   }
   for (int n = 1; n <= sketch->getAnimatedLayerCount(); ++n)
-    layers.append(sketch->getAnimatedLayer(n)->motionTiming());
+    saved.layers.append(sketch->getAnimatedLayer(n)->motionTiming());
+  return saved;
 }
 
 // Records the timings changed since they were saved, as steps that undo to the saved values.
-void recordTimings(Halvern::Panel *panel, const LayerTiming &camera, bool cameraSaved, const QList<LayerTiming> &layers)
+void recordTimings(Halvern::Panel *panel, const PanelTimings &saved)
 {
   Sketch *sketch = panel ? panel->getSketch() : nullptr;
   if (!sketch)
     return;
-  Camera *cameraObject = sketch->getCamera();
-  if (cameraSaved && cameraObject && cameraObject->motionTiming() != camera)
-    setCameraAnimationParams(sketch, cameraObject, camera.StartOffset, camera.EndOffset, camera.EaseIn, camera.EaseOut);
-  for (int k = 0; k < layers.size(); ++k) {
+  Camera *camera = sketch->getCamera();
+  const MotionTiming &c = saved.camera;
+  if (saved.cameraSaved && camera && camera->motionTiming() != c)
+    setCameraAnimationParams(sketch, camera, c.StartOffset, c.EndOffset, c.EaseIn, c.EaseOut);
+  for (int k = 0; k < saved.layers.size(); ++k) {
     Layer *layer = sketch->getAnimatedLayer(k + 1);
-    if (layer && layer->motionTiming() != layers[k])
-      setLayerAnimationParams(sketch, layer, layers[k].StartOffset, layers[k].EndOffset, layers[k].EaseIn,
-                              layers[k].EaseOut);
+    const MotionTiming &l = saved.layers[k];
+    if (layer && layer->motionTiming() != l)
+      setLayerAnimationParams(sketch, layer, l.StartOffset, l.EndOffset, l.EaseIn, l.EaseOut);
   }
 }
 
 // Puts the saved timings back without a step.
-void restoreTimings(Halvern::Panel *panel, const LayerTiming &camera, bool cameraSaved,
-                    const QList<LayerTiming> &layers)
+void restoreTimings(Halvern::Panel *panel, const PanelTimings &saved)
 {
   Sketch *sketch = panel ? panel->getSketch() : nullptr;
   if (!sketch)
     return;
-  if (cameraSaved && sketch->getCamera())
-    sketch->getCamera()->setMotionTiming(camera);
-  for (int k = 0; k < layers.size(); ++k)
+  if (saved.cameraSaved && sketch->getCamera())
+    sketch->getCamera()->setMotionTiming(saved.camera);
+  for (int k = 0; k < saved.layers.size(); ++k)
     if (Layer *layer = sketch->getAnimatedLayer(k + 1))
-      layer->setMotionTiming(layers[k]);
+      layer->setMotionTiming(saved.layers[k]);
 }
 }
 
@@ -502,8 +502,8 @@ void PanelStrip::startDrag(int pressX)
   StoryBoard *storyBoard = currentStoryBoard();
   pressedPanel = storyBoard->getPanel(boundaryIndex);
   nextPanel = storyBoard->getPanel(boundaryIndex + 1);
-  saveTimings(pressedPanel.getPointer(), savedCameraTiming, cameraTimingSaved, savedLayerTimings);
-  saveTimings(nextPanel.getPointer(), savedNextCameraTiming, nextCameraTimingSaved, savedNextLayerTimings);
+  pressedTimings = saveTimings(pressedPanel.getPointer());
+  nextTimings = saveTimings(nextPanel.getPointer());
 }
 
 void PanelStrip::mouseReleaseEvent(QMouseEvent *event)
@@ -538,8 +538,8 @@ void PanelStrip::releaseBoundary()
     const UndoMacro macro(tr("Set Panel Time"));
     // The timings go first: a duration that no longer holds a move clears it in a later step, whose undo then
     // comes before the one that puts the saved timing back.
-    recordTimings(pressedPanel.getPointer(), savedCameraTiming, cameraTimingSaved, savedLayerTimings);
-    recordTimings(nextPanel.getPointer(), savedNextCameraTiming, nextCameraTimingSaved, savedNextLayerTimings);
+    recordTimings(pressedPanel.getPointer(), pressedTimings);
+    recordTimings(nextPanel.getPointer(), nextTimings);
     setPanelDuration(pressedPanel.getPointer(), pressedPanel->getDuration() + dragDelta);
     StoryBoard *storyBoard = currentStoryBoard();
     Halvern::Panel *next = storyBoard ? storyBoard->getPanel(boundaryIndex + 1) : nullptr;
@@ -557,8 +557,8 @@ void PanelStrip::releaseBoundary()
 void PanelStrip::undoLiveBoundaryDrag()
 {
   restoreLinkedSounds();
-  restoreTimings(pressedPanel.getPointer(), savedCameraTiming, cameraTimingSaved, savedLayerTimings);
-  restoreTimings(nextPanel.getPointer(), savedNextCameraTiming, nextCameraTimingSaved, savedNextLayerTimings);
+  restoreTimings(pressedPanel.getPointer(), pressedTimings);
+  restoreTimings(nextPanel.getPointer(), nextTimings);
   timeLine->updatePanelData(false);
   timeLine->updateFrameCount();
 }
@@ -583,9 +583,7 @@ void PanelStrip::clearDrag()
 {
   boundaryDrag = startHandleDrag = endHandleDrag = false;
   clearLinkedSounds();
-  cameraTimingSaved = nextCameraTimingSaved = false;
-  savedLayerTimings.clear();
-  savedNextLayerTimings.clear();
+  pressedTimings = nextTimings = PanelTimings();
   pressedPanel = nullptr;
   nextPanel = nullptr;
 }

@@ -14,8 +14,13 @@ class Camera;
 class Sketch;
 class Transition;
 
-// The four timing values of one animated layer as a boundary press found them.
-using LayerTiming = MotionTiming;
+// The timings of a panel's camera and animated layers as a boundary press found them.
+struct PanelTimings
+{
+  MotionTiming camera;
+  bool cameraSaved = false;
+  QList<MotionTiming> layers;
+};
 
 // A sound clip that follows a dragged panel boundary, with its track and the frames it has moved so far.
 struct LinkedSound
@@ -108,13 +113,9 @@ private:
   int dragDelta = 0;
   int nextPanelDelta = 0;
   // The timings of the pressed panel and of the panel after it at the press, the states their steps undo to.
-  LayerTiming savedCameraTiming;
-  bool cameraTimingSaved = false;
-  QList<LayerTiming> savedLayerTimings;
+  PanelTimings pressedTimings;
   TSmartPointerT<Halvern::Panel> pressedPanel;
-  LayerTiming savedNextCameraTiming;
-  bool nextCameraTimingSaved = false;
-  QList<LayerTiming> savedNextLayerTimings;
+  PanelTimings nextTimings;
   TSmartPointerT<Halvern::Panel> nextPanel;
   QList<LinkedSound> linkedSounds;
 };

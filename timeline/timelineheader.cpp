@@ -325,40 +325,19 @@ TimeLineHeader::TimeLineHeader(QWidget *parent) : QWidget(parent), timeLine(TApp
   rebuildMenu();
   optionsToolBar->addAction(optionsAction);
 
-  cameraHeader = makeCameraHeader();
-  panelHeader = makePanelHeader();
+  cameraHeader = makeSimpleHeader(15, cameraColor, tr("Camera"));
+  panelHeader = makeSimpleHeader(51, panelColor, tr("Panel"));
   headerLayout->addWidget(optionsToolBar);
   headerLayout->addWidget(cameraHeader);
   headerLayout->addWidget(panelHeader);
 }
 
-SimpleHeader *TimeLineHeader::makeCameraHeader()
+SimpleHeader *TimeLineHeader::makeSimpleHeader(int height, const QColor &color, const QString &text)
 {
-  auto *header = new SimpleHeader(this, width(), 15);
-  header->setColor(cameraColor);
-  header->setText(tr("Camera"));
+  auto *header = new SimpleHeader(this, width(), height);
+  header->setColor(color);
+  header->setText(text);
   return header;
-}
-
-SimpleHeader *TimeLineHeader::makePanelHeader()
-{
-  auto *header = new SimpleHeader(this, width(), 51);
-  header->setColor(panelColor);
-  header->setText(tr("Panel"));
-  return header;
-}
-
-SimpleHeader *TimeLineHeader::makeAnimationHeader(int number)
-{
-  auto *header = new SimpleHeader(this, width(), 15);
-  header->setColor(animationColor);
-  header->setText(tr("Anim ") + QString::number(number));
-  return header;
-}
-
-AudioHeader *TimeLineHeader::makeAudioHeader(AudioStrip *strip)
-{
-  return new AudioHeader(this, strip, width(), 51);
 }
 
 void TimeLineHeader::setCurrentStrip(int index, bool emitSignal)
@@ -445,7 +424,7 @@ void TimeLineHeader::updateStripHeaders()
     delete header;
   }
   for (int i = int(animationHeaders.size()) + 1; i <= m; ++i) {
-    SimpleHeader *header = makeAnimationHeader(i);
+    SimpleHeader *header = makeSimpleHeader(15, animationColor, tr("Anim ") + QString::number(i));
     // Right below the tool bar, so that higher layers stand above lower ones as their rows do.
     headerLayout->insertWidget(1, header);
     animationHeaders.append(header);
@@ -469,7 +448,7 @@ void TimeLineHeader::insertAudioHeader(int index)
   auto *strip = timeLine ? qobject_cast<AudioStrip *>(timeLine->getAudioStrip(index)) : nullptr;
   if (!strip)
     return;
-  AudioHeader *header = makeAudioHeader(strip);
+  auto *header = new AudioHeader(this, strip, width(), 51);
   audioHeaders.insert(index, header);
   headerLayout->insertWidget(audioLayoutPosition(index), header);
   updateHeaders();

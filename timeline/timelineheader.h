@@ -179,10 +179,7 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
-  SimpleHeader *makeCameraHeader();
-  SimpleHeader *makePanelHeader();
-  SimpleHeader *makeAnimationHeader(int number);
-  AudioHeader *makeAudioHeader(AudioStrip *strip);
+  SimpleHeader *makeSimpleHeader(int height, const QColor &color, const QString &text);
   // The layout position of the audio header at an index: below the tool bar, the animation rows, the camera
   // and the panel headers.
   int audioLayoutPosition(int index) const { return index + int(animationHeaders.size()) + 3; }
