@@ -7,7 +7,7 @@ class QObject;
 
 // The VCR actions of a window that hosts an animatic player, made one way for every host: the four stepping
 // actions drive the player directly; Play, Pause and Loop are checkable members of one exclusive group, Pause
-// checked, and the host connects them to its own play(), pause() and loop().
+// checked, and the host connects them to playOnce(), stop() and playLooping().
 struct PlaybackActions
 {
   QActionGroup *group = nullptr;

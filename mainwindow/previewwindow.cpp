@@ -2,12 +2,10 @@
 
 #include "animaticplayer.h"
 #include "panelselection.h"
-#include "playbackactions.h"
 #include "selectionhandle.h"
 #include "tapp.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QResizeEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -33,26 +31,18 @@ DockPreview::DockPreview(QWidget *parent) : QFrame(parent)
   previewer->soundEnabled = false;
   connect(previewer, &Previewer::playFinished, this, &DockPreview::onPlayFinished);
 
-  const PlaybackActions actions = PlaybackActions::create(this, previewer);
-  playActionGroup = actions.group;
-  firstFrameAction = actions.first;
-  lastFrameAction = actions.last;
-  nextFrameAction = actions.next;
-  previousFrameAction = actions.previous;
-  playAction = actions.play;
-  pauseAction = actions.pause;
-  loopAction = actions.loop;
-  connect(playAction, &QAction::triggered, this, &DockPreview::play);
-  connect(pauseAction, &QAction::triggered, this, &DockPreview::pause);
-  connect(loopAction, &QAction::triggered, this, &DockPreview::loop);
+  actions = PlaybackActions::create(this, previewer);
+  connect(actions.play, &QAction::triggered, this, [this] { PlaybackActions::playOnce(previewer); });
+  connect(actions.pause, &QAction::triggered, this, [this] { PlaybackActions::stop(previewer); });
+  connect(actions.loop, &QAction::triggered, this, [this] { PlaybackActions::playLooping(previewer); });
 
-  bottomToolBar = new QToolBar(this);
+  auto *bottomToolBar = new QToolBar(this);
   bottomToolBar->setObjectName(QStringLiteral("bottomToolBar"));
   bottomToolBar->setIconSize(QSize(30, 22));
   bottomToolBar->setFixedHeight(22);
   bottomToolBar->addWidget(expandingSpacer(bottomToolBar));
   bottomToolBar->addActions(
-      {firstFrameAction, previousFrameAction, pauseAction, playAction, loopAction, nextFrameAction, lastFrameAction});
+      {actions.first, actions.previous, actions.pause, actions.play, actions.loop, actions.next, actions.last});
   bottomToolBar->addWidget(expandingSpacer(bottomToolBar));
 
   auto *layout = new QVBoxLayout(this);
@@ -64,7 +54,7 @@ DockPreview::DockPreview(QWidget *parent) : QFrame(parent)
   setMinimumSize(300, 240);
 }
 
-bool DockPreview::loadSelection()
+void DockPreview::loadSelection()
 {
   const auto *selection = dynamic_cast<const PanelSelection *>(TApp::instance()->getSelectionHandle()->getSelection());
   if (selection && !selection->isEmpty()) {
@@ -74,12 +64,11 @@ bool DockPreview::loadSelection()
     previewer->panelSelectionMode = true;
     previewer->resetPanelSelection();
   }
-  return true;
 }
 
 void DockPreview::onPlayFinished()
 {
-  pauseAction->setChecked(true);
+  actions.pause->setChecked(true);
 }
 
 void DockPreview::onSelectionOrPanelChanged()
@@ -89,21 +78,6 @@ void DockPreview::onSelectionOrPanelChanged()
   previewer->setPlaying(false);
   loadSelection();
   previewer->update();
-}
-
-void DockPreview::play()
-{
-  PlaybackActions::playOnce(previewer);
-}
-
-void DockPreview::pause()
-{
-  PlaybackActions::stop(previewer);
-}
-
-void DockPreview::loop()
-{
-  PlaybackActions::playLooping(previewer);
 }
 
 void DockPreview::showEvent(QShowEvent *event)

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "playbackactions.h"
+
 #include <QFrame>
 
 class Previewer;
-class QAction;
-class QActionGroup;
-class QToolBar;
 
 // The floating "Preview" window: an animatic player without sound over a row of VCR buttons. It plays the panels
 // selected in the main window, or the current panel when none are, and follows the selection and the current
@@ -18,15 +17,12 @@ public:
   explicit DockPreview(QWidget *parent);
 
   // Hands the player the selected panels, or the current panel without a panel selection.
-  bool loadSelection();
+  void loadSelection();
   Previewer *getPreviewer() const { return previewer; }
 
 public slots:
   void onPlayFinished();
   void onSelectionOrPanelChanged();
-  void play();
-  void pause();
-  void loop();
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -34,14 +30,6 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-  QToolBar *bottomToolBar;
-  QActionGroup *playActionGroup;
-  QAction *firstFrameAction;
-  QAction *lastFrameAction;
-  QAction *nextFrameAction;
-  QAction *previousFrameAction;
-  QAction *playAction;
-  QAction *pauseAction;
-  QAction *loopAction;
   Previewer *previewer;
+  PlaybackActions actions;
 };

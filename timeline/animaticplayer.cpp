@@ -149,7 +149,6 @@ void Previewer::init(bool resetFrame)
     if (!isPanelIndexCurrent(*storyboard))
       storyboard->rebuildPanelIndex();
     fps = PlayerTiming::safeFps(storyboard->getFps());
-    chunkLength = PlayerTiming::chunkFrames(fps);
     msPerFrame = 1000.0 / fps;
     cameraSize = storyboard->getCameraSize();
     overlayFont.setPixelSize(std::max(1, int(cameraSize.height() * 0.04)));
@@ -546,6 +545,7 @@ void Previewer::prepareSound()
   const SoundMixSnapshot snapshot = timeLine->getSoundSnapshot();
   soundFps = snapshot.fps;
   const int from = currentFrame;
+  const int chunkLength = PlayerTiming::chunkFrames(fps);
   currentChunk = SoundChunk{mixFunction(snapshot, from, from + chunkLength), from, from + chunkLength};
   requestChunk(snapshot, from + chunkLength, from + 2 * chunkLength);
 }
@@ -583,7 +583,7 @@ void Previewer::switchSoundChunk()
     clearNextChunk();
     currentChunk = next;
     if (TimeLine *timeLine = TApp::instance()->getTimeLine())
-      requestChunk(timeLine->getSoundSnapshot(), next.toFrame, next.toFrame + chunkLength);
+      requestChunk(timeLine->getSoundSnapshot(), next.toFrame, next.toFrame + PlayerTiming::chunkFrames(fps));
     playSoundChunk();
     return;
   }
@@ -593,7 +593,7 @@ void Previewer::switchSoundChunk()
     soundDevice->stop();
   if (currentFrame < requestedChunkFrom || currentFrame >= requestedChunkTo)
     if (TimeLine *timeLine = TApp::instance()->getTimeLine())
-      requestChunk(timeLine->getSoundSnapshot(), currentFrame, currentFrame + chunkLength);
+      requestChunk(timeLine->getSoundSnapshot(), currentFrame, currentFrame + PlayerTiming::chunkFrames(fps));
 }
 
 void Previewer::onComputedBuffer()

@@ -156,7 +156,6 @@ private:
   SoundChunk currentChunk;
   // Written by the mixing thread, guarded by its hand-over mutex.
   SoundChunk nextChunk;
-  int chunkLength = 0;
   int soundFps = 1;
   // The frames of the last chunk asked of the mixing thread.
   int requestedChunkFrom = 0;
