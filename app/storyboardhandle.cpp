@@ -9,6 +9,7 @@
 #include "sketch.h"
 #include "storyboard.h"
 #include "tapp.h"
+#include "trop.h"
 #include "timagereader.h"
 #include "timecodeformat.h"
 #include "tpsdparser.h"
@@ -169,14 +170,7 @@ QImage StoryBoardHandle::loadPicture(const QString &path, QString *errorText) co
 
 QImage StoryBoardHandle::fitToCanvas(const QImage &image) const
 {
-  const QSize canvas = m_storyBoard->getCanvasSize();
-  const int w = image.width();
-  const int h = image.height();
-  if (w <= canvas.width() && h <= canvas.height())
-    return image;
-  if (h < w)
-    return image.scaledToWidth(canvas.width(), Qt::SmoothTransformation);
-  return image.scaledToHeight(canvas.height(), Qt::SmoothTransformation);
+  return TRop::shrinkToFit(image, m_storyBoard->getCanvasSize());
 }
 
 QString StoryBoardHandle::frameToTimeCode(int frames, int format) const

@@ -11,6 +11,7 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "tpsdparser.h"
+#include "trop.h"
 #include "undo.h"
 
 #include <QFileInfo>
@@ -23,10 +24,7 @@ QImage fitImageToSize(const QImage &image, const QSize &size, bool scaleDown)
 {
   if (image.isNull() || size.isEmpty())
     return QImage();
-  QImage picture = image;
-  if (scaleDown && (image.width() > size.width() || image.height() > size.height()))
-    picture = image.width() > image.height() ? image.scaledToWidth(size.width(), Qt::SmoothTransformation)
-                                             : image.scaledToHeight(size.height(), Qt::SmoothTransformation);
+  const QImage picture = scaleDown ? TRop::shrinkToFit(image, size) : image;
   if (picture.size() == size)
     return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QImage result(size, QImage::Format_ARGB32_Premultiplied);

@@ -185,6 +185,14 @@ void yMirror(QImage &image)
 }
 }
 
+QImage TRop::shrinkToFit(const QImage &image, const QSize &size)
+{
+  if (image.width() <= size.width() && image.height() <= size.height())
+    return image;
+  return image.width() > image.height() ? image.scaledToWidth(size.width(), Qt::SmoothTransformation)
+                                        : image.scaledToHeight(size.height(), Qt::SmoothTransformation);
+}
+
 QImage TRop::transparentImage(const QSize &size)
 {
   if (size.isEmpty() || size.width() > (1 << 20))

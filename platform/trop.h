@@ -10,6 +10,9 @@ namespace TRop
 // A transparent premultiplied ARGB32 picture of the size. Its memory comes zeroed from the system, so a large
 // picture costs nothing until its pixels are touched; a null picture for an empty size or when memory is short.
 QImage transparentImage(const QSize &size);
+// The picture shrunk smoothly, keeping its proportions, until it fits size: to size's width when it is wider
+// than high, else to its height; a picture that fits already comes back as it is.
+QImage shrinkToFit(const QImage &image, const QSize &size);
 
 // A new picture of rect's size holding src's pixels inside rect; parts of rect outside src are transparent.
 // A null picture when rect is empty.
