@@ -122,6 +122,22 @@ void StoryBoard::renumberScenes()
     m_scenes.at(i)->setNumber(i + 1);
 }
 
+bool StoryBoard::isPanelIndexCurrent() const
+{
+  int index = 0;
+  int total = 0;
+  for (const Halvern::Scene *scene : getScenes()) {
+    for (Halvern::Panel *panel : scene->getPanels()) {
+      total += panel->getDuration();
+      if (index >= m_panels.size() || m_panels.at(index) != panel || panel->getGlobalIndex() != index ||
+          getPanelEndFrame(index) != total)
+        return false;
+      ++index;
+    }
+  }
+  return index == m_panels.size() && getFrameCount() == total;
+}
+
 void StoryBoard::rebuildPanelIndex()
 {
   m_panelEndFrames.clear();

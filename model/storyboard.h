@@ -81,6 +81,9 @@ public:
   void renumberScenes();
 
   void rebuildPanelIndex();
+  // Whether the index lists the scenes' panels in order, numbered and with their end frames, as a rebuild would
+  // make it. Only the rebuild writes the index, so its end-frame map agrees with the end frames checked here.
+  bool isPanelIndexCurrent() const;
   int getPanelCount() const { return m_panels.size(); }
   const QList<Halvern::Panel *> &getPanels() const { return m_panels; }
   Halvern::Panel *getPanel(int globalIndex) const;

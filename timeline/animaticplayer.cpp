@@ -52,26 +52,6 @@ QElapsedTimer &processClock()
     timer.start();
   return timer;
 }
-
-// Whether the storyboard's panel index lists its scenes' panels in order, numbered and with their end frames, as
-// a rebuild would make it. Only the rebuild writes the index, so its end-frame map agrees with the end frames by
-// index checked here.
-bool isPanelIndexCurrent(const StoryBoard &storyboard)
-{
-  const QList<Halvern::Panel *> &panels = storyboard.getPanels();
-  int index = 0;
-  int total = 0;
-  for (const Halvern::Scene *scene : storyboard.getScenes()) {
-    for (Halvern::Panel *panel : scene->getPanels()) {
-      total += panel->getDuration();
-      if (index >= panels.size() || panels.at(index) != panel || panel->getGlobalIndex() != index ||
-          storyboard.getPanelEndFrame(index) != total)
-        return false;
-      ++index;
-    }
-  }
-  return index == panels.size() && storyboard.getFrameCount() == total;
-}
 } // namespace
 
 Previewer::Previewer(QWidget *parent) : QWidget(parent), mixFunction(SoundMix::mix)
@@ -146,7 +126,7 @@ void Previewer::init(bool resetFrame)
   storyboard = currentStoryBoard();
   if (storyboard) {
     // Every edit leaves the index current, and the check costs a walk without the rebuild's allocations.
-    if (!isPanelIndexCurrent(*storyboard))
+    if (!storyboard->isPanelIndexCurrent())
       storyboard->rebuildPanelIndex();
     fps = PlayerTiming::safeFps(storyboard->getFps());
     msPerFrame = 1000.0 / fps;
