@@ -405,14 +405,17 @@ TSoundTrackP TSop::convertRange(const TSoundTrackP &track, const TSoundTrackForm
   for (qint64 block = std::max<qint64>(first, 0) / blockSize; block * blockSize < end; ++block) {
     const qint64 o0 = block * blockSize;
     const qint64 i0 = o0 / q * p;
-    const qint64 feedStart = std::max<qint64>(0, i0 - margin);
-    const qint64 feedEnd = std::min(sourceCount, i0 + blockSize / q * p + margin);
+    const qint64 feedStart = i0 - margin;
+    const qint64 feedEnd = std::min(sourceCount, i0 + blockSize / q * p) + margin;
+    // The sound is silent before its start and after its end; the margins outside it are fed as silence, so
+    // that the filter sees what sox sees there rather than the library's mirrored ends.
+    TSoundTrackP feed = TSoundTrack::create(from, feedEnd - feedStart);
     Resampler *resampler = cachedResampler(from, format);
-    if (!resampler)
+    if (!feed || !resampler)
       return TSoundTrackP();
+    feed->copy(*track, -feedStart);
     std::vector<uint8_t> converted;
-    const qint64 made =
-        resampler->run(track->rawData() + feedStart * from.sampleSize(), feedEnd - feedStart, converted);
+    const qint64 made = resampler->run(feed->rawData(), feedEnd - feedStart, converted);
     // The output of this run starts at the output sample of feedStart.
     const qint64 runStart = feedStart / p * q;
     const qint64 a = std::max(o0, first), b = std::min({o0 + blockSize, end, runStart + made});

@@ -2,6 +2,7 @@
 #include "tsound.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,6 +245,57 @@ private slots:
         at += n;
       }
     }
+  }
+
+  // A resampled sound equals sox's resampling of it to its last sample: the filter sees silence after the end,
+  // as sox does, and no echo of the sound's own last samples (a click at the end of every converted clip).
+  void resampledSoundMatchesSoxToItsEnd_data()
+  {
+    QTest::addColumn<int>("fromRate");
+    QTest::addColumn<int>("toRate");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("tolerance");
+    const QList<QPair<int, int>> rates{{22050, 44100}, {48000, 44100}, {44100, 22050}, {8000, 44100}, {44100, 48000}};
+    for (const auto &[fromRate, toRate] : rates) {
+      // 441 whole half-waves end at a zero crossing; there the two filters agree closely.
+      QTest::addRow("%d to %d Hz, ends at a zero crossing", fromRate, toRate) << fromRate << toRate << 1.0 << 0.003;
+      // Cut in the middle of a wave, the sound ends in a step, where each filter rings in its own way.
+      QTest::addRow("%d to %d Hz, cut mid-wave", fromRate, toRate) << fromRate << toRate << 0.3 << 0.02;
+    }
+  }
+
+  void resampledSoundMatchesSoxToItsEnd()
+  {
+    QFETCH(int, fromRate);
+    QFETCH(int, toRate);
+    QFETCH(double, seconds);
+    QFETCH(double, tolerance);
+    MAKE_SOUND(source, dir.path(), QStringLiteral("source.wav"), fromRate, 1, 32, seconds);
+    const QString reference = dir.filePath(QStringLiteral("reference.wav"));
+    QProcess sox;
+    sox.start(QStringLiteral("sox"), {source, QStringLiteral("-r"), QString::number(toRate), reference});
+    QVERIFY2(sox.waitForFinished(30000) && sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0,
+             "sox could not resample the sound");
+    TSoundTrackP track, expected;
+    QString error;
+    QVERIFY2(TSoundTrackReader::load(source, track, &error), qPrintable(error));
+    QVERIFY2(TSoundTrackReader::load(reference, expected, &error), qPrintable(error));
+    const TSoundTrackP converted = TSop::convert(track, expected->getFormat());
+    QVERIFY(converted);
+    QCOMPARE(converted->getSampleCount(), expected->getSampleCount());
+    double worst = 0;
+    qint64 worstAt = 0;
+    for (qint64 i = 0; i < expected->getSampleCount(); ++i) {
+      const double difference = std::abs(converted->getValue(i, 0) - expected->getValue(i, 0));
+      if (difference > worst) {
+        worst = difference;
+        worstAt = i;
+      }
+    }
+    QVERIFY2(worst < tolerance, qPrintable(QStringLiteral("%1 at sample %2 of %3")
+                                               .arg(worst)
+                                               .arg(worstAt)
+                                               .arg(expected->getSampleCount())));
   }
 
   void mixWeightsAndSaturates()
