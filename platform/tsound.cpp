@@ -511,9 +511,30 @@ quint32 readBe32(const uchar *p)
   return qFromBigEndian<quint32>(p);
 }
 
-// Walks the chunks of a RIFF WAVE or AIFF file up to its sound data and checks that the data the header
-// announces is in the file: libsndfile reads a cut file quietly as a shorter sound. Empty when the file is whole
-// or of another kind, which libsndfile then judges.
+bool isPrintableChunkId(const uchar *id)
+{
+  return std::all_of(id, id + 4, [](uchar c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+// True when the bytes of the file from pos on are whole chunks, each with an id of four printable characters.
+bool holdsOnlyChunks(QFile &file, qint64 pos, bool littleEndian)
+{
+  const qint64 fileSize = file.size();
+  while (pos + 8 <= fileSize) {
+    uchar chunk[8];
+    if (!file.seek(pos) || file.read(reinterpret_cast<char *>(chunk), 8) != 8 || !isPrintableChunkId(chunk))
+      return false;
+    const quint32 size = littleEndian ? readLe32(chunk + 4) : readBe32(chunk + 4);
+    pos += 8 + qint64(size) + (size & 1);
+  }
+  // The last chunk's pad byte may be missing.
+  return pos == fileSize || pos == fileSize + 1;
+}
+
+// Walks the chunks of a RIFF WAVE, RF64 or AIFF file up to its sound data and checks the size that the header
+// gives the data against the file: libsndfile reads a cut file quietly as a shorter sound, and sound data whose
+// size field is 0 as an empty sound. Empty when the file is whole or of another kind, which libsndfile then
+// judges.
 QString checkChunks(const QString &path)
 {
   QFile file(path);
@@ -523,29 +544,52 @@ QString checkChunks(const QString &path)
   uchar header[12];
   if (file.read(reinterpret_cast<char *>(header), 12) != 12)
     return QString();
-  const bool riff = std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
+  const bool wave = std::memcmp(header + 8, "WAVE", 4) == 0;
+  const bool riff = wave && std::memcmp(header, "RIFF", 4) == 0;
+  const bool rf64 = wave && std::memcmp(header, "RF64", 4) == 0;
   const bool aiff = std::memcmp(header, "FORM", 4) == 0 &&
                     (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0);
-  if (!riff && !aiff)
+  if (!riff && !rf64 && !aiff)
     return QString();
-  const char *dataId = riff ? "data" : "SSND";
+  const char *dataId = aiff ? "SSND" : "data";
+  // AIFF's sound data chunk starts with an offset and a block size before the samples.
+  const qint64 soundHeader = aiff ? 8 : 0;
+  // An RF64 file keeps the 64-bit size of its sound data in its "ds64" chunk.
+  qint64 rf64DataSize = -1;
   qint64 pos = 12;
   while (pos + 8 <= fileSize) {
     uchar chunk[8];
     if (!file.seek(pos) || file.read(reinterpret_cast<char *>(chunk), 8) != 8)
       break;
-    const quint32 size = riff ? readLe32(chunk + 4) : readBe32(chunk + 4);
+    const quint32 size32 = aiff ? readBe32(chunk + 4) : readLe32(chunk + 4);
+    qint64 size = size32;
+    if (rf64 && std::memcmp(chunk, "ds64", 4) == 0 && size >= 16) {
+      uchar sizes[16];
+      if (file.read(reinterpret_cast<char *>(sizes), 16) == 16)
+        rf64DataSize = qint64(
+            std::min<quint64>(qFromLittleEndian<quint64>(sizes + 8), quint64(std::numeric_limits<qint64>::max() / 2)));
+    }
     if (std::memcmp(chunk, dataId, 4) == 0) {
-      // A stream writer that could not go back leaves the size unknown: 0 or all ones.
-      if (riff && (size == 0 || size == 0xFFFFFFFFu))
+      if (rf64 && size32 == 0xFFFFFFFFu) {
+        if (rf64DataSize < 0)
+          return TSoundTrackReader::tr("The file is damaged: it gives no size for its sound data.");
+        size = rf64DataSize;
+      } else if (riff && size32 == 0xFFFFFFFFu) {
+        // A stream writer that could not go back leaves the size unknown; libsndfile reads the rest of the file.
         return QString();
-      if (pos + 8 + qint64(size) > fileSize)
+      }
+      const qint64 dataStart = pos + 8;
+      if (dataStart + size > fileSize)
         return TSoundTrackReader::tr("The file is truncated: its sound data needs %1 bytes, %2 are left.")
             .arg(size)
-            .arg(fileSize - pos - 8);
+            .arg(fileSize - dataStart);
+      if (size == soundHeader && !holdsOnlyChunks(file, dataStart + size, !aiff))
+        return TSoundTrackReader::tr("The file is damaged: its header gives the sound data no size, yet %1 bytes "
+                                     "follow it.")
+            .arg(fileSize - dataStart - size);
       return QString();
     }
-    pos += 8 + qint64(size) + (size & 1);
+    pos += 8 + size + (size & 1);
   }
   return QString();
 }
@@ -554,6 +598,52 @@ struct SoundFileCloser
 {
   void operator()(SNDFILE *f) const { sf_close(f); }
 };
+
+// 8-bit sound goes through libsndfile as 16-bit samples a block at a time: a temporary of the whole sound would
+// be twice its size.
+constexpr sf_count_t byteBlockFrames = 65536;
+
+sf_count_t readBytes(SNDFILE *file, TSoundTrack &track)
+{
+  const int channels = track.getChannelCount();
+  const int offset = track.getFormat().signedSample ? 0 : 128;
+  std::vector<short> block(size_t(byteBlockFrames) * channels);
+  uint8_t *out = track.rawData();
+  sf_count_t done = 0;
+  while (done < track.getSampleCount()) {
+    const sf_count_t got =
+        sf_readf_short(file, block.data(), std::min(byteBlockFrames, sf_count_t(track.getSampleCount() - done)));
+    if (got <= 0)
+      break;
+    const size_t values = size_t(got) * channels;
+    for (size_t i = 0; i < values; ++i)
+      out[i] = uint8_t((block[i] >> 8) + offset);
+    out += values;
+    done += got;
+  }
+  return done;
+}
+
+sf_count_t writeBytes(SNDFILE *file, const TSoundTrack &track)
+{
+  const int channels = track.getChannelCount();
+  const bool isSigned = track.getFormat().signedSample;
+  std::vector<short> block(size_t(byteBlockFrames) * channels);
+  const uint8_t *in = track.rawData();
+  sf_count_t done = 0;
+  while (done < track.getSampleCount()) {
+    const sf_count_t n = std::min(byteBlockFrames, sf_count_t(track.getSampleCount() - done));
+    const size_t values = size_t(n) * channels;
+    for (size_t i = 0; i < values; ++i)
+      block[i] = short((isSigned ? int(int8_t(in[i])) : int(in[i]) - 128) * 256);
+    const sf_count_t put = sf_writef_short(file, block.data(), n);
+    done += std::max<sf_count_t>(0, put);
+    if (put != n)
+      break;
+    in += values;
+  }
+  return done;
+}
 }
 
 bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString *error, bool *tooLarge)
@@ -604,32 +694,34 @@ bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString
   default:
     break;
   }
-  track = TSoundTrack::create(format, info.frames);
-  if (!track) {
+  const auto tooLargeToHold = [&] {
+    track = TSoundTrackP();
     if (tooLarge)
       *tooLarge = true;
     return fail(tr("The sound is too large to hold in memory."));
-  }
+  };
+  track = TSoundTrack::create(format, info.frames);
+  if (!track)
+    return tooLargeToHold();
   const sf_count_t frames = info.frames;
   sf_count_t read = 0;
-  switch (format.bitsPerSample) {
-  case 8: {
-    std::vector<short> shorts(size_t(frames) * info.channels);
-    read = sf_readf_short(file.get(), shorts.data(), frames);
-    uint8_t *out = track->rawData();
-    for (size_t i = 0; i < shorts.size(); ++i)
-      out[i] = uint8_t((shorts[i] >> 8) + (format.signedSample ? 0 : 128));
-    break;
-  }
-  case 16:
-    read = sf_readf_short(file.get(), reinterpret_cast<short *>(track->rawData()), frames);
-    break;
-  case 24:
-    read = sf_readf_int(file.get(), reinterpret_cast<int *>(track->rawData()), frames);
-    break;
-  case 32:
-    read = sf_readf_float(file.get(), reinterpret_cast<float *>(track->rawData()), frames);
-    break;
+  try {
+    switch (format.bitsPerSample) {
+    case 8:
+      read = readBytes(file.get(), *track);
+      break;
+    case 16:
+      read = sf_readf_short(file.get(), reinterpret_cast<short *>(track->rawData()), frames);
+      break;
+    case 24:
+      read = sf_readf_int(file.get(), reinterpret_cast<int *>(track->rawData()), frames);
+      break;
+    case 32:
+      read = sf_readf_float(file.get(), reinterpret_cast<float *>(track->rawData()), frames);
+      break;
+    }
+  } catch (const std::bad_alloc &) {
+    return tooLargeToHold();
   }
   if (read != frames) {
     track = TSoundTrackP();
@@ -671,24 +763,23 @@ bool TSoundTrackWriter::save(const TFilePath &path, const TSoundTrackP &track, Q
     return fail(QString::fromLocal8Bit(sf_strerror(nullptr)));
   const sf_count_t frames = track->getSampleCount();
   sf_count_t written = 0;
-  switch (format.bitsPerSample) {
-  case 8: {
-    std::vector<short> shorts(size_t(frames) * format.channelCount);
-    const uint8_t *in = track->rawData();
-    for (size_t i = 0; i < shorts.size(); ++i)
-      shorts[i] = short((format.signedSample ? int(int8_t(in[i])) : int(in[i]) - 128) * 256);
-    written = sf_writef_short(file.get(), shorts.data(), frames);
-    break;
-  }
-  case 16:
-    written = sf_writef_short(file.get(), reinterpret_cast<const short *>(track->rawData()), frames);
-    break;
-  case 24:
-    written = sf_writef_int(file.get(), reinterpret_cast<const int *>(track->rawData()), frames);
-    break;
-  case 32:
-    written = sf_writef_float(file.get(), reinterpret_cast<const float *>(track->rawData()), frames);
-    break;
+  try {
+    switch (format.bitsPerSample) {
+    case 8:
+      written = writeBytes(file.get(), *track);
+      break;
+    case 16:
+      written = sf_writef_short(file.get(), reinterpret_cast<const short *>(track->rawData()), frames);
+      break;
+    case 24:
+      written = sf_writef_int(file.get(), reinterpret_cast<const int *>(track->rawData()), frames);
+      break;
+    case 32:
+      written = sf_writef_float(file.get(), reinterpret_cast<const float *>(track->rawData()), frames);
+      break;
+    }
+  } catch (const std::bad_alloc &) {
+    return fail(tr("The sound is too large to hold in memory."));
   }
   if (written != frames)
     return fail(QString::fromLocal8Bit(sf_strerror(file.get())));

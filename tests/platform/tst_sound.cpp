@@ -6,8 +6,143 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <cmath>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace SoundBytes
+{
+QByteArray read(const QString &path)
+{
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Where the chunk with the id starts in a RIFF, RF64 or AIFF file; -1 when there is none.
+qint64 findChunk(const QByteArray &bytes, const char *id)
+{
+  const bool bigEndian = bytes.startsWith("FORM");
+  qint64 pos = 12;
+  while (pos + 8 <= bytes.size()) {
+    if (bytes.mid(pos, 4) == id)
+      return pos;
+    const auto *size = reinterpret_cast<const uchar *>(bytes.constData() + pos + 4);
+    const quint32 length = bigEndian ? qFromBigEndian<quint32>(size) : qFromLittleEndian<quint32>(size);
+    pos += 8 + qint64(length) + (length & 1);
+  }
+  return -1;
+}
+
+template <class T>
+QByteArray littleEndian(T value)
+{
+  QByteArray bytes(sizeof(T), '\0');
+  qToLittleEndian(value, bytes.data());
+  return bytes;
+}
+
+// The chunks of a RIFF WAVE file under an RF64 header, the sizes in its "ds64" chunk.
+QByteArray toRf64(const QByteArray &wav)
+{
+  const qint64 data = findChunk(wav, "data");
+  const qint64 format = findChunk(wav, "fmt ");
+  if (data < 0 || format < 0)
+    return QByteArray();
+  const quint64 dataSize = qFromLittleEndian<quint32>(wav.constData() + data + 4);
+  const quint16 blockAlign = qFromLittleEndian<quint16>(wav.constData() + format + 8 + 12);
+  QByteArray ds64 = "ds64" + littleEndian<quint32>(28) + littleEndian<quint64>(0) + littleEndian<quint64>(dataSize) +
+                    littleEndian<quint64>(blockAlign ? dataSize / blockAlign : 0) + littleEndian<quint32>(0);
+  QByteArray rf64 = "RF64" + littleEndian<quint32>(0xFFFFFFFF) + "WAVE" + ds64 + wav.mid(12, data - 12) + "data" +
+                    littleEndian<quint32>(0xFFFFFFFF) + wav.mid(data + 8);
+  const QByteArray riffSize = littleEndian<quint64>(rf64.size() - 8);
+  rf64.replace(20, 8, riffSize);
+  return rf64;
+}
+
+// The header of an 8-bit mono 8 kHz sound of n samples: an unsigned WAV, a signed AIFF.
+QByteArray eightBitWavHeader(qint64 n)
+{
+  return "RIFF" + littleEndian<quint32>(quint32(36 + n)) + "WAVEfmt " + littleEndian<quint32>(16) +
+         littleEndian<quint16>(1) + littleEndian<quint16>(1) + littleEndian<quint32>(8000) +
+         littleEndian<quint32>(8000) + littleEndian<quint16>(1) + littleEndian<quint16>(8) + "data" +
+         littleEndian<quint32>(quint32(n));
+}
+
+QByteArray eightBitAiffHeader(qint64 n)
+{
+  const auto bigEndian = [](auto value) {
+    QByteArray bytes(sizeof(value), '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+  };
+  // 8000 as an 80-bit extended number: exponent 16383 + 12, mantissa 8000 shifted to the top bit.
+  const QByteArray rate = bigEndian(quint16(0x400B)) + bigEndian(quint64(8000) << 51);
+  return "FORM" + bigEndian(quint32(4 + 26 + 16 + n)) + "AIFFCOMM" + bigEndian(quint32(18)) + bigEndian(quint16(1)) +
+         bigEndian(quint32(n)) + bigEndian(quint16(8)) + rate + "SSND" + bigEndian(quint32(8 + n)) +
+         bigEndian(quint32(0)) + bigEndian(quint32(0));
+}
+
+// Sets the size that the header gives the sound data: the "data" chunk's of a WAV, the "ds64" chunk's of an
+// RF64, the "SSND" chunk's of an AIFF (which counts its offset and block size too).
+bool setDataSize(QByteArray &bytes, qint64 size)
+{
+  if (bytes.startsWith("RF64")) {
+    bytes.replace(28, 8, littleEndian<quint64>(quint64(size)));
+    return true;
+  }
+  const bool aiff = bytes.startsWith("FORM");
+  const qint64 chunk = findChunk(bytes, aiff ? "SSND" : "data");
+  if (chunk < 0)
+    return false;
+  uchar field[4];
+  if (aiff)
+    qToBigEndian(quint32(size + 8), field);
+  else
+    qToLittleEndian(quint32(size), field);
+  bytes.replace(chunk + 4, 4, reinterpret_cast<const char *>(field), 4);
+  return true;
+}
+}
+
+// Lets the process map at most headroom bytes more than it maps now, while the object lives: an allocation past
+// that fails as on a machine short of memory.
+class AddressSpaceLimit
+{
+public:
+  explicit AddressSpaceLimit(qint64 headroom)
+  {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (getrlimit(RLIMIT_AS, &m_saved) != 0 || !statm.open(QIODevice::ReadOnly))
+      return;
+    const qint64 mapped = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+    rlimit limit = m_saved;
+    limit.rlim_cur = rlim_t(mapped + headroom);
+    m_active = mapped > 0 && (m_saved.rlim_max == RLIM_INFINITY || limit.rlim_cur <= m_saved.rlim_max) &&
+               setrlimit(RLIMIT_AS, &limit) == 0;
+  }
+  ~AddressSpaceLimit()
+  {
+    if (m_active)
+      setrlimit(RLIMIT_AS, &m_saved);
+  }
+  AddressSpaceLimit(const AddressSpaceLimit &) = delete;
+  AddressSpaceLimit &operator=(const AddressSpaceLimit &) = delete;
+
+  bool isActive() const { return m_active; }
+
+private:
+  rlimit m_saved{};
+  bool m_active = false;
+};
 
 // The sound services: reading WAV and AIFF, writing WAV, converting formats and rates, mixing.
 class TestSound : public QObject
@@ -75,46 +210,65 @@ private slots:
   void damagedFilesGiveAnError_data()
   {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("keep"); // bytes of a good 16-bit stereo WAV kept; -1 for the bytes as they are
-    QTest::newRow("cut in the sound data") << QByteArray() << 30000;
-    QTest::newRow("cut in the header") << QByteArray() << 30;
-    QTest::newRow("empty") << QByteArray() << 0;
-    QTest::newRow("text") << QByteArray("this is not a sound\n") << -1;
-    QTest::newRow("RIFF without chunks") << QByteArray("RIFF\x04\0\0\0WAVE", 12) << -1;
-    QTest::newRow("data chunk larger than the file")
-        << QByteArray(
-               "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\xff\xff\xff\x7f"
-               "\x01\x02\x03\x04",
-               48)
-        << -1;
-    QTest::newRow("format chunk with no channels")
-        << QByteArray("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\0\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\x04\0\0\0"
-                      "\x01\x02\x03\x04",
-                      48)
-        << -1;
-    QTest::newRow("AIFF sound data cut")
-        << QByteArray(
-               "FORM\0\0\0\x40"
-               "AIFFCOMM\0\0\0\x12\0\x01\0\0\x10\0\0\x10\x40\x0e\xac\x44\0\0\0\0\0\0SSND\0\0\x10\0\0\0\0\0\0\0\0\0",
-               54)
-        << -1;
+    QTest::addColumn<QString>("form");    // of the good one-second sound: "wav", "aiff" or "rf64"; none: the bytes
+    QTest::addColumn<int>("keep");        // bytes of the good sound kept; -1 for all
+    QTest::addColumn<qint64>("dataSize"); // the size its header then gives the sound data; -1 as written
+    const auto fromGood = [](const char *name, const char *form, int keep, qint64 dataSize = -1) {
+      QTest::newRow(name) << QByteArray() << QString::fromLatin1(form) << keep << dataSize;
+    };
+    const auto asWritten = [](const char *name, const QByteArray &bytes) {
+      QTest::newRow(name) << bytes << QString() << -1 << qint64(-1);
+    };
+    fromGood("cut in the sound data", "wav", 30000);
+    fromGood("cut in the header", "wav", 30);
+    fromGood("empty", "wav", 0);
+    asWritten("text", QByteArray("this is not a sound\n"));
+    asWritten("RIFF without chunks", QByteArray("RIFF\x04\0\0\0WAVE", 12));
+    asWritten("data chunk larger than the file",
+              QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0"
+                         "data\xff\xff\xff\x7f\x01\x02\x03\x04",
+                         48));
+    asWritten("format chunk with no channels",
+              QByteArray("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\0\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0"
+                         "data\x04\0\0\0\x01\x02\x03\x04",
+                         48));
+    asWritten(
+        "AIFF sound data cut",
+        QByteArray("FORM\0\0\0\x40"
+                   "AIFFCOMM\0\0\0\x12\0\x01\0\0\x10\0\0\x10\x40\x0e\xac\x44\0\0\0\0\0\0SSND\0\0\x10\0\0\0\0\0\0\0\0\0",
+                   54));
+    fromGood("AIFF cut in the sound data", "aiff", 30000);
+    fromGood("RF64 cut in the sound data", "rf64", 30000);
+    fromGood("RF64 cut in its size chunk", "rf64", 40);
+    fromGood("RF64 data larger than the file", "rf64", -1, qint64(1) << 40);
+    asWritten("RF64 without its size chunk",
+              QByteArray("RF64\xff\xff\xff\xffWAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0"
+                         "data\xff\xff\xff\xff\x01\x02\x03\x04",
+                         48));
+    // A header that gives the sound data no size, with the sound after it.
+    fromGood("WAV data size 0", "wav", -1, 0);
+    fromGood("RF64 data size 0", "rf64", -1, 0);
+    fromGood("AIFF data size 0", "aiff", -1, 0);
   }
 
   void damagedFilesGiveAnError()
   {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, form);
     QFETCH(int, keep);
-    if (keep >= 0) {
-      MAKE_SOUND(good, dir.path(), QStringLiteral("good.wav"), 44100, 2, 16, 1.0);
-      QFile in(good);
-      QVERIFY(in.open(QIODevice::ReadOnly));
-      bytes = in.read(keep);
+    QFETCH(qint64, dataSize);
+    if (!form.isEmpty()) {
+      MAKE_SOUND(good, dir.path(), form == QLatin1String("aiff") ? "good.aiff" : "good.wav", 44100, 2, 16, 1.0);
+      bytes = SoundBytes::read(good);
+      if (form == QLatin1String("rf64"))
+        bytes = SoundBytes::toRf64(bytes);
+      if (dataSize >= 0)
+        QVERIFY(SoundBytes::setDataSize(bytes, dataSize));
+      if (keep >= 0)
+        bytes.truncate(keep);
     }
     const QString path = dir.filePath(QStringLiteral("damaged.wav"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(bytes);
-    out.close();
+    QVERIFY(SoundBytes::write(path, bytes));
     TSoundTrackP track;
     QString error;
     bool tooLarge = true;
@@ -122,6 +276,117 @@ private slots:
     QVERIFY(!track);
     QVERIFY(!error.isEmpty());
     QVERIFY(!tooLarge);
+  }
+
+  // Whole files whose headers are out of the ordinary load with every sample they hold.
+  void unusualHeadersLoadWhole_data()
+  {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<qint64>("dataSize"); // -1 as written
+    QTest::addColumn<int>("keep");        // bytes kept; -1 for all
+    QTest::addColumn<QByteArray>("appended");
+    QTest::addColumn<qint64>("samples");
+    QTest::newRow("RF64") << "rf64" << qint64(-1) << -1 << QByteArray() << qint64(44100);
+    // A stream writer that could not go back leaves the size unknown.
+    QTest::newRow("WAV data size unknown") << "wav" << qint64(0xFFFFFFFF) << -1 << QByteArray() << qint64(44100);
+    QTest::newRow("WAV with no sound") << "wav" << qint64(0) << 44 << QByteArray() << qint64(0);
+    QTest::newRow("WAV with no sound, a chunk after it")
+        << "wav" << qint64(0) << 44 << QByteArray("LIST\x04\0\0\0INFO", 12) << qint64(0);
+    QTest::newRow("RF64 with no sound") << "rf64" << qint64(0) << 80 << QByteArray() << qint64(0);
+  }
+
+  void unusualHeadersLoadWhole()
+  {
+    QFETCH(QString, form);
+    QFETCH(qint64, dataSize);
+    QFETCH(int, keep);
+    QFETCH(QByteArray, appended);
+    QFETCH(qint64, samples);
+    MAKE_SOUND(good, dir.path(), QStringLiteral("good.wav"), 44100, 2, 16, 1.0);
+    QByteArray bytes = SoundBytes::read(good);
+    if (form == QLatin1String("rf64"))
+      bytes = SoundBytes::toRf64(bytes);
+    if (dataSize >= 0)
+      QVERIFY(SoundBytes::setDataSize(bytes, dataSize));
+    if (keep >= 0) {
+      // Up to the end of the sound data chunk's header.
+      QCOMPARE(bytes.mid(keep - 8, 4), QByteArray("data"));
+      bytes.truncate(keep);
+    }
+    bytes += appended;
+    const QString path = dir.filePath(QStringLiteral("unusual.wav"));
+    QVERIFY(SoundBytes::write(path, bytes));
+    TSoundTrackP track, expected;
+    QString error;
+    QVERIFY2(TSoundTrackReader::load(path, track, &error), qPrintable(error));
+    QCOMPARE(track->getSampleCount(), samples);
+    QVERIFY2(TSoundTrackReader::load(good, expected, &error), qPrintable(error));
+    if (samples > 0)
+      QVERIFY(sameSamples(*track, *expected));
+  }
+
+  // An 8-bit sound takes no memory beyond its own size to read or write: a sound that fits loads and saves, one
+  // that does not fit gives "too large", never an abort.
+  void eightBitSoundsNeedNoMemoryBeyondTheirSize_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("headroomPercent"); // of the sound's size
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("unsigned WAV read") << "big.wav" << false << 150 << true;
+    QTest::newRow("signed AIFF read") << "big.aiff" << false << 150 << true;
+    QTest::newRow("unsigned WAV too large to read") << "big.wav" << false << 50 << false;
+    QTest::newRow("WAV written") << "written.wav" << true << 50 << true;
+  }
+
+  void eightBitSoundsNeedNoMemoryBeyondTheirSize()
+  {
+    QFETCH(QString, name);
+    QFETCH(bool, write);
+    QFETCH(int, headroomPercent);
+    QFETCH(bool, fits);
+    // Large enough that a copy of twice its size stands out from what the libraries use.
+    const qint64 size = 48 << 20;
+    const QString path = dir.filePath(name);
+    const bool aiff = name.endsWith(QLatin1String(".aiff"));
+    TSoundTrackP track;
+    if (write) {
+      track = TSoundTrack::create(TSoundTrackFormat(8000, 8, 1, false), size);
+      QVERIFY(track);
+    } else {
+      // The header of a sound of that size, the samples a sparse silence that takes no room on disk.
+      QVERIFY(
+          SoundBytes::write(path, aiff ? SoundBytes::eightBitAiffHeader(size) : SoundBytes::eightBitWavHeader(size)));
+      QFile file(path);
+      QVERIFY(file.resize(file.size() + size));
+    }
+    QString error;
+    bool tooLarge = false;
+    bool done = false;
+    {
+      const AddressSpaceLimit limit(size * headroomPercent / 100);
+      if (!limit.isActive())
+        QSKIP("the address space of the process cannot be limited here");
+      if (write)
+        done = TSoundTrackWriter::save(path, track, &error);
+      else
+        done = TSoundTrackReader::load(path, track, &error, &tooLarge);
+    }
+    QCOMPARE(done, fits);
+    if (write) {
+      TSoundTrackP back;
+      QVERIFY2(TSoundTrackReader::load(path, back, &error), qPrintable(error));
+      QVERIFY(sameSamples(*track, *back));
+    } else if (fits) {
+      QVERIFY2(track, qPrintable(error));
+      QCOMPARE(track->getFormat(), TSoundTrackFormat(8000, 8, 1, !aiff ? false : true));
+      QCOMPARE(track->getSampleCount(), size);
+      QCOMPARE(track->getValue(size - 1, 0), aiff ? 0.0 : -1.0); // zero bytes: silence signed, the lowest unsigned
+    } else {
+      QVERIFY(!track);
+      QVERIFY(tooLarge);
+      QCOMPARE(error, QStringLiteral("The sound is too large to hold in memory."));
+    }
   }
 
   void missingFileGivesAnError()
@@ -292,10 +557,9 @@ private slots:
         worstAt = i;
       }
     }
-    QVERIFY2(worst < tolerance, qPrintable(QStringLiteral("%1 at sample %2 of %3")
-                                               .arg(worst)
-                                               .arg(worstAt)
-                                               .arg(expected->getSampleCount())));
+    QVERIFY2(
+        worst < tolerance,
+        qPrintable(QStringLiteral("%1 at sample %2 of %3").arg(worst).arg(worstAt).arg(expected->getSampleCount())));
   }
 
   void mixWeightsAndSaturates()
