@@ -2,6 +2,8 @@
 
 #include "tpsdparser.h"
 
+#include <QFileInfo>
+
 PsdLevelList::PsdLevelList() = default;
 PsdLevelList::~PsdLevelList() = default;
 
@@ -22,9 +24,15 @@ TFilePath PsdLevelList::getParserPath() const
     return m_documentPath;
   case Layers:
   case Scenes:
-    return decoratedPath(1, false);
-  case ScenesWithGroups:
-    return decoratedPath(1, true);
+  case ScenesWithGroups: {
+    // Any layer id names the whole list, but the parser reads a path that is a file, or that is a file without
+    // its "#group", as that file: the id is one that names no file beside the document.
+    const auto isFile = [](const TFilePath &path) { return QFileInfo(path.getQString()).isFile(); };
+    int id = 1;
+    while (isFile(decoratedPath(id, false)) || isFile(decoratedPath(id, true)))
+      ++id;
+    return decoratedPath(id, m_mode == ScenesWithGroups);
+  }
   default:
     return TFilePath();
   }

@@ -32,7 +32,9 @@ enum SectionType
 enum Compression
 {
   Raw = 0,
-  PackBits = 1
+  PackBits = 1,
+  Zip = 2,
+  ZipWithPrediction = 3
 };
 
 bool isTagSignature(const char *signature)
@@ -92,6 +94,17 @@ QVector<int> componentShifts(int channelId, int colorMode)
   default:
     return {};
   }
+}
+
+QString unreadableCompression(const QString &file, int compression)
+{
+  QString name = QString::number(compression);
+  if (compression == Zip)
+    name = TPSDParser::tr("ZIP");
+  else if (compression == ZipWithPrediction)
+    name = TPSDParser::tr("ZIP with prediction");
+  return TPSDParser::tr("%1 uses a compression that cannot be read (%2); only raw and RLE data can be read.")
+      .arg(file, name);
 }
 
 QString decodePascalName(const QByteArray &bytes)
@@ -281,27 +294,26 @@ void TPSDParser::open(const TFilePath &levelPath)
 {
   m_documentPath = levelPath;
   m_listMode = ListMode::Document;
-  const QStringList parts = levelPath.getQBaseName().split(QLatin1Char('#'));
-  if (parts.size() > 1) {
-    bool decorated = true;
+  // A path that names a file is that document, whatever its name holds. Otherwise its "#" suffixes of layer ids
+  // and "group" are taken off its end one by one, and the first name left that is a file is the document.
+  if (!QFileInfo(levelPath.getQString()).isFile()) {
+    QStringList parts = levelPath.getQBaseName().split(QLatin1Char('#'));
     bool group = false;
-    bool layerId = false;
-    for (int i = 1; i < parts.size(); ++i) {
+    while (parts.size() > 1) {
+      const QString suffix = parts.takeLast();
       bool isNumber = false;
-      parts.at(i).toUInt(&isNumber);
-      if (parts.at(i) == QStringLiteral("group"))
+      suffix.toUInt(&isNumber);
+      if (suffix == QLatin1String("group"))
         group = true;
-      else if (isNumber)
-        layerId = true;
-      else
-        decorated = false;
-    }
-    const TFilePath plain = levelPath.withName(parts.first() + QString::fromStdString(levelPath.getDottedType()));
-    const bool onlyDecoratedExists =
-        !QFileInfo::exists(plain.getQString()) && QFileInfo(levelPath.getQString()).isFile();
-    if (decorated && (group || layerId) && !onlyDecoratedExists) {
-      m_documentPath = plain;
-      m_listMode = group ? ListMode::Groups : ListMode::Layers;
+      else if (!isNumber)
+        break;
+      const TFilePath document =
+          levelPath.withName(parts.join(QLatin1Char('#')) + QString::fromStdString(levelPath.getDottedType()));
+      if (QFileInfo(document.getQString()).isFile()) {
+        m_documentPath = document;
+        m_listMode = group ? ListMode::Groups : ListMode::Layers;
+        break;
+      }
     }
   }
 
@@ -448,6 +460,27 @@ bool TPSDParser::parseLayerRecords(Reader &reader, qint64 sectionEnd)
 
   assignIds(recordedIds);
   buildLevels(sectionTypes);
+  return m_listMode == ListMode::Document || canReadLayerCompressions(reader);
+}
+
+bool TPSDParser::canReadLayerCompressions(Reader &reader)
+{
+  // A writer saves every layer with one compression: ZIP, which cannot be read, is reported once for the
+  // document, before any of its layers is imported. Any other value is damage, found when the layer loads.
+  const QRect document(QPoint(0, 0), m_documentSize);
+  for (int i = 0; i < m_layers.size(); ++i) {
+    const TPSDLayerInfo &info = m_layers.at(i);
+    if (info.isFolder || info.isDivider || (info.rect & document).isEmpty())
+      continue;
+    for (const Channel &channel : m_channels.at(i)) {
+      quint16 compression = Raw;
+      if (componentShifts(channel.id, m_colorMode).isEmpty() || channel.length < 2 || !reader.seek(channel.offset) ||
+          !reader.u16(compression) || (compression != Zip && compression != ZipWithPrediction))
+        continue;
+      m_error = unreadableCompression(m_documentPath.getQString(), compression);
+      return false;
+    }
+  }
   return true;
 }
 
@@ -750,9 +783,7 @@ bool TPSDParser::loadLayer(Reader &reader, int layerIndex, QImage &image, QPoint
           !readRowLengths(reader, info.rect.height(), plane.rowLengths))
         return damaged();
     } else if (compression != Raw) {
-      error = tr("%1 uses a compression that cannot be read (%2); only raw and RLE data can be read.")
-                  .arg(file)
-                  .arg(compression);
+      error = unreadableCompression(file, compression);
       return false;
     }
     plane.dataStart = reader.pos();
@@ -801,9 +832,7 @@ bool TPSDParser::loadMerged(Reader &reader, QImage &image, QString &error) const
   if (!reader.seek(m_imageDataOffset) || !reader.u16(compression))
     return damaged();
   if (compression != Raw && compression != PackBits) {
-    error = tr("%1 uses a compression that cannot be read (%2); only raw and RLE data can be read.")
-                .arg(file)
-                .arg(compression);
+    error = unreadableCompression(file, compression);
     return false;
   }
 

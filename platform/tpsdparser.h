@@ -35,7 +35,9 @@ struct TPSDLayerInfo
 //                         one level but the whole list is given);
 //   "name#N#group.psd"    the top-level entries of name.psd: pixel layers outside groups, and layer groups,
 //                         whose frames are the pixel layers inside them, bottom first.
-// A path whose "#" suffix is part of a real file name, with no undecorated file beside it, is opened as it is.
+// A path that names a file is always that document, "#" in its name or not; the suffixes are read only off a
+// path that is no file, the longest name left that is a file being the document ("shot#2#1.psd" lists the
+// layers of shot#2.psd). Listing layers refuses a document whose layers use a compression that cannot be read.
 class TPSDParser
 {
   Q_DECLARE_TR_FUNCTIONS(TPSDParser)
@@ -101,6 +103,7 @@ private:
   // False when the merged picture's data could not hold a picture of the document's size, however packed.
   bool canHoldMergedPicture(Reader &reader) const;
   bool parseLayerRecords(Reader &reader, qint64 sectionEnd);
+  bool canReadLayerCompressions(Reader &reader);
   bool parseLayerRecord(Reader &reader, qint64 sectionEnd, TPSDLayerInfo &info, QVector<Channel> &channels,
                         int &sectionType, qint64 &recordedId);
   void assignIds(const QVector<qint64> &recordedIds);

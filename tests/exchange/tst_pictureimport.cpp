@@ -366,6 +366,101 @@ private slots:
     QVERIFY2(problems.first().contains(path("claims.psd")), qPrintable(problems.first()));
   }
 
+  // Layers saved with ZIP: one message for the document and no scene, in every mode that imports layers; the
+  // Single Image mode imports its merged picture.
+  void zipCompressedPsd_data()
+  {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("allZipped");
+    for (int mode : {1, 2, 3}) {
+      QTest::addRow("mode %d, every layer", mode) << mode << true;
+      QTest::addRow("mode %d, one layer of three", mode) << mode << false;
+    }
+    QTest::newRow("Single Image") << 0 << true;
+  }
+
+  void zipCompressedPsd()
+  {
+    QFETCH(int, mode);
+    QFETCH(bool, allZipped);
+    QVector<PsdCraft::CraftedLayer> layers;
+    for (int i = 0; i < 3; ++i) {
+      layers.append(PsdCraft::CraftedLayer{QStringLiteral("Layer %1").arg(i), QRect(i, 0, 2, 2)});
+      if (allZipped || i == 1)
+        layers.last().zipCompression = 2;
+    }
+    QVERIFY(PsdCraft::writeFile(path("zipped.psd"), PsdCraft::craftDocument(QSize(6, 4), layers, true)));
+
+    CommandFixture fixture;
+    StoryBoard &board = fixture.install({{5}}, m_canvas);
+    PsdLevelList levels;
+    QStringList problems;
+    PictureImport::importImagesAsPanels({path("zipped.psd")}, answerWith(levels, mode), {}, &problems);
+    if (mode == PsdLevelList::SingleImage) {
+      QCOMPARE(board.getSceneCount(), 2);
+      QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+      return;
+    }
+    QCOMPARE(board.getSceneCount(), 1);
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().contains(path("zipped.psd")) && problems.first().contains("(ZIP)"),
+             qPrintable(problems.first()));
+  }
+
+  // A document whose own name ends in "#<digits>" is imported itself, not the document of the shorter name beside
+  // it; and a document is imported itself with such a document beside it.
+  void psdWithHashInItsName_data()
+  {
+    QTest::addColumn<QString>("imported");
+    QTest::addColumn<int>("mode");
+    for (const char *name : {"shot#2.psd", "shot.psd"})
+      for (int mode : {0, 1, 2, 3})
+        QTest::addRow("%s, mode %d", name, mode) << QString::fromLatin1(name) << mode;
+  }
+
+  void psdWithHashInItsName()
+  {
+    QFETCH(QString, imported);
+    QFETCH(int, mode);
+    // Three documents side by side, told apart by their widths and numbers of layers (2, 3 and 4).
+    QTemporaryDir folder;
+    const QStringList names{"shot.psd", "shot#1.psd", "shot#2.psd"};
+    for (int n = 0; n < names.size(); ++n) {
+      QVector<PsdCraft::CraftedLayer> layers;
+      for (int i = 0; i < n + 2; ++i)
+        layers.append(PsdCraft::CraftedLayer{QStringLiteral("Layer %1").arg(i), QRect(0, 0, 2, 2)});
+      // The merged picture, raw planes at the end, made red instead of white.
+      QByteArray document = PsdCraft::craftDocument(QSize(4 + n, 4), layers, true);
+      const int plane = (4 + n) * 4;
+      document.replace(document.size() - 2 * plane, 2 * plane, QByteArray(2 * plane, '\0'));
+      QVERIFY(PsdCraft::writeFile(folder.filePath(names.at(n)), document));
+    }
+    const int n = names.indexOf(imported);
+
+    CommandFixture fixture;
+    StoryBoard &board = fixture.install({{5}}, QSize(8, 8));
+    TApp::instance()->getPanelHandle()->setPanel(fixture.panel(0));
+    PsdLevelList levels;
+    QStringList problems;
+    PictureImport::importImagesAsPanels({folder.filePath(imported)}, answerWith(levels, mode), {}, &problems);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    if (mode == PsdLevelList::SingleImage) {
+      QCOMPARE(board.getSceneCount(), 2);
+      const QImage merged = canvasPixels(sketchOfScene(board, 1)->getLayer(0), QSize(8, 8));
+      int red = 0;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          red += merged.pixel(x, y) == qRgb(255, 0, 0);
+      QCOMPARE(red, (4 + n) * 4);
+      return;
+    }
+    int layerCount = 0;
+    for (int scene = 1; scene < board.getSceneCount(); ++scene)
+      layerCount += sketchOfScene(board, scene)->getLayerCount();
+    QCOMPARE(layerCount, n + 2);
+    QCOMPARE(board.getSceneCount(), mode == PsdLevelList::Scenes ? n + 3 : 2);
+  }
+
   // A document that cannot be read leaves no level of the document read before it.
   void unreadablePsdNeverImportsThePreviousDocument()
   {

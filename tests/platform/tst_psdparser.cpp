@@ -360,6 +360,101 @@ private slots:
     QVERIFY(!missing.load(image, 0));
   }
 
+  // A document whose own name ends in "#<digits>" is that document, with a document of the shorter name beside it
+  // or without; its layers are listed through the same suffixes after its own name.
+  void hashInOwnName_data()
+  {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("levelPath");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<int>("levels"); // listed; 1 for the merged picture alone
+    const QStringList both{"shot.psd", "shot#2.psd"};
+    QTest::newRow("the document beside shot.psd") << both << "shot#2.psd"
+                                                  << "shot#2.psd" << 1;
+    QTest::newRow("its layers beside shot.psd") << both << "shot#2#1.psd"
+                                                << "shot#2.psd" << 3;
+    QTest::newRow("its layers alone") << QStringList{"shot#2.psd"} << "shot#2#1.psd"
+                                      << "shot#2.psd" << 3;
+    QTest::newRow("its groups beside shot.psd") << both << "shot#2#1#group.psd"
+                                                << "shot#2.psd" << 3;
+    QTest::newRow("its layers by another id") << both << "shot#2#9.psd"
+                                              << "shot#2.psd" << 3;
+    QTest::newRow("layers of shot.psd beside it") << both << "shot#5.psd"
+                                                  << "shot.psd" << 2;
+  }
+
+  void hashInOwnName()
+  {
+    QFETCH(QStringList, files);
+    QFETCH(QString, levelPath);
+    QFETCH(QString, document);
+    QFETCH(int, levels);
+    QTemporaryDir folder;
+    // shot.psd: two layers of 4 x 4; shot#2.psd: three layers of 6 x 3.
+    for (const QString &name : files) {
+      const bool second = name == QLatin1String("shot#2.psd");
+      QVector<CraftedLayer> layers;
+      for (int i = 0; i < (second ? 3 : 2); ++i)
+        layers.append(CraftedLayer{QStringLiteral("%1 %2").arg(name).arg(i), QRect(0, 0, 2, 2)});
+      QVERIFY(writeFile(folder.filePath(name), craftDocument(second ? QSize(6, 3) : QSize(4, 4), layers, true)));
+    }
+    TPSDParser parser{TFilePath(folder.filePath(levelPath))};
+    QVERIFY2(parser.isValid(), qPrintable(parser.getError()));
+    QCOMPARE(parser.getDocumentPath().getQString(), folder.filePath(document));
+    QCOMPARE(parser.getDocumentSize(), document == QLatin1String("shot.psd") ? QSize(4, 4) : QSize(6, 3));
+    QCOMPARE(parser.getLevelsCount(), levels);
+    if (levels > 1)
+      QCOMPARE(parser.getLevelName(parser.getLevelId(0)), document + QStringLiteral(" 0"));
+    QImage image;
+    QString error;
+    QVERIFY2(parser.load(image, parser.getLevelId(0), &error), qPrintable(error));
+    QCOMPARE(image.size(), parser.getDocumentSize());
+  }
+
+  // Layers saved with ZIP cannot be read: listing them refuses the document once, naming the compression; the
+  // merged picture of the same document still loads.
+  void zipLayers_data()
+  {
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ZIP, layers") << 2 << "#1"
+                                 << "ZIP";
+    QTest::newRow("ZIP, groups") << 2 << "#1#group"
+                                 << "ZIP";
+    QTest::newRow("ZIP with prediction, layers") << 3 << "#1"
+                                                 << "ZIP with prediction";
+    QTest::newRow("ZIP, merged picture only") << 2 << ""
+                                              << "ZIP";
+  }
+
+  void zipLayers()
+  {
+    QFETCH(int, compression);
+    QFETCH(QString, suffix);
+    QFETCH(QString, name);
+    CraftedLayer plain{"Plain", QRect(0, 0, 2, 2)};
+    CraftedLayer zipped{"Zipped", QRect(1, 1, 2, 2)};
+    zipped.zipCompression = compression;
+    QVERIFY(writeFile(tempPath("zip.psd"), craftDocument(QSize(4, 4), {plain, zipped}, true)));
+    TPSDParser parser{TFilePath(tempPath("zip" + suffix + ".psd"))};
+    const QString message =
+        QStringLiteral("%1 uses a compression that cannot be read (%2)").arg(tempPath("zip.psd"), name);
+    QImage image;
+    QString error;
+    if (!suffix.isEmpty()) {
+      QVERIFY(!parser.isValid());
+      QVERIFY2(parser.getError().startsWith(message), qPrintable(parser.getError()));
+      QCOMPARE(parser.getLevelsCount(), 0);
+      return;
+    }
+    QVERIFY2(parser.isValid(), qPrintable(parser.getError()));
+    QVERIFY2(parser.load(image, 0, &error), qPrintable(error));
+    QVERIFY(parser.load(image, 1, &error));
+    QVERIFY(!parser.load(image, 2, &error));
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+  }
+
   void damaged_data()
   {
     QTest::addColumn<QString>("fixture");
@@ -403,7 +498,8 @@ private slots:
     add("channel length 4G", "rgb_rle.psd", l.firstChannelInfo + 2, QByteArray::fromHex("ffffff00"), -1);
     add("blend signature", "rgb_rle.psd", l.firstBlendSignature, "XXXX", -1);
     add("extra data past its section", "rgb_rle.psd", l.firstExtraLength, QByteArray::fromHex("7fffffff"), -1);
-    add("layer ZIP compression", "rgb_rle.psd", l.channelData, QByteArray::fromHex("0002"), 1);
+    // Listing the layers reads every layer's compression.
+    add("layer ZIP compression", "rgb_rle.psd", l.channelData, QByteArray::fromHex("0002"), -1);
     add("layer row length 65535", "rgb_rle.psd", l.channelData + 2, QByteArray::fromHex("ffff"), 1);
     add("layer row length 0", "rgb_rle.psd", l.channelData + 2, QByteArray::fromHex("0000"), 1);
     add("packet longer than the row", "rgb_rle.psd", l.channelData + 2 + 2 * l.firstLayerHeight,

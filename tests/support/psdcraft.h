@@ -50,6 +50,7 @@ struct CraftedLayer
   int section = -1; // the "lsct" type, none when negative
   qint64 id = -1;   // the "lyid" value, none when negative
   bool unicodeName = false;
+  int zipCompression = 0; // 2 or 3: the channels say they are ZIP-compressed (their data stays raw or RLE)
 };
 
 inline QByteArray packRow(const QByteArray &row)
@@ -103,6 +104,8 @@ inline QByteArray craftDocument(QSize size, const QVector<CraftedLayer> &layers,
         rows.append(row);
       }
       channels.append(channelData(rows, packBits));
+      if (layer.zipCompression)
+        qToBigEndian(quint16(layer.zipCompression), channels.last().data());
     }
     appendU32(records, quint32(layer.rect.top()));
     appendU32(records, quint32(layer.rect.left()));
