@@ -30,6 +30,9 @@ FinalDraftReader::FinalDraftReader(StoryBoard *storyBoard) : m_storyBoard(storyB
 
 bool FinalDraftReader::read(QIODevice *device)
 {
+  // The XML reader decodes UTF-8 and UTF-16 from the bytes themselves; a text-mode device would drop every 0x0D
+  // byte, which UTF-16 text holds in line ends and in characters such as "č".
+  device->setTextModeEnabled(false);
   setDevice(device);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TApp *app = TApp::instance();

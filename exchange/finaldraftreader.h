@@ -22,9 +22,10 @@ class FinalDraftReader : public QXmlStreamReader
 public:
   explicit FinalDraftReader(StoryBoard *storyBoard);
 
-  // Reads the screenplay from an open device with a wait cursor, the current undo stack's signals blocked;
-  // an XML error is shown in a warning box and stops the reading, keeping what was read. The storyboard is
-  // announced as changed and left modified. True when the document had no error.
+  // Reads the screenplay from an open device as bytes, UTF-8 or UTF-16 (the device's text mode is turned off),
+  // with a wait cursor and the current undo stack's signals blocked; an XML error is shown in a warning box and
+  // stops the reading, keeping what was read. The storyboard is announced as changed and left modified. True
+  // when the document had no error.
   bool read(QIODevice *device);
 
 private:

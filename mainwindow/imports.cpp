@@ -123,7 +123,7 @@ void MainWindow::importFinalDraft()
   storyBoard->setCaptionTitle(2, QStringLiteral("Transition And Shot"));
 
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+  if (!file.open(QIODevice::ReadOnly)) {
     MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), file.errorString()));
     return;
   }

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -61,10 +62,10 @@ class TestFinalDraftReader : public QObject
     return board;
   }
 
-  bool read(StoryBoard &board, QByteArray bytes)
+  bool read(StoryBoard &board, QByteArray bytes, QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Text)
   {
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    buffer.open(mode);
     FinalDraftReader reader(&board);
     return reader.read(&buffer);
   }
@@ -172,6 +173,44 @@ private slots:
     QVERIFY(!document.toHtml().contains(QStringLiteral("font-style:italic")));
     if (type == "Action" || type == "Dialogue")
       QVERIFY(!hasMarkup(html));
+  }
+
+  // The file's bytes reach the XML reader as they are, from a device in text mode or not: a text-mode device
+  // drops every 0x0D byte, which UTF-16 holds in "č" (U+010D) and in its CRLF line ends.
+  void encodingsAndLineEnds_data()
+  {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("textMode");
+    const QString document = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"%1\"?>\r\n<FinalDraft>\r\n<Content>\r\n"
+        "<Paragraph Type=\"Scene Heading\"><Text>INT. ČAJOVNA</Text></Paragraph>\r\n"
+        "<Paragraph Type=\"Action\"><Text>Počkej na čaj.</Text></Paragraph>\r\n</Content>\r\n</FinalDraft>\r\n");
+    const auto encode = [&](QStringConverter::Encoding encoding, const char *name) {
+      QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+      return QByteArray(encoder(document.arg(QLatin1String(name))));
+    };
+    const QList<QPair<const char *, QByteArray>> files{{"UTF-8", document.arg(QLatin1String("UTF-8")).toUtf8()},
+                                                       {"UTF-16 LE", encode(QStringConverter::Utf16LE, "UTF-16")},
+                                                       {"UTF-16 BE", encode(QStringConverter::Utf16BE, "UTF-16")}};
+    for (const auto &[name, bytes] : files) {
+      QTest::addRow("%s, CRLF, text device", name) << bytes << true;
+      QTest::addRow("%s, CRLF, binary device", name) << bytes << false;
+    }
+  }
+
+  void encodingsAndLineEnds()
+  {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, textMode);
+    CommandFixture fixture;
+    StoryBoard &board = prepare(fixture);
+    QVERIFY(read(board, bytes, textMode ? QIODevice::ReadOnly | QIODevice::Text : QIODevice::ReadOnly));
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+    QCOMPARE(board.getSceneCount(), 1);
+    QCOMPARE(board.getPanelCount(), 1);
+    const Halvern::Panel *panel = board.getScene(0)->getPanel(0);
+    QCOMPARE(shownText(panel->getCaption(0)->text), QStringLiteral("Počkej na čaj."));
+    QCOMPARE(panel->getNote2(), QStringLiteral("INT. ČAJOVNA"));
   }
 
   void damagedScreenplayKeepsWhatWasRead()

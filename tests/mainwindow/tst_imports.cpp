@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -171,6 +172,28 @@ private slots:
     QVERIFY(m_messages.first().startsWith(QStringLiteral("Cannot read file")));
     QCOMPARE(w().storyBoard()->getSceneCount(), 0);
     QCOMPARE(w().storyBoard()->getCaptionTitleCount(), 3);
+  }
+
+  // A UTF-16 screenplay with CRLF line ends, as Final Draft on Windows may save it, keeps every character.
+  void finalDraftScriptInUtf16()
+  {
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<FinalDraft>\r\n<Content>\r\n"
+        "<Paragraph Type=\"Scene Heading\"><Text>INT. ČAJOVNA</Text></Paragraph>\r\n"
+        "<Paragraph Type=\"Action\"><Text>Počkej na čaj.</Text></Paragraph>\r\n</Content>\r\n</FinalDraft>\r\n");
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QFile script(file("tea.fdx"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(encoder(text));
+    script.close();
+    w().handle()->setModified(false);
+    chooseFile(file("tea.fdx"));
+    w().action("&Final Draft Script...")->trigger();
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+    StoryBoard *board = w().storyBoard();
+    QCOMPARE(board->getPanelCount(), 1);
+    QCOMPARE(board->getPanel(0)->getCaption(0)->text, QStringLiteral("Počkej na čaj."));
+    QCOMPARE(board->getPanel(0)->getNote2(), QStringLiteral("INT. ČAJOVNA"));
   }
 
   void magPieFileOfTheExposureSheetWindow()
