@@ -37,7 +37,7 @@ struct TPSDLayerInfo
 //                         whose frames are the pixel layers inside them, bottom first.
 // A path that names a file is always that document, "#" in its name or not; the suffixes are read only off a
 // path that is no file, the longest name left that is a file being the document ("shot#2#1.psd" lists the
-// layers of shot#2.psd). Listing layers refuses a document whose layers use a compression that cannot be read.
+// layers of shot#2.psd). Listing layers refuses a document whose layers are saved with ZIP, which is not read.
 class TPSDParser
 {
   Q_DECLARE_TR_FUNCTIONS(TPSDParser)
