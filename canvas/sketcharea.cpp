@@ -112,6 +112,9 @@ public:
       return;
     const QImage pixels = m_layer->getImage();
     m_area->m_stroke.keep(pixels, StrokeBuffer::layerRect(sketchRect, sketchToLayer(), pixels));
+    // The tool paints the layer itself next: what it changes is told to the reduced pictures with the composite.
+    m_keyBefore = pixels.cacheKey();
+    m_paintRect = sketchRect;
   }
 
   void composite(const QRect &sketchRect, double opacity, bool erase) override
@@ -125,9 +128,20 @@ public:
     layer->getImage();
     QRect repaint;
     StrokeBuffer &stroke = m_area->m_stroke;
+    qint64 before = m_keyBefore;
+    qint64 after = 0;
     TImageCache::instance()->modify(layer->cacheId, [&](QImage &image) {
+      if (!before)
+        before = image.cacheKey();
       repaint = stroke.composite(image, toLayer, sketchRect, opacity, erase, layer->isBackground);
+      after = image.cacheKey();
     });
+    const QRect changed = repaint | m_paintRect;
+    m_keyBefore = 0;
+    m_paintRect = QRect();
+    if (!changed.isEmpty())
+      m_area->m_reducedLayers.strokeChanged(
+          layer, toLayer.mapRect(QRectF(changed)).toAlignedRect().adjusted(-2, -2, 2, 2), before, after);
     if (!repaint.isEmpty())
       m_area->update(m_area->getViewMatrix().mapRect(QRectF(repaint)).toAlignedRect().adjusted(-1, -1, 1, 1));
   }
@@ -147,6 +161,9 @@ private:
 
   SketchArea *m_area;
   TSmartPointerT<Layer> m_layer;
+  // The layer's cache key before the piece the tool paints in place, and the sketch rectangle it may paint.
+  qint64 m_keyBefore = 0;
+  QRect m_paintRect;
 };
 
 SketchArea::SketchArea(QWidget *parent)
@@ -181,6 +198,7 @@ void SketchArea::setSketch(Sketch *sketch)
     return;
   if (m_sketch)
     disconnect(m_sketch, nullptr, this, nullptr);
+  m_reducedLayers.clear();
   m_sketch = sketch;
   if (!sketch)
     return;
@@ -445,7 +463,10 @@ void SketchArea::paintEvent(QPaintEvent *event)
 
   const QRect area = view.inverted().mapRect(QRectF(exposed)).toAlignedRect().adjusted(-1, -1, 1, 1);
   const QSize canvas = canvasSize();
-  if (area.width() > canvas.width() && area.height() > canvas.height()) {
+  const int level = ReducedLayers::levelFor(std::sqrt(std::abs(view.determinant())));
+  if (level > 0) {
+    m_reducedLayers.paint(painter, *m_sketch, level, canvas);
+  } else if (area.width() > canvas.width() && area.height() > canvas.height()) {
     const QImage picture = m_sketch->render(false, false, Qt::white, 1.0, true);
     if (!picture.isNull())
       painter.drawImage(QPoint(0, 0), picture);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reducedlayers.h"
 #include "sketch.h"
 #include "strokebuffer.h"
 #include "tsmartobject.h"
@@ -140,4 +141,6 @@ private:
   PanelHandle *m_panelHandle;
   StoryBoardHandle *m_storyBoardHandle;
   StrokeBuffer m_stroke;
+  // What the canvas draws from below 1:1, kept between paints.
+  ReducedLayers m_reducedLayers;
 };

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
+
 class Camera;
 class Layer;
 class QPainter;
@@ -91,6 +93,11 @@ public:
   QImage renderPartnerFrame(const Transition *transition, bool useViewMatrix, bool drawObjects);
   QImage renderBackground(bool drawObjects);
   QImage flatten();
+  // Paints the visible layers above the background as edited, each under its current placement and then the
+  // painter's world matrix, cut at the canvas's edges, with draw(painter, layer, picture, origin) drawing each
+  // layer's picture at its origin in place of a plain drawImage.
+  using DrawLayer = std::function<void(QPainter &, Layer *, const QImage &, const QPoint &)>;
+  void paintCurrentLayers(QPainter &painter, const QSize &canvas, const DrawLayer &draw);
   // Paints what renderFrame draws without view matrix onto a painter under its current world matrix (the
   // player's camera matrix), each layer transformed once unless the matrix enlarges the drawing.
   void paintFrame(QPainter &painter, int frame, bool drawObjects, const Transition *transition);

@@ -78,9 +78,14 @@ QImage basePicture(const Sketch &sketch, bool copy)
 // picture. When the layers are not painted onto the canvas picture itself, canvasArea (in canvas
 // coordinates) cuts off what a layer placed partly off the canvas would show beyond it, as the canvas
 // picture's own edges do; the clip is only set once a layer needs it.
-template <class MatrixOf>
+void drawPicture(QPainter &painter, Layer *, const QImage &image, const QPoint &origin)
+{
+  painter.drawImage(origin, image);
+}
+
+template <class MatrixOf, class Draw = decltype(drawPicture)>
 void paintUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf, const QRect &canvasArea = QRect(),
-                      int first = 1, int last = std::numeric_limits<int>::max())
+                      int first = 1, int last = std::numeric_limits<int>::max(), const Draw &draw = drawPicture)
 {
   const QTransform outer = painter.worldTransform();
   bool clipped = false;
@@ -101,7 +106,7 @@ void paintUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf
       clipped = true;
     }
     painter.setWorldTransform(placed * outer);
-    painter.drawImage(origin, image);
+    draw(painter, layer, image, origin);
   }
   if (clipped)
     painter.restore();
@@ -335,6 +340,12 @@ QImage Sketch::render(bool useViewMatrix, bool drawObjects, const QColor &backgr
   if (drawObjects)
     paintObjects(painter, *this);
   return picture;
+}
+
+void Sketch::paintCurrentLayers(QPainter &painter, const QSize &canvas, const DrawLayer &draw)
+{
+  paintUpperLayers(painter, *this, currentMatrixOf, QRect(QPoint(0, 0), canvas), 1, std::numeric_limits<int>::max(),
+                   draw);
 }
 
 QImage Sketch::renderRect(const QRect &rect)

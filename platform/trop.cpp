@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -236,5 +237,58 @@ void TRop::enlargeTwiceOver(QImage &dst, const QImage &src, int top, int bottom)
 #endif
     for (; x < width; ++x)
       to[x] = PremultipliedPixel::over(to[x], from[x / 2]);
+  }
+}
+
+QSize TRop::reducedSize(const QSize &size, int level)
+{
+  const int step = 1 << level;
+  return QSize((size.width() + step - 1) >> level, (size.height() + step - 1) >> level);
+}
+
+void TRop::reduce(QImage &reduced, const QImage &src, int level, const QRect &area)
+{
+  Q_ASSERT(reduced.format() == premultipliedFormat && src.format() == premultipliedFormat);
+  Q_ASSERT(level >= 0 && level <= 12 && reduced.size() == reducedSize(src.size(), level));
+  const QRect inside = area & src.rect();
+  if (inside.isEmpty())
+    return;
+  const int step = 1 << level;
+  const int firstColumn = inside.left() >> level;
+  const int lastColumn = inside.right() >> level;
+  const int columns = lastColumn - firstColumn + 1;
+  // Sums of the four channels of each block of a reduced row; 2^24 pixels of 255 still fit 32 bits.
+  std::vector<uint32_t> sums(size_t(columns) * 4);
+  for (int row = inside.top() >> level; row <= inside.bottom() >> level; ++row) {
+    const int top = row * step;
+    const int bottom = std::min(top + step, src.height());
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int y = top; y < bottom; ++y) {
+      const auto *line = reinterpret_cast<const uint32_t *>(src.constScanLine(y));
+      uint32_t *sum = sums.data();
+      for (int column = firstColumn; column <= lastColumn; ++column, sum += 4) {
+        const int right = std::min((column + 1) * step, src.width());
+        uint32_t b = 0, g = 0, r = 0, a = 0;
+        for (int x = column * step; x < right; ++x) {
+          const uint32_t p = line[x];
+          b += p & 0xff;
+          g += (p >> 8) & 0xff;
+          r += (p >> 16) & 0xff;
+          a += p >> 24;
+        }
+        sum[0] += b;
+        sum[1] += g;
+        sum[2] += r;
+        sum[3] += a;
+      }
+    }
+    auto *out = reinterpret_cast<uint32_t *>(reduced.scanLine(row));
+    const uint32_t *sum = sums.data();
+    for (int column = firstColumn; column <= lastColumn; ++column, sum += 4) {
+      const uint32_t count = uint32_t(bottom - top) * uint32_t(std::min((column + 1) * step, src.width()) - column * step);
+      const uint32_t half = count / 2;
+      out[column] = ((sum[3] + half) / count) << 24 | ((sum[2] + half) / count) << 16 | ((sum[1] + half) / count) << 8 |
+                    ((sum[0] + half) / count);
+    }
   }
 }

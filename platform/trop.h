@@ -35,6 +35,14 @@ QRect computeBBox(const QImage &image);
 // only dst's rows and columns within twice src's size are laid.
 void enlargeTwiceOver(QImage &dst, const QImage &src, int top, int bottom);
 
+// The size of src reduced by 2^level in each direction, a partial block at the right or bottom edge counting as a
+// whole pixel.
+QSize reducedSize(const QSize &size, int level);
+// Writes into reduced (of reducedSize(src.size(), level)) the average of each block of 2^level x 2^level pixels of
+// src that meets area (in src's pixels), a partial block at an edge averaged over the pixels it holds: a picture
+// shown below 1:1 from these pixels keeps every line, however thin, as a fainter line. Both premultiplied ARGB32.
+void reduce(QImage &reduced, const QImage &src, int level, const QRect &area);
+
 // Turns the picture upside down in place (row j becomes row height - 1 - j).
 void yMirror(QImage &image);
 }

@@ -187,6 +187,42 @@ private slots:
     QCOMPARE(dst, expected);
   }
 
+  // Each reduced pixel is the rounded mean of the premultiplied block it stands for, a partial block at the right
+  // and bottom edge the mean of the pixels it holds; only the blocks meeting the area are written.
+  void reduceAveragesBlocks()
+  {
+    const auto raw = [](const QImage &image, int x, int y) {
+      return reinterpret_cast<const QRgb *>(image.constScanLine(y))[x];
+    };
+    QImage src = blank(7, 5);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x)
+        src.setPixel(x, y, qPremultiply(qRgba(10 * x, 40 * y, 255, 60 * ((x + y) % 5))));
+    const auto mean = [&](int left, int top, int step) {
+      int sums[4] = {0, 0, 0, 0}, count = 0;
+      for (int y = top; y < std::min(top + step, 5); ++y)
+        for (int x = left; x < std::min(left + step, 7); ++x, ++count) {
+          const QRgb p = raw(src, x, y);
+          sums[0] += qRed(p), sums[1] += qGreen(p), sums[2] += qBlue(p), sums[3] += qAlpha(p);
+        }
+      const auto m = [&](int sum) { return (sum + count / 2) / count; };
+      return qRgba(m(sums[0]), m(sums[1]), m(sums[2]), m(sums[3]));
+    };
+    for (int level : {1, 2}) {
+      const int step = 1 << level;
+      QCOMPARE(TRop::reducedSize(src.size(), level), QSize((7 + step - 1) / step, (5 + step - 1) / step));
+      QImage reduced(TRop::reducedSize(src.size(), level), QImage::Format_ARGB32_Premultiplied);
+      reduced.fill(0x04010203);
+      TRop::reduce(reduced, src, level, QRect(0, 0, 1, 1));
+      QCOMPARE(raw(reduced, 0, 0), mean(0, 0, step));
+      QCOMPARE(raw(reduced, 1, 0), QRgb(0x04010203));
+      TRop::reduce(reduced, src, level, src.rect());
+      for (int y = 0; y < reduced.height(); ++y)
+        for (int x = 0; x < reduced.width(); ++x)
+          QCOMPARE(raw(reduced, x, y), mean(x * step, y * step, step));
+    }
+  }
+
   void yMirrorSwapsRows()
   {
     for (int h : {1, 4, 5}) {

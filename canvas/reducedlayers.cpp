@@ -1,0 +1,109 @@
+#include "reducedlayers.h"
+
+#include "layer.h"
+#include "sketch.h"
+#include "trop.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <unordered_set>
+
+int ReducedLayers::levelFor(double scale)
+{
+  if (!(scale > 0.0) || scale > 0.5)
+    return 0;
+  return std::min(12, int(std::floor(std::log2(1.0 / scale))));
+}
+
+void ReducedLayers::strokeChanged(const Layer *layer, const QRect &layerRect, qint64 before, qint64 after)
+{
+  const auto found = m_entries.find(layer);
+  if (found == m_entries.end())
+    return;
+  Entry &entry = found->second;
+  // Only a chain of changes that starts at the pixels the reduced picture was made from can be redone in part.
+  const bool followsKept = entry.pending.isEmpty() && entry.key == before;
+  const bool followsPending = !entry.pending.isEmpty() && entry.pendingKey == before;
+  if (!followsKept && !followsPending) {
+    entry.pending = QRect();
+    entry.pendingKey = 0;
+    return;
+  }
+  entry.pending |= layerRect;
+  entry.pendingKey = after;
+}
+
+namespace
+{
+// The reduced pixels inside a margin, as a picture over the same memory.
+QImage insideMargin(QImage &picture, int margin)
+{
+  const qsizetype bytesPerLine = picture.bytesPerLine();
+  return QImage(picture.bits() + margin * bytesPerLine + margin * 4, picture.width() - 2 * margin,
+                picture.height() - 2 * margin, bytesPerLine, picture.format());
+}
+}
+
+const QImage &ReducedLayers::reduced(const Layer *layer, const QImage &image, int level, int margin)
+{
+  Entry &entry = m_entries[layer];
+  const qint64 key = image.cacheKey();
+  const bool sameShape =
+      entry.level == level && entry.margin == margin && entry.size == image.size() && !entry.reduced.isNull();
+  if (sameShape && entry.key == key)
+    return entry.reduced;
+  if (sameShape && !entry.pending.isEmpty() && entry.pendingKey == key) {
+    QImage inside = insideMargin(entry.reduced, margin);
+    TRop::reduce(inside, image, level, entry.pending);
+  } else {
+    entry.reduced = TRop::transparentImage(TRop::reducedSize(image.size(), level) + QSize(2 * margin, 2 * margin));
+    if (entry.reduced.isNull())
+      return entry.reduced;
+    QImage inside = insideMargin(entry.reduced, margin);
+    TRop::reduce(inside, image, level, image.rect());
+    entry.level = level;
+    entry.margin = margin;
+    entry.size = image.size();
+  }
+  entry.key = key;
+  entry.pending = QRect();
+  entry.pendingKey = 0;
+  return entry.reduced;
+}
+
+void ReducedLayers::keepOnly(const Sketch &sketch)
+{
+  std::unordered_set<const Layer *> held;
+  for (int i = 0; i < sketch.getLayerCount(); ++i)
+    held.insert(sketch.getLayer(i));
+  for (auto it = m_entries.begin(); it != m_entries.end();)
+    it = held.count(it->first) ? std::next(it) : m_entries.erase(it);
+}
+
+void ReducedLayers::paint(QPainter &painter, Sketch &sketch, int level, const QSize &canvas)
+{
+  keepOnly(sketch);
+  const int step = 1 << level;
+
+  if (Layer *background = sketch.getLayer(0)) {
+    if (background->hidden) {
+      painter.fillRect(QRect(QPoint(0, 0), background->getImageSize()), Qt::white);
+    } else {
+      // The canvas's own picture, drawn over exactly its area.
+      const QImage image = background->getImage();
+      const QImage &picture = image.isNull() ? image : reduced(background, image, level, 0);
+      if (!picture.isNull())
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size())), picture, QRectF(picture.rect()));
+    }
+  }
+  // A layer cut to its drawing may be thinner than a pixel of the view, which would then cover no pixel's centre and
+  // show nothing: a clear margin of one reduced pixel makes it cover at least one and a half.
+  sketch.paintCurrentLayers(painter, canvas, [&](QPainter &layerPainter, Layer *layer, const QImage &image,
+                                                 const QPoint &origin) {
+    const QImage &picture = reduced(layer, image, level, 1);
+    if (!picture.isNull())
+      layerPainter.drawImage(QRectF(origin - QPoint(step, step), QSizeF(picture.size() * step)), picture,
+                             QRectF(picture.rect()));
+  });
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <unordered_map>
+
+class Layer;
+class QPainter;
+class Sketch;
+
+// The pictures a canvas shows its sketch from below 1:1: each layer reduced by a power of two with area
+// averaging. Drawing the full pictures smoothly at such a scale reads a few of their pixels and loses the lines
+// that fall between them; a reduced picture averages every pixel it covers, so a thin line stays a fainter line.
+// A layer's reduced picture is made again only when its pixels change, and a stroke's pieces only redo the blocks
+// they touched; a layer that moves or is hidden costs nothing.
+class ReducedLayers
+{
+public:
+  // The reduction to draw a view of this scale from: the largest level whose pictures, 2^level times smaller,
+  // are still at least the view's size; 0 from 1/2 up, where the full pictures lose no line.
+  static int levelFor(double scale);
+
+  // Paints the sketch as edited (each layer at its current placement, the background white when hidden) under
+  // the painter's world matrix, from the pictures reduced by level, cut at the canvas's edges as the canvas
+  // picture cuts them.
+  void paint(QPainter &painter, Sketch &sketch, int level, const QSize &canvas);
+
+  // A stroke changed layerRect of the layer's pixels, which had the cache key before and have after now; the
+  // next paint then redoes only those blocks. Any other change of the pixels redoes the whole picture.
+  void strokeChanged(const Layer *layer, const QRect &layerRect, qint64 before, qint64 after);
+
+  void clear() { m_entries.clear(); }
+  // The number of layers whose reduced picture is kept, for tests.
+  int keptCount() const { return int(m_entries.size()); }
+
+private:
+  struct Entry
+  {
+    QImage reduced;
+    int level = -1;
+    int margin = 0;
+    QSize size;
+    qint64 key = 0;
+    // Blocks a stroke changed since the last paint, and the key of the pixels once they are changed.
+    QRect pending;
+    qint64 pendingKey = 0;
+  };
+
+  // The layer's pixels reduced by level, inside a clear margin of that many reduced pixels.
+  const QImage &reduced(const Layer *layer, const QImage &image, int level, int margin);
+  // Forgets the layers the sketch no longer holds.
+  void keepOnly(const Sketch &sketch);
+
+  std::unordered_map<const Layer *, Entry> m_entries;
+};
