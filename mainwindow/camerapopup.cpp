@@ -105,6 +105,8 @@ CameraPopup::CameraPopup() : HvDialog(nullptr, true, 12)
   cameraCombo = new QComboBox(this);
   cameraCombo->setObjectName(QStringLiteral("cameraCombo"));
   cameraCombo->setMaximumSize(250, 22);
+  // The list's entries arrive with each opening; the box follows the longest, up to its largest width.
+  cameraCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   addButton = new QPushButton(tr("+"), this);
   addButton->setObjectName(QStringLiteral("cameraButton"));
   removeButton = new QPushButton(tr("-"), this);
@@ -146,6 +148,8 @@ CameraPopup::CameraPopup() : HvDialog(nullptr, true, 12)
 
   endVLayout();
   addButtonBarWidget(okButton, cancelButton);
+  // The sizes above are the least ones: each widget gets at least what it needs at the user's font.
+  keepSizeHints(this);
 
   connect(widthField, &QLineEdit::textEdited, this, &CameraPopup::onCameraWidthChanged);
   connect(heightField, &QLineEdit::textEdited, this, &CameraPopup::onCameraHeightChanged);

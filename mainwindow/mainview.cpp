@@ -1,5 +1,6 @@
 #include "mainview.h"
 
+#include "hvdialog.h"
 #include "mainwindow.h"
 #include "panel.h"
 #include "panelhandle.h"
@@ -69,6 +70,15 @@ void MainView::updateTimeReadouts(CurrentTime *currentTime, TotalTime *totalTime
   if (const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard())
     totalTime->setFrames(storyBoard->getFrameCount());
   currentTime->updateCurrentTime();
+}
+
+void MainView::showEvent(QShowEvent *event)
+{
+  QWidget::showEvent(event);
+  // The bottom tool bar is 22 high where its buttons and fields fit in that, and higher where the style and
+  // font need more, rather than cutting them.
+  if (auto *bar = findChild<QToolBar *>(QStringLiteral("bottomToolBar"), Qt::FindDirectChildrenOnly))
+    keepSizeHints(bar);
 }
 
 void MainView::paintEvent(QPaintEvent *)

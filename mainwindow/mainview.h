@@ -43,6 +43,7 @@ protected:
 
   void paintEvent(QPaintEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
 
   int width = 0;

@@ -3,13 +3,28 @@
 #include "mainwindow.h"
 
 #include "docknote.h"
+#include "hvtextedit.h"
+#include "toolwindowplacement.h"
+
+#include <QStackedWidget>
 
 void MainWindow::onOpenDockNote()
 {
   if (!dockNote)
     dockNote = new DockNote(this);
+  if (!dockNote->isVisible()) {
+    if (dockNote->testAttribute(Qt::WA_Moved))
+      ToolWindowPlacement::keepOnScreen(dockNote);
+    else
+      ToolWindowPlacement::place(dockNote, this, viewStack);
+  }
   dockNote->show();
+  // Its frame is known once shown.
+  ToolWindowPlacement::keepOnScreen(dockNote);
   dockNote->raise();
+  // Typing goes to the notes, not to the tool shortcuts of the main window.
+  dockNote->activateWindow();
+  dockNote->getEditor()->setFocus(Qt::OtherFocusReason);
 }
 
 QString MainWindow::getNotesHtml() const

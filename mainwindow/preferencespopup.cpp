@@ -140,6 +140,8 @@ PreferencesPopup::PreferencesPopup() : HvDialog(nullptr, true, 12)
   connect(okButton, &QPushButton::clicked, this, &PreferencesPopup::onOkClicked);
   connect(cancelButton, &QPushButton::clicked, this, &PreferencesPopup::onCancelClicked);
   addButtonBarWidget(okButton, cancelButton);
+  // The sizes above are the least ones: each widget gets at least what it needs at the user's font.
+  keepSizeHints(this);
 
   connect(timeCodeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &PreferencesPopup::onTimeCodeCurrentIndexChanged);

@@ -4,6 +4,9 @@
 #include "previewwindow.h"
 #include "selectionhandle.h"
 #include "tapp.h"
+#include "toolwindowplacement.h"
+
+#include <QStackedWidget>
 
 void MainWindow::onOpenDockPreview()
 {
@@ -16,8 +19,15 @@ void MainWindow::onOpenDockPreview()
             &DockPreview::onSelectionOrPanelChanged);
   }
   application->restorePreviewerGeometry();
+  // Without a place stored from an earlier opening, the window opens where it covers none of the controls.
+  if (dockPreview->testAttribute(Qt::WA_Moved))
+    ToolWindowPlacement::keepOnScreen(dockPreview);
+  else
+    ToolWindowPlacement::place(dockPreview, this, viewStack);
   dockPreview->loadSelection();
   dockPreview->show();
+  // Its frame is known once shown.
+  ToolWindowPlacement::keepOnScreen(dockPreview);
   dockPreview->raise();
 }
 

@@ -106,6 +106,8 @@ StoryboardSettingsPopup::StoryboardSettingsPopup(bool forNewStoryboard)
   connect(okButton, &QPushButton::clicked, this, &StoryboardSettingsPopup::onOkClicked);
   connect(cancelButton, &QPushButton::clicked, this, &StoryboardSettingsPopup::onCancelClicked);
   addButtonBarWidget(okButton, cancelButton);
+  // The sizes above are the least ones: each widget gets at least what it needs at the user's font.
+  keepSizeHints(this);
 
   connect(widthField, &QLineEdit::textChanged, this, &StoryboardSettingsPopup::updateOkButton);
   connect(heightField, &QLineEdit::textChanged, this, &StoryboardSettingsPopup::updateOkButton);

@@ -1,9 +1,45 @@
 #include "hvdialog.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFrame>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+void keepSizeHint(QWidget *widget)
+{
+  if (!widget)
+    return;
+  const QSize hint = widget->sizeHint();
+  if (qobject_cast<QLineEdit *>(widget)) {
+    // A text field's hint asks for a long text; its own width is set for what it holds.
+  } else if (widget->minimumWidth() == widget->maximumWidth()) {
+    widget->setFixedWidth(qMax(widget->maximumWidth(), hint.width()));
+  } else if (widget->maximumWidth() < hint.width()) {
+    widget->setMaximumWidth(hint.width());
+  }
+  if (widget->minimumHeight() == widget->maximumHeight())
+    widget->setFixedHeight(qMax(widget->maximumHeight(), hint.height()));
+  else if (widget->maximumHeight() < hint.height())
+    widget->setMaximumHeight(hint.height());
+}
+
+void keepSizeHints(QWidget *root)
+{
+  if (!root)
+    return;
+  if (!qobject_cast<QAbstractSpinBox *>(root) && !qobject_cast<QComboBox *>(root)) {
+    for (QWidget *child : root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+      if (!child->isWindow())
+        keepSizeHints(child);
+  }
+  if (QLayout *layout = root->layout())
+    layout->invalidate();
+  if (!root->isWindow())
+    keepSizeHint(root);
+}
 
 HvDialog::HvDialog(QWidget *parent, bool hasButtonBar, int margin) : QDialog(parent), m_margin(qMax(0, margin))
 {

@@ -9,6 +9,15 @@ class QVBoxLayout;
 class QFrame;
 class QLayout;
 
+// Raises the widget's fixed or largest size, in each direction, to its size hint where the current font and
+// style need more: a size a layout gives stays wherever the widget's text fits in it and grows where it would be
+// cut or overlap its neighbour.
+void keepSizeHint(QWidget *widget);
+// keepSizeHint on every widget inside root and then on root, innermost first, so that a row grows around the
+// widgets that grew in it. Text fields keep their widths (their size hint asks for a long text, not theirs), and
+// the parts of spin boxes and combo boxes are left to them.
+void keepSizeHints(QWidget *root);
+
 // Dialog base with a form area of labelled rows and an optional button bar at the bottom. Subclasses set
 // labelWidth, open the form with beginVLayout, add rows, close it with endVLayout and fill the button bar.
 class HvDialog : public QDialog

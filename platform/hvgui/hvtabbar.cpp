@@ -32,6 +32,7 @@ void HvTabBar::clear()
   m_dragging = false;
   m_renameIndex = -1;
   m_renameEditor->hide();
+  updateRows();
   updateGeometry();
   update();
 }
@@ -39,6 +40,7 @@ void HvTabBar::clear()
 void HvTabBar::addTab(const QString &name, bool hidden, bool locked, bool selected)
 {
   m_tabs.append(Tab{name, hidden, locked, selected});
+  updateRows();
   updateGeometry();
   update();
 }
@@ -88,14 +90,51 @@ int HvTabBar::tabWidth(int index) const
   return padding + switchSize + padding + switchSize + padding + nameWidth + padding;
 }
 
+QRect HvTabBar::itemRect(int index, int width) const
+{
+  // Tabs, then the "+", left to right; one that would reach past the width starts a new row, so that every
+  // tab stays in reach however many layers there are.
+  int x = 0, row = 0;
+  for (int i = 0;; ++i) {
+    const int w = i < m_tabs.size() ? tabWidth(i) : addButtonWidth;
+    if (x > 0 && x + w > width) {
+      x = 0;
+      ++row;
+    }
+    if (i == index)
+      return QRect(x, row * tabHeight, w, tabHeight);
+    x += w;
+  }
+}
+
+int HvTabBar::rowCount(int width) const
+{
+  return addButtonRectAt(width).bottom() / tabHeight + 1;
+}
+
+QRect HvTabBar::addButtonRectAt(int width) const
+{
+  return itemRect(int(m_tabs.size()), width);
+}
+
+void HvTabBar::updateRows()
+{
+  const int height = rowCount(width()) * tabHeight;
+  if (height != this->height() || minimumHeight() != height)
+    setFixedHeight(height);
+}
+
+void HvTabBar::resizeEvent(QResizeEvent *event)
+{
+  QWidget::resizeEvent(event);
+  updateRows();
+}
+
 QRect HvTabBar::tabRect(int index) const
 {
   if (index < 0 || index >= m_tabs.size())
     return QRect();
-  int x = 0;
-  for (int i = 0; i < index; ++i)
-    x += tabWidth(i);
-  return QRect(x, 0, tabWidth(index), tabHeight);
+  return itemRect(index, width());
 }
 
 QRect HvTabBar::hideRect(int index) const
@@ -103,7 +142,7 @@ QRect HvTabBar::hideRect(int index) const
   const QRect tab = tabRect(index);
   if (tab.isNull())
     return QRect();
-  return QRect(tab.left() + padding, (tabHeight - switchSize) / 2, switchSize, switchSize);
+  return QRect(tab.left() + padding, tab.top() + (tabHeight - switchSize) / 2, switchSize, switchSize);
 }
 
 QRect HvTabBar::lockRect(int index) const
@@ -116,8 +155,7 @@ QRect HvTabBar::lockRect(int index) const
 
 QRect HvTabBar::addButtonRect() const
 {
-  const int x = m_tabs.isEmpty() ? 0 : tabRect(m_tabs.size() - 1).right() + 1;
-  return QRect(x, 0, addButtonWidth, tabHeight);
+  return addButtonRectAt(width());
 }
 
 int HvTabBar::tabAt(const QPoint &pos) const
@@ -130,7 +168,7 @@ int HvTabBar::tabAt(const QPoint &pos) const
 
 QSize HvTabBar::sizeHint() const
 {
-  return QSize(addButtonRect().right() + 1, tabHeight);
+  return QSize(addButtonRectAt(QWIDGETSIZE_MAX).right() + 1, tabHeight);
 }
 
 QSize HvTabBar::minimumSizeHint() const
@@ -175,7 +213,7 @@ void HvTabBar::paintEvent(QPaintEvent *)
     else
       painter.drawRect(body);
 
-    const QRect nameRect(lock.right() + padding, 0, r.right() - lock.right() - padding, tabHeight);
+    const QRect nameRect(lock.right() + padding, r.top(), r.right() - lock.right() - padding, tabHeight);
     painter.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft, tab.name);
   }
 
@@ -288,8 +326,8 @@ void HvTabBar::startRename(int index)
   m_renameIndex = index;
   const QRect lock = lockRect(index);
   const QRect tab = tabRect(index);
-  m_renameEditor->setGeometry(lock.right() + padding, 1, qMax(minimumNameWidth, tab.right() - lock.right() - padding),
-                              tabHeight - 2);
+  m_renameEditor->setGeometry(lock.right() + padding, tab.top() + 1,
+                              qMax(minimumNameWidth, tab.right() - lock.right() - padding), tabHeight - 2);
   m_renameEditor->setText(m_tabs.at(index).name);
   m_renameEditor->selectAll();
   m_renameEditor->show();

@@ -6,7 +6,7 @@
 
 class QLineEdit;
 
-// One tab per layer, background first. Each tab carries a hide and a lock switch; a click makes a tab current,
+// One tab per layer, background first, in as many rows as the width needs. Each tab carries a hide and a lock switch; a click makes a tab current,
 // Ctrl+click adds it to or removes it from the marked tabs, Shift+click marks a range, a double click renames
 // it, a drag moves it, and the "+" at the end asks for a new layer.
 class HvTabBar : public QWidget
@@ -58,6 +58,7 @@ protected:
   void mouseMoveEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private slots:
   void onRenameFinished();
@@ -72,6 +73,12 @@ private:
   };
 
   int tabWidth(int index) const;
+  // Where tab index (the "+" for the count) stands in a bar of that width, and the rows the bar then needs.
+  QRect itemRect(int index, int width) const;
+  QRect addButtonRectAt(int width) const;
+  int rowCount(int width) const;
+  // Makes the bar as high as its rows at its width.
+  void updateRows();
   void startRename(int index);
   void clickTab(int index, Qt::KeyboardModifiers modifiers);
 

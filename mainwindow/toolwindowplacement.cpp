@@ -1,0 +1,77 @@
+#include "toolwindowplacement.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace
+{
+QRect availableArea(const QWidget *widget)
+{
+  const QScreen *screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+// The window's outer size, with its frame once it has one.
+QSize outerSize(const QWidget *window)
+{
+  const QSize frame = window->frameGeometry().size() - window->geometry().size();
+  return window->size().expandedTo(window->minimumSize()) + frame;
+}
+
+void moveFrameTo(QWidget *window, const QPoint &topLeft)
+{
+  // move() places the frame's corner of a top-level window.
+  window->move(topLeft);
+}
+}
+
+void ToolWindowPlacement::keepOnScreen(QWidget *window)
+{
+  const QRect screen = availableArea(window);
+  if (screen.isEmpty())
+    return;
+  const QSize frame = window->frameGeometry().size() - window->geometry().size();
+  const QSize room = screen.size() - frame;
+  if (window->width() > room.width() || window->height() > room.height())
+    window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize().boundedTo(room)));
+  const QSize outer = window->size() + frame;
+  const QRect placed(window->frameGeometry().topLeft(), outer);
+  const int x = std::clamp(placed.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - outer.width()));
+  const int y = std::clamp(placed.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - outer.height()));
+  if (QPoint(x, y) != placed.topLeft())
+    moveFrameTo(window, QPoint(x, y));
+}
+
+void ToolWindowPlacement::place(QWidget *window, const QWidget *mainWindow, const QWidget *centralView)
+{
+  const QRect screen = availableArea(mainWindow);
+  if (screen.isEmpty())
+    return;
+  // The size the window will show at: its layout's least size is only known once the layout has run.
+  window->ensurePolished();
+  if (QLayout *layout = window->layout())
+    layout->activate();
+  if (!window->testAttribute(Qt::WA_Resized))
+    window->adjustSize();
+  const QSize outer = outerSize(window);
+  const QRect main = mainWindow->frameGeometry();
+  // Beside the main window: right, left, below, above.
+  const QList<QRect> beside = {QRect(QPoint(main.right() + 1, main.top()), outer),
+                               QRect(QPoint(main.left() - outer.width(), main.top()), outer),
+                               QRect(QPoint(main.left(), main.bottom() + 1), outer),
+                               QRect(QPoint(main.left(), main.top() - outer.height()), outer)};
+  for (const QRect &spot : beside) {
+    if (screen.contains(spot)) {
+      moveFrameTo(window, spot.topLeft());
+      return;
+    }
+  }
+  // Over the top right of the central view, which holds the drawings rather than the controls.
+  const QRect view = centralView ? QRect(centralView->mapToGlobal(QPoint(0, 0)), centralView->size()) : main;
+  moveFrameTo(window, QPoint(view.right() + 1 - outer.width(), view.top()));
+  keepOnScreen(window);
+}

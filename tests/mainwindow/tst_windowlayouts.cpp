@@ -1,0 +1,304 @@
+#include "docknote.h"
+#include "hvtabbar.h"
+#include "hvtextedit.h"
+#include "modaldialog.h"
+#include "panelview.h"
+#include "panelviewswindow.h"
+#include "programfolders.h"
+#include "sketch.h"
+#include "tapp.h"
+#include "timeline.h"
+#include "timelineheader.h"
+#include "toolhandle.h"
+#include "ttool.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+#include <QStackedWidget>
+#include <QTemporaryFile>
+#include <QTest>
+
+// The program's windows as a new user meets them at the default font: dialogs whose widgets all show whole, side
+// by side; with TAVORIN_SCREENSHOTS naming a folder, each window is also saved there as a picture to look at.
+class TestWindowLayouts : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void dialogWidgetsShowWhole_data();
+  void dialogWidgetsShowWhole();
+  void layoutShowsItsWholeToolBar_data();
+  void layoutShowsItsWholeToolBar();
+  void columnsReachEveryLayerTab();
+  void previewWindowCoversNoControls();
+  void notePadTakesTheKeysAndFitsTheScreen();
+
+private:
+  // Saves the widget's picture under name in the screenshot folder, when one is named.
+  static void keepScreenshot(QWidget *widget, const QString &name);
+
+  // The main window filling the screen, as a user starts it, with a storyboard of upper layers opened.
+  static bool openFilling(PanelViewsWindow &window, int upperLayers = 0);
+  static QRect globalRect(const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
+
+  QTemporaryDir m_root;
+};
+
+namespace
+{
+QString describe(const QWidget *widget)
+{
+  QString text;
+  if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+    text = button->text();
+  else if (const auto *label = qobject_cast<const QLabel *>(widget))
+    text = label->text();
+  else if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+    text = combo->currentText();
+  return QStringLiteral("%1 \"%2\" %3").arg(QLatin1String(widget->metaObject()->className()), text,
+                                             widget->objectName());
+}
+
+QRect rectIn(const QWidget *widget, const QWidget *ancestor)
+{
+  return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// Widgets that show a text or a value whole only at their size hint's least size.
+bool showsText(const QWidget *widget)
+{
+  return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLabel *>(widget) ||
+         qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QComboBox *>(widget);
+}
+
+// Every visible widget of the dialog's own: overlaps between neighbours, widgets cut below their least size and
+// widgets reaching out of the dialog, one line each.
+QStringList layoutFaults(QWidget *dialog)
+{
+  QStringList faults;
+  QList<QWidget *> widgets;
+  for (QWidget *widget : dialog->findChildren<QWidget *>()) {
+    // The parts of a spin box or a combo box are theirs to lay out.
+    if (!widget->isVisible() || widget->isWindow() || qobject_cast<QAbstractSpinBox *>(widget->parentWidget()) ||
+        qobject_cast<QComboBox *>(widget->parentWidget()))
+      continue;
+    widgets.append(widget);
+    const QRect rect = rectIn(widget, dialog);
+    if (!dialog->rect().contains(rect))
+      faults << QStringLiteral("%1 reaches out of the dialog").arg(describe(widget));
+    const QSize least = widget->minimumSizeHint();
+    if (showsText(widget) && (widget->width() < least.width() || widget->height() < least.height()))
+      faults << QStringLiteral("%1 is %2x%3, less than %4x%5")
+                    .arg(describe(widget))
+                    .arg(widget->width())
+                    .arg(widget->height())
+                    .arg(least.width())
+                    .arg(least.height());
+  }
+  for (int i = 0; i < widgets.size(); ++i)
+    for (int j = i + 1; j < widgets.size(); ++j) {
+      QWidget *a = widgets.at(i);
+      QWidget *b = widgets.at(j);
+      if (a->parentWidget() != b->parentWidget())
+        continue;
+      if (a->geometry().intersects(b->geometry()))
+        faults << QStringLiteral("%1 overlaps %2").arg(describe(a), describe(b));
+    }
+  return faults;
+}
+}
+
+void TestWindowLayouts::initTestCase()
+{
+  QVERIFY(m_root.isValid());
+  useTemporaryProgramFolders(m_root);
+  PanelViewsWindow::setUpApplication(QStringLiteral("tst_mainwindow_windowlayouts"));
+}
+
+void TestWindowLayouts::keepScreenshot(QWidget *widget, const QString &name)
+{
+  const QString folder = qEnvironmentVariable("TAVORIN_SCREENSHOTS");
+  if (folder.isEmpty())
+    return;
+  QDir().mkpath(folder);
+  QVERIFY(widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+}
+
+void TestWindowLayouts::dialogWidgetsShowWhole_data()
+{
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QString>("screenshot");
+  QTest::newRow("preferences") << QStringLiteral("&Preferences...") << QStringLiteral("preferences");
+  QTest::newRow("camera settings") << QStringLiteral("&Camera Settings...") << QStringLiteral("camera-settings");
+  QTest::newRow("storyboard settings") << QStringLiteral("&Storyboard Settings...")
+                                       << QStringLiteral("storyboard-settings");
+}
+
+void TestWindowLayouts::dialogWidgetsShowWhole()
+{
+  QFETCH(QString, action);
+  QFETCH(QString, screenshot);
+  PanelViewsWindow window;
+  QVERIFY(window.open({2}));
+  QStringList faults;
+  QVERIFY(runModalDialog<QDialog>(findAction(window.window.get(), action), [&](QDialog *dialog) {
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    faults = layoutFaults(dialog);
+    keepScreenshot(dialog, screenshot);
+  }));
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+bool TestWindowLayouts::openFilling(PanelViewsWindow &window, int upperLayers)
+{
+  window.window->setGeometry(window.window->screen()->availableGeometry());
+  return window.open({3, 2}, QSize(640, 480), upperLayers) && QTest::qWaitForWindowExposed(window.window.get());
+}
+
+void TestWindowLayouts::layoutShowsItsWholeToolBar_data()
+{
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QString>("screenshot");
+  QTest::newRow("single panel") << int(Qt::Key_1) << QStringLiteral("mainwindow-single");
+  QTest::newRow("columns") << int(Qt::Key_2) << QStringLiteral("mainwindow-columns");
+  QTest::newRow("rows") << int(Qt::Key_3) << QStringLiteral("mainwindow-rows");
+  QTest::newRow("thumbnails") << int(Qt::Key_4) << QStringLiteral("mainwindow-thumbnails");
+  QTest::newRow("timeline preview") << int(Qt::Key_5) << QStringLiteral("mainwindow-timeline-preview");
+  QTest::newRow("timeline sketch") << int(Qt::Key_6) << QStringLiteral("mainwindow-timeline-sketch");
+}
+
+// Every control of a layout's bottom tool bar shows in the bar, none pushed into its overflow menu.
+void TestWindowLayouts::layoutShowsItsWholeToolBar()
+{
+  QFETCH(int, key);
+  QFETCH(QString, screenshot);
+  PanelViewsWindow window;
+  QVERIFY(openFilling(window, 2));
+  QTest::keyClick(window.window.get(), Qt::Key(key), Qt::AltModifier);
+  QWidget *frame = window.window->getCurrentViewFrame();
+  QVERIFY(frame && frame->isVisible());
+  auto *bar = frame->findChild<QToolBar *>(QStringLiteral("bottomToolBar"), Qt::FindDirectChildrenOnly);
+  QVERIFY(bar && bar->isVisible());
+  QCoreApplication::processEvents();
+  for (QAction *action : bar->actions()) {
+    QWidget *shown = bar->widgetForAction(action);
+    if (action->isSeparator() || !shown)
+      continue;
+    QVERIFY2(shown->isVisible() && bar->rect().contains(shown->geometry()),
+             qPrintable(QStringLiteral("%1 %2 at %3,%4 %5x%6 %7 in a bar of %8 on a screen of %9")
+                            .arg(QLatin1String(shown->metaObject()->className()), action->text())
+                            .arg(shown->x())
+                            .arg(shown->y())
+                            .arg(shown->width())
+                            .arg(shown->height())
+                            .arg(shown->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+                            .arg(bar->width())
+                            .arg(bar->screen()->geometry().width())));
+  }
+  keepScreenshot(window.window.get(), screenshot);
+}
+
+// Eight layers do not fit a column's width: the tabs go on in further rows, each one there to click.
+void TestWindowLayouts::columnsReachEveryLayerTab()
+{
+  PanelViewsWindow window;
+  QVERIFY(openFilling(window, 7));
+  QVERIFY(window.waitForSketches());
+  PanelView *view = window.view(1);
+  QVERIFY(view);
+  HvTabBar *tabs = view->getLayerTabs();
+  QCOMPARE(tabs->count(), 8);
+  QVERIFY(tabs->addButtonRect().right() > QFontMetrics(tabs->font()).height());
+  for (int i = 0; i < tabs->count(); ++i) {
+    const QRect tab = tabs->tabRect(i);
+    QVERIFY2(tabs->rect().contains(tab), qPrintable(QStringLiteral("tab %1 at %2,%3 in a bar of %4x%5")
+                                                        .arg(i)
+                                                        .arg(tab.x())
+                                                        .arg(tab.y())
+                                                        .arg(tabs->width())
+                                                        .arg(tabs->height())));
+    QVERIFY(tabs->visibleRegion().contains(tab));
+  }
+  QVERIFY(tabs->rect().contains(tabs->addButtonRect()));
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(7).center() + QPoint(20, 0));
+  QCOMPARE(window.panel(1)->getSketch()->getCurrentLayerIndex(), 7);
+  keepScreenshot(window.window.get(), QStringLiteral("mainwindow-columns-eight-layers"));
+}
+
+// Opened for the first time, the preview stays on the screen and off the menus, the timeline, its headers and the
+// tool bars.
+void TestWindowLayouts::previewWindowCoversNoControls()
+{
+  PanelViewsWindow window;
+  QVERIFY(openFilling(window));
+  QTest::keyClick(window.window.get(), Qt::Key_5, Qt::AltModifier);
+  QTest::keyClick(window.window.get(), Qt::Key_P, Qt::AltModifier);
+  QWidget *preview = window.window->getPreviewWindow();
+  QVERIFY(preview && preview->isVisible());
+  QVERIFY(QTest::qWaitForWindowExposed(preview));
+  const QRect placed = preview->frameGeometry();
+  QVERIFY(preview->screen()->availableGeometry().contains(placed));
+  TApp *app = TApp::instance();
+  QWidget *frame = window.window->getCurrentViewFrame();
+  for (const QWidget *control : {static_cast<const QWidget *>(window.window->menuBar()),
+                                 static_cast<const QWidget *>(app->getTimeLineHeader()),
+                                 static_cast<const QWidget *>(app->getTimeLine()),
+                                 static_cast<const QWidget *>(frame->findChild<QToolBar *>())}) {
+    QVERIFY(control && control->isVisible());
+    QVERIFY2(!placed.intersects(globalRect(control)), control->metaObject()->className());
+  }
+  keepScreenshot(window.window.get(), QStringLiteral("mainwindow-timeline-preview-under-preview"));
+  keepScreenshot(preview, QStringLiteral("preview-window"));
+}
+
+// The note pad opens whole on the screen with its editor taking the keys: letters typed become notes, not tool
+// changes.
+void TestWindowLayouts::notePadTakesTheKeysAndFitsTheScreen()
+{
+  PanelViewsWindow window;
+  QVERIFY(openFilling(window));
+  QAction *notepad = findAction(window.window.get(), QStringLiteral("&Notepad"));
+  QVERIFY(notepad && notepad->isEnabled());
+  notepad->trigger();
+  DockNote *note = window.window->getDockNote();
+  QVERIFY(note && note->isVisible());
+  // A tool window counts as active with its parent: the window system must have made the note pad itself active.
+  QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(note));
+  QVERIFY2(note->screen()->availableGeometry().contains(note->frameGeometry()),
+           qPrintable(QStringLiteral("%1,%2 %3x%4").arg(note->frameGeometry().x()).arg(note->frameGeometry().y())
+                          .arg(note->frameGeometry().width()).arg(note->frameGeometry().height())));
+  QVERIFY2(QApplication::focusWidget() == note->getEditor(),
+           QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+  ToolHandle *tools = TApp::instance()->getToolHandle();
+  const QByteArray tool = tools->getCurrentTool() ? tools->getCurrentTool()->getName() : QByteArray();
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("pe"));
+  QCOMPARE(note->getEditor()->toPlainText(), QStringLiteral("pe"));
+  QCOMPARE(tools->getCurrentTool() ? tools->getCurrentTool()->getName() : QByteArray(), tool);
+  keepScreenshot(note, QStringLiteral("note-pad"));
+  keepScreenshot(window.window.get(), QStringLiteral("mainwindow-with-note-pad"));
+}
+
+// Offscreen, the windows are laid out on one screen of 1600 x 1000, the size a user of a laptop has.
+int main(int argc, char **argv)
+{
+  QTemporaryFile screens(QDir::tempPath() + QStringLiteral("/tavorin-screens-XXXXXX.json"));
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+    screens.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
+                  R"( "logicalDpi": 96, "logicalBpp": 32, "dpr": 1}]})");
+    screens.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+  }
+  QApplication app(argc, argv);
+  TestWindowLayouts test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
+#include "tst_windowlayouts.moc"
