@@ -49,6 +49,10 @@ private slots:
   void newStoryBoardResetsTheTimeLine();
   void zoomSliderAndWheel();
   void spacePlaysAndPauses();
+  void spaceReachesPlaybackWhereverTheFocusIs_data();
+  void spaceReachesPlaybackWhereverTheFocusIs();
+  void loopRestartsAtTheEnd_data();
+  void loopRestartsAtTheEnd();
   void movingTheCursorOrHidingStopsPlayback();
   void linkAudioAndTotalTime();
   void doubleClickPlaysAPanelOrItsScene();
@@ -317,6 +321,107 @@ void TestTimeLineFrame::doubleClickPlaysAPanelOrItsScene()
   QCOMPARE(player->getPanelSelection(), (QList<int>{1, 2}));
   const auto &selected = TApp::instance()->getPanelSelection()->getIndices();
   QCOMPARE(QList<int>(selected.begin(), selected.end()), (QList<int>{1, 2}));
+  frame->getPlaybackActions().pause->trigger();
+}
+
+void TestTimeLineFrame::spaceReachesPlaybackWhereverTheFocusIs_data()
+{
+  QTest::addColumn<QString>("focus");
+  QTest::newRow("the canvas of the columns layout before") << QStringLiteral("canvas");
+  QTest::newRow("the timeline") << QStringLiteral("timeline");
+  QTest::newRow("the link audio box") << QStringLiteral("link");
+  QTest::newRow("the zoom slider") << QStringLiteral("zoom");
+  QTest::newRow("the preview window") << QStringLiteral("preview");
+}
+
+// Keys go to the focus widget, as the window system hands them over; Space plays and pauses from anywhere in the
+// layout, and from whatever the layout shown before left the focus on.
+void TestTimeLineFrame::spaceReachesPlaybackWhereverTheFocusIs()
+{
+  QFETCH(QString, focus);
+  QVERIFY(newStoryBoard());
+  addScene(1);
+  auto *frame = m_window->findChild<TimeLineViewFrame *>();
+  if (focus == QLatin1String("canvas")) {
+    QTest::keyClick(m_window, Qt::Key_2, Qt::AltModifier);
+    QWidget *canvas = nullptr;
+    for (QWidget *widget : m_window->findChildren<QWidget *>())
+      if (widget->inherits("SketchArea") && widget->isVisible())
+        canvas = widget;
+    QVERIFY(canvas);
+    canvas->setFocus();
+    QCOMPARE(QApplication::focusWidget(), canvas);
+    QTest::keyClick(canvas, Qt::Key_5, Qt::AltModifier);
+    QCOMPARE(m_window->findChild<QStackedWidget *>()->currentWidget(), frame);
+  } else if (focus == QLatin1String("preview")) {
+    showTimelineLayout();
+    QTest::keyClick(m_window, Qt::Key_P, Qt::AltModifier);
+    QWidget *preview = m_window->getPreviewWindow();
+    QVERIFY(preview && preview->isVisible());
+    QApplication::setActiveWindow(preview);
+    QVERIFY(QTest::qWaitForWindowActive(preview));
+    QCOMPARE(QApplication::activeWindow(), preview);
+  } else {
+    showTimelineLayout();
+    QWidget *target = focus == QLatin1String("timeline") ? static_cast<QWidget *>(timeLine())
+                      : focus == QLatin1String("link") ? static_cast<QWidget *>(frame->findChild<QCheckBox *>())
+                                                        : static_cast<QWidget *>(frame->getZoomSlider());
+    QVERIFY(target);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+  }
+  Previewer *player = frame->getPreviewer();
+  const auto space = [this] {
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : QApplication::activeWindow() ? QApplication::activeWindow() : m_window,
+                    Qt::Key_Space);
+  };
+  space();
+  QVERIFY2(player->isPlaying(), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                            : "no focus");
+  space();
+  QVERIFY(!player->isPlaying());
+  QVERIFY(frame->getPlaybackActions().pause->isChecked());
+}
+
+void TestTimeLineFrame::loopRestartsAtTheEnd_data()
+{
+  QTest::addColumn<int>("layoutKey");
+  QTest::newRow("timeline preview") << int(Qt::Key_5);
+  QTest::newRow("timeline sketch") << int(Qt::Key_6);
+}
+
+// With Loop pressed the player starts again at the first frame when it passes the last, and keeps playing.
+void TestTimeLineFrame::loopRestartsAtTheEnd()
+{
+  QFETCH(int, layoutKey);
+  QVERIFY(newStoryBoard());
+  addScene(1);
+  addScene(2);
+  QTest::keyClick(m_window, Qt::Key(layoutKey), Qt::AltModifier);
+  auto *frame = qobject_cast<TimeLineFrame *>(m_window->findChild<QStackedWidget *>()->currentWidget());
+  QVERIFY(frame);
+  Previewer *player = frame->getPreviewer();
+  qint64 now = 0;
+  player->setClock([&now] { return now; });
+  const int last = player->getEndFrame();
+  QVERIFY(last >= 5);
+  frame->getPlaybackActions().loop->trigger();
+  QVERIFY(player->isPlaying());
+  QVERIFY(frame->getPlaybackActions().loop->isChecked());
+  int highest = 0;
+  bool restarted = false;
+  for (int step = 0; step < 3 * (last + 1) && !restarted; ++step) {
+    now += 1000 / 24 + 1;
+    QTest::qWait(15);
+    QVERIFY2(player->isPlaying(), qPrintable(QStringLiteral("stopped at frame %1 of %2").arg(highest).arg(last)));
+    restarted = player->getCurrentFrame() < highest;
+    highest = std::max(highest, player->getCurrentFrame());
+  }
+  QVERIFY(restarted);
+  QCOMPARE(highest, last);
+  QCOMPARE(timeLine()->getCurrentFrame(), player->getCurrentFrame());
+  QVERIFY(frame->getPlaybackActions().loop->isChecked());
   frame->getPlaybackActions().pause->trigger();
 }
 
