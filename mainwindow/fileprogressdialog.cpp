@@ -2,29 +2,77 @@
 
 #include "tapp.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
+
+#include <limits>
+
+namespace
+{
+TStopWatch::Clock &clockOverride()
+{
+  static TStopWatch::Clock clock;
+  return clock;
+}
+
+qint64 now()
+{
+  if (clockOverride())
+    return clockOverride()();
+  static QElapsedTimer timer;
+  if (!timer.isValid())
+    timer.start();
+  return timer.elapsed();
+}
+}
 
 FileProgressDialog::FileProgressDialog(QWidget *parent) : m_parent(parent) {}
 
 FileProgressDialog::~FileProgressDialog() = default;
 
+void FileProgressDialog::setClock(TStopWatch::Clock clock)
+{
+  clockOverride() = std::move(clock);
+}
+
 void FileProgressDialog::begin(const QString &label, int maximum)
 {
   if (!m_parent)
     return;
+  if (m_dialog) {
+    m_dialog->setLabelText(label);
+    m_dialog->setRange(0, maximum);
+    m_dialog->setValue(0);
+    return;
+  }
   m_dialog = std::make_unique<QProgressDialog>(label, QString(), 0, maximum, m_parent,
                                                Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
   m_dialog->setCancelButton(nullptr);
   m_dialog->setWindowModality(Qt::WindowModal);
   m_dialog->setWindowTitle(TApp::instance()->getAppName());
-  m_dialog->setMinimumDuration(400);
+  // Shown by setValue on this dialog's own clock, not by Qt's guess from the first steps: the steps of a save are
+  // uneven, its pictures taking far longer than its document.
+  m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
+  m_dialog->setAutoReset(false);
+  m_dialog->setAutoClose(false);
   m_dialog->setMinimumWidth(300);
+  m_start = now();
 }
 
 void FileProgressDialog::setValue(int value)
 {
-  if (m_dialog)
+  if (!m_dialog)
+    return;
+  if (value != m_dialog->value())
     m_dialog->setValue(value);
+  if (!m_dialog->isVisible() && now() - m_start >= showAfterMs) {
+    m_dialog->show();
+    m_dialog->raise();
+  }
+  // The work runs on the GUI thread: the dialog shows and moves only while events are handled.
+  if (m_dialog->isVisible())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void FileProgressDialog::end()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileprogress.h"
+#include "tstopwatch.h"
 
 #include <QPointer>
 
@@ -10,8 +11,9 @@ class QProgressDialog;
 class QWidget;
 
 // The progress dialog of a storyboard load or save: window-modal to its parent, titled with the application's
-// name, without a cancel button (a half-read or half-written document is worth nothing) and shown only when the
-// work lasts long enough to be noticed.
+// name, without a cancel button (a half-read or half-written document is worth nothing) and shown once the work
+// has lasted half a second, at the first step reported after that. A begin() while the dialog is open starts the
+// next stage of the same work (the pictures of a save after its document) in the same dialog.
 class FileProgressDialog : public FileProgress
 {
 public:
@@ -22,7 +24,13 @@ public:
   void setValue(int value) override;
   void end() override;
 
+  // Work that lasts this long shows the dialog.
+  static constexpr qint64 showAfterMs = 500;
+  // The clock the half second is measured on; tests hand in their own, null restores the default.
+  static void setClock(TStopWatch::Clock clock);
+
 private:
   QPointer<QWidget> m_parent;
   std::unique_ptr<QProgressDialog> m_dialog;
+  qint64 m_start = 0;
 };

@@ -389,6 +389,9 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   auto *file = qobject_cast<QFileDevice *>(device);
   if (ok && (hasError() || (file && !file->flush())))
     ok = fail(cannotWriteFileText(m_fileInfo.absoluteFilePath(), device->errorString()));
+  // The pictures are most of a save's time: they are its second stage of steps.
+  if (ok && m_progress && !m_pendingPictures.isEmpty())
+    m_progress->begin(QObject::tr("Saving Storyboard..."), int(m_pendingPictures.size()));
   if (ok)
     ok = writePendingPictures();
   // The side folder keeps only the pictures the new document names (a document exported in the older form
@@ -448,6 +451,7 @@ bool StoryboardXmlWriter::writePendingPictures()
       const QString temp = reserve(i);
       if (temp.isEmpty() || !finishPicture(i, temp, encodePicture(i, temp)))
         return false;
+      advanceProgress(i + 1);
     }
     return true;
   }
@@ -465,7 +469,7 @@ bool StoryboardXmlWriter::writePendingPictures()
   QMutex mutex;
   QWaitCondition finished;
   QList<Done> ready;
-  int next = 0, running = 0;
+  int next = 0, running = 0, done = 0;
   bool ok = true;
   while (running > 0 || (ok && next < count)) {
     for (; ok && next < count && running < window; ++next) {
@@ -484,17 +488,26 @@ bool StoryboardXmlWriter::writePendingPictures()
     }
     if (running == 0)
       break;
-    Done done;
-    {
-      QMutexLocker locker(&mutex);
-      while (ready.isEmpty())
-        finished.wait(&mutex);
-      done = ready.takeFirst();
+    Done finishedPicture;
+    bool waiting = true;
+    while (waiting) {
+      {
+        QMutexLocker locker(&mutex);
+        if (ready.isEmpty())
+          finished.wait(&mutex, 100);
+        waiting = ready.isEmpty();
+        if (!waiting)
+          finishedPicture = ready.takeFirst();
+      }
+      // A long picture still lets the progress come up after its half second.
+      if (waiting)
+        advanceProgress(done);
     }
     --running;
     // After a failure the pictures under way are still collected: their workers use this writer.
     if (ok)
-      ok = finishPicture(done.index, done.temp, done.result);
+      ok = finishPicture(finishedPicture.index, finishedPicture.temp, finishedPicture.result);
+    advanceProgress(++done);
   }
   return ok;
 }
