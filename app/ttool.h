@@ -77,8 +77,8 @@ public:
   // key is a code of toolKeyCode, modifiers a value of toolKeyModifiers; returns whether the tool used it.
   virtual bool keyDown(int key, int modifiers, const QPoint &point);
 
-  // Commits a stroke that is still under way (a save while the button is held); its later moves and release
-  // then do nothing.
+  // Commits an edit that is still under way, such as a stroke while the button is held (its later moves and
+  // release then do nothing) or text typed into a box, before a save, an undo or a tool switch.
   virtual void finishPendingStroke() {}
 
   // Called by ToolHandle when the tool becomes current and when it stops being current.

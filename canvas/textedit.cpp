@@ -375,6 +375,9 @@ void TextEdit::hideEvent(QHideEvent *event)
 {
   QGraphicsView::hideEvent(event);
   formatBar->hide();
+  // The window system hides a tool window with its main window (minimised): the edit goes on after that.
+  if (!event->spontaneous())
+    emit editEnded();
 }
 
 void TextEdit::wheelEvent(QWheelEvent *event)

@@ -59,6 +59,10 @@ public:
   QFontComboBox *getFontCombo() const { return fontCombo; }
   bool isEditingText() const { return editingText; }
 
+signals:
+  // The editor hid: the edit it showed has ended.
+  void editEnded();
+
 public slots:
   void onCursorPositionChanged(const QTextCursor &cursor);
   void onContentsChanged();

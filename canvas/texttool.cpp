@@ -25,6 +25,29 @@ public:
   }
 };
 
+// Text typed into a box, recorded once the editor closed: the box's HTML before and after.
+class UndoEditText final : public ItemCommand<Text>
+{
+public:
+  UndoEditText(Text *text, const QString &before, const QString &after, Sketch *sketch)
+      : ItemCommand(text, sketch, QObject::tr("Edit Text Box")), m_before(before), m_after(after)
+  {
+  }
+
+  void redo() override { apply(m_after); }
+  void undo() override { apply(m_before); }
+
+private:
+  void apply(const QString &html)
+  {
+    m_object->setHtml(html);
+    notify();
+  }
+
+  QString m_before;
+  QString m_after;
+};
+
 // Moves a box with the pointer.
 class MoveDragTool final : public TextDragTool
 {
@@ -56,10 +79,40 @@ TextTool::~TextTool() = default;
 
 void TextTool::resetEditor()
 {
+  m_openEdit.reset();
   auto *editor = new TextEdit(nullptr, false);
   editor->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   editor->hide();
+  // Only the current editor ends the open edit: a replaced one still hides on its way out.
+  QObject::connect(editor, &TextEdit::editEnded, editor, [this, editor] {
+    if (m_editor.get() == editor)
+      endEdit();
+  });
   m_editor.reset(editor);
+}
+
+void TextTool::endEdit()
+{
+  if (!m_openEdit)
+    return;
+  const OpenEdit edit = std::move(*m_openEdit);
+  m_openEdit.reset();
+  // A box made by the click is in its "Type" step with whatever was typed into it.
+  if (edit.newBox || !edit.document || !edit.sketch)
+    return;
+  const QString after = edit.text->getHtml();
+  if (after == edit.htmlBefore)
+    return;
+  // The step's first redo types the text in again.
+  edit.text->setHtml(edit.htmlBefore);
+  pushUndo(new UndoEditText(edit.text, edit.htmlBefore, after, edit.sketch));
+}
+
+void TextTool::finishPendingStroke()
+{
+  if (m_editor && m_editor->isVisible())
+    m_editor->hide();
+  endEdit();
 }
 
 void TextTool::selectObject(int index)
@@ -78,6 +131,11 @@ void TextTool::selectObject(int index)
 
 void TextTool::editText(Text *text)
 {
+  openEditor(text, false);
+}
+
+void TextTool::openEditor(Text *text, bool newBox)
+{
   TTool::Viewer *viewer = enteredViewer();
   Sketch *sketch = viewer ? viewer->getSketch() : nullptr;
   if (!text || !sketch)
@@ -86,6 +144,8 @@ void TextTool::editText(Text *text)
     resetEditor();
   if (m_editor->isActiveWindow() && m_editor->isVisible())
     return;
+  endEdit();
+  m_openEdit = OpenEdit{text, text->getDocument(), sketch, text->getHtml(), newBox};
   QTransform matrix = viewer->getViewMatrix();
   if (sketch->isXSheetSketch())
     matrix = viewer->getSketchMatrix() * matrix;
@@ -145,10 +205,11 @@ void TextTool::releaseAt(const QPointF &point, const ToolMouseEvent &event)
   auto *text = new Text;
   text->translate(point);
   const int index = sketch->getObjectCount();
+  finishPendingStroke();
   pushUndo(new UndoCreateText(text, index, sketch));
   resetEditor();
   m_editor->clearDocument();
-  editText(text);
+  openEditor(text, true);
   selectObject(index);
 }
 
@@ -186,6 +247,7 @@ void TextTool::activateTool()
 
 void TextTool::deactivateTool()
 {
+  finishPendingStroke();
   selectObject(-1);
   resetEditor();
   releaseOverrideCursor();

@@ -1,7 +1,10 @@
 #include "docknote.h"
 
 #include "hvtextedit.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
 
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 DockNote::DockNote(QWidget *parent) : QWidget(parent)
@@ -15,6 +18,10 @@ DockNote::DockNote(QWidget *parent) : QWidget(parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(editor);
+  connect(editor, &QTextEdit::textChanged, this, [this] {
+    if (!filling)
+      TApp::instance()->getStoryBoardHandle()->setModified(true);
+  });
 }
 
 QString DockNote::getHtml() const
@@ -24,10 +31,12 @@ QString DockNote::getHtml() const
 
 void DockNote::setHtml(const QString &html)
 {
+  const QScopedValueRollback<bool> filled(filling, true);
   editor->setHtml(html);
 }
 
 void DockNote::reset()
 {
+  const QScopedValueRollback<bool> filled(filling, true);
   editor->clear();
 }

@@ -6,6 +6,7 @@
 #include "fullscreenviewframe.h"
 #include "fileprogressdialog.h"
 #include "horizontalviewframe.h"
+#include "hvlineedit.h"
 #include "msgbox.h"
 #include "panel.h"
 #include "panelcommands.h"
@@ -14,6 +15,7 @@
 #include "sidefolder.h"
 #include "singleviewframe.h"
 #include "storyboard.h"
+#include "storyboardclipboard.h"
 #include "storyboardhandle.h"
 #include "storyboardsettingspopup.h"
 #include "sidefolderjournal.h"
@@ -68,10 +70,14 @@ QString backupPath(const QString &path)
   return info.dir().filePath(name + QStringLiteral(".bak"));
 }
 
-// A stroke under way and a floating selection are part of what the user sees: they go into the document before
-// it is saved or before the user is asked whether to keep it.
+// A stroke under way, a floating selection, a text box being typed in and a field still being typed in are part
+// of what the user sees: they go into the document before it is saved or before the user is asked whether to
+// keep it.
 void commitPendingEdits()
 {
+  // A panel note or duration takes its text as Return would; the field keeps the focus.
+  if (auto *field = qobject_cast<HvLineEdit *>(QApplication::focusWidget()))
+    field->finishTyping();
   ToolHandle *tools = TApp::instance()->getToolHandle();
   if (TTool *tool = tools->getCurrentTool())
     tool->finishPendingStroke();
@@ -137,6 +143,9 @@ void MainWindow::resetStoryBoard()
   // replacement); the animation rows belong to the document read or made next.
   application->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
   application->clearAnimationStripVisibility();
+  // What was copied belongs to the old storyboard: its pictures were in the cache just emptied, its canvas size
+  // and caption columns are the old storyboard's.
+  StoryBoardClipboard::instance()->setData(nullptr, "", false);
   // The arrow tool lets go of the object it was pointing at, which belonged to the old storyboard.
   if (TTool *arrow = application->getToolHandle()->getTool(QStringLiteral("Arrow")))
     arrow->leaveViewer();

@@ -10,7 +10,7 @@ namespace
 const qint64 maximumFrames = 100000000;
 } // namespace
 
-TimeWidget::TimeWidget(QWidget *parent, bool editable, int fontPixelSize, int minimumWidth) : QLineEdit(parent)
+TimeWidget::TimeWidget(QWidget *parent, bool editable, int fontPixelSize, int minimumWidth) : HvLineEdit(parent)
 {
   setReadOnly(!editable);
   if (fontPixelSize > 0) {
@@ -74,12 +74,6 @@ void TimeWidget::setTime(int frameCount)
 void TimeWidget::refresh()
 {
   setText(TimeCode::toText(qMax(0, frames), qMax(1, m_fps), m_format, TimeCode::Field));
-}
-
-void TimeWidget::focusInEvent(QFocusEvent *event)
-{
-  QLineEdit::focusInEvent(event);
-  emit focusIn();
 }
 
 void TimeWidget::onEditingFinished()

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QLineEdit>
+#include "hvlineedit.h"
 
 // A duration field holding a frame count, shown and typed in one of four time-code formats at a frame rate:
 // 0 "H:MM:SS:FF", 1 "MM:SS:FF", 2 "SS:FF", 3 the plain frame count. Typed text is read field by field from the
 // right (frames, seconds, minutes, hours) whatever the format, so "1:00" is one second in every format.
-class TimeWidget : public QLineEdit
+class TimeWidget : public HvLineEdit
 {
   Q_OBJECT
 
@@ -29,10 +29,6 @@ public:
 
 signals:
   void timeChanged();
-  void focusIn();
-
-protected:
-  void focusInEvent(QFocusEvent *event) override;
 
 private slots:
   void onEditingFinished();

@@ -34,6 +34,7 @@ private slots:
   void clickWithABoxSelectedOnlyDeselects();
   void pressAndDragMovesTheBox();
   void doubleClickReopensTheEditor();
+  void retypingABoxIsOneStepFromOpeningToLeaving();
   void editorFollowsTheZoomUnrotated();
   void wheelDoesNotZoomWhileEditing();
   void richTextSurvivesSaveAndReopen();
@@ -196,6 +197,51 @@ void TestTextTool::doubleClickReopensTheEditor()
   QTRY_VERIFY(tool()->getEditor()->isVisible());
   QCOMPARE(tool()->getEditor()->getEditedText(), text);
   QCOMPARE(tool()->getEditor()->getTextItem()->textCursor().selectedText(), QStringLiteral("Again"));
+}
+
+void TestTextTool::retypingABoxIsOneStepFromOpeningToLeaving()
+{
+  Text *text = createBox(QPointF(100, 150));
+  type(QStringLiteral("Again"));
+  leaveEditor();
+  QCOMPARE(f.undoStack.count(), 1);
+  const QPointF inside = text->boundingRect().center();
+  f.drag({inside});
+
+  // Opened and left without typing: nothing to record.
+  doubleClick(inside);
+  QTRY_VERIFY(tool()->getEditor()->isVisible());
+  leaveEditor();
+  QCOMPARE(f.undoStack.count(), 1);
+
+  // Typed in twice, in one opening: one step.
+  doubleClick(inside);
+  QTRY_VERIFY(tool()->getEditor()->isVisible());
+  type(QStringLiteral("Other"));
+  type(QStringLiteral(" words"));
+  QCOMPARE(f.undoStack.count(), 1);
+  leaveEditor();
+  QCOMPARE(f.undoStack.count(), 2);
+  QCOMPARE(f.undoStack.text(1), QStringLiteral("Edit Text Box"));
+  QCOMPARE(text->getDocument()->toPlainText(), QStringLiteral("Other words"));
+  const QSizeF grown = text->boundingRect().size();
+  f.undoStack.undo();
+  QCOMPARE(text->getDocument()->toPlainText(), QStringLiteral("Again"));
+  QVERIFY(text->boundingRect().width() < grown.width());
+  f.undoStack.redo();
+  QCOMPARE(text->getDocument()->toPlainText(), QStringLiteral("Other words"));
+  QCOMPARE(text->boundingRect().size(), grown);
+
+  // A save while the editor is still open records the typing first, as leaving does.
+  doubleClick(inside);
+  QTRY_VERIFY(tool()->getEditor()->isVisible());
+  type(QStringLiteral("Saved"));
+  tool()->finishPendingStroke();
+  QVERIFY(!tool()->getEditor()->isVisible());
+  QCOMPARE(f.undoStack.count(), 3);
+  QCOMPARE(f.undoStack.text(2), QStringLiteral("Edit Text Box"));
+  f.undoStack.undo();
+  QCOMPARE(text->getDocument()->toPlainText(), QStringLiteral("Other words"));
 }
 
 void TestTextTool::editorFollowsTheZoomUnrotated()

@@ -9,10 +9,12 @@
 #include "panel.h"
 #include "panelcommands.h"
 #include "panelhandle.h"
+#include "panelselection.h"
 #include "scene.h"
 #include "sketch.h"
 #include "sketcharea.h"
 #include "storyboard.h"
+#include "storyboardclipboard.h"
 #include "storyboardhandle.h"
 #include "storyboardsettingspopup.h"
 #include "storyboardxmlreader.h"
@@ -79,7 +81,10 @@ private slots:
   void unreadableFileLeavesNewStoryboard();
   void openedFileIsSavedWholeByTheWindow();
   void itemToolsAndRichTextThroughSaveAndLoad();
+  void retypedTextBoxIsOneStepAndAskedAbout();
   void failedReadWarnsOnceAndLeavesAnEmptyStoryboard();
+  void replacedDocumentTakesTheClipboardAlong_data();
+  void replacedDocumentTakesTheClipboardAlong();
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
@@ -827,6 +832,122 @@ void TestDocuments::itemToolsAndRichTextThroughSaveAndLoad()
   QTextCursor cursor(text->getDocument());
   cursor.setPosition(3);
   QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+}
+
+void TestDocuments::replacedDocumentTakesTheClipboardAlong_data()
+{
+  QTest::addColumn<QString>("replacement");
+  QTest::newRow("new") << "new";
+  QTest::newRow("open") << "open";
+  QTest::newRow("screenplay import") << "import";
+}
+
+// A panel copied in a storyboard of 160 x 120 pixels, then the document replaced (by one of 320 x 240 where the
+// replacement says): the copy went with the old document, so Paste adds nothing, neither a blank panel nor a
+// picture of the old size.
+void TestDocuments::replacedDocumentTakesTheClipboardAlong()
+{
+  QFETCH(QString, replacement);
+  const QString other = m_folder->filePath(QStringLiteral("other.qsb"));
+  QVERIFY(newStoryBoard(QSize(320, 240)));
+  answerFileDialogs(other);
+  QVERIFY(m_window->doSaveAs());
+  QVERIFY(newStoryBoard(QSize(160, 120)));
+  enterFullScreen();
+  SketchArea *area = fullScreenFrame()->getSketchArea();
+  const QPoint centre = area->rect().center();
+  dragStroke(area, {centre - QPoint(40, 20), centre, centre + QPoint(40, 20)});
+  QTest::keyClick(m_window, Qt::Key_F);
+  PanelSelection *panels = TApp::instance()->getPanelSelection();
+  panels->makeCurrent();
+  panels->select(0, true);
+  action(QStringLiteral("&Copy"))->trigger();
+  QCOMPARE(m_window->getUndoStack()->undoText(), QStringLiteral("Copy Panel"));
+
+  answerMessages({2});
+  if (replacement == QLatin1String("new")) {
+    QVERIFY(newStoryBoard(QSize(320, 240)));
+  } else if (replacement == QLatin1String("open")) {
+    answerFileDialogs(other);
+    action(QStringLiteral("&Load..."))->trigger();
+    QCOMPARE(m_window->getCurrentFile(), other);
+  } else {
+    const QString screenplay = m_folder->filePath(QStringLiteral("script.fdx"));
+    QFile file(screenplay);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FinalDraft><Content>"
+               "<Paragraph Type=\"Scene Heading\"><Text>INT. ROOM</Text></Paragraph>"
+               "<Paragraph Type=\"Action\"><Text>She waits.</Text></Paragraph></Content></FinalDraft>\n");
+    file.close();
+    answerFileDialogs(screenplay);
+    action(QStringLiteral("&Final Draft Script..."))->trigger();
+  }
+  QCOMPARE(m_questions.size(), 1);
+  // The screenplay's storyboard takes the canvas size of the last New.
+  if (replacement != QLatin1String("import"))
+    QCOMPARE(storyBoard()->getCanvasSize(), QSize(320, 240));
+  QVERIFY(!StoryBoardClipboard::instance()->getData());
+
+  const int panelCount = storyBoard()->getPanelCount();
+  const int steps = m_window->getUndoStack()->count();
+  panels->makeCurrent();
+  panels->select(0, true);
+  action(QStringLiteral("&Paste"))->trigger();
+  QCOMPARE(storyBoard()->getPanelCount(), panelCount);
+  QCOMPARE(m_window->getUndoStack()->count(), steps);
+}
+
+// A text box typed, saved, then opened again with a double click and retyped: leaving the editor makes the retyping
+// one step, Quit asks about it, and Yes writes the new text.
+void TestDocuments::retypedTextBoxIsOneStepAndAskedAbout()
+{
+  QVERIFY(newStoryBoard(QSize(640, 480)));
+  enterFullScreen();
+  SketchArea *area = fullScreenFrame()->getSketchArea();
+  QUndoStack *stack = m_window->getUndoStack();
+  action(QStringLiteral("Type (T)"))->trigger();
+  auto *textTool = dynamic_cast<TextTool *>(TApp::instance()->getToolHandle()->getCurrentTool());
+  QVERIFY(textTool);
+  QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+  QVERIFY(QTest::qWaitForWindowActive(textTool->getEditor()));
+  QTest::keyClicks(textTool->getEditor(), QStringLiteral("Old words"));
+  QApplication::setActiveWindow(m_window);
+  QTRY_VERIFY(!textTool->getEditor()->isVisible());
+  Sketch *sketch = storyBoard()->getPanel(0)->getSketch();
+  auto *box = dynamic_cast<Text *>(sketch->getObject(sketch->getObjectCount() - 1));
+  QVERIFY(box);
+  const QString file = m_folder->filePath(QStringLiteral("boxes.qsb"));
+  answerFileDialogs(file);
+  QVERIFY(m_window->doSaveAs());
+  // The file's progress dialog took the activation; offscreen the test gives it back.
+  QApplication::setActiveWindow(m_window);
+  QVERIFY(QTest::qWaitForWindowActive(m_window));
+  const int steps = stack->count();
+
+  QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(66, 66));
+  TextEdit *editor = textTool->getEditor();
+  QVERIFY(QTest::qWaitForWindowActive(editor));
+  QCOMPARE(editor->getEditedText(), box);
+  QTest::keyClicks(editor, QStringLiteral("New words"));
+  QApplication::setActiveWindow(m_window);
+  QTRY_VERIFY(!editor->isVisible());
+  QCOMPARE(box->getDocument()->toPlainText(), QStringLiteral("New words"));
+  QCOMPARE(stack->count(), steps + 1);
+  QCOMPARE(stack->undoText(), QStringLiteral("Edit Text Box"));
+  QVERIFY(handle()->isModified());
+  stack->undo();
+  QCOMPARE(box->getDocument()->toPlainText(), QStringLiteral("Old words"));
+  stack->redo();
+  QCOMPARE(box->getDocument()->toPlainText(), QStringLiteral("New words"));
+
+  answerMessages({1});
+  QVERIFY(m_window->close());
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY(m_window->loadFile(file));
+  Sketch *loaded = storyBoard()->getPanel(0)->getSketch();
+  auto *saved = dynamic_cast<Text *>(loaded->getObject(loaded->getObjectCount() - 1));
+  QVERIFY(saved);
+  QCOMPARE(saved->getDocument()->toPlainText(), QStringLiteral("New words"));
 }
 
 namespace
