@@ -11,11 +11,39 @@
 
 #include <QCoreApplication>
 
+PanelGroupData *PanelGroupData::copyOf(const QList<Halvern::Panel *> &panels, const StoryBoard &storyBoard)
+{
+  Captions captions{storyBoard.getCaptionColumnKeys(), {}};
+  List copies;
+  for (Halvern::Panel *panel : panels) {
+    QStringList texts;
+    for (int j = 0; j < panel->getCaptionCount(); ++j)
+      texts << panel->getCaption(j)->text;
+    captions.texts << texts;
+    copies.append(TSmartPointerT<Halvern::Panel>(panel->clone()));
+  }
+  return new PanelGroupData(copies, captions);
+}
+
+PanelGroupData::List PanelGroupData::getPanels(const StoryBoard &storyBoard) const
+{
+  const List panels = clones();
+  const QList<int> columns = storyBoard.getCaptionColumnKeys();
+  for (int i = 0; i < panels.size() && i < m_captions.texts.size(); ++i) {
+    Halvern::Panel *panel = panels.at(i).getPointer();
+    const QStringList &texts = m_captions.texts.at(i);
+    for (int j = 0; j < panel->getCaptionCount() && j < columns.size(); ++j)
+      panel->setCaptionText(j, texts.value(int(m_captions.columns.indexOf(columns.at(j)))));
+  }
+  return panels;
+}
+
 void PanelSelection::copySelection()
 {
-  if (isEmpty())
+  const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  if (isEmpty() || !storyBoard)
     return;
-  StoryBoardClipboard::instance()->setData(new PanelGroupData(PanelGroupData::hold(getSelectedPanels(true))),
+  StoryBoardClipboard::instance()->setData(PanelGroupData::copyOf(getSelectedPanels(false), *storyBoard),
                                            QT_TRANSLATE_NOOP("StoryBoardClipboard", "Copy Panel"), true);
 }
 
@@ -26,7 +54,7 @@ void PanelSelection::pasteSelection()
   StoryBoard *storyBoard = app->getStoryBoardHandle()->getStoryBoard();
   if (!data || !storyBoard)
     return;
-  const PanelGroupData::List panels = data->getPanels();
+  const PanelGroupData::List panels = data->getPanels(*storyBoard);
   if (panels.isEmpty())
     return;
   int target = storyBoard->getSceneCount();

@@ -5,13 +5,36 @@
 #include "storyboardclipboard.h"
 
 #include <QList>
+#include <QStringList>
 
-// Copied panels.
+class StoryBoard;
+
+// Copied panels, with their caption texts and the keys of the caption columns the texts stood under when they
+// were copied. The texts are kept apart from the panels: a copy taken later (the undo history's) is made while the
+// columns may be others.
 class PanelGroupData : public ObjectGroupData<Halvern::Panel, PanelGroupData>
 {
 public:
-  using ObjectGroupData::ObjectGroupData;
-  List getPanels() const { return clones(); }
+  struct Captions
+  {
+    QList<int> columns;
+    // One list per panel, in column order.
+    QList<QStringList> texts;
+  };
+
+  PanelGroupData(const List &panels, const Captions &captions) : ObjectGroupData(panels), m_captions(captions) {}
+
+  // Copies of panels of the storyboard, with their captions as they stand under its columns now.
+  static PanelGroupData *copyOf(const QList<Halvern::Panel *> &panels, const StoryBoard &storyBoard);
+
+  PanelGroupData *cloneWith(const List &panels) const { return new PanelGroupData(panels, m_captions); }
+
+  // Fresh clones of the copied panels for the storyboard: each caption text goes under the column it was copied
+  // from, wherever that column stands now; a column made since the copy gets an empty caption.
+  List getPanels(const StoryBoard &storyBoard) const;
+
+private:
+  Captions m_captions;
 };
 
 // The panels picked in the thumbnails view and the timeline, by global panel index.

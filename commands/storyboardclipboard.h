@@ -69,7 +69,11 @@ public:
     return held;
   }
 
-  ClipboardData *clone() const override { return new Derived(clones()); }
+  ClipboardData *clone() const override { return static_cast<const Derived *>(this)->cloneWith(clones()); }
+
+  // A copy of the same kind around the given objects. A kind that keeps more than its objects declares its own,
+  // which copies the rest too.
+  Derived *cloneWith(const List &objects) const { return new Derived(objects); }
 
   // A new list of fresh clones of the copied objects.
   List clones() const

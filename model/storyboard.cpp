@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -25,6 +26,12 @@ CaptionEditHandlers &captionEditHandlers()
   static CaptionEditHandlers handlers;
   return handlers;
 }
+}
+
+int StoryBoard::newCaptionKey()
+{
+  static std::atomic<int> lastKey{0};
+  return ++lastKey;
 }
 
 void StoryBoard::setCaptionEditHandlers(CaptionRenameHandler rename, CaptionMoveHandler move)
@@ -43,6 +50,8 @@ StoryBoard::StoryBoard()
   m_captionTitles << QCoreApplication::translate("QObject", "Dialogue")
                   << QCoreApplication::translate("QObject", "Special FX")
                   << QCoreApplication::translate("QObject", "Notes");
+  for (int i = 0; i < m_captionTitles.size(); ++i)
+    m_captionKeys.append(newCaptionKey());
   for (int i = 0; i < 3; ++i) {
     auto *dialogue = new Dialogue();
     dialogue->addRef();
@@ -224,6 +233,7 @@ void StoryBoard::insertCaptionTitle(int index, const QString &title)
   if (index < 0 || index > m_captionTitles.size())
     return;
   m_captionTitles.insert(index, title.isEmpty() ? QCoreApplication::translate("QObject", "Text") : title);
+  m_captionKeys.insert(index, newCaptionKey());
   for (Halvern::Panel *panel : std::as_const(m_panels))
     panel->insertCaption(index, title);
 }
@@ -242,6 +252,7 @@ void StoryBoard::removeCaptionTitle(int index)
   if (index < 0 || index >= m_captionTitles.size())
     return;
   m_captionTitles.removeAt(index);
+  m_captionKeys.removeAt(index);
   for (Halvern::Panel *panel : std::as_const(m_panels))
     panel->removeCaption(index);
 }
@@ -252,6 +263,7 @@ void StoryBoard::moveCaptionTitle(int from, int to)
   if (from < 0 || from >= count || to < 0 || to >= count)
     return;
   m_captionTitles.move(from, to);
+  m_captionKeys.move(from, to);
   for (Halvern::Panel *panel : std::as_const(m_panels))
     panel->moveCaption(from, to);
 }
@@ -259,6 +271,7 @@ void StoryBoard::moveCaptionTitle(int from, int to)
 void StoryBoard::clearCaptionTitles()
 {
   m_captionTitles.clear();
+  m_captionKeys.clear();
   for (Halvern::Panel *panel : std::as_const(m_panels))
     panel->clearCaptions();
 }

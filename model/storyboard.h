@@ -105,6 +105,9 @@ public:
   // Moves a caption column and the matching caption of every panel; the move command calls it.
   void moveCaptionTitle(int from, int to);
   void clearCaptionTitles();
+  // One key per caption column, in column order. A key stays with its column through moves and renames and is
+  // never given to another column while the program runs, so that copied captions find their columns again.
+  QList<int> getCaptionColumnKeys() const { return m_captionKeys; }
   // Entry points of the views: undoable through the installed handlers.
   void renameCaption(int index, const QString &title);
   void moveCaption(int from, int to);
@@ -121,6 +124,7 @@ public:
   static int xsheetPageCountOfFrames(int frames, int framesPerPage);
 
 private:
+  static int newCaptionKey();
   // Index of the scene holding a global page, with the page's index inside that scene; -1 past the end.
   int findSceneOfXSheetPage(int pageIndex, int framesPerPage, int *pageInScene) const;
 
@@ -139,6 +143,7 @@ private:
   int m_shrink = 1;
   QList<Halvern::Scene *> m_scenes;
   QStringList m_captionTitles;
+  QList<int> m_captionKeys;
   // Exclusive end frame -> global panel index; equal keys (which rising durations avoid) find the newest first.
   QMultiMap<int, int> m_panelEndFrames;
   // The same end frames by global index, for constant-time lookups per frame shown.

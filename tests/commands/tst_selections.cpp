@@ -59,6 +59,8 @@ private slots:
   void copyHistorySwitchesTheKindPasted();
   void panelPasteAfterSelection_data();
   void panelPasteAfterSelection();
+  void panelPasteKeepsCaptionsWithTheirColumns_data();
+  void panelPasteKeepsCaptionsWithTheirColumns();
   void layerDeleteFromTheTop();
   void panelDeleteMakesTheNextPanelCurrent_data();
   void panelDeleteMakesTheNextPanelCurrent();
@@ -277,6 +279,58 @@ void TestSelections::panelPasteAfterSelection()
         QVERIFY(panel(selectedAfter.first())->getSketch() != panel(copied.first())->getSketch());
       });
   QCOMPARE(selectedByPaste, selectedAfter);
+}
+
+// A panel copied with the texts "d", "s" and "n" under "Dialogue", "Special FX" and "Notes", then the columns
+// changed before the paste: every text still stands under the column it was copied from.
+void TestSelections::panelPasteKeepsCaptionsWithTheirColumns_data()
+{
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("first column moved last") << "move" << "Special FX=s Notes=n Dialogue=d";
+  QTest::newRow("column added in front") << "insert" << "Shot= Dialogue=d Special FX=s Notes=n";
+  QTest::newRow("middle column removed") << "remove" << "Dialogue=d Notes=n";
+  QTest::newRow("middle column renamed") << "rename" << "Dialogue=d FX=s Notes=n";
+}
+
+void TestSelections::panelPasteKeepsCaptionsWithTheirColumns()
+{
+  QFETCH(QString, change);
+  QFETCH(QString, expected);
+  auto captions = [](const Halvern::Panel *p) {
+    QStringList out;
+    for (int i = 0; i < p->getCaptionCount(); ++i)
+      out << p->getCaption(i)->title + QLatin1Char('=') + p->getCaption(i)->text;
+    return out.join(QLatin1Char(' '));
+  };
+  Halvern::Panel *source = panel(2);
+  for (int i = 0; i < 3; ++i)
+    source->setCaptionText(i, QStringList{QStringLiteral("d"), QStringLiteral("s"), QStringLiteral("n")}.at(i));
+  PanelSelection *selection = TApp::instance()->getPanelSelection();
+  selection->makeCurrent();
+  selection->select(2, true);
+  selection->copySelection();
+  if (change == QLatin1String("move"))
+    storyBoard()->moveCaptionTitle(0, 2);
+  else if (change == QLatin1String("insert"))
+    storyBoard()->insertCaptionTitle(0, QStringLiteral("Shot"));
+  else if (change == QLatin1String("remove"))
+    storyBoard()->removeCaptionTitle(1);
+  else
+    storyBoard()->setCaptionTitle(1, QStringLiteral("FX"));
+  QCOMPARE(captions(source), expected);
+
+  selection->pasteSelection();
+  QCOMPARE(m_stack.undoText(), QStringLiteral("Paste Panel"));
+  Halvern::Panel *pasted = panel(*selection->getIndices().begin());
+  QVERIFY(pasted != source);
+  QCOMPARE(captions(pasted), expected);
+  // A copy of the copy (the history's own) pastes the same way.
+  m_stack.undo();
+  m_stack.undo();
+  m_stack.redo();
+  selection->pasteSelection();
+  QCOMPARE(captions(panel(*selection->getIndices().begin())), expected);
 }
 
 void TestSelections::layerDeleteFromTheTop()
