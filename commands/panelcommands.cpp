@@ -380,9 +380,13 @@ void insertPanel(PanelLocation where, Halvern::Panel *panel)
   if (!scene || !panel)
     return;
   const UndoMacro macro(QObject::tr("Add Panel"));
-  // The panel before the new one loses the link to the panel that used to follow it.
-  Halvern::Panel *previous = scene->getPanel(where.panel - 1);
-  Halvern::Panel *next = scene->getPanel(where.panel);
+  // The panel before the new one loses the link to the panel that used to follow it. Camera links join
+  // neighbours in the whole storyboard, so these two can stand in different scenes.
+  int place = where.panel;
+  for (int s = 0; s < where.scene; ++s)
+    place += storyBoard->getScene(s)->getPanelCount();
+  Halvern::Panel *previous = storyBoard->getPanel(place - 1);
+  Halvern::Panel *next = storyBoard->getPanel(place);
   if (previous && previous->getSketch() && previous->getSketch()->getCamera() &&
       previous->getSketch()->getCamera()->endCameraLinked && next && next->getSketch())
     pushUndo(CameraCmd::makeLinkEndCamera(previous->getSketch(), next->getSketch()));

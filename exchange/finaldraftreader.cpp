@@ -48,9 +48,10 @@ bool FinalDraftReader::read(QIODevice *device)
     QApplication::restoreOverrideCursor();
   }
 
+  // The scenes read before an error stay in the storyboard, so its panel index must count them as well.
+  m_storyBoard->rebuildPanelIndex();
   StoryBoardHandle *handle = app->getStoryBoardHandle();
   if (!hasError()) {
-    m_storyBoard->rebuildPanelIndex();
     handle->notifyCameraSizeChanged();
     handle->notifyStoryBoardChanged();
     handle->notifyFPSChanged();

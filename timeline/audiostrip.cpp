@@ -522,6 +522,9 @@ void AudioStrip::mouseMoveEvent(QMouseEvent *event)
     for (const SoundClip &selected : timeLine->getSoundSelection()->getSelectedSounds(false))
       timeLine->addDraggedClip(selected.strip, selected.clip.getPointer());
     timeLine->setDragSourceTrack(this);
+    // Until the clips pass over a track where they fit, they drop back on their own track: never on one
+    // hovered in an earlier drag.
+    timeLine->setDropTargetTrack(this);
     auto *mime = new QMimeData;
     mime->setData(soundMimeType, data);
     auto *drag = new QDrag(this);

@@ -20,6 +20,7 @@ private slots:
   void unchangedDurationPushesNothing();
   void zeroDurationGivesOneFrame();
   void createPanelAfterAnother();
+  void insertPanelCutsEndLink_data();
   void insertPanelCutsEndLink();
   void insertPanelUndoWithEmptySelection();
   void movePanel_data();
@@ -149,12 +150,27 @@ void TestPanelStructure::createPanelAfterAnother()
       });
 }
 
+// A panel linked by its camera's end key to the panel after it in the storyboard, and a panel added between the
+// two, in one scene or at a scene's border: the link must not join the panels across the new one.
+void TestPanelStructure::insertPanelCutsEndLink_data()
+{
+  QTest::addColumn<int>("linked");
+  QTest::addColumn<int>("scene");
+  QTest::addColumn<int>("index");
+  QTest::newRow("between two panels of a scene") << 0 << 0 << 1;
+  QTest::newRow("after the last panel of a scene") << 1 << 0 << 2;
+  QTest::newRow("before the first panel of the next scene") << 1 << 1 << 0;
+}
+
 void TestPanelStructure::insertPanelCutsEndLink()
 {
+  QFETCH(int, linked);
+  QFETCH(int, scene);
+  QFETCH(int, index);
   CommandFixture f;
-  StoryBoard &board = f.install({{4, 4}});
-  Sketch *first = f.panel(0)->getSketch();
-  Sketch *second = f.panel(1)->getSketch();
+  StoryBoard &board = f.install({{4, 4}, {4}});
+  Sketch *first = f.panel(linked)->getSketch();
+  Sketch *second = f.panel(linked + 1)->getSketch();
   linkCamera(first, first->getCamera(), 1);
   QVERIFY(first->getCamera()->endCameraLinked);
   QVERIFY(second->getCamera()->startCameraLinked);
@@ -162,17 +178,20 @@ void TestPanelStructure::insertPanelCutsEndLink()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Add Panel"),
       [&] {
-        insertPanel({0, 1}, panel);
+        insertPanel({scene, index}, panel);
       },
       [&] {
-        QCOMPARE(f.panel(1), panel);
+        QCOMPARE(f.panel(linked + 1), panel);
         QVERIFY(!first->getCamera()->endCameraLinked);
         QVERIFY(!second->getCamera()->startCameraLinked);
+        QVERIFY(!panel->getSketch()->getCamera()->startCameraLinked);
+        QVERIFY(!panel->getSketch()->getCamera()->endCameraLinked);
         QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), panel);
-        QCOMPARE(TApp::instance()->getPanelSelection()->getIndices(), IndexSelection::IndexSet({1}));
+        QCOMPARE(TApp::instance()->getPanelSelection()->getIndices(), IndexSelection::IndexSet({linked + 1}));
       });
   f.stack.undo();
   QVERIFY(first->getCamera()->endCameraLinked);
+  QVERIFY(second->getCamera()->startCameraLinked);
 }
 
 void TestPanelStructure::insertPanelUndoWithEmptySelection()

@@ -240,6 +240,33 @@ private slots:
     QCOMPARE(again.getSceneCount(), 1);
   }
 
+  // A screenplay that breaks off after two scenes of one panel each keeps them, and the storyboard counts them:
+  // its panel index and frame map take in what was read.
+  void partialImportIsCountedInThePanelIndex_data()
+  {
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray read = paragraph("Scene Heading", "INT. ROOM") + paragraph("Action", "One.") +
+                            paragraph("Scene Heading", "EXT. YARD") + paragraph("Action", "Two.");
+    QTest::newRow("malformed") << screenplay(read + "<Paragraph Type=\"Action\"><Text>Three <i>x</i></Text>");
+    const QByteArray whole = screenplay(read + paragraph("Action", "Three."));
+    QTest::newRow("cut") << whole.left(whole.indexOf("Three."));
+  }
+
+  void partialImportIsCountedInThePanelIndex()
+  {
+    QFETCH(QByteArray, text);
+    CommandFixture fixture;
+    StoryBoard &board = prepare(fixture);
+    QVERIFY(!read(board, text));
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(board.getSceneCount(), 2);
+    QCOMPARE(board.getScene(1)->getPanelCount(), 1);
+    QCOMPARE(board.getPanelCount(), 2);
+    QVERIFY(board.isPanelIndexCurrent());
+    QCOMPARE(board.getPanel(1), board.getScene(1)->getPanel(0));
+    QCOMPARE(board.getFrameCount(), board.getPanel(0)->getDuration() + board.getPanel(1)->getDuration());
+  }
+
   void documentWithoutContentAddsNothing()
   {
     CommandFixture fixture;

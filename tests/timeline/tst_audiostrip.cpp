@@ -5,8 +5,10 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 // The audio strip under the pointer: trim zones, clicks that select clips, trims recorded as one step, drops of
 // dragged clips, and painting.
@@ -170,6 +172,57 @@ private slots:
     f.stack.undo();
     QCOMPARE(f.spans(0), QStringLiteral("10-20 30-40"));
     QCOMPARE(f.spans(1), QStringLiteral("0-100"));
+  }
+
+  // Two drags of the clips on tracks 1 and 2, each started on track 2. The first passes over track 1 and is given
+  // up; the second passes only over track 0, where the clip of track 1 finds no track, and drops there five
+  // frames on: the clips move along their own tracks, not to the track hovered in the earlier drag.
+  void dropTargetIsResetAtEveryDragStart()
+  {
+    SoundTracksFixture f(3);
+    f.place(1, 10, 20);
+    f.place(2, 30, 40);
+    SoundSelection *selection = f.timeLine->getSoundSelection();
+    selection->select(1, 0, true);
+    selection->select(2, 0, true);
+    QByteArray data;
+    QDataStream(&data, QIODevice::WriteOnly) << qint32(35);
+    QMimeData mime;
+    mime.setData(QStringLiteral("sound/index"), data);
+    auto hover = [&](int track, int frame) {
+      QDragEnterEvent enter(at(frame, 0), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(f.track(track), &enter);
+      QDragMoveEvent move(at(frame, 0), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(f.track(track), &move);
+    };
+    // The drag runs from the strip's mouse move; whether the platform's drag returns at once or runs a loop of
+    // its own, the events over the tracks come while it is under way.
+    auto dragFromTrack2 = [&](const std::function<void()> &whileDragging) {
+      bool done = false;
+      QTimer::singleShot(0, [&] {
+        whileDragging();
+        done = true;
+        QTest::mouseRelease(f.track(2), Qt::LeftButton, Qt::NoModifier, at(35));
+      });
+      QTest::mousePress(f.track(2), Qt::LeftButton, Qt::NoModifier, at(35));
+      QTest::mouseMove(f.track(2), at(37));
+      QTRY_VERIFY(done);
+    };
+    dragFromTrack2([&] {
+      hover(1, 35);
+      QCOMPARE(f.timeLine->getDropTrackOffset(), -1);
+    });
+    QCOMPARE(f.stack.count(), 0);
+    dragFromTrack2([&] {
+      hover(0, 40);
+      QCOMPARE(f.timeLine->getDropTrackOffset(), 0);
+      QDropEvent drop(QPointF(at(40, 0)), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(f.track(0), &drop);
+    });
+    QCOMPARE(f.spans(0), QString());
+    QCOMPARE(f.spans(1), QStringLiteral("15-25"));
+    QCOMPARE(f.spans(2), QStringLiteral("35-45"));
+    QCOMPARE(f.stack.count(), 1);
   }
 
   void paintsClipsWaveformsAndTrims()
