@@ -75,7 +75,12 @@ void TextTool::LaterDeleter::operator()(TextEdit *editor) const
 // The editor is made on first use: the tools are built before widgets can be.
 TextTool::TextTool() : ItemTool("TextTool") {}
 
-TextTool::~TextTool() = default;
+TextTool::~TextTool()
+{
+  // The editor hides on its way out, after the open edit is gone with the tool: nothing is left to record.
+  if (m_editor)
+    QObject::disconnect(m_editor.get(), &TextEdit::editEnded, nullptr, nullptr);
+}
 
 void TextTool::resetEditor()
 {
