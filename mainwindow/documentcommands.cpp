@@ -225,6 +225,7 @@ bool MainWindow::loadFile(const QString &path)
   bool read = false;
   QString reason;
   InterruptedSave interrupted = InterruptedSave::None;
+  QString journalWarning, missingFiles;
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Reading builds the document without undoable steps; the stack announces nothing meanwhile.
@@ -235,11 +236,21 @@ bool MainWindow::loadFile(const QString &path)
     read = reader.readStoryboard(&file);
     reason = readFailureReason(reader);
     interrupted = reader.interruptedSave();
+    journalWarning = reader.ignoredJournalWarning();
+    if (read)
+      missingFiles =
+          StoryboardXmlReader::missingFilesMessage(path, reader.missingPictures(), reader.missingSounds());
     QApplication::restoreOverrideCursor();
   }
-  // A save of this document that was interrupted (a crash, a power cut) was finished or undone by the read.
+  // A save of this document that was interrupted (a crash, a power cut) was finished or undone by the read; a
+  // journal that no save of it could have left was left alone.
   if (interrupted != InterruptedSave::None)
     MsgBox(INFORMATION, SideFolderJournal::recoveryMessage(interrupted, path));
+  if (!journalWarning.isEmpty())
+    MsgBox(WARNING, journalWarning);
+  // Once for the whole document: which of its pictures and sounds are missing.
+  if (!missingFiles.isEmpty())
+    MsgBox(WARNING, missingFiles);
   file.close();
 
   if (read) {
@@ -323,8 +334,10 @@ bool MainWindow::sharedSideFolderAccepted(const QString &path)
   const QStringList others = folder.documentsSharingFolder();
   if (others.isEmpty())
     return true;
-  const QString text = tr("The storyboard %1 would keep its pictures in the folder %2, which %3 uses too.\n"
-                          "Their pictures would be mixed. Save anyway?")
+  const QString text = tr("The storyboard %1 would keep its pictures in the folder %2, which %3 uses too, under "
+                          "the same file names.\nA save that would change or remove a picture or sound of %3 is "
+                          "refused, so that %3 stays whole; to edit both, give this storyboard a name whose part "
+                          "before the first dot is its own. Save anyway?")
                            .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(folder.path()),
                                 QFileInfo(others.first()).fileName());
   return MsgBox(WARNING, text, {tr("Save"), tr("Cancel")}, 1) == 1;

@@ -132,6 +132,9 @@ public:
   // Atomic because the player's loading thread may mark a background layer loaded.
   std::atomic<int> imageState{ImageInFile};
   bool isFullCanvas = false;
+  // The picture file the document named was missing when it was opened: the layer shows blank, keeps naming
+  // that file and is not written until it is drawn on, so that the picture shows again once the file is back.
+  bool pictureMissing = false;
 
 private:
   QImage loadRaster(bool markLoaded);

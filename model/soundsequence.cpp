@@ -136,6 +136,9 @@ QString SoundSequence::getFileName() const
 int SoundSequence::getLength() const
 {
   const int fps = getFrameRate();
+  // Without its sound a clip keeps its trims and shows one second (one frame without a frame rate).
+  if (missing)
+    return startOffset + endOffset + qMax(1, fps);
   return fps > 0 ? int(fps * durationSeconds) : int(durationSeconds);
 }
 
@@ -171,7 +174,14 @@ SoundSequence *SoundSequence::clone() const
   copy->samplesPerFrame = samplesPerFrame;
   copy->soundFrameCount = soundFrameCount;
   copy->steps = steps;
-  copy->setStartOffset(startOffset);
-  copy->setEndOffset(endOffset);
+  copy->missing = missing;
+  if (missing) {
+    // A clip without its sound has no limits to check its trims against.
+    copy->startOffset = startOffset;
+    copy->endOffset = endOffset;
+  } else {
+    copy->setStartOffset(startOffset);
+    copy->setEndOffset(endOffset);
+  }
   return copy;
 }

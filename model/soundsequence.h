@@ -59,6 +59,12 @@ public:
   // The step levels measured by computeWaveform; null before.
   const WaveformSteps *getWaveformSteps() const { return steps.get(); }
 
+  // A clip whose sound file could not be read when its document was opened: it stays on its track, silent and
+  // one second long past its trims, naming the file, so that a save keeps it and the next open plays it again
+  // once the file is back.
+  bool isMissing() const { return missing; }
+  void setMissing(bool on) { missing = on; }
+
   QString getFilePath() const { return filePath; }
   void setFilePath(const QString &path) { filePath = path; }
   // The file-name part of the sound's path.
@@ -107,4 +113,5 @@ private:
   int samplesPerStep = 0;
   double waveformScale = 0.0;
   std::shared_ptr<const WaveformSteps> steps;
+  bool missing = false;
 };

@@ -181,6 +181,39 @@ bool AudioStrip::hasClipOfFile(const QString &fileName) const
 
 SoundSequence *AudioStrip::loadSound(int frame, const QString &path, int startOffset, int endOffset)
 {
+  QString error;
+  bool tooLarge = false;
+  SoundSequence *clip = readAndPlace(frame, path, startOffset, endOffset, &error, &tooLarge);
+  if (!clip) {
+    const QString file = QFileInfo(path).fileName();
+    // The reason is shown with the message, so that the user learns why the file cannot be used.
+    const QString text =
+        tooLarge ? tr("It is not possible to load the %1 file: the file is too large.\nTry to split it in smaller "
+                      "sections")
+                       .arg(file)
+                 : tr("It is not possible to load the %1 file.").arg(file) + QLatin1Char('\n') + error;
+    MsgBox(WARNING, text);
+  }
+  return clip;
+}
+
+SoundSequence *AudioStrip::loadDocumentSound(int frame, const QString &path, int startOffset, int endOffset)
+{
+  QString error;
+  bool tooLarge = false;
+  if (SoundSequence *clip = readAndPlace(frame, path, startOffset, endOffset, &error, &tooLarge))
+    return clip;
+  TSmartPointerT<SoundSequence> placeholder(new SoundSequence(startOffset, endOffset));
+  placeholder->setMissing(true);
+  placeholder->setStartFrame(frame);
+  placeholder->setFilePath(path);
+  importSound(placeholder.getPointer(), frame);
+  return placeholder.getPointer();
+}
+
+SoundSequence *AudioStrip::readAndPlace(int frame, const QString &path, int startOffset, int endOffset,
+                                        QString *error, bool *tooLarge)
+{
   TSmartPointerT<SoundSequence> clip(new SoundSequence(startOffset, endOffset));
   clip->setStartFrame(frame);
   if (const TSoundTrackP cached = timeLine->getCachedSound(path)) {
@@ -188,19 +221,8 @@ SoundSequence *AudioStrip::loadSound(int frame, const QString &path, int startOf
     clip->durationSeconds = cached->getDuration();
     clip->setFilePath(path);
   } else {
-    QString error;
-    bool tooLarge = false;
-    if (!clip->loadSound(path, &error, &tooLarge)) {
-      const QString file = QFileInfo(path).fileName();
-      // The reason is shown with the message, so that the user learns why the file cannot be used.
-      const QString text =
-          tooLarge ? tr("It is not possible to load the %1 file: the file is too large.\nTry to split it in smaller "
-                        "sections")
-                         .arg(file)
-                   : tr("It is not possible to load the %1 file.").arg(file) + QLatin1Char('\n') + error;
-      MsgBox(WARNING, text);
+    if (!clip->loadSound(path, error, tooLarge))
       return nullptr;
-    }
     timeLine->cacheSound(path, clip->getSoundTrack());
   }
   // A sound from the cache is measured already when a clip of it is on a track.
@@ -339,7 +361,10 @@ void AudioStrip::paintClip(QPainter &painter, const QRect &exposed, SoundSequenc
   const int xS = int(vs * scale) - shift;
   const int xE = int(ve * scale) - shift;
   QColor fill;
-  if (selected && enabled)
+  // A clip whose sound file is missing is drawn in red, with its file name marked.
+  if (clip->isMissing())
+    fill = selected ? QColor(255, 225, 225) : QColor(238, 170, 170);
+  else if (selected && enabled)
     fill = QColor(255, 255, 245);
   else if (preview)
     fill = enabled ? QColor(255, 255, 220, 150) : QColor(140, 140, 140, 150);
@@ -352,7 +377,10 @@ void AudioStrip::paintClip(QPainter &painter, const QRect &exposed, SoundSequenc
   painter.setFont(font);
   painter.setPen(enabled ? QColor(171, 152, 45) : QColor(120, 120, 120));
   const QFontMetrics metrics(font);
-  const QString label = metrics.elidedText(clip->getFileName(), Qt::ElideRight, xE - xL);
+  if (clip->isMissing())
+    painter.setPen(QColor(150, 30, 30));
+  const QString name = clip->isMissing() ? tr("%1 (missing)").arg(clip->getFileName()) : clip->getFileName();
+  const QString label = metrics.elidedText(name, Qt::ElideRight, xE - xL);
   if (metrics.horizontalAdvance(label) < xE - xL)
     painter.drawText(xL + 4, int(metrics.height() - 2), label);
 

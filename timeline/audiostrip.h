@@ -53,6 +53,9 @@ public:
   // Loads a sound file (through the timeline's sound cache) into a new clip at the frame with the trims and
   // imports it as one undo step; reports a file that cannot be read and returns null then.
   SoundSequence *loadSound(int frame, const QString &path, int startOffset, int endOffset) override;
+  // The same for a clip a document names, without a message: a sound that cannot be read leaves a silent clip
+  // that shows it is missing.
+  SoundSequence *loadDocumentSound(int frame, const QString &path, int startOffset, int endOffset) override;
 
   // Renaming, muting and a volume change are edits of the storyboard: they mark it modified (without an undo
   // step and without announcing a storyboard change; the track's header updates itself).
@@ -108,6 +111,10 @@ protected:
   void destroy() const override;
 
 private:
+  // Reads a sound (through the timeline's sound cache) into a new clip and places it; null with the reason when
+  // it cannot be read.
+  SoundSequence *readAndPlace(int frame, const QString &path, int startOffset, int endOffset, QString *error,
+                              bool *tooLarge);
   void paintClip(QPainter &painter, const QRect &exposed, SoundSequence *clip, int frameOffset, bool selected,
                  bool preview);
   // Which trim zone the frame is in for the clip under it: 1 the start zone, 2 the end zone, 0 none.

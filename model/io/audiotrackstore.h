@@ -21,6 +21,10 @@ public:
   // Loads a sound and places it as a clip; reports a sound that cannot be loaded and then drops the clip
   // (returns null).
   virtual SoundSequence *loadSound(int startFrame, const QString &path, int startOffset, int endOffset) = 0;
+  // Places a clip that a document names: its sound when that can be read, else a silent clip that keeps the
+  // path, start and trims (SoundSequence::isMissing). Reports nothing: the file's reader tells the user once
+  // about every missing file.
+  virtual SoundSequence *loadDocumentSound(int startFrame, const QString &path, int startOffset, int endOffset) = 0;
 };
 
 // The timeline's audio tracks, installed by the timeline with setInstance(); without one (no timeline, tests

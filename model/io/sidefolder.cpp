@@ -1,6 +1,8 @@
 #include "sidefolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QXmlStreamReader>
 
 SideFolder::SideFolder(const QFileInfo &documentFile)
     : m_documentPath(documentFile.absoluteFilePath()), m_baseName(documentFile.baseName()),
@@ -88,4 +90,24 @@ bool SideFolder::isSameFile(const QString &a, const QString &b)
   if (x.exists() && y.exists())
     return x.canonicalFilePath() == y.canonicalFilePath();
   return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
+}
+
+QSet<QString> SideFolder::filesNamedBy(const QString &documentPath)
+{
+  QSet<QString> names;
+  QFile file(documentPath);
+  if (!file.open(QIODevice::ReadOnly))
+    return names;
+  // Pictures are named by "pixmap" elements, sounds by the "fileName" of their clips.
+  QXmlStreamReader reader(&file);
+  while (!reader.atEnd()) {
+    if (reader.readNext() != QXmlStreamReader::StartElement)
+      continue;
+    if (reader.name() == QLatin1String("pixmap") || reader.name() == QLatin1String("fileName")) {
+      const QString name = reader.readElementText(QXmlStreamReader::SkipChildElements);
+      if (isPlainFileName(name))
+        names.insert(name);
+    }
+  }
+  return names;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileInfo>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,9 @@ public:
 
   // Other files in the same folder whose base name equals this one's, which would share the side folder.
   QStringList documentsSharingFolder() const;
+  // The file names of pictures and sounds that a storyboard file names in its side folder; empty for a file
+  // that cannot be read.
+  static QSet<QString> filesNamedBy(const QString &documentPath);
 
 private:
   QString m_documentPath;

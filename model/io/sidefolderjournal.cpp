@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QObject>
+#include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextStream>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -28,6 +29,10 @@ const QString journalHeader = QStringLiteral("Tavorin save journal 1");
 const QString newPrefix = QStringLiteral(".tavorin-new-");
 const QString oldPrefix = QStringLiteral(".tavorin-old-");
 const QString tempSuffix = QStringLiteral(".tmp");
+// A journal of our own holds a few short lines per picture: anything far larger is not one of ours, and is
+// refused before it is read.
+constexpr qint64 maxJournalSize = 8 * 1024 * 1024;
+constexpr int maxJournalLine = 4096;
 
 std::function<bool(int)> &stepHook()
 {
@@ -36,6 +41,24 @@ std::function<bool(int)> &stepHook()
 }
 int stepCount = 0;
 bool stoppedByHook = false;
+
+std::function<bool(const QString &)> &asideRemovalHook()
+{
+  static std::function<bool(const QString &)> hook;
+  return hook;
+}
+
+// The temporary names this journal gives: new files and files moved aside.
+bool isNewName(const QString &name)
+{
+  static const QRegularExpression pattern(QStringLiteral("^\\.tavorin-new-[0-9]+\\.tmp$"));
+  return pattern.match(name).hasMatch();
+}
+bool isAsideName(const QString &name)
+{
+  static const QRegularExpression pattern(QStringLiteral("^\\.tavorin-old-[0-9]+\\.tmp$"));
+  return pattern.match(name).hasMatch();
+}
 
 QString cleanAbsolute(const QString &path)
 {
@@ -171,61 +194,161 @@ void undoFinalStep(const QString &folder, const QString &documentFolder, const J
 }
 
 // Does what a final step had left to do once the new document exists: the remaining moves, then the removal of
-// what was moved aside.
-void completeFinalStep(const QString &folder, const JournalEntries &entries)
+// what was moved aside. False when a file moved aside cannot be removed.
+bool completeFinalStep(const QString &folder, const JournalEntries &entries)
 {
   auto in = [&folder](const QString &name) { return folder + QLatin1Char('/') + name; };
   for (const auto &place : entries.places) {
     if (exists(in(place.first)) && !exists(in(place.second)))
       QFile::rename(in(place.first), in(place.second));
   }
+  bool removed = true;
   for (const auto &aside : entries.asides)
-    QFile::remove(in(aside.second));
+    removed = (!exists(in(aside.second)) || QFile::remove(in(aside.second))) && removed;
+  return removed;
 }
 
-bool readJournal(const QString &path, JournalEntries *entries)
+// Reads the bytes of a journal only when it is a plain file of bounded size; a link, a pipe, a device or a folder
+// in its place is never opened for reading (a pipe would block, a device never end).
+bool readJournalBytes(const QString &path, QByteArray *bytes, QString *why)
 {
+  const QFileInfo info(path);
+  if (info.isSymLink()) {
+    *why = QObject::tr("It is a link.");
+    return false;
+  }
+  if (info.isDir()) {
+    *why = QObject::tr("It is a folder.");
+    return false;
+  }
+#ifndef Q_OS_WIN
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxJournalSize) {
+    *why = S_ISREG(status.st_mode) ? QObject::tr("It is too large.") : QObject::tr("It is not a plain file.");
+    ::close(fd);
+    return false;
+  }
+  bytes->resize(qsizetype(status.st_size));
+  qint64 done = 0;
+  while (done < bytes->size()) {
+    const ssize_t got = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    done += got;
+  }
+  ::close(fd);
+  bytes->truncate(qsizetype(done));
+  return true;
+#else
+  if (!info.isFile() || info.size() > maxJournalSize) {
+    *why = info.isFile() ? QObject::tr("It is too large.") : QObject::tr("It is not a plain file.");
+    return false;
+  }
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+  if (!file.open(QIODevice::ReadOnly)) {
+    *why = file.errorString();
     return false;
-  QTextStream stream(&file);
-  stream.setEncoding(QStringConverter::Utf8);
-  if (stream.readLine() != journalHeader)
+  }
+  *bytes = file.read(maxJournalSize);
+  return true;
+#endif
+}
+
+// Reads a journal that one of our saves of this document could have written, or tells why it is not one: every
+// line well formed, every name a plain name, the document and its temporary file those of the document being
+// opened, files moved aside only to aside names and new files put only from temporary names, each name once.
+bool readJournal(const QString &path, const QString &documentPath, JournalEntries *entries, QString *why)
+{
+  QByteArray bytes;
+  if (!readJournalBytes(path, &bytes, why))
     return false;
-  bool movingMarked = false;
-  while (!stream.atEnd()) {
-    const QString line = stream.readLine();
+  const QList<QByteArray> lines = bytes.split('\n');
+  auto broken = [why] {
+    *why = QObject::tr("It is not a journal this program wrote for this storyboard.");
+    return false;
+  };
+  if (lines.isEmpty())
+    return broken();
+  QSet<QString> asideFrom, asideTo, placeFrom, placeTo;
+  for (int n = 0; n < lines.size(); ++n) {
+    QByteArray raw = lines[n];
+    if (raw.endsWith('\r'))
+      raw.chop(1);
+    if (raw.size() > maxJournalLine)
+      return broken();
+    const QString line = QString::fromUtf8(raw);
+    if (n == 0) {
+      if (line != journalHeader)
+        return broken();
+      continue;
+    }
+    if (line.isEmpty() && n == lines.size() - 1)
+      break;
     if (line == QLatin1String("moving")) {
-      movingMarked = true;
+      entries->moving = true;
       continue;
     }
     const QStringList parts = line.split(QLatin1Char('\t'));
-    // Every name must be a plain name, so that a damaged or hostile journal cannot reach outside the folders.
-    bool plain = parts.size() >= 2;
-    for (int i = 1; plain && i < parts.size(); ++i)
-      plain = SideFolder::isPlainFileName(parts[i]);
-    if (!plain)
-      continue;
+    // Every name must be a plain name, so that the journal cannot reach outside the folders.
+    for (int i = 1; i < parts.size(); ++i) {
+      if (!SideFolder::isPlainFileName(parts[i]))
+        return broken();
+    }
     const QString &kind = parts[0];
-    if (kind == QLatin1String("document") && parts.size() == 2)
+    if (kind == QLatin1String("document") && parts.size() == 2 && entries->document.isEmpty()) {
       entries->document = parts[1];
-    else if (kind == QLatin1String("written") && parts.size() == 2 && parts[1].endsWith(tempSuffix))
+    } else if (kind == QLatin1String("written") && parts.size() == 2 && entries->written.isEmpty()) {
       entries->written = parts[1];
-    else if (kind == QLatin1String("aside") && parts.size() == 3 && parts[2].startsWith(oldPrefix))
+    } else if (kind == QLatin1String("aside") && parts.size() == 3) {
+      // A file of the document goes to a fresh aside name.
+      if (isNewName(parts[1]) || isAsideName(parts[1]) || !isAsideName(parts[2]) || asideFrom.contains(parts[1]) ||
+          asideTo.contains(parts[2]))
+        return broken();
+      asideFrom.insert(parts[1]);
+      asideTo.insert(parts[2]);
       entries->asides.append({parts[1], parts[2]});
-    else if (kind == QLatin1String("place") && parts.size() == 3)
+    } else if (kind == QLatin1String("place") && parts.size() == 3) {
+      // A new file, or a file moved aside, goes to a name of the document.
+      if (!(isNewName(parts[1]) || asideTo.contains(parts[1])) || isNewName(parts[2]) || isAsideName(parts[2]) ||
+          placeFrom.contains(parts[1]) || placeTo.contains(parts[2]))
+        return broken();
+      placeFrom.insert(parts[1]);
+      placeTo.insert(parts[2]);
       entries->places.append({parts[1], parts[2]});
+    } else {
+      return broken();
+    }
   }
-  entries->moving = movingMarked;
+  // The document named is the one being opened, and the only file beside it that recovery may touch is that
+  // document's own temporary file.
+  const QString documentName = documentPath.isEmpty() ? QString() : QFileInfo(documentPath).fileName();
+  if (!entries->document.isEmpty() && entries->document != documentName)
+    return broken();
+  if (!entries->written.isEmpty() &&
+      (entries->document.isEmpty() ||
+       entries->written != QFileInfo(SideFolderJournal::documentTempPath(documentPath)).fileName()))
+    return broken();
   return true;
 }
 
+// Without a journal nothing refers to the temporary files of earlier saves: new files never put in place, and
+// files moved aside whose removal failed.
 void removeStrayTemporaries(const QString &folder)
 {
-  const QStringList strays =
-      QDir(folder).entryList({newPrefix + QLatin1Char('*') + tempSuffix}, QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString &name : strays)
-    QFile::remove(folder + QLatin1Char('/') + name);
+  const QStringList strays = QDir(folder).entryList({newPrefix + QLatin1Char('*') + tempSuffix,
+                                                     oldPrefix + QLatin1Char('*') + tempSuffix},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString &name : strays) {
+    if (isNewName(name) || isAsideName(name))
+      QFile::remove(folder + QLatin1Char('/') + name);
+  }
 }
 }
 
@@ -252,6 +375,11 @@ void SideFolderJournal::setStepHook(const std::function<bool(int)> &hook)
 bool SideFolderJournal::wasStoppedByHook()
 {
   return stoppedByHook;
+}
+
+void SideFolderJournal::setAsideRemovalHook(const std::function<bool(const QString &)> &hook)
+{
+  asideRemovalHook() = hook;
 }
 
 bool SideFolderJournal::step()
@@ -436,6 +564,33 @@ bool SideFolderJournal::isMovedOrRemoved(const QString &path) const
   return false;
 }
 
+QList<QPair<QString, QString>> SideFolderJournal::filesChangedByCommit() const
+{
+  QList<QPair<QString, QString>> changed;
+  for (const QString &path : m_removals) {
+    if (exists(path))
+      changed.append({path, QString()});
+  }
+  QSet<QString> replaced;
+  for (const Move &move : m_renames) {
+    if (exists(move.to)) {
+      changed.append({move.to, move.from});
+      replaced.insert(move.to);
+    }
+  }
+  for (const Move &put : m_puts) {
+    if (exists(put.to)) {
+      changed.append({put.to, put.from});
+      replaced.insert(put.to);
+    }
+  }
+  for (const Move &move : m_renames) {
+    if (exists(move.from) && !replaced.contains(move.from))
+      changed.append({move.from, QString()});
+  }
+  return changed;
+}
+
 bool SideFolderJournal::writeJournalFile(const QList<Move> &asides, const QList<Move> &places) const
 {
   QSaveFile file(journalPathFor(m_folder));
@@ -511,6 +666,9 @@ bool SideFolderJournal::commit()
 
   if (!step())
     return undo(m_error);
+  if (QFileInfo(journal).isDir())
+    return undo(cannotWriteFileText(journal, QObject::tr("A folder has the name of the save journal; move or "
+                                                         "rename that folder so that saves can use the name")));
   if (!writeJournalFile(asides, places))
     return undo(cannotWriteFileText(journal, QObject::tr("The save journal cannot be written")));
   for (const Move &move : std::as_const(asides)) {
@@ -546,16 +704,21 @@ bool SideFolderJournal::commit()
     syncFolder(documentFolder);
   }
   // The new document stands: from here on the save is only finished, never undone.
+  bool removedAll = true;
   for (const Move &move : std::as_const(asides)) {
     if (!exists(move.to))
       continue;
     if (!step())
       return fail(m_error);
-    QFile::remove(move.to);
+    const bool removed = (!asideRemovalHook() || asideRemovalHook()(move.to)) && QFile::remove(move.to);
+    removedAll = removed && removedAll;
   }
   if (!step())
     return fail(m_error);
-  QFile::remove(journal);
+  // The save succeeded; a file moved aside that could not be removed stays named by the journal, and the next
+  // open or save of the folder removes it.
+  if (removedAll)
+    QFile::remove(journal);
   forget();
   return true;
 }
@@ -582,6 +745,12 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
   const QString side = cleanAbsolute(folder);
   const QString documentFolder = QFileInfo(side).absolutePath();
   const QString journal = journalPathFor(side);
+  // A side folder that is a link leads elsewhere: nothing there is the document's to finish, undo or clean up.
+  if (QFileInfo(side).isSymLink()) {
+    if (exists(journal) && errorText)
+      *errorText = ignoredJournalText(journal, QObject::tr("Its folder %1 is a link.").arg(side));
+    return InterruptedSave::None;
+  }
   if (!exists(journal)) {
     removeStrayTemporaries(side);
     if (!documentPath.isEmpty())
@@ -589,9 +758,11 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
     return InterruptedSave::None;
   }
   JournalEntries entries;
-  if (!readJournal(journal, &entries)) {
+  QString why;
+  if (!readJournal(journal, documentPath, &entries, &why)) {
+    // Not a journal one of our saves could have left: it is left alone, and so is every file it names.
     if (errorText)
-      *errorText = QObject::tr("Cannot read file %1.").arg(journal);
+      *errorText = ignoredJournalText(journal, why);
     return InterruptedSave::None;
   }
   // The new document was made when its file replaced the old one, which took its temporary file away; a
@@ -604,13 +775,24 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
     for (const auto &place : std::as_const(entries.places))
       complete = complete && !exists(side + QLatin1Char('/') + place.first);
   }
+  bool finished = true;
   if (complete)
-    completeFinalStep(side, entries);
+    finished = completeFinalStep(side, entries);
   else
     undoFinalStep(side, documentFolder, entries);
-  QFile::remove(journal);
-  removeStrayTemporaries(side);
+  // A file moved aside that still cannot be removed stays named by the journal, for the next open or save.
+  if (finished) {
+    QFile::remove(journal);
+    removeStrayTemporaries(side);
+  }
   return complete ? InterruptedSave::Finished : InterruptedSave::RolledBack;
+}
+
+QString SideFolderJournal::ignoredJournalText(const QString &journal, const QString &why)
+{
+  return QObject::tr("The file %1 was left alone: it is not the record of an interrupted save of this storyboard.\n"
+                     "%2\nThe storyboard opens as it is.")
+      .arg(QDir::toNativeSeparators(journal), why);
 }
 
 QString SideFolderJournal::recoveryMessage(InterruptedSave what, const QString &documentPath)

@@ -70,6 +70,9 @@ public:
   QString pendingFileFor(const QString &path) const;
   // Whether a path is renamed away or deleted by the commit.
   bool isMovedOrRemoved(const QString &path) const;
+  // Every file of the folder that exists now and that the commit renames away, deletes or replaces, with the
+  // file that takes its place (empty when none does).
+  QList<QPair<QString, QString>> filesChangedByCommit() const;
   bool commit();
   // True when every step could be undone.
   bool rollback();
@@ -81,10 +84,14 @@ public:
   // The journal file of a side folder: beside it, named after it.
   static QString journalPathFor(const QString &folder);
   // Finishes or rolls back a save of the side folder's document that was interrupted, as its journal file
-  // says; without a journal, removes the temporary files an interrupted save left (in the folder, and the
-  // document's own when its path is given). The journal file is outside
-  // input: only plain names inside the folder (and the document's temporary file) are ever touched.
+  // says; without a journal, removes the temporary files earlier saves left (in the folder, and the document's
+  // own when its path is given). The journal file is outside input: it is read only when it is a plain file of
+  // bounded size, and acted on only when it is one that a save of this document could have written (files of
+  // the folder moved to and from our own temporary names, the document's own temporary file). Anything else,
+  // or a side folder that is a link, is left alone: errorText then says so, and nothing is touched.
   static InterruptedSave recover(const QString &folder, const QString &documentPath, QString *errorText = nullptr);
+  // The warning that a journal was left alone, with the reason.
+  static QString ignoredJournalText(const QString &journal, const QString &why);
   // The message that tells the user what recover() did for a document.
   static QString recoveryMessage(InterruptedSave what, const QString &documentPath);
 
@@ -93,6 +100,9 @@ public:
   // undone. Null removes the hook; setting it starts the count anew.
   static void setStepHook(const std::function<bool(int step)> &hook);
   static bool wasStoppedByHook();
+  // For tests of failing disks: asked before a commit removes a file it moved aside; where it answers false the
+  // removal fails as an I/O error would. Null removes the hook.
+  static void setAsideRemovalHook(const std::function<bool(const QString &path)> &hook);
 
 private:
   struct Move

@@ -12,6 +12,7 @@
 #include "scene.h"
 #include "sidefolderjournal.h"
 #include "sketch.h"
+#include "soundsequence.h"
 #include "storyboard.h"
 #include "storyboardxmlvalues.h"
 #include "textbox.h"
@@ -19,6 +20,7 @@
 #include "xsheetpage.h"
 #include "xsheetthumb.h"
 
+#include <QDir>
 #include <QPixmapCache>
 #include <QRegularExpression>
 
@@ -104,6 +106,39 @@ StoryboardXmlReader::StoryboardXmlReader(StoryBoard *storyboard, const QFileInfo
 
 StoryboardXmlReader::~StoryboardXmlReader() = default;
 
+void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
+{
+  const QString path = layer ? layer->imageFile.getQString() : QString();
+  if (path.isEmpty() || QFileInfo::exists(path))
+    return;
+  layer->pictureMissing = true;
+  if (!m_missingPictures.contains(name))
+    m_missingPictures << name;
+}
+
+QString StoryboardXmlReader::missingFilesMessage(const QString &documentPath, const QStringList &pictures,
+                                                 const QStringList &sounds)
+{
+  if (pictures.isEmpty() && sounds.isEmpty())
+    return QString();
+  const int shown = 5;
+  QStringList lines;
+  if (!pictures.isEmpty())
+    lines << QObject::tr("%n picture(s) missing: %1", nullptr, int(pictures.size()))
+                 .arg(pictures.mid(0, shown).join(QStringLiteral(", ")) +
+                      (pictures.size() > shown ? QStringLiteral(", ...") : QString()));
+  if (!sounds.isEmpty())
+    lines << QObject::tr("%n sound(s) missing or unreadable: %1", nullptr, int(sounds.size()))
+                 .arg(sounds.mid(0, shown).join(QStringLiteral(", ")) +
+                      (sounds.size() > shown ? QStringLiteral(", ...") : QString()));
+  const QFileInfo document(documentPath);
+  return QObject::tr("Some files of %1 are not in its folder %2:\n%3\n"
+                     "Their layers show blank and their sound clips are silent; they keep naming the files, so that "
+                     "they show and play again once the files are back. A layer is saved anew only when it is "
+                     "drawn on.")
+      .arg(document.fileName(), QDir::toNativeSeparators(SideFolder(document).path()), lines.join(QLatin1Char('\n')));
+}
+
 QString StoryboardXmlReader::sideImagePath(const QString &name) const
 {
   return m_sideFolder.filePath(name);
@@ -118,7 +153,10 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
   // A save of this document that was interrupted is finished or undone before any picture is read; the file
   // itself is already the right one (it is replaced only by the save's last step), so the device reads on.
   // The caller tells the user what was done (interruptedSave()).
-  m_interruptedSave = SideFolderJournal::recover(m_sideFolder.path(), m_documentPath);
+  m_ignoredJournalWarning.clear();
+  m_missingPictures.clear();
+  m_missingSounds.clear();
+  m_interruptedSave = SideFolderJournal::recover(m_sideFolder.path(), m_documentPath, &m_ignoredJournalWarning);
   setDevice(device);
   m_foundStoryboard = false;
   sceneCount = 0;
@@ -523,8 +561,12 @@ void StoryboardXmlReader::readSoundSequence()
     return true;
   });
   const QString path = sideImagePath(fileName);
-  if (!path.isEmpty() && currentAudioStrip && !hasError())
-    currentAudioStrip->loadSound(startFrame, path, startOffset, endOffset);
+  if (path.isEmpty() || !currentAudioStrip || hasError())
+    return;
+  // A sound that cannot be read stays as a silent clip naming it, and is reported once with the other files.
+  const SoundSequence *clip = currentAudioStrip->loadDocumentSound(startFrame, path, startOffset, endOffset);
+  if (clip && clip->isMissing() && !m_missingSounds.contains(fileName))
+    m_missingSounds << fileName;
 }
 
 void StoryboardXmlReader::readDialogue()
@@ -613,6 +655,7 @@ void StoryboardXmlReader::readLayer()
     endPlacement = Placement::fromMatrix(oldEnd);
   }
   auto *layer = new Layer(TFilePath(sideImagePath(pixmap)), startPlacement, false);
+  noteMissingPicture(layer, pixmap);
   layer->setPlacement(startPlacement, StartMatrix);
   layer->setPlacement(endPlacement, EndMatrix);
   layer->currentMatrixPos = currentMatrixPos;
@@ -761,7 +804,9 @@ void StoryboardXmlReader::readSketchNoteLayer()
       return false;
     return true;
   });
-  currentSketchNote->addLayer(new Layer(TFilePath(sideImagePath(pixmap)), Placement::fromMatrix(matrix), false));
+  auto *layer = new Layer(TFilePath(sideImagePath(pixmap)), Placement::fromMatrix(matrix), false);
+  noteMissingPicture(layer, pixmap);
+  currentSketchNote->addLayer(layer);
 }
 
 void StoryboardXmlReader::readXSheetSketch()
@@ -788,8 +833,10 @@ void StoryboardXmlReader::readXSheetLayer()
   readChildrenNamed(*this, QLatin1String("pixmap"), [&] { pixmap = readElementText(); });
   // A page has one background; a further "XSheetLayer" in a damaged file would leave the page without a
   // background picture that a save could name.
-  if (currentPageSketch && currentPageSketch->getLayerCount() == 0)
+  if (currentPageSketch && currentPageSketch->getLayerCount() == 0) {
     currentPageSketch->addXSheetBackgroundFromFile(sideImagePath(pixmap));
+    noteMissingPicture(currentPageSketch->getLayer(0), pixmap);
+  }
 }
 
 void StoryboardXmlReader::readText()

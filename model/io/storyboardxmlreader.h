@@ -12,6 +12,7 @@
 
 class AudioTrack;
 class FileProgress;
+class Layer;
 class QIODevice;
 class Sketch;
 class StoryBoard;
@@ -48,6 +49,15 @@ public:
 
   // What the last read did about an interrupted save of the document it found.
   InterruptedSave interruptedSave() const { return m_interruptedSave; }
+  // Why a save journal found beside the document was left alone; empty when none was.
+  QString ignoredJournalWarning() const { return m_ignoredJournalWarning; }
+  // The pictures and sounds the document names that are not in its side folder (or cannot be read, for
+  // sounds): their layers and clips are kept, naming them.
+  QStringList missingPictures() const { return m_missingPictures; }
+  QStringList missingSounds() const { return m_missingSounds; }
+  // The one message that tells the user which pictures and sounds of a document are missing; empty when none.
+  static QString missingFilesMessage(const QString &documentPath, const QStringList &pictures,
+                                     const QStringList &sounds);
   // Whether the last read found a "Storyboard" root element: false for a picture or any other file given the
   // extension of a storyboard.
   bool foundStoryboard() const { return m_foundStoryboard; }
@@ -91,6 +101,8 @@ private:
   void advanceProgress();
   void giveSketchContent(Sketch *sketch);
   void removeAddedAudioStrips();
+  // Notes a layer whose picture file is not in the side folder.
+  void noteMissingPicture(Layer *layer, const QString &name);
 
   StoryBoard *storyboard;
   Halvern::Scene *currentScene = nullptr;
@@ -111,6 +123,9 @@ private:
   SideFolder m_sideFolder;
   QString m_documentPath;
   InterruptedSave m_interruptedSave = InterruptedSave::None;
+  QString m_ignoredJournalWarning;
+  QStringList m_missingPictures;
+  QStringList m_missingSounds;
   bool m_foundStoryboard = false;
   qint64 m_totalFrames = 0;
   // The audio strips this read added to the timeline, removed again when the read fails.

@@ -121,9 +121,13 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
   if (ok) {
     // Thumbnail workers load pictures lazily from the layers' files; none may run while the files move.
     QThreadPool::globalInstance()->waitForDone();
-    keepPixelsOfLayersOutsideTheDocument();
-    if (!m_journal->commit())
-      ok = fail(m_journal->errorString());
+    if (!v33 && !leavesSharingDocumentsWhole()) {
+      ok = false;
+    } else {
+      keepPixelsOfLayersOutsideTheDocument();
+      if (!m_journal->commit())
+        ok = fail(m_journal->errorString());
+    }
   }
   if (!ok) {
     undoSave();
@@ -135,6 +139,8 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
     saved.layer->imageFile = TFilePath(saved.path);
     if (saved.written)
       saved.layer->imageState = ImageLoaded;
+    if (!v33 && (saved.written || m_picturesInPlace.contains(saved.layer.getPointer())))
+      saved.layer->pictureMissing = false;
     // The file holds the pixels now: the image cache may let them go and read them again.
     if (!v33)
       saved.layer->pixelsInFile();
@@ -266,10 +272,48 @@ void StoryboardXmlWriter::removeUnnamedPictures()
   for (const QString &name : names) {
     const QString path = m_sideFolder.filePath(name);
     if (path.isEmpty() || !ownName.match(name).hasMatch() || named.contains(QDir::cleanPath(path)) ||
-        m_journal->isMovedOrRemoved(path))
+        m_sharedNames.contains(name) || m_journal->isMovedOrRemoved(path))
       continue;
     m_journal->remove(path);
   }
+}
+
+bool StoryboardXmlWriter::leavesSharingDocumentsWhole()
+{
+  if (m_sharedNames.isEmpty())
+    return true;
+  const QList<QPair<QString, QString>> changed = m_journal->filesChangedByCommit();
+  for (const auto &change : changed) {
+    if (!m_sharedNames.contains(QFileInfo(change.first).fileName()))
+      continue;
+    // The same bytes again change nothing for the other document.
+    if (!change.second.isEmpty() && sameFileContent(change.first, change.second))
+      continue;
+    QStringList others;
+    for (const QString &document : std::as_const(m_sharingDocuments))
+      others << QFileInfo(document).fileName();
+    return fail(QObject::tr("The folder %1 holds the pictures and sounds of %2 too, under the same names, and this "
+                            "save would change or remove some of them (%3).\nThe save was refused, so that %2 "
+                            "stays whole. Save the storyboard under a name whose part before the first dot is "
+                            "its own, so that it gets a folder of its own.")
+                    .arg(QDir::toNativeSeparators(m_sideFolder.path()), others.join(QStringLiteral(", ")),
+                         QFileInfo(change.first).fileName()));
+  }
+  return true;
+}
+
+QString StoryboardXmlWriter::keptNameOfMissingPicture(Layer *layer, const QString &newPath)
+{
+  const QString old = m_sideFolder.filePath(QFileInfo(layer->savedImageFile).fileName());
+  const bool keepsOld =
+      !old.isEmpty() && (SideFolder::isSameFile(old, newPath) ||
+                         !m_nextNames.contains(QDir::cleanPath(QFileInfo(old).absoluteFilePath())));
+  // Nothing is put at the layer's new name: a file left there from before would stand for the missing picture,
+  // or be named by nobody.
+  if (QFileInfo::exists(newPath) && !m_journal->isMovedOrRemoved(newPath) &&
+      m_journal->pendingFileFor(newPath).isEmpty() && !m_sharedNames.contains(QFileInfo(newPath).fileName()))
+    m_journal->remove(newPath);
+  return keepsOld ? old : newPath;
 }
 
 void StoryboardXmlWriter::advanceProgress(int value)
@@ -343,6 +387,15 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
     m_folderReady = m_sideFolder.make(&m_error);
   if (!m_folderReady)
     return fail(m_error);
+  m_nextNames.clear();
+  for (const PictureSlot &slot : std::as_const(m_slots))
+    m_nextNames.insert(QDir::cleanPath(QFileInfo(slot.layer->nextImageFile).absoluteFilePath()));
+  // Another storyboard whose name begins as this one's keeps its pictures in the same folder under the same
+  // names: this save must leave every file that it names as it is.
+  m_sharedNames.clear();
+  m_sharingDocuments = v33 ? QStringList() : m_sideFolder.documentsSharingFolder();
+  for (const QString &document : std::as_const(m_sharingDocuments))
+    m_sharedNames.unite(SideFolder::filesNamedBy(document));
 
   setDevice(device);
   writeStartDocument();
@@ -522,6 +575,14 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   // renames were planned) is written from what the layer shows rather than left naming a missing or stale
   // file. Its pixels are read now, while every old file is still where it was; the layer is pointed at its
   // new file only once the save has put it there.
+  // A picture missing since the document was opened is not written blank over its name: the layer keeps naming
+  // it until something is drawn on it.
+  if (layer->pictureMissing && layer->imageState != ImageModified && !m_picturesInPlace.contains(layer) &&
+      !QFileInfo(layer->savedImageFile).isFile()) {
+    const QString kept = keptNameOfMissingPicture(layer, path);
+    m_savedPictures.append({layer, kept, false});
+    return QFileInfo(kept).fileName();
+  }
   const bool mustWrite =
       !m_onlyModifiedImages || layer->imageState == ImageModified || !m_picturesInPlace.contains(layer);
   if (mustWrite)
@@ -715,7 +776,10 @@ void StoryboardXmlWriter::writeSoundSequence(SoundSequence *sequence)
 {
   if (!sequence)
     return;
-  const QString name = copySoundFile(sequence->getFilePath());
+  // A clip whose sound was missing at open keeps naming its file, which may come back.
+  const QString kept = xmlSafeText(sequence->getFileName());
+  const QString name = sequence->isMissing() ? (SideFolder::isPlainFileName(kept) ? kept : QString())
+                                             : copySoundFile(sequence->getFilePath());
   if (name.isEmpty())
     return;
   writeStartElement(QStringLiteral("SoundSequence"));

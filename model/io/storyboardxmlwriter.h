@@ -151,6 +151,11 @@ private:
   void restoreBookkeeping();
   void keepPixelsOfLayersOutsideTheDocument();
   void removeUnnamedPictures();
+  // The picture name a layer whose picture is missing keeps: its old name, unless another picture of this save
+  // takes that name.
+  QString keptNameOfMissingPicture(Layer *layer, const QString &newPath);
+  // Fails the save when it would change or remove a file that another document sharing the side folder names.
+  bool leavesSharingDocumentsWhole();
   // Puts the side folder and the layers' picture bookkeeping back as they were before this save.
   void undoSave();
   // Ends a write that succeeded (ok) or failed: commits or undoes the side folder's changes.
@@ -188,6 +193,10 @@ private:
   QList<SavedPicture> m_savedPictures;
   // Layers whose unchanged picture the renames brought to its new name, so that it need not be written.
   QSet<Layer *> m_picturesInPlace;
+  // The new picture names of this save, and the names that other documents sharing the side folder use.
+  QSet<QString> m_nextNames;
+  QSet<QString> m_sharedNames;
+  QStringList m_sharingDocuments;
   QString m_error;
   int m_writtenImageCount = 0;
   bool m_parallelEncoding = true;

@@ -56,6 +56,13 @@ public:
   {
     return addClip(startFrame, path, startOffset, endOffset);
   }
+  // As the timeline's track does: a sound file that is not there leaves a silent clip naming it.
+  SoundSequence *loadDocumentSound(int startFrame, const QString &path, int startOffset, int endOffset) override
+  {
+    SoundSequence *clip = addClip(startFrame, path, startOffset, endOffset);
+    clip->setMissing(!QFileInfo(path).isFile());
+    return clip;
+  }
   SoundSequence *addClip(int startFrame, const QString &path, int startOffset, int endOffset)
   {
     auto *clip = new SoundSequence(startOffset, endOffset);

@@ -616,6 +616,199 @@ private slots:
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("blocked.qsb"))));
   }
 
+  // Saved under a name that shares the side folder with another document (full34.v2.qsb beside full34.qsb),
+  // then edited and saved again: no save changes or removes a file the other document names, so both open as
+  // they were saved, and the save that would have damaged the other one says why it is refused.
+  void documentSharingTheSideFolderStaysWhole()
+  {
+    const QString first = path(QStringLiteral("full34.qsb")), second = path(QStringLiteral("full34.v2.qsb"));
+    QVERIFY(savedStoryBoard(QStringLiteral("full34.qsb"), {2, 1, 3, 1, 2}));
+    QList<QImage> firstPictures;
+    {
+      std::unique_ptr<StoryBoard> original = openStoryBoard(first);
+      QVERIFY(original);
+      firstPictures = allPictures(original.get());
+    }
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(first);
+    QVERIFY(sb);
+    QString error;
+    QList<QImage> secondPictures;
+    // Writing the same pictures again under the same names changes nothing for the other document.
+    if (saveStoryBoard(sb.get(), second, false, nullptr, &error))
+      secondPictures = allPictures(sb.get());
+    else
+      QVERIFY2(error.contains(QStringLiteral("full34.qsb")), qPrintable(error));
+
+    Halvern::Scene *scene = sb->getScene(0);
+    scene->removePanel(1);
+    sb->renumberScenes();
+    sb->rebuildPanelIndex();
+    drawOnLayer(scene->getPanel(2)->getSketch()->getLayer(1), 77);
+    QVERIFY(!saveStoryBoard(sb.get(), second, true, nullptr, &error));
+    QVERIFY2(error.contains(QStringLiteral("full34.qsb")) && error.contains(QStringLiteral("refused")),
+             qPrintable(error));
+
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(first);
+    QVERIFY(reopened);
+    compareAll(allPictures(reopened.get()), firstPictures);
+    if (!secondPictures.isEmpty()) {
+      reopened = openStoryBoard(second);
+      QVERIFY(reopened);
+      compareAll(allPictures(reopened.get()), secondPictures);
+    }
+  }
+
+  // Pictures missing from the side folder when a document is opened are told, their layers keep naming them
+  // through a save (also when a panel moves the layer), nothing is written in their place, and once the files
+  // are back the document shows them again.
+  void missingPicturesKeepTheirNames_data()
+  {
+    QTest::addColumn<bool>("wholeFolder");
+    QTest::addColumn<bool>("panelInserted");
+    QTest::newRow("one picture") << false << false;
+    QTest::newRow("whole folder") << true << false;
+    QTest::newRow("one picture, panel inserted before") << false << true;
+  }
+
+  void missingPicturesKeepTheirNames()
+  {
+    QFETCH(bool, wholeFolder);
+    QFETCH(bool, panelInserted);
+    const QString file = path(QStringLiteral("lost.qsb"));
+    QDir(path(QStringLiteral("lost"))).removeRecursively();
+    QVERIFY(savedStoryBoard(QStringLiteral("lost.qsb"), {2, 1}));
+    QList<QImage> expected;
+    {
+      std::unique_ptr<StoryBoard> original = openStoryBoard(file);
+      QVERIFY(original);
+      expected = allPictures(original.get());
+    }
+    QMap<QString, QByteArray> backup;
+    for (const QString &name : folderEntries(QStringLiteral("lost")))
+      backup[name] = fileContent(path(QStringLiteral("lost/") + name));
+    const QString lostName = QStringLiteral("lost_1_1_2.png");
+    if (wholeFolder)
+      QVERIFY(QDir(path(QStringLiteral("lost"))).removeRecursively());
+    else
+      QVERIFY(QFile::remove(path(QStringLiteral("lost/") + lostName)));
+
+    {
+      QFile device(file);
+      QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Text));
+      std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+      StoryboardXmlReader reader(sb.get(), QFileInfo(file));
+      QVERIFY(reader.readStoryboard(&device));
+      QCOMPARE(reader.missingPictures().size(), wholeFolder ? backup.size() : 1);
+      QVERIFY(reader.missingPictures().contains(lostName));
+      const QString message = StoryboardXmlReader::missingFilesMessage(file, reader.missingPictures(), {});
+      QVERIFY2(message.contains(lostName) && message.contains(QString::number(reader.missingPictures().size())),
+               qPrintable(message));
+      Layer *lost = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+      QVERIFY(lost->pictureMissing);
+      if (panelInserted) {
+        auto *inserted = new Halvern::Panel(nullptr, true);
+        sb->getScene(0)->insertPanel(inserted, 0);
+        drawOnLayer(inserted->getSketch()->getLayer(0), 40);
+        expected.prepend(inserted->getSketch()->getLayer(0)->getImage());
+        sb->renumberScenes();
+        sb->rebuildPanelIndex();
+      }
+      // Shown, the layer is blank; saved, it is not written.
+      lost->getImage();
+      QString error;
+      QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+      QVERIFY(fileContent(file).contains("<pixmap>" + lostName.toUtf8() + "</pixmap>"));
+      QVERIFY(!QFileInfo::exists(path(QStringLiteral("lost/") + lostName)));
+    }
+    {
+      QFile device(file);
+      QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Text));
+      std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+      StoryboardXmlReader reader(sb.get(), QFileInfo(file));
+      QVERIFY(reader.readStoryboard(&device));
+      QVERIFY(reader.missingPictures().contains(lostName));
+    }
+    // The pictures come back from a backup.
+    QDir().mkpath(path(QStringLiteral("lost")));
+    for (auto it = backup.cbegin(); it != backup.cend(); ++it) {
+      if (!QFileInfo::exists(path(QStringLiteral("lost/") + it.key())))
+        QVERIFY(writeFileContent(path(QStringLiteral("lost/") + it.key()), it.value()));
+    }
+    QFile device(file);
+    QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    StoryboardXmlReader reader(sb.get(), QFileInfo(file));
+    QVERIFY(reader.readStoryboard(&device));
+    QCOMPARE(reader.missingPictures(), QStringList());
+    compareAll(allPictures(sb.get()), expected);
+  }
+
+  // A picture that was missing at open is written once it is drawn on.
+  void missingPictureDrawnOnIsWritten()
+  {
+    const QString file = path(QStringLiteral("drawn.qsb"));
+    QVERIFY(savedStoryBoard(QStringLiteral("drawn.qsb"), {1}));
+    QVERIFY(QFile::remove(path(QStringLiteral("drawn/drawn_1_1_2.png"))));
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+    drawOnLayer(layer, 5);
+    QVERIFY(saveStoryBoard(sb.get(), file, true));
+    // As saved: cropped to what is drawn.
+    const QImage drawn = layer->getImage();
+    QVERIFY(!layer->pictureMissing);
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
+  }
+
+  // A clip whose sound file is missing at open stays on its track as a placeholder with its file name, start
+  // and trims, is written back by a save, and is a clip of that sound again once the file is back.
+  void missingSoundClipIsKept()
+  {
+    const QString sound = makeSound(QStringLiteral("sources"), QStringLiteral("voice.wav"), "RIFF-voice");
+    const QString file = path(QStringLiteral("talk.qsb"));
+    {
+      std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+      auto *track = static_cast<TestAudioTrack *>(m_tracks->addAudioStrip(QStringLiteral("V"), true, true, 1));
+      track->addClip(12, sound, 2, 3);
+      QVERIFY(saveStoryBoard(sb.get(), file, true));
+    }
+    const QString copy = path(QStringLiteral("talk/voice.wav"));
+    const QByteArray content = fileContent(copy);
+    QVERIFY(!content.isEmpty());
+    QVERIFY(QFile::remove(copy));
+    {
+      TestAudioTrackStore reloaded;
+      QFile device(file);
+      QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Text));
+      std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+      StoryboardXmlReader reader(sb.get(), QFileInfo(file));
+      QVERIFY(reader.readStoryboard(&device));
+      QCOMPARE(reader.missingSounds(), QStringList{QStringLiteral("voice.wav")});
+      QVERIFY(StoryboardXmlReader::missingFilesMessage(file, {}, reader.missingSounds()).contains("voice.wav"));
+      QCOMPARE(reloaded.tracks.at(0)->clips.size(), 1);
+      const SoundSequence *clip = reloaded.tracks.at(0)->clips.at(0);
+      QVERIFY(clip->isMissing());
+      QCOMPARE(clip->getFileName(), QStringLiteral("voice.wav"));
+      QCOMPARE(clip->getStartFrame(), 12);
+      QCOMPARE(clip->getStartOffset(), 2);
+      QCOMPARE(clip->getEndOffset(), 3);
+      QVERIFY(saveStoryBoard(sb.get(), file, true));
+    }
+    QVERIFY(fileContent(file).contains("<fileName>voice.wav</fileName>"));
+    QVERIFY(writeFileContent(copy, content));
+    TestAudioTrackStore restored;
+    QVERIFY(openStoryBoard(file));
+    QCOMPARE(restored.tracks.at(0)->clips.size(), 1);
+    const SoundSequence *clip = restored.tracks.at(0)->clips.at(0);
+    QVERIFY(!clip->isMissing());
+    QCOMPARE(clip->getFilePath(), copy);
+    QCOMPARE(clip->getStartFrame(), 12);
+    QCOMPARE(clip->getStartOffset(), 2);
+    QCOMPARE(clip->getEndOffset(), 3);
+  }
+
   void documentsSharingASideFolderAreFound()
   {
     QVERIFY(savedStoryBoard(QStringLiteral("pilot.qsb"), {0}));

@@ -6,6 +6,7 @@
 #include "newstoryboard.h"
 #include "soundfixture.h"
 #include "soundselection.h"
+#include "soundsequence.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "storyboardsettingspopup.h"
@@ -41,6 +42,7 @@ private slots:
   void trackEditsMarkTheStoryboardModified_data();
   void trackEditsMarkTheStoryboardModified();
   void audioMenuAndEditActions();
+  void missingSoundAndPictureAreToldOnceAndKept();
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
@@ -50,6 +52,8 @@ private:
   bool newStoryBoard();
   // Imports a file at a frame onto a track through the Audio menu.
   void importAt(const QString &path, int trackIndex, int frame);
+  static QByteArray fileContent(const QString &path);
+  static bool writeFile(const QString &path, const QByteArray &bytes);
   // The timeline's scale and every track with its clips, one line each.
   QStringList audioSummary() const;
 
@@ -104,6 +108,18 @@ void TestAudio::cleanup()
 bool TestAudio::newStoryBoard()
 {
   return newStoryBoardInWindow(m_window);
+}
+
+QByteArray TestAudio::fileContent(const QString &path)
+{
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool TestAudio::writeFile(const QString &path, const QByteArray &bytes)
+{
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 void TestAudio::importAt(const QString &path, int trackIndex, int frame)
@@ -300,3 +316,59 @@ void TestAudio::audioMenuAndEditActions()
 
 QTEST_MAIN(TestAudio)
 #include "tst_audio.moc"
+
+// A document whose sound file and picture are missing opens with one message naming both; the clip stays on
+// its track as a silent placeholder drawn as missing, a save keeps it, and with the files back it plays again.
+void TestAudio::missingSoundAndPictureAreToldOnceAndKept()
+{
+  m_window->onAddTrack();
+  importAt(m_tone, 0, 5);
+  track(0)->getSequence(0)->setStartOffset(2);
+  track(0)->getSequence(0)->setEndOffset(3);
+  const QString file = m_folder->filePath(QStringLiteral("doc.qsb"));
+  QVERIFY(m_window->saveFile(file));
+  const QString sound = m_folder->filePath(QStringLiteral("doc/tone.wav"));
+  const QString picture = m_folder->filePath(QStringLiteral("doc/doc_1_1_1.png"));
+  const QByteArray soundBytes = fileContent(sound), pictureBytes = fileContent(picture);
+  QVERIFY(!soundBytes.isEmpty() && !pictureBytes.isEmpty());
+  QVERIFY(QFile::remove(sound));
+  QVERIFY(QFile::remove(picture));
+
+  m_messages.clear();
+  QVERIFY(m_window->loadFile(file));
+  QCOMPARE(m_messages.size(), 1);
+  QVERIFY2(m_messages.first().contains(QStringLiteral("tone.wav")) &&
+               m_messages.first().contains(QStringLiteral("doc_1_1_1.png")),
+           qPrintable(m_messages.first()));
+  QCOMPARE(track(0)->getSoundSequenceCount(), 1);
+  SoundSequence *clip = track(0)->getSequence(0);
+  QVERIFY(clip->isMissing());
+  QVERIFY(!clip->getSoundTrack());
+  QCOMPARE(clip->getFileName(), QStringLiteral("tone.wav"));
+  QCOMPARE(clip->getStartFrame(), 5);
+  QCOMPARE(clip->getStartOffset(), 2);
+  QCOMPARE(clip->getEndOffset(), 3);
+  // The strip draws the placeholder in its own colour.
+  timeLine()->setCurrentFrame(0);
+  const QImage shown = track(0)->grab().toImage();
+  bool marked = false;
+  for (int y = 0; y < shown.height() && !marked; ++y)
+    for (int x = 0; x < shown.width() && !marked; ++x)
+      marked = shown.pixelColor(x, y) == QColor(238, 170, 170);
+  QVERIFY(marked);
+
+  QVERIFY(m_window->saveFile(file));
+  QVERIFY(!QFileInfo::exists(picture));
+  QVERIFY(writeFile(sound, soundBytes));
+  QVERIFY(writeFile(picture, pictureBytes));
+  m_messages.clear();
+  QVERIFY(m_window->loadFile(file));
+  QCOMPARE(m_messages, QStringList());
+  QCOMPARE(track(0)->getSoundSequenceCount(), 1);
+  clip = track(0)->getSequence(0);
+  QVERIFY(!clip->isMissing());
+  QVERIFY(clip->getSoundTrack() && clip->getSoundTrack()->getSampleCount() > 0);
+  QCOMPARE(clip->getStartFrame(), 5);
+  QCOMPARE(clip->getStartOffset(), 2);
+  QCOMPARE(clip->getEndOffset(), 3);
+}

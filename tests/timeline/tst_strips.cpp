@@ -68,6 +68,10 @@ public:
     clips.append(clip);
     return clip;
   }
+  SoundSequence *loadDocumentSound(int startFrame, const QString &path, int startOffset, int endOffset) override
+  {
+    return loadSound(startFrame, path, startOffset, endOffset);
+  }
 
   bool enabled = true;
   double volume = 1.0;

@@ -1,0 +1,282 @@
+#include "storyboardfixture.h"
+#include "sidefolderjournal.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+// A save journal arrives with a storyboard folder and is outside input: opening a document with a journal that
+// none of our saves could have left touches no file, and a failed removal after a save is finished later.
+class TestSaveJournal : public QObject
+{
+  Q_OBJECT
+
+  QTemporaryDir m_dir;
+  QString m_root;
+
+  QString path(const QString &name) const { return m_root + QLatin1Char('/') + name; }
+
+  // A small storyboard of one panel with a drawn layer, saved under the name into a fresh folder.
+  bool savedDocument(const QString &name)
+  {
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    StoryBoardBuilder builder(*sb);
+    builder.canvas(QSize(64, 48));
+    Halvern::Scene *scene = builder.addSceneOfPanels(1);
+    Sketch *sketch = scene->getPanel(0)->getSketch();
+    drawOnLayer(sketch->getLayer(0), 1);
+    addDrawnLayer(sketch, 2);
+    builder.finish();
+    return saveStoryBoard(sb.get(), path(name), true);
+  }
+
+  static QByteArray journal(const QStringList &lines)
+  {
+    return (QStringList{QStringLiteral("Tavorin save journal 1")} + lines).join(QLatin1Char('\n')).toUtf8() + '\n';
+  }
+
+  // Every file below the folder (links not followed) with its content.
+  static QMap<QString, QByteArray> filesBelow(const QString &folder)
+  {
+    QMap<QString, QByteArray> files;
+    QDir dir(folder);
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+      if (entry.isSymLink())
+        files[entry.absoluteFilePath()] = "-> " + entry.symLinkTarget().toUtf8();
+      else if (entry.isDir())
+        files.insert(filesBelow(entry.absoluteFilePath()));
+      else
+        files[entry.absoluteFilePath()] = fileContent(entry.absoluteFilePath());
+    }
+    return files;
+  }
+
+private slots:
+  void initTestCase() { testContext(); }
+
+  void init()
+  {
+    m_root = m_dir.path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentTestFunction()) +
+             QLatin1Char('_') + QString::fromLatin1(QTest::currentDataTag());
+    QDir(m_root).removeRecursively();
+    QVERIFY(QDir().mkpath(m_root));
+  }
+
+  // Canary files beside the document, in a folder the side folder links to and inside the side folder keep
+  // their names and contents whatever a hostile journal says, and the document opens as it is.
+  void hostileJournalsTouchNothing_data()
+  {
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("linkTarget");
+    QTest::addColumn<QStringList>("lines");
+    // With the side folder a link, a journal a save of ours could have written would remove the linked folder's
+    // canary.png on the way back.
+    QTest::newRow("side folder is a link")
+        << "doc.qsb" << "linked"
+        << QStringList{"document\tdoc.qsb", "written\t.doc.qsb.saving.tmp", "moving",
+                       "place\t.tavorin-new-1.tmp\tcanary.png"};
+    QTest::newRow("side folder links to the document's folder")
+        << "doc.qsb" << "."
+        << QStringList{"document\tdoc.qsb", "written\t.doc.qsb.saving.tmp", "moving",
+                       "place\t.tavorin-new-1.tmp\tcanary.png"};
+    QTest::newRow("written names a foreign temporary file")
+        << "doc.qsb" << "" << QStringList{"document\tdoc.qsb", "written\tvictim.tmp"};
+    QTest::newRow("written without a document") << "doc.qsb" << "" << QStringList{"written\t.doc.qsb.saving.tmp"};
+    QTest::newRow("another document's temporary file")
+        << "doc.qsb" << "" << QStringList{"document\tother.qsb", "written\t.other.qsb.saving.tmp"};
+    QTest::newRow("journal naming the document itself")
+        << "plan.tmp" << "" << QStringList{"document\tplan.tmp", "written\tplan.tmp"};
+    // Renames into and out of aside names that no save makes: a file of the folder renamed to an aside name on
+    // the way back, then removed with what was moved aside.
+    QTest::newRow("place from an aside name nobody moved")
+        << "doc.qsb" << ""
+        << QStringList{"document\tdoc.qsb", "written\t.doc.qsb.saving.tmp", "moving",
+                       "place\t.tavorin-old-7.tmp\tcanary.png"};
+    QTest::newRow("aside from an aside name")
+        << "doc.qsb" << ""
+        << QStringList{"aside\t.tavorin-old-3.tmp\t.tavorin-old-4.tmp", "place\t.tavorin-new-1.tmp\tcanary.png"};
+    QTest::newRow("aside to a plain name")
+        << "doc.qsb" << "" << QStringList{"aside\tcanary.png\tcanary-old.png"};
+    QTest::newRow("place to an aside name")
+        << "doc.qsb" << ""
+        << QStringList{"document\tdoc.qsb", "written\t.doc.qsb.saving.tmp", "moving",
+                       "place\t.tavorin-new-1.tmp\t.tavorin-old-9.tmp"};
+    QTest::newRow("one name placed twice")
+        << "doc.qsb" << ""
+        << QStringList{"document\tdoc.qsb", "written\t.doc.qsb.saving.tmp", "moving",
+                       "place\t.tavorin-new-1.tmp\tcanary.png", "place\t.tavorin-new-1.tmp\tcanary.png"};
+    QTest::newRow("unknown line") << "doc.qsb" << "" << QStringList{"remove\tcanary.png"};
+  }
+
+  void hostileJournalsTouchNothing()
+  {
+    QFETCH(QString, document);
+    QFETCH(QString, linkTarget);
+    QFETCH(QStringList, lines);
+    QVERIFY(savedDocument(document));
+    const QString side = path(QFileInfo(document).baseName());
+    if (!linkTarget.isEmpty()) {
+#ifdef Q_OS_WIN
+      QSKIP("Links to folders are not made here.");
+#endif
+      QVERIFY(QDir(side).removeRecursively());
+      if (linkTarget != QLatin1String("."))
+        QVERIFY(QDir().mkpath(path(linkTarget)));
+      QVERIFY(QFile::link(linkTarget, side));
+    }
+    const QString linked = linkTarget.isEmpty() ? side : path(linkTarget);
+    for (const QString &name : {QStringLiteral("canary.png"), QStringLiteral(".tavorin-old-7.tmp"),
+                                QStringLiteral(".tavorin-old-9.tmp"), QStringLiteral(".tavorin-old-3.tmp")})
+      QVERIFY(writeFileContent(linked + QLatin1Char('/') + name, "canary " + name.toUtf8()));
+    for (const QString &name : {QStringLiteral("victim.tmp"), QStringLiteral("canary.png"),
+                                QStringLiteral(".other.qsb.saving.tmp"), QStringLiteral(".doc.qsb.saving.tmp")})
+      QVERIFY(writeFileContent(path(name), "canary " + name.toUtf8()));
+    const QString journalPath = SideFolderJournal::journalPathFor(side);
+    QVERIFY(writeFileContent(journalPath, journal(lines)));
+    const QMap<QString, QByteArray> before = filesBelow(m_root);
+
+    QFile file(path(document));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    StoryboardXmlReader reader(sb.get(), QFileInfo(path(document)));
+    QVERIFY2(reader.readStoryboard(&file), qPrintable(reader.errorString()));
+    QCOMPARE(reader.interruptedSave(), InterruptedSave::None);
+    QVERIFY(reader.ignoredJournalWarning().contains(QDir::toNativeSeparators(journalPath)));
+    QCOMPARE(filesBelow(m_root), before);
+    QCOMPARE(sb->getScene(0)->getPanel(0)->getSketch()->getLayerCount(), 2);
+  }
+
+#ifndef Q_OS_WIN
+  // A journal that is no plain file, or far too large to be one of ours, is not read: the open does not block
+  // or fill the memory, and warns.
+  void journalsThatAreNoPlainFilesOpenAtOnce_data()
+  {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("link to an endless device") << "zero";
+    QTest::newRow("line of 64 MB") << "long line";
+    QTest::newRow("folder") << "folder";
+  }
+
+  void journalsThatAreNoPlainFilesOpenAtOnce()
+  {
+    QFETCH(QString, kind);
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QString journalPath = SideFolderJournal::journalPathFor(path(QStringLiteral("doc")));
+    if (kind == QLatin1String("pipe")) {
+      QCOMPARE(::mkfifo(QFile::encodeName(journalPath).constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+      QVERIFY(QFile::link(QStringLiteral("/dev/zero"), journalPath));
+    } else if (kind == QLatin1String("folder")) {
+      QVERIFY(QDir().mkpath(journalPath));
+    } else {
+      QFile file(journalPath);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("Tavorin save journal 1\nwritten\t");
+      const QByteArray block(1 << 20, 'x');
+      for (int i = 0; i < 64; ++i)
+        file.write(block);
+      file.write(".tmp\n");
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(path(QStringLiteral("doc.qsb")));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    StoryboardXmlReader reader(sb.get(), QFileInfo(path(QStringLiteral("doc.qsb"))));
+    QVERIFY(reader.readStoryboard(&file));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(reader.ignoredJournalWarning().contains(QDir::toNativeSeparators(journalPath)));
+    QCOMPARE(reader.interruptedSave(), InterruptedSave::None);
+    QVERIFY(QFileInfo(journalPath).exists() || QFileInfo(journalPath).isSymLink());
+  }
+#endif
+
+  // A folder where the journal goes makes the save fail with a message that says so and names it; the document
+  // stays as it was.
+  void folderInThePlaceOfTheJournalIsNamed()
+  {
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QString journalPath = SideFolderJournal::journalPathFor(path(QStringLiteral("doc")));
+    QVERIFY(QDir().mkpath(journalPath));
+    const QByteArray xml = fileContent(path(QStringLiteral("doc.qsb")));
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(path(QStringLiteral("doc.qsb")));
+    QVERIFY(sb);
+    drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1), 9);
+    QString error;
+    QVERIFY(!saveStoryBoard(sb.get(), path(QStringLiteral("doc.qsb")), true, nullptr, &error));
+    QVERIFY2(error.contains(journalPath) && error.contains(QStringLiteral("A folder has the name of the save journal")),
+             qPrintable(error));
+    QCOMPARE(fileContent(path(QStringLiteral("doc.qsb"))), xml);
+    QVERIFY(QFileInfo(journalPath).isDir());
+  }
+
+  // A file moved aside by a save that cannot be removed once the new document stands leaves the save a success;
+  // the journal keeps naming it, and the next save (or open) removes it.
+  void asideFileThatCannotBeRemovedGoesLater_data()
+  {
+    QTest::addColumn<bool>("byOpen");
+    QTest::newRow("next save") << false;
+    QTest::newRow("next open") << true;
+  }
+
+  void asideFileThatCannotBeRemovedGoesLater()
+  {
+    QFETCH(bool, byOpen);
+    const QString file = path(QStringLiteral("doc.qsb"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    // A drawing replaces the layer's picture, whose old file is moved aside.
+    Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+    drawOnLayer(layer, 9);
+    int refused = 0;
+    SideFolderJournal::setAsideRemovalHook([&refused](const QString &) {
+      ++refused;
+      return false;
+    });
+    QString error;
+    const bool saved = saveStoryBoard(sb.get(), file, true, nullptr, &error);
+    SideFolderJournal::setAsideRemovalHook(nullptr);
+    QVERIFY2(saved, qPrintable(error));
+    QVERIFY(refused > 0);
+    // As saved: cropped to what is drawn.
+    const QImage drawn = layer->getImage();
+    const QDir side(path(QStringLiteral("doc")));
+    const QStringList asideNames{QStringLiteral(".tavorin-old-*.tmp")};
+    QVERIFY(!side.entryList(asideNames, QDir::Files | QDir::Hidden).isEmpty());
+
+    if (byOpen) {
+      sb.reset();
+      sb = openStoryBoard(file);
+      QVERIFY(sb);
+    } else {
+      QVERIFY(saveStoryBoard(sb.get(), file, true));
+    }
+    QCOMPARE(side.entryList(asideNames, QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(side.path())));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
+  }
+
+  // Aside files an earlier save left without a journal naming them go at the next open.
+  void asideFilesWithoutAJournalGo()
+  {
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QString side = path(QStringLiteral("doc"));
+    QVERIFY(writeFileContent(side + QStringLiteral("/.tavorin-old-3.tmp"), "left over"));
+    QVERIFY(writeFileContent(side + QStringLiteral("/.tavorin-old-notes.tmp"), "not ours"));
+    QVERIFY(openStoryBoard(path(QStringLiteral("doc.qsb"))));
+    QVERIFY(!QFileInfo::exists(side + QStringLiteral("/.tavorin-old-3.tmp")));
+    QVERIFY(QFileInfo::exists(side + QStringLiteral("/.tavorin-old-notes.tmp")));
+  }
+};
+
+QTEST_MAIN(TestSaveJournal)
+#include "tst_savejournal.moc"
