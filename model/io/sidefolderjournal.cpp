@@ -289,8 +289,13 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
         return broken();
       continue;
     }
-    if (line.isEmpty() && n == lines.size() - 1)
-      break;
+    if (n == lines.size() - 1) {
+      // The last line has no end: the file ends in a newline, or the mark of the moves was cut short by a crash
+      // before it was on the disk, and so before any file began to move.
+      if (QStringLiteral("moving").startsWith(line))
+        break;
+      return broken();
+    }
     if (line == QLatin1String("moving")) {
       entries->moving = true;
       continue;
@@ -567,25 +572,21 @@ bool SideFolderJournal::isMovedOrRemoved(const QString &path) const
 QList<QPair<QString, QString>> SideFolderJournal::filesChangedByCommit() const
 {
   QList<QPair<QString, QString>> changed;
-  for (const QString &path : m_removals) {
-    if (exists(path))
-      changed.append({path, QString()});
-  }
-  QSet<QString> replaced;
+  QSet<QString> placed;
   for (const Move &move : m_renames) {
-    if (exists(move.to)) {
-      changed.append({move.to, move.from});
-      replaced.insert(move.to);
-    }
+    changed.append({move.to, move.from});
+    placed.insert(move.to);
   }
   for (const Move &put : m_puts) {
-    if (exists(put.to)) {
-      changed.append({put.to, put.from});
-      replaced.insert(put.to);
-    }
+    changed.append({put.to, put.from});
+    placed.insert(put.to);
+  }
+  for (const QString &path : m_removals) {
+    if (exists(path) && !placed.contains(path))
+      changed.append({path, QString()});
   }
   for (const Move &move : m_renames) {
-    if (exists(move.from) && !replaced.contains(move.from))
+    if (exists(move.from) && !placed.contains(move.from))
       changed.append({move.from, QString()});
   }
   return changed;

@@ -70,8 +70,8 @@ public:
   QString pendingFileFor(const QString &path) const;
   // Whether a path is renamed away or deleted by the commit.
   bool isMovedOrRemoved(const QString &path) const;
-  // Every file of the folder that exists now and that the commit renames away, deletes or replaces, with the
-  // file that takes its place (empty when none does).
+  // Every path of the folder whose file the commit renames away, deletes, replaces or makes, with the file that
+  // it puts there (empty when it puts none).
   QList<QPair<QString, QString>> filesChangedByCommit() const;
   bool commit();
   // True when every step could be undone.

@@ -287,13 +287,13 @@ bool StoryboardXmlWriter::leavesSharingDocumentsWhole()
     if (!m_sharedNames.contains(QFileInfo(change.first).fileName()))
       continue;
     // The same bytes again change nothing for the other document.
-    if (!change.second.isEmpty() && sameFileContent(change.first, change.second))
+    if (!change.second.isEmpty() && QFileInfo::exists(change.first) && sameFileContent(change.first, change.second))
       continue;
     QStringList others;
     for (const QString &document : std::as_const(m_sharingDocuments))
       others << QFileInfo(document).fileName();
     return fail(QObject::tr("The folder %1 holds the pictures and sounds of %2 too, under the same names, and this "
-                            "save would change or remove some of them (%3).\nThe save was refused, so that %2 "
+                            "save would change, remove or add some of them (%3).\nThe save was refused, so that %2 "
                             "stays whole. Save the storyboard under a name whose part before the first dot is "
                             "its own, so that it gets a folder of its own.")
                     .arg(QDir::toNativeSeparators(m_sideFolder.path()), others.join(QStringLiteral(", ")),

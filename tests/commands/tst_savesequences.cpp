@@ -4,6 +4,7 @@
 #include "panelcommands.h"
 #include "rasterbrushtools.h"
 #include "scene.h"
+#include "sidefolder.h"
 #include "sketch.h"
 #include "sketchcommands.h"
 #include "storyboard.h"
@@ -37,6 +38,8 @@ class TestSaveSequences : public QObject
   int m_fileCount = 0;
   // For every file saved, what each layer showed before that save.
   QMap<QString, QList<QImage>> m_savedPictures;
+  // Pictures removed from side folders behind the program's back.
+  QSet<QString> m_lost;
   QStringList m_log;
 
   StoryBoard *storyBoard() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
@@ -55,6 +58,14 @@ class TestSaveSequences : public QObject
     QImage picture = TImageCache::instance()->isCached(layer->cacheId)
                          ? layer->getImage()
                          : QImage(layer->imageFile.getQString()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // A picture whose file is missing shows blank, as the layer reads it.
+    if (picture.isNull() && !layer->imageFile.isEmpty() && !QFileInfo::exists(layer->imageFile.getQString()))
+      picture = Layer::readPicture(layer->imageFile, layer->isBackground, layer->canvasSize);
+    return onCanvas(layer, picture);
+  }
+
+  static QImage onCanvas(Layer *layer, const QImage &picture)
+  {
     if (layer->isBackground || picture.isNull())
       return picture;
     QImage canvas(layer->canvasSize, QImage::Format_ARGB32_Premultiplied);
@@ -136,19 +147,31 @@ class TestSaveSequences : public QObject
   }
 
   // Saves as the main window does: over the document's own file (or its first save) with renames, under another
-  // name writing every picture.
+  // name writing every picture. A save into a side folder another document shares may be refused when it would
+  // change that document's files; it then changes nothing.
   void save(const QString &file)
   {
     const bool ownFile = m_currentFile.isEmpty() || m_currentFile == file;
     const QList<QImage> expected = allPictures();
+    const QStringList sharing = SideFolder(QFileInfo(file)).documentsSharingFolder();
     StoryboardXmlWriter writer(storyBoard(), QFileInfo(file));
-    QVERIFY2(writer.saveToFile(ownFile), qPrintable(writer.errorString()));
+    const bool saved = writer.saveToFile(ownFile);
+    if (!saved && !sharing.isEmpty() && writer.errorString().contains(QStringLiteral("refused"))) {
+      m_log << QStringLiteral("refused");
+      const QString difference = TestSaveSequences::difference(allPictures(), expected);
+      QVERIFY2(difference.isEmpty(), qPrintable(difference));
+      return;
+    }
+    QVERIFY2(saved, qPrintable(writer.errorString()));
     m_currentFile = file;
     m_savedPictures[file] = expected;
-    // The layers in memory show what they showed, and the folder holds the pictures they name, no others.
+    // The layers in memory show what they showed, and the folder holds the pictures they name (or another
+    // document sharing the folder names), no others.
     const QString difference = TestSaveSequences::difference(allPictures(), expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QSet<QString> named;
+    for (const QString &other : sharing)
+      named.unite(SideFolder::filesNamedBy(other));
     for (Halvern::Scene *scene : storyBoard()->getScenes())
       for (Halvern::Panel *panel : scene->getPanels())
         for (int j = 0; j < panel->getSketch()->getLayerCount(); ++j)
@@ -169,14 +192,25 @@ class TestSaveSequences : public QObject
     StoryboardXmlReader reader(handle->getStoryBoard(), QFileInfo(file));
     QVERIFY2(reader.readStoryboard(&device), qPrintable(reader.errorString()));
     m_currentFile = file;
+    // A layer whose picture was removed behind the program's back shows blank, and keeps naming it.
+    QList<QImage> expected = m_savedPictures.value(file);
+    int index = 0;
+    for (Halvern::Scene *scene : storyBoard()->getScenes())
+      for (Halvern::Panel *panel : scene->getPanels())
+        for (int j = 0; j < panel->getSketch()->getLayerCount(); ++j, ++index) {
+          Layer *layer = panel->getSketch()->getLayer(j);
+          const QString picture = layer->imageFile.getQString();
+          if (m_lost.contains(picture) && !QFileInfo::exists(picture) && index < expected.size())
+            expected[index] = onCanvas(layer, Layer::readPicture(TFilePath(), layer->isBackground, layer->canvasSize));
+        }
     // Compared without loading, then loaded: the files and the loaded pixels must both be right.
-    QString difference = TestSaveSequences::difference(allPictures(), m_savedPictures.value(file));
+    QString difference = TestSaveSequences::difference(allPictures(), expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     for (Halvern::Scene *scene : storyBoard()->getScenes())
       for (Halvern::Panel *panel : scene->getPanels())
         for (int j = 0; j < panel->getSketch()->getLayerCount(); ++j)
           panel->getSketch()->getLayer(j)->getImage();
-    difference = TestSaveSequences::difference(allPictures(), m_savedPictures.value(file));
+    difference = TestSaveSequences::difference(allPictures(), expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
 
@@ -218,6 +252,29 @@ class TestSaveSequences : public QObject
     save(m_dir.filePath(QStringLiteral("seq%1.qsb").arg(++m_fileCount)));
     if (!QTest::currentTestFailed())
       reopen(m_currentFile);
+  }
+
+  // Removes one picture of the current document from its side folder behind the program's back, and opens the
+  // document again.
+  void losePicture()
+  {
+    reopen(m_currentFile);
+    if (QTest::currentTestFailed())
+      return;
+    QStringList pictures;
+    for (Halvern::Scene *scene : storyBoard()->getScenes())
+      for (Halvern::Panel *panel : scene->getPanels())
+        for (int j = 0; j < panel->getSketch()->getLayerCount(); ++j) {
+          const QString picture = panel->getSketch()->getLayer(j)->imageFile.getQString();
+          if (QFileInfo::exists(picture))
+            pictures << picture;
+        }
+    if (pictures.isEmpty())
+      return;
+    const QString picture = pictures.at(bounded(pictures.size()));
+    QVERIFY(QFile::remove(picture));
+    m_lost.insert(picture);
+    reopen(m_currentFile);
   }
 
   void step()
@@ -287,9 +344,18 @@ class TestSaveSequences : public QObject
     } else if (choice < 87) {
       m_log << QStringLiteral("save");
       save(m_currentFile);
-    } else if (choice < 90) {
+    } else if (choice < 89) {
       m_log << QStringLiteral("save as");
       save(m_dir.filePath(QStringLiteral("seq%1.qsb").arg(++m_fileCount)));
+    } else if (choice < 90) {
+      // A name that shares the current document's side folder.
+      const QString file = m_dir.filePath(
+          QStringLiteral("%1.v%2.qsb").arg(QFileInfo(m_currentFile).baseName()).arg(++m_fileCount));
+      m_log << QStringLiteral("save as ") + QFileInfo(file).fileName();
+      save(file);
+    } else if (choice < 91) {
+      m_log << QStringLiteral("lose a picture");
+      losePicture();
     } else if (choice < 96) {
       // Mostly the current file; sometimes an earlier one, which later saves elsewhere must have left whole.
       const QStringList files = m_savedPictures.keys();
