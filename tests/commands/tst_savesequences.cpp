@@ -344,7 +344,7 @@ class TestSaveSequences : public QObject
     } else if (choice < 87) {
       m_log << QStringLiteral("save");
       save(m_currentFile);
-    } else if (choice < 89) {
+    } else if (choice < 88) {
       m_log << QStringLiteral("save as");
       save(m_dir.filePath(QStringLiteral("seq%1.qsb").arg(++m_fileCount)));
     } else if (choice < 90) {
@@ -353,7 +353,7 @@ class TestSaveSequences : public QObject
           QStringLiteral("%1.v%2.qsb").arg(QFileInfo(m_currentFile).baseName()).arg(++m_fileCount));
       m_log << QStringLiteral("save as ") + QFileInfo(file).fileName();
       save(file);
-    } else if (choice < 91) {
+    } else if (choice < 92) {
       m_log << QStringLiteral("lose a picture");
       losePicture();
     } else if (choice < 96) {
