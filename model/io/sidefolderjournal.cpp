@@ -227,7 +227,7 @@ bool readJournalBytes(const QString &path, QByteArray *bytes, QString *why)
     *why = QString::fromLocal8Bit(std::strerror(errno));
     return false;
   }
-  struct stat status;
+  struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxJournalSize) {
     *why = S_ISREG(status.st_mode) ? QObject::tr("It is too large.") : QObject::tr("It is not a plain file.");
     ::close(fd);

@@ -309,8 +309,8 @@ QString StoryboardXmlWriter::keptNameOfMissingPicture(Layer *layer, const QStrin
       !old.isEmpty() && (SideFolder::isSameFile(old, newPath) ||
                          !m_nextNames.contains(QDir::cleanPath(QFileInfo(old).absoluteFilePath())));
   // Nothing is put at the layer's new name: a file left there from before would stand for the missing picture,
-  // or be named by nobody.
-  if (QFileInfo::exists(newPath) && !m_journal->isMovedOrRemoved(newPath) &&
+  // or be named by nobody. (The export removes nothing from a folder the document may share.)
+  if (!m_v33 && QFileInfo::exists(newPath) && !m_journal->isMovedOrRemoved(newPath) &&
       m_journal->pendingFileFor(newPath).isEmpty() && !m_sharedNames.contains(QFileInfo(newPath).fileName()))
     m_journal->remove(newPath);
   return keepsOld ? old : newPath;
@@ -571,10 +571,6 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   // A layer that was given no place in the side folder keeps the file it has.
   if (path.isEmpty())
     return QFileInfo(layer->savedImageFile).fileName();
-  // A picture that the renames do not bring to its new name (its old file was missing or shared, or no
-  // renames were planned) is written from what the layer shows rather than left naming a missing or stale
-  // file. Its pixels are read now, while every old file is still where it was; the layer is pointed at its
-  // new file only once the save has put it there.
   // A picture missing since the document was opened is not written blank over its name: the layer keeps naming
   // it until something is drawn on it.
   if (layer->pictureMissing && layer->imageState != ImageModified && !m_picturesInPlace.contains(layer) &&
@@ -583,6 +579,10 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
     m_savedPictures.append({layer, kept, false});
     return QFileInfo(kept).fileName();
   }
+  // A picture that the renames do not bring to its new name (its old file was missing or shared, or no
+  // renames were planned) is written from what the layer shows rather than left naming a missing or stale
+  // file. Its pixels are read now, while every old file is still where it was; the layer is pointed at its
+  // new file only once the save has put it there.
   const bool mustWrite =
       !m_onlyModifiedImages || layer->imageState == ImageModified || !m_picturesInPlace.contains(layer);
   if (mustWrite)
