@@ -85,6 +85,7 @@ private slots:
   void failedReadWarnsOnceAndLeavesAnEmptyStoryboard();
   void replacedDocumentTakesTheClipboardAlong_data();
   void replacedDocumentTakesTheClipboardAlong();
+  void strangeSaveJournalIsLeftAloneWithAWarning();
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
@@ -475,6 +476,10 @@ void TestDocuments::sharedSideFolderWarnsFirst()
   QVERIFY(!m_window->saveFile(take));
   QCOMPARE(m_questions.size(), 1);
   QVERIFY(m_questions.first().contains(QStringLiteral("film.qsb")));
+  // The question says what sharing means for the other document.
+  QVERIFY2(m_questions.first().contains(QStringLiteral("under the same file names")) &&
+               m_questions.first().contains(QStringLiteral("is refused, so that film.qsb stays whole")),
+           qPrintable(m_questions.first()));
   QVERIFY(!QFileInfo::exists(take));
 
   answerMessages({1});
@@ -1066,3 +1071,30 @@ void TestDocuments::openedFileIsSavedWholeByTheWindow()
 
 QTEST_MAIN(TestDocuments)
 #include "tst_documents.moc"
+
+// A save journal beside a document that no save of it could have written is named in one warning at open, left
+// where it is with every file it names, and the document opens as it is.
+void TestDocuments::strangeSaveJournalIsLeftAloneWithAWarning()
+{
+  QVERIFY(newStoryBoard());
+  const QString film = m_folder->filePath(QStringLiteral("film.qsb"));
+  QVERIFY(m_window->saveFile(film));
+  const QString victim = m_folder->filePath(QStringLiteral("notes.tmp"));
+  QFile canary(victim);
+  QVERIFY(canary.open(QIODevice::WriteOnly));
+  canary.write("keep me");
+  canary.close();
+  const QString journal = m_folder->filePath(QStringLiteral("film.savejournal"));
+  QFile file(journal);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("Tavorin save journal 1\ndocument\tfilm.qsb\nwritten\tnotes.tmp\n");
+  file.close();
+
+  answerMessages({});
+  QVERIFY(m_window->loadFile(film));
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY2(m_questions.first().contains(QDir::toNativeSeparators(journal)), qPrintable(m_questions.first()));
+  QVERIFY(QFileInfo::exists(victim));
+  QVERIFY(QFileInfo::exists(journal));
+  QCOMPARE(storyBoard()->getPanelCount(), 1);
+}
