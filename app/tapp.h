@@ -94,7 +94,7 @@ public:
   // The image cache's budget in megabytes ("ImageCacheBudget"); the default follows the machine's memory.
   int getImageCacheBudget() const;
   void setImageCacheBudget(int megabytes);
-  int getTimeCodeFormat() const { return m_preferences.timeCode; }
+  int getTimeCodeFormat() const override { return m_preferences.timeCode; }
   // A changed format is announced by StoryBoardHandle::timeCodeChanged().
   void setTimeCodeFormat(int format);
   int getSceneNumbering() const { return m_preferences.sceneNumbering; }

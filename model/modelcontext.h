@@ -48,6 +48,9 @@ public:
   virtual int getThumbnailAlignment() const { return 0; }
   virtual bool isExportObject() const { return false; }
 
+  // The preferred time-code format (TimeCodeFormat), in which the page layout shows a panel's duration.
+  virtual int getTimeCodeFormat() const { return 0; }
+
   // Colours of a camera's start and end frames on the canvas.
   virtual QColor getCameraAColor() const { return QColor(Qt::red); }
   virtual QColor getCameraBColor() const { return QColor(Qt::red); }

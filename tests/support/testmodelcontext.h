@@ -30,6 +30,7 @@ public:
   int getThumbnailSize() const override { return thumbnailSize; }
   int getThumbnailAlignment() const override { return thumbnailAlignment; }
   bool isExportObject() const override { return exportObject; }
+  int getTimeCodeFormat() const override { return timeCodeFormat; }
   QColor getCameraAColor() const override { return cameraAColor; }
   QColor getCameraBColor() const override { return cameraBColor; }
 
@@ -45,6 +46,7 @@ public:
   int thumbnailSize = 50;
   int thumbnailAlignment = 0;
   bool exportObject = false;
+  int timeCodeFormat = 0;
   QColor cameraAColor = Qt::red;
   QColor cameraBColor = Qt::red;
 

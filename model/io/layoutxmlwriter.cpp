@@ -1,0 +1,203 @@
+#include "layoutxmlwriter.h"
+
+#include "fileprogress.h"
+#include "layoutitem.h"
+#include "layoutpageview.h"
+#include "printlayout.h"
+#include "storyboardxmlvalues.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+namespace
+{
+// Numbers the pictures of every layout saved in this run; lives on the GUI thread, where layouts are saved.
+int pictureCounter = 0;
+
+// Ends the progress whatever way the write leaves.
+class ProgressScope
+{
+public:
+  ProgressScope(FileProgress *progress, int maximum) : m_progress(progress)
+  {
+    if (m_progress)
+      m_progress->begin(QCoreApplication::translate("QObject", "Saving Layout..."), maximum);
+  }
+  ~ProgressScope()
+  {
+    if (m_progress)
+      m_progress->end();
+  }
+  void setValue(int value)
+  {
+    if (m_progress)
+      m_progress->setValue(value);
+  }
+
+private:
+  FileProgress *m_progress;
+};
+
+void writeGeometry(QXmlStreamWriter &xml, const LayoutItem *item, bool withHeight)
+{
+  writeRealElement(xml, QStringLiteral("Scale"), item->getScale());
+  writeRealElement(xml, QStringLiteral("Width"), item->getWidth());
+  if (withHeight)
+    writeRealElement(xml, QStringLiteral("Height"), item->getHeight());
+}
+
+void writeSizeAttributes(QXmlStreamWriter &xml, const QString &name, const QString &widthName,
+                         const QString &heightName, const QSizeF &size)
+{
+  xml.writeEmptyElement(name);
+  xml.writeAttribute(widthName, realToText(size.width()));
+  xml.writeAttribute(heightName, realToText(size.height()));
+}
+}
+
+LayoutXmlWriter::LayoutXmlWriter(PrintLayout *layout, const LayoutPageView *view, const QFileInfo &file,
+                                 FileProgress *progress)
+    : m_layout(layout), m_view(view), m_file(file), m_progress(progress)
+{
+}
+
+QString LayoutXmlWriter::pictureFolder(const QFileInfo &file)
+{
+  return file.absolutePath() + QLatin1Char('/') + file.baseName();
+}
+
+void LayoutXmlWriter::resetPictureCounter()
+{
+  pictureCounter = 0;
+}
+
+bool LayoutXmlWriter::fail(const QString &path, const QString &reason)
+{
+  m_error = QCoreApplication::translate("LayoutXmlWriter", "Cannot write file %1:\n%2.")
+                .arg(QDir::toNativeSeparators(path), reason);
+  return false;
+}
+
+bool LayoutXmlWriter::write(QIODevice *device)
+{
+  if (!m_layout)
+    return false;
+  QDir(m_file.absolutePath()).mkdir(m_file.baseName());
+
+  QXmlStreamWriter xml(device);
+  xml.setAutoFormatting(true);
+  xml.writeStartDocument();
+  xml.writeStartElement(QStringLiteral("Layout"));
+  xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+
+  writeMatrixElement(xml, QStringLiteral("Matrix"), m_view ? m_view->getViewMatrix() : QTransform());
+  const LayoutPrinterSettings printer = m_view ? m_view->getPrinterSettings() : LayoutPrinterSettings();
+  xml.writeEmptyElement(QStringLiteral("printer"));
+  xml.writeAttribute(QStringLiteral("orientation"), QString::number(printer.orientation));
+  xml.writeAttribute(QStringLiteral("resolution"), QString::number(printer.resolution));
+  xml.writeAttribute(QStringLiteral("pageSize"), QString::number(printer.pageSize));
+  writeSizeAttributes(xml, QStringLiteral("pageSize"), QStringLiteral("pageWidth"), QStringLiteral("pageHeight"),
+                      m_layout->getPageSize());
+  writeSizeAttributes(xml, QStringLiteral("paperSize"), QStringLiteral("paperWidth"), QStringLiteral("paperHeight"),
+                      m_layout->getPaperSize());
+  xml.writeEmptyElement(QStringLiteral("pageTopLeft"));
+  xml.writeAttribute(QStringLiteral("x"), realToText(m_layout->getPageTopLeft().x()));
+  xml.writeAttribute(QStringLiteral("y"), realToText(m_layout->getPageTopLeft().y()));
+
+  ProgressScope progress(m_progress, m_layout->getItemCount());
+  for (int i = 0; i < m_layout->getItemCount(); ++i) {
+    writeItem(xml, m_layout->getItem(i));
+    if (!m_error.isEmpty())
+      return false;
+    progress.setValue(i);
+  }
+  xml.writeEndElement();
+  xml.writeEndDocument();
+  if (xml.hasError())
+    return fail(m_file.absoluteFilePath(), device->errorString());
+  return true;
+}
+
+bool LayoutXmlWriter::save()
+{
+  m_error.clear();
+  m_savedPictures.clear();
+  const QString path = m_file.absoluteFilePath();
+  QSaveFile file(path);
+  bool saved = false;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    fail(path, file.errorString());
+  else if (write(&file))
+    saved = file.commit() || fail(path, file.errorString());
+  if (!saved) {
+    file.cancelWriting();
+    // Nothing refers to the pictures of a save that did not happen.
+    for (const QString &picture : std::as_const(m_savedPictures))
+      QFile::remove(picture);
+    m_savedPictures.clear();
+  }
+  return saved;
+}
+
+void LayoutXmlWriter::writeItem(QXmlStreamWriter &xml, const LayoutItem *item)
+{
+  xml.writeStartElement(QStringLiteral("Item"));
+  writeIntElement(xml, QStringLiteral("Type"), item->type);
+  writeRealElement(xml, QStringLiteral("PosX"), item->center.x());
+  writeRealElement(xml, QStringLiteral("PosY"), item->center.y());
+
+  const int type = item->type;
+  if ((type == SketchItemType && dynamic_cast<const SketchItem *>(item)) ||
+      (type == SketchNoteItemType && dynamic_cast<const SketchNoteItem *>(item))) {
+    writeGeometry(xml, item, false);
+  } else if (const auto *field = dynamic_cast<const StoryBoardItem *>(item); field && type == StoryBoardItemType) {
+    writeStringElement(xml, QStringLiteral("Text"), field->getText());
+    writeStringElement(xml, QStringLiteral("OldText"), field->getOldText());
+    writeIntElement(xml, QStringLiteral("StringType"), field->getStringType());
+    writeGeometry(xml, item, true);
+  } else if ((type == TextItemType && dynamic_cast<const TextItem *>(item)) ||
+             (type == PageItemType && dynamic_cast<const PageItem *>(item))) {
+    writeStringElement(xml, QStringLiteral("Text"), item->getText());
+    writeGeometry(xml, item, true);
+  } else if (const auto *bar = dynamic_cast<const PanelBarItem *>(item);
+             bar && type >= PanelNumberItemType && type <= DurationItemType) {
+    writeStringElement(xml, QStringLiteral("Text"), bar->getText());
+    writeStringElement(xml, QStringLiteral("OldText"), bar->getOldText());
+    writeGeometry(xml, item, true);
+  } else if (const auto *image = dynamic_cast<const ImageItem *>(item); image && type == ImageItemType) {
+    writeGeometry(xml, item, true);
+    writeStringElement(xml, QStringLiteral("Pixmap"), saveItemPixmap(image));
+  } else if (const auto *note = dynamic_cast<const NoteItem *>(item); note && type >= 1) {
+    writeStringElement(xml, QStringLiteral("Text"), note->getText());
+    writeIntElement(xml, QStringLiteral("Number"), note->getNumber());
+    writeGeometry(xml, item, true);
+  }
+  xml.writeEndElement();
+}
+
+QString LayoutXmlWriter::saveItemPixmap(const ImageItem *item)
+{
+  // A frame the user never gave a picture has none to save.
+  const QImage picture = item->getPixmap();
+  if (picture.isNull())
+    return QString();
+  const QString folder = pictureFolder(m_file);
+  const QString base = m_file.baseName();
+  // A number whose file exists may be a picture of another layout sharing the folder, saved in an earlier run.
+  QString name;
+  QString path;
+  do {
+    name = base + QString::number(pictureCounter++) + QStringLiteral(".png");
+    path = folder + QLatin1Char('/') + name;
+  } while (QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+  QImageWriter writer(path, "png");
+  if (!writer.write(picture)) {
+    fail(path, writer.errorString());
+    return QString();
+  }
+  m_savedPictures.append(path);
+  return name;
+}

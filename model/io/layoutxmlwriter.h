@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+class FileProgress;
+class ImageItem;
+class LayoutItem;
+class LayoutPageView;
+class PrintLayout;
+class QIODevice;
+class QXmlStreamWriter;
+
+// Writes a page layout as a ".qly" file: the view's matrix and printer, the page geometry and every frame in list
+// order, with the pictures of the picture frames as PNG files in the folder named like the file (its name up to
+// the first dot) beside it.
+class LayoutXmlWriter
+{
+public:
+  // The view gives the matrix and printer saved with the layout (the identity and default settings without one).
+  // The progress, when given, follows the frames written.
+  LayoutXmlWriter(PrintLayout *layout, const LayoutPageView *view, const QFileInfo &file,
+                  FileProgress *progress = nullptr);
+
+  // Writes the file to an open device and the pictures into the picture folder; false without a layout, or when
+  // a picture cannot be saved or the device fails, with the reason in errorString().
+  bool write(QIODevice *device);
+  // The whole save to the writer's file: the file is replaced only once everything was written, so a failed save
+  // leaves the previous layout whole; the pictures a failed save wrote are removed again.
+  bool save();
+  QString errorString() const { return m_error; }
+
+  // The picture files this writer saved, full paths.
+  QStringList getSavedPictures() const { return m_savedPictures; }
+
+  // The folder of the pictures of a layout file.
+  static QString pictureFolder(const QFileInfo &file);
+  // Picture names are numbered across every layout saved in a run; a new run starts again from 0 and skips the
+  // numbers whose files exist. Tests use this to start a new run.
+  static void resetPictureCounter();
+
+private:
+  void writeItem(QXmlStreamWriter &xml, const LayoutItem *item);
+  // The saved picture's file name, empty when it cannot be saved (with the reason in m_error).
+  QString saveItemPixmap(const ImageItem *item);
+  bool fail(const QString &path, const QString &reason);
+
+  PrintLayout *m_layout;
+  const LayoutPageView *m_view;
+  QFileInfo m_file;
+  FileProgress *m_progress;
+  QString m_error;
+  QStringList m_savedPictures;
+};
