@@ -5,6 +5,7 @@
 #include "tapp.h"
 
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTest>
 #include <QUndoStack>
 
@@ -43,6 +44,7 @@ private slots:
   void stepTextsFollowTheFrameKind();
   void cutIsCopyThenDelete();
   void clonesKeepTheirKind();
+  void pasteKeepsEveryKind();
 
 private:
   QUndoStack m_stack;
@@ -196,6 +198,43 @@ void TestLayoutItemSelection::clonesKeepTheirKind()
     QCOMPARE(copy->getRefCount(), 0);
     delete copy;
   }
+}
+
+void TestLayoutItemSelection::pasteKeepsEveryKind()
+{
+  m_layout->clear();
+  const QStringList kinds = {"SK", "SN", "N3", "PN", "BarNote1", "BarNote2", "TC", "PG", "PT", "TOT", "PR", "TT",
+                             "EP", "EPC", "Text", "Image"};
+  for (const QString &code : kinds) {
+    LayoutItem *item = makeLayoutItem(code);
+    if (QTextDocument *document = item->getTextDocument())
+      document->setPlainText(QStringLiteral("Frame ") + code);
+    m_layout->addItem(item);
+  }
+  QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::magenta);
+  static_cast<ImageItem *>(m_layout->getItemOfType(0, ImageItemType))->setPixmap(picture);
+  for (int i = 0; i < kinds.size(); ++i)
+    m_selection->select(i, m_layout, true);
+  m_selection->copySelection();
+  m_selection->pasteSelection();
+
+  QCOMPARE(m_layout->getItemCount(), 2 * kinds.size());
+  for (int i = 0; i < kinds.size(); ++i) {
+    const LayoutItem *source = m_layout->getItem(i);
+    const LayoutItem *pasted = m_layout->getItem(kinds.size() + i);
+    QCOMPARE(typeid(*pasted), typeid(*source));
+    QCOMPARE(pasted->type, source->type);
+    QCOMPARE(pasted->getLayout(), m_layout);
+    QCOMPARE(pasted->boundingRect().size(), source->boundingRect().size());
+    QVERIFY(pasted->boundingRect() != source->boundingRect());
+    if (source->getTextDocument())
+      QCOMPARE(pasted->getTextDocument()->toPlainText(), source->getTextDocument()->toPlainText());
+  }
+  QCOMPARE(static_cast<ImageItem *>(m_layout->getItemOfType(1, ImageItemType))->getPixmap(), picture);
+  QCOMPARE(m_layout->getItemNumber(m_layout->getItem(kinds.size()), SketchItemType), 2);
+  m_stack.undo();
+  QCOMPARE(m_layout->getItemCount(), kinds.size());
 }
 
 QTEST_MAIN(TestLayoutItemSelection)
