@@ -1,3 +1,4 @@
+#include "boldcentredtext.h"
 #include "layoutitem.h"
 #include "layoutpageview.h"
 #include "layoutxmlreader.h"
@@ -51,29 +52,6 @@ QImage picture(int width, int height, QColor color)
   return image;
 }
 
-void makeBoldAndCentred(QTextDocument *document)
-{
-  QTextCursor cursor(document);
-  cursor.select(QTextCursor::Document);
-  QTextCharFormat bold;
-  bold.setFontWeight(QFont::Bold);
-  cursor.mergeCharFormat(bold);
-  QTextBlockFormat centred;
-  centred.setAlignment(Qt::AlignHCenter);
-  cursor.mergeBlockFormat(centred);
-}
-
-bool isBoldAndCentred(const QTextDocument *document)
-{
-  const QTextBlock block = document->firstBlock();
-  if (!(block.blockFormat().alignment() & Qt::AlignHCenter) || block.begin().atEnd())
-    return false;
-  for (auto it = block.begin(); !it.atEnd(); ++it) {
-    if (it.fragment().charFormat().fontWeight() != QFont::Bold)
-      return false;
-  }
-  return true;
-}
 
 QString types(const PrintLayout &layout)
 {

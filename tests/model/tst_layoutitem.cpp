@@ -1,3 +1,4 @@
+#include "boldcentredtext.h"
 #include "layoutitem.h"
 #include "printlayout.h"
 #include "storyboard.h"
@@ -31,31 +32,6 @@ void drawSelectedAt(LayoutItem *item, double zoom)
   painter.scale(zoom, zoom);
   item->paint(&painter);
   item->drawSelection(&painter);
-}
-
-// The user's formatting of a field frame: its whole text bold and centred.
-void makeBoldAndCentred(QTextDocument *document)
-{
-  QTextCursor cursor(document);
-  cursor.select(QTextCursor::Document);
-  QTextCharFormat bold;
-  bold.setFontWeight(QFont::Bold);
-  cursor.mergeCharFormat(bold);
-  QTextBlockFormat centred;
-  centred.setAlignment(Qt::AlignHCenter);
-  cursor.mergeBlockFormat(centred);
-}
-
-bool isBoldAndCentred(const QTextDocument *document)
-{
-  const QTextBlock block = document->firstBlock();
-  if (!(block.blockFormat().alignment() & Qt::AlignHCenter))
-    return false;
-  for (auto it = block.begin(); !it.atEnd(); ++it) {
-    if (it.fragment().charFormat().fontWeight() != QFont::Bold)
-      return false;
-  }
-  return true;
 }
 
 using ItemPointer = std::unique_ptr<LayoutItem>;
