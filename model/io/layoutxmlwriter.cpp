@@ -10,7 +10,12 @@
 #include <QDir>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QXmlStreamWriter>
+
+#include <atomic>
+#include <vector>
 
 namespace
 {
@@ -40,6 +45,13 @@ public:
 private:
   FileProgress *m_progress;
 };
+
+// The picture frames whose pictures a save writes: those of the class their type code names, with a picture.
+const ImageItem *pictureToSave(const LayoutItem *item)
+{
+  const auto *image = dynamic_cast<const ImageItem *>(item);
+  return image && item->type == ImageItemType && !image->getPixmap().isNull() ? image : nullptr;
+}
 
 void writeGeometry(QXmlStreamWriter &xml, const LayoutItem *item, bool withHeight)
 {
@@ -108,10 +120,10 @@ bool LayoutXmlWriter::write(QIODevice *device)
   xml.writeAttribute(QStringLiteral("y"), realToText(m_layout->getPageTopLeft().y()));
 
   ProgressScope progress(m_progress, m_layout->getItemCount());
+  if (!savePictures())
+    return false;
   for (int i = 0; i < m_layout->getItemCount(); ++i) {
     writeItem(xml, m_layout->getItem(i));
-    if (!m_error.isEmpty())
-      return false;
     progress.setValue(i);
   }
   xml.writeEndElement();
@@ -167,9 +179,10 @@ void LayoutXmlWriter::writeItem(QXmlStreamWriter &xml, const LayoutItem *item)
     writeStringElement(xml, QStringLiteral("Text"), bar->getText());
     writeStringElement(xml, QStringLiteral("OldText"), bar->getOldText());
     writeGeometry(xml, item, true);
-  } else if (const auto *image = dynamic_cast<const ImageItem *>(item); image && type == ImageItemType) {
+  } else if (dynamic_cast<const ImageItem *>(item) && type == ImageItemType) {
+    // A frame the user never gave a picture has none saved.
     writeGeometry(xml, item, true);
-    writeStringElement(xml, QStringLiteral("Pixmap"), saveItemPixmap(image));
+    writeStringElement(xml, QStringLiteral("Pixmap"), m_pictureNames.value(item));
   } else if (const auto *note = dynamic_cast<const NoteItem *>(item); note && type >= 1) {
     writeStringElement(xml, QStringLiteral("Text"), note->getText());
     writeIntElement(xml, QStringLiteral("Number"), note->getNumber());
@@ -178,26 +191,52 @@ void LayoutXmlWriter::writeItem(QXmlStreamWriter &xml, const LayoutItem *item)
   xml.writeEndElement();
 }
 
-QString LayoutXmlWriter::saveItemPixmap(const ImageItem *item)
+QString LayoutXmlWriter::reservePictureName()
 {
-  // A frame the user never gave a picture has none to save.
-  const QImage picture = item->getPixmap();
-  if (picture.isNull())
-    return QString();
-  const QString folder = pictureFolder(m_file);
-  const QString base = m_file.baseName();
   // A number whose file exists may be a picture of another layout sharing the folder, saved in an earlier run.
+  const QString folder = pictureFolder(m_file);
   QString name;
   QString path;
   do {
-    name = base + QString::number(pictureCounter++) + QStringLiteral(".png");
+    name = m_file.baseName() + QString::number(pictureCounter++) + QStringLiteral(".png");
     path = folder + QLatin1Char('/') + name;
   } while (QFileInfo(path).exists() || QFileInfo(path).isSymLink());
-  QImageWriter writer(path, "png");
-  if (!writer.write(picture)) {
-    fail(path, writer.errorString());
-    return QString();
-  }
-  m_savedPictures.append(path);
   return name;
+}
+
+bool LayoutXmlWriter::savePictures()
+{
+  struct Job
+  {
+    QImage picture;
+    QString path;
+    QString error;
+  };
+  std::vector<Job> jobs;
+  m_pictureNames.clear();
+  for (int i = 0; i < m_layout->getItemCount(); ++i) {
+    if (const ImageItem *image = pictureToSave(m_layout->getItem(i))) {
+      const QString name = reservePictureName();
+      m_pictureNames.insert(image, name);
+      jobs.push_back({image->getPixmap(), pictureFolder(m_file) + QLatin1Char('/') + name, QString()});
+    }
+  }
+  // PNG encoding is most of a save's time; the pictures are encoded side by side on a pool of the writer's own.
+  QThreadPool pool;
+  pool.setMaxThreadCount(qMax(1, qMin(QThread::idealThreadCount(), int(jobs.size()))));
+  for (Job &job : jobs) {
+    pool.start([&job] {
+      QImageWriter writer(job.path, "png");
+      if (!writer.write(job.picture))
+        job.error = writer.errorString();
+    });
+  }
+  pool.waitForDone();
+  for (const Job &job : jobs) {
+    if (job.error.isEmpty())
+      m_savedPictures.append(job.path);
+    else if (m_error.isEmpty())
+      fail(job.path, job.error);
+  }
+  return m_error.isEmpty();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QFileInfo>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 class FileProgress;
-class ImageItem;
 class LayoutItem;
 class LayoutPageView;
 class PrintLayout;
@@ -42,8 +42,11 @@ public:
 
 private:
   void writeItem(QXmlStreamWriter &xml, const LayoutItem *item);
-  // The saved picture's file name, empty when it cannot be saved (with the reason in m_error).
-  QString saveItemPixmap(const ImageItem *item);
+  // The next picture name of the run whose file does not exist yet.
+  QString reservePictureName();
+  // Saves the pictures of the picture frames under names of their own, remembered for their "Pixmap" elements;
+  // false, with the reason in m_error, when one cannot be saved.
+  bool savePictures();
   bool fail(const QString &path, const QString &reason);
 
   PrintLayout *m_layout;
@@ -52,4 +55,5 @@ private:
   FileProgress *m_progress;
   QString m_error;
   QStringList m_savedPictures;
+  QHash<const LayoutItem *, QString> m_pictureNames;
 };
