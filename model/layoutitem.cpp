@@ -286,14 +286,20 @@ int LayoutDocumentItem::replaceDocumentText(const QString &from, const QString &
   if (from.isEmpty())
     return 0;
   const QScopedValueRollback<bool> guard(changingDocument, true);
+  // The plain text has one character for every position of the document, a line break between paragraphs, so a
+  // value of several lines is found again as it was put in.
   int count = 0;
-  QTextCursor found = document->find(from, 0, QTextDocument::FindCaseSensitively);
-  while (!found.isNull()) {
+  int index = document->toPlainText().indexOf(from);
+  while (index >= 0) {
+    QTextCursor cursor(document.get());
     // The replacement takes the format of the text it replaces, so a bold or coloured value stays so.
-    const QTextCharFormat format = found.charFormat();
-    found.insertText(to, format);
+    cursor.setPosition(index + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    cursor.setPosition(index);
+    cursor.setPosition(index + int(from.size()), QTextCursor::KeepAnchor);
+    cursor.insertText(to, format);
     ++count;
-    found = document->find(from, found.position(), QTextDocument::FindCaseSensitively);
+    index = document->toPlainText().indexOf(from, index + int(to.size()));
   }
   return count;
 }

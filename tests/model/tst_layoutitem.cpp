@@ -220,6 +220,9 @@ void TestLayoutItem::fieldValuesGoIntoTheText_data()
   QTest::newRow("markup characters") << "R&D <draft>"
                                      << "R&D <final> & more"
                                      << "p";
+  QTest::newRow("several lines") << "Harbour\nLights"
+                                 << "Winter\nTide\n(draft)"
+                                 << "Spring";
 }
 
 void TestLayoutItem::fieldValuesGoIntoTheText()
