@@ -16,6 +16,7 @@
 #include "tapp.h"
 #include "thumbnailsnapshot.h"
 #include "timeline.h"
+#include "tthreadpools.h"
 #include "benchapplication.h"
 #include "benchtiming.h"
 
@@ -123,7 +124,7 @@ void benchThumbnail()
   const double pooled = BenchTiming::medianMs(
       [&] {
         const ThumbnailSnapshot snapshot = ThumbnailSnapshot::take(sketch);
-        QtConcurrent::run([snapshot] { return makeTimeLineThumbnail(snapshot); }).result();
+        QtConcurrent::run(TThreadPools::loading(), [snapshot] { return makeTimeLineThumbnail(snapshot); }).result();
       },
       41);
   QImage made;

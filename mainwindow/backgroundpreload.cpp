@@ -3,6 +3,7 @@
 #include "layer.h"
 #include "panel.h"
 #include "sketch.h"
+#include "tthreadpools.h"
 
 #include <QtConcurrent>
 
@@ -63,7 +64,7 @@ QList<Halvern::Panel *> BackgroundPreload::start(const QList<Halvern::Panel *> &
   }
   // An empty job still replaces the watched one, so that no late result of the cancelled job arrives.
   preloadWatcher.setFuture(items.isEmpty() ? QFuture<Item>()
-                                           : QtConcurrent::mapped(QThreadPool::globalInstance(), items,
+                                           : QtConcurrent::mapped(TThreadPools::loading(), items,
                                                                   &BackgroundPreload::preloadBackgroundLayer));
   return handed;
 }

@@ -16,7 +16,7 @@ namespace Halvern
 class Panel;
 }
 
-// Reads the background pictures of shown panels into the image cache on Qt's thread pool, so that a view shows
+// Reads the background pictures of shown panels into the image cache on the loading pool, so that a view shows
 // its panels at once and each sketch follows when its picture is in memory. Only backgrounds still only in their
 // file are handed over. The worker holds a reference to each layer it reads and touches nothing else; the
 // layer's image state and the views change on the GUI thread when a result arrives, and a layer modified

@@ -13,6 +13,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "tthreadpools.h"
 #include "undo.h"
 #include "vectorobject.h"
 
@@ -661,7 +662,7 @@ void ThumbnailsScene::preloadBGImages()
   // An empty job still replaces the watched one, so that no late result of a cancelled job arrives.
   preloadWatcher.setFuture(
       jobs.isEmpty() ? QFuture<RenderResult>()
-                     : QtConcurrent::mapped(QThreadPool::globalInstance(), jobs, &ThumbnailsScene::renderThumbnail));
+                     : QtConcurrent::mapped(TThreadPools::loading(), jobs, &ThumbnailsScene::renderThumbnail));
 }
 
 void ThumbnailsScene::onBGImagePreloaded(int index)

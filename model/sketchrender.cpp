@@ -6,6 +6,7 @@
 #include "panel.h"
 #include "transition.h"
 #include "trop.h"
+#include "tthreadpools.h"
 #include "vectorobject.h"
 
 #include <QPainter>
@@ -73,7 +74,22 @@ QImage basePicture(const Sketch &sketch, bool copy)
   return copy ? background->getImageCopy() : background->getImage();
 }
 
-// Draws every visible layer above the background, each placed by matrixOf(layer) and then by the painter's
+// The pictures of the sketch's layers first .. last (null for hidden layers and those outside), fetched on the
+// calling thread before any band starts: a band then never reads a file under a layer's lock (a read whose
+// conversion waits for Qt's pool), and every band paints the same pixels even when the image cache lets a
+// picture go meanwhile.
+QList<QImage> layerPictures(const Sketch &sketch, int first = 0, int last = std::numeric_limits<int>::max())
+{
+  QList<QImage> pictures(std::max(sketch.getLayerCount(), 0));
+  for (int i = std::max(first, 0); i < sketch.getLayerCount() && i <= last; ++i) {
+    Layer *layer = sketch.getLayer(i);
+    if (!layer->hidden)
+      pictures[i] = layer->getImage();
+  }
+  return pictures;
+}
+
+// Draws every visible layer above the background from its fetched picture, each placed by matrixOf(layer) and then by the painter's
 // world matrix on entry, so that a layer is resampled once however many matrices stand between it and the
 // picture. When the layers are not painted onto the canvas picture itself, canvasArea (in canvas
 // coordinates) cuts off what a layer placed partly off the canvas would show beyond it, as the canvas
@@ -84,8 +100,9 @@ void drawPicture(QPainter &painter, Layer *, const QImage &image, const QPoint &
 }
 
 template <class MatrixOf, class Draw = decltype(drawPicture)>
-void paintUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf, const QRect &canvasArea = QRect(),
-                      int first = 1, int last = std::numeric_limits<int>::max(), const Draw &draw = drawPicture)
+void paintUpperLayers(QPainter &painter, const Sketch &sketch, const QList<QImage> &pictures, MatrixOf matrixOf,
+                      const QRect &canvasArea = QRect(), int first = 1, int last = std::numeric_limits<int>::max(),
+                      const Draw &draw = drawPicture)
 {
   const QTransform outer = painter.worldTransform();
   bool clipped = false;
@@ -93,7 +110,7 @@ void paintUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf
     Layer *layer = sketch.getLayer(i);
     if (layer->hidden)
       continue;
-    const QImage image = layer->getImage();
+    const QImage image = pictures.value(i);
     if (image.isNull())
       continue;
     const QTransform placed = matrixOf(layer);
@@ -113,8 +130,9 @@ void paintUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf
   painter.setWorldTransform(outer);
 }
 
-// The background drawn at the origin under the painter's world matrix; white over its area when hidden.
-void paintBackground(QPainter &painter, const Sketch &sketch)
+// The background drawn at the origin under the painter's world matrix from its fetched picture; white over its
+// area when hidden.
+void paintBackground(QPainter &painter, const Sketch &sketch, const QList<QImage> &pictures)
 {
   Layer *background = sketch.getLayer(0);
   if (!background)
@@ -122,7 +140,7 @@ void paintBackground(QPainter &painter, const Sketch &sketch)
   if (background->hidden)
     painter.fillRect(QRect(QPoint(0, 0), background->getImageSize()), Qt::white);
   else
-    painter.drawImage(QPoint(0, 0), background->getImage());
+    painter.drawImage(QPoint(0, 0), pictures.value(0));
 }
 
 void paintObjects(QPainter &painter, const Sketch &sketch)
@@ -204,7 +222,7 @@ void paintBands(int count, const std::function<void(int)> &paint)
         shared->allDone.notify_all();
     }
   };
-  QThreadPool *pool = QThreadPool::globalInstance();
+  QThreadPool *pool = TThreadPools::bands();
   for (int i = 1; i < count; ++i)
     if (!pool->tryStart(work))
       break;
@@ -259,7 +277,7 @@ bool drawsRotated(const Sketch &sketch, const QTransform &outer, MatrixOf matrix
 int bandCount(const QRect &area)
 {
   // Bands of at least 32 rows: thinner ones cost more in painter set-up than they win.
-  const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+  const int threads = std::max(1, TThreadPools::bands()->maxThreadCount());
   return std::clamp(area.height() / 32, 1, 2 * threads);
 }
 
@@ -318,7 +336,7 @@ QImage Sketch::render(bool useViewMatrix, bool drawObjects, const QColor &backgr
     if (paintsOver) {
       QPainter painter(&base);
       painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-      paintUpperLayers(painter, *this, currentMatrixOf);
+      paintUpperLayers(painter, *this, layerPictures(*this), currentMatrixOf);
     }
     return base;
   }
@@ -335,8 +353,9 @@ QImage Sketch::render(bool useViewMatrix, bool drawObjects, const QColor &backgr
       painter.scale(scale, scale);
     painter.setWorldTransform(viewMatrix, true);
   }
-  paintBackground(painter, *this);
-  paintUpperLayers(painter, *this, currentMatrixOf, QRect(QPoint(0, 0), size));
+  const QList<QImage> pictures = layerPictures(*this);
+  paintBackground(painter, *this, pictures);
+  paintUpperLayers(painter, *this, pictures, currentMatrixOf, QRect(QPoint(0, 0), size));
   if (drawObjects)
     paintObjects(painter, *this);
   return picture;
@@ -344,7 +363,8 @@ QImage Sketch::render(bool useViewMatrix, bool drawObjects, const QColor &backgr
 
 void Sketch::paintCurrentLayers(QPainter &painter, const QSize &canvas, const DrawLayer &draw)
 {
-  paintUpperLayers(painter, *this, currentMatrixOf, QRect(QPoint(0, 0), canvas), 1, std::numeric_limits<int>::max(),
+  paintUpperLayers(painter, *this, layerPictures(*this, 1), currentMatrixOf, QRect(QPoint(0, 0), canvas), 1,
+                   std::numeric_limits<int>::max(),
                    draw);
 }
 
@@ -356,7 +376,7 @@ QImage Sketch::renderRect(const QRect &rect)
   QImage picture = background->hidden ? whitePicture(rect.size()) : background->getImage().copy(rect);
   QPainter painter(&picture);
   painter.translate(-rect.topLeft());
-  paintUpperLayers(painter, *this, currentMatrixOf);
+  paintUpperLayers(painter, *this, layerPictures(*this), currentMatrixOf);
   return picture;
 }
 
@@ -372,8 +392,9 @@ void Sketch::paintFrame(QPainter &painter, int frame, bool drawObjects, const Tr
   if (std::abs(outer.determinant()) > 1.0 && getLayerCount() >= 2) {
     painter.drawImage(QPoint(0, 0), renderFrame(frame, false, false, nullptr));
   } else {
-    paintBackground(painter, *this);
-    paintUpperLayers(painter, *this, matrixAtFrame(frame, frames), QRect(QPoint(0, 0), baseSize(*this)));
+    const QList<QImage> pictures = layerPictures(*this);
+    paintBackground(painter, *this, pictures);
+    paintUpperLayers(painter, *this, pictures, matrixAtFrame(frame, frames), QRect(QPoint(0, 0), baseSize(*this)));
   }
   if (drawObjects)
     paintObjects(painter, *this);
@@ -396,13 +417,14 @@ void Sketch::renderFrameInto(QImage &output, const QTransform &matrix, int frame
   const bool composeFirst = smooth && std::abs(matrix.determinant()) > 1.0 && getLayerCount() >= 2;
   const QRect outputArea = output.rect();
   const SharedPixels outputPixels(output);
+  const QList<QImage> pictures = layerPictures(*this);
 
   // Every picture straight onto a painter under the given matrix, as the frame shows them unsmoothed.
   const auto paintStraight = [&](QPainter &painter, const QTransform &placed, bool smoothly) {
     painter.setWorldTransform(placed);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothly);
-    paintBackground(painter, *this);
-    paintUpperLayers(painter, *this, layerMatrix, QRect(QPoint(0, 0), canvas));
+    paintBackground(painter, *this, pictures);
+    paintUpperLayers(painter, *this, pictures, layerMatrix, QRect(QPoint(0, 0), canvas));
   };
 
   if (!smooth && output.width() >= kReducedScrubWidth && drawsRotated(*this, matrix, layerMatrix)) {
@@ -447,8 +469,7 @@ void Sketch::renderFrameInto(QImage &output, const QTransform &matrix, int frame
       if (composed.size() != canvas)
         composed = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
       const SharedPixels composedPixels(composed);
-      const Layer *background = getLayer(0);
-      const QImage backgroundPicture = background->hidden ? QImage() : getLayer(0)->getImage();
+      const QImage backgroundPicture = pictures.value(0);
       paintInBands(composedPixels, shown, [&](QPainter &painter, const QRect &band) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         if (backgroundPicture.isNull())
@@ -457,7 +478,7 @@ void Sketch::renderFrameInto(QImage &output, const QTransform &matrix, int frame
           painter.drawImage(band.topLeft(), backgroundPicture, band);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        paintUpperLayers(painter, *this, layerMatrix);
+        paintUpperLayers(painter, *this, pictures, layerMatrix);
       });
     }
 
@@ -484,12 +505,13 @@ void Sketch::renderLayersInto(QImage &output, const QTransform &matrix, int fram
   const auto layerMatrix = matrixAtFrame(frame, panelFrames(*this));
   const bool smooth = quality == FrameQuality::Full;
   const SharedPixels outputPixels(output);
+  const QList<QImage> pictures = layerPictures(*this, first, last);
   paintInBands(outputPixels, output.rect(), [&](QPainter &painter, const QRect &) {
     painter.setWorldTransform(matrix);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     if (first == 0)
-      paintBackground(painter, *this);
-    paintUpperLayers(painter, *this, layerMatrix, QRect(QPoint(0, 0), canvas), first, last);
+      paintBackground(painter, *this, pictures);
+    paintUpperLayers(painter, *this, pictures, layerMatrix, QRect(QPoint(0, 0), canvas), first, last);
   });
 }
 
@@ -536,7 +558,7 @@ QImage Sketch::renderFrame(int frame, bool useViewMatrix, bool drawObjects, cons
     return base;
   QPainter painter(&base);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  paintUpperLayers(painter, *this, matrixAtFrame(frame, frames));
+  paintUpperLayers(painter, *this, layerPictures(*this), matrixAtFrame(frame, frames));
   if (hasFade)
     painter.fillRect(base.rect(), fade);
   return base;
@@ -571,7 +593,7 @@ QImage Sketch::flatten()
     return QImage();
   QImage picture = background->getImageCopy();
   QPainter painter(&picture);
-  paintUpperLayers(painter, *this, currentMatrixOf);
+  paintUpperLayers(painter, *this, layerPictures(*this), currentMatrixOf);
   return picture;
 }
 

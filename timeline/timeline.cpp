@@ -15,6 +15,7 @@
 #include "toolcursor.h"
 #include "transitionselection.h"
 #include "tsmartobject.h"
+#include "tthreadpools.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -476,7 +477,7 @@ void TimeLine::startThumbnail(int panel)
     }
     return index;
   };
-  thumbnailWatcher.setFuture(QtConcurrent::mapped(QThreadPool::globalInstance(), pendingThumbnails, task));
+  thumbnailWatcher.setFuture(QtConcurrent::mapped(TThreadPools::loading(), pendingThumbnails, task));
 }
 
 void TimeLine::onThumbnailReady(int panel, const Halvern::Panel *source, const QImage &image)

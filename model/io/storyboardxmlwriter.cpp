@@ -17,6 +17,7 @@
 #include "timagecache.h"
 #include "textbox.h"
 #include "transition.h"
+#include "tthreadpools.h"
 #include "xsheetpage.h"
 #include "xsheetthumb.h"
 
@@ -120,7 +121,7 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
 {
   if (ok) {
     // Thumbnail workers load pictures lazily from the layers' files; none may run while the files move.
-    QThreadPool::globalInstance()->waitForDone();
+    TThreadPools::loading()->waitForDone();
     if (!v33 && !leavesSharingDocumentsWhole()) {
       ok = false;
     } else {
@@ -517,7 +518,7 @@ bool StoryboardXmlWriter::writePendingPictures()
     QString temp;
     EncodedPicture result;
   };
-  QThreadPool *pool = QThreadPool::globalInstance();
+  QThreadPool *pool = TThreadPools::encoding();
   const int window = qMax(2, 2 * pool->maxThreadCount());
   QMutex mutex;
   QWaitCondition finished;

@@ -2,11 +2,13 @@
 #include "panelhandle.h"
 #include "panelviewswindow.h"
 #include "sketch.h"
+#include "tthreadpools.h"
 
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -42,6 +44,9 @@ private:
 void TestBackgroundPreload::initTestCase()
 {
   PanelViewsWindow::setUpApplication(QStringLiteral("tst_mainwindow_backgroundpreload"));
+  // Qt's pool as large as on a two-core machine: workers held by the test must never be threads that Qt's
+  // painting of the views waits for.
+  QThreadPool::globalInstance()->setMaxThreadCount(2);
 }
 
 void TestBackgroundPreload::init()
@@ -179,7 +184,7 @@ void TestBackgroundPreload::panelThatLeftTheViewsIsNotShown()
   for (int k = 0; k < 3; ++k)
     QCOMPARE(f.view(k)->getPanel(), f.panel(4 + k));
   QTRY_VERIFY(!f.frame()->getPreload()->isRunning());
-  QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+  QVERIFY(TThreadPools::loading()->waitForDone(5000));
   QCoreApplication::processEvents();
   for (int k = 0; k < 3; ++k)
     QCOMPARE(f.view(k)->getCanvas()->getSketch(), f.panel(4 + k)->getSketch());

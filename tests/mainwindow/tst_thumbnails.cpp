@@ -6,6 +6,7 @@
 #include "sketchcommands.h"
 #include "thumbnailsscene.h"
 #include "thumbviewframe.h"
+#include "tthreadpools.h"
 #include "undoroundtrip.h"
 
 #include <QGraphicsRectItem>
@@ -39,7 +40,7 @@ public:
   ~HeldWorkers()
   {
     release();
-    QThreadPool::globalInstance()->waitForDone();
+    TThreadPools::loading()->waitForDone();
     ThumbnailsScene::setWorkerHook({});
   }
   void release() { gate.release(1000); }

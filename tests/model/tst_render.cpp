@@ -7,6 +7,7 @@
 #include "scene.h"
 #include "sketch.h"
 #include "transition.h"
+#include "tthreadpools.h"
 #include "vectorobject.h"
 
 #include <QPainter>
@@ -784,7 +785,7 @@ void TestRender::bandsMatchOnePainter()
     panel.sketch->getLayer(0)->hidden = true;
   else if (background == 2)
     panel.sketch->getLayer(0)->clear();
-  QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+  TThreadPools::bands()->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
   for (int frame : {0, 9, 23}) {
     const QTransform camera = panel.sketch->getCameraMatrixAt(frame, output);
     QImage one(output, QImage::Format_ARGB32_Premultiplied);

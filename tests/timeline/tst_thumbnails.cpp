@@ -2,6 +2,7 @@
 
 #include "panelcommands.h"
 #include "thumbnailsnapshot.h"
+#include "tthreadpools.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -53,9 +54,9 @@ void TestThumbnails::guiThreadDoesNotWait()
 {
   TimeLineFixture fixture({10, 20});
   TimeLine *timeLine = fixture.timeLine.get();
-  // Every pool thread is held busy: a thumbnail made on the GUI thread would come back at once, one made on the
-  // pool cannot start until a thread is free.
-  QThreadPool *pool = QThreadPool::globalInstance();
+  // Every loading thread is held busy: a thumbnail made on the GUI thread would come back at once, one made on
+  // the pool cannot start until a thread is free.
+  QThreadPool *pool = TThreadPools::loading();
   std::atomic<bool> release{false};
   const int threads = pool->maxThreadCount();
   std::atomic<int> started{0};

@@ -1,0 +1,21 @@
+#pragma once
+
+class QThreadPool;
+
+// The program's own worker pools. Qt's painting and image conversion split large jobs over
+// QThreadPool::globalInstance() and wait for them there, so no task of ours ever runs on that pool: a task that
+// waits (for a layer another thread is reading, for a file) would hold a thread that Qt's painting, on any thread,
+// may be waiting for.
+namespace TThreadPools
+{
+// The bands of one frame, painted side by side; the caller paints bands itself as well, so a busy pool only slows
+// a frame down.
+QThreadPool *bands();
+// Work that reads layers and may wait for another thread's read of the same file: thumbnails, background
+// preloads, pictures rendered ahead of the player.
+QThreadPool *loading();
+// Pictures encoded and written by a save.
+QThreadPool *encoding();
+// Sizes every pool above (tests run them with few threads).
+void setMaxThreadCount(int count);
+} // namespace TThreadPools
