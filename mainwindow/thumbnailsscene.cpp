@@ -440,6 +440,11 @@ ThumbnailsScene::ThumbnailsScene(QObject *parent) : QGraphicsScene(parent)
 
 ThumbnailsScene::~ThumbnailsScene()
 {
+  // The views' scroll bars still reach this scene until QObject's destructor: the scene's own destructor detaches
+  // the views, whose scroll bars then move and would ask the half-destroyed scene for pictures.
+  for (QGraphicsView *view : views())
+    for (QScrollBar *bar : {view->horizontalScrollBar(), view->verticalScrollBar()})
+      disconnect(bar, nullptr, this, nullptr);
   stopPreloading();
 }
 
