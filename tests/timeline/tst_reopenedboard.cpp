@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <atomic>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -22,17 +24,22 @@ namespace
 {
 const QSize canvas(960, 540);
 
-// Ends the program when the work it watches has not finished in time: a deadlock then fails the test instead of
-// hanging it until ctest's timeout.
+// Ends the program when the work it watches makes no progress for a while: a deadlock then fails the test instead
+// of hanging it until ctest's timeout, while a slow machine still finishes.
 class Watchdog
 {
 public:
   Watchdog(int seconds, const char *what)
       : m_thread([this, seconds, what] {
-          if (!m_done.tryAcquire(seconds * 1000)) {
-            std::fprintf(stderr, "FAIL: %s did not finish in %d s: the threads wait for one another\n", what, seconds);
-            std::fflush(stderr);
-            std::_Exit(EXIT_FAILURE);
+          int seen = -1;
+          while (!m_done.tryAcquire(seconds * 1000)) {
+            if (m_progress.load() == seen) {
+              std::fprintf(stderr, "FAIL: %s made no progress in %d s: the threads wait for one another\n", what,
+                           seconds);
+              std::fflush(stderr);
+              std::_Exit(EXIT_FAILURE);
+            }
+            seen = m_progress.load();
           }
         })
   {
@@ -42,8 +49,10 @@ public:
     m_done.release();
     m_thread.join();
   }
+  void progress() { ++m_progress; }
 
 private:
+  std::atomic<int> m_progress{0};
   ThreadGate m_done;
   std::thread m_thread;
 };
@@ -130,7 +139,7 @@ void TestReopenedBoard::rendersAndPlaysWithATinyCache()
   QCOMPARE(board->getPanelCount(), 4);
   TImageCache::instance()->setBudget(1);
 
-  const Watchdog watchdog(120, "rendering and playing the reopened board");
+  Watchdog watchdog(60, "rendering and playing the reopened board");
   // Rendered frame by frame, as an export does, at the canvas size and at a quarter of it.
   for (Halvern::Panel *panel : RealBoard::panels(board)) {
     Sketch *sketch = panel->getSketch();
@@ -140,6 +149,7 @@ void TestReopenedBoard::rendersAndPlaysWithATinyCache()
       for (int f = 0; f < panel->getDuration(); f += 6) {
         frame.fill(Qt::black);
         sketch->renderFrameInto(frame, sketch->getCameraMatrixAt(f, output), f, false, nullptr);
+        watchdog.progress();
         // The paper shows around the strokes.
         QVERIFY2(paperShare(frame) > 0.4, qPrintable(QString::number(paperShare(frame))));
       }
@@ -157,6 +167,7 @@ void TestReopenedBoard::rendersAndPlaysWithATinyCache()
   connect(&player, &Previewer::currentFrameChanged, [&] {
     ++shown;
     player.render(&view);
+    watchdog.progress();
   });
   player.setPlaying(true);
   const int frames = board->getFrameCount();
