@@ -13,6 +13,7 @@
 #include "panelstripframe.h"
 #include "panelview.h"
 #include "sketcharea.h"
+#include "tthreadpools.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,6 +61,7 @@ int main(int argc, char **argv)
 
   // The scroll steps are measured on one core: the preload worker too.
   QThreadPool::globalInstance()->setMaxThreadCount(1);
+  TThreadPools::setMaxThreadCount(1);
 
   MainWindow window;
   window.resize(1920, 1080);

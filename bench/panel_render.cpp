@@ -18,6 +18,7 @@
 #include "storyboard.h"
 #include "storyboardbuilder.h"
 #include "testmodelcontext.h"
+#include "tthreadpools.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -201,13 +202,15 @@ int main(int argc, char **argv)
     Panel panel(moving);
     Figures f;
     // One core for the one-painter figures: Qt's own image helpers would otherwise spread large conversions
-    // over the thread pool.
+    // over Qt's pool, and the frame's bands over ours.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    TThreadPools::setMaxThreadCount(1);
     f.plain = plainCompositeMs(panel, output);
     f.likeForLike = likeForLikeMs(panel, output);
     f.frame = playerFrameMs(panel, output);
     f.view = playerFrameMs(panel, view);
     QThreadPool::globalInstance()->setMaxThreadCount(cores);
+    TThreadPools::setMaxThreadCount(cores);
     f.banded = bandedFrame(panel, output, Sketch::FrameQuality::Full);
     f.bandedView = bandedFrame(panel, view, Sketch::FrameQuality::Full).wall;
     f.scrub = bandedFrame(panel, output, Sketch::FrameQuality::Scrub);

@@ -21,6 +21,7 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "transition.h"
+#include "tthreadpools.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -140,8 +141,10 @@ int main(int argc, char **argv)
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (oneCore)
+  if (oneCore) {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    TThreadPools::setMaxThreadCount(1);
+  }
   TApp *application = TApp::instance();
   application->getPreferences().canvasSize = camera;
   application->getPreferences().cameraSize = camera;
@@ -165,9 +168,9 @@ int main(int argc, char **argv)
   const Percentiles reference = percentiles(referenceTimes(storyBoard, previewer.getFitMatrix()));
 
   std::printf("player_paint: camera 1920x1080 in a 960x540 player, 6 full-canvas layers (2 moving) in a dissolve;\n"
-              "  %zu frames, %s (%d cores on the machine, thread pool %d)\n",
+              "  %zu frames, %s (%d cores on the machine, band pool %d)\n",
               times.size(), oneCore ? "one core" : "every core", QThread::idealThreadCount(),
-              QThreadPool::globalInstance()->maxThreadCount());
+              TThreadPools::bands()->maxThreadCount());
   std::printf("  player frame paint          median %7.2f ms   p95 %7.2f ms   (goal <= 12 and <= 25 on one core)\n",
               playerFigures.median, playerFigures.p95);
   std::printf("  one QPainter composite      median %7.2f ms   p95 %7.2f ms   (reference)\n", reference.median,

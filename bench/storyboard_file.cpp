@@ -19,6 +19,7 @@
 #include "tapp.h"
 #include "testmodelcontext.h"
 #include "timagecache.h"
+#include "tthreadpools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -196,7 +197,7 @@ int main(int argc, char **argv)
   std::printf("full save, sequential encoding: %.3f s, %d pictures written\n", sequential, written);
   const double parallel = save(reopened.get(), dir.path() + QStringLiteral("/par.qsb"), false, true, &written);
   std::printf("full save, encoding on %d threads: %.3f s, %d pictures written, speed-up %.2f\n",
-              QThreadPool::globalInstance()->maxThreadCount(), parallel, written, sequential / parallel);
+              TThreadPools::encoding()->maxThreadCount(), parallel, written, sequential / parallel);
   const bool identical = sameFolders(dir.path() + QStringLiteral("/seq"), dir.path() + QStringLiteral("/par"),
                                      QStringLiteral("seq_"), QStringLiteral("par_"));
   std::printf("parallel pictures identical to sequential: %s\n", identical ? "yes" : "NO");

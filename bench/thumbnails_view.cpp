@@ -16,6 +16,7 @@
 #include "thumbnailsnapshot.h"
 #include "thumbnailsscene.h"
 #include "thumbviewframe.h"
+#include "tthreadpools.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
   std::printf("thumbnails view, %d panels of %dx%d with 3 layers, window %dx%d, %d per row, %d visible, %d cores, "
               "pool of %d threads\n",
               panelCount, canvas.width(), canvas.height(), window.width(), window.height(), scene->getPanelsPerRow(),
-              visible, QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount());
+              visible, QThread::idealThreadCount(), TThreadPools::loading()->maxThreadCount());
   std::printf("  storyboard written in %.1f s\n", writeSeconds);
   std::printf("  open until every visible thumbnail shows its picture: %.1f ms\n", openMs);
   std::printf("  scroll by one row, %d steps: median %.2f ms, worst %.2f ms (goal under 16 ms); pictures of the last "

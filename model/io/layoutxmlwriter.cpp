@@ -5,14 +5,14 @@
 #include "layoutpageview.h"
 #include "printlayout.h"
 #include "storyboardxmlvalues.h"
+#include "tthreadpools.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageWriter>
 #include <QSaveFile>
-#include <QThread>
-#include <QThreadPool>
 #include <QXmlStreamWriter>
+#include <QtConcurrent>
 
 #include <atomic>
 #include <vector>
@@ -221,17 +221,17 @@ bool LayoutXmlWriter::savePictures()
       jobs.push_back({image->getPixmap(), pictureFolder(m_file) + QLatin1Char('/') + name, QString()});
     }
   }
-  // PNG encoding is most of a save's time; the pictures are encoded side by side on a pool of the writer's own.
-  QThreadPool pool;
-  pool.setMaxThreadCount(qMax(1, qMin(QThread::idealThreadCount(), int(jobs.size()))));
+  // PNG encoding is most of a save's time; the pictures are encoded side by side on the program's encoding pool.
+  QList<QFuture<void>> encodings;
   for (Job &job : jobs) {
-    pool.start([&job] {
+    encodings.append(QtConcurrent::run(TThreadPools::encoding(), [&job] {
       QImageWriter writer(job.path, "png");
       if (!writer.write(job.picture))
         job.error = writer.errorString();
-    });
+    }));
   }
-  pool.waitForDone();
+  for (QFuture<void> &encoding : encodings)
+    encoding.waitForFinished();
   for (const Job &job : jobs) {
     if (job.error.isEmpty())
       m_savedPictures.append(job.path);
