@@ -5,6 +5,7 @@
 #include "panel.h"
 #include "scene.h"
 #include "sketch.h"
+#include "soundtrack.h"
 #include "xsheetpage.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ void StoryBoard::setCaptionEditHandlers(CaptionRenameHandler rename, CaptionMove
   captionEditHandlers() = {std::move(rename), std::move(move)};
 }
 
-StoryBoard::StoryBoard()
+StoryBoard::StoryBoard() : m_soundTracks(std::make_unique<SoundTrackList>())
 {
   const ModelContext *context = ModelContext::instance();
   setCanvasSize(context->getCanvasSize());

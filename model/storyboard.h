@@ -8,8 +8,10 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class Dialogue;
+class SoundTrackList;
 class XSheetPage;
 
 namespace Halvern
@@ -112,6 +114,9 @@ public:
   void renameCaption(int index, const QString &title);
   void moveCaption(int from, int to);
 
+  // The sound tracks, beside the scenes; owned by the storyboard.
+  SoundTrackList *getSoundTracks() const { return m_soundTracks.get(); }
+
   int getDialogueCount() const { return m_dialogues.size(); }
   Dialogue *getDialogue(int index) const;
 
@@ -152,4 +157,5 @@ private:
   int m_frameCount = 0;
   int m_frameCountOffset = 0;
   QList<Dialogue *> m_dialogues;
+  std::unique_ptr<SoundTrackList> m_soundTracks;
 };

@@ -1,3 +1,4 @@
+#include "clipframerate.h"
 #include "soundfixture.h"
 #include "soundsequence.h"
 
@@ -59,16 +60,6 @@ QList<double> waveformOf(const SoundSequence &clip)
   }
   return levels;
 }
-
-class FrameRate
-{
-public:
-  explicit FrameRate(int fps) : m_old(SoundSequence::getFrameRate()) { SoundSequence::setFrameRate(fps); }
-  ~FrameRate() { SoundSequence::setFrameRate(m_old); }
-
-private:
-  int m_old;
-};
 }
 
 // Sound clips: their length in frames, trims, visible span, waveform statistics and copies.
@@ -81,10 +72,10 @@ private slots:
   {
     TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2));
     {
-      FrameRate rate(24);
+      ClipFrameRate rate(24);
       QCOMPARE(clip->getLength(), 60);
     }
-    FrameRate none(0);
+    ClipFrameRate none(0);
     QCOMPARE(clip->getLength(), 2); // whole seconds without a timeline
   }
 
@@ -118,7 +109,7 @@ private slots:
     QFETCH(int, e);
     QFETCH(int, startAfter);
     QFETCH(int, endAfter);
-    FrameRate rate(24);
+    ClipFrameRate rate(24);
     TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2), startBefore, endBefore);
     QCOMPARE(clip->getStartOffset(), startBefore);
     QCOMPARE(clip->getEndOffset(), endBefore);
@@ -134,7 +125,7 @@ private slots:
 
   void visibleSpan()
   {
-    FrameRate rate(24);
+    ClipFrameRate rate(24);
     TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2), 5, 10);
     clip->setStartFrame(100);
     QCOMPARE(clip->getVisibleStart(), 105);
@@ -166,7 +157,7 @@ private slots:
     QFETCH(int, samplesPerFrame);
     QFETCH(int, samplesPerStep);
     QFETCH(int, frames);
-    FrameRate frameRate(fps);
+    ClipFrameRate frameRate(fps);
     TSmartPointerT<SoundSequence> clip = clipOf(sound(rate, samples, samples / 2, -16384));
     clip->computeWaveform();
     QCOMPARE(clip->getSamplesPerFrame(), samplesPerFrame);
@@ -216,7 +207,7 @@ private slots:
     QFETCH(bool, isSigned);
     QFETCH(qint64, samples);
     QFETCH(bool, measured);
-    FrameRate frameRate(fps);
+    ClipFrameRate frameRate(fps);
     TSoundTrackP track = noise(TSoundTrackFormat(rate, bits, channels, isSigned), samples);
     TSmartPointerT<SoundSequence> clip = clipOf(track);
     clip->computeWaveform();
@@ -242,7 +233,7 @@ private slots:
 
   void silentOrMissingSoundHasNoWaveform()
   {
-    FrameRate rate(24);
+    ClipFrameRate rate(24);
     TSmartPointerT<SoundSequence> silent = clipOf(sound(44100, 1000));
     silent->computeWaveform();
     double out[2] = {7, 7};
@@ -257,7 +248,7 @@ private slots:
 
   void copySharesTheSoundWithoutItsWaveform()
   {
-    FrameRate rate(24);
+    ClipFrameRate rate(24);
     TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2, 10, 1000), 5, 10);
     clip->setStartFrame(100);
     clip->setFilePath(QStringLiteral("/sounds/line.wav"));
@@ -278,7 +269,7 @@ private slots:
   {
     QTemporaryDir dir;
     MAKE_SOUND(path, dir.path(), QStringLiteral("tone.aiff"), 22050, 1, 16, 2.5);
-    FrameRate rate(24);
+    ClipFrameRate rate(24);
     TSmartPointerT<SoundSequence> clip(new SoundSequence(0, 0));
     QVERIFY(clip->loadSound(path));
     QCOMPARE(clip->getFilePath(), path);

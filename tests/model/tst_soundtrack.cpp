@@ -1,0 +1,224 @@
+#include "clipframerate.h"
+#include "soundfixture.h"
+#include "soundtrack.h"
+#include "storyboard.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+// A 48 kHz mono sound of a constant level, frames long at 24 fps (2000 samples a frame).
+TSoundTrackP level(int frames, int16_t value)
+{
+  TSoundTrackP track = TSoundTrack::create(TSoundTrackFormat(48000, 16, 1, true), qint64(frames) * 2000);
+  auto *samples = reinterpret_cast<int16_t *>(track->rawData());
+  std::fill(samples, samples + track->getSampleCount(), value);
+  return track;
+}
+
+// A clip of the sound at a start frame with trims.
+SoundPointer clipOf(const TSoundTrackP &sound, int startFrame, int startOffset = 0, int endOffset = 0)
+{
+  SoundPointer clip(new SoundSequence(0, 0));
+  clip->setSoundTrack(sound);
+  clip->durationSeconds = sound->getDuration();
+  clip->setStartFrame(startFrame);
+  clip->setOffsets(startOffset, endOffset);
+  return clip;
+}
+
+int16_t sampleAt(const TSoundTrackP &track, qint64 sample)
+{
+  return reinterpret_cast<const int16_t *>(track->rawData())[sample * track->getChannelCount()];
+}
+
+// The visible spans of a track's clips in list order: "10-25 25-40".
+QString spans(const SoundTrack &track)
+{
+  QStringList out;
+  for (int i = 0; i < track.getSoundSequenceCount(); ++i)
+    out << QStringLiteral("%1-%2")
+               .arg(track.getSoundSequence(i)->getVisibleStart())
+               .arg(track.getSoundSequence(i)->getVisibleEnd());
+  return out.join(QLatin1Char(' '));
+}
+}
+
+// The storyboard's sound tracks: their clips, the list's announcements, loading and the mix, without any view.
+class TestSoundTrack : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void storyBoardOwnsItsTracks()
+  {
+    StoryBoard storyBoard;
+    QVERIFY(storyBoard.getSoundTracks());
+    QCOMPARE(storyBoard.getSoundTracks()->getTrackCount(), 0);
+    storyBoard.getSoundTracks()->appendTrack(new SoundTrack(QStringLiteral("Voices")));
+    QCOMPARE(storyBoard.getSoundTracks()->getTrack(0)->getName(), QStringLiteral("Voices"));
+  }
+
+  void clipsStayInOrderOfTheirVisibleStart()
+  {
+    ClipFrameRate rate(24);
+    SoundTrack track;
+    const SoundPointer late = clipOf(level(10, 0), 40), early = clipOf(level(10, 0), 5, 2, 0);
+    track.insertSequence(0, late.getPointer());
+    track.insertSequence(5, early.getPointer());
+    QCOMPARE(spans(track), QStringLiteral("7-15 40-50"));
+    QCOMPARE(track.sequenceAt(14), early.getPointer());
+    QCOMPARE(track.sequenceAt(15), nullptr);
+    QCOMPARE(track.sequenceAtOtherThan(45, late.getPointer()), nullptr);
+    QCOMPARE(track.sequencesInRange(10, 41).size(), 2);
+    late->setStartFrame(0);
+    track.sortSequences();
+    QCOMPARE(spans(track), QStringLiteral("0-10 7-15"));
+    track.removeSequence(late.getPointer());
+    track.removeSequence(late.getPointer());
+    QCOMPARE(spans(track), QStringLiteral("7-15"));
+    // The track held its own reference: the clip lives on with its last holder.
+    QCOMPARE(late->getRefCount(), 1);
+  }
+
+  void listAnnouncesTracksAndTheirChanges()
+  {
+    SoundTrackList list;
+    QSignalSpy inserted(&list, &SoundTrackList::trackInserted), removed(&list, &SoundTrackList::trackRemoved),
+        moved(&list, &SoundTrackList::trackMoved), changed(&list, &SoundTrackList::trackChanged);
+    const SoundTrackP a(new SoundTrack(QStringLiteral("a"))), b(new SoundTrack(QStringLiteral("b")));
+    list.appendTrack(a.getPointer());
+    list.insertTrack(0, b.getPointer());
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(inserted.at(1).at(0).toInt(), 0);
+    QCOMPARE(list.indexOfTrack(a.getPointer()), 1);
+    // A track is in one list at most.
+    list.appendTrack(a.getPointer());
+    QCOMPARE(list.getTrackCount(), 2);
+
+    a->setVolume(0.5);
+    a->setVolume(0.5);
+    a->setEnabled(false);
+    a->setName(QStringLiteral("renamed"));
+    a->setVisible(false);
+    a->insertSequence(0, clipOf(level(3, 0), 0).getPointer());
+    QCOMPARE(changed.size(), 5);
+    QCOMPARE(changed.last().at(0).value<SoundTrack *>(), a.getPointer());
+
+    list.moveTrack(0, 1);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(list.getTrack(0), a.getPointer());
+    list.removeTrack(a.getPointer());
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 0);
+    QCOMPARE(a->getList(), nullptr);
+    // Out of the list the track announces nothing.
+    a->setVolume(1.0);
+    QCOMPARE(changed.size(), 5);
+    list.clear();
+    QCOMPARE(list.getTrackCount(), 0);
+    QCOMPARE(removed.size(), 2);
+  }
+
+  void mixFollowsVolumeAndMute_data()
+  {
+    QTest::addColumn<double>("volume");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("full") << 1.0 << true << 3000;
+    QTest::newRow("half volume") << 0.5 << true << 2000;
+    QTest::newRow("muted") << 1.0 << false << 1000;
+  }
+
+  // Two tracks of constant levels overlapping: the second track's volume and mute change the sum.
+  void mixFollowsVolumeAndMute()
+  {
+    QFETCH(double, volume);
+    QFETCH(bool, enabled);
+    QFETCH(int, expected);
+    ClipFrameRate rate(24);
+    StoryBoard storyBoard;
+    SoundTrackList *tracks = storyBoard.getSoundTracks();
+    tracks->appendTrack(new SoundTrack);
+    tracks->appendTrack(new SoundTrack);
+    tracks->getTrack(0)->insertSequence(0, clipOf(level(20, 1000), 0).getPointer());
+    tracks->getTrack(1)->insertSequence(0, clipOf(level(20, 2000), 10).getPointer());
+    tracks->getTrack(1)->setVolume(volume);
+    tracks->getTrack(1)->setEnabled(enabled);
+    const TSoundTrackP mixed = tracks->mix(0, 20, 24);
+    QVERIFY(mixed);
+    QCOMPARE(mixed->getSampleCount(), qint64(20 * 2000));
+    QVERIFY(qAbs(sampleAt(mixed, 5 * 2000) - 1000) <= 1);
+    QVERIFY2(qAbs(sampleAt(mixed, 15 * 2000) - expected) <= 1, qPrintable(QString::number(sampleAt(mixed, 15 * 2000))));
+    // The snapshot mixes the same on any thread.
+    QCOMPARE(SoundMix::mix(tracks->getMixSnapshot(24), 0, 20)->getSampleCount(), mixed->getSampleCount());
+  }
+
+  void noTracksOrNoClipsMixNothing()
+  {
+    SoundTrackList list;
+    QVERIFY(!list.mix(0, 24, 24));
+    list.appendTrack(new SoundTrack);
+    QVERIFY(!list.mix(0, 24, 24));
+    QCOMPARE(list.getLastSoundEnd(24), 0);
+  }
+
+  void lastSoundEndOverEveryTrack()
+  {
+    ClipFrameRate rate(24);
+    SoundTrackList list;
+    list.appendTrack(new SoundTrack);
+    list.appendTrack(new SoundTrack);
+    list.getTrack(0)->insertSequence(0, clipOf(level(30, 0), 40, 0, 5).getPointer());
+    list.getTrack(1)->insertSequence(0, clipOf(level(10, 0), 0).getPointer());
+    QCOMPARE(list.getLastSoundEnd(24), 65);
+  }
+
+  // A file is read once per path: the second clip shares the first one's sound, even once the file is gone.
+  void loadedSoundIsShared()
+  {
+    ClipFrameRate rate(24);
+    QTemporaryDir dir;
+    MAKE_SOUND(path, dir.path(), QStringLiteral("tone.wav"), 48000, 1, 16, 1.0);
+    SoundTrackList list;
+    list.appendTrack(new SoundTrack);
+    const SoundPointer first = list.loadClip(0, path, 0, 0);
+    QVERIFY(first);
+    QCOMPARE(first->getLength(), 24);
+    QVERIFY(first->getWaveformSteps());
+    list.getTrack(0)->insertSequence(0, first.getPointer());
+    QVERIFY(list.hasLoadedSound(path));
+    QVERIFY(list.isSoundFileUsed(QStringLiteral("tone.wav")));
+    QVERIFY(QFile::remove(path));
+    const SoundPointer second = list.loadClip(30, path, 2, 3);
+    QVERIFY(second);
+    QCOMPARE(second->getSoundTrack(), first->getSoundTrack());
+    QCOMPARE(second->getWaveformSteps(), first->getWaveformSteps());
+    QCOMPARE(second->getVisibleStart(), 32);
+  }
+
+  void unreadableFileGivesAReason()
+  {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.wav"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("RIFF and nothing more");
+    file.close();
+    SoundTrackList list;
+    QString error;
+    QVERIFY(!list.loadClip(0, path, 0, 0, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!list.hasLoadedSound(path));
+    const SoundPointer missing = SoundTrackList::missingClip(12, path, 1, 2);
+    QVERIFY(missing->isMissing());
+    QCOMPARE(missing->getFilePath(), path);
+    QCOMPARE(missing->getVisibleStart(), 13);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSoundTrack)
+#include "tst_soundtrack.moc"
