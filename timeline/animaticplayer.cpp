@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 int PlayerTiming::safeFps(int fps)
 {
@@ -467,13 +466,7 @@ void Previewer::forgetStoryBoard()
   setPlaying(false);
   storyboard = nullptr;
   currentPanel = nullptr;
-  partnerImage = QImage();
-  partnerFrame = QImage();
-  stillRuns.clear();
-  stillSignature.clear();
-  candidateSignature.clear();
-  cachedTransition = TSmartPointerT<Transition>();
-  cachedPartnerOwner = nullptr;
+  composer.clear();
   preloadingLayers.clear();
   if (loadThread)
     loadThread->requestPictures({});
@@ -632,120 +625,7 @@ void Previewer::paintFrame(QPainter &painter)
     frameImage = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
   frameImage.fill(palette().color(backgroundRole()));
   const QTransform toFrame = fitMatrix * QTransform::fromTranslate(-target.left(), -target.top());
-
-  Sketch *sketch = currentPanel->getSketch();
-  const bool drawObjects = TApp::instance()->getPreferences().exportObject;
-  Transition *transition = currentPanel->getTransitionAt(frameInPanel);
-  const int type = transition ? transition->getType() : -1;
-  const Transition *fade = type == FadeInType || type == FadeOutType ? transition : nullptr;
-  composeLayers(sketch, sketch->getCameraMatrixAt(frameInPanel, cameraSize) * toFrame, drawObjects, fade);
-
-  if (type == DissolveType || type == WipeType || type == WipeReverseType) {
-    // The other panel of the transition is rendered once for the whole transition, and placed under its camera
-    // once for each size of the player: each frame then only lays it over at its opacity or inside the wipe.
-    const QTransform partnerMatrix = sketch->getPartnerCameraMatrix(cameraSize, transition) * toFrame;
-    if (partnerImage.isNull() || cachedTransition != transition || cachedPartnerOwner != currentPanel) {
-      partnerImage = sketch->renderPartnerFrame(transition, false, drawObjects);
-      cachedTransition = TSmartPointerT<Transition>(transition);
-      cachedPartnerOwner = currentPanel;
-      partnerFrame = QImage();
-      ++partnerRenderCount;
-    }
-    if (partnerFrame.size() != frameImage.size() || partnerFrameMatrix != partnerMatrix) {
-      partnerFrame = QImage(frameImage.size(), QImage::Format_ARGB32_Premultiplied);
-      partnerFrame.fill(Qt::transparent);
-      QPainter placing(&partnerFrame);
-      placing.setRenderHint(QPainter::SmoothPixmapTransform, true);
-      placing.setTransform(partnerMatrix);
-      placing.drawImage(QPoint(0, 0), partnerImage);
-      partnerFrameMatrix = partnerMatrix;
-    }
-    QPainter partner(&frameImage);
-    if (type == DissolveType) {
-      partner.setOpacity(sketch->getPartnerOpacity(frameInPanel, transition));
-    } else {
-      partner.setTransform(toFrame);
-      partner.setClipRect(cameraArea & sketch->getWipeRect(frameInPanel, transition, cameraSize));
-      partner.resetTransform();
-    }
-    partner.drawImage(QPoint(0, 0), partnerFrame);
-  }
+  composer.compose(frameImage, currentPanel, frameInPanel, cameraSize, toFrame,
+                   TApp::instance()->getPreferences().exportObject);
   painter.drawImage(target.topLeft(), frameImage);
-}
-
-namespace
-{
-qint64 bitsOf(double value)
-{
-  qint64 bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-void appendMatrix(QList<qint64> &signature, const QTransform &matrix)
-{
-  for (double value : {matrix.m11(), matrix.m12(), matrix.m21(), matrix.m22(), matrix.dx(), matrix.dy()})
-    signature << bitsOf(value);
-}
-} // namespace
-
-void Previewer::composeLayers(Sketch *sketch, const QTransform &matrix, bool drawObjects, const Transition *fade)
-{
-  const int count = sketch->getLayerCount();
-  // A matrix that enlarges the drawing makes the renderer compose the canvas first: nothing to keep then.
-  if (count == 0 || std::abs(matrix.determinant()) > 1.0) {
-    sketch->renderFrameInto(frameImage, matrix, frameInPanel, drawObjects, fade);
-    return;
-  }
-  // Runs of layers that stay still (hidden or not animated) between runs of moving ones, and what the still
-  // pictures depend on: the camera's matrix, the frame's size, each still layer's pixels and place.
-  QList<std::pair<int, int>> runs;
-  QList<bool> runIsStill;
-  QList<qint64> signature{qint64(quintptr(sketch)), frameImage.width(), frameImage.height()};
-  appendMatrix(signature, matrix);
-  const int frames = currentPanel->getDuration();
-  for (int i = 0; i < count; ++i) {
-    Layer *layer = sketch->getLayer(i);
-    const bool still = layer->hidden || !layer->isAnimated();
-    if (runs.isEmpty() || runIsStill.last() != still) {
-      runs.append({i, i});
-      runIsStill.append(still);
-    } else {
-      runs.last().second = i;
-    }
-    signature << qint64(quintptr(layer)) << (layer->hidden ? 1 : 0) << (still ? 1 : 0);
-    if (still && !layer->hidden) {
-      signature << layer->getImage().cacheKey() << layer->getBBoxTopLeft().x() << layer->getBBoxTopLeft().y();
-      appendMatrix(signature, layer->getMatrixAtFrame(frameInPanel, frames));
-    }
-  }
-  // The still pictures are made when the same still layers show a second frame in a row, so that a moving
-  // camera, which changes them every frame, costs nothing more.
-  if (signature != stillSignature) {
-    if (signature != candidateSignature) {
-      candidateSignature = signature;
-      sketch->renderFrameInto(frameImage, matrix, frameInPanel, drawObjects, fade);
-      return;
-    }
-    stillRuns.clear();
-    for (int r = 0; r < runs.size(); ++r) {
-      QImage picture;
-      if (runIsStill[r]) {
-        picture = QImage(frameImage.size(), QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        sketch->renderLayersInto(picture, matrix, frameInPanel, runs[r].first, runs[r].second);
-      }
-      stillRuns.append(picture);
-    }
-    stillSignature = signature;
-  }
-  for (int r = 0; r < runs.size(); ++r) {
-    if (runIsStill[r]) {
-      QPainter painter(&frameImage);
-      painter.drawImage(QPoint(0, 0), stillRuns[r]);
-    } else {
-      sketch->renderLayersInto(frameImage, matrix, frameInPanel, runs[r].first, runs[r].second);
-    }
-  }
-  sketch->renderOverlayInto(frameImage, matrix, frameInPanel, drawObjects, fade);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framecomposer.h"
 #include "panel.h"
 #include "playerthreads.h"
 #include "tsmartobject.h"
@@ -81,12 +82,9 @@ public:
   SoundChunk getCurrentChunk() const { return currentChunk; }
   SoundChunk getNextChunk();
   // Partner pictures rendered for dissolves and wipes since the player was made.
-  int getPartnerRenderCount() const { return partnerRenderCount; }
+  int getPartnerRenderCount() const { return composer.getPartnerRenderCount(); }
   // Runs of still layers whose picture is kept for the frames to come.
-  int getStillPictureCount() const
-  {
-    return int(std::count_if(stillRuns.begin(), stillRuns.end(), [](const QImage &i) { return !i.isNull(); }));
-  }
+  int getStillPictureCount() const { return composer.getStillPictureCount(); }
   const LoadPanelImagesThread *getLoadThread() const { return loadThread.get(); }
 
 signals:
@@ -134,8 +132,6 @@ private:
   void requestChunk(const SoundMixSnapshot &snapshot, int from, int to);
   void forgetStoryBoard();
   void paintFrame(QPainter &painter);
-  // Paints the panel's layers, objects and fade into frameImage, reusing the pictures of still layers.
-  void composeLayers(Sketch *sketch, const QTransform &matrix, bool drawObjects, const Transition *fade);
   qint64 now() const;
 
   QTimer *timer = nullptr;
@@ -163,13 +159,6 @@ private:
   MixAudioThread mixThread;
   MixAudioThread::MixFunction mixFunction;
   std::unique_ptr<TSoundOutputDevice> soundDevice;
-  QImage partnerImage;
-  // partnerImage under the partner's camera on the player's frame, and the matrix it was placed with.
-  QImage partnerFrame;
-  QTransform partnerFrameMatrix;
-  TSmartPointerT<Transition> cachedTransition;
-  QPointer<Halvern::Panel> cachedPartnerOwner;
-  int partnerRenderCount = 0;
   std::unique_ptr<LoadPanelImagesThread> loadThread;
   // The layers whose pictures the preloading thread reads, held until their pictures arrive.
   QList<TSmartPointerT<Layer>> preloadingLayers;
@@ -179,9 +168,5 @@ private:
   double clockOffset = 0;
   // The picture the frame is composed into, kept between frames.
   QImage frameImage;
-  // The pictures of the runs of still layers (null for the runs of moving ones), what they were made for, and
-  // what the last frame would have made them for.
-  QList<QImage> stillRuns;
-  QList<qint64> stillSignature;
-  QList<qint64> candidateSignature;
+  FrameComposer composer;
 };

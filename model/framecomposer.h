@@ -1,0 +1,56 @@
+#pragma once
+
+#include "transition.h"
+#include "tsmartobject.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QTransform>
+
+namespace Halvern
+{
+class Panel;
+}
+class Sketch;
+
+// Composes the frames of the animatic, one routine for the player and the movie exports, so that what plays and
+// what is written are the same pixels: a panel's layers at a frame under its camera, the fade, and the other
+// panel of a dissolve or a wipe. Between the frames of a run it keeps the pictures of runs of still layers and
+// the partner picture of a transition, so consecutive frames of one panel cost only what moves.
+//
+// One composer serves one thread; composers on several threads may render the same storyboard while nobody
+// edits it.
+class FrameComposer
+{
+public:
+  // Paints the frame over what output (premultiplied ARGB32) holds. camera is the size the camera's matrix maps
+  // the drawing onto; toOutput places that area on output (the identity when output is the camera's frame).
+  void compose(QImage &output, Halvern::Panel *panel, int frame, const QSize &camera, const QTransform &toOutput,
+               bool drawObjects);
+  // Forgets every kept picture.
+  void clear();
+
+  // Partner pictures rendered for dissolves and wipes since the composer was made.
+  int getPartnerRenderCount() const { return partnerRenderCount; }
+  // Runs of still layers whose picture is kept for the frames to come.
+  int getStillPictureCount() const;
+
+private:
+  void composeLayers(QImage &output, Halvern::Panel *panel, int frame, const QTransform &matrix, bool drawObjects,
+                     const Transition *fade);
+
+  QImage partnerImage;
+  // partnerImage under the partner's camera on the output, and the matrix it was placed with.
+  QImage partnerFrame;
+  QTransform partnerFrameMatrix;
+  TSmartPointerT<Transition> cachedTransition;
+  QPointer<Halvern::Panel> cachedPartnerOwner;
+  int partnerRenderCount = 0;
+  // The pictures of the runs of still layers (null for the runs of moving ones), what they were made for, and
+  // what the last frame would have made them for.
+  QList<QImage> stillRuns;
+  QList<qint64> stillSignature;
+  QList<qint64> candidateSignature;
+};
