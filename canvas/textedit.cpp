@@ -1,6 +1,7 @@
 #include "textedit.h"
 
 #include "hvicons.h"
+#include "layoutitem.h"
 #include "textbox.h"
 #include "tapp.h"
 #include "texttool.h"
@@ -168,7 +169,19 @@ void TextEdit::setTextObject(Text *text)
     return;
   editedText = text;
   editingText = true;
+  textItem->setTextInteractionFlags(Qt::TextEditorInteraction);
   editDocument(text->getDocument());
+}
+
+void TextEdit::setLayoutItem(LayoutItem *item)
+{
+  if (!item || !item->getTextDocument())
+    return;
+  editedText = nullptr;
+  editingText = false;
+  textItem->setTextInteractionFlags(item->type == TextItemType ? Qt::TextEditorInteraction
+                                                               : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  editDocument(item->getTextDocument());
 }
 
 void TextEdit::clearDocument()

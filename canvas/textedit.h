@@ -11,6 +11,7 @@ class QAction;
 class QActionGroup;
 class QComboBox;
 class QFontComboBox;
+class LayoutItem;
 class QGraphicsTextItem;
 class QTextCharFormat;
 class QTextCursor;
@@ -34,7 +35,8 @@ private:
   FormatBarDrag m_drag;
 };
 
-// Edits in place the rich-text document of something drawn elsewhere: a text box on a sketch. Its owner lays it as a
+// Edits in place the rich-text document of something drawn elsewhere: a text box on a sketch or a frame of a page
+// layout. Its owner lays it as a
 // frameless window over the drawn text at the drawing's zoom and hands it the object's own document, so that typing
 // changes the object directly. A format bar floats above it while text is selected. The edit ends when the editor loses
 // the focus: it hides itself.
@@ -47,6 +49,9 @@ public:
   ~TextEdit() override;
 
   void setTextObject(Text *text);
+  // Edits a page-layout frame's document: typing into a free text frame, only selecting in the frames whose text
+  // is a field's value.
+  void setLayoutItem(LayoutItem *item);
   // Lets go of the edited document and shows a fresh empty one.
   void clearDocument();
   void selectAllText(bool showBar);

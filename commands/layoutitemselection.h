@@ -1,13 +1,12 @@
 #pragma once
 
 #include "layoutitem.h"
+#include "printlayout.h"
 #include "selection.h"
 #include "storyboardclipboard.h"
 
 #include <QList>
 #include <QPointer>
-
-class PrintLayout;
 
 // Copied page-layout frames.
 class LayoutItemGroupData : public ObjectGroupData<LayoutItem, LayoutItemGroupData>

@@ -144,6 +144,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
   printPreview = new PrintPreview(this);
   application->setPrintPreview(printPreview);
+  connect(pageLayoutAct, &QAction::triggered, this, &MainWindow::onPageLayout);
+  connect(printAct, &QAction::triggered, this, &MainWindow::onPageLayout);
   xsheetWindow = new XSheetWindow(this);
   createDialogueImport();
 
@@ -893,7 +895,7 @@ void MainWindow::onUpdateCheckerDone(bool failed)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-  if (!askToSaveChanges()) {
+  if (!askToSaveChanges() || !printPreview->closeForQuit()) {
     event->ignore();
     return;
   }

@@ -248,6 +248,8 @@ public slots:
   void onOpenTavorinManual();
   void onOpenDockNote();
   void onOpenDockPreview();
+  // Page Layout and Print both show the page-layout window.
+  void onPageLayout();
 
 protected:
   void closeEvent(QCloseEvent *event) override;

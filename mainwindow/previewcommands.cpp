@@ -2,6 +2,7 @@
 
 #include "panelhandle.h"
 #include "previewwindow.h"
+#include "printpreview.h"
 #include "selectionhandle.h"
 #include "tapp.h"
 #include "toolwindowplacement.h"
@@ -34,4 +35,11 @@ void MainWindow::onOpenDockPreview()
 QWidget *MainWindow::getPreviewWindow()
 {
   return dockPreview;
+}
+
+void MainWindow::onPageLayout()
+{
+  printPreview->show();
+  printPreview->raise();
+  printPreview->activateWindow();
 }

@@ -36,9 +36,8 @@ inline QString captionText(int i, int j)
 }
 
 // Replaces the current storyboard with one of scenes of the given panel counts, each panel with a background
-// of its own colour carrying its number, upperLayers drawn layers above it and one caption text per column, and
-// saves it to path. False when the file cannot be written.
-inline bool write(const QString &path, const QList<int> &panelsPerScene, const QSize &canvas, int upperLayers = 0)
+// of its own colour carrying its number, upperLayers drawn layers above it and one caption text per column.
+inline StoryBoard *build(const QList<int> &panelsPerScene, const QSize &canvas, int upperLayers = 0)
 {
   TApp *app = TApp::instance();
   StoryBoardHandle *handle = app->getStoryBoardHandle();
@@ -87,6 +86,14 @@ inline bool write(const QString &path, const QList<int> &panelsPerScene, const Q
     }
   }
   builder.finish();
+  return storyBoard;
+}
+
+// The storyboard of build(), saved to path and then no longer current. False when the file cannot be written.
+inline bool write(const QString &path, const QList<int> &panelsPerScene, const QSize &canvas, int upperLayers = 0)
+{
+  StoryBoard *storyBoard = build(panelsPerScene, canvas, upperLayers);
+  StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
   StoryboardXmlWriter writer(storyBoard, QFileInfo(path));
   const bool written = writer.saveToFile(false);
   handle->setStoryBoard(nullptr);

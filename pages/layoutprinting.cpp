@@ -1,0 +1,137 @@
+#include "layoutprinting.h"
+
+#include "pageviewer.h"
+#include "printlayout.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace
+{
+QString tr(const char *text)
+{
+  return QCoreApplication::translate("LayoutPrinting", text);
+}
+
+bool fail(QString *error, const QString &text)
+{
+  if (error)
+    *error = text;
+  return false;
+}
+
+bool writesFile(const QPrinter &printer)
+{
+  return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+QString fileError(const QString &path, const QString &reason)
+{
+  return tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(path), reason);
+}
+
+// Opening the file for appending tells why it cannot be written without losing what it holds.
+bool checkWritable(const QString &path, QString *error)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    return fail(error, fileError(path, file.errorString()));
+  return true;
+}
+
+// A PDF written to its end closes with its end-of-file mark; the PDF engine does not report a failed write.
+bool checkComplete(const QString &path, QString *error)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return fail(error, fileError(path, file.errorString()));
+  const qint64 size = file.size();
+  file.seek(std::max<qint64>(0, size - 64));
+  if (size == 0 || !file.read(64).contains("%%EOF"))
+    return fail(error, fileError(path, tr("the file was not written to its end")));
+  return true;
+}
+}
+
+int LayoutPrinting::pageCount(const PrintLayout *layout, int panelCount)
+{
+  const int perPage = std::max(1, layout ? layout->panelsPerPage() : 0);
+  return (std::max(0, panelCount) + perPage - 1) / perPage;
+}
+
+double LayoutPrinting::printScale(const QPrinter &printer, const PrintLayout *layout)
+{
+  const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+  const QSizeF layoutPaper = layout->getPaperSize();
+  if (layoutPaper.width() <= 0 || layoutPaper.height() <= 0)
+    return 1;
+  return std::min(paper.width() / layoutPaper.width(), paper.height() / layoutPaper.height());
+}
+
+std::unique_ptr<QPrinter> LayoutPrinting::makeOutputPrinter(const QPrinter &chosen, bool highResolution)
+{
+  auto printer = std::make_unique<QPrinter>(highResolution ? QPrinter::HighResolution : QPrinter::ScreenResolution);
+  // The name and format come first: choosing a printer sets its own defaults for the settings after them.
+  printer->setOutputFormat(chosen.outputFormat());
+  if (chosen.outputFormat() == QPrinter::NativeFormat)
+    printer->setPrinterName(chosen.printerName());
+  printer->setOutputFileName(chosen.outputFileName());
+  printer->setFullPage(true);
+  printer->setPageOrientation(chosen.pageLayout().orientation());
+  printer->setPageSize(chosen.pageLayout().pageSize());
+  printer->setCopyCount(chosen.copyCount());
+  printer->setCollateCopies(chosen.collateCopies());
+  printer->setDuplex(chosen.duplex());
+  printer->setColorMode(chosen.colorMode());
+  printer->setDocName(chosen.docName());
+  return printer;
+}
+
+std::unique_ptr<QPrinter> LayoutPrinting::makePdfPrinter(const QPrinter &source, bool highResolution,
+                                                         const QString &path)
+{
+  auto printer = std::make_unique<QPrinter>(highResolution ? QPrinter::HighResolution : QPrinter::ScreenResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(path);
+  printer->setFullPage(true);
+  printer->setPageOrientation(source.pageLayout().orientation());
+  printer->setPageSize(source.pageLayout().pageSize());
+  return printer;
+}
+
+bool LayoutPrinting::printPages(PageViewer *viewer, QPrinter &printer, int from, int to, QString *error,
+                                const std::function<void(int)> &progress)
+{
+  const bool toFile = writesFile(printer);
+  const QString output = toFile ? printer.outputFileName() : printer.printerName();
+  if (toFile && !checkWritable(output, error))
+    return false;
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    if (toFile)
+      return fail(error, fileError(output, tr("the PDF cannot be started")));
+    return fail(error, tr("Cannot print on %1:\n%2.").arg(output, tr("the printer cannot be started")));
+  }
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const double s = printScale(printer, viewer->getLayout());
+  bool paged = true;
+  for (int page = from; page <= to && paged; ++page) {
+    viewer->drawPrintPage(&painter, page - 1, s);
+    if (progress)
+      progress(page - from + 1);
+    if (page < to)
+      paged = printer.newPage();
+  }
+  painter.end();
+  if (!paged || printer.printerState() == QPrinter::Error) {
+    if (toFile)
+      return fail(error, fileError(output, tr("the PDF cannot be written")));
+    return fail(error, tr("Cannot print on %1:\n%2.").arg(output, tr("the printer reported an error")));
+  }
+  return !toFile || checkComplete(output, error);
+}

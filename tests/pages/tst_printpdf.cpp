@@ -1,0 +1,336 @@
+#include "layoutdialogs.h"
+#include "layoutitem.h"
+#include "layoutprinting.h"
+#include "msgbox.h"
+#include "pageviewer.h"
+#include "panelstoryboard.h"
+#include "printlayout.h"
+#include "printpreview.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "windowprogram.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+// The output of a poppler tool, or an empty text when it fails.
+QString run(const QString &program, const QStringList &arguments)
+{
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    return QString();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString pageText(const QString &pdf, int page)
+{
+  return run(QStringLiteral("pdftotext"),
+             {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+              QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+int pageCount(const QString &pdf)
+{
+  const QRegularExpressionMatch match =
+      QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {pdf}));
+  return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The pages at 50 dots per inch, each as the bytes of its picture file.
+QList<QByteArray> pageImages(const QString &pdf, const QString &prefix)
+{
+  run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), pdf, prefix});
+  QList<QByteArray> images;
+  const QFileInfo info(prefix);
+  const QStringList files = QDir(info.absolutePath())
+                                .entryList({info.fileName() + QStringLiteral("-*.ppm")}, QDir::Files, QDir::Name);
+  for (const QString &name : files) {
+    QFile file(info.absolutePath() + QLatin1Char('/') + name);
+    if (file.open(QIODevice::ReadOnly))
+      images << file.readAll();
+  }
+  return images;
+}
+
+// Whether a line of the text is exactly the value, blanks aside.
+bool hasLine(const QString &text, const QString &value)
+{
+  for (const QString &line : text.split(QLatin1Char('\n'))) {
+    for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      if (word == value)
+        return true;
+    }
+  }
+  return false;
+}
+
+LayoutItem *placed(LayoutItem *item, const QPointF &center)
+{
+  item->center = center;
+  return item;
+}
+}
+
+// The storyboard printed through a page layout into PDF files, checked with poppler's tools: pages, their size,
+// their text and their pictures; the printer that prints takes what the print dialog chose; outputs that cannot be
+// written are reported and not opened.
+class TestPrintPdf : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void sevenPanelsOnThreePages();
+  void printingTwiceGivesTheSamePages();
+  void printCopiesTheChosenPrinter_data();
+  void printCopiesTheChosenPrinter();
+  void printWritesTheChosenFileAndRange();
+  void unwritablePdfIsReported_data();
+  void unwritablePdfIsReported();
+  void pdfNameGetsItsSuffix_data();
+  void pdfNameGetsItsSuffix();
+
+private:
+  QString printToPdf(const QString &name);
+
+  std::unique_ptr<PrintPreview> m_window;
+  std::unique_ptr<QTemporaryDir> m_folder;
+  QStringList m_opened;
+  QStringList m_warnings;
+};
+
+void TestPrintPdf::initTestCase()
+{
+  setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("PrintPdfTest"));
+  for (const char *tool : {"pdfinfo", "pdftotext", "pdftoppm"}) {
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+      QSKIP("poppler-utils (pdfinfo, pdftotext, pdftoppm) is not installed");
+  }
+}
+
+void TestPrintPdf::init()
+{
+  QSettings().clear();
+  m_folder = std::make_unique<QTemporaryDir>();
+  m_opened.clear();
+  m_warnings.clear();
+  LayoutDialogs::setDocumentOpener([this](const QString &path) {
+    m_opened << path;
+    return true;
+  });
+  setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+    m_warnings << request.text;
+    return 1;
+  });
+  PanelStoryBoard::build({4, 3}, QSize(160, 120));
+  m_window = std::make_unique<PrintPreview>(nullptr);
+  PageViewer *viewer = m_window->getViewer();
+  viewer->getPrinter().setPageSize(QPageSize(QPageSize::A4));
+  viewer->getPrinter().setPageOrientation(QPageLayout::Portrait);
+  viewer->updatePageGeometry();
+  // Three picture slots with the first caption column beside the first, and the page number at the bottom.
+  PrintLayout *layout = viewer->getLayout();
+  for (int k = 0; k < 3; ++k)
+    layout->addItem(placed(new SketchItem, QPointF(200, 150 + 300 * k)));
+  auto *caption = new NoteItem;
+  caption->setNumber(1);
+  caption->setSize(QSizeF(300, 100));
+  layout->addItem(placed(caption, QPointF(550, 150)));
+  layout->addItem(placed(new PageItem, QPointF(400, 1050)));
+}
+
+void TestPrintPdf::cleanup()
+{
+  m_window->getViewer()->getLayout()->clear();
+  m_window.reset();
+  LayoutDialogs::setDocumentOpener({});
+  LayoutDialogs::setFileDialogHook({});
+  LayoutDialogs::setPrintDialogHook({});
+  setMsgBoxAnswerHook(MsgBoxAnswerHook());
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+  m_folder.reset();
+}
+
+QString TestPrintPdf::printToPdf(const QString &name)
+{
+  const QString path = m_folder->filePath(name);
+  LayoutDialogs::setFileDialogHook([path](bool save, const QString &, const QString &, const QString &) {
+    return save ? path : QString();
+  });
+  m_window->printToPDF();
+  return path;
+}
+
+void TestPrintPdf::sevenPanelsOnThreePages()
+{
+  const QString pdf = printToPdf(QStringLiteral("board.pdf"));
+  QCOMPARE(m_warnings, QStringList());
+  QCOMPARE(m_opened, QStringList({pdf}));
+  QCOMPARE(pageCount(pdf), 3);
+  QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("(A4)")));
+
+  // Page 3 holds the seventh panel (index 6) alone, with its caption and the page's number.
+  const QString third = pageText(pdf, 3);
+  QVERIFY2(third.contains(PanelStoryBoard::captionText(6, 0)), qPrintable(third));
+  QVERIFY(hasLine(third, QStringLiteral("3")));
+  QVERIFY(!third.contains(PanelStoryBoard::captionText(3, 0)));
+  const QString second = pageText(pdf, 2);
+  QVERIFY2(second.contains(PanelStoryBoard::captionText(3, 0)), qPrintable(second));
+  QVERIFY(hasLine(second, QStringLiteral("2")));
+  QVERIFY(!second.contains(PanelStoryBoard::captionText(6, 0)));
+  // The page number frame keeps its placeholder for the next printing.
+  QVERIFY(m_window->getViewer()->getLayout()->getPageItem()->getText().contains(QStringLiteral(">#<")));
+}
+
+void TestPrintPdf::printingTwiceGivesTheSamePages()
+{
+  const QString first = printToPdf(QStringLiteral("first.pdf"));
+  const QString second = printToPdf(QStringLiteral("second.pdf"));
+  for (int page = 1; page <= 3; ++page)
+    QCOMPARE(pageText(second, page), pageText(first, page));
+  const QList<QByteArray> firstImages = pageImages(first, m_folder->filePath(QStringLiteral("a")));
+  const QList<QByteArray> secondImages = pageImages(second, m_folder->filePath(QStringLiteral("b")));
+  QCOMPARE(firstImages.size(), 3);
+  QVERIFY(firstImages == secondImages);
+  // The pictures carry the panels: a page is not blank paper.
+  QImage page;
+  QVERIFY(page.loadFromData(firstImages.first(), "PPM"));
+  const QColor panelColor = PanelStoryBoard::backgroundColor(0);
+  bool found = false;
+  for (int y = 0; y < page.height() && !found; ++y) {
+    for (int x = 0; x < page.width() && !found; ++x) {
+      const QColor pixel = page.pixelColor(x, y);
+      found = std::abs(pixel.red() - panelColor.red()) < 8 && std::abs(pixel.green() - panelColor.green()) < 8 &&
+              std::abs(pixel.blue() - panelColor.blue()) < 8;
+    }
+  }
+  QVERIFY(found);
+}
+
+void TestPrintPdf::printCopiesTheChosenPrinter_data()
+{
+  QTest::addColumn<QString>("setting");
+  QTest::newRow("output file") << "file";
+  QTest::newRow("copies") << "copies";
+  QTest::newRow("duplex") << "duplex";
+  QTest::newRow("colour mode") << "color";
+  QTest::newRow("page size and orientation") << "page";
+}
+
+void TestPrintPdf::printCopiesTheChosenPrinter()
+{
+  QFETCH(QString, setting);
+  QPrinter chosen(QPrinter::ScreenResolution);
+  const QString path = m_folder->filePath(QStringLiteral("chosen.pdf"));
+  // A PDF printer has no duplex; the system's printer may.
+  if (setting != QLatin1String("duplex"))
+    chosen.setOutputFileName(path);
+  chosen.setCopyCount(3);
+  chosen.setDuplex(QPrinter::DuplexLongSide);
+  if (setting == QLatin1String("duplex") && chosen.duplex() != QPrinter::DuplexLongSide)
+    QSKIP("no printer of this system prints on both sides");
+  chosen.setColorMode(QPrinter::GrayScale);
+  chosen.setPageSize(QPageSize(QPageSize::A3));
+  chosen.setPageOrientation(QPageLayout::Landscape);
+  for (bool highResolution : {false, true}) {
+    const std::unique_ptr<QPrinter> printer = LayoutPrinting::makeOutputPrinter(chosen, highResolution);
+    QCOMPARE(printer->fullPage(), true);
+    QCOMPARE(printer->resolution() > 600, highResolution);
+    if (setting == QLatin1String("file")) {
+      QCOMPARE(printer->outputFileName(), path);
+      QCOMPARE(printer->outputFormat(), QPrinter::PdfFormat);
+    } else if (setting == QLatin1String("copies")) {
+      QCOMPARE(printer->copyCount(), 3);
+    } else if (setting == QLatin1String("duplex")) {
+      QCOMPARE(printer->duplex(), QPrinter::DuplexLongSide);
+    } else if (setting == QLatin1String("color")) {
+      QCOMPARE(printer->colorMode(), QPrinter::GrayScale);
+    } else {
+      QCOMPARE(printer->pageLayout().pageSize().id(), QPageSize::A3);
+      QCOMPARE(printer->pageLayout().orientation(), QPageLayout::Landscape);
+    }
+  }
+}
+
+void TestPrintPdf::printWritesTheChosenFileAndRange()
+{
+  const QString path = m_folder->filePath(QStringLiteral("printed.pdf"));
+  int offered = 0;
+  LayoutDialogs::setPrintDialogHook([&](QPrinter &printer, int pages) {
+    offered = pages;
+    printer.setOutputFileName(path);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    return true;
+  });
+  m_window->print();
+  QCOMPARE(offered, 3);
+  QCOMPARE(m_warnings, QStringList());
+  QCOMPARE(pageCount(path), 2);
+  // The first sheet is page 2: panels 3 to 5, numbered 2; the second page 3.
+  const QString first = pageText(path, 1);
+  QVERIFY2(first.contains(PanelStoryBoard::captionText(3, 0)), qPrintable(first));
+  QVERIFY(hasLine(first, QStringLiteral("2")));
+  QVERIFY(pageText(path, 2).contains(PanelStoryBoard::captionText(6, 0)));
+  // Printing opens nothing.
+  QCOMPARE(m_opened, QStringList());
+}
+
+void TestPrintPdf::unwritablePdfIsReported_data()
+{
+  QTest::addColumn<QString>("name");
+  QTest::newRow("missing folder") << "missing/board.pdf";
+  QTest::newRow("under a file") << "plain.txt/board.pdf";
+  QTest::newRow("a folder") << "folder.pdf";
+}
+
+void TestPrintPdf::unwritablePdfIsReported()
+{
+  QFETCH(QString, name);
+  QFile plain(m_folder->filePath(QStringLiteral("plain.txt")));
+  QVERIFY(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("folder.pdf")));
+  const QString pdf = printToPdf(name);
+  QCOMPARE(m_opened, QStringList());
+  QCOMPARE(m_warnings.size(), 1);
+  QVERIFY2(m_warnings.first().contains(QDir::toNativeSeparators(pdf)), qPrintable(m_warnings.first()));
+  // The reason follows the file's name.
+  QVERIFY(m_warnings.first().section(QLatin1Char('\n'), 1).size() > 2);
+}
+
+void TestPrintPdf::pdfNameGetsItsSuffix_data()
+{
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("written");
+  QTest::newRow("no suffix") << "board" << "board.pdf";
+  QTest::newRow("upper case suffix") << "board.PDF" << "board.PDF";
+  QTest::newRow("other suffix") << "board.out" << "board.out";
+}
+
+void TestPrintPdf::pdfNameGetsItsSuffix()
+{
+  QFETCH(QString, typed);
+  QFETCH(QString, written);
+  printToPdf(typed);
+  QCOMPARE(m_opened, QStringList({m_folder->filePath(written)}));
+  QCOMPARE(pageCount(m_folder->filePath(written)), 3);
+}
+
+QTEST_MAIN(TestPrintPdf)
+#include "tst_printpdf.moc"
