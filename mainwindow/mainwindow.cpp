@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "aboutpopup.h"
+#include "activationreturn.h"
 #include "audiostrip.h"
 #include "camerapopup.h"
 #include "colorchooser.h"
@@ -167,6 +168,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   exportFinalCutPopup = new ExportFinalCutPopup(fileSystemModel);
   psdSettingsPopup = new PsdSettingsPopup;
   stylePopup = new StylePopup;
+  // A closed dialog gives the keyboard back, so that the shortcuts work on without a click.
+  new ActivationReturn(this);
 
   // The size of a first run, which TApp centres as 1024 x 768: wide enough for the whole main tool bar. A stored
   // geometry replaces it.

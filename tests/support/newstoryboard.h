@@ -11,8 +11,8 @@
 #include <QTimer>
 
 // New in a shown main window (Ctrl+N), its storyboard settings answered with 24 frames a second and a canvas
-// size. True when the dialog came and the window is active again: the window manager gives the window back its
-// activation when the dialog closes, offscreen the helper does.
+// size. True when the dialog came and the window is active again: the program gives the window back its
+// activation when the dialog closes, and the helper makes sure of it, as the window tests under X need no other.
 inline bool newStoryBoardInWindow(QWidget *window, const QSize &canvas = QSize(160, 120))
 {
   bool seen = false;
