@@ -1,5 +1,7 @@
 #include "animaticinfo.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -37,7 +39,8 @@ void drawAnimaticInfo(QPainter *painter, QSize size, short position, const QStri
   }
 
   QFont smallFont = painter->font();
-  smallFont.setPixelSize(int(smallFont.pixelSize() * 0.7));
+  // A pixel size below 1 is no size at all: the smallest frames keep one-pixel labels.
+  smallFont.setPixelSize(std::max(1, int(smallFont.pixelSize() * 0.7)));
   painter->setFont(smallFont);
   const QFontMetrics small = painter->fontMetrics();
   const int h = small.height();

@@ -1,0 +1,349 @@
+#include "animaticmovie.h"
+
+#include "animaticinfo.h"
+#include "mainwindowinterface.h"
+#include "msgbox.h"
+#include "scene.h"
+#include "sketch.h"
+#include "soundtrack.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "timecodeformat.h"
+#include "toutputproperties.h"
+#include "tsystem.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace
+{
+// Frames of one panel rendered by one task: a composer keeps the still layers' pictures within a block.
+const int kBlockFrames = 8;
+// What the frames waiting for the encoder may take, whatever the movie's length.
+const qint64 kAheadBytes = 160 << 20;
+// Frames of sound mixed at once.
+const int kSoundChunkFrames = 250;
+
+QString warningText(const char *text)
+{
+  return QObject::tr(text, "WARNING");
+}
+} // namespace
+
+QSize movieFrameSize(const QSize &camera, int shrink)
+{
+  shrink = std::max(1, shrink);
+  return QSize(std::max(1, camera.width() / shrink), std::max(1, camera.height() / shrink));
+}
+
+QFont AnimaticFrames::labelFont(int frameHeight)
+{
+  QFont font;
+  font.setPixelSize(std::max(1, int(frameHeight * 0.04)));
+  font.setWeight(QFont::Bold);
+  return font;
+}
+
+AnimaticFrames::Options AnimaticFrames::optionsFromPreferences()
+{
+  const Preferences &preferences = TApp::instance()->getPreferences();
+  Options options;
+  options.drawObjects = preferences.exportObject;
+  options.labels.timeCode = preferences.exportTimeCode;
+  options.labels.panelNumber = preferences.exportSceneNumbering;
+  options.labels.episodeCode = preferences.exportEpisodeCode;
+  options.labels.sceneTimeCode = preferences.exportSceneTimeCode;
+  options.labels.position = preferences.animaticLabelPosition;
+  return options;
+}
+
+AnimaticFrames::AnimaticFrames(StoryBoard *storyBoard, int firstPanel, int endPanel, const QSize &frameSize,
+                               const Options &options)
+    : m_frameSize(frameSize), m_options(options), m_font(labelFont(frameSize.height()))
+{
+  if (!storyBoard)
+    return;
+  m_fps = storyBoard->getFps();
+  m_timeCodeOffset = storyBoard->getFrameCountOffset();
+  m_episodeCode = storyBoard->getEpisodeCode();
+  m_from = firstPanel > 0 ? storyBoard->getPanelEndFrame(firstPanel - 1) : 0;
+  const StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
+  for (int index = std::max(firstPanel, 0); index < endPanel; ++index) {
+    Halvern::Panel *panel = storyBoard->getPanel(index);
+    if (!panel || !panel->getSketch() || panel->getDuration() <= 0)
+      continue;
+    PanelRun run;
+    run.panel = TSmartPointerT<Halvern::Panel>(panel);
+    run.first = m_frameCount;
+    run.duration = panel->getDuration();
+    run.number = m_options.panelNumber ? m_options.panelNumber(panel) : handle->getPanelNumberString(panel);
+    run.sceneStart = storyBoard->getSceneStartFrame(panel->getScene());
+    m_frameCount += run.duration;
+    m_runs.append(run);
+  }
+  m_to = endPanel > 0 && storyBoard->getPanelCount() > 0
+             ? storyBoard->getPanelEndFrame(std::min(endPanel, storyBoard->getPanelCount()) - 1)
+             : 0;
+}
+
+const AnimaticFrames::PanelRun *AnimaticFrames::runOf(int n) const
+{
+  auto after = std::upper_bound(m_runs.cbegin(), m_runs.cend(), n,
+                                [](int frame, const PanelRun &run) { return frame < run.first; });
+  if (after == m_runs.cbegin())
+    return nullptr;
+  const PanelRun *run = &*(after - 1);
+  return n < run->first + run->duration ? run : nullptr;
+}
+
+int AnimaticFrames::runEnd(int n, int maxFrames) const
+{
+  const PanelRun *run = runOf(n);
+  return run ? std::min(run->first + run->duration, n + maxFrames) : std::min(n + 1, m_frameCount);
+}
+
+QImage AnimaticFrames::render(int n, FrameComposer &composer) const
+{
+  QImage image(m_frameSize, QImage::Format_ARGB32_Premultiplied);
+  // Transparent black where no layer covers the camera: black in a movie.
+  image.fill(3);
+  const PanelRun *run = runOf(n);
+  if (!run)
+    return image;
+  const int frame = n - run->first;
+  composer.compose(image, run->panel.getPointer(), frame, m_frameSize, QTransform(), m_options.drawObjects);
+  const Labels &labels = m_options.labels;
+  if (labels.any()) {
+    QPainter painter(&image);
+    painter.setFont(m_font);
+    const QString timeCode = TimeCode::toText(m_timeCodeOffset + n, m_fps, TimeCodeHoursMinutesSecondsFrames);
+    const QString sceneTimeCode =
+        labels.sceneTimeCode
+            ? TimeCode::toText(m_from + n - run->sceneStart, m_fps, TimeCodeHoursMinutesSecondsFrames)
+            : QString();
+    drawAnimaticInfo(&painter, m_frameSize, labels.position, timeCode, run->number, m_episodeCode, sceneTimeCode,
+                     labels.timeCode, labels.panelNumber, labels.episodeCode, labels.sceneTimeCode);
+  }
+  return image;
+}
+
+TSoundTrackFormat AnimaticMovieRun::soundFormat(const SoundMixSnapshot &sound)
+{
+  for (const SoundMixTrack &track : sound.tracks)
+    if (!track.clips.isEmpty())
+      return SoundMix::mixFormat(track);
+  return TSoundTrackFormat(0, 16, 1, true);
+}
+
+AnimaticMovieRun::AnimaticMovieRun(const AnimaticFrames &frames, TLevelWriter &writer, const SoundMixSnapshot &sound)
+    : m_frames(frames), m_writer(writer), m_sound(sound), m_pool(std::make_unique<QThreadPool>())
+{
+  m_pool->setObjectName(QStringLiteral("movie frames"));
+}
+
+AnimaticMovieRun::~AnimaticMovieRun()
+{
+  cancel();
+  wait();
+}
+
+void AnimaticMovieRun::start()
+{
+  m_thread = std::thread([this] { write(); });
+}
+
+void AnimaticMovieRun::cancel()
+{
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancelled = true;
+  }
+  m_ready.notify_all();
+}
+
+void AnimaticMovieRun::wait()
+{
+  if (m_thread.joinable())
+    m_thread.join();
+}
+
+QString AnimaticMovieRun::errorText() const
+{
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_error;
+}
+
+void AnimaticMovieRun::renderBlock(int first, int end)
+{
+  FrameComposer composer;
+  for (int n = first; n < end; ++n) {
+    if (m_cancelled)
+      return;
+    TMovieFrame frame = m_writer.prepareFrame(m_frames.render(n, composer));
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_done[n] = std::move(frame);
+    }
+    m_ready.notify_all();
+  }
+}
+
+void AnimaticMovieRun::write()
+{
+  const int count = m_frames.frameCount();
+  const QSize size = m_frames.frameSize();
+  const qint64 frameBytes = std::max<qint64>(1, qint64(size.width()) * size.height() * 3);
+  const int threads = std::max(1, QThread::idealThreadCount());
+  m_pool->setMaxThreadCount(threads);
+  const int ahead = int(std::clamp<qint64>(kAheadBytes / frameBytes, 2 * kBlockFrames, 2 * threads * kBlockFrames));
+
+  QString error;
+  int submitted = 0;
+  for (int n = 0; n < count && error.isEmpty(); ++n) {
+    while (submitted < count && submitted < n + ahead) {
+      const int end = m_frames.runEnd(submitted, kBlockFrames);
+      const int first = submitted;
+      m_pool->start([this, first, end] { renderBlock(first, end); });
+      submitted = end;
+    }
+    TMovieFrame frame;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_ready.wait(lock, [&] { return m_cancelled || m_done.count(n) > 0; });
+      if (m_cancelled)
+        break;
+      auto found = m_done.find(n);
+      frame = std::move(found->second);
+      m_done.erase(found);
+    }
+    if (!m_writer.writeFrame(m_writer.firstFrameNumber() + n, frame))
+      error = m_writer.errorText();
+    else
+      m_written = n + 1;
+  }
+  // The tasks see the cancel, or have nothing left to do; this thread is none of the pool's.
+  if (!error.isEmpty())
+    cancel();
+  m_pool->waitForDone();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_done.clear();
+  }
+
+  const bool cancelled = m_cancelled && error.isEmpty();
+  if (error.isEmpty() && !cancelled) {
+    const int from = m_frames.storyboardFrom();
+    const int to = m_frames.storyboardTo();
+    if (soundFormat(m_sound).sampleRate > 0)
+      for (int k = from; k < to && error.isEmpty(); k += kSoundChunkFrames)
+        if (!m_writer.writeSound(SoundMix::mix(m_sound, k, std::min(k + kSoundChunkFrames, to))))
+          error = m_writer.errorText();
+  }
+  // A cancelled movie keeps the frames written so far; a failed one leaves the previous file.
+  if (error.isEmpty() && !m_writer.finish())
+    error = m_writer.errorText();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_error = error;
+  }
+  m_outcome = !error.isEmpty() ? Failed : cancelled ? Cancelled : Written;
+  emit finished();
+}
+
+void showGeneratedDocument(const QString &path)
+{
+  if (TSystem::showDocument(TFilePath(path)))
+    return;
+  const QString type = QFileInfo(path).suffix();
+  QString text;
+  if (type == QLatin1String("swf"))
+    text = warningText("It is not possible to display the generated animatic\nbecause a Flash player was not found.");
+  else if (type == QLatin1String("mov") || type == QLatin1String("3gp"))
+    text = warningText(
+        "It is not possible to display the generated animatic\nbecause a QuickTime player was not found.");
+  else if (type == QLatin1String("avi"))
+    text = warningText("It is not possible to display the generated animatic\nbecause an AVI player was not found.");
+  else if (type == QLatin1String("pdf"))
+    text = warningText("It is not possible to display the generated document\nbecause a PDF reader was not found.");
+  if (!text.isEmpty())
+    MsgBox(WARNING, text);
+}
+
+AnimaticMovieRun::Outcome exportAnimaticMovie(const QString &path, int firstPanel, int endPanel, int shrink,
+                                              bool quickTime)
+{
+  StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  if (!storyBoard)
+    return AnimaticMovieRun::Failed;
+  if (storyBoard->getFrameCountOfPanels(firstPanel, endPanel) == 0) {
+    MsgBox(WARNING, warningText("It is not possible to generate the animatic.\nThe storyboard duration is 0 frames."));
+    return AnimaticMovieRun::Failed;
+  }
+  const QSize size = movieFrameSize(storyBoard->getCameraSize(), shrink);
+  const AnimaticFrames frames(storyBoard, firstPanel, endPanel, size, AnimaticFrames::optionsFromPreferences());
+  const SoundMixSnapshot sound = storyBoard->getSoundTracks()->getMixSnapshot(storyBoard->getFps());
+  const TSoundTrackFormat soundFormat = AnimaticMovieRun::soundFormat(sound);
+
+  const std::string format = quickTime ? "mov" : "avi";
+  TLevelWriter writer(path, QString::fromStdString(format),
+                      TApp::instance()->getOutputProperties()->getFileFormatProperties(format),
+                      {size, double(storyBoard->getFps()), soundFormat.sampleRate, soundFormat.channelCount});
+  if (!writer.isOpen()) {
+    MsgBox(WARNING, warningText("It is not possible to generate the movie.\nTry to close the QuickTime player window, "
+                                "and to generate the movie again.") +
+                        QStringLiteral("\n\n") + writer.errorText());
+    return AnimaticMovieRun::Failed;
+  }
+
+  MainWindowInterface *mainWindow = TApp::instance()->getMainWindow();
+  QProgressDialog progress(quickTime ? QObject::tr("Generating QuickTime Animatic...")
+                                     : QObject::tr("Generating AVI Animatic..."),
+                           QObject::tr("Cancel"), 0, frames.frameCount(), mainWindow ? mainWindow->getWidget() : nullptr);
+  progress.setWindowTitle(TApp::instance()->getAppName());
+  progress.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(400);
+  progress.setMinimumWidth(300);
+  progress.setValue(0);
+
+  AnimaticMovieRun run(frames, writer, sound);
+  QEventLoop loop;
+  bool done = false;
+  QObject::connect(&run, &AnimaticMovieRun::finished, &loop, [&] { done = true; }, Qt::QueuedConnection);
+  QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { run.cancel(); });
+  QTimer ticks;
+  QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+    // QProgressDialog::cancel() resets the dialog without the canceled() signal.
+    if (progress.wasCanceled())
+      run.cancel();
+    else
+      progress.setValue(run.framesWritten());
+  });
+  ticks.start(50);
+  run.start();
+  while (!done) {
+    // Until the modal progress dialog shows, nobody may edit the storyboard that the frames are read from.
+    QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
+    if (!progress.isVisible())
+      flags |= QEventLoop::ExcludeUserInputEvents;
+    loop.processEvents(flags);
+  }
+  run.wait();
+  ticks.stop();
+  progress.setValue(frames.frameCount());
+
+  const AnimaticMovieRun::Outcome outcome = run.outcome();
+  if (outcome == AnimaticMovieRun::Failed)
+    MsgBox(WARNING, warningText("It is not possible to generate the movie.\n%1.").arg(run.errorText()));
+  else if (outcome == AnimaticMovieRun::Written)
+    showGeneratedDocument(path);
+  return outcome;
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "framecomposer.h"
+#include "panel.h"
+#include "soundmix.h"
+#include "tlevelwriter.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QThreadPool;
+class StoryBoard;
+
+// The size of a movie's frames: the camera divided by the shrink factor, dropping remainders, never below one
+// pixel (a camera smaller than the shrink still gives a picture).
+QSize movieFrameSize(const QSize &camera, int shrink);
+
+// The frames of a range of panels as the animatic shows them: the panels under their cameras with their layer
+// moves and transitions (FrameComposer) and the information labels. Made on the GUI thread, which copies every
+// text and value the frames need; rendered on any thread while nobody edits the storyboard.
+class AnimaticFrames
+{
+public:
+  struct Labels
+  {
+    bool timeCode = false;
+    bool panelNumber = false;
+    bool episodeCode = false;
+    bool sceneTimeCode = false;
+    short position = 0;
+    bool any() const { return timeCode || panelNumber || episodeCode || sceneTimeCode; }
+  };
+  struct Options
+  {
+    Labels labels;
+    bool drawObjects = false;
+    // The panel number texts of the labels, by panel; the application's scene numbering by default.
+    std::function<QString(const Halvern::Panel *)> panelNumber;
+  };
+  // The labels and objects the application's preferences ask for.
+  static Options optionsFromPreferences();
+  // The label font of a frame height: 4 % of it in pixels, at least one pixel, bold.
+  static QFont labelFont(int frameHeight);
+
+  // The panels firstPanel <= global index < endPanel; missing panels are left out.
+  AnimaticFrames(StoryBoard *storyBoard, int firstPanel, int endPanel, const QSize &frameSize, const Options &options);
+
+  int frameCount() const { return m_frameCount; }
+  QSize frameSize() const { return m_frameSize; }
+  // The storyboard frames the range covers, from .. to (excluded): where its sound lies.
+  int storyboardFrom() const { return m_from; }
+  int storyboardTo() const { return m_to; }
+  // Frames n .. end - 1 lie in one panel, end at most n + maxFrames.
+  int runEnd(int n, int maxFrames) const;
+  // Frame n of the range (from 0), composed with the composer of the calling thread.
+  QImage render(int n, FrameComposer &composer) const;
+
+private:
+  struct PanelRun
+  {
+    TSmartPointerT<Halvern::Panel> panel;
+    int first = 0; // of the range's frames
+    int duration = 0;
+    QString number;
+    int sceneStart = 0; // storyboard frame
+  };
+  const PanelRun *runOf(int n) const;
+
+  QList<PanelRun> m_runs;
+  QSize m_frameSize;
+  Options m_options;
+  QFont m_font;
+  QString m_episodeCode;
+  int m_fps = 24;
+  int m_timeCodeOffset = 0;
+  int m_frameCount = 0;
+  int m_from = 0;
+  int m_to = 0;
+};
+
+// One export of animatic frames into a movie writer, off the GUI thread: a pool of its own renders blocks of
+// frames ahead and converts them for the encoder, a thread of its own hands them to the writer in order, then
+// mixes the sound in chunks of 250 frames and finishes the movie. The frames ahead are bounded, so memory does
+// not grow with the movie's length. Cancel stops within a frame: the movie is finished with the frames written
+// so far and no sound. finished() comes once, from the writing thread.
+class AnimaticMovieRun : public QObject
+{
+  Q_OBJECT
+
+public:
+  enum Outcome
+  {
+    Running,
+    Written,
+    Cancelled,
+    Failed
+  };
+
+  // The writer must be open; it and the frames are used until finished(). A snapshot without tracks writes no
+  // sound.
+  AnimaticMovieRun(const AnimaticFrames &frames, TLevelWriter &writer, const SoundMixSnapshot &sound);
+  ~AnimaticMovieRun() override;
+
+  // The sound format a snapshot mixes to; a rate of 0 when it has no sound.
+  static TSoundTrackFormat soundFormat(const SoundMixSnapshot &sound);
+
+  void start();
+  // Safe on any thread.
+  void cancel();
+  // Blocks until the run has ended.
+  void wait();
+  int framesWritten() const { return m_written.load(); }
+  Outcome outcome() const { return m_outcome.load(); }
+  QString errorText() const;
+
+signals:
+  void finished();
+
+private:
+  void write();
+  void renderBlock(int first, int end);
+
+  const AnimaticFrames &m_frames;
+  TLevelWriter &m_writer;
+  SoundMixSnapshot m_sound;
+  std::unique_ptr<QThreadPool> m_pool;
+  std::thread m_thread;
+  std::atomic<bool> m_cancelled{false};
+  std::atomic<int> m_written{0};
+  std::atomic<Outcome> m_outcome{Running};
+  mutable std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::map<int, TMovieFrame> m_done;
+  QString m_error;
+};
+
+// Writes the panels firstPanel <= index < endPanel of the current storyboard as a QuickTime or AVI movie behind
+// a progress dialog with Cancel, reports every failure in a warning, and opens the finished movie with
+// showGeneratedDocument. The GUI thread stays responsive while the frames are written.
+AnimaticMovieRun::Outcome exportAnimaticMovie(const QString &path, int firstPanel, int endPanel, int shrink,
+                                              bool quickTime);
+
+// Opens a finished export with the program the system associates with it; when there is none, a warning names
+// the kind of program missing by the file's extension.
+void showGeneratedDocument(const QString &path);

@@ -1,0 +1,360 @@
+#include "animaticmovie.h"
+#include "animaticplayer.h"
+#include "camera.h"
+#include "clipframerate.h"
+#include "fakemainwindow.h"
+#include "filebytes.h"
+#include "movieprobe.h"
+#include "msgbox.h"
+#include "soundfixture.h"
+#include "soundtrack.h"
+#include "storyboardbuilder.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "toutputproperties.h"
+#include "tproperty.h"
+#include "transition.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+namespace
+{
+// Takes the documents the export opens instead of the desktop.
+class OpenedDocuments : public QObject
+{
+  Q_OBJECT
+
+public:
+  OpenedDocuments() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+  ~OpenedDocuments() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  QList<QUrl> urls;
+
+public slots:
+  void open(const QUrl &url) { urls.append(url); }
+};
+
+// The three-panel animatic of the checks: 10 + 15 + 5 frames at 24 fps, camera 640 x 480 on a 1600 x 1200
+// canvas (the camera's framing stays on the canvas), a dissolve between panels 1 and 2, a camera move on panel 2 and, optionally, a 1.25 s tone from frame 0.
+struct Animatic
+{
+  FakeMainWindow mainWindow;
+  ClipFrameRate clipRate{24};
+  QList<MsgBoxRequest> messages;
+
+  explicit Animatic(const QList<int> &durations = {10, 15, 5}, const QSize &camera = QSize(640, 480))
+  {
+    TApp *app = TApp::instance();
+    app->setMainWindow(&mainWindow);
+    auto *board = new StoryBoard;
+    board->setFps(24);
+    board->setCanvasSize(QSize(1600, 1200));
+    board->setCameraSize(camera);
+    app->getStoryBoardHandle()->setStoryBoard(board);
+    StoryBoardBuilder builder(*board);
+    builder.addScene(durations);
+    builder.finish();
+    for (int i = 0; i < board->getPanelCount(); ++i)
+      addDrawnLayer(board->getPanel(i)->getSketch(), 3 + 5 * i);
+    if (board->getPanelCount() >= 2) {
+      auto *dissolve = new DissolveTransition(board->getPanel(0), board->getPanel(1));
+      dissolve->setStartDuration(4);
+      dissolve->setEndDuration(4);
+      board->getPanel(0)->setEndTransition(dissolve);
+      board->getPanel(1)->setStartTransition(dissolve);
+      Camera *move = board->getPanel(1)->getSketch()->getCamera();
+      move->setStartPos(QPointF(800, 600));
+      move->setEndPos(QPointF(840, 630));
+      move->setStartScale(0.5);
+      move->setEndScale(0.5);
+    }
+    setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+      messages.append(request);
+      return 1;
+    });
+  }
+
+  ~Animatic()
+  {
+    setMsgBoxAnswerHook({});
+    TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+    TApp::instance()->setMainWindow(nullptr);
+  }
+
+  StoryBoard *board() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
+
+  bool addTone(const QString &folder)
+  {
+    const QString path = SoundFixture::make(folder, QStringLiteral("tone.wav"), 44100, 1, 16, 1.25, 440.0, 0.5);
+    if (path.isEmpty())
+      return false;
+    SoundPointer clip = board()->getSoundTracks()->loadClip(0, path, 0, 0);
+    if (!clip)
+      return false;
+    board()->getSoundTracks()->appendTrack(new SoundTrack(QStringLiteral("Tone")));
+    board()->getSoundTracks()->getTrack(0)->insertSequence(0, clip.getPointer());
+    return true;
+  }
+
+  QStringList warnings() const
+  {
+    QStringList texts;
+    for (const MsgBoxRequest &request : messages)
+      texts << request.text;
+    return texts;
+  }
+};
+
+void setAviCodec(const QString &codec)
+{
+  auto *property = dynamic_cast<TEnumProperty *>(
+      TApp::instance()->getOutputProperties()->getFileFormatProperties("avi")->getProperty(0));
+  QVERIFY(property);
+  QVERIFY(property->setValue(codec.toStdWString()));
+}
+
+// The player's frame at a frame of the storyboard, shown at the given size with the same labels.
+QImage playerFrame(int frame, const QSize &size)
+{
+  Previewer player;
+  player.resize(size);
+  player.init(true);
+  player.setCurrentFrame(frame);
+  return player.grab().toImage();
+}
+} // namespace
+
+class TestAnimaticMovie : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase()
+  {
+    if (!MovieProbe::haveTools())
+      QSKIP("ffprobe, ffmpeg and sox are needed (./test.sh installs them)");
+  }
+
+  void cleanup()
+  {
+    TApp::instance()->getPreferences().exportTimeCode = false;
+    setAviCodec(QStringLiteral("Motion JPEG"));
+  }
+
+  void movie_data()
+  {
+    QTest::addColumn<bool>("quickTime");
+    QTest::newRow("avi") << false;
+    QTest::newRow("quicktime") << true;
+  }
+
+  // The whole animatic at shrink 2: what ffprobe, ffmpeg and sox read of it, and frame 12 as the player shows it.
+  void movie()
+  {
+    QFETCH(bool, quickTime);
+    QTemporaryDir dir;
+    Animatic animatic;
+    QVERIFY(animatic.addTone(dir.path()));
+    TApp::instance()->getPreferences().exportTimeCode = true;
+    OpenedDocuments opened;
+    const QString path = dir.filePath(quickTime ? QStringLiteral("film.mov") : QStringLiteral("film.avi"));
+    QCOMPARE(exportAnimaticMovie(path, 0, 3, 2, quickTime), AnimaticMovieRun::Written);
+    QCOMPARE(animatic.warnings(), QStringList());
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+
+    const MovieProbe::Stream video = MovieProbe::stream(path, QStringLiteral("video"));
+    QCOMPARE(video.codecName, QStringLiteral("mjpeg"));
+    QCOMPARE(QSize(video.width, video.height), QSize(320, 240));
+    QCOMPARE(video.frameRate, QStringLiteral("24/1"));
+    QCOMPARE(video.frames, qint64(30));
+    const QString wav = MovieProbe::decodeSound(path, dir.path());
+    QVERIFY(!wav.isEmpty());
+    QCOMPARE(MovieProbe::soxSamples(wav), qint64(30 * 44100 / 24));
+    QVERIFY(MovieProbe::soxRms(wav, 0.0, 1.25) > 0.2);
+
+    const QImage played = playerFrame(12, QSize(320, 240));
+    const double psnr = MovieProbe::psnr(MovieProbe::decodeFrame(path, 12, dir.path()), played);
+    QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("%1 dB").arg(psnr)));
+  }
+
+  void codecs_data()
+  {
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("probedName");
+    QTest::newRow("motion jpeg") << "Motion JPEG" << "mjpeg";
+    QTest::newRow("png") << "PNG" << "png";
+    QTest::newRow("uncompressed") << "Uncompressed" << "rawvideo";
+    QTest::newRow("ffv1") << "FFV1" << "ffv1";
+    QTest::newRow("huffyuv") << "Huffyuv" << "huffyuv";
+  }
+
+  // The codec chosen in the output settings is the AVI's.
+  void codecs()
+  {
+    QFETCH(QString, codec);
+    QFETCH(QString, probedName);
+    QTemporaryDir dir;
+    Animatic animatic({3, 2});
+    OpenedDocuments opened;
+    setAviCodec(codec);
+    const QString path = dir.filePath(QStringLiteral("film.avi"));
+    QCOMPARE(exportAnimaticMovie(path, 0, 2, 3, false), AnimaticMovieRun::Written);
+    const MovieProbe::Stream video = MovieProbe::stream(path, QStringLiteral("video"));
+    QCOMPARE(video.codecName, probedName);
+    QCOMPARE(QSize(video.width, video.height), QSize(213, 160));
+    QCOMPARE(video.frames, qint64(5));
+    QVERIFY(MovieProbe::stream(path, QStringLiteral("audio")).codecType.isEmpty());
+  }
+
+  void frameSize_data()
+  {
+    QTest::addColumn<QSize>("camera");
+    QTest::addColumn<int>("shrink");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("shrink 2") << QSize(640, 480) << 2 << QSize(320, 240);
+    QTest::newRow("shrink 3 drops the remainders") << QSize(640, 480) << 3 << QSize(213, 160);
+    QTest::newRow("camera smaller than the shrink") << QSize(5, 3) << 8 << QSize(1, 1);
+    QTest::newRow("one side smaller") << QSize(640, 4) << 5 << QSize(128, 1);
+    QTest::newRow("shrink below 1 counts as 1") << QSize(64, 48) << 0 << QSize(64, 48);
+  }
+
+  void frameSize()
+  {
+    QFETCH(QSize, camera);
+    QFETCH(int, shrink);
+    QFETCH(QSize, expected);
+    QCOMPARE(movieFrameSize(camera, shrink), expected);
+  }
+
+  void labelFont_data()
+  {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("240") << 240 << 9;
+    QTest::newRow("25") << 25 << 1;
+    QTest::newRow("24") << 24 << 1;
+    QTest::newRow("1") << 1 << 1;
+  }
+
+  void labelFont()
+  {
+    QFETCH(int, height);
+    QFETCH(int, pixels);
+    QCOMPARE(AnimaticFrames::labelFont(height).pixelSize(), pixels);
+  }
+
+  // A camera smaller than the shrink still makes a movie, its labels drawn without a font of no size.
+  void tinyCamera()
+  {
+    QTemporaryDir dir;
+    Animatic animatic({2}, QSize(40, 20));
+    OpenedDocuments opened;
+    TApp::instance()->getPreferences().exportTimeCode = true;
+    TApp::instance()->getPreferences().exportSceneNumbering = true;
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Pixel size <= 0")));
+    const QString path = dir.filePath(QStringLiteral("tiny.mov"));
+    QCOMPARE(exportAnimaticMovie(path, 0, 1, 64, true), AnimaticMovieRun::Written);
+    TApp::instance()->getPreferences().exportSceneNumbering = false;
+    const MovieProbe::Stream video = MovieProbe::stream(path, QStringLiteral("video"));
+    QCOMPARE(QSize(video.width, video.height), QSize(1, 1));
+    QCOMPARE(video.frames, qint64(2));
+  }
+
+  // An empty range warns and touches nothing.
+  void emptyRange()
+  {
+    QTemporaryDir dir;
+    Animatic animatic;
+    const QString path = dir.filePath(QStringLiteral("film.avi"));
+    QVERIFY(FileBytes::write(path, "the previous movie"));
+    QCOMPARE(exportAnimaticMovie(path, 2, 2, 1, false), AnimaticMovieRun::Failed);
+    QCOMPARE(animatic.warnings(),
+             QStringList{QStringLiteral("It is not possible to generate the animatic.\nThe storyboard duration is 0 frames.")});
+    QCOMPARE(FileBytes::read(path), QByteArray("the previous movie"));
+  }
+
+  // A writer that cannot open says so with the file and the system's reason; nothing is opened.
+  void openFailureReported()
+  {
+    QTemporaryDir dir;
+    Animatic animatic;
+    OpenedDocuments opened;
+    const QString path = dir.filePath(QStringLiteral("missing/film.mov"));
+    QCOMPARE(exportAnimaticMovie(path, 0, 3, 2, true), AnimaticMovieRun::Failed);
+    QCOMPARE(animatic.warnings().size(), 1);
+    const QString text = animatic.warnings().first();
+    QVERIFY2(text.startsWith(QStringLiteral("It is not possible to generate the movie.")), qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("No such file")), qPrintable(text));
+    QVERIFY(opened.urls.isEmpty());
+  }
+
+  // Cancel stops within a second and leaves the frames so far in a playable movie without sound, not opened;
+  // the progress dialog closes.
+  void cancel()
+  {
+    QTemporaryDir dir;
+    Animatic animatic({1500, 1500}, QSize(1280, 960));
+    QVERIFY(animatic.addTone(dir.path()));
+    OpenedDocuments opened;
+    const QString path = dir.filePath(QStringLiteral("film.avi"));
+    QElapsedTimer clock;
+    qint64 cancelledAt = -1;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *progress = qobject_cast<QProgressDialog *>(widget);
+            progress && progress->isVisible() && progress->value() > 20 && cancelledAt < 0) {
+          cancelledAt = clock.elapsed();
+          QPushButton *button = progress->findChild<QPushButton *>();
+          QVERIFY(button);
+          button->click();
+        }
+    });
+    poll.start();
+    clock.start();
+    QCOMPARE(exportAnimaticMovie(path, 0, 2, 1, false), AnimaticMovieRun::Cancelled);
+    QVERIFY2(cancelledAt >= 0, "the progress dialog never showed");
+    QVERIFY2(clock.elapsed() - cancelledAt < 1000, qPrintable(QString::number(clock.elapsed() - cancelledAt)));
+    QVERIFY(opened.urls.isEmpty());
+    QCOMPARE(animatic.warnings(), QStringList());
+    const MovieProbe::Stream video = MovieProbe::stream(path, QStringLiteral("video"));
+    QVERIFY2(video.frames > 20 && video.frames < 3000, qPrintable(QString::number(video.frames)));
+    QVERIFY(MovieProbe::decodeSound(path, dir.path()).isEmpty() ||
+            MovieProbe::soxSamples(MovieProbe::decodeSound(path, dir.path())) <= 0);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+      QVERIFY(!qobject_cast<QProgressDialog *>(widget) || !widget->isVisible());
+  }
+
+  // Frames reach the writer numbered as the format counts them, in order, whatever thread rendered them.
+  void framesInOrder()
+  {
+    Animatic animatic({7, 9, 4});
+    const QSize size(64, 48);
+    const AnimaticFrames frames(animatic.board(), 0, 3, size, AnimaticFrames::Options());
+    QCOMPARE(frames.frameCount(), 20);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("order.avi"));
+    TLevelWriter writer(path, QStringLiteral("avi"), nullptr, {size, 24, 0, 0});
+    AnimaticMovieRun run(frames, writer, SoundMixSnapshot());
+    run.start();
+    run.wait();
+    QCOMPARE(run.outcome(), AnimaticMovieRun::Written);
+    QCOMPARE(run.framesWritten(), 20);
+    FrameComposer composer;
+    for (int n : {0, 8, 19}) {
+      const double psnr = MovieProbe::psnr(MovieProbe::decodeFrame(path, n, dir.path()), frames.render(n, composer));
+      QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("frame %1: %2 dB").arg(n).arg(psnr)));
+    }
+  }
+};
+
+QTEST_MAIN(TestAnimaticMovie)
+#include "tst_animaticmovie.moc"
