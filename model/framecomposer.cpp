@@ -3,6 +3,7 @@
 #include "layer.h"
 #include "panel.h"
 #include "sketch.h"
+#include "timagecache.h"
 
 #include <QPainter>
 
@@ -33,13 +34,64 @@ int FrameComposer::getStillPictureCount() const
 
 void FrameComposer::clear()
 {
-  partnerImage = QImage();
-  partnerFrame = QImage();
+  partners.clear();
   stillRuns.clear();
   stillSignature.clear();
   candidateSignature.clear();
-  cachedTransition = TSmartPointerT<Transition>();
-  cachedPartnerOwner = nullptr;
+}
+
+QImage FrameComposer::partnerPicture(Halvern::Panel *owner, Transition *transition, const QSize &camera,
+                                     const QTransform &toOutput, const QSize &size, bool drawObjects)
+{
+  const QTransform matrix = owner->getSketch()->getPartnerCameraMatrix(camera, transition) * toOutput;
+  for (const PartnerPicture &kept : std::as_const(partners))
+    if (kept.owner == owner && kept.transition == transition && kept.matrix == matrix &&
+        kept.drawObjects == drawObjects && kept.picture.size() == size)
+      return kept.picture;
+  QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  owner->getSketch()->renderPartnerFrameInto(picture, matrix, transition, drawObjects);
+  ++partnerRenderCount;
+  // Both sides of the transition showing and of the next one.
+  if (partners.size() >= 4)
+    partners.removeFirst();
+  partners.append({TSmartPointerT<Transition>(transition), owner, matrix, drawObjects, picture});
+  return picture;
+}
+
+namespace
+{
+// Whether every picture the sketch shows is in memory, so that rendering it reads no file.
+bool picturesInMemory(const Sketch *sketch)
+{
+  for (int i = 0; i < sketch->getLayerCount(); ++i) {
+    const Layer *layer = sketch->getLayer(i);
+    if (!layer->hidden && !TImageCache::instance()->isCached(layer->cacheId))
+      return false;
+  }
+  return true;
+}
+} // namespace
+
+void FrameComposer::prepareAhead(Halvern::Panel *panel, const QSize &camera, const QTransform &toOutput,
+                                 const QSize &size, bool drawObjects)
+{
+  Transition *transition = panel ? panel->getEndTransition() : nullptr;
+  if (!transition || !transition->isDissolveOrWipe() || size.isEmpty())
+    return;
+  Halvern::Panel *from = transition->getFromPanel();
+  Halvern::Panel *to = static_cast<DissolveTransition *>(transition)->getToPanel();
+  if (!from || !to || !from->getSketch() || !to->getSketch())
+    return;
+  // One picture a call, so that the pause between two frames stays short; the other side follows next time.
+  for (auto [owner, partner] : {std::pair(from, to), std::pair(to, from)}) {
+    const int before = partnerRenderCount;
+    if (!picturesInMemory(partner->getSketch()))
+      continue;
+    partnerPicture(owner, transition, camera, toOutput, size, drawObjects);
+    if (partnerRenderCount != before)
+      return;
+  }
 }
 
 void FrameComposer::compose(QImage &output, Halvern::Panel *panel, int frame, const QSize &camera,
@@ -55,25 +107,9 @@ void FrameComposer::compose(QImage &output, Halvern::Panel *panel, int frame, co
   if (type != DissolveType && type != WipeType && type != WipeReverseType)
     return;
 
-  // The other panel of the transition is rendered once for the whole transition, and placed under its camera
-  // once for each size of the output: each frame then only lays it over at its opacity or inside the wipe.
-  const QTransform partnerMatrix = sketch->getPartnerCameraMatrix(camera, transition) * toOutput;
-  if (partnerImage.isNull() || cachedTransition != transition || cachedPartnerOwner != panel) {
-    partnerImage = sketch->renderPartnerFrame(transition, false, drawObjects);
-    cachedTransition = TSmartPointerT<Transition>(transition);
-    cachedPartnerOwner = panel;
-    partnerFrame = QImage();
-    ++partnerRenderCount;
-  }
-  if (partnerFrame.size() != output.size() || partnerFrameMatrix != partnerMatrix) {
-    partnerFrame = QImage(output.size(), QImage::Format_ARGB32_Premultiplied);
-    partnerFrame.fill(Qt::transparent);
-    QPainter placing(&partnerFrame);
-    placing.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    placing.setTransform(partnerMatrix);
-    placing.drawImage(QPoint(0, 0), partnerImage);
-    partnerFrameMatrix = partnerMatrix;
-  }
+  // The other panel of the transition is rendered once for the whole transition on the output, under its camera:
+  // each frame then only lays it over at its opacity or inside the wipe.
+  const QImage partnerFrame = partnerPicture(panel, transition, camera, toOutput, output.size(), drawObjects);
   QPainter partner(&output);
   if (type == DissolveType) {
     partner.setOpacity(sketch->getPartnerOpacity(frame, transition));

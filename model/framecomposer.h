@@ -31,6 +31,11 @@ public:
                bool drawObjects);
   // Forgets every kept picture.
   void clear();
+  // Between frames: renders the other panel of the dissolve or wipe that ends panel, for one of its two sides
+  // whose pictures are all in memory, onto an output of the given size placed as compose places it, so that no
+  // frame of the transition waits for it. Renders at most one picture a call, and none that is kept already.
+  void prepareAhead(Halvern::Panel *panel, const QSize &camera, const QTransform &toOutput, const QSize &size,
+                    bool drawObjects);
 
   // Partner pictures rendered for dissolves and wipes since the composer was made.
   int getPartnerRenderCount() const { return partnerRenderCount; }
@@ -41,12 +46,21 @@ private:
   void composeLayers(QImage &output, Halvern::Panel *panel, int frame, const QTransform &matrix, bool drawObjects,
                      const Transition *fade);
 
-  QImage partnerImage;
-  // partnerImage under the partner's camera on the output, and the matrix it was placed with.
-  QImage partnerFrame;
-  QTransform partnerFrameMatrix;
-  TSmartPointerT<Transition> cachedTransition;
-  QPointer<Halvern::Panel> cachedPartnerOwner;
+  // The other panel of transition as owner shows it, placed on an output of the given size by its camera and then
+  // toOutput: kept from before, or rendered now.
+  QImage partnerPicture(Halvern::Panel *owner, Transition *transition, const QSize &camera,
+                        const QTransform &toOutput, const QSize &size, bool drawObjects);
+
+  // A partner picture: the other panel of a transition on the output, for the panel that shows it.
+  struct PartnerPicture
+  {
+    TSmartPointerT<Transition> transition;
+    QPointer<Halvern::Panel> owner;
+    QTransform matrix;
+    bool drawObjects = false;
+    QImage picture;
+  };
+  QList<PartnerPicture> partners;
   int partnerRenderCount = 0;
   // The pictures of the runs of still layers (null for the runs of moving ones), what they were made for, and
   // what the last frame would have made them for.

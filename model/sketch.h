@@ -91,6 +91,10 @@ public:
   QImage renderRect(const QRect &rect);
   QImage renderFrame(int frame, bool useViewMatrix, bool drawObjects, const Transition *transition);
   QImage renderPartnerFrame(const Transition *transition, bool useViewMatrix, bool drawObjects);
+  // Paints the other panel of a dissolve or wipe, at the frame the transition shows it, onto output under matrix
+  // (the partner's canvas to output), as renderFrameInto does; false, painting nothing, when there is none.
+  bool renderPartnerFrameInto(QImage &output, const QTransform &matrix, const Transition *transition,
+                              bool drawObjects);
   QImage renderBackground(bool drawObjects);
   QImage flatten();
   // Paints the visible layers above the background as edited, each under its current placement and then the

@@ -572,6 +572,18 @@ QImage Sketch::renderPartnerFrame(const Transition *transition, bool useViewMatr
   return sketch ? sketch->renderFrame(frame, useViewMatrix, drawObjects, nullptr) : QImage();
 }
 
+bool Sketch::renderPartnerFrameInto(QImage &output, const QTransform &matrix, const Transition *transition,
+                                    bool drawObjects)
+{
+  int frame = 0;
+  const Halvern::Panel *partner = partnerPanel(*this, transition, &frame);
+  Sketch *sketch = partner ? partner->getSketch() : nullptr;
+  if (!sketch)
+    return false;
+  sketch->renderFrameInto(output, matrix, frame, drawObjects, nullptr);
+  return true;
+}
+
 QImage Sketch::renderBackground(bool drawObjects)
 {
   Layer *background = getLayer(0);

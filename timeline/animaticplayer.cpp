@@ -250,10 +250,7 @@ void Previewer::setPlaying(bool on)
     clockOffset = currentFrame * msPerFrame;
     clockStart = now();
     lastPreloadedPanel = currentPanel ? currentPanel->getGlobalIndex() : -1;
-    if (!loadThread) {
-      loadThread = std::make_unique<LoadPanelImagesThread>();
-      connect(loadThread.get(), &LoadPanelImagesThread::pictureLoaded, this, &Previewer::onPictureLoaded);
-    }
+    ensureLoadThread();
     if (currentPanel)
       preloadAfter(currentPanel);
     timer->start(5);
@@ -314,10 +311,8 @@ void Previewer::advance(int frames)
   } else {
     showPanelAt(currentFrame);
   }
-  if (playing && currentPanel && currentPanel->getGlobalIndex() - lastPreloadedPanel >= 2) {
-    preloadAfter(currentPanel);
-    lastPreloadedPanel = currentPanel->getGlobalIndex();
-  }
+  if (playing)
+    readAhead();
   emit currentFrameChanged(currentFrame);
 }
 
@@ -371,6 +366,7 @@ void Previewer::goToStartFrame()
   currentFrame = startFrame;
   currentPanel = storyboard->getPanelAtFrame(startFrame);
   frameInPanel = 0;
+  readAhead();
   emit currentFrameChanged(currentFrame);
   repaint();
 }
@@ -386,6 +382,7 @@ void Previewer::goToEndFrame()
     currentPanel = storyboard->getPanelAtFrame(endFrame);
   if (currentPanel)
     frameInPanel = currentPanel->getDuration() - 1;
+  readAhead();
   emit currentFrameChanged(currentFrame);
   repaint();
 }
@@ -405,6 +402,7 @@ void Previewer::goToNextFrame()
   } else {
     showPanelAt(++currentFrame);
   }
+  readAhead();
   emit currentFrameChanged(currentFrame);
   repaint();
 }
@@ -431,6 +429,7 @@ void Previewer::goToPreviousFrame()
   } else {
     showPanelAt(--currentFrame);
   }
+  readAhead();
   emit currentFrameChanged(currentFrame);
   repaint();
 }
@@ -440,8 +439,10 @@ void Previewer::setCurrentFrame(int frame)
   if (frame < startFrame || frame > endFrame)
     return;
   currentFrame = frame;
-  if (storyboard)
+  if (storyboard) {
     showPanelAt(frame);
+    readAhead();
+  }
   update();
 }
 
@@ -472,22 +473,46 @@ void Previewer::forgetStoryBoard()
     loadThread->requestPictures({});
 }
 
+void Previewer::ensureLoadThread()
+{
+  if (loadThread)
+    return;
+  loadThread = std::make_unique<LoadPanelImagesThread>();
+  connect(loadThread.get(), &LoadPanelImagesThread::pictureLoaded, this, &Previewer::onPictureLoaded);
+}
+
 void Previewer::preloadAfter(Halvern::Panel *panel)
 {
   if (!loadThread || !storyboard)
     return;
-  // Only values go to the thread; the layers stay held here until their pictures arrive.
+  // Only values go to the thread; the layers stay held here until their pictures arrive. Every layer the frame
+  // shows is read, the drawn ones above the background as well.
   QList<PanelPictureRequest> requests;
   preloadingLayers.clear();
   for (int index = panel->getGlobalIndex() + 1; index <= panel->getGlobalIndex() + 2; ++index) {
     const Halvern::Panel *next = storyboard->getPanel(index);
-    Layer *background = next && next->getSketch() ? next->getSketch()->getLayer(0) : nullptr;
-    if (!background || background->imageState != ImageInFile || background->imageFile.isEmpty())
-      continue;
-    requests.append({background->cacheId, background->imageFile, background->isBackground, background->canvasSize});
-    preloadingLayers.append(TSmartPointerT<Layer>(background));
+    const Sketch *sketch = next ? next->getSketch() : nullptr;
+    for (int i = 0; sketch && i < sketch->getLayerCount(); ++i) {
+      Layer *layer = sketch->getLayer(i);
+      if (layer->hidden || layer->imageState != ImageInFile || layer->imageFile.isEmpty())
+        continue;
+      requests.append({layer->cacheId, layer->imageFile, layer->isBackground, layer->canvasSize});
+      preloadingLayers.append(TSmartPointerT<Layer>(layer));
+    }
   }
   loadThread->requestPictures(requests);
+}
+
+void Previewer::readAhead()
+{
+  if (!currentPanel || !storyboard)
+    return;
+  const int index = currentPanel->getGlobalIndex();
+  if (loadThread && index >= lastPreloadedPanel && index - lastPreloadedPanel < 2)
+    return;
+  ensureLoadThread();
+  preloadAfter(currentPanel);
+  lastPreloadedPanel = index;
 }
 
 void Previewer::onPictureLoaded(const PanelPictureRequest &request, const QImage &picture)
@@ -625,7 +650,21 @@ void Previewer::paintFrame(QPainter &painter)
     frameImage = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
   frameImage.fill(palette().color(backgroundRole()));
   const QTransform toFrame = fitMatrix * QTransform::fromTranslate(-target.left(), -target.top());
-  composer.compose(frameImage, currentPanel, frameInPanel, cameraSize, toFrame,
-                   TApp::instance()->getPreferences().exportObject);
+  const bool drawObjects = TApp::instance()->getPreferences().exportObject;
+  composer.compose(frameImage, currentPanel, frameInPanel, cameraSize, toFrame, drawObjects);
   painter.drawImage(target.topLeft(), frameImage);
+  lastToFrame = toFrame;
+  lastFrameSize = frameImage.size();
+  lastDrawObjects = drawObjects;
+  if (!partnersScheduled) {
+    partnersScheduled = true;
+    QTimer::singleShot(0, this, &Previewer::preparePartners);
+  }
+}
+
+void Previewer::preparePartners()
+{
+  partnersScheduled = false;
+  if (storyboard && currentPanel && !lastFrameSize.isEmpty())
+    composer.prepareAhead(currentPanel, cameraSize, lastToFrame, lastFrameSize, lastDrawObjects);
 }

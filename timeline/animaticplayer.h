@@ -38,7 +38,9 @@ int chunkFrames(int fps);
 // a 5 ms timer samples a clock and the player shows the frame the clock has reached, skipping frames it is late
 // for. It plays the whole storyboard, the selected panels (jumping over the panels between them) or the current
 // panel. With sound on it plays the timeline's mixed sound in chunks of three seconds, the next one mixed ahead
-// on a worker thread, and a second worker reads the background pictures of the next two panels.
+// on a worker thread, and a second worker reads the pictures of the next two panels, while playing or stepping.
+// The other panel of a dissolve or wipe is rendered for the player's frame between frames, once its pictures are
+// in memory, before the transition shows it.
 //
 // The workers never reach the model: each request carries values copied on the GUI thread (the audio tracks'
 // snapshot, the pictures' files), so an edit or an undo during playback frees nothing they read.
@@ -81,7 +83,7 @@ public:
   // The chunk being played and the one the mixing thread delivered last.
   SoundChunk getCurrentChunk() const { return currentChunk; }
   SoundChunk getNextChunk();
-  // Partner pictures rendered for dissolves and wipes since the player was made.
+  // Partner pictures rendered for dissolves and wipes since the player was made, ahead or when shown.
   int getPartnerRenderCount() const { return composer.getPartnerRenderCount(); }
   // Runs of still layers whose picture is kept for the frames to come.
   int getStillPictureCount() const { return composer.getStillPictureCount(); }
@@ -124,7 +126,11 @@ private:
   int indexInSelection() const;
   int panelStartFrame(int globalIndex) const;
   void showPanelAt(int frame);
+  // Starts the loading thread once; it lives as long as the player.
+  void ensureLoadThread();
   void preloadAfter(Halvern::Panel *panel);
+  // Reads ahead after the current panel when it moved on by two panels since the last request, or back.
+  void readAhead();
   void onPictureLoaded(const PanelPictureRequest &request, const QImage &picture);
   void prepareSound();
   void playSoundChunk();
@@ -132,6 +138,9 @@ private:
   void requestChunk(const SoundMixSnapshot &snapshot, int from, int to);
   void forgetStoryBoard();
   void paintFrame(QPainter &painter);
+  // Between frames: renders a partner picture of the transition that ends the current panel, for either of its
+  // sides, once the other panel's pictures are in memory, so that no frame of the transition waits for it.
+  void preparePartners();
   qint64 now() const;
 
   QTimer *timer = nullptr;
@@ -159,6 +168,11 @@ private:
   MixAudioThread mixThread;
   MixAudioThread::MixFunction mixFunction;
   std::unique_ptr<TSoundOutputDevice> soundDevice;
+  bool partnersScheduled = false;
+  // How the last frame was placed, which the partner pictures made between frames follow.
+  QTransform lastToFrame;
+  QSize lastFrameSize;
+  bool lastDrawObjects = false;
   std::unique_ptr<LoadPanelImagesThread> loadThread;
   // The layers whose pictures the preloading thread reads, held until their pictures arrive.
   QList<TSmartPointerT<Layer>> preloadingLayers;

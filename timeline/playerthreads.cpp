@@ -1,6 +1,9 @@
 #include "playerthreads.h"
 
 #include "layer.h"
+#include "tthreadpools.h"
+
+#include <QtConcurrent>
 
 PlayerWorkerThread::PlayerWorkerThread(QObject *parent) : QThread(parent) {}
 
@@ -95,13 +98,14 @@ void LoadPanelImagesThread::takeRequest()
 
 void LoadPanelImagesThread::doJob()
 {
-  for (const PanelPictureRequest &request : std::as_const(working)) {
+  // The pictures are decoded side by side on the loading pool while this thread, which is no pool thread, waits.
+  QtConcurrent::blockingMap(TThreadPools::loading(), working, [this](const PanelPictureRequest &request) {
     if (const auto &hook = loaderHook())
       hook();
     const QImage picture = Layer::readPicture(request.imageFile, request.isBackground, request.canvasSize);
     if (!picture.isNull())
       emit pictureLoaded(request, picture);
-  }
+  });
   working.clear();
 }
 

@@ -67,8 +67,8 @@ struct PanelPictureRequest
   QSize canvasSize;
 };
 
-// Reads the background pictures of the panels after the one playing, so that painting them does not wait for
-// the disk. The pictures go back to the GUI thread through pictureLoaded, where the layers that still wait for
+// Reads the layers' pictures of the panels after the one shown, side by side on the loading pool, so that painting
+// them does not wait for the disk. The pictures go back to the GUI thread through pictureLoaded, where the layers that still wait for
 // them take them into the image cache.
 class LoadPanelImagesThread : public PlayerWorkerThread
 {

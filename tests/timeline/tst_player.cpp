@@ -142,6 +142,7 @@ private slots:
   void loopRestartsWithItsSound();
   void soundChunksComeFromTheMixingThread();
   void partnerPictureRenderedOncePerTransition();
+  void partnerPictureRenderedAheadOfTheTransition();
   void stillLayersArePaintedOnce();
   void timeCodeText_data();
   void timeCodeText();
@@ -356,6 +357,41 @@ void TestPlayer::partnerPictureRenderedOncePerTransition()
   for (int frame = 20; frame <= 23; ++frame)
     paintAt(frame);
   QCOMPARE(player.getPartnerRenderCount(), 2);
+}
+
+void TestPlayer::partnerPictureRenderedAheadOfTheTransition()
+{
+  TimeLineFixture board({10, 10, 10});
+  board.fillPanel(1, Qt::red);
+  board.fillPanel(2, Qt::blue);
+  board.addDissolve(1, 4, 4);
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.init();
+  QImage view(player.size(), QImage::Format_ARGB32_Premultiplied);
+  // Stepped up to the frame before the dissolve, the event loop running between the steps.
+  for (int frame = 10; frame <= 15; ++frame) {
+    player.setCurrentFrame(frame);
+    player.render(&view);
+    QCoreApplication::processEvents();
+  }
+  // Both sides of the dissolve were rendered between frames, before the first frame that shows them.
+  QCOMPARE(player.getPartnerRenderCount(), 2);
+  QImage ahead(player.size(), QImage::Format_ARGB32_Premultiplied);
+  for (int frame = 16; frame <= 23; ++frame) {
+    player.setCurrentFrame(frame);
+    player.render(frame == 18 ? &ahead : &view);
+  }
+  QCOMPARE(player.getPartnerRenderCount(), 2);
+  // The frames show what a player that renders the partner when the frame needs it shows.
+  Previewer fresh;
+  fresh.resize(player.size());
+  fresh.init();
+  fresh.setCurrentFrame(18);
+  QImage direct(player.size(), QImage::Format_ARGB32_Premultiplied);
+  fresh.render(&direct);
+  QCOMPARE(fresh.getPartnerRenderCount(), 1);
+  QCOMPARE(ahead, direct);
 }
 
 void TestPlayer::stillLayersArePaintedOnce()
