@@ -607,9 +607,9 @@ void TestPlayer::editsWhilePlayingFreeNothingWorkersRead()
   ThreadGate loaderEntered, loaderGate;
   std::atomic<bool> holdLoader{true};
   LoadPanelImagesThread::setWorkerHook([&] {
-    if (!holdLoader)
+    // Reads run side by side: only the first of them is held.
+    if (!holdLoader.exchange(false))
       return;
-    holdLoader = false;
     loaderEntered.release();
     loaderGate.acquire();
   });

@@ -2,6 +2,7 @@
 #include "threadgate.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,24 +155,28 @@ void TestPlayerThreads::loaderReadsTheRequestedPictures()
   QVERIFY(small.save(smallFile));
 
   LoadPanelImagesThread thread;
-  QList<QPair<std::string, QImage>> loaded;
+  // The pictures are read side by side, so they come back in any order, each named by its request.
+  QMap<std::string, QImage> loaded;
+  int deliveries = 0;
   connect(&thread, &LoadPanelImagesThread::pictureLoaded, this,
           [&](const PanelPictureRequest &request, const QImage &picture) {
             QCOMPARE(QThread::currentThread(), this->thread());
-            loaded.append({request.cacheId, picture});
+            ++deliveries;
+            loaded.insert(request.cacheId, picture);
           });
   thread.requestPictures({{"A", TFilePath(redFile), true, canvas},
                           {"B", TFilePath(smallFile), true, canvas},
                           {"C", TFilePath(dir.filePath(QStringLiteral("missing.png"))), true, canvas}});
-  QTRY_COMPARE(loaded.size(), 3);
-  QCOMPARE(loaded[0].first, std::string("A"));
-  QCOMPARE(loaded[0].second.pixelColor(10, 10), QColor(Qt::red));
+  QTRY_COMPARE(deliveries, 3);
+  const QList<std::string> names{"A", "B", "C"};
+  QCOMPARE(loaded.keys(), names);
+  QCOMPARE(loaded["A"].pixelColor(10, 10), QColor(Qt::red));
   // A smaller background sits on a white canvas; a missing file reads as a blank background.
-  QCOMPARE(loaded[1].second.size(), canvas);
-  QCOMPARE(loaded[1].second.pixelColor(5, 5), QColor(Qt::blue));
-  QCOMPARE(loaded[1].second.pixelColor(40, 40), QColor(Qt::white));
-  QCOMPARE(loaded[2].second.size(), canvas);
-  QCOMPARE(loaded[2].second.pixelColor(5, 5), QColor(Qt::white));
+  QCOMPARE(loaded["B"].size(), canvas);
+  QCOMPARE(loaded["B"].pixelColor(5, 5), QColor(Qt::blue));
+  QCOMPARE(loaded["B"].pixelColor(40, 40), QColor(Qt::white));
+  QCOMPARE(loaded["C"].size(), canvas);
+  QCOMPARE(loaded["C"].pixelColor(5, 5), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestPlayerThreads)
