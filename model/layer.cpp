@@ -336,8 +336,15 @@ void Layer::cropToBBox()
     return;
   computeBBox();
   const QSize size = bbox.size();
-  if (size == canvasSize || size.width() <= 0 || size.height() <= 0)
+  if (size.width() <= 0 || size.height() <= 0)
     return;
+  if (size == canvasSize) {
+    // Drawn from edge to edge, the picture is its own crop, drawn from the canvas origin. Left marked as full
+    // canvas, every later crop (each save) would read and scan the whole picture again.
+    if (!isBackground)
+      isFullCanvas = false;
+    return;
+  }
   const QImage raster = getRaster(true);
   cache()->add(cacheId, TRop::copy(raster, bbox), true);
   isFullCanvas = false;

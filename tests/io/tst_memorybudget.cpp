@@ -82,6 +82,57 @@ private slots:
       comparePictures(viewed[p], sketchOf(first.get(), p)->flatten());
   }
 
+  // Layers drawn from edge to edge are written once: a save with nothing changed since writes no picture and
+  // reads none back, after the image cache let the pictures go.
+  void unchangedEdgeToEdgeLayersAreNeitherWrittenNorRead()
+  {
+    std::unique_ptr<StoryBoard> sb = build(0);
+    auto *scene = sb->getScene(0);
+    QList<Layer *> layers;
+    std::vector<QImage> drawn;
+    for (int p = 0; p < 3; ++p) {
+      auto *layer = new Layer(false);
+      (new Halvern::Panel(scene, true))->getSketch()->addLayer(layer);
+      layer->expandToCanvas();
+      QImage image = layer->getImageCopy();
+      QPainter painter(&image);
+      painter.setPen(QPen(QColor::fromHsv(p * 90, 200, 200), 3));
+      painter.drawLine(0, 0, 319, 239);
+      painter.drawLine(0, 239, 319, 0);
+      painter.end();
+      layer->setRaster(image);
+      layer->imageState = ImageModified;
+      layers.append(layer);
+      drawn.push_back(image);
+    }
+    sb->rebuildPanelIndex();
+    int written = 0;
+    QVERIFY(saveStoryBoard(sb.get(), file(), true, &written));
+    QCOMPARE(written, 6); // the layers and their blank backgrounds
+    TImageCache::instance()->setBudget(1);
+    TImageCache::instance()->setBudget(TImageCache::defaultBudget());
+    for (Layer *layer : layers)
+      QVERIFY(!TImageCache::instance()->isCached(layer->cacheId));
+
+    QVERIFY(saveStoryBoard(sb.get(), file(), true, &written));
+    QCOMPARE(written, 0);
+    for (Layer *layer : layers)
+      QVERIFY(!TImageCache::instance()->isCached(layer->cacheId));
+    QVERIFY(saveStoryBoard(sb.get(), file(), true, &written));
+    QCOMPARE(written, 0);
+
+    // The pictures are still the drawings, where they were drawn.
+    for (int p = 0; p < 3; ++p) {
+      QCOMPARE(layers[p]->getBBoxTopLeft(), QPoint(0, 0));
+      comparePictures(layers[p]->getImage(), drawn[p]);
+    }
+    sb.reset();
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file());
+    QVERIFY(reopened);
+    for (int p = 0; p < 3; ++p)
+      comparePictures(sketchOf(reopened.get(), p)->getLayer(1)->getImage(), drawn[p]);
+  }
+
   // A background nobody drew on costs no picture of its own: it shares one white picture, is written as one
   // small file that is recognised when read, and becomes pixels of its own only when drawn on.
   void untouchedBackgroundIsSharedAndSmall()
