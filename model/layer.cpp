@@ -77,12 +77,20 @@ Layer::Layer(bool isBackground)
       isFullCanvas(true)
 {
   registerLayer();
-  // A blank picture is already clear: a transparent one costs nothing until it is painted on.
-  if (!cache()->isCached(cacheId))
+  // A background starts as the white picture every untouched one shares. A drawing layer holds no pixels at
+  // all until something asks for them (the first stroke): a canvas-sized picture made now would cost its
+  // allocation and a scan for its box on every new layer.
+  if (isBackground) {
     cache()->add(cacheId, blankRaster(canvasSize), true);
-  else
-    clear();
-  describeCacheEntry(false);
+    describeCacheEntry(false);
+  } else {
+    cache()->remove(cacheId);
+  }
+}
+
+bool Layer::isUndrawn() const
+{
+  return !isBackground && isFullCanvas && imageFile.isEmpty() && !cache()->isCached(cacheId);
 }
 
 Layer::~Layer()
@@ -297,7 +305,7 @@ QSize Layer::getImageSize() const
   const QSize cachedSize = cache()->getSize(cacheId);
   if (cachedSize.isValid())
     return cachedSize;
-  if (isBackground)
+  if (isBackground || isUndrawn())
     return canvasSize;
   const QString path = imageFile.getQString();
   if (!path.isEmpty() && QFile::exists(path)) {
@@ -316,10 +324,11 @@ QPoint Layer::bboxCenter() const
 
 void Layer::computeBBox()
 {
-  const QImage raster = getRaster(true);
+  // A layer never drawn on has nothing in its box, and no pixels to make for finding that out.
+  const QImage raster = isUndrawn() ? QImage() : getRaster(true);
   QRect box;
   if (isFullCanvas)
-    box = TRop::computeBBox(raster);
+    box = raster.isNull() ? QRect() : TRop::computeBBox(raster);
   else
     // A cropped raster is drawn from the box's top-left on, so its box keeps that corner and the raster's size.
     box = QRect(bbox.topLeft(), raster.size());

@@ -77,6 +77,9 @@ public:
   // A background nobody has drawn on: its pixels are the one white picture of its size that every untouched
   // background shares, until something paints on it.
   bool isBlank() const;
+  // A drawing layer nobody has drawn on yet: it holds no pixels (they are made, transparent and canvas-sized,
+  // when first asked for), and renders as nothing.
+  bool isUndrawn() const;
   // The white picture that untouched backgrounds of this size share.
   static QImage blankBackground(const QSize &size);
   // The picture's pixels are now those of imageFile (just read from it, or just written to it): the image cache

@@ -108,7 +108,7 @@ void paintUpperLayers(QPainter &painter, const Sketch &sketch, const QList<QImag
   bool clipped = false;
   for (int i = std::max(first, 1); i < sketch.getLayerCount() && i <= last; ++i) {
     Layer *layer = sketch.getLayer(i);
-    if (layer->hidden)
+    if (layer->hidden || layer->isUndrawn())
       continue;
     const QImage image = pictures.value(i);
     if (image.isNull())

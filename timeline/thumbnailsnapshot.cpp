@@ -15,7 +15,7 @@ ThumbnailSnapshot ThumbnailSnapshot::take(Sketch *sketch)
   snapshot.canvasSize = background->getImageSize();
   for (int i = 1; i < sketch->getLayerCount(); ++i) {
     Layer *layer = sketch->getLayer(i);
-    if (layer->hidden)
+    if (layer->hidden || layer->isUndrawn())
       continue;
     // A layer kept at the canvas size is drawn from the canvas origin; a cropped one from its box's corner.
     const QPoint origin = layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft();

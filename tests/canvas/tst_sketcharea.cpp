@@ -1,7 +1,9 @@
 #include "sketchareafixture.h"
 
 #include "camera.h"
+#include "layercommands.h"
 #include "rasterbrushtools.h"
+#include "timagecache.h"
 
 #include <QMimeData>
 #include <QPaintEvent>
@@ -135,6 +137,8 @@ private slots:
   void cameraHandlesOnlyWithCameraTool();
   void cursorShowsWhyNothingIsDrawn_data();
   void cursorShowsWhyNothingIsDrawn();
+  void strokeRightAfterNewLayerKeepsEveryPoint_data();
+  void strokeRightAfterNewLayerKeepsEveryPoint();
 
 private:
   SketchAreaFixture f;
@@ -624,3 +628,46 @@ void TestSketchArea::cursorShowsWhyNothingIsDrawn()
 
 QTEST_MAIN(TestSketchArea)
 #include "tst_sketcharea.moc"
+
+void TestSketchArea::strokeRightAfterNewLayerKeepsEveryPoint_data()
+{
+  QTest::addColumn<QByteArray>("tool");
+  QTest::newRow("pencil") << QByteArray("Pencil");
+  QTest::newRow("paint brush") << QByteArray("PaintBrush");
+}
+
+// New Layer, then at once a fast zig-zag: the layer holds no pixels until the stroke, which paints from its first
+// point on and keeps every corner.
+void TestSketchArea::strokeRightAfterNewLayerKeepsEveryPoint()
+{
+  QFETCH(QByteArray, tool);
+  TTool *brush = f.setTool(tool.constData());
+  SketchAreaFixture::setProperty(brush, 0, 6);
+  SketchAreaFixture::setProperty(brush, 1, 100);
+  const qint64 usedBefore = TImageCache::instance()->getUsedBytes();
+  addLayer(f.panel, QStringLiteral("Layer"), QImage());
+  Layer *fresh = f.sketch->getCurrentLayer();
+  QVERIFY(fresh != f.layer);
+  QVERIFY(fresh->isUndrawn());
+  QVERIFY(!TImageCache::instance()->isCached(fresh->cacheId));
+  QCOMPARE(TImageCache::instance()->getUsedBytes(), usedBefore);
+  QCOMPARE(fresh->getImageSize(), QSize(640, 480));
+
+  const QList<QPointF> corners = {QPointF(30, 40),  QPointF(150, 420), QPointF(270, 40),
+                                  QPointF(390, 420), QPointF(510, 40),  QPointF(610, 440)};
+  f.drag(corners);
+  QVERIFY(!fresh->isUndrawn());
+  QCOMPARE(fresh->getImage().size(), QSize(640, 480));
+  // The tools draw through the first point and the middle of every leg, and round each corner by a curve whose
+  // tip lies halfway between the corner and the middle of its two legs.
+  QList<QPointF> onStroke = {corners.first()};
+  for (int i = 1; i < corners.size(); ++i)
+    onStroke << (corners[i - 1] + corners[i]) / 2;
+  for (int i = 1; i + 1 < corners.size(); ++i)
+    onStroke << ((corners[i - 1] + corners[i]) / 2 + corners[i] * 2 + (corners[i] + corners[i + 1]) / 2) / 4;
+  for (const QPointF &point : onStroke)
+    QVERIFY2(alphaAt(fresh, qRound(point.x()), qRound(point.y())) > 0,
+             qPrintable(QStringLiteral("%1, %2").arg(point.x()).arg(point.y())));
+  QCOMPARE(fresh->imageState.load(), int(ImageModified));
+  QCOMPARE(alphaAt(fresh, 600, 60), 0);
+}

@@ -55,7 +55,8 @@ class TestSaveSequences : public QObject
   // without loading them into the layer, so that layers never shown stay so.
   static QImage shownPicture(Layer *layer)
   {
-    QImage picture = TImageCache::instance()->isCached(layer->cacheId)
+    // A layer never drawn on has neither cached pixels nor a file: it shows its blank canvas.
+    QImage picture = TImageCache::instance()->isCached(layer->cacheId) || layer->isUndrawn()
                          ? layer->getImage()
                          : QImage(layer->imageFile.getQString()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // A picture whose file is missing shows blank, as the layer reads it.

@@ -314,6 +314,34 @@ private slots:
     QCOMPARE(layer.getImage().size(), canvas);
   }
 
+  // A new drawing layer holds no pixels: its size is the canvas's, its box empty, and finding that out makes
+  // no picture. Its transparent canvas appears when the pixels are first asked for.
+  void newLayerHoldsNoPixelsUntilDrawnOn()
+  {
+    const qint64 usedBefore = TImageCache::instance()->getUsedBytes();
+    Layer layer(false);
+    QVERIFY(layer.isUndrawn());
+    QVERIFY(!TImageCache::instance()->isCached(layer.cacheId));
+    QCOMPARE(layer.getImageSize(), canvas);
+    layer.cropToBBox();
+    layer.computeBBox();
+    QVERIFY(layer.bbox.isEmpty());
+    QVERIFY(layer.isFullCanvas);
+    QVERIFY(!TImageCache::instance()->isCached(layer.cacheId));
+    QCOMPARE(TImageCache::instance()->getUsedBytes(), usedBefore);
+
+    const QImage pixels = layer.getImage();
+    QCOMPARE(pixels.size(), canvas);
+    QCOMPARE(pixels.pixel(3, 4), qRgba(0, 0, 0, 0));
+    QVERIFY(!layer.isUndrawn());
+    QCOMPARE(layer.imageState.load(), int(ImageModified));
+
+    // A background starts as the white picture every untouched one shares.
+    Layer background(true);
+    QVERIFY(!background.isUndrawn());
+    QVERIFY(background.isBlank());
+  }
+
   void cloneCopiesWhatItShould()
   {
     Layer source(drawnPicture(QRect(2, 2, 6, 6)), Placement(), false);
