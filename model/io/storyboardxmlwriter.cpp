@@ -15,6 +15,7 @@
 #include "storyboard.h"
 #include "storyboardxmlvalues.h"
 #include "timagecache.h"
+#include "tpngwriter.h"
 #include "textbox.h"
 #include "transition.h"
 #include "tthreadpools.h"
@@ -40,6 +41,11 @@ const QString versionV33 = QStringLiteral("3.3");
 QByteArray encodePng(const QImage &image, int quality, bool *ok)
 {
   QByteArray bytes;
+  if (quality == StoryboardXmlWriter::fastPictureQuality) {
+    bytes = TPngWriter::encode(image, TPngWriter::fastLevel);
+    *ok = !bytes.isEmpty();
+    return bytes;
+  }
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
@@ -220,7 +226,10 @@ bool StoryboardXmlWriter::cropKeepsStoredPicture(Layer *layer)
   if (layer->bbox.isEmpty())
     layer->expandToCanvas();
   layer->cropToBBox();
-  return extent() == before;
+  if (extent() == before)
+    return true;
+  m_croppedAnew.insert(layer);
+  return false;
 }
 
 bool StoryboardXmlWriter::planImageRenames()
@@ -462,11 +471,18 @@ StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index
 {
   const PendingPicture &picture = m_pendingPictures[index];
   EncodedPicture result;
-  // Pixels not loaded yet are read from the layer's file, which stays in place until the save commits.
-  const QImage image = picture.layer->getRaster(false);
   QByteArray bytes;
-  // An untouched background is written as the one file that stands for it, which needs no encoding.
-  if (picture.layer->isBlank()) {
+  // The picture's own file, which stays in place until the save commits, is copied as it is; a file that
+  // cannot be read is written from the pixels.
+  QFile encoded(picture.encodedFile);
+  if (!picture.encodedFile.isEmpty() && encoded.open(QIODevice::ReadOnly))
+    bytes = encoded.readAll();
+  // Pixels not loaded yet are read from the layer's file, which stays in place until the save commits.
+  const QImage image = bytes.isEmpty() ? picture.layer->getRaster(false) : QImage();
+  if (!bytes.isEmpty()) {
+    result.encoded = true;
+  } else if (picture.layer->isBlank()) {
+    // An untouched background is written as the one file that stands for it, which needs no encoding.
     bytes = Layer::blankBackgroundFile(image.size());
     result.encoded = !bytes.isEmpty();
   } else {
@@ -587,9 +603,21 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   const bool mustWrite =
       !m_onlyModifiedImages || layer->imageState == ImageModified || !m_picturesInPlace.contains(layer);
   if (mustWrite)
-    m_pendingPictures.append({layer, path});
+    m_pendingPictures.append({layer, path, reusableFile(layer)});
   m_savedPictures.append({layer, path, mustWrite});
   return QFileInfo(path).fileName();
+}
+
+QString StoryboardXmlWriter::reusableFile(Layer *layer) const
+{
+  // Pixels that are not modified are those of the layer's file (read from it, or not read at all), unless this
+  // save's crop just changed them. Only PNG files are taken as they are.
+  if (layer->imageState == ImageModified || m_croppedAnew.contains(layer) || layer->isBlank())
+    return QString();
+  const QFileInfo file(layer->imageFile.getQString());
+  if (file.suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) != 0 || !file.isFile())
+    return QString();
+  return file.absoluteFilePath();
 }
 
 QString StoryboardXmlWriter::copySoundFile(const QString &soundPath)
@@ -877,9 +905,7 @@ void StoryboardXmlWriter::writeSketchV33(Sketch *sketch)
 void StoryboardXmlWriter::writeLayer(Layer *layer)
 {
   if (!layer->isBackground) {
-    if (layer->bbox.isEmpty())
-      layer->expandToCanvas();
-    layer->cropToBBox();
+    cropKeepsStoredPicture(layer);
   } else {
     layer->setPlacement(Placement(), StartMatrix);
     layer->setPlacement(Placement(), EndMatrix);

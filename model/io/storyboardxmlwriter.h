@@ -74,10 +74,9 @@ public:
   void setProgress(FileProgress *progress) { m_progress = progress; }
   // Pictures are encoded on every core unless switched off (to compare with a sequential save).
   void setParallelEncoding(bool parallel) { m_parallelEncoding = parallel; }
-  // Qt's PNG quality 85 is zlib's fastest level: pictures encode about 2.6 times faster than at the default
-  // level for about a tenth more bytes. (Quality 100 stores them without any compression.)
+  // Pictures are encoded by TPngWriter at its fast level unless another quality is asked for: any other value
+  // is a quality of Qt's own PNG writer (85 is zlib's fastest level, -1 its default), to compare with.
   static constexpr int fastPictureQuality = 85;
-  // The PNG quality of the pictures, to compare with other levels.
   void setPictureQuality(int quality) { m_pictureQuality = quality; }
 
   // Element writers.
@@ -129,6 +128,8 @@ private:
   {
     TSmartPointerT<Layer> layer;
     QString path;
+    // The PNG file that already holds exactly the picture, copied rather than encoded again; empty for none.
+    QString encodedFile;
   };
   // A pending picture encoded and written under its temporary name, or why not.
   struct EncodedPicture
@@ -147,7 +148,10 @@ private:
 
   void assignImagePaths();
   void addPictureSlot(Layer *layer, const QString &nextPath, bool croppedOnWrite = false);
-  static bool cropKeepsStoredPicture(Layer *layer);
+  // Crops the layer as it is stored; false, with the layer noted in m_croppedAnew, when that changed its picture.
+  bool cropKeepsStoredPicture(Layer *layer);
+  // The file the layer's unchanged picture is in, when the save can copy it as it is; empty otherwise.
+  QString reusableFile(Layer *layer) const;
   void restoreBookkeeping();
   void keepPixelsOfLayersOutsideTheDocument();
   void removeUnnamedPictures();
@@ -193,6 +197,8 @@ private:
   QList<SavedPicture> m_savedPictures;
   // Layers whose unchanged picture the renames brought to its new name, so that it need not be written.
   QSet<Layer *> m_picturesInPlace;
+  // Layers whose picture this save's crop changed: their file no longer holds it.
+  QSet<Layer *> m_croppedAnew;
   // The new picture names of this save, and the names that other documents sharing the side folder use.
   QSet<QString> m_nextNames;
   QSet<QString> m_sharedNames;

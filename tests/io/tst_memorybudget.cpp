@@ -3,6 +3,7 @@
 #include "timagecache.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -131,6 +132,47 @@ private slots:
     QVERIFY(reopened);
     for (int p = 0; p < 3; ++p)
       comparePictures(sketchOf(reopened.get(), p)->getLayer(1)->getImage(), drawn[p]);
+  }
+
+  // Saved under another name, an opened board's unchanged pictures are copied as their files are, without being
+  // read; the changed one is encoded; every picture reads back as it was.
+  void saveAsCopiesUnchangedPictures()
+  {
+    QVERIFY(saveStoryBoard(build(3).get(), file(), true));
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file());
+    QVERIFY(sb);
+    Layer *changed = sketchOf(sb.get(), 1)->getLayer(2);
+    drawOnLayer(changed, 77);
+    std::vector<QImage> expected;
+    for (int p = 0; p < 3; ++p)
+      expected.push_back(sketchOf(sb.get(), p)->flatten());
+    // The image cache lets go of every picture it can read again.
+    TImageCache::instance()->setBudget(1);
+    TImageCache::instance()->setBudget(TImageCache::defaultBudget());
+
+    const QString other = m_dir.path() + QStringLiteral("/other.qsb");
+    QStringList before;
+    for (int p = 0; p < 3; ++p)
+      for (int j = 1; j < 3; ++j)
+        before << sketchOf(sb.get(), p)->getLayer(j)->imageFile.getQString();
+    int written = 0;
+    QString error;
+    QVERIFY2(saveStoryBoard(sb.get(), other, false, &written, &error), qPrintable(error));
+    QCOMPARE(written, 9);
+    for (int p = 0; p < 3; ++p)
+      for (int j = 1; j < 3; ++j) {
+        Layer *layer = sketchOf(sb.get(), p)->getLayer(j);
+        QVERIFY(QFileInfo(layer->savedImageFile).absolutePath() != QFileInfo(before[p * 2 + j - 1]).absolutePath());
+        if (layer == changed)
+          continue;
+        QVERIFY2(!TImageCache::instance()->isCached(layer->cacheId), qPrintable(layer->savedImageFile));
+        QCOMPARE(fileContent(layer->savedImageFile), fileContent(before[p * 2 + j - 1]));
+      }
+    sb.reset();
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(other);
+    QVERIFY(reopened);
+    for (int p = 0; p < 3; ++p)
+      comparePictures(sketchOf(reopened.get(), p)->flatten(), expected[p]);
   }
 
   // A background nobody drew on costs no picture of its own: it shares one white picture, is written as one

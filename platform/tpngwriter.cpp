@@ -1,0 +1,164 @@
+#include "tpngwriter.h"
+
+#include <libdeflate.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct CompressorFree
+{
+  void operator()(libdeflate_compressor *compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+// A compressor is a few hundred kilobytes to set up: each thread keeps one for each level it used.
+libdeflate_compressor *compressorFor(int level)
+{
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressors[13];
+  level = qBound(1, level, 12);
+  if (!compressors[level])
+    compressors[level].reset(libdeflate_alloc_compressor(level));
+  return compressors[level].get();
+}
+
+void putBigEndian(uchar *at, quint32 value)
+{
+  at[0] = uchar(value >> 24);
+  at[1] = uchar(value >> 16);
+  at[2] = uchar(value >> 8);
+  at[3] = uchar(value);
+}
+
+void appendChunk(QByteArray &file, const char type[4], const uchar *data, size_t size)
+{
+  uchar head[8];
+  putBigEndian(head, quint32(size));
+  std::memcpy(head + 4, type, 4);
+  file.append(reinterpret_cast<const char *>(head), 8);
+  if (size)
+    file.append(reinterpret_cast<const char *>(data), qsizetype(size));
+  quint32 crc = libdeflate_crc32(0, head + 4, 4);
+  // libdeflate's CRC of a null buffer is not its start value but 0: an empty chunk adds nothing.
+  if (size)
+    crc = libdeflate_crc32(crc, data, size);
+  uchar tail[4];
+  putBigEndian(tail, crc);
+  file.append(reinterpret_cast<const char *>(tail), 4);
+}
+
+bool isOpaque(const QImage &image)
+{
+  for (int y = 0; y < image.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(line[x]) != 255)
+        return false;
+  }
+  return true;
+}
+
+int paeth(int a, int b, int c)
+{
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc)
+    return a;
+  return pb <= pc ? b : c;
+}
+
+// The filtered row that deflates best by the usual measure: the smallest sum of the bytes read as signed.
+void filterRow(const uchar *row, const uchar *above, int bytes, int bpp, uchar *out, std::vector<uchar> &scratch)
+{
+  scratch.resize(size_t(bytes) * 4);
+  uchar *candidates[4] = {scratch.data(), scratch.data() + bytes, scratch.data() + 2 * bytes,
+                          scratch.data() + 3 * bytes};
+  long sums[5] = {0, 0, 0, 0, 0};
+  for (int i = 0; i < bytes; ++i) {
+    const int a = i >= bpp ? row[i - bpp] : 0;
+    const int b = above ? above[i] : 0;
+    const int c = above && i >= bpp ? above[i - bpp] : 0;
+    const uchar x = row[i];
+    const uchar f[4] = {uchar(x - a), uchar(x - b), uchar(x - ((a + b) >> 1)), uchar(x - paeth(a, b, c))};
+    sums[0] += std::abs(int(static_cast<signed char>(x)));
+    for (int k = 0; k < 4; ++k) {
+      candidates[k][i] = f[k];
+      sums[k + 1] += std::abs(int(static_cast<signed char>(f[k])));
+    }
+  }
+  int best = 0;
+  for (int k = 1; k < 5; ++k)
+    if (sums[k] < sums[best])
+      best = k;
+  out[0] = uchar(best);
+  std::memcpy(out + 1, best == 0 ? row : candidates[best - 1], size_t(bytes));
+}
+}
+
+QByteArray TPngWriter::encode(const QImage &picture, int level)
+{
+  if (picture.isNull())
+    return QByteArray();
+  QImage image = picture;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const int width = image.width(), height = image.height();
+  const bool opaque = isOpaque(image);
+  const int bpp = opaque ? 3 : 4;
+  const size_t rowBytes = size_t(width) * bpp;
+  std::vector<uchar> filtered;
+  std::vector<uchar> current(rowBytes), previous(rowBytes), scratch;
+  try {
+    filtered.resize((rowBytes + 1) * size_t(height));
+  } catch (const std::bad_alloc &) {
+    return QByteArray();
+  }
+  for (int y = 0; y < height; ++y) {
+    // PNG keeps colours apart from their alpha: the pixels are unpremultiplied as Qt's own writer does, so
+    // that reading premultiplies them back to the same values.
+    const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    uchar *out = current.data();
+    for (int x = 0; x < width; ++x) {
+      const QRgb pixel = opaque ? line[x] : qUnpremultiply(line[x]);
+      *out++ = uchar(qRed(pixel));
+      *out++ = uchar(qGreen(pixel));
+      *out++ = uchar(qBlue(pixel));
+      if (!opaque)
+        *out++ = uchar(qAlpha(pixel));
+    }
+    filterRow(current.data(), y > 0 ? previous.data() : nullptr, int(rowBytes), bpp,
+              filtered.data() + (rowBytes + 1) * size_t(y), scratch);
+    std::swap(current, previous);
+  }
+
+  libdeflate_compressor *compressor = compressorFor(level);
+  if (!compressor)
+    return QByteArray();
+  std::vector<uchar> compressed;
+  try {
+    compressed.resize(libdeflate_zlib_compress_bound(compressor, filtered.size()));
+  } catch (const std::bad_alloc &) {
+    return QByteArray();
+  }
+  const size_t compressedSize =
+      libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), compressed.data(), compressed.size());
+  if (compressedSize == 0)
+    return QByteArray();
+
+  QByteArray file;
+  file.reserve(qsizetype(compressedSize) + 64);
+  static const char signature[8] = {char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1a), '\n'};
+  file.append(signature, 8);
+  uchar header[13];
+  putBigEndian(header, quint32(width));
+  putBigEndian(header + 4, quint32(height));
+  header[8] = 8;                  // bits a channel
+  header[9] = opaque ? 2 : 6;     // RGB or RGBA
+  header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, no interlacing
+  appendChunk(file, "IHDR", header, sizeof header);
+  appendChunk(file, "IDAT", compressed.data(), compressedSize);
+  appendChunk(file, "IEND", nullptr, 0);
+  return file;
+}

@@ -1,0 +1,108 @@
+#include "timagereader.h"
+#include "tpngwriter.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The PNG files the save writes: any reader gets back exactly the premultiplied pixels they were made from.
+class TestPngWriter : public QObject
+{
+  Q_OBJECT
+
+  QTemporaryDir m_dir;
+
+  static QImage noise(const QSize &size, bool opaque, quint32 seed)
+  {
+    QImage image(size, QImage::Format_ARGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < size.height(); ++y) {
+      auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+      for (int x = 0; x < size.width(); ++x)
+        line[x] = qRgba(int(random.bounded(256)), int(random.bounded(256)), int(random.bounded(256)),
+                        opaque ? 255 : int(random.bounded(256)));
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+
+  static QImage strokes(const QSize &size)
+  {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(20, 40, 200, 130), 7));
+    painter.drawEllipse(QRect(QPoint(3, 2), size - QSize(9, 5)));
+    painter.setPen(QPen(QColor(250, 10, 10), 2));
+    painter.drawLine(0, size.height() - 1, size.width() - 1, 0);
+    return image;
+  }
+
+private slots:
+  void readsBackIdentically_data()
+  {
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("level");
+    QTest::newRow("opaque noise") << noise(QSize(203, 97), true, 1) << int(TPngWriter::fastLevel);
+    QTest::newRow("translucent noise, every alpha") << noise(QSize(257, 64), false, 2) << int(TPngWriter::fastLevel);
+    QTest::newRow("translucent noise, default level") << noise(QSize(64, 33), false, 3)
+                                                       << int(TPngWriter::defaultLevel);
+    QTest::newRow("antialiased strokes") << strokes(QSize(321, 240)) << int(TPngWriter::fastLevel);
+    QImage clear(QSize(50, 40), QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    QTest::newRow("all transparent") << clear << int(TPngWriter::fastLevel);
+    QImage one(QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    one.fill(qRgba(10, 20, 30, 40));
+    QTest::newRow("one pixel") << one << 1;
+    QImage straight(QSize(17, 5), QImage::Format_ARGB32);
+    straight.fill(qRgba(200, 100, 50, 77));
+    QTest::newRow("unpremultiplied input") << straight << int(TPngWriter::fastLevel);
+    QImage rgb(QSize(31, 7), QImage::Format_RGB32);
+    rgb.fill(qRgb(1, 2, 3));
+    QTest::newRow("RGB32 input") << rgb << 12;
+  }
+  void readsBackIdentically()
+  {
+    QFETCH(QImage, picture);
+    QFETCH(int, level);
+    const QImage expected = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QByteArray file = TPngWriter::encode(picture, level);
+    QVERIFY(file.startsWith("\x89PNG\r\n\x1a\n"));
+
+    // Qt's own reader, as anything reading the side folder would.
+    QBuffer buffer;
+    buffer.setData(file);
+    QImageReader reader(&buffer, "png");
+    const QImage qtRead = reader.read();
+    QVERIFY2(!qtRead.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(qtRead.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+
+    // The program's reader, as a layer reads its picture.
+    const QString path = m_dir.filePath(QStringLiteral("%1.png").arg(QTest::currentDataTag()));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    QCOMPARE(TImageReader::getSize(path), expected.size());
+    QCOMPARE(TImageReader::load(path), expected);
+  }
+
+  // An opaque picture is stored without its alpha channel, which is what makes it smaller than Qt's file.
+  void opaquePicturesLeaveOutAlpha()
+  {
+    for (const bool opaque : {true, false}) {
+      QBuffer buffer;
+      buffer.setData(TPngWriter::encode(noise(QSize(64, 64), opaque, 5)));
+      QImageReader reader(&buffer, "png");
+      QCOMPARE(reader.read().hasAlphaChannel(), !opaque);
+    }
+  }
+
+  void nullPictureGivesNoFile() { QVERIFY(TPngWriter::encode(QImage()).isEmpty()); }
+};
+
+QTEST_MAIN(TestPngWriter)
+#include "tst_pngwriter.moc"
