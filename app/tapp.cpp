@@ -214,6 +214,7 @@ TApp::TApp()
   AnimationStripStore::setInstance(this);
   installCaptionCommands();
   TImageCache::instance()->setBudget(TImageCache::defaultBudget());
+  TImageCache::instance()->setCompressedBudget(TImageCache::defaultCompressedBudget());
 }
 
 TApp::~TApp()

@@ -175,7 +175,8 @@ bool Layer::isBlank() const
 {
   if (!isBackground)
     return false;
-  const QImage cached = cache()->get(cacheId, false);
+  // The shared white picture is never dropped for room, so a picture held only compressed is not it.
+  const QImage cached = cache()->peek(cacheId);
   // Shared pixels are painted on only after a copy of them is taken, so the same memory means untouched.
   return !cached.isNull() && cached.constBits() == blankBackground(cached.size()).constBits();
 }

@@ -2,19 +2,58 @@
 
 #include "tsystem.h"
 
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
 #include <QtGlobal>
 
+#include <lz4.h>
+
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <set>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
 #endif
 
+// The cache's own threads for prefetches, never Qt's global pool (Qt's painting uses it). Each picture is
+// asked for once while its prefetch waits.
+class TImageCache::PrefetchPool : public QThreadPool
+{
+public:
+  PrefetchPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
+
+  // Takes id unless its prefetch already waits.
+  bool claim(const std::string &id)
+  {
+    QMutexLocker locker(&m_mutex);
+    return m_waiting.insert(id).second;
+  }
+  void release(const std::string &id)
+  {
+    QMutexLocker locker(&m_mutex);
+    m_waiting.erase(id);
+  }
+
+private:
+  QMutex m_mutex;
+  std::set<std::string> m_waiting;
+};
+
 TImageCache *TImageCache::instance()
 {
   static TImageCache cache;
   return &cache;
+}
+
+TImageCache::TImageCache() : m_prefetchPool(std::make_unique<PrefetchPool>()) {}
+
+TImageCache::~TImageCache()
+{
+  m_prefetchPool->waitForDone();
 }
 
 qint64 TImageCache::bytesOf(const Entry &entry)
@@ -32,18 +71,23 @@ void TImageCache::add(const std::string &id, const QImage &image, bool overwrite
   const QImage stored = image.format() == QImage::Format_ARGB32_Premultiplied
                             ? image
                             : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  std::vector<QImage> dropped;
+  std::vector<Dropped> dropped;
+  QImage replaced;
   {
     std::unique_lock locker(m_lock);
     auto it = m_images.find(id);
     if (it == m_images.end()) {
+      if (!overwrite && m_compressed.count(id))
+        return;
       it = m_images.try_emplace(id).first;
     } else if (overwrite) {
       m_usedBytes -= bytesOf(it->second);
-      dropped.push_back(std::move(it->second.image));
+      replaced = std::move(it->second.image);
     } else {
       return;
     }
+    // New pixels: a compressed copy of the old ones no longer stands for them.
+    eraseCompressed(id);
     Entry &entry = it->second;
     entry.image = stored;
     entry.reloadable = nullptr;
@@ -52,30 +96,98 @@ void TImageCache::add(const std::string &id, const QImage &image, bool overwrite
     m_usedBytes += bytesOf(entry);
     evict(dropped);
   }
-  // dropped frees the pixels here, after the lock is released.
+  // The replaced pixels are freed here, after the lock is released.
+  keepCompressed(dropped);
 }
 
 QImage TImageCache::get(const std::string &id, bool) const
 {
+  {
+    std::shared_lock locker(m_lock);
+    auto it = m_images.find(id);
+    if (it != m_images.end()) {
+      it->second.lastUse = ++m_useCounter;
+      return it->second.image;
+    }
+    if (!m_compressed.count(id))
+      return QImage();
+  }
+  // Only a compressed copy: its pixels come back into the cache, decompressed outside the lock so that other
+  // threads go on reading meanwhile.
+  auto *self = const_cast<TImageCache *>(this);
+  QByteArray data;
+  QSize size;
+  {
+    std::shared_lock locker(m_lock);
+    auto compressed = m_compressed.find(id);
+    if (compressed == m_compressed.end())
+      return QImage();
+    data = compressed->second.data;
+    size = compressed->second.size;
+  }
+  const QImage decompressed = decompress(data, size);
+  std::vector<Dropped> dropped;
+  QImage image;
+  {
+    std::unique_lock locker(self->m_lock);
+    auto compressed = self->m_compressed.find(id);
+    // Unless the copy was replaced meanwhile, the pixels just decompressed are its own.
+    const bool same = compressed != self->m_compressed.end() && compressed->second.data.constData() == data.constData();
+    image = self->restore(id, dropped, same ? decompressed : QImage());
+  }
+  self->keepCompressed(dropped);
+  return image;
+}
+
+QImage TImageCache::restore(const std::string &id, std::vector<Dropped> &dropped, const QImage &decompressed)
+{
+  auto it = m_images.find(id);
+  if (it != m_images.end()) {
+    it->second.lastUse = ++m_useCounter;
+    return it->second.image;
+  }
+  auto compressed = m_compressed.find(id);
+  if (compressed == m_compressed.end())
+    return QImage();
+  const QImage image =
+      decompressed.isNull() ? decompress(compressed->second.data, compressed->second.size) : decompressed;
+  if (image.isNull()) {
+    eraseCompressed(id);
+    return image;
+  }
+  compressed->second.lastUse = ++m_useCounter;
+  Entry &entry = m_images[id];
+  entry.image = image;
+  // The pixels are still what the owner can read again, and the compressed copy stays for the next time they
+  // are dropped.
+  entry.reloadable = compressed->second.reloadable;
+  entry.lastUse = ++m_useCounter;
+  m_usedBytes += bytesOf(entry);
+  evict(dropped);
+  return image;
+}
+
+QImage TImageCache::peek(const std::string &id) const
+{
   std::shared_lock locker(m_lock);
   auto it = m_images.find(id);
-  if (it == m_images.end())
-    return QImage();
-  it->second.lastUse = ++m_useCounter;
-  return it->second.image;
+  return it == m_images.end() ? QImage() : it->second.image;
 }
 
 QSize TImageCache::getSize(const std::string &id) const
 {
   std::shared_lock locker(m_lock);
   auto it = m_images.find(id);
-  return it == m_images.end() ? QSize() : it->second.image.size();
+  if (it != m_images.end())
+    return it->second.image.size();
+  auto compressed = m_compressed.find(id);
+  return compressed == m_compressed.end() ? QSize() : compressed->second.size;
 }
 
 bool TImageCache::isCached(const std::string &id) const
 {
   std::shared_lock locker(m_lock);
-  return m_images.find(id) != m_images.end();
+  return m_images.find(id) != m_images.end() || m_compressed.find(id) != m_compressed.end();
 }
 
 void TImageCache::remove(const std::string &id)
@@ -83,6 +195,8 @@ void TImageCache::remove(const std::string &id)
   QImage dropped;
   {
     std::unique_lock locker(m_lock);
+    ++m_removals;
+    eraseCompressed(id);
     auto it = m_images.find(id);
     if (it == m_images.end())
       return;
@@ -95,11 +209,15 @@ void TImageCache::remove(const std::string &id)
 
 bool TImageCache::modify(const std::string &id, const std::function<void(QImage &)> &edit)
 {
-  std::vector<QImage> dropped;
+  std::vector<Dropped> dropped;
   std::unique_lock locker(m_lock);
+  // Pixels held only compressed are painted on once they are back.
+  if (m_images.find(id) == m_images.end() && restore(id, dropped).isNull())
+    return false;
   auto it = m_images.find(id);
   if (it == m_images.end())
     return false;
+  eraseCompressed(id);
   Entry &entry = it->second;
   m_usedBytes -= bytesOf(entry);
   edit(entry.image);
@@ -115,18 +233,23 @@ bool TImageCache::modify(const std::string &id, const std::function<void(QImage 
     entry.image.convertTo(QImage::Format_ARGB32_Premultiplied);
   m_usedBytes += bytesOf(entry);
   evict(dropped);
+  locker.unlock();
+  keepCompressed(dropped);
   return true;
 }
 
 void TImageCache::setReloadable(const std::string &id, std::function<bool()> stillReloadable)
 {
-  std::vector<QImage> dropped;
-  std::unique_lock locker(m_lock);
-  auto it = m_images.find(id);
-  if (it == m_images.end())
-    return;
-  it->second.reloadable = std::move(stillReloadable);
-  evict(dropped);
+  std::vector<Dropped> dropped;
+  {
+    std::unique_lock locker(m_lock);
+    auto it = m_images.find(id);
+    if (it == m_images.end())
+      return;
+    it->second.reloadable = std::move(stillReloadable);
+    evict(dropped);
+  }
+  keepCompressed(dropped);
 }
 
 void TImageCache::setShared(const std::string &id)
@@ -139,7 +262,7 @@ void TImageCache::setShared(const std::string &id)
   it->second.shared = true;
 }
 
-void TImageCache::evict(std::vector<QImage> &dropped)
+void TImageCache::evict(std::vector<Dropped> &dropped)
 {
   if (m_budget <= 0 || m_usedBytes <= m_budget)
     return;
@@ -155,17 +278,157 @@ void TImageCache::evict(std::vector<QImage> &dropped)
     if (!it->second.reloadable())
       continue;
     m_usedBytes -= bytesOf(it->second);
-    dropped.push_back(std::move(it->second.image));
+    dropped.push_back({candidate.second, std::move(it->second.image), it->second.reloadable, m_removals});
     m_images.erase(it);
   }
 }
 
+void TImageCache::keepCompressed(std::vector<Dropped> &dropped)
+{
+  if (dropped.empty())
+    return;
+  {
+    std::shared_lock locker(m_lock);
+    if (m_compressedBudget <= 0)
+      return;
+  }
+  for (Dropped &picture : dropped) {
+    {
+      std::shared_lock locker(m_lock);
+      if (m_compressed.count(picture.id))
+        continue;
+    }
+    const QImage &image = picture.image;
+    const int rowBytes = image.width() * 4;
+    const qsizetype rawBytes = qsizetype(rowBytes) * image.height();
+    if (rawBytes > LZ4_MAX_INPUT_SIZE)
+      continue;
+    QByteArray raw;
+    const char *source = reinterpret_cast<const char *>(image.constBits());
+    if (image.bytesPerLine() != rowBytes) {
+      raw.resize(rawBytes);
+      for (int y = 0; y < image.height(); ++y)
+        std::memcpy(raw.data() + qsizetype(y) * rowBytes, image.constScanLine(y), size_t(rowBytes));
+      source = raw.constData();
+    }
+    QByteArray data(LZ4_compressBound(int(rawBytes)), Qt::Uninitialized);
+    const int size = LZ4_compress_default(source, data.data(), int(rawBytes), int(data.size()));
+    if (size <= 0)
+      continue;
+    data.resize(size);
+    data.squeeze();
+    std::unique_lock locker(m_lock);
+    // The entry was replaced, taken back or removed (and its key maybe reused) meanwhile: the copy would be stale.
+    if (m_removals != picture.removals || m_images.count(picture.id) || m_compressed.count(picture.id))
+      continue;
+    Compressed &copy = m_compressed[picture.id];
+    copy.data = data;
+    copy.size = image.size();
+    copy.reloadable = picture.reloadable;
+    copy.lastUse = ++m_useCounter;
+    m_compressedBytes += data.size();
+    trimCompressed();
+  }
+  // The pictures are freed here, outside the lock.
+  dropped.clear();
+}
+
+void TImageCache::trimCompressed()
+{
+  if (m_compressedBytes <= m_compressedBudget)
+    return;
+  std::vector<std::pair<quint64, std::string>> candidates;
+  for (const auto &[id, copy] : m_compressed)
+    candidates.emplace_back(copy.lastUse.load(), id);
+  std::sort(candidates.begin(), candidates.end());
+  for (const auto &candidate : candidates) {
+    if (m_compressedBytes <= m_compressedBudget)
+      break;
+    auto it = m_compressed.find(candidate.second);
+    // Pixels the owner can no longer read again (marked modified since) are let go only while they are also
+    // held uncompressed.
+    const bool held = m_images.count(candidate.second) > 0;
+    if (!held && (!it->second.reloadable || !it->second.reloadable()))
+      continue;
+    eraseCompressed(candidate.second);
+  }
+}
+
+void TImageCache::eraseCompressed(const std::string &id)
+{
+  auto it = m_compressed.find(id);
+  if (it == m_compressed.end())
+    return;
+  m_compressedBytes -= it->second.data.size();
+  m_compressed.erase(it);
+}
+
+QImage TImageCache::decompress(const QByteArray &data, const QSize &size)
+{
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull())
+    return image;
+  const qsizetype rawBytes = qsizetype(size.width()) * 4 * size.height();
+  if (image.bytesPerLine() != size.width() * 4 || image.sizeInBytes() != rawBytes)
+    return QImage();
+  const int got = LZ4_decompress_safe(data.constData(), reinterpret_cast<char *>(image.bits()), int(data.size()),
+                                      int(rawBytes));
+  return got == rawBytes ? image : QImage();
+}
+
+void TImageCache::setCompressedBudget(qint64 bytes)
+{
+  std::unique_lock locker(m_lock);
+  m_compressedBudget = std::max<qint64>(0, bytes);
+  trimCompressed();
+}
+
+qint64 TImageCache::getCompressedBudget() const
+{
+  std::shared_lock locker(m_lock);
+  return m_compressedBudget;
+}
+
+qint64 TImageCache::getCompressedBytes() const
+{
+  std::shared_lock locker(m_lock);
+  return m_compressedBytes;
+}
+
+qint64 TImageCache::defaultCompressedBudget()
+{
+  return defaultBudget() * 2 / 3;
+}
+
+void TImageCache::prefetch(const std::string &id)
+{
+  {
+    std::shared_lock locker(m_lock);
+    if (m_images.count(id) || !m_compressed.count(id))
+      return;
+  }
+  if (!m_prefetchPool->claim(id))
+    return;
+  m_prefetchPool->start([this, id] {
+    get(id, false);
+    m_prefetchPool->release(id);
+  });
+}
+
+void TImageCache::waitForPrefetches()
+{
+  m_prefetchPool->waitForDone();
+}
+
 void TImageCache::setBudget(qint64 bytes)
 {
-  std::vector<QImage> dropped;
-  std::unique_lock locker(m_lock);
-  m_budget = std::max<qint64>(0, bytes);
-  evict(dropped);
+  std::vector<Dropped> dropped;
+  {
+    std::unique_lock locker(m_lock);
+    m_budget = std::max<qint64>(0, bytes);
+    evict(dropped);
+  }
+  keepCompressed(dropped);
 }
 
 qint64 TImageCache::getBudget() const
@@ -190,17 +453,21 @@ qint64 TImageCache::defaultBudget()
   if (pages > 0 && pageSize > 0)
     memory = qint64(pages) * pageSize;
 #endif
-  return std::clamp(memory / 8, 256 * megabyte, 1024 * megabyte);
+  return std::clamp(memory / 16, 128 * megabyte, 192 * megabyte);
 }
 
 void TImageCache::clear(bool deleteFolder)
 {
   std::unordered_map<std::string, Entry> dropped;
+  std::unordered_map<std::string, Compressed> droppedCopies;
   TFilePath folder;
   {
     std::unique_lock locker(m_lock);
     dropped.swap(m_images);
+    droppedCopies.swap(m_compressed);
     m_usedBytes = 0;
+    m_compressedBytes = 0;
+    ++m_removals;
     folder = m_rootDir;
   }
   if (deleteFolder && !folder.isEmpty() && TFileStatus(folder).isDirectory())

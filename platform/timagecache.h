@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,11 @@
 // The cache keeps to a byte budget: when the pictures it holds pass it, it drops the least recently used ones
 // that their owner has said can be read again (setReloadable), and only while the owner still says so. Any
 // other picture (new, modified, painted in place) stays until it is replaced or removed, whatever the budget.
+//
+// A dropped picture is first kept compressed in memory (LZ4), within a budget of its own: asking for it again
+// decompresses it, which is many times faster than reading its file, and prefetch() does that on the cache's
+// own threads ahead of need. A compressed copy goes for room only while its owner still says it can read the
+// pixels again; it counts as cached.
 class TImageCache
 {
 public:
@@ -31,6 +37,9 @@ public:
   // The picture under id, or a null QImage. toBeModified tells whether the caller fetches the pixels for use
   // (true) or only looks (false); both give a shared handle, and painting on it detaches the caller's copy.
   QImage get(const std::string &id, bool toBeModified = true) const;
+
+  // The picture under id when it is held uncompressed, else a null QImage: a look that never decompresses.
+  QImage peek(const std::string &id) const;
 
   // The size of the picture under id without touching its pixels; an invalid size when nothing is cached.
   QSize getSize(const std::string &id) const;
@@ -60,8 +69,21 @@ public:
   qint64 getBudget() const;
   // Bytes of the pictures held now, shared ones left out.
   qint64 getUsedBytes() const;
-  // A budget that suits this machine: an eighth of its memory, between 256 MB and 1 GB.
+  // A budget that suits this machine: a sixteenth of its memory, between 128 MB and 192 MB. With the compressed
+  // copies and the pictures fetched ahead of the view, that keeps a board of real drawings within about 600 MB.
   static qint64 defaultBudget();
+
+  // The most bytes of compressed copies kept; 0 keeps none.
+  void setCompressedBudget(qint64 bytes);
+  qint64 getCompressedBudget() const;
+  qint64 getCompressedBytes() const;
+  // The compressed budget that suits this machine: two thirds of the picture budget.
+  static qint64 defaultCompressedBudget();
+  // Decompresses the picture under id on the cache's own threads, when only its compressed copy is held, so that
+  // a later get() finds it ready.
+  void prefetch(const std::string &id);
+  // Waits until every prefetch asked for so far is done.
+  void waitForPrefetches();
 
   // Folder for the cache's own files; the program removes it at exit.
   void setRootDir(const TFilePath &folder);
@@ -81,16 +103,53 @@ private:
     mutable std::atomic<quint64> lastUse{0};
   };
 
-  TImageCache() = default;
+  // A picture dropped for room, kept compressed: its pixels row after row, without padding.
+  struct Compressed
+  {
+    QByteArray data;
+    QSize size;
+    std::function<bool()> reloadable;
+    mutable std::atomic<quint64> lastUse{0};
+  };
+  // A picture evict() dropped, to be compressed once the lock is released.
+  struct Dropped
+  {
+    std::string id;
+    QImage image;
+    std::function<bool()> reloadable;
+    // m_removals when it was dropped.
+    quint64 removals;
+  };
+
+  TImageCache();
+  ~TImageCache();
   static qint64 bytesOf(const Entry &entry);
   // Drops reloadable pictures, least recently used first, until the pictures fit the budget; the caller holds
-  // the lock for writing and frees the dropped pictures after releasing it.
-  void evict(std::vector<QImage> &dropped);
+  // the lock for writing and hands the dropped pictures to keepCompressed() after releasing it.
+  void evict(std::vector<Dropped> &dropped);
+  // Keeps compressed copies of pictures evict() dropped, unless their entry changed meanwhile; called without the
+  // lock.
+  void keepCompressed(std::vector<Dropped> &dropped);
+  // Drops compressed copies, least recently used first, until they fit their budget; the caller holds the lock.
+  void trimCompressed();
+  // The picture of a compressed copy; null when it cannot be decompressed.
+  static QImage decompress(const QByteArray &data, const QSize &size);
+  // Takes the pixels of id's compressed copy (decompressed already, or null to decompress them now) back into the
+  // cache; the caller holds the lock for writing.
+  QImage restore(const std::string &id, std::vector<Dropped> &dropped, const QImage &decompressed = QImage());
+  void eraseCompressed(const std::string &id);
 
   // std::shared_mutex rather than QReadWriteLock: it is a pthread lock that ThreadSanitizer understands,
   // so race checks of the callers see its ordering.
   mutable std::shared_mutex m_lock;
   std::unordered_map<std::string, Entry> m_images;
+  std::unordered_map<std::string, Compressed> m_compressed;
+  qint64 m_compressedBudget = 0;
+  qint64 m_compressedBytes = 0;
+  // Counts the removals and clears: a picture compressed after its entry went away is not kept.
+  quint64 m_removals = 0;
+  class PrefetchPool;
+  std::unique_ptr<PrefetchPool> m_prefetchPool;
   TFilePath m_rootDir;
   qint64 m_budget = 0;
   qint64 m_usedBytes = 0;

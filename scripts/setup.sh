@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev qt6-svg-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-image-formats-plugins
   libsndfile1-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  zlib1g-dev libdeflate-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core
+  zlib1g-dev libdeflate-dev liblz4-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri mesa-utils libbenchmark-dev
   ffmpeg poppler-utils sox imagemagick libxml2-utils
 )

@@ -1,5 +1,6 @@
 #include "storyboardfixture.h"
 
+#include "pictureprefetch.h"
 #include "timagecache.h"
 
 #include <QDir>
@@ -36,8 +37,21 @@ class TestMemoryBudget : public QObject
 
   static Sketch *sketchOf(StoryBoard *sb, int panel) { return sb->getScene(0)->getPanel(panel)->getSketch(); }
 
+  // The image cache lets go of every picture it can read again, compressed copies too: what is cached after that
+  // was read again.
+  static void dropEveryPictureThatCanBeReadAgain()
+  {
+    TImageCache::instance()->setCompressedBudget(0);
+    TImageCache::instance()->setBudget(1);
+    TImageCache::instance()->setBudget(TImageCache::defaultBudget());
+  }
+
 private slots:
-  void cleanup() { TImageCache::instance()->setBudget(TImageCache::defaultBudget()); }
+  void cleanup()
+  {
+    TImageCache::instance()->setBudget(TImageCache::defaultBudget());
+    TImageCache::instance()->setCompressedBudget(TImageCache::defaultCompressedBudget());
+  }
 
   // A budget far too small for one picture: every picture that can be read again goes as soon as it is put
   // down, the drawn ones stay until the save has written them.
@@ -110,8 +124,7 @@ private slots:
     int written = 0;
     QVERIFY(saveStoryBoard(sb.get(), file(), true, &written));
     QCOMPARE(written, 6); // the layers and their blank backgrounds
-    TImageCache::instance()->setBudget(1);
-    TImageCache::instance()->setBudget(TImageCache::defaultBudget());
+    dropEveryPictureThatCanBeReadAgain();
     for (Layer *layer : layers)
       QVERIFY(!TImageCache::instance()->isCached(layer->cacheId));
 
@@ -146,9 +159,7 @@ private slots:
     std::vector<QImage> expected;
     for (int p = 0; p < 3; ++p)
       expected.push_back(sketchOf(sb.get(), p)->flatten());
-    // The image cache lets go of every picture it can read again.
-    TImageCache::instance()->setBudget(1);
-    TImageCache::instance()->setBudget(TImageCache::defaultBudget());
+    dropEveryPictureThatCanBeReadAgain();
 
     const QString other = m_dir.path() + QStringLiteral("/other.qsb");
     QStringList before;
@@ -173,6 +184,29 @@ private slots:
     QVERIFY(reopened);
     for (int p = 0; p < 3; ++p)
       comparePictures(sketchOf(reopened.get(), p)->flatten(), expected[p]);
+  }
+
+  // Fetching ahead of a view reads the pictures of the next panels and the one before, and of no other panel;
+  // what it read is what the files hold.
+  void fetchingAheadReadsTheNeighbouringPanels()
+  {
+    QVERIFY(saveStoryBoard(build(8).get(), file(), true));
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file());
+    QVERIFY(sb);
+    const QList<Halvern::Panel *> panels = sb->getScene(0)->getPanels();
+    PicturePrefetch::instance()->fetchAhead(panels, 2, 3);
+    PicturePrefetch::instance()->waitForDone();
+    for (int p = 0; p < 8; ++p) {
+      const bool fetched = p == 1 || (p >= 3 && p <= 5);
+      for (int j = 1; j < 3; ++j) {
+        Layer *layer = sketchOf(sb.get(), p)->getLayer(j);
+        QCOMPARE(TImageCache::instance()->isCached(layer->cacheId), fetched);
+        QCOMPARE(layer->imageState.load(), int(fetched ? ImageLoaded : ImageInFile));
+      }
+    }
+    std::unique_ptr<StoryBoard> reference = build(8);
+    for (int p : {1, 3, 4, 5})
+      comparePictures(sketchOf(sb.get(), p)->flatten(), sketchOf(reference.get(), p)->flatten());
   }
 
   // A background nobody drew on costs no picture of its own: it shares one white picture, is written as one

@@ -12,6 +12,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace
@@ -23,6 +24,22 @@ QImage makePicture(int key, int version)
   const int tag = version % 256;
   QImage image(8 + tag % 5, 4, QImage::Format_ARGB32_Premultiplied);
   image.fill(qRgba(key, key, tag, 255));
+  return image;
+}
+
+// Antialiased translucent strokes on a transparent picture, like a drawn layer.
+QImage drawing(const QSize &size)
+{
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QRandomGenerator random(7);
+  for (int i = 0; i < 12; ++i) {
+    painter.setPen(QPen(QColor(int(random.bounded(256)), 40, 90, 60 + int(random.bounded(190))), 3));
+    painter.drawLine(QPoint(int(random.bounded(size.width())), int(random.bounded(size.height()))),
+                     QPoint(int(random.bounded(size.width())), int(random.bounded(size.height()))));
+  }
   return image;
 }
 
@@ -257,8 +274,111 @@ private slots:
   void defaultBudgetIsSensible()
   {
     const qint64 budget = TImageCache::defaultBudget();
-    QVERIFY(budget >= 256ll * 1024 * 1024);
-    QVERIFY(budget <= 1024ll * 1024 * 1024);
+    QVERIFY(budget >= 128ll * 1024 * 1024);
+    QVERIFY(budget <= 192ll * 1024 * 1024);
+    QCOMPARE(TImageCache::defaultCompressedBudget(), budget * 2 / 3);
+  }
+
+  // A picture dropped for room is kept compressed: it still counts as cached, costs a fraction of its bytes,
+  // and comes back with the same pixels without its owner reading anything.
+  void droppedPictureComesBackFromItsCompressedCopy()
+  {
+    const QImage picture = drawing(QSize(301, 203));
+    cache()->setCompressedBudget(64 * 1024 * 1024);
+    cache()->add("drawing", picture);
+    cache()->setReloadable("drawing", [] { return true; });
+    cache()->setBudget(1);
+    QVERIFY(cache()->isCached("drawing"));
+    QCOMPARE(cache()->getUsedBytes(), qint64(0));
+    QVERIFY(cache()->getCompressedBytes() > 0);
+    QVERIFY(cache()->getCompressedBytes() < picture.sizeInBytes() / 4);
+    QCOMPARE(cache()->getSize("drawing"), picture.size());
+    cache()->setBudget(0);
+    QCOMPARE(cache()->get("drawing"), picture);
+    QCOMPARE(cache()->getUsedBytes(), qint64(picture.sizeInBytes()));
+    cache()->setCompressedBudget(0);
+    QCOMPARE(cache()->getCompressedBytes(), qint64(0));
+  }
+
+  // Compressed copies keep to their budget, least recently used going first, but only while their owner can
+  // read the pixels again: the copy of a layer marked modified since is never lost.
+  void compressedCopiesGoOnlyWhileTheirOwnerCanReadThemAgain()
+  {
+    const QImage picture = drawing(QSize(200, 150));
+    bool ownerAllows = true;
+    cache()->setCompressedBudget(64 * 1024 * 1024);
+    for (const char *id : {"kept", "dropped"}) {
+      cache()->add(id, picture);
+      cache()->setReloadable(id, std::string(id) == "kept" ? std::function<bool()>([&] { return ownerAllows; })
+                                                            : std::function<bool()>([] { return true; }));
+    }
+    cache()->setBudget(1);
+    QVERIFY(cache()->isCached("kept"));
+    QVERIFY(cache()->isCached("dropped"));
+    ownerAllows = false;
+    cache()->setCompressedBudget(1);
+    QVERIFY(!cache()->isCached("dropped"));
+    QVERIFY(cache()->isCached("kept"));
+    cache()->setBudget(0);
+    QCOMPARE(cache()->get("kept"), picture);
+    cache()->setCompressedBudget(0);
+  }
+
+  // New pixels end the compressed copy of the old ones: replaced, painted on or removed, the old picture never
+  // comes back, also under a key used again.
+  void newPixelsEndTheCompressedCopy()
+  {
+    const QImage before = drawing(QSize(120, 90));
+    QImage after(before.size(), QImage::Format_ARGB32_Premultiplied);
+    after.fill(Qt::blue);
+    cache()->setCompressedBudget(64 * 1024 * 1024);
+    const auto dropToCompressed = [&](const char *id, const QImage &image) {
+      cache()->clear();
+      cache()->setBudget(0);
+      cache()->add(id, image);
+      cache()->setReloadable(id, [] { return true; });
+      cache()->setBudget(1);
+      QVERIFY(cache()->isCached(id));
+      QCOMPARE(cache()->getUsedBytes(), qint64(0));
+    };
+    dropToCompressed("a", before);
+    cache()->setBudget(0);
+    cache()->add("a", after);
+    QCOMPARE(cache()->get("a"), after);
+
+    dropToCompressed("b", before);
+    cache()->setBudget(0);
+    QVERIFY(cache()->modify("b", [](QImage &image) { image.setPixel(3, 3, qRgba(0, 0, 0, 255)); }));
+    QImage painted = before.copy();
+    painted.setPixel(3, 3, qRgba(0, 0, 0, 255));
+    QCOMPARE(cache()->get("b"), painted);
+    // Painted pixels are no longer reloadable: they stay whatever the budget.
+    cache()->setBudget(1);
+    QCOMPARE(cache()->get("b"), painted);
+
+    dropToCompressed("c", before);
+    cache()->remove("c");
+    QVERIFY(!cache()->isCached("c"));
+    QVERIFY(cache()->get("c").isNull());
+    cache()->setBudget(0);
+    cache()->setCompressedBudget(0);
+  }
+
+  // A prefetch decompresses the picture ahead: the next get finds it decoded.
+  void prefetchDecompressesAhead()
+  {
+    const QImage picture = drawing(QSize(256, 128));
+    cache()->setCompressedBudget(64 * 1024 * 1024);
+    cache()->add("ahead", picture);
+    cache()->setReloadable("ahead", [] { return true; });
+    cache()->setBudget(1);
+    QCOMPARE(cache()->getUsedBytes(), qint64(0));
+    cache()->setBudget(0);
+    cache()->prefetch("ahead");
+    cache()->waitForPrefetches();
+    QCOMPARE(cache()->getUsedBytes(), qint64(picture.sizeInBytes()));
+    QCOMPARE(cache()->get("ahead"), picture);
+    cache()->setCompressedBudget(0);
   }
 };
 

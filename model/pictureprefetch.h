@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QThreadPool>
+
+#include <set>
+
+class Layer;
+
+namespace Halvern
+{
+class Panel;
+}
+
+// Brings the pictures of the panels a view is about to show into memory on threads of its own (never Qt's global
+// pool, which Qt's painting uses): a picture the image cache holds compressed is decompressed, one still only in
+// its file is read. The view then finds them ready instead of waiting for them.
+class PicturePrefetch
+{
+public:
+  static PicturePrefetch *instance();
+  ~PicturePrefetch();
+
+  // The panels after panels[current] (count of them) and the one before it, nearest first.
+  void fetchAhead(const QList<Halvern::Panel *> &panels, int current, int count = 4);
+  // The pictures of one panel's visible layers.
+  void fetchPanel(Halvern::Panel *panel);
+  // Waits until every fetch asked for so far is done.
+  void waitForDone();
+
+  PicturePrefetch(const PicturePrefetch &) = delete;
+  PicturePrefetch &operator=(const PicturePrefetch &) = delete;
+
+private:
+  PicturePrefetch();
+  void fetchLayer(Layer *layer);
+
+  QThreadPool m_pool;
+  QMutex m_mutex;
+  // Layers whose read waits or runs: each is read once at a time.
+  std::set<const Layer *> m_reading;
+};
