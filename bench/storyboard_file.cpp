@@ -8,6 +8,7 @@
 // save's parallel encoding is also measured against a sequential save, whose files must be identical, and the
 // fast level's size against the default level's.
 
+#include "benchtiming.h"
 #include "layer.h"
 #include "panel.h"
 #include "scene.h"
@@ -37,18 +38,6 @@ namespace
 {
 int panelCount = 300;
 const QSize canvas(1920, 1080);
-
-// The process's peak resident memory so far, in megabytes.
-double peakMemoryMb()
-{
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:"))
-      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-  return -1;
-}
 
 void drawStrokes(Layer *layer, int seed)
 {
@@ -181,7 +170,7 @@ int main(int argc, char **argv)
   const double firstView = viewEveryPanel(reopened.get());
   std::printf("first view of every panel: %.2f ms a panel; peak memory after viewing every panel once %.0f MB "
               "(goal < 600 MB), pictures held %.0f MB\n",
-              firstView, peakMemoryMb(), TImageCache::instance()->getUsedBytes() / 1e6);
+              firstView, BenchTiming::peakMemoryMb(), TImageCache::instance()->getUsedBytes() / 1e6);
 
   drawStrokes(reopened->getScene(0)->getPanel(panelCount / 2)->getSketch()->getLayer(1), 9999);
   const double incremental = save(reopened.get(), file, true, true, &written);

@@ -1,13 +1,27 @@
 #pragma once
 
+#include <QFile>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
 
-// Timing helpers shared by the benchmarks.
+// Timing and memory helpers shared by the benchmarks.
 namespace BenchTiming
 {
+// The process's peak resident memory so far, in megabytes; -1 where the system does not tell.
+inline double peakMemoryMb()
+{
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+    return -1;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  return -1;
+}
+
 // The middle one of a set of timings (the upper middle for an even count).
 inline double median(std::vector<double> times)
 {

@@ -155,13 +155,14 @@ inline void drawPanel(Halvern::Panel *panel, int index, quint32 seed)
   }
 }
 
-// Writes a board of the shape to path with the storyboard writer, a scene at a time so that the pictures of
-// the scenes already saved may leave memory. False, with the reason in error, when a save fails.
-inline bool write(const QString &path, const Shape &shape, TestModelContext &context, QString *error = nullptr)
+// Draws a board of the shape into storyBoard, which becomes the context's current one, and saves it to path with
+// the storyboard writer a scene at a time, as an artist saves while drawing: the pictures of the scenes already
+// saved may leave memory. False, with the reason in error, when a save fails.
+inline bool draw(StoryBoard &storyBoard, const QString &path, const Shape &shape, TestModelContext &context,
+                 QString *error = nullptr)
 {
   context.canvasSize = shape.canvas;
   context.cameraSize = shape.canvas;
-  StoryBoard storyBoard;
   StoryBoardBuilder builder(storyBoard, &context);
   builder.canvas(shape.canvas);
   storyBoard.setCameraSize(shape.canvas);
@@ -186,7 +187,18 @@ inline bool write(const QString &path, const Shape &shape, TestModelContext &con
     if (!ok && error)
       *error = writer.errorString();
   }
-  context.currentStoryBoard = nullptr;
+  return ok;
+}
+
+// Writes a board of the shape to path, as draw() does, and closes it.
+inline bool write(const QString &path, const Shape &shape, TestModelContext &context, QString *error = nullptr)
+{
+  bool ok = false;
+  {
+    StoryBoard storyBoard;
+    ok = draw(storyBoard, path, shape, context, error);
+    context.currentStoryBoard = nullptr;
+  }
   return ok;
 }
 
