@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace
@@ -72,6 +73,12 @@ int paeth(int a, int b, int c)
 // The filtered row that deflates best by the usual measure: the smallest sum of the bytes read as signed.
 void filterRow(const uchar *row, const uchar *above, int bytes, int bpp, uchar *out, std::vector<uchar> &scratch)
 {
+  // Rows nobody drew on are common in drawn layers: they need no choice.
+  if (row[0] == 0 && std::memcmp(row, row + 1, size_t(bytes) - 1) == 0) {
+    out[0] = 0;
+    std::memset(out + 1, 0, size_t(bytes));
+    return;
+  }
   scratch.resize(size_t(bytes) * 4);
   uchar *candidates[4] = {scratch.data(), scratch.data() + bytes, scratch.data() + 2 * bytes,
                           scratch.data() + 3 * bytes};
@@ -108,13 +115,12 @@ QByteArray TPngWriter::encode(const QImage &picture, int level)
   const bool opaque = isOpaque(image);
   const int bpp = opaque ? 3 : 4;
   const size_t rowBytes = size_t(width) * bpp;
-  std::vector<uchar> filtered;
-  std::vector<uchar> current(rowBytes), previous(rowBytes), scratch;
-  try {
-    filtered.resize((rowBytes + 1) * size_t(height));
-  } catch (const std::bad_alloc &) {
+  // Left uninitialised: every byte is written before it is read, and clearing megabytes costs as much as filtering.
+  const size_t filteredSize = (rowBytes + 1) * size_t(height);
+  std::unique_ptr<uchar[]> filtered(new (std::nothrow) uchar[filteredSize]);
+  if (!filtered)
     return QByteArray();
-  }
+  std::vector<uchar> current(rowBytes), previous(rowBytes), scratch;
   for (int y = 0; y < height; ++y) {
     // PNG keeps colours apart from their alpha: the pixels are unpremultiplied as Qt's own writer does, so
     // that reading premultiplies them back to the same values.
@@ -129,21 +135,19 @@ QByteArray TPngWriter::encode(const QImage &picture, int level)
         *out++ = uchar(qAlpha(pixel));
     }
     filterRow(current.data(), y > 0 ? previous.data() : nullptr, int(rowBytes), bpp,
-              filtered.data() + (rowBytes + 1) * size_t(y), scratch);
+              filtered.get() + (rowBytes + 1) * size_t(y), scratch);
     std::swap(current, previous);
   }
 
   libdeflate_compressor *compressor = compressorFor(level);
   if (!compressor)
     return QByteArray();
-  std::vector<uchar> compressed;
-  try {
-    compressed.resize(libdeflate_zlib_compress_bound(compressor, filtered.size()));
-  } catch (const std::bad_alloc &) {
+  const size_t bound = libdeflate_zlib_compress_bound(compressor, filteredSize);
+  std::unique_ptr<uchar[]> compressed(new (std::nothrow) uchar[bound]);
+  if (!compressed)
     return QByteArray();
-  }
   const size_t compressedSize =
-      libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), compressed.data(), compressed.size());
+      libdeflate_zlib_compress(compressor, filtered.get(), filteredSize, compressed.get(), bound);
   if (compressedSize == 0)
     return QByteArray();
 
@@ -158,7 +162,7 @@ QByteArray TPngWriter::encode(const QImage &picture, int level)
   header[9] = opaque ? 2 : 6;     // RGB or RGBA
   header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, no interlacing
   appendChunk(file, "IHDR", header, sizeof header);
-  appendChunk(file, "IDAT", compressed.data(), compressedSize);
+  appendChunk(file, "IDAT", compressed.get(), compressedSize);
   appendChunk(file, "IEND", nullptr, 0);
   return file;
 }
