@@ -4,7 +4,6 @@
 #include "layer.h"
 #include "panel.h"
 #include "panelhandle.h"
-#include "pictureprefetch.h"
 #include "selectionhandle.h"
 #include "sketch.h"
 #include "sketchcommands.h"
@@ -206,13 +205,6 @@ void SketchArea::setSketch(Sketch *sketch)
   m_viewMatrix = sketch->viewMatrix;
   connect(sketch, &Sketch::sketchModified, this, &SketchArea::onSketchModified);
   connect(sketch, &Sketch::layerChanged, this, &SketchArea::onLayerChanged);
-  // The panels the user is likely to step to next have their pictures brought in meanwhile.
-  if (StoryBoard *storyBoard = m_storyBoardHandle->getStoryBoard()) {
-    const QList<Halvern::Panel *> &panels = storyBoard->getPanels();
-    const int current = int(panels.indexOf(sketch->getPanel()));
-    if (current >= 0)
-      PicturePrefetch::instance()->fetchAhead(panels, current);
-  }
   if (isVisible())
     update();
 }

@@ -237,7 +237,8 @@ QImage Layer::loadRaster(bool markLoaded)
 bool Layer::adoptPicture(const TFilePath &file, const QImage &picture)
 {
   QMutexLocker locker(&m_loadMutex);
-  if (picture.isNull() || !(file == imageFile) || imageState.load() != ImageInFile || cache()->isCached(cacheId))
+  // Pixels that equal the file (never read, or read and dropped for room since) may come from it.
+  if (picture.isNull() || !(file == imageFile) || imageState.load() == ImageModified || cache()->isCached(cacheId))
     return false;
   storeFilePicture(picture, true);
   return true;

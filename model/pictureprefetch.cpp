@@ -52,7 +52,8 @@ void PicturePrefetch::fetchLayer(Layer *layer)
     cache->prefetch(layer->cacheId);
     return;
   }
-  if (layer->imageState.load() != ImageInFile || layer->imageFile.isEmpty())
+  // Pixels never read, or dropped for room since, are read from the file they equal.
+  if (layer->imageState.load() == ImageModified || layer->imageFile.isEmpty())
     return;
   {
     QMutexLocker locker(&m_mutex);

@@ -186,8 +186,8 @@ private slots:
       comparePictures(sketchOf(reopened.get(), p)->flatten(), expected[p]);
   }
 
-  // Fetching ahead of a view reads the pictures of the next panels and the one before, and of no other panel;
-  // what it read is what the files hold.
+  // Fetching ahead of a view reads the pictures of the next panels and the one before, and of no other panel,
+  // also after the cache dropped them; what it read is what the files hold.
   void fetchingAheadReadsTheNeighbouringPanels()
   {
     QVERIFY(saveStoryBoard(build(8).get(), file(), true));
@@ -204,6 +204,12 @@ private slots:
         QCOMPARE(layer->imageState.load(), int(fetched ? ImageLoaded : ImageInFile));
       }
     }
+    // Dropped for room, the pictures are read again when the view comes back.
+    dropEveryPictureThatCanBeReadAgain();
+    PicturePrefetch::instance()->fetchAhead(panels, 2, 3);
+    PicturePrefetch::instance()->waitForDone();
+    for (int p : {1, 3, 4, 5})
+      QVERIFY(TImageCache::instance()->isCached(sketchOf(sb.get(), p)->getLayer(1)->cacheId));
     std::unique_ptr<StoryBoard> reference = build(8);
     for (int p : {1, 3, 4, 5})
       comparePictures(sketchOf(sb.get(), p)->flatten(), sketchOf(reference.get(), p)->flatten());
