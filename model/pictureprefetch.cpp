@@ -5,10 +5,7 @@
 #include "sketch.h"
 #include "timagecache.h"
 
-#include <QMutexLocker>
-#include <QThread>
-
-#include <algorithm>
+#include "tthreadpools.h"
 
 PicturePrefetch *PicturePrefetch::instance()
 {
@@ -16,15 +13,9 @@ PicturePrefetch *PicturePrefetch::instance()
   return &prefetch;
 }
 
-PicturePrefetch::PicturePrefetch()
-{
-  m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-}
+PicturePrefetch::PicturePrefetch() : m_reads(TThreadPools::loading()) {}
 
-PicturePrefetch::~PicturePrefetch()
-{
-  m_pool.waitForDone();
-}
+PicturePrefetch::~PicturePrefetch() = default;
 
 void PicturePrefetch::fetchAhead(const QList<Halvern::Panel *> &panels, int current, int count)
 {
@@ -55,29 +46,20 @@ void PicturePrefetch::fetchLayer(Layer *layer)
   // Pixels never read, or dropped for room since, are read from the file they equal.
   if (layer->imageState.load() == ImageModified || layer->imageFile.isEmpty())
     return;
-  {
-    QMutexLocker locker(&m_mutex);
-    if (!m_reading.insert(layer).second)
-      return;
-  }
   // What the read needs is taken here, on the view's thread; the reference keeps the layer alive meanwhile.
-  layer->addRef();
+  const TSmartPointerT<Layer> held(layer);
   const TFilePath file = layer->imageFile;
   const bool isBackground = layer->isBackground;
   const QSize canvasSize = layer->canvasSize;
-  m_pool.start([this, layer, file, isBackground, canvasSize] {
-    // The layer takes the picture only while it still reads that file and holds no pixels.
-    layer->adoptPicture(file, Layer::readPicture(file, isBackground, canvasSize));
-    {
-      QMutexLocker locker(&m_mutex);
-      m_reading.erase(layer);
-    }
-    layer->release();
+  m_reads.start(layer, [held, file, isBackground, canvasSize] {
+    // The layer takes the picture only while it still reads that file and holds no pixels; its image state
+    // belongs to the GUI thread, which marks it loaded on first use.
+    held->adoptPicture(file, Layer::readPicture(file, isBackground, canvasSize), false);
   });
 }
 
 void PicturePrefetch::waitForDone()
 {
-  m_pool.waitForDone();
+  m_reads.waitForDone();
   TImageCache::instance()->waitForPrefetches();
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QList>
-#include <QMutex>
-#include <QThreadPool>
+#include "tkeyedtasks.h"
 
-#include <set>
+#include <QList>
 
 class Layer;
 
@@ -13,8 +11,8 @@ namespace Halvern
 class Panel;
 }
 
-// Brings the pictures of the panels a view is about to show into memory on threads of its own (never Qt's global
-// pool, which Qt's painting uses): a picture the image cache holds compressed is decompressed, one still only in
+// Brings the pictures of the panels a view is about to show into memory on the program's loading pool (never Qt's
+// global pool, which Qt's painting uses): a picture the image cache holds compressed is decompressed, one still only in
 // its file is read. The view then finds them ready instead of waiting for them.
 class PicturePrefetch
 {
@@ -36,8 +34,6 @@ private:
   PicturePrefetch();
   void fetchLayer(Layer *layer);
 
-  QThreadPool m_pool;
-  QMutex m_mutex;
-  // Layers whose read waits or runs: each is read once at a time.
-  std::set<const Layer *> m_reading;
+  // The reads that wait or run, each layer's once at a time.
+  TKeyedTasks<const Layer *> m_reads;
 };

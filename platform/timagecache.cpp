@@ -1,11 +1,9 @@
 #include "timagecache.h"
 
+#include "tkeyedtasks.h"
 #include "tsystem.h"
+#include "tthreadpools.h"
 
-#include <QMutex>
-#include <QSet>
-#include <QThread>
-#include <QThreadPool>
 #include <QtGlobal>
 
 #include <lz4.h>
@@ -13,35 +11,10 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <set>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
 #endif
-
-// The cache's own threads for prefetches, never Qt's global pool (Qt's painting uses it). Each picture is
-// asked for once while its prefetch waits.
-class TImageCache::PrefetchPool : public QThreadPool
-{
-public:
-  PrefetchPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
-
-  // Takes id unless its prefetch already waits.
-  bool claim(const std::string &id)
-  {
-    QMutexLocker locker(&m_mutex);
-    return m_waiting.insert(id).second;
-  }
-  void release(const std::string &id)
-  {
-    QMutexLocker locker(&m_mutex);
-    m_waiting.erase(id);
-  }
-
-private:
-  QMutex m_mutex;
-  std::set<std::string> m_waiting;
-};
 
 TImageCache *TImageCache::instance()
 {
@@ -49,11 +22,14 @@ TImageCache *TImageCache::instance()
   return &cache;
 }
 
-TImageCache::TImageCache() : m_prefetchPool(std::make_unique<PrefetchPool>()) {}
+// Prefetches run on the loading pool, never on Qt's global pool (Qt's painting uses it), each picture once while
+// its prefetch waits.
+TImageCache::TImageCache() : m_prefetches(std::make_unique<TKeyedTasks<std::string>>(TThreadPools::loading())) {}
 
 TImageCache::~TImageCache()
 {
-  m_prefetchPool->waitForDone();
+  // The prefetches use the maps below, which outlive this wait.
+  m_prefetches->waitForDone();
 }
 
 qint64 TImageCache::bytesOf(const Entry &entry)
@@ -407,17 +383,12 @@ void TImageCache::prefetch(const std::string &id)
     if (m_images.count(id) || !m_compressed.count(id))
       return;
   }
-  if (!m_prefetchPool->claim(id))
-    return;
-  m_prefetchPool->start([this, id] {
-    get(id, false);
-    m_prefetchPool->release(id);
-  });
+  m_prefetches->start(id, [this, id] { get(id, false); });
 }
 
 void TImageCache::waitForPrefetches()
 {
-  m_prefetchPool->waitForDone();
+  m_prefetches->waitForDone();
 }
 
 void TImageCache::setBudget(qint64 bytes)

@@ -13,6 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+template <typename Key>
+class TKeyedTasks;
+
 // The process-wide store of layer pictures by key. Pictures are implicitly shared QImages in premultiplied
 // ARGB32: a caller always gets its own handle, so a worker can keep drawing from a picture that the GUI
 // thread has meanwhile replaced. Every call may come from any thread.
@@ -148,8 +151,7 @@ private:
   qint64 m_compressedBytes = 0;
   // Counts the removals and clears: a picture compressed after its entry went away is not kept.
   quint64 m_removals = 0;
-  class PrefetchPool;
-  std::unique_ptr<PrefetchPool> m_prefetchPool;
+  std::unique_ptr<TKeyedTasks<std::string>> m_prefetches;
   TFilePath m_rootDir;
   qint64 m_budget = 0;
   qint64 m_usedBytes = 0;
