@@ -5,9 +5,12 @@
 #include "colorswatches.h"
 #include "layerselection.h"
 #include "mainwindowinterface.h"
+#include "panel.h"
 #include "panelhandle.h"
 #include "panelselection.h"
+#include "pictureprefetch.h"
 #include "selectionhandle.h"
+#include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tenv.h"
 #include "timagecache.h"
@@ -215,6 +218,19 @@ TApp::TApp()
   installCaptionCommands();
   TImageCache::instance()->setBudget(TImageCache::defaultBudget());
   TImageCache::instance()->setCompressedBudget(TImageCache::defaultCompressedBudget());
+  connect(m_panelHandle.get(), &PanelHandle::panelSwitched, this, &TApp::fetchAroundCurrentPanel);
+}
+
+void TApp::fetchAroundCurrentPanel()
+{
+  StoryBoard *storyBoard = m_storyBoardHandle->getStoryBoard();
+  Halvern::Panel *panel = m_panelHandle->getPanel();
+  if (!storyBoard || !panel)
+    return;
+  const QList<Halvern::Panel *> &panels = storyBoard->getPanels();
+  const int current = int(panels.indexOf(panel));
+  if (current >= 0)
+    PicturePrefetch::instance()->fetchAhead(panels, current);
 }
 
 TApp::~TApp()

@@ -167,6 +167,9 @@ private:
   QString getCameraLabel(int propertyIndex, const QString &fallback) const;
   // When the storyboard is replaced, nothing current may point into the document about to be deleted.
   void dropCurrentObjectsOfStoryBoard();
+  // Brings the pictures of the panels around the current one into memory on the loading pool, so that stepping
+  // to them finds them ready.
+  void fetchAroundCurrentPanel();
 
   MainWindowInterface *m_mainWindow = nullptr;
   QWidget *m_printPreview = nullptr;

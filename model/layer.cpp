@@ -234,13 +234,13 @@ QImage Layer::loadRaster(bool markLoaded)
   return raster;
 }
 
-bool Layer::adoptPicture(const TFilePath &file, const QImage &picture)
+bool Layer::adoptPicture(const TFilePath &file, const QImage &picture, bool markLoaded)
 {
   QMutexLocker locker(&m_loadMutex);
   // Pixels that equal the file (never read, or read and dropped for room since) may come from it.
   if (picture.isNull() || !(file == imageFile) || imageState.load() == ImageModified || cache()->isCached(cacheId))
     return false;
-  storeFilePicture(picture, true);
+  storeFilePicture(picture, markLoaded);
   return true;
 }
 

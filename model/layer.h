@@ -65,8 +65,9 @@ public:
   // a canvas size. It reads nothing of a layer, so a worker thread can call it.
   static QImage readPicture(const TFilePath &file, bool isBackground, const QSize &canvasSize);
   // Takes a picture a worker read from file with readPicture into the image cache, as the first use would have
-  // read it, unless the layer reads another file by now, is modified, or has cached pixels.
-  bool adoptPicture(const TFilePath &file, const QImage &picture);
+  // read it, unless the layer reads another file by now, is modified, or has cached pixels. markLoaded false is
+  // for workers that must not change imageState.
+  bool adoptPicture(const TFilePath &file, const QImage &picture, bool markLoaded = true);
 
   QImage getImage();
   QPixmap getPixmap();

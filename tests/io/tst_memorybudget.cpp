@@ -1,6 +1,9 @@
 #include "storyboardfixture.h"
 
+#include "panelhandle.h"
 #include "pictureprefetch.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
 #include "timagecache.h"
 
 #include <QDir>
@@ -201,7 +204,8 @@ private slots:
       for (int j = 1; j < 3; ++j) {
         Layer *layer = sketchOf(sb.get(), p)->getLayer(j);
         QCOMPARE(TImageCache::instance()->isCached(layer->cacheId), fetched);
-        QCOMPARE(layer->imageState.load(), int(fetched ? ImageLoaded : ImageInFile));
+        // The fetch leaves the image state to the GUI thread.
+        QCOMPARE(layer->imageState.load(), int(ImageInFile));
       }
     }
     // Dropped for room, the pictures are read again when the view comes back.
@@ -213,6 +217,25 @@ private slots:
     std::unique_ptr<StoryBoard> reference = build(8);
     for (int p : {1, 3, 4, 5})
       comparePictures(sketchOf(sb.get(), p)->flatten(), sketchOf(reference.get(), p)->flatten());
+  }
+
+  // The program fetches ahead by itself: making a panel current brings the pictures of the panels around it into
+  // memory before anything shows them.
+  void makingAPanelCurrentFetchesItsNeighbours()
+  {
+    QVERIFY(saveStoryBoard(build(8).get(), file(), true));
+    std::unique_ptr<StoryBoard> opened = openStoryBoard(file());
+    QVERIFY(opened);
+    StoryBoard *sb = opened.get();
+    StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
+    handle->setStoryBoard(opened.release());
+    TApp::instance()->getPanelHandle()->setPanel(sb->getScene(0)->getPanel(5));
+    PicturePrefetch::instance()->waitForDone();
+    for (int p = 0; p < 8; ++p)
+      for (int j = 1; j < 3; ++j)
+        QCOMPARE(TImageCache::instance()->isCached(sketchOf(sb, p)->getLayer(j)->cacheId), p >= 4 && p != 5);
+    TApp::instance()->getPanelHandle()->setPanel(nullptr);
+    handle->setStoryBoard(nullptr);
   }
 
   // A background nobody drew on costs no picture of its own: it shares one white picture, is written as one
