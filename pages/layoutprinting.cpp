@@ -1,13 +1,21 @@
 #include "layoutprinting.h"
 
+#include "layer.h"
 #include "pageviewer.h"
+#include "panel.h"
 #include "printlayout.h"
+#include "sketch.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "tthreadpools.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -55,6 +63,47 @@ bool checkComplete(const QString &path, QString *error)
   if (size == 0 || !file.read(64).contains("%%EOF"))
     return fail(error, fileError(path, tr("the file was not written to its end")));
   return true;
+}
+
+void addLayersInFile(const Sketch *sketch, QList<TSmartPointerT<Layer>> *layers)
+{
+  for (int i = 0; sketch && i < sketch->getLayerCount(); ++i) {
+    Layer *layer = sketch->getLayer(i);
+    if (layer && layer->imageState == ImageInFile)
+      layers->append(TSmartPointerT<Layer>(layer));
+  }
+}
+
+// Reads the pictures of page n's panels that are still only in their files into the image cache, side by side on
+// the program's loading pool, while the page before it is drawn.
+QList<QFuture<void>> fetchPagePictures(const PrintLayout *layout, int n)
+{
+  QList<QFuture<void>> reads;
+  const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  const int perPage = layout->panelsPerPage();
+  if (!storyBoard)
+    return reads;
+  QList<TSmartPointerT<Layer>> layers;
+  for (int i = n * perPage; i < n * perPage + perPage; ++i) {
+    const Halvern::Panel *panel = storyBoard->getPanel(i);
+    if (!panel)
+      continue;
+    addLayersInFile(panel->getSketch(), &layers);
+    if (panel->hasSketchNote())
+      addLayersInFile(panel->getSketchNote(), &layers);
+  }
+  for (const TSmartPointerT<Layer> &layer : std::as_const(layers)) {
+    // Read without touching the image state, which belongs to the GUI thread.
+    reads.append(QtConcurrent::run(TThreadPools::loading(), [layer] { layer->getRaster(false); }));
+  }
+  return reads;
+}
+
+void waitFor(QList<QFuture<void>> &reads)
+{
+  for (QFuture<void> &read : reads)
+    read.waitForFinished();
+  reads.clear();
 }
 }
 
@@ -120,13 +169,19 @@ bool LayoutPrinting::printPages(PageViewer *viewer, QPrinter &printer, int from,
   painter.setRenderHint(QPainter::Antialiasing, true);
   const double s = printScale(printer, viewer->getLayout());
   bool paged = true;
+  PrintLayout *layout = viewer->getLayout();
+  QList<QFuture<void>> next = fetchPagePictures(layout, from - 1);
   for (int page = from; page <= to && paged; ++page) {
+    QList<QFuture<void>> current = std::move(next);
+    next = page < to ? fetchPagePictures(layout, page) : QList<QFuture<void>>();
+    waitFor(current);
     viewer->drawPrintPage(&painter, page - 1, s);
     if (progress)
       progress(page - from + 1);
     if (page < to)
       paged = printer.newPage();
   }
+  waitFor(next);
   painter.end();
   if (!paged || printer.printerState() == QPrinter::Error) {
     if (toFile)

@@ -21,6 +21,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -39,6 +40,16 @@
 namespace
 {
 const char *const recentLayoutKey = "recentLayoutList";
+
+qint64 steadyMilliseconds()
+{
+  static QElapsedTimer clock;
+  if (!clock.isValid())
+    clock.start();
+  return clock.elapsed();
+}
+
+PrintPreview::Clock toolKeyClock = steadyMilliseconds;
 
 QString windowTitleText()
 {
@@ -316,16 +327,21 @@ void PrintPreview::clearPaletteSelection()
     m_palette->clearSelection();
 }
 
+void PrintPreview::setToolKeyClock(Clock clock)
+{
+  toolKeyClock = clock ? std::move(clock) : Clock(steadyMilliseconds);
+}
+
 void PrintPreview::onToolKeyPressed()
 {
   m_heldToolAction = m_toolGroup->checkedAction();
-  m_toolKeyTimer.start();
+  m_toolKeyPressedAt = toolKeyClock();
 }
 
 void PrintPreview::onToolKeyReleased()
 {
-  if (m_heldToolAction && m_heldToolAction != m_toolGroup->checkedAction() && m_toolKeyTimer.isValid() &&
-      m_toolKeyTimer.elapsed() > 500)
+  if (m_heldToolAction && m_heldToolAction != m_toolGroup->checkedAction() && m_toolKeyPressedAt >= 0 &&
+      toolKeyClock() - m_toolKeyPressedAt > 500)
     m_heldToolAction->activate(QAction::Trigger);
 }
 

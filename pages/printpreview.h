@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+
+#include <functional>
 
 class HvSliderLineEdit;
 class ItemView;
@@ -39,6 +40,9 @@ public:
   // while it is held.
   void onToolKeyPressed();
   void onToolKeyReleased();
+  // The clock of the tool keys, monotonic milliseconds; tests hand in their own, an empty one restores the default.
+  using Clock = std::function<qint64()>;
+  static void setToolKeyClock(Clock clock);
 
   void setCurrentLayoutFile(const QString &path);
   void updateRecentLayoutMenu();
@@ -110,7 +114,8 @@ private:
   QAction *m_closeAct = nullptr;
   QAction *m_snapAct = nullptr;
   QAction *m_heldToolAction = nullptr;
-  QElapsedTimer m_toolKeyTimer;
+  // When the last tool key went down; -1 before the first.
+  qint64 m_toolKeyPressedAt = -1;
   HvSliderLineEdit *m_gridStepField = nullptr;
   QAction *m_recentLayoutActions[maxRecentLayouts] = {};
   QString m_currentLayoutFile;

@@ -1,12 +1,17 @@
 #include "itemview.h"
+#include "layoutdialogs.h"
 #include "layoutitem.h"
 #include "pageviewer.h"
 #include "printlayout.h"
 #include "tapp.h"
+#include "textedit.h"
 #include "toolcursor.h"
 #include "windowprogram.h"
 
 #include <QDropEvent>
+#include <QGraphicsTextItem>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <QMimeData>
 #include <QPageSize>
 #include <QTest>
@@ -60,6 +65,9 @@ private slots:
   void droppedFrameSnapsToTheGrid();
   void hoverCursors_data();
   void hoverCursors();
+  void doubleClickEditsTheFrameText_data();
+  void doubleClickEditsTheFrameText();
+  void doubleClickGivesAPictureFrameItsPicture();
 
 private:
   std::unique_ptr<QUndoStack> m_stack;
@@ -356,6 +364,68 @@ void TestPageViewer::hoverCursors()
   QTest::mouseMove(m_viewer->viewport(), QPoint(700, 590));
   QTest::mouseMove(m_viewer->viewport(), point);
   QCOMPARE(m_viewer->getCursorId(), cursor);
+}
+
+void TestPageViewer::doubleClickEditsTheFrameText_data()
+{
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<bool>("edited");
+  QTest::addColumn<bool>("editable");
+  QTest::newRow("text") << "Text" << true << true;
+  QTest::newRow("page number") << "PG" << true << false;
+  QTest::newRow("production") << "PR" << true << false;
+  QTest::newRow("panel number") << "PN" << true << false;
+  QTest::newRow("sketch") << "SK" << false << false;
+  QTest::newRow("caption") << "N1" << false << false;
+}
+
+void TestPageViewer::doubleClickEditsTheFrameText()
+{
+  QFETCH(QString, code);
+  QFETCH(bool, edited);
+  QFETCH(bool, editable);
+  m_viewer->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+  LayoutItem *item = makeLayoutItem(code);
+  item->center = QPointF(300, 200);
+  m_viewer->getLayout()->addItem(item);
+  m_viewer->setViewMatrix(QTransform(1.5, 0, 0, 1.5, 10, 10));
+  QTest::mouseDClick(m_viewer->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(460, 310));
+  TextEdit *editor = m_viewer->getTextEditor();
+  QCOMPARE(editor->isVisible(), edited);
+  if (!edited)
+    return;
+  // The editor edits the frame's own document, at the page's zoom.
+  QCOMPARE(editor->getTextItem()->document(), item->getTextDocument());
+  QCOMPARE(editor->transform().m11(), 1.5);
+  const bool canType = editor->getTextItem()->textInteractionFlags() & Qt::TextEditable;
+  QCOMPARE(canType, editable);
+  QVERIFY(editor->getTextItem()->textInteractionFlags() & Qt::TextSelectableByMouse);
+  editor->hide();
+}
+
+void TestPageViewer::doubleClickGivesAPictureFrameItsPicture()
+{
+  m_viewer->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+  QTemporaryDir folder;
+  QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::red);
+  const QString path = folder.filePath(QStringLiteral("red.png"));
+  QVERIFY(picture.save(path));
+  QString offered;
+  LayoutDialogs::setFileDialogHook([&](bool save, const QString &, const QString &, const QString &filter) {
+    offered = filter;
+    return save ? QString() : path;
+  });
+  auto *item = new ImageItem;
+  item->center = QPointF(300, 200);
+  m_viewer->getLayout()->addItem(item);
+  QTest::mouseDClick(m_viewer->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+  LayoutDialogs::setFileDialogHook({});
+  QCOMPARE(offered, QStringLiteral("Images (*.png *.jpg *.bmp *.gif *.tif *.tiff)"));
+  QCOMPARE(item->getPixmap().size(), QSize(64, 48));
+  QCOMPARE(item->boundingRect(), QRectF(268, 176, 64, 48));
 }
 
 QTEST_MAIN(TestPageViewer)

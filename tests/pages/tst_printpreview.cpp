@@ -339,6 +339,8 @@ void TestPrintPreview::clipboardActsOnlyOnFrames()
 
 void TestPrintPreview::heldToolKeySwitchesOnlyWhileHeld()
 {
+  qint64 now = 1000;
+  PrintPreview::setToolKeyClock([&now] { return now; });
   m_window->show();
   QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   PageViewer *viewer = m_window->getViewer();
@@ -346,16 +348,19 @@ void TestPrintPreview::heldToolKeySwitchesOnlyWhileHeld()
   QApplication::setActiveWindow(m_window.get());
   QTRY_COMPARE(QApplication::focusWidget(), viewer);
   // A tap keeps the zoom tool.
-  QTest::keyClick(viewer, Qt::Key_Z);
+  QTest::keyPress(viewer, Qt::Key_Z);
+  now += 100;
+  QTest::keyRelease(viewer, Qt::Key_Z);
   QCOMPARE(viewer->getViewMode(), int(LayoutZoomMode));
   QTest::keyClick(viewer, Qt::Key_E);
   QCOMPARE(viewer->getViewMode(), int(LayoutEditMode));
-  // Held longer than half a second, it holds only while the key is down.
-  QTest::keyPress(viewer, Qt::Key_Z);
-  QCOMPARE(viewer->getViewMode(), int(LayoutZoomMode));
-  QTest::qWait(600);
-  QTest::keyRelease(viewer, Qt::Key_Z);
+  // Held longer than half a second, the hand tool holds only while the key is down.
+  QTest::keyPress(viewer, Qt::Key_H);
+  QCOMPARE(viewer->getViewMode(), int(LayoutHandMode));
+  now += 501;
+  QTest::keyRelease(viewer, Qt::Key_H);
   QCOMPARE(viewer->getViewMode(), int(LayoutEditMode));
+  PrintPreview::setToolKeyClock({});
 }
 
 void TestPrintPreview::pageShowsFramesHandlesAndGrid()
