@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Shared by run.sh and test.sh: installs the Debian packages the build needs, then configures and builds.
+# Shared by run.sh and test.sh: installs the Debian packages the build needs, then configures and builds. It
+# leaves the seconds each step took in SETUP_SECONDS, CONFIGURE_SECONDS and BUILD_SECONDS.
 set -euo pipefail
+_step_start=$SECONDS
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
@@ -29,8 +31,15 @@ fi
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
+# ccache reuses compilations that read a precompiled header only when told that its defines and times may differ.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 JOBS="$(nproc)"
+SETUP_SECONDS=$((SECONDS - _step_start))
 
+_step_start=$SECONDS
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_EXTRA:-}
+CONFIGURE_SECONDS=$((SECONDS - _step_start))
+_step_start=$SECONDS
 cmake --build "$BUILD_DIR" -j "$JOBS"
+BUILD_SECONDS=$((SECONDS - _step_start))
