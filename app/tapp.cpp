@@ -38,11 +38,6 @@ TApp::ToolFactory &toolFactory()
   return factory;
 }
 
-QString stuffFolder(const char *name)
-{
-  return (TEnv::getStuffDir() + name).getQString();
-}
-
 // A colour swatch edited in a chooser: redo puts the new colour on the swatch and makes it the drawing colour,
 // undo does the same with the old one.
 class UndoSetColor final : public QUndoCommand
@@ -296,7 +291,7 @@ QString TApp::getTranslationsFolder() const
 
 QString TApp::getDefaultOutputsFolder() const
 {
-  return stuffFolder("outputs");
+  return (TEnv::getStuffDir() + "outputs").getQString();
 }
 
 ThumbnailsScene *TApp::getThumbnailsScene() const

@@ -194,3 +194,9 @@ private:
   TimeLineHeader *m_timeLineHeader = nullptr;
   QList<bool> m_animationStripVisible;
 };
+
+// The storyboard the application has open; null when there is none.
+inline StoryBoard *currentStoryBoard()
+{
+  return TApp::instance()->getCurrentStoryBoard();
+}

@@ -18,7 +18,7 @@
 
 namespace
 {
-const double handlePixels = 6.0;
+const double editHandlePixels = 6.0;
 
 // The middle of the layer's integer box, each coordinate halved towards zero.
 QPoint bboxMiddle(const Layer *layer)
@@ -28,7 +28,7 @@ QPoint bboxMiddle(const Layer *layer)
 }
 
 // How long a unit of the matrix's x and y axes is on the screen; 1 for an axis that has no length.
-QSizeF axisLengths(const QTransform &m)
+QSizeF screenAxisLengths(const QTransform &m)
 {
   double sx = std::sqrt(m.m11() * m.m11() + m.m12() * m.m12());
   double sy = std::sqrt(m.m21() * m.m21() + m.m22() * m.m22());
@@ -391,9 +391,9 @@ QSizeF EditTool::handleSize() const
 {
   const Layer *edited = layer();
   if (!getViewer() || !edited)
-    return QSizeF(handlePixels, handlePixels);
-  const QSizeF lengths = axisLengths(edited->getCurrentMatrix() * getViewer()->getViewMatrix());
-  return QSizeF(handlePixels / lengths.width(), handlePixels / lengths.height());
+    return QSizeF(editHandlePixels, editHandlePixels);
+  const QSizeF lengths = screenAxisLengths(edited->getCurrentMatrix() * getViewer()->getViewMatrix());
+  return QSizeF(editHandlePixels / lengths.width(), editHandlePixels / lengths.height());
 }
 
 void EditTool::enterViewer()

@@ -49,10 +49,10 @@ private:
 };
 
 // Moves a box with the pointer.
-class MoveDragTool final : public TextDragTool
+class TextMoveDragTool final : public TextDragTool
 {
 public:
-  MoveDragTool(Text *text, Sketch *sketch) : TextDragTool(text, sketch), m_mover(text, sketch) {}
+  TextMoveDragTool(Text *text, Sketch *sketch) : TextDragTool(text, sketch), m_mover(text, sketch) {}
 
   void pressAt(const QPointF &point, const ToolMouseEvent &) override { m_mover.pressAt(point); }
   void dragTo(const QPointF &point, const ToolMouseEvent &) override { m_mover.dragTo(point); }
@@ -184,7 +184,7 @@ void TextTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
   if (!shown)
     return;
   if (auto *text = dynamic_cast<Text *>(m_selection.getFirstObject())) {
-    m_dragTool = std::make_unique<MoveDragTool>(text, sketch);
+    m_dragTool = std::make_unique<TextMoveDragTool>(text, sketch);
     m_dragTool->pressAt(point, event);
   }
 }

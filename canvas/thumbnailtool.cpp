@@ -22,10 +22,10 @@ namespace
 const double shortestDiagonal = 30.0;
 // How far below a row's line a point still snaps onto it.
 const int rowSnap = 10;
-const int repaintMargin = 12;
+const int thumbRepaintMargin = 12;
 const QRect pageArea(0, 0, XSheetPage::BackgroundWidth, XSheetPage::BackgroundHeight);
 
-QPoint truncated(const QPointF &point)
+QPoint truncatedPoint(const QPointF &point)
 {
   return QPoint(int(point.x()), int(point.y()));
 }
@@ -121,12 +121,12 @@ public:
   void pressAt(const QPointF &point, const ToolMouseEvent &) override
   {
     m_lastPoint = point;
-    m_snappedRow = ThumbnailTool::snapToRowGrid(truncated(point)).y();
+    m_snappedRow = ThumbnailTool::snapToRowGrid(truncatedPoint(point)).y();
   }
 
   void dragTo(const QPointF &point, const ToolMouseEvent &) override
   {
-    const QPoint q = ThumbnailTool::snapToRowGrid(truncated(point));
+    const QPoint q = ThumbnailTool::snapToRowGrid(truncatedPoint(point));
     const int rows = m_rowHeight > 0 ? int((q.y() - m_snappedRow) / double(m_rowHeight)) : 0;
     m_thumb->moveBy(point.x() - m_lastPoint.x(), rows);
     m_lastPoint = point;
@@ -236,8 +236,8 @@ void ThumbnailTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
     return;
   if (Sketch *sketch = viewer->getSketch())
     m_selection.setSketch(sketch);
-  m_pressPoint = m_currentPoint = snapToRowGrid(truncated(point));
-  const int picked = pick(truncated(point));
+  m_pressPoint = m_currentPoint = snapToRowGrid(truncatedPoint(point));
+  const int picked = pick(truncatedPoint(point));
   selectObject(picked);
   m_creating = m_selection.isEmpty() && picked == -1 && pageArea.contains(m_pressPoint);
   if (m_selection.isEmpty() || !m_thumb)
@@ -257,7 +257,7 @@ void ThumbnailTool::dragTo(const QPointF &point, const ToolMouseEvent &event)
 {
   TTool::Viewer *viewer = getViewer();
   const QPoint oldCurrent = m_currentPoint;
-  m_currentPoint = truncated(point);
+  m_currentPoint = truncatedPoint(point);
   if (!m_dragTool) {
     applyAspect();
     m_rubberBandShown = m_creating;
@@ -266,13 +266,13 @@ void ThumbnailTool::dragTo(const QPointF &point, const ToolMouseEvent &event)
       const QRect before = QRect(m_pressPoint, oldCurrent).normalized();
       const QRect after = QRect(m_pressPoint, m_currentPoint).normalized();
       viewer->invalidateRect(
-          before.united(after).adjusted(-repaintMargin, -repaintMargin, repaintMargin, repaintMargin));
+          before.united(after).adjusted(-thumbRepaintMargin, -thumbRepaintMargin, thumbRepaintMargin, thumbRepaintMargin));
     }
     return;
   }
   if (!m_thumb)
     return;
-  const QRectF before = m_thumb->boundingRect().adjusted(-repaintMargin, -repaintMargin, repaintMargin, repaintMargin);
+  const QRectF before = m_thumb->boundingRect().adjusted(-thumbRepaintMargin, -thumbRepaintMargin, thumbRepaintMargin, thumbRepaintMargin);
   m_dragTool->dragTo(point, event);
   if (viewer)
     viewer->invalidateRect(before.united(m_thumb->boundingRect()).toAlignedRect());
@@ -281,7 +281,7 @@ void ThumbnailTool::dragTo(const QPointF &point, const ToolMouseEvent &event)
 void ThumbnailTool::releaseAt(const QPointF &point, const ToolMouseEvent &event)
 {
   m_rubberBandShown = false;
-  m_currentPoint = truncated(point);
+  m_currentPoint = truncatedPoint(point);
   if (m_dragTool) {
     std::unique_ptr<ThumbDragTool> gesture = std::move(m_dragTool);
     if (m_thumb) {

@@ -36,9 +36,11 @@ function(tavorin_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(TAVORIN_UNITY)
     # A batch of sources compiles as one: the Qt headers are parsed, and the inline code they bring is generated,
-    # once a batch rather than once a source. Sources of one library so share a scope: helpers of a source live in
-    # an anonymous namespace under names of their own, and a source #undefs the macros it defines.
+    # once a batch rather than once a source, which also leaves a precompiled header nothing to save. Sources of
+    # one library so share a scope: a source's helpers live in an anonymous namespace under names no other source
+    # of its library uses, and a source #undefs the macros it defines.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVORIN_UNITY_BATCH})
+    set(ARG_PCH NONE)
   endif()
   if(NOT ARG_PCH)
     set(ARG_PCH CORE)

@@ -14,11 +14,6 @@
 
 namespace
 {
-StoryBoard *currentStoryBoard()
-{
-  return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-}
-
 class UndoMoveCaption final : public QUndoCommand
 {
 public:

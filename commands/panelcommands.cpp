@@ -22,11 +22,6 @@
 
 namespace
 {
-StoryBoard *currentStoryBoard()
-{
-  return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-}
-
 // The panels were renumbered or regrouped: scene numbers and the global panel index follow.
 void refreshNumbering(StoryBoard *storyBoard)
 {

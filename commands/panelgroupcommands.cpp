@@ -25,11 +25,6 @@
 
 namespace
 {
-StoryBoard *currentStoryBoard()
-{
-  return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-}
-
 PanelLocation locationOf(const StoryBoard *storyBoard, const Halvern::Panel *panel)
 {
   const Halvern::Scene *scene = panel->getScene();

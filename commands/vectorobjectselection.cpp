@@ -15,7 +15,7 @@
 
 namespace
 {
-QString translated(const char *text)
+QString vectorSelectionTr(const char *text)
 {
   return QCoreApplication::translate("VectorObjectSelection", text);
 }
@@ -39,11 +39,11 @@ QString pasteText(const VectorObject *object)
 {
   switch (object->getType()) {
   case ArrowType:
-    return translated("Paste Arrow");
+    return vectorSelectionTr("Paste Arrow");
   case TextType:
-    return translated("Paste Text Box");
+    return vectorSelectionTr("Paste Text Box");
   case CameraType:
-    return translated("Paste Camera");
+    return vectorSelectionTr("Paste Camera");
   default:
     return QString();
   }
@@ -53,13 +53,13 @@ QString deleteText(const VectorObject *object)
 {
   switch (object->getType()) {
   case ArrowType:
-    return translated("Delete Arrow");
+    return vectorSelectionTr("Delete Arrow");
   case TextType:
-    return translated("Delete Text Box");
+    return vectorSelectionTr("Delete Text Box");
   case CameraType:
-    return translated("Delete Camera");
+    return vectorSelectionTr("Delete Camera");
   default:
-    return translated("Delete Thumbnail");
+    return vectorSelectionTr("Delete Thumbnail");
   }
 }
 

@@ -33,10 +33,6 @@ QHBoxLayout *makeRow(QWidget *&row)
   return layout;
 }
 
-StoryBoard *currentStoryBoard()
-{
-  return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-}
 }
 
 StoryboardSettingsPopup::StoryboardSettingsPopup(bool forNewStoryboard)

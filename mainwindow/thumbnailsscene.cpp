@@ -44,17 +44,17 @@ const QColor pictureBackground(190, 190, 190);
 const double headerHeight = 16;
 const double timeLabelMinimumWidth = 110;
 
-TApp *app()
+TApp *theApp()
 {
   return TApp::instance();
 }
 
 MainWindow *mainWindow()
 {
-  return dynamic_cast<MainWindow *>(app()->getMainWindow());
+  return dynamic_cast<MainWindow *>(theApp()->getMainWindow());
 }
 
-std::function<void()> &workerHook()
+std::function<void()> &thumbnailWorkerHook()
 {
   static std::function<void()> hook;
   return hook;
@@ -62,7 +62,7 @@ std::function<void()> &workerHook()
 
 PanelSelection *panelSelection()
 {
-  return app()->getPanelSelection();
+  return theApp()->getPanelSelection();
 }
 
 bool isPictureFile(const QString &path)
@@ -201,7 +201,7 @@ bool PanelItem::isSelected() const
 
 bool PanelItem::isCurrent() const
 {
-  return panel && app()->getPanelHandle()->getPanel() == panel;
+  return panel && theApp()->getPanelHandle()->getPanel() == panel;
 }
 
 int PanelItem::dropZoneAt(double position) const
@@ -260,7 +260,7 @@ void PanelItem::updatePanel()
   if (!panel)
     return;
   outline = buildShape();
-  StoryBoardHandle *handle = app()->getStoryBoardHandle();
+  StoryBoardHandle *handle = theApp()->getStoryBoardHandle();
   timeLabel->setPlainText(handle->getPanelTimeCode(panel));
   placeTimeLabel();
   numberLabel->setHtml(QStringLiteral("<b>") + handle->getPanelNumberString(panel) + QStringLiteral("</b>"));
@@ -338,7 +338,7 @@ void PanelItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
   }
   selection->makeCurrent();
   if (!shift && !control) {
-    app()->getPanelHandle()->setPanel(panel);
+    theApp()->getPanelHandle()->setPanel(panel);
     thumbnailsScene->update();
   } else if (range) {
     thumbnailsScene->update();
@@ -410,7 +410,7 @@ void PanelItem::dropEvent(QGraphicsSceneDragDropEvent *event)
   if (data->hasFormat(PanelIndexData::format())) {
     thumbnailsScene->dropSelectedPanels(this, dropZone);
   } else if (data->hasUrls() && !data->urls().isEmpty() && panel && panel->getSketch()) {
-    const QImage picture = app()->getStoryBoardHandle()->loadImage(data->urls().first().toLocalFile());
+    const QImage picture = theApp()->getStoryBoardHandle()->loadImage(data->urls().first().toLocalFile());
     if (!picture.isNull()) {
       pushUndo(new PanelCmd::UndoImportImage(panel->getSketch(), picture));
       event->acceptProposedAction();
@@ -430,8 +430,8 @@ ThumbnailsScene::ThumbnailsScene(QObject *parent) : QGraphicsScene(parent)
 {
   setBackgroundBrush(sceneBackground);
   setItemIndexMethod(QGraphicsScene::NoIndex);
-  SelectionHandle *selectionHandle = app()->getSelectionHandle();
-  StoryBoardHandle *storyBoardHandle = app()->getStoryBoardHandle();
+  SelectionHandle *selectionHandle = theApp()->getSelectionHandle();
+  StoryBoardHandle *storyBoardHandle = theApp()->getStoryBoardHandle();
   connect(selectionHandle, &SelectionHandle::selectionSwitched, this, &ThumbnailsScene::updateView);
   connect(storyBoardHandle, &StoryBoardHandle::timeCodeChanged, this, &ThumbnailsScene::updatePanels);
   connect(storyBoardHandle, &StoryBoardHandle::sceneNumberingChanged, this, &ThumbnailsScene::updatePanels);
@@ -450,7 +450,7 @@ ThumbnailsScene::~ThumbnailsScene()
 
 void ThumbnailsScene::setWorkerHook(std::function<void()> hook)
 {
-  workerHook() = std::move(hook);
+  thumbnailWorkerHook() = std::move(hook);
 }
 
 bool ThumbnailsScene::thumbnailsUnused()
@@ -508,7 +508,7 @@ void ThumbnailsScene::setLayout(int newLayout)
 
 void ThumbnailsScene::updatePanels()
 {
-  StoryBoardHandle *handle = app()->getStoryBoardHandle();
+  StoryBoardHandle *handle = theApp()->getStoryBoardHandle();
   if (thumbnailsUnused() || !handle->getStoryBoard())
     return;
   const int n = handle->getPanelCount();
@@ -629,7 +629,7 @@ void ThumbnailsScene::requestRender()
 
 ThumbnailsScene::RenderResult ThumbnailsScene::renderThumbnail(const RenderJob &job)
 {
-  if (const auto &hook = workerHook())
+  if (const auto &hook = thumbnailWorkerHook())
     hook();
   return RenderResult{job.slot, job.snapshot.renderView(job.viewMatrix, thumbnailScale, pictureBackground)};
 }
@@ -702,7 +702,7 @@ void ThumbnailsScene::ensureCurrentPanelVisible()
 {
   if (thumbnailsUnused())
     return;
-  const Halvern::Panel *panel = app()->getPanelHandle()->getPanel();
+  const Halvern::Panel *panel = theApp()->getPanelHandle()->getPanel();
   if (!panel)
     return;
   const int index = panel->getGlobalIndex();
@@ -773,7 +773,7 @@ void ThumbnailsScene::dropSelectedPanels(PanelItem *target, int zone)
 {
   Halvern::Panel *panel = target ? target->getPanel() : nullptr;
   Halvern::Scene *scene = panel ? panel->getScene() : nullptr;
-  StoryBoard *storyBoard = app()->getStoryBoardHandle()->getStoryBoard();
+  StoryBoard *storyBoard = theApp()->getStoryBoardHandle()->getStoryBoard();
   PanelSelection *selection = panelSelection();
   if (!scene || !storyBoard || zone == NoDropZone || selection->isEmpty())
     return;
@@ -843,8 +843,8 @@ void ThumbnailsView::keyPressEvent(QKeyEvent *event)
   auto *thumbnails = qobject_cast<ThumbnailsScene *>(scene());
   if (!thumbnails)
     return;
-  StoryBoardHandle *handle = app()->getStoryBoardHandle();
-  PanelHandle *panels = app()->getPanelHandle();
+  StoryBoardHandle *handle = theApp()->getStoryBoardHandle();
+  PanelHandle *panels = theApp()->getPanelHandle();
   const Halvern::Panel *panel = panels->getPanel();
   const int key = event->key();
   const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;

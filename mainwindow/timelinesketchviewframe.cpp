@@ -19,11 +19,6 @@
 
 namespace
 {
-StoryBoard *currentStoryBoard()
-{
-  return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-}
-
 // Whether the panel still stands in the storyboard; a cut, deleted or undone panel may live on in an undo step.
 bool isInStoryBoard(const Halvern::Panel *panel)
 {

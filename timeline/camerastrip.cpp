@@ -19,11 +19,6 @@
 
 namespace
 {
-StoryBoard *currentStoryBoard()
-{
-  return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-}
-
 QString timeCode(int frames, int format)
 {
   return TApp::instance()->getStoryBoardHandle()->frameToTimeCode(frames, format);

@@ -31,11 +31,6 @@ const QColor numberColor(107, 109, 89);
 const QColor bandColor(210, 218, 80);
 const QColor lineColor(60, 60, 60);
 
-StoryBoard *currentStoryBoard()
-{
-  return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-}
-
 // Frames a transition takes inside a panel where it opens (asStart) or closes it.
 int innerLength(const Transition *transition, bool asStart)
 {

@@ -28,14 +28,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-StoryBoard *currentStoryBoard()
-{
-  return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-}
-}
-
 TimeLine::TimeLine(QWidget *parent) : QAbstractScrollArea(parent)
 {
   setAttribute(Qt::WA_MouseTracking);

@@ -20,7 +20,7 @@
 namespace
 {
 const QColor cameraColor(205, 50, 42);
-const QColor panelColor(168, 180, 37);
+const QColor panelHeaderColor(168, 180, 37);
 const QColor animationColor(30, 129, 205);
 const QColor audioColor(225, 200, 59);
 const QColor mutedAudioColor(140, 140, 140);
@@ -326,7 +326,7 @@ TimeLineHeader::TimeLineHeader(QWidget *parent) : QWidget(parent), timeLine(TApp
   optionsToolBar->addAction(optionsAction);
 
   cameraHeader = makeSimpleHeader(15, cameraColor, tr("Camera"));
-  panelHeader = makeSimpleHeader(51, panelColor, tr("Panel"));
+  panelHeader = makeSimpleHeader(51, panelHeaderColor, tr("Panel"));
   headerLayout->addWidget(optionsToolBar);
   headerLayout->addWidget(cameraHeader);
   headerLayout->addWidget(panelHeader);
