@@ -2,6 +2,7 @@
 
 #include "layer.h"
 #include "panel.h"
+#include "pictureloads.h"
 #include "sketch.h"
 #include "tthreadpools.h"
 
@@ -25,6 +26,7 @@ Layer *backgroundOf(const Halvern::Panel *panel)
 BackgroundPreload::BackgroundPreload(QObject *parent) : QObject(parent)
 {
   connect(&preloadWatcher, &QFutureWatcher<Item>::resultReadyAt, this, &BackgroundPreload::onResultReadyAt);
+  PictureLoads::instance()->watch(&preloadWatcher);
 }
 
 BackgroundPreload::~BackgroundPreload()

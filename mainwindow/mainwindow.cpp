@@ -14,6 +14,7 @@
 #include "fullscreenviewframe.h"
 #include "horizontalviewframe.h"
 #include "hvicons.h"
+#include "loadingindicator.h"
 #include "mainview.h"
 #include "msgbox.h"
 #include "panel.h"
@@ -170,6 +171,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   stylePopup = new StylePopup;
   // A closed dialog gives the keyboard back, so that the shortcuts work on without a click.
   new ActivationReturn(this);
+  new LoadingIndicator(this);
 
   // The size of a first run, which TApp centres as 1024 x 768: wide enough for the whole main tool bar. A stored
   // geometry replaces it.

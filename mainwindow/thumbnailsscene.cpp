@@ -6,6 +6,7 @@
 #include "panelhandle.h"
 #include "panelselection.h"
 #include "panelview.h"
+#include "pictureloads.h"
 #include "scene.h"
 #include "selectionhandle.h"
 #include "sketch.h"
@@ -436,6 +437,7 @@ ThumbnailsScene::ThumbnailsScene(QObject *parent) : QGraphicsScene(parent)
   connect(storyBoardHandle, &StoryBoardHandle::timeCodeChanged, this, &ThumbnailsScene::updatePanels);
   connect(storyBoardHandle, &StoryBoardHandle::sceneNumberingChanged, this, &ThumbnailsScene::updatePanels);
   connect(&preloadWatcher, &QFutureWatcher<RenderResult>::resultReadyAt, this, &ThumbnailsScene::onBGImagePreloaded);
+  PictureLoads::instance()->watch(&preloadWatcher);
 }
 
 ThumbnailsScene::~ThumbnailsScene()

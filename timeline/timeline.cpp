@@ -4,6 +4,7 @@
 #include "panel.h"
 #include "panelselection.h"
 #include "panelstrip.h"
+#include "pictureloads.h"
 #include "sketch.h"
 #include "soundsequence.h"
 #include "soundselection.h"
@@ -33,6 +34,7 @@ TimeLine::TimeLine(QWidget *parent) : QAbstractScrollArea(parent)
   setAttribute(Qt::WA_MouseTracking);
   setStyleSheet(QStringLiteral("border: 0px;"));
   setFocusPolicy(Qt::StrongFocus);
+  PictureLoads::instance()->watch(&thumbnailWatcher);
 
   contentWidget = new QWidget(this);
   transitionSelection = new TransitionSelection;

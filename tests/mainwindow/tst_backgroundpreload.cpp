@@ -5,6 +5,8 @@
 #include "tthreadpools.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QThread>
@@ -29,6 +31,7 @@ private slots:
   void emptyingWaitsForWorker();
   void modifiedPictureKeepsItsState();
   void panelThatLeftTheViewsIsNotShown();
+  void openingShowsThePicturesOnTheirWay();
 
 private:
   // Holds every worker before its next picture until released.
@@ -188,6 +191,35 @@ void TestBackgroundPreload::panelThatLeftTheViewsIsNotShown()
   QCoreApplication::processEvents();
   for (int k = 0; k < 3; ++k)
     QCOMPARE(f.view(k)->getCanvas()->getSketch(), f.panel(4 + k)->getSketch());
+}
+
+// While the opened storyboard's pictures are read, the main window shows that they are on their way and how many
+// have arrived, from half a second into the reading until the last one is in.
+void TestBackgroundPreload::openingShowsThePicturesOnTheirWay()
+{
+  PanelViewsWindow &f = *m_fixture;
+  const auto shownBar = [&f]() -> QProgressBar * {
+    for (QProgressBar *bar : f.window->findChildren<QProgressBar *>())
+      if (bar->isVisible())
+        return bar;
+    return nullptr;
+  };
+  holdWorkers();
+  QVERIFY(f.open({4, 3}));
+  QTRY_VERIFY(shownBar());
+  QProgressBar *bar = shownBar();
+  QCOMPARE(bar->maximum(), int(f.frame()->getPreload()->getPreloadList().size()));
+  QCOMPARE(bar->value(), 0);
+  bool named = false;
+  for (const QLabel *label : bar->parentWidget()->findChildren<QLabel *>())
+    named = named || (label->isVisible() && label->text() == QStringLiteral("Loading pictures..."));
+  QVERIFY(named);
+  m_gate.release(1);
+  QTRY_COMPARE(bar->value(), 1);
+  QVERIFY(bar->isVisible());
+  releaseWorkers();
+  QVERIFY(f.waitForSketches());
+  QTRY_VERIFY(!shownBar());
 }
 
 QTEST_MAIN(TestBackgroundPreload)
