@@ -249,12 +249,24 @@ private:
   QImage::Format m_format;
 };
 
-// The rows of band i of count over a height.
-QRect bandRect(const QRect &area, int i, int count)
+// Bands are fixed strips of rows of the picture they paint, whatever the number of threads. Qt places a transformed
+// picture's edges and first samples from where the clip cuts it, so bands cut elsewhere would paint some edge
+// pixels differently: with fixed strips every pool size paints the same frame.
+constexpr int kBandRows = 32;
+
+// The strips that cover the rows of area.
+int bandCount(const QRect &area)
 {
-  const int top = area.top() + int(qint64(area.height()) * i / count);
-  const int bottom = area.top() + int(qint64(area.height()) * (i + 1) / count);
-  return QRect(area.left(), top, area.width(), bottom - top);
+  if (area.isEmpty())
+    return 0;
+  return area.bottom() / kBandRows - area.top() / kBandRows + 1;
+}
+
+// The rows of area in strip i of those that cover it.
+QRect bandRect(const QRect &area, int i)
+{
+  const int top = (area.top() / kBandRows + i) * kBandRows;
+  return QRect(area.left(), top, area.width(), kBandRows) & area;
 }
 
 // Scrubbing views at least this wide are sampled at half their resolution when a picture is drawn rotated: Qt
@@ -274,20 +286,13 @@ bool drawsRotated(const Sketch &sketch, const QTransform &outer, MatrixOf matrix
   return false;
 }
 
-int bandCount(const QRect &area)
-{
-  // Bands of at least 32 rows: thinner ones cost more in painter set-up than they win.
-  const int threads = std::max(1, TThreadPools::bands()->maxThreadCount());
-  return std::clamp(area.height() / 32, 1, 2 * threads);
-}
-
 // Runs paint with a painter on the shared picture clipped to each band of area, on the worker threads.
 void paintInBands(const SharedPixels &target, const QRect &area,
                   const std::function<void(QPainter &, const QRect &)> &paint)
 {
   const int count = bandCount(area);
   paintBands(count, [&](int i) {
-    const QRect band = bandRect(area, i, count);
+    const QRect band = bandRect(area, i);
     if (band.isEmpty())
       return;
     QImage pixels = target.picture();
@@ -295,6 +300,25 @@ void paintInBands(const SharedPixels &target, const QRect &area,
     painter.setClipRect(band);
     paint(painter, band);
   });
+}
+
+// Runs paint once for each strip of rows of the painter's device, clipped to it as a band is (and to the
+// painter's own clip), so that a frame painted with one painter has the pixels of the frame painted in bands.
+void paintInStrips(QPainter &painter, const std::function<void()> &paint)
+{
+  const QPaintDevice *device = painter.device();
+  if (!device)
+    return;
+  const QTransform outer = painter.worldTransform();
+  for (int top = 0; top < device->height(); top += kBandRows) {
+    painter.save();
+    painter.resetTransform();
+    painter.setClipRect(QRect(0, top, device->width(), std::min(kBandRows, device->height() - top)),
+                        Qt::IntersectClip);
+    painter.setWorldTransform(outer);
+    paint();
+    painter.restore();
+  }
 }
 
 bool isOutgoing(const Sketch &sketch, const Transition *transition)
@@ -390,11 +414,14 @@ void Sketch::paintFrame(QPainter &painter, int frame, bool drawObjects, const Tr
   // are then composed at the canvas size and the one picture is transformed; otherwise each layer is
   // transformed straight onto the output.
   if (std::abs(outer.determinant()) > 1.0 && getLayerCount() >= 2) {
-    painter.drawImage(QPoint(0, 0), renderFrame(frame, false, false, nullptr));
+    const QImage composed = renderFrame(frame, false, false, nullptr);
+    paintInStrips(painter, [&] { painter.drawImage(QPoint(0, 0), composed); });
   } else {
     const QList<QImage> pictures = layerPictures(*this);
-    paintBackground(painter, *this, pictures);
-    paintUpperLayers(painter, *this, pictures, matrixAtFrame(frame, frames), QRect(QPoint(0, 0), baseSize(*this)));
+    paintInStrips(painter, [&] {
+      paintBackground(painter, *this, pictures);
+      paintUpperLayers(painter, *this, pictures, matrixAtFrame(frame, frames), QRect(QPoint(0, 0), baseSize(*this)));
+    });
   }
   if (drawObjects)
     paintObjects(painter, *this);
@@ -441,7 +468,7 @@ void Sketch::renderFrameInto(QImage &output, const QTransform &matrix, int frame
     const QRect halfArea = half.rect();
     const int count = bandCount(halfArea);
     paintBands(count, [&](int i) {
-      const QRect band = bandRect(halfArea, i, count);
+      const QRect band = bandRect(halfArea, i);
       if (band.isEmpty())
         return;
       QImage pixels = halfPixels.picture();
@@ -465,7 +492,10 @@ void Sketch::renderFrameInto(QImage &output, const QTransform &matrix, int frame
     QImage &composed = kept;
     if (composeFirst) {
       const QRect seen = matrix.inverted().mapRect(QRectF(output.rect())).toAlignedRect();
-      const QRect shown = QRect(0, seen.top() - 2, canvas.width(), seen.height() + 4) & QRect(QPoint(0, 0), canvas);
+      // Whole strips, cut as the composition of the whole canvas cuts them.
+      const int top = std::max(seen.top() - 2, 0) / kBandRows * kBandRows;
+      const int bottom = (std::max(seen.bottom() + 2, 0) / kBandRows + 1) * kBandRows;
+      const QRect shown = QRect(0, top, canvas.width(), bottom - top) & QRect(QPoint(0, 0), canvas);
       if (composed.size() != canvas)
         composed = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
       const SharedPixels composedPixels(composed);
@@ -558,7 +588,8 @@ QImage Sketch::renderFrame(int frame, bool useViewMatrix, bool drawObjects, cons
     return base;
   QPainter painter(&base);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  paintUpperLayers(painter, *this, layerPictures(*this), matrixAtFrame(frame, frames));
+  const QList<QImage> pictures = layerPictures(*this);
+  paintInStrips(painter, [&] { paintUpperLayers(painter, *this, pictures, matrixAtFrame(frame, frames)); });
   if (hasFade)
     painter.fillRect(base.rect(), fade);
   return base;

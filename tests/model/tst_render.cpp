@@ -134,6 +134,8 @@ private slots:
   void partnerFrames();
   void bandsMatchOnePainter_data();
   void bandsMatchOnePainter();
+  void bandEdgesMatchWhateverTheBandCount_data();
+  void bandEdgesMatchWhateverTheBandCount();
   void scrubbingFramesTheSameDrawing_data();
   void scrubbingFramesTheSameDrawing();
 };
@@ -802,6 +804,74 @@ void TestRender::bandsMatchOnePainter()
     banded.fill(QColor(20, 40, 60));
     panel.sketch->renderFrameInto(banded, camera, frame, false, nullptr);
     QVERIFY2(one == banded, qPrintable(QStringLiteral("frame %1, second time").arg(frame)));
+  }
+}
+
+void TestRender::bandEdgesMatchWhateverTheBandCount_data()
+{
+  QTest::addColumn<QSize>("canvas");
+  QTest::addColumn<double>("endScale");
+  QTest::addColumn<double>("angle");
+  QTest::addColumn<bool>("scrubbing");
+
+  // The layers move, scale and turn; the camera turns and enlarges (layers composed first) or reduces (each layer
+  // straight onto the output); scrubbing samples the rotated frame at half its resolution.
+  QTest::newRow("enlarging") << QSize(400, 300) << 0.6 << 9.0 << false;
+  QTest::newRow("reducing") << QSize(1600, 1200) << 0.8 << 9.0 << false;
+  QTest::newRow("reducing, turned far") << QSize(1600, 1200) << 0.9 << 37.0 << false;
+  QTest::newRow("scrubbing") << QSize(1600, 1200) << 0.8 << 9.0 << true;
+}
+
+// However many threads share the bands of a frame (one to thirty-two), every pixel of the frame, those on the
+// bands' edges included, is the same, and in full quality the pixel that one painter paints.
+void TestRender::bandEdgesMatchWhateverTheBandCount()
+{
+  QFETCH(QSize, canvas);
+  QFETCH(double, endScale);
+  QFETCH(double, angle);
+  QFETCH(bool, scrubbing);
+
+  NoisyPanel panel(canvas);
+  panel.sketch->getCamera()->setEndScale(endScale);
+  panel.sketch->getCamera()->setEndAngle(angle);
+  const QSize output(1360, 1024);
+  for (int frame : {9, 23}) {
+    const QTransform camera = panel.sketch->getCameraMatrixAt(frame, output);
+    QImage first;
+    for (int threads : {1, 2, 4, 16, 32}) {
+      TThreadPools::bands()->setMaxThreadCount(threads);
+      QImage banded(output, QImage::Format_ARGB32_Premultiplied);
+      banded.fill(QColor(20, 40, 60));
+      panel.sketch->renderFrameInto(banded, camera, frame, false, nullptr,
+                                    scrubbing ? Sketch::FrameQuality::Scrub : Sketch::FrameQuality::Full);
+      if (first.isNull()) {
+        first = banded;
+        if (scrubbing)
+          continue;
+        // In full quality the frame is also the one painted with one painter.
+        QImage one(output, QImage::Format_ARGB32_Premultiplied);
+        one.fill(QColor(20, 40, 60));
+        QPainter painter(&one);
+        painter.setWorldTransform(camera);
+        panel.sketch->paintFrame(painter, frame, false, nullptr);
+        painter.end();
+        QVERIFY2(one == first, qPrintable(QStringLiteral("frame %1").arg(frame)));
+        continue;
+      }
+      for (int y = 0; y < output.height(); ++y) {
+        const auto *expected = reinterpret_cast<const QRgb *>(first.constScanLine(y));
+        const auto *painted = reinterpret_cast<const QRgb *>(banded.constScanLine(y));
+        for (int x = 0; x < output.width(); ++x)
+          if (expected[x] != painted[x])
+            QFAIL(qPrintable(QStringLiteral("frame %1, %2 threads: pixel (%3, %4) is %5, one thread gives %6")
+                                 .arg(frame)
+                                 .arg(threads)
+                                 .arg(x)
+                                 .arg(y)
+                                 .arg(painted[x], 8, 16, QLatin1Char('0'))
+                                 .arg(expected[x], 8, 16, QLatin1Char('0'))));
+      }
+    }
   }
 }
 
