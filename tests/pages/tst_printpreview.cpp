@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
+#include <QPrinter>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +107,8 @@ private slots:
   void showingTakesTheUndoStackAndClosingGivesItBack();
   void clipboardActsOnlyOnFrames();
   void heldToolKeySwitchesOnlyWhileHeld();
+  void pageSetupChangesThePageNotTheFrames();
+  void windowKeepsItsGeometry();
   void pageShowsFramesHandlesAndGrid();
 
 private:
@@ -361,6 +364,44 @@ void TestPrintPreview::heldToolKeySwitchesOnlyWhileHeld()
   QTest::keyRelease(viewer, Qt::Key_H);
   QCOMPARE(viewer->getViewMode(), int(LayoutEditMode));
   PrintPreview::setToolKeyClock({});
+}
+
+void TestPrintPreview::pageSetupChangesThePageNotTheFrames()
+{
+  PageViewer *viewer = m_window->getViewer();
+  viewer->getPrinter().setPageSize(QPageSize(QPageSize::A4));
+  viewer->getPrinter().setPageOrientation(QPageLayout::Portrait);
+  viewer->updatePageGeometry();
+  LayoutItem *item = addText(viewer->getLayout(), QPointF(120, 80));
+  const QSizeF portrait = viewer->getLayout()->getPaperSize();
+  for (bool accepted : {false, true}) {
+    LayoutDialogs::setPageSetupHook([accepted](QPrinter &printer) {
+      printer.setPageOrientation(QPageLayout::Landscape);
+      return accepted;
+    });
+    m_window->pageSetup();
+    const QSizeF paper = viewer->getLayout()->getPaperSize();
+    QCOMPARE(paper, accepted ? portrait.transposed() : portrait);
+  }
+  LayoutDialogs::setPageSetupHook({});
+  QCOMPARE(item->center, QPointF(120, 80));
+  QCOMPARE(viewer->getPrinterSettings().orientation, 1);
+}
+
+void TestPrintPreview::windowKeepsItsGeometry()
+{
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  m_window->resize(720, 530);
+  QTRY_COMPARE(m_window->size(), QSize(720, 530));
+  m_window->close();
+  QVERIFY(QSettings().contains(QStringLiteral("Preferences/PrintPreviewGeometry")));
+  m_window.reset();
+  m_window = std::make_unique<PrintPreview>(nullptr);
+  QCOMPARE(m_window->size(), QSize(800, 600));
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QTRY_COMPARE(m_window->size(), QSize(720, 530));
 }
 
 void TestPrintPreview::pageShowsFramesHandlesAndGrid()
