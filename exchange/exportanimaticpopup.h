@@ -1,28 +1,30 @@
 #pragma once
 
-#include "hvdialog.h"
+#include "exportpopup.h"
 
-class QFileSystemModel;
-
-// The animatic movie export; one dialog per kind of movie. Its folder tree shows the main window's shared
-// file-system model.
-class ExportAnimaticPopup : public HvDialog
+// The animatic export as a QuickTime movie, a Flash SWF or an AVI movie; one dialog per format. The QuickTime
+// and AVI dialogs have a shrink factor, the AVI dialog the codec group.
+class ExportAnimaticPopup : public MovieExportPopup
 {
   Q_OBJECT
 
 public:
-  enum Kind
+  enum AnimaticFormat
   {
     QuickTime = 0,
-    FlashSwf = 1,
+    Flash = 1,
     Avi = 2
   };
 
-  ExportAnimaticPopup(QFileSystemModel *fileSystemModel, int kind) : m_fileSystemModel(fileSystemModel), m_kind(kind) {}
+  ExportAnimaticPopup(QFileSystemModel *folders, AnimaticFormat format);
 
-  int getKind() const { return m_kind; }
+  AnimaticFormat getFormat() const { return m_format; }
+  // "mov", "swf" or "avi".
+  QString extension() const;
+
+public slots:
+  void onExportClicked() override;
 
 private:
-  QFileSystemModel *m_fileSystemModel = nullptr;
-  int m_kind;
+  AnimaticFormat m_format;
 };

@@ -1,17 +1,21 @@
 #pragma once
 
-#include "hvdialog.h"
+#include "exportpopup.h"
 
-class QFileSystemModel;
-
-// The CelAction file export dialog; its folder tree shows the shared file-system model.
-class ExportCelActionPopup : public HvDialog
+// The CelAction file export; it opens in the image export's folder and remembers none.
+class ExportCelActionPopup : public ExportPopup
 {
   Q_OBJECT
 
 public:
-  explicit ExportCelActionPopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel){};
+  explicit ExportCelActionPopup(QFileSystemModel *folders);
+
+public slots:
+  void onExportClicked() override;
+  void onCancelClicked() override;
 
 private:
-  QFileSystemModel *m_fileSystemModel = nullptr;
+  void resetNames() override;
+
+  QLineEdit *m_fileName = nullptr;
 };

@@ -1,17 +1,15 @@
 #pragma once
 
-#include "hvdialog.h"
+#include "exportpopup.h"
 
-class QFileSystemModel;
-
-// The Final Cut XML export dialog; its folder tree shows the shared file-system model.
-class ExportFinalCutPopup : public HvDialog
+// The export of the scenes as AVI movie clips with a Final Cut XML sequence over them.
+class ExportFinalCutPopup : public MovieExportPopup
 {
   Q_OBJECT
 
 public:
-  explicit ExportFinalCutPopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel){};
+  explicit ExportFinalCutPopup(QFileSystemModel *folders);
 
-private:
-  QFileSystemModel *m_fileSystemModel = nullptr;
+public slots:
+  void onExportClicked() override;
 };

@@ -1,17 +1,20 @@
 #pragma once
 
-#include "hvdialog.h"
+#include "exportpopup.h"
 
-class QFileSystemModel;
-
-// The export of the panels' sketches as still images; its folder tree shows the shared file-system model.
-class ExportImagePopup : public HvDialog
+// The export of the panels' sketches as still images.
+class ExportImagePopup : public ExportPopup
 {
   Q_OBJECT
 
 public:
-  explicit ExportImagePopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel){};
+  explicit ExportImagePopup(QFileSystemModel *folders);
+
+public slots:
+  void onExportClicked() override;
 
 private:
-  QFileSystemModel *m_fileSystemModel = nullptr;
+  void resetNames() override;
+
+  QLineEdit *m_fileName = nullptr;
 };

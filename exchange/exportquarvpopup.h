@@ -1,17 +1,26 @@
 #pragma once
 
-#include "hvdialog.h"
+#include "exportpopup.h"
 
-class QFileSystemModel;
+class QToolButton;
 
-// The Quarv project export dialog; its "Save In:" folder tree shows the main window's shared file-system model.
-class ExportQuarvPopup : public HvDialog
+// The Quarv project export: a project name, the scenes' name and a reference project.
+class ExportQuarvPopup : public ExportPopup
 {
   Q_OBJECT
 
 public:
-  explicit ExportQuarvPopup(QFileSystemModel *fileSystemModel) : m_fileSystemModel(fileSystemModel){};
+  explicit ExportQuarvPopup(QFileSystemModel *folders);
+
+public slots:
+  void onExportClicked() override;
+  void onBrowserProjectClicked();
 
 private:
-  QFileSystemModel *m_fileSystemModel = nullptr;
+  void resetNames() override;
+
+  QLineEdit *m_sceneName = nullptr;
+  QLineEdit *m_projectName = nullptr;
+  QLineEdit *m_referenceProject = nullptr;
+  QToolButton *m_browseButton = nullptr;
 };

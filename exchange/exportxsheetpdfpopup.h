@@ -1,19 +1,22 @@
 #pragma once
 
-#include "hvdialog.h"
+#include "exportpopup.h"
 
-class QFileSystemModel;
-
-// The exposure-sheet PDF export, owned by the exposure-sheet window; its folder tree shows the shared file-system
-// model.
-class ExportXSheetPDFPopup : public HvDialog
+// The exposure-sheet PDF export, owned by the exposure-sheet window; it opens in the Quarv export's folder and
+// remembers none.
+class ExportXSheetPDFPopup : public ExportPopup
 {
   Q_OBJECT
 
 public:
-  ExportXSheetPDFPopup(QWidget *parent, QFileSystemModel *fileSystemModel)
-      : HvDialog(parent), m_fileSystemModel(fileSystemModel){};
+  ExportXSheetPDFPopup(QWidget *parent, QFileSystemModel *folders);
+
+public slots:
+  void onPrintClicked();
+  void onExportClicked() override { onPrintClicked(); }
 
 private:
-  QFileSystemModel *m_fileSystemModel = nullptr;
+  void resetNames() override;
+
+  QLineEdit *m_fileName = nullptr;
 };

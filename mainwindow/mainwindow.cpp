@@ -162,8 +162,9 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   cameraPopup = new CameraPopup;
   exportQuarvPopup = new ExportQuarvPopup(fileSystemModel);
   exportImagePopup = new ExportImagePopup(fileSystemModel);
+  exportQuickTimePopup = new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::QuickTime);
   exportAviPopup = new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::Avi);
-  exportFlashPopup = new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::FlashSwf);
+  exportFlashPopup = new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::Flash);
   exportCelActionPopup = new ExportCelActionPopup(fileSystemModel);
   exportXSheetPdfPopup = new ExportXSheetPDFPopup(xsheetWindow, fileSystemModel);
   exportFinalCutPopup = new ExportFinalCutPopup(fileSystemModel);
@@ -194,6 +195,7 @@ MainWindow::~MainWindow()
   delete cameraPopup;
   delete exportQuarvPopup;
   delete exportImagePopup;
+  delete exportQuickTimePopup;
   delete exportAviPopup;
   delete exportFlashPopup;
   delete exportCelActionPopup;
@@ -407,12 +409,14 @@ void MainWindow::createActions()
   importImageAsLayerAct = createAction(tr("Image As &Layer..."), QKeySequence(), false);
   importFinalDraftAct = createAction(tr("&Final Draft Script..."));
   connectImportActions();
+  exportQuickTimeAct = createAction(tr("&Quicktime Animatic..."), QKeySequence(), false);
   exportAviAct = createAction(tr("&AVI Animatic..."), QKeySequence(), false);
   exportFlashAct = createAction(tr("&Flash SWF Animatic..."), QKeySequence(), false);
   exportImagesAct = createAction(tr("&Sketches..."), QKeySequence(), false);
   exportQuarvAct = createAction(tr("&Quarv Project..."), QKeySequence(), false);
   exportCelActionAct = createAction(tr("&CelAction2D..."), QKeySequence(), false);
   exportFinalCutAct = createAction(tr("&Final Cut XML..."), QKeySequence(), false);
+  connectExportActions();
   fullScreenAct = createAction(tr("&Full Screen"), QKeySequence(tr("F")), false);
   connect(fullScreenAct, &QAction::triggered, this, &MainWindow::onShowFullScreen);
   printAct = createAction(tr("Print..."), QKeySequence(tr("CTRL+P")), false);
@@ -473,7 +477,7 @@ void MainWindow::createMenus()
   importMenu->addActions({importImageAsSketchAct, importImageAsLayerAct, importFinalDraftAct});
   exportMenu = fileMenu->addMenu(tr("&Export"));
   exportMenu->addActions(
-      {exportAviAct, exportFlashAct, exportImagesAct, exportQuarvAct, exportCelActionAct, exportFinalCutAct});
+      {exportQuickTimeAct, exportAviAct, exportFlashAct, exportImagesAct, exportQuarvAct, exportCelActionAct, exportFinalCutAct});
   fileMenu->addSeparator();
   fileMenu->addAction(printAct);
   fileMenu->addSeparator();
@@ -657,6 +661,7 @@ void MainWindow::onStoryBoardSwitched()
                                             importImageAsLayerAct,
                                             printAct,
                                             exportQuarvAct,
+                                            exportQuickTimeAct,
                                             exportAviAct,
                                             exportFlashAct,
                                             exportImagesAct,

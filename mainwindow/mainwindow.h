@@ -163,6 +163,16 @@ public slots:
   void importFinalDraft();
   void onImportMagPieFile();
 
+  // The Export menu: each opens its dialog, reset, modally; the exposure-sheet window's Print PDF too.
+  void onExportSceneToQuarv();
+  void onExportQuicktime();
+  void onExportAVI();
+  void onExportFlash();
+  void onExportImages();
+  void onExportCelAction();
+  void onExportFinalCutXML();
+  void showExportXSheetPdfPopup();
+
   // The Audio menu: the track commands work on the current audio track of the timeline layouts.
   void onImportSound();
   void onAddTrack();
@@ -261,6 +271,7 @@ private:
   AudioStrip *getCurrentAudioStrip() const;
   void connectAudioActions();
   void connectImportActions();
+  void connectExportActions();
   void createDialogueImport();
   void clearCurrentFile();
   QList<QAction *> actionsOffInFullScreen() const;
@@ -328,6 +339,7 @@ private:
   AboutPopup *aboutPopup = nullptr;
   ExportQuarvPopup *exportQuarvPopup = nullptr;
   ExportImagePopup *exportImagePopup = nullptr;
+  ExportAnimaticPopup *exportQuickTimePopup = nullptr;
   ExportAnimaticPopup *exportFlashPopup = nullptr;
   ExportAnimaticPopup *exportAviPopup = nullptr;
   ExportCelActionPopup *exportCelActionPopup = nullptr;
@@ -363,6 +375,7 @@ private:
   QAction *importImageAsLayerAct = nullptr;
   QAction *importFinalDraftAct = nullptr;
   QAction *importMagPieAct = nullptr;
+  QAction *exportQuickTimeAct = nullptr;
   QAction *exportAviAct = nullptr;
   QAction *exportFlashAct = nullptr;
   QAction *exportImagesAct = nullptr;

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "hvdialog.h"
+#include "preferences.h"
+
+#include <QModelIndex>
+#include <QString>
+
+class IntLineEdit;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+class QWidget;
+
+// The AVI codecs of the movie exports: what each one restricts, and the settings window of those that have
+// settings (Motion JPEG's quality).
+namespace AviCodecRestrictions
+{
+void getRestrictions(const QString &codecName, QString &text);
+bool canBeConfigured(const QString &codecName);
+// Runs the codec's settings window over parent, which edits TApp's AVI output properties.
+void openConfiguration(const QString &codecName, QWidget *parent);
+} // namespace AviCodecRestrictions
+
+// The base of the export dialogs: a folder tree on the main window's shared folder model, the "Save In:" field
+// that names the clicked folder, the scene range, the Export and Cancel buttons, and the folder the dialog
+// opens in and remembers. The main window calls resetFields() and then exec().
+class ExportPopup : public HvDialog
+{
+  Q_OBJECT
+
+public:
+  // A remembered folder of the preferences; null for none.
+  using Folder = QString Preferences::*;
+
+  void resetFields();
+  QModelIndex getChosenFolder() const { return m_chosenFolder; }
+
+public slots:
+  void onIndexClicked(const QModelIndex &index);
+  // Remembers the clicked folder (where the dialog does) and rejects.
+  virtual void onCancelClicked();
+  virtual void onExportClicked() = 0;
+
+protected:
+  ExportPopup(QWidget *parent, QFileSystemModel *folders, const QString &title, Folder opensIn, Folder remembers);
+
+  // The rows, in the order the dialog shows them.
+  void addFolderTree();
+  void addSaveIn();
+  QLineEdit *addNameField(const QString &label, const char *objectName);
+  void addSceneRange();
+  void addShrink();
+  void addButtons(const QString &exportText, bool cancelRejects);
+  // The names as a fresh opening shows them.
+  virtual void resetNames() = 0;
+
+  // The chosen folder is a folder with an absolute path, which is returned; empty otherwise.
+  QString checkedFolder() const;
+  // The range fields as numbers; a text that is none gives 0.
+  int fromScene() const;
+  int toScene() const;
+  void rememberChosenFolder();
+  // Tells the user that this export writes nothing in this version.
+  void showNotAvailable();
+
+  QFileSystemModel *m_folders = nullptr;
+  QTreeView *m_tree = nullptr;
+  QModelIndex m_chosenFolder;
+  IntLineEdit *m_from = nullptr;
+  IntLineEdit *m_to = nullptr;
+  IntLineEdit *m_shrink = nullptr;
+  QLineEdit *m_saveIn = nullptr;
+  QPushButton *m_exportButton = nullptr;
+  QPushButton *m_cancelButton = nullptr;
+  Folder m_opensIn = nullptr;
+  Folder m_remembers = nullptr;
+};
+
+// The movie dialogs' common Export: the checks, the file name with its extension, the question about an
+// existing file; then the back end. The codec group is there for AVI movies.
+class MovieExportPopup : public ExportPopup
+{
+  Q_OBJECT
+
+public slots:
+  void onComboBoxCodecChanged(const QString &name);
+  void onConfigureButtonClicked();
+
+protected:
+  MovieExportPopup(QFileSystemModel *folders, const QString &title, Folder folder) : ExportPopup(nullptr, folders, title, folder, folder) {}
+
+  void addCodecGroup();
+  void resetNames() override;
+  // Steps shared by the movie exports: the path to write, with the first and last scene; empty when the
+  // export stops here (a failed check, or No or Cancel to the replace question, No closing the dialog).
+  QString exportTarget(const QString &extension, int *firstScene, int *lastScene);
+
+  QLineEdit *m_fileName = nullptr;
+  QPushButton *m_configureButton = nullptr;
+  QLabel *m_restrictions = nullptr;
+  QComboBox *m_codecCombo = nullptr;
+};

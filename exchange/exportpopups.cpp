@@ -1,0 +1,239 @@
+#include "animaticmovie.h"
+#include "exportanimaticpopup.h"
+#include "exportcelactionpopup.h"
+#include "exportfinalcutpopup.h"
+#include "exportimagepopup.h"
+#include "exportquarvpopup.h"
+#include "exportxsheetpdfpopup.h"
+#include "intlineedit.h"
+#include "panel.h"
+#include "scene.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace
+{
+// The checks every export makes before it writes: a folder, a range in order and names filled in.
+bool namesAndRangeOk(int from, int to, std::initializer_list<const QLineEdit *> names)
+{
+  if (to < from)
+    return false;
+  return std::none_of(names.begin(), names.end(), [](const QLineEdit *name) { return name->text().isEmpty(); });
+}
+} // namespace
+
+ExportAnimaticPopup::ExportAnimaticPopup(QFileSystemModel *folders, AnimaticFormat format)
+    : MovieExportPopup(folders, tr("Export Animatic"), &Preferences::lastMovieExportFolder), m_format(format)
+{
+  labelWidth = 70;
+  beginVLayout();
+  addFolderTree();
+  addSaveIn();
+  m_fileName = addNameField(tr("File Name:"), "fileNameField");
+  addSceneRange();
+  if (format != Flash)
+    addShrink();
+  if (format == Avi)
+    addCodecGroup();
+  endVLayout();
+  addButtons(tr("Export"), false);
+}
+
+QString ExportAnimaticPopup::extension() const
+{
+  switch (m_format) {
+  case QuickTime:
+    return QStringLiteral("mov");
+  case Flash:
+    return QStringLiteral("swf");
+  case Avi:
+    break;
+  }
+  return QStringLiteral("avi");
+}
+
+void ExportAnimaticPopup::onExportClicked()
+{
+  int first = 0;
+  int last = 0;
+  const QString path = exportTarget(extension(), &first, &last);
+  if (path.isEmpty())
+    return;
+  if (m_format == Flash) {
+    showNotAvailable();
+    return;
+  }
+  StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  const Halvern::Scene *firstScene = storyBoard->getScene(first);
+  const Halvern::Scene *lastScene = storyBoard->getScene(last);
+  // A scene without panels at either end leaves no frames to write, which the export says.
+  int firstPanel = 0;
+  int endPanel = 0;
+  if (firstScene->getPanelCount() > 0 && lastScene->getPanelCount() > 0) {
+    firstPanel = firstScene->getPanel(0)->getGlobalIndex();
+    endPanel = lastScene->getPanel(lastScene->getPanelCount() - 1)->getGlobalIndex() + 1;
+  }
+  const int shrink = std::max(1, m_shrink->getAcceptedValue());
+  exportAnimaticMovie(path, firstPanel, endPanel, shrink, m_format == QuickTime);
+  storyBoard->setShrink(shrink);
+  TApp::instance()->setShrinkFactor(shrink);
+  rememberChosenFolder();
+}
+
+ExportFinalCutPopup::ExportFinalCutPopup(QFileSystemModel *folders)
+    : MovieExportPopup(folders, tr("Export Final Cut XML"), &Preferences::lastFinalCutExportFolder)
+{
+  labelWidth = 70;
+  beginVLayout();
+  addFolderTree();
+  addSaveIn();
+  m_fileName = addNameField(tr("File Name:"), "fileNameField");
+  addSceneRange();
+  addShrink();
+  addCodecGroup();
+  endVLayout();
+  addButtons(tr("Export"), false);
+}
+
+void ExportFinalCutPopup::onExportClicked()
+{
+  int first = 0;
+  int last = 0;
+  if (!exportTarget(QStringLiteral("xml"), &first, &last).isEmpty())
+    showNotAvailable();
+}
+
+ExportQuarvPopup::ExportQuarvPopup(QFileSystemModel *folders)
+    : ExportPopup(nullptr, folders, tr("Export Quarv Project"), &Preferences::lastQrvExportFolder,
+                  &Preferences::lastQrvExportFolder)
+{
+  beginVLayout();
+  addFolderTree();
+  addSaveIn();
+  m_projectName = addNameField(tr("Project Name:"), "projectNameField");
+  addSceneRange();
+  m_sceneName = addNameField(tr("Scene Name:"), "sceneNameField");
+  auto *row = new QWidget(this);
+  row->setFixedHeight(22);
+  auto *layout = new QHBoxLayout(row);
+  layout->setSpacing(10);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setAlignment(Qt::AlignLeft);
+  m_referenceProject = new QLineEdit(row);
+  m_referenceProject->setObjectName(QStringLiteral("referenceProjectField"));
+  m_referenceProject->setMaximumHeight(22);
+  m_browseButton = new QToolButton(row);
+  m_browseButton->setObjectName(QStringLiteral("cameraButton"));
+  m_browseButton->setText(QStringLiteral("..."));
+  m_browseButton->setMaximumSize(40, 22);
+  connect(m_browseButton, &QToolButton::clicked, this, &ExportQuarvPopup::onBrowserProjectClicked);
+  layout->addWidget(m_referenceProject);
+  layout->addWidget(m_browseButton);
+  addWidget(tr("Reference Project:"), row);
+  endVLayout();
+  addButtons(tr("Export"), false);
+}
+
+void ExportQuarvPopup::resetNames()
+{
+  const QString story = TApp::instance()->getStoryName();
+  m_projectName->setText(story.isEmpty() ? tr("Untitled") : story);
+  m_sceneName->setText(tr("Scene"));
+  m_referenceProject->clear();
+}
+
+void ExportQuarvPopup::onExportClicked()
+{
+  if (!checkedFolder().isEmpty() && namesAndRangeOk(fromScene(), toScene(), {m_projectName, m_sceneName}))
+    showNotAvailable();
+}
+
+void ExportQuarvPopup::onBrowserProjectClicked()
+{
+  showNotAvailable();
+}
+
+ExportImagePopup::ExportImagePopup(QFileSystemModel *folders)
+    : ExportPopup(nullptr, folders, tr("Export Sketches"), &Preferences::lastImageExportFolder,
+                  &Preferences::lastImageExportFolder)
+{
+  labelWidth = 70;
+  beginVLayout();
+  addFolderTree();
+  addSaveIn();
+  m_fileName = addNameField(tr("File Name:"), "fileNameField");
+  addSceneRange();
+  endVLayout();
+  addButtons(tr("Export"), false);
+}
+
+void ExportImagePopup::resetNames()
+{
+  m_fileName->setText(tr("Image"));
+}
+
+void ExportImagePopup::onExportClicked()
+{
+  if (!checkedFolder().isEmpty() && namesAndRangeOk(fromScene(), toScene(), {m_fileName}))
+    showNotAvailable();
+}
+
+ExportCelActionPopup::ExportCelActionPopup(QFileSystemModel *folders)
+    : ExportPopup(nullptr, folders, tr("Export Cel Action"), &Preferences::lastImageExportFolder, nullptr)
+{
+  labelWidth = 70;
+  beginVLayout();
+  addFolderTree();
+  addSaveIn();
+  m_fileName = addNameField(tr("File Name:"), "fileNameField");
+  addSceneRange();
+  endVLayout();
+  addButtons(tr("Export"), false);
+}
+
+void ExportCelActionPopup::resetNames()
+{
+  m_fileName->setText(tr("Untitled"));
+}
+
+void ExportCelActionPopup::onExportClicked()
+{
+  if (!checkedFolder().isEmpty() && namesAndRangeOk(fromScene(), toScene(), {m_fileName}))
+    showNotAvailable();
+}
+
+void ExportCelActionPopup::onCancelClicked()
+{
+  reject();
+}
+
+ExportXSheetPDFPopup::ExportXSheetPDFPopup(QWidget *parent, QFileSystemModel *folders)
+    : ExportPopup(parent, folders, tr("Print PDF"), &Preferences::lastQrvExportFolder, nullptr)
+{
+  beginVLayout();
+  addFolderTree();
+  addSaveIn();
+  m_fileName = addNameField(tr("Filename:"), "fileNameField");
+  addSceneRange();
+  endVLayout();
+  addButtons(tr("Print"), true);
+}
+
+void ExportXSheetPDFPopup::resetNames()
+{
+  const QString story = TApp::instance()->getStoryName();
+  m_fileName->setText(story.isEmpty() ? tr("Untitled") : story);
+}
+
+void ExportXSheetPDFPopup::onPrintClicked()
+{
+  if (!checkedFolder().isEmpty() && namesAndRangeOk(fromScene(), toScene(), {m_fileName}))
+    showNotAvailable();
+}
