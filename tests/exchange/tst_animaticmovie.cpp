@@ -27,13 +27,13 @@
 namespace
 {
 // Takes the documents the export opens instead of the desktop.
-class OpenedDocuments : public QObject
+class OpenedMovies : public QObject
 {
   Q_OBJECT
 
 public:
-  OpenedDocuments() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-  ~OpenedDocuments() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  OpenedMovies() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+  ~OpenedMovies() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
   QList<QUrl> urls;
 
 public slots:
@@ -162,7 +162,7 @@ private slots:
     Animatic animatic;
     QVERIFY(animatic.addTone(dir.path()));
     TApp::instance()->getPreferences().exportTimeCode = true;
-    OpenedDocuments opened;
+    OpenedMovies opened;
     const QString path = dir.filePath(quickTime ? QStringLiteral("film.mov") : QStringLiteral("film.avi"));
     QCOMPARE(exportAnimaticMovie(path, 0, 3, 2, quickTime), AnimaticMovieRun::Written);
     QCOMPARE(animatic.warnings(), QStringList());
@@ -201,7 +201,7 @@ private slots:
     QFETCH(QString, probedName);
     QTemporaryDir dir;
     Animatic animatic({3, 2});
-    OpenedDocuments opened;
+    OpenedMovies opened;
     setAviCodec(codec);
     const QString path = dir.filePath(QStringLiteral("film.avi"));
     QCOMPARE(exportAnimaticMovie(path, 0, 2, 3, false), AnimaticMovieRun::Written);
@@ -254,7 +254,7 @@ private slots:
   {
     QTemporaryDir dir;
     Animatic animatic({2}, QSize(40, 20));
-    OpenedDocuments opened;
+    OpenedMovies opened;
     TApp::instance()->getPreferences().exportTimeCode = true;
     TApp::instance()->getPreferences().exportSceneNumbering = true;
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Pixel size <= 0")));
@@ -284,7 +284,7 @@ private slots:
   {
     QTemporaryDir dir;
     Animatic animatic;
-    OpenedDocuments opened;
+    OpenedMovies opened;
     const QString path = dir.filePath(QStringLiteral("missing/film.mov"));
     QCOMPARE(exportAnimaticMovie(path, 0, 3, 2, true), AnimaticMovieRun::Failed);
     QCOMPARE(animatic.warnings().size(), 1);
@@ -302,7 +302,7 @@ private slots:
     QTemporaryDir dir;
     Animatic animatic({1500, 1500}, QSize(1280, 960));
     QVERIFY(animatic.addTone(dir.path()));
-    OpenedDocuments opened;
+    OpenedMovies opened;
     const QString path = dir.filePath(QStringLiteral("film.avi"));
     QElapsedTimer clock;
     qint64 cancelledAt = -1;
