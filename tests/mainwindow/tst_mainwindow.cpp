@@ -88,6 +88,7 @@ const QStringList disabledAtStart = {"&Save",
                                      "Print...",
                                      "Image As &Sketch...",
                                      "Image As &Layer...",
+                                     "&Quicktime Animatic...",
                                      "&AVI Animatic...",
                                      "&Flash SWF Animatic...",
                                      "&Sketches...",
@@ -304,8 +305,8 @@ void TestMainWindow::menusInOrder()
   QCOMPARE(actionTexts(fileMenu->actions().at(6)->menu()->actions()),
            QStringList({"Image As &Sketch...", "Image As &Layer...", "&Final Draft Script..."}));
   QCOMPARE(actionTexts(fileMenu->actions().at(7)->menu()->actions()),
-           QStringList({"&AVI Animatic...", "&Flash SWF Animatic...", "&Sketches...", "&Quarv Project...",
-                        "&CelAction2D...", "&Final Cut XML..."}));
+           QStringList({"&Quicktime Animatic...", "&AVI Animatic...", "&Flash SWF Animatic...", "&Sketches...",
+                        "&Quarv Project...", "&CelAction2D...", "&Final Cut XML..."}));
   QCOMPARE(fileMenu->actions().at(4)->menu()->actions().size(), 5);
 }
 
