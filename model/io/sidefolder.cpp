@@ -87,9 +87,10 @@ QStringList SideFolder::documentsSharingFolder() const
 bool SideFolder::isSameFile(const QString &a, const QString &b)
 {
   const QFileInfo x(a), y(b);
-  if (x.exists() && y.exists())
-    return x.canonicalFilePath() == y.canonicalFilePath();
-  return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
+  // The same clean path is the same file, without asking the file system.
+  if (QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath()))
+    return true;
+  return x.exists() && y.exists() && x.canonicalFilePath() == y.canonicalFilePath();
 }
 
 QSet<QString> SideFolder::filesNamedBy(const QString &documentPath)

@@ -216,6 +216,10 @@ void StoryboardXmlWriter::restoreBookkeeping()
 
 bool StoryboardXmlWriter::cropKeepsStoredPicture(Layer *layer)
 {
+  // A layer cropped already, with its box, is left as it is: finding its picture's size would read its file's
+  // header, for every layer of every save.
+  if (!layer->isFullCanvas && !layer->bbox.isEmpty())
+    return true;
   // Where the picture stands on the canvas and its size, as the file records them with the "bbox".
   const auto extent = [layer] {
     return QRect(layer->isFullCanvas ? QPoint(0, 0) : layer->bbox.topLeft(), layer->getImageSize());
