@@ -5,7 +5,8 @@
 //     quality and chroma subsampling.
 //  2. 720 frames of moving panels: a camera move and two moving full-canvas layers over a background at
 //     1920x1080, shrink 1.5 (1280x720 frames): frames per second.
-//  3. Peak memory (VmHWM) of a process that exports 720 and one that exports 7200 frames of case 2.
+//  3. Peak memory (VmHWM) of a process that exports 720 and one that exports 7200 frames of case 2, beside the
+//     peak the storyboard alone reached (its thirty drawings are shared by every panel).
 // Prints the figures with the cores and the load average.
 
 #include "animaticmovie.h"
@@ -44,12 +45,15 @@ StoryBoard *makeBoard(int panels, bool moving)
   builder.addScene(durations);
   builder.finish();
   const QSize canvas = board->getCanvasSize();
+  // Thirty drawings, shared by the panels beyond them, so that a longer movie does not hold more pictures.
+  QList<QImage> drawings;
+  for (int d = 0; d < 90; ++d)
+    drawings << strokedPicture(canvas, QRect(QPoint(0, 0), canvas), 1 + d, d % 3 == 0, d % 3 == 0 ? 300 : 200);
   for (int i = 0; i < panels; ++i) {
     Sketch *sketch = board->getPanel(i)->getSketch();
-    sketch->getLayer(0)->setRaster(strokedPicture(canvas, QRect(QPoint(0, 0), canvas), 1 + i, true, 300));
+    sketch->getLayer(0)->setRaster(drawings.at(3 * (i % 30)));
     for (int l = 0; l < 2; ++l) {
-      auto *layer = new Layer(strokedPicture(canvas, QRect(QPoint(0, 0), canvas), 100 + 7 * i + l, false, 200),
-                              Placement(), false);
+      auto *layer = new Layer(drawings.at(3 * (i % 30) + 1 + l), Placement(), false);
       if (moving) {
         Placement end = layer->getPlacement(StartMatrix);
         end.posX += 120 - 200 * l;
@@ -150,12 +154,14 @@ QString loadAverage()
 int main(int argc, char **argv)
 {
   BenchApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QTemporaryDir dir;
   // A child run: export that many frames of moving panels and say the peak memory.
   if (argc == 3 && qstrcmp(argv[1], "--memory") == 0) {
     makeBoard(QByteArray(argv[2]).toInt() / 24, true);
+    const long board = peakKilobytes();
     exportMs(dir.filePath(QStringLiteral("memory.avi")), QSize(1280, 720), labelled());
-    std::printf("%ld\n", peakKilobytes());
+    std::printf("%ld %ld\n", board, peakKilobytes());
     return 0;
   }
   std::printf("load average before: %s\n", qPrintable(loadAverage()));
@@ -177,8 +183,9 @@ int main(int argc, char **argv)
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), QString::number(frames)});
     child.waitForFinished(-1);
-    const long kilobytes = QByteArray(child.readAllStandardOutput()).trimmed().split('\n').last().toLong();
-    std::printf("peak memory exporting %d moving frames: %.0f MB\n", frames, kilobytes / 1024.0);
+    const QList<QByteArray> peaks = QByteArray(child.readAllStandardOutput()).trimmed().split('\n').last().split(' ');
+    std::printf("peak memory exporting %d moving frames: %.0f MB, of which the storyboard before the export %.0f MB\n",
+                frames, peaks.value(1).toLong() / 1024.0, peaks.value(0).toLong() / 1024.0);
   }
   std::printf("load average after: %s\n", qPrintable(loadAverage()));
   return 0;
