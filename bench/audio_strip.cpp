@@ -5,6 +5,7 @@
 // which a frame-rate change did for each clip. Prints the medians with the core count.
 
 #include "audiostrip.h"
+#include "soundtrack.h"
 #include "benchsounds.h"
 #include "benchtiming.h"
 #include "storyboard.h"
@@ -26,7 +27,7 @@ const int minutes = 10;
 using BenchSounds::tone;
 
 // Clips of the whole sound cut into pieces, one after the other from frame 0, the later ones clones of the first.
-void placeCut(AudioStrip *strip, const TSoundTrackP &sound, int pieces)
+void placeCut(SoundTrack *track, const TSoundTrackP &sound, int pieces)
 {
   TSmartPointerT<SoundSequence> whole(new SoundSequence(0, 0));
   whole->setSoundTrack(sound);
@@ -37,7 +38,7 @@ void placeCut(AudioStrip *strip, const TSoundTrackP &sound, int pieces)
     SoundSequence *clip = whole->clone();
     clip->setOffsets(i * piece, i == pieces - 1 ? 0 : length - (i + 1) * piece);
     clip->computeWaveform();
-    strip->insertSequence(i, clip);
+    track->insertSequence(i, clip);
   }
 }
 }
@@ -54,7 +55,6 @@ int main(int argc, char **argv)
   builder.addScene({minutes * 60 * 24});
   builder.finish();
   auto *timeLine = new TimeLine;
-  timeLine->setAudioStripMaker(AudioStrip::make);
   tapp->setTimeLine(timeLine);
   timeLine->resize(1280, 300);
   timeLine->onFPSChanged();
@@ -64,8 +64,9 @@ int main(int argc, char **argv)
   // One clip of the whole sound on the first track.
   const double seconds = minutes * 60.0;
   const TSoundTrackP music = tone(44100, 2, seconds, 440);
-  auto *strip = qobject_cast<AudioStrip *>(timeLine->createAudioStrip(0, QString(), true, true, 1.0));
-  placeCut(strip, music, 1);
+  storyBoard->getSoundTracks()->appendTrack(new SoundTrack);
+  auto *strip = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(0));
+  placeCut(strip->getTrack(), music, 1);
   SoundSequence *clip = strip->getSequence(0);
   // A view's width of the strip, from the clip's start.
   const QRect view(0, 0, 1280, strip->height());
@@ -95,10 +96,11 @@ int main(int argc, char **argv)
   }
 
   // A second track; then the frame rate changes back and forth.
-  auto *second = qobject_cast<AudioStrip *>(timeLine->createAudioStrip(1, QString(), true, true, 1.0));
-  strip->removeSequence(clip);
-  placeCut(strip, music, 20);
-  placeCut(second, tone(48000, 1, seconds, 220), 10);
+  storyBoard->getSoundTracks()->appendTrack(new SoundTrack);
+  auto *second = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(1));
+  strip->getTrack()->removeSequence(clip);
+  placeCut(strip->getTrack(), music, 20);
+  placeCut(second->getTrack(), tone(48000, 1, seconds, 220), 10);
   QList<SoundSequence *> clips;
   for (AudioStrip *track : {strip, second})
     for (int i = 0; i < track->getSoundSequenceCount(); ++i)
@@ -125,7 +127,6 @@ int main(int argc, char **argv)
               qint64(clips.size()), minutes, change, same, fresh);
 
   tapp->setTimeLine(nullptr);
-  timeLine->removeAllAudioStrips();
   delete timeLine;
   tapp->getStoryBoardHandle()->setStoryBoard(nullptr);
   return 0;

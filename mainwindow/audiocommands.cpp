@@ -39,7 +39,7 @@ void MainWindow::onImportSound()
   if (path.isEmpty())
     return;
   const QString fileName = QFileInfo(path).fileName();
-  if (application->getTimeLine()->isSoundFileUsed(fileName)) {
+  if (track->getTrack()->getList()->isSoundFileUsed(fileName)) {
     //: WARNING
     const QString text = tr("It is not possible to import the audio file \"%1\"\nbecause it has been already "
                             "imported before.\nIf you want to import it, rename it before.")
@@ -48,7 +48,9 @@ void MainWindow::onImportSound()
     return;
   }
   application->getPreferences().importSoundPath = QFileInfo(path).absolutePath();
-  track->loadSound(application->getTimeLine()->getCurrentFrame(), path, 0, 0);
+  QString message;
+  if (!importSoundFile(track->getTrack(), application->getTimeLine()->getCurrentFrame(), path, &message))
+    MsgBox(WARNING, message);
 }
 
 void MainWindow::onAddTrack()
@@ -56,7 +58,7 @@ void MainWindow::onAddTrack()
   TimeLine *timeLine = application->getTimeLine();
   if (!timeLine)
     return;
-  addAudioTrack(timeLine->countStrips(AudioStripKind));
+  addAudioTrack(timeLine->getSoundTracks(), timeLine->countStrips(AudioStripKind));
   if ((currentLayout == TimelineLayout || currentLayout == TimelineDrawLayout) && timeLine->getCurrentStrip() >= 0)
     timeLine->setCurrentStrip(timeLine->getCurrentStrip(), true);
 }
@@ -64,25 +66,25 @@ void MainWindow::onAddTrack()
 void MainWindow::onRemoveTrack()
 {
   if (AudioStrip *track = getCurrentAudioStrip())
-    removeAudioTrack(track);
+    removeAudioTrack(track->getTrack());
 }
 
 void MainWindow::onClearTrack()
 {
   if (AudioStrip *track = getCurrentAudioStrip())
-    track->clearTrack();
+    SoundCmd::clearTrack(track->getTrack());
 }
 
 void MainWindow::onMoveTrackUp()
 {
   if (AudioStrip *track = getCurrentAudioStrip())
-    moveAudioTrackUp(track);
+    moveAudioTrackUp(track->getTrack());
 }
 
 void MainWindow::onMoveTrackDown()
 {
   if (AudioStrip *track = getCurrentAudioStrip())
-    moveAudioTrackDown(track);
+    moveAudioTrackDown(track->getTrack());
 }
 
 void MainWindow::onSplitSequence()
@@ -92,5 +94,5 @@ void MainWindow::onSplitSequence()
     return;
   const int frame = application->getTimeLine()->getCurrentFrame();
   if (SoundSequence *clip = track->sequenceAt(frame))
-    splitSound(track, clip, frame);
+    splitSound(track->getTrack(), clip, frame);
 }

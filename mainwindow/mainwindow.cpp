@@ -104,7 +104,6 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   application->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
 
   application->setTimeLine(new TimeLine);
-  application->getTimeLine()->setAudioStripMaker(AudioStrip::make);
   application->setTimeLineHeader(new TimeLineHeader);
 
   thumbnailsScene = new ThumbnailsScene(this);

@@ -140,8 +140,6 @@ void TimeLineFrame::resetTimeLine(bool announceFrame)
   TimeLine *timeLine = TApp::instance()->getTimeLine();
   if (!timeLine)
     return;
-  timeLine->removeAllAudioStrips();
-  timeLine->clearSoundCache();
   timeLine->refresh(false);
   timeLine->clearThumbnails();
   timeLine->setCurrentFrame(0, announceFrame);

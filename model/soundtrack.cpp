@@ -1,5 +1,7 @@
 #include "soundtrack.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 SoundTrack::SoundTrack(const QString &name, bool visible, bool enabled, double volume)
@@ -8,6 +10,11 @@ SoundTrack::SoundTrack(const QString &name, bool visible, bool enabled, double v
 }
 
 SoundTrack::~SoundTrack() = default;
+
+QString SoundTrack::defaultName(int index)
+{
+  return QCoreApplication::translate("AudioStrip", "Audio ") + QString::number(index + 1);
+}
 
 void SoundTrack::changed()
 {
@@ -188,6 +195,14 @@ void SoundTrackList::clear()
   while (!m_tracks.isEmpty())
     removeTrack(m_tracks.last().getPointer());
   m_sounds.clear();
+}
+
+void SoundTrackList::setTimeLineScale(double scale)
+{
+  if (scale <= 0 || scale == m_timeLineScale)
+    return;
+  m_timeLineScale = scale;
+  emit timeLineScaleChanged(scale);
 }
 
 SoundPointer SoundTrackList::loadClip(int frame, const QString &path, int startOffset, int endOffset, QString *error,

@@ -24,6 +24,9 @@ public:
   explicit SoundTrack(const QString &name = QString(), bool visible = true, bool enabled = true, double volume = 1.0);
   ~SoundTrack() override;
 
+  // The name of a track made without one: "Audio" and its place counted from 1.
+  static QString defaultName(int index);
+
   SoundTrack(const SoundTrack &) = delete;
   SoundTrack &operator=(const SoundTrack &) = delete;
 
@@ -98,6 +101,12 @@ public:
   // Removes every track and forgets the loaded sounds.
   void clear();
 
+  // The horizontal scale of the timeline that shows the tracks, stored with them in the file; 0 until a file or
+  // a timeline gives one.
+  double getTimeLineScale() const { return m_timeLineScale; }
+  // Values of 0 or below are ignored; announces a changed value.
+  void setTimeLineScale(double scale);
+
   // A new clip of a sound file at the frame with the trims, its sound read once per path and shared; its
   // waveform is measured. Null with the reason when the file cannot be read (tooLarge for a sound too large to
   // hold). The clip is not on any track.
@@ -125,10 +134,12 @@ signals:
   void trackMoved(int from, int to);
   // The track's clips, trims, name, volume, enabled flag or shown flag changed.
   void trackChanged(SoundTrack *track);
+  void timeLineScaleChanged(double scale);
 
 private:
   friend class SoundTrack;
 
   QList<SoundTrackP> m_tracks;
   QMap<QString, TSoundTrackP> m_sounds;
+  double m_timeLineScale = 0.0;
 };

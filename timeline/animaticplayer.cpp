@@ -531,21 +531,26 @@ void Previewer::prepareSound()
 {
   currentChunk = SoundChunk();
   clearNextChunk();
-  TimeLine *timeLine = TApp::instance()->getTimeLine();
-  if (!timeLine || timeLine->countStrips(AudioStripKind) == 0)
+  StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  if (!storyBoard || storyBoard->getSoundTracks()->getTrackCount() == 0)
     return;
   if (!soundDevice)
     soundDevice = std::make_unique<TSoundOutputDevice>();
   // The clip previews stop for the animatic's sound.
-  for (int t = 0; t < timeLine->countStrips(AudioStripKind); ++t)
-    if (auto *strip = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(t)))
-      strip->stopSound();
-  const SoundMixSnapshot snapshot = timeLine->getSoundSnapshot();
+  if (TimeLine *timeLine = TApp::instance()->getTimeLine())
+    timeLine->stopSoundPreviews();
+  const SoundMixSnapshot snapshot = soundSnapshot();
   soundFps = snapshot.fps;
   const int from = currentFrame;
   const int chunkLength = PlayerTiming::chunkFrames(fps);
   currentChunk = SoundChunk{mixFunction(snapshot, from, from + chunkLength), from, from + chunkLength};
   requestChunk(snapshot, from + chunkLength, from + 2 * chunkLength);
+}
+
+SoundMixSnapshot Previewer::soundSnapshot() const
+{
+  StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  return storyBoard ? storyBoard->getSoundTracks()->getMixSnapshot(storyBoard->getFps()) : SoundMixSnapshot();
 }
 
 void Previewer::requestChunk(const SoundMixSnapshot &snapshot, int from, int to)
@@ -580,8 +585,7 @@ void Previewer::switchSoundChunk()
   if (next.track && next.fromFrame <= currentFrame && currentFrame < next.toFrame) {
     clearNextChunk();
     currentChunk = next;
-    if (TimeLine *timeLine = TApp::instance()->getTimeLine())
-      requestChunk(timeLine->getSoundSnapshot(), next.toFrame, next.toFrame + PlayerTiming::chunkFrames(fps));
+    requestChunk(soundSnapshot(), next.toFrame, next.toFrame + PlayerTiming::chunkFrames(fps));
     playSoundChunk();
     return;
   }
@@ -590,8 +594,7 @@ void Previewer::switchSoundChunk()
   if (soundDevice->isPlaying())
     soundDevice->stop();
   if (currentFrame < requestedChunkFrom || currentFrame >= requestedChunkTo)
-    if (TimeLine *timeLine = TApp::instance()->getTimeLine())
-      requestChunk(timeLine->getSoundSnapshot(), currentFrame, currentFrame + PlayerTiming::chunkFrames(fps));
+    requestChunk(soundSnapshot(), currentFrame, currentFrame + PlayerTiming::chunkFrames(fps));
 }
 
 void Previewer::onComputedBuffer()

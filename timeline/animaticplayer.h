@@ -135,6 +135,8 @@ private:
   void prepareSound();
   void playSoundChunk();
   void switchSoundChunk();
+  // What the mix reads of the storyboard's tracks now, at the storyboard's frame rate.
+  SoundMixSnapshot soundSnapshot() const;
   void requestChunk(const SoundMixSnapshot &snapshot, int from, int to);
   void forgetStoryBoard();
   void paintFrame(QPainter &painter);

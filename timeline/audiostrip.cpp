@@ -1,11 +1,11 @@
 #include "audiostrip.h"
 
-#include "msgbox.h"
 #include "soundcommands.h"
 #include "soundselection.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "timeline.h"
+#include "tsmartobject.h"
 #include "toolcursor.h"
 #include "tsoundoutputdevice.h"
 #include "undo.h"
@@ -14,7 +14,6 @@
 #include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,247 +27,57 @@ namespace
 const QString soundMimeType = QStringLiteral("sound/index");
 }
 
-void appendSoundClipWithRef(SoundClipList &list, AudioStrip *strip, SoundSequence *clip)
-{
-  list.append({strip, TSmartPointerT<SoundSequence>(clip)});
-}
-
 SoundClipList cloneSoundClipList(const SoundClipList &list)
 {
   SoundClipList copies;
   for (const SoundClip &entry : list)
-    appendSoundClipWithRef(copies, entry.strip, entry.clip ? entry.clip->clone() : nullptr);
+    copies.append({entry.track, entry.clip ? SoundPointer(entry.clip->clone()) : SoundPointer()});
   return copies;
 }
 
-SoundSequence *getSoundSequenceAt(const SoundClipList &list, int i)
-{
-  return i >= 0 && i < list.size() ? list[i].clip.getPointer() : nullptr;
-}
-
-AudioStrip *getAudioStripAt(const SoundClipList &list, int i)
-{
-  return i >= 0 && i < list.size() ? list[i].strip.data() : nullptr;
-}
-
-AudioStrip::AudioStrip(QWidget *parent, TimeLine *timeLine, int trackNumber)
-    : TimeLineStrip(parent, timeLine, tr("Audio ") + QString::number(trackNumber + 1)), trackNumber(trackNumber)
+AudioStrip::AudioStrip(QWidget *parent, TimeLine *timeLine, SoundTrack *track)
+    : TimeLineStrip(parent, timeLine, track->getName()), track(track)
 {
   kind = AudioStripKind;
   setFixedHeight(51);
   setAcceptDrops(true);
   connect(TApp::instance()->getStoryBoardHandle(), &StoryBoardHandle::storyBoardChanged, this,
           qOverload<>(&QWidget::update));
+  if (SoundTrackList *list = track->getList())
+    connect(list, &SoundTrackList::trackChanged, this, &AudioStrip::onTrackChanged);
 }
 
 AudioStrip::~AudioStrip()
 {
   delete outputDevice;
-  for (SoundSequence *clip : std::as_const(clips))
-    clip->release();
-  if (pressedClip)
-    pressedClip->release();
 }
 
-TimeLineStrip *AudioStrip::make(QWidget *contentWidget, TimeLine *timeLine, bool enabled, double volume)
+void AudioStrip::onTrackChanged(SoundTrack *changed)
 {
-  auto *strip = new AudioStrip(contentWidget, timeLine, timeLine->countStrips(AudioStripKind));
-  strip->enabled = enabled;
-  strip->volume = volume;
-  return strip;
-}
-
-void AudioStrip::destroy() const
-{
-  deleteOnOwnThread(this);
-}
-
-void AudioStrip::markStoryBoardModified()
-{
-  // Only this track changed, and its header shows the change itself: the other views need no rebuild, which a
-  // storyboard change would give them at every tick of a volume drag.
-  StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
-  if (handle->getStoryBoard())
-    handle->setModified(true);
+  if (changed != track.getPointer())
+    return;
+  setName(track->getName());
   update();
 }
 
 void AudioStrip::renameTrack(const QString &text)
 {
-  if (text == name)
-    return;
-  setName(text);
-  markStoryBoardModified();
+  renameAudioTrack(track.getPointer(), text, TApp::instance()->getStoryBoardHandle());
 }
 
 void AudioStrip::setVolume(double value)
 {
-  if (value == volume)
-    return;
-  volume = value;
-  markStoryBoardModified();
+  setAudioTrackVolume(track.getPointer(), value, TApp::instance()->getStoryBoardHandle());
 }
 
 void AudioStrip::setTrackEnabled(bool on)
 {
-  if (on == enabled)
-    return;
-  enabled = on;
-  markStoryBoardModified();
+  setAudioTrackEnabled(track.getPointer(), on, TApp::instance()->getStoryBoardHandle());
 }
 
 int AudioStrip::trackIndex() const
 {
   return timeLine->indexOfAudioStrip(this);
-}
-
-// --- clips ---
-
-SoundSequence *AudioStrip::sequenceAt(int frame) const
-{
-  return sequenceAtOtherThan(frame, nullptr);
-}
-
-SoundSequence *AudioStrip::sequenceAtOtherThan(int frame, const SoundSequence *other) const
-{
-  for (SoundSequence *clip : clips)
-    if (clip != other && clip->getVisibleStart() <= frame && frame < clip->getVisibleEnd())
-      return clip;
-  return nullptr;
-}
-
-QList<SoundSequence *> AudioStrip::sequencesInRange(int from, int to) const
-{
-  QList<SoundSequence *> found;
-  for (SoundSequence *clip : clips) {
-    const int vs = clip->getVisibleStart(), ve = clip->getVisibleEnd();
-    if ((from < ve && ve <= to) || (from <= vs && vs <= to) || (vs <= from && to <= ve))
-      found.append(clip);
-  }
-  return found;
-}
-
-void AudioStrip::insertSequence(int index, SoundSequence *clip)
-{
-  if (!clip)
-    return;
-  clip->addRef();
-  clips.insert(std::clamp<qsizetype>(index, 0, clips.size()), clip);
-  sortSequences();
-}
-
-void AudioStrip::removeSequence(SoundSequence *clip)
-{
-  if (!clips.removeOne(clip))
-    return;
-  clip->release();
-  update();
-}
-
-void AudioStrip::sortSequences()
-{
-  std::stable_sort(clips.begin(), clips.end(), [](const SoundSequence *a, const SoundSequence *b) {
-    return a->getVisibleStart() < b->getVisibleStart();
-  });
-  update();
-}
-
-bool AudioStrip::hasClipOfFile(const QString &fileName) const
-{
-  return std::any_of(clips.begin(), clips.end(),
-                     [&](const SoundSequence *clip) { return clip->getFileName() == fileName; });
-}
-
-SoundSequence *AudioStrip::loadSound(int frame, const QString &path, int startOffset, int endOffset)
-{
-  QString error;
-  bool tooLarge = false;
-  SoundSequence *clip = readAndPlace(frame, path, startOffset, endOffset, &error, &tooLarge);
-  if (!clip) {
-    const QString file = QFileInfo(path).fileName();
-    // The reason is shown with the message, so that the user learns why the file cannot be used.
-    const QString text =
-        tooLarge ? tr("It is not possible to load the %1 file: the file is too large.\nTry to split it in smaller "
-                      "sections")
-                       .arg(file)
-                 : tr("It is not possible to load the %1 file.").arg(file) + QLatin1Char('\n') + error;
-    MsgBox(WARNING, text);
-  }
-  return clip;
-}
-
-SoundSequence *AudioStrip::loadDocumentSound(int frame, const QString &path, int startOffset, int endOffset)
-{
-  QString error;
-  bool tooLarge = false;
-  if (SoundSequence *clip = readAndPlace(frame, path, startOffset, endOffset, &error, &tooLarge))
-    return clip;
-  TSmartPointerT<SoundSequence> placeholder(new SoundSequence(startOffset, endOffset));
-  placeholder->setMissing(true);
-  placeholder->setStartFrame(frame);
-  placeholder->setFilePath(path);
-  importSound(placeholder.getPointer(), frame);
-  return placeholder.getPointer();
-}
-
-SoundSequence *AudioStrip::readAndPlace(int frame, const QString &path, int startOffset, int endOffset,
-                                        QString *error, bool *tooLarge)
-{
-  TSmartPointerT<SoundSequence> clip(new SoundSequence(startOffset, endOffset));
-  clip->setStartFrame(frame);
-  if (const TSoundTrackP cached = timeLine->getCachedSound(path)) {
-    clip->setSoundTrack(cached);
-    clip->durationSeconds = cached->getDuration();
-    clip->setFilePath(path);
-  } else {
-    if (!clip->loadSound(path, error, tooLarge))
-      return nullptr;
-    timeLine->cacheSound(path, clip->getSoundTrack());
-  }
-  // A sound from the cache is measured already when a clip of it is on a track.
-  QList<SoundSequence *> sameSound;
-  for (int t = 0; t < timeLine->countStrips(AudioStripKind) && sameSound.isEmpty(); ++t)
-    if (auto *strip = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(t)))
-      for (SoundSequence *other : std::as_const(strip->clips))
-        if (other->getSoundTrack() == clip->getSoundTrack() && other->getWaveformSteps()) {
-          sameSound.append(other);
-          break;
-        }
-  sameSound.append(clip.getPointer());
-  SoundSequence::computeWaveforms(sameSound);
-  importSound(clip.getPointer(), frame);
-  return clip.getPointer();
-}
-
-SoundMixTrack AudioStrip::getMixTrack() const
-{
-  SoundMixTrack track;
-  track.volume = volume;
-  track.enabled = enabled;
-  for (const SoundSequence *clip : clips)
-    track.clips.append({clip->getSoundTrack(), clip->getStartFrame(), clip->getStartOffset(), clip->getEndOffset(),
-                        clip->getLength()});
-  return track;
-}
-
-TSoundTrackP AudioStrip::mixRange(int from, int to, int fps, const TSoundTrackFormat &format) const
-{
-  return SoundMix::mixTrack(getMixTrack(), from, to, fps, format);
-}
-
-void AudioStrip::importSound(SoundSequence *clip, int startFrame)
-{
-  SoundCmd::importSound(this, clip, startFrame);
-}
-
-void AudioStrip::moveSound(SoundSequence *clip, int shift)
-{
-  SoundCmd::moveSound(this, clip, shift);
-}
-
-void AudioStrip::clearTrack()
-{
-  SoundCmd::clearTrack(this);
 }
 
 // --- preview ---
@@ -324,15 +133,15 @@ void AudioStrip::paintEvent(QPaintEvent *event)
   painter.drawLine(0, M, width(), M);
   translateToContent(painter);
   SoundSelection *selection = timeLine->getSoundSelection();
-  const int track = trackIndex();
-  for (int i = 0; i < clips.size(); ++i)
-    paintClip(painter, event->rect(), clips[i], 0, selection->isSelected(track, i), false);
+  const int index = trackIndex();
+  for (int i = 0; i < track->getSoundSequenceCount(); ++i)
+    paintClip(painter, event->rect(), track->getSoundSequence(i), 0, selection->isSelected(index, i), false);
   if (pressedClip)
-    paintClip(painter, event->rect(), pressedClip, 0, true, false);
+    paintClip(painter, event->rect(), pressedClip.getPointer(), 0, true, false);
   if (timeLine->isDropPreview()) {
     for (const SoundClip &dragged : timeLine->getDraggedClips()) {
-      if (dragged.clip && timeLine->indexOfAudioStrip(dragged.strip) >= 0 &&
-          timeLine->indexOfAudioStrip(dragged.strip) + timeLine->getDropTrackOffset() == track)
+      const int from = timeLine->indexOfAudioTrack(dragged.track.getPointer());
+      if (dragged.clip && from >= 0 && from + timeLine->getDropTrackOffset() == index)
         paintClip(painter, event->rect(), dragged.clip.getPointer(), timeLine->getDropFrameOffset(), false, true);
     }
   }
@@ -343,6 +152,7 @@ void AudioStrip::paintClip(QPainter &painter, const QRect &exposed, SoundSequenc
                            bool preview)
 {
   const int M = 50;
+  const bool enabled = track->isEnabled();
   const double scale = timeLine->getScale();
   const int scroll = timeLine->getScrollValue();
   const double exposedStart = scroll + exposed.left() / scale;
@@ -433,10 +243,6 @@ int AudioStrip::trimZoneAt(int frame) const
 
 void AudioStrip::setPressedClip(SoundSequence *clip)
 {
-  if (clip)
-    clip->addRef();
-  if (pressedClip)
-    pressedClip->release();
   pressedClip = clip;
 }
 
@@ -456,17 +262,17 @@ void AudioStrip::mousePressEvent(QMouseEvent *event)
   lastX = timeLine->toContentX(pressPos.x());
   const int frame = timeLine->xToFrame(lastX);
   setPressedClip(sequenceAt(frame));
-  const int k = pressedClip ? indexOfSequence(pressedClip) : -1;
+  const int k = pressedClip ? indexOfSequence(pressedClip.getPointer()) : -1;
   const int t = trackIndex();
   SoundSelection *selection = timeLine->getSoundSelection();
   if (k >= 0 && selection->isSelected(t, k)) {
     if (ctrl && alt) {
-      for (int i = k; i < clips.size(); ++i)
+      for (int i = k; i < track->getSoundSequenceCount(); ++i)
         selection->select(t, i, false);
     } else if (ctrl) {
       selection->select(t, k, false);
     } else if (alt) {
-      for (int i = k; i < clips.size(); ++i)
+      for (int i = k; i < track->getSoundSequenceCount(); ++i)
         selection->select(t, i, true);
       selection->makeCurrent();
     }
@@ -481,7 +287,7 @@ void AudioStrip::mousePressEvent(QMouseEvent *event)
       } else if (alt) {
         if (!ctrl)
           selection->selectNone(false);
-        for (int i = k; i < clips.size(); ++i)
+        for (int i = k; i < track->getSoundSequenceCount(); ++i)
           selection->select(t, i, true);
       } else {
         selection->select(t, k, true);
@@ -548,7 +354,7 @@ void AudioStrip::mouseMoveEvent(QMouseEvent *event)
     QDataStream stream(&data, QIODevice::WriteOnly);
     stream << qint32(timeLine->xToFrame(lastX));
     for (const SoundClip &selected : timeLine->getSoundSelection()->getSelectedSounds(false))
-      timeLine->addDraggedClip(selected.strip, selected.clip.getPointer());
+      timeLine->addDraggedClip(selected.track.getPointer(), selected.clip.getPointer());
     timeLine->setDragSourceTrack(this);
     // Until the clips pass over a track where they fit, they drop back on their own track: never on one
     // hovered in an earlier drag.
@@ -566,11 +372,11 @@ void AudioStrip::mouseMoveEvent(QMouseEvent *event)
 void AudioStrip::mouseReleaseEvent(QMouseEvent *event)
 {
   if (event->button() == Qt::LeftButton && pressedClip) {
-    TSmartPointerT<SoundSequence> clip(pressedClip);
+    const SoundPointer clip = pressedClip;
     if (startTrimDelta != 0)
-      resizeSound(this, clip.getPointer(), startTrimDelta, 0);
+      resizeSound(track.getPointer(), clip.getPointer(), startTrimDelta, 0);
     if (endTrimDelta != 0)
-      resizeSound(this, clip.getPointer(), 0, endTrimDelta);
+      resizeSound(track.getPointer(), clip.getPointer(), 0, endTrimDelta);
     startTrimDelta = endTrimDelta = 0;
     setPressedClip(nullptr);
   }
@@ -614,7 +420,7 @@ void AudioStrip::dragMoveEvent(QDragMoveEvent *event)
   const int d = trackIndex();
   bool fits = s >= 0 && d >= 0;
   for (const SoundClip &dragged : timeLine->getDraggedClips())
-    fits = fits && timeLine->getAudioStrip(d + timeLine->indexOfAudioStrip(dragged.strip) - s);
+    fits = fits && timeLine->getAudioStrip(d + timeLine->indexOfAudioTrack(dragged.track.getPointer()) - s);
   if (fits)
     timeLine->setDropTargetTrack(this);
   timeLine->setDropFrameOffset(timeLine->xToFrame(timeLine->toContentX(pos.x())) - pressFrame);
@@ -637,23 +443,25 @@ void AudioStrip::dropEvent(QDropEvent *event)
     macro.emplace(tr("Move Audio Clip"));
   if (k != 0) {
     std::stable_sort(dragged.begin(), dragged.end(), [this, k](const SoundClip &a, const SoundClip &b) {
-      const int ia = timeLine->indexOfAudioStrip(a.strip), ib = timeLine->indexOfAudioStrip(b.strip);
+      const int ia = timeLine->indexOfAudioTrack(a.track.getPointer()),
+                ib = timeLine->indexOfAudioTrack(b.track.getPointer());
       return k > 0 ? ia > ib : ia < ib;
     });
     for (const SoundClip &entry : dragged) {
-      if (!entry.clip || !entry.strip)
+      const int from = timeLine->indexOfAudioTrack(entry.track.getPointer());
+      if (!entry.clip || from < 0)
         continue;
-      const int target = timeLine->indexOfAudioStrip(entry.strip) + k;
-      if (auto *to = target >= 0 ? qobject_cast<AudioStrip *>(timeLine->getAudioStrip(target)) : nullptr)
-        moveSoundToTrack(entry.strip, to, entry.clip.getPointer(), o);
-      entry.strip->setPressedClip(nullptr);
+      if (auto *to = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(from + k)))
+        moveSoundToTrack(entry.track.getPointer(), to->getTrack(), entry.clip.getPointer(), o);
+      if (auto *strip = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(from)))
+        strip->setPressedClip(nullptr);
     }
     macro.reset();
     timeLine->setCurrentStrip(timeLine->indexOfStrip(this), true);
   } else {
     for (const SoundClip &entry : dragged)
-      if (entry.clip && entry.strip)
-        entry.strip->moveSound(entry.clip.getPointer(), o);
+      if (entry.clip && timeLine->indexOfAudioTrack(entry.track.getPointer()) >= 0)
+        SoundCmd::moveSound(entry.track.getPointer(), entry.clip.getPointer(), o);
     macro.reset();
   }
   // The moved clips stay selected where they are now.
@@ -661,9 +469,9 @@ void AudioStrip::dropEvent(QDropEvent *event)
   selection->selectNone(false);
   for (const SoundClip &entry : dragged) {
     for (int t = 0; entry.clip && t < timeLine->countStrips(AudioStripKind); ++t) {
-      auto *track = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(t));
-      if (track && track->indexOfSequence(entry.clip.getPointer()) >= 0)
-        selection->select(t, track->indexOfSequence(entry.clip.getPointer()), true);
+      auto *strip = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(t));
+      if (strip && strip->indexOfSequence(entry.clip.getPointer()) >= 0)
+        selection->select(t, strip->indexOfSequence(entry.clip.getPointer()), true);
     }
   }
   timeLine->clearDraggedClips();

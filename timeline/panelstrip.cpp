@@ -6,9 +6,10 @@
 #include "layercommands.h"
 #include "panel.h"
 #include "panelcommands.h"
-#include "sketch.h"
 #include "panelhandle.h"
 #include "panelselection.h"
+#include "sketch.h"
+#include "soundcommands.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -591,7 +592,8 @@ void PanelStrip::collectLinkedSounds(int frame)
   if (count == 0 || last <= frame)
     return;
   for (int t = 0; t < count; ++t) {
-    auto *track = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(t));
+    auto *strip = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(t));
+    SoundTrack *track = strip ? strip->getTrack() : nullptr;
     if (!track)
       continue;
     QList<SoundSequence *> clips = track->sequencesInRange(frame - 1, last);
@@ -599,7 +601,7 @@ void PanelStrip::collectLinkedSounds(int frame)
     if (!clips.isEmpty() && track->sequenceAt(frame - 1) == clips.first())
       clips.removeFirst();
     for (auto it = clips.crbegin(); it != clips.crend(); ++it)
-      linkedSounds.append(LinkedSound{*it, track, 0});
+      linkedSounds.append(LinkedSound{SoundPointer(*it), SoundTrackP(track), 0});
   }
 }
 
@@ -626,7 +628,7 @@ void PanelStrip::commitLinkedSounds(bool forward)
   for (int i = 0; i < count; ++i) {
     const LinkedSound &sound = linkedSounds[forward ? i : count - 1 - i];
     if (sound.track && sound.delta != 0 && sound.track->indexOfSequence(sound.clip.getPointer()) >= 0)
-      sound.track->moveSound(sound.clip.getPointer(), sound.delta);
+      SoundCmd::moveSound(sound.track.getPointer(), sound.clip.getPointer(), sound.delta);
   }
 }
 

@@ -25,8 +25,8 @@ struct PanelTimings
 // A sound clip that follows a dragged panel boundary, with its track and the frames it has moved so far.
 struct LinkedSound
 {
-  TSmartPointerT<SoundSequence> clip;
-  QPointer<AudioStrip> track;
+  SoundPointer clip;
+  SoundTrackP track;
   int delta = 0;
 };
 

@@ -6,41 +6,40 @@
 #include "undo.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QUndoCommand>
 
 #include <algorithm>
 
 namespace
 {
-class UndoPasteSound : public QUndoCommand
+// The selection part of a paste: the pasted clip is selected where it landed, and no longer once the paste is
+// undone. The clip's place is looked up at each step, since the clips of a track stay ordered.
+class UndoSelectPastedSound : public QUndoCommand
 {
 public:
-  UndoPasteSound(TimeLine *timeLine, AudioStrip *track, SoundSequence *clip)
+  UndoSelectPastedSound(TimeLine *timeLine, SoundTrack *track, SoundSequence *clip)
       : QUndoCommand(QCoreApplication::translate("SoundSelection", "Paste Audio Clip")), m_timeLine(timeLine),
         m_track(track), m_clip(clip)
   {
   }
-
-  void redo() override
-  {
-    m_clip->computeWaveform();
-    m_track->insertSequence(m_track->getSoundSequenceCount(), m_clip.getPointer());
-    m_timeLine->getSoundSelection()->select(m_timeLine->indexOfAudioStrip(m_track.getPointer()),
-                                            m_track->indexOfSequence(m_clip.getPointer()), true);
-  }
-
-  void undo() override
-  {
-    const int track = m_timeLine->indexOfAudioStrip(m_track.getPointer());
-    const int clip = m_track->indexOfSequence(m_clip.getPointer());
-    m_track->removeSequence(m_clip.getPointer());
-    m_timeLine->getSoundSelection()->select(track, clip, false);
-  }
+  void redo() override { select(true); }
+  void undo() override { select(false); }
 
 private:
-  TimeLine *m_timeLine;
-  TSmartPointerT<AudioStrip> m_track;
-  TSmartPointerT<SoundSequence> m_clip;
+  void select(bool on)
+  {
+    if (!m_timeLine)
+      return;
+    const int track = m_timeLine->indexOfAudioTrack(m_track.getPointer());
+    const int clip = m_track->indexOfSequence(m_clip.getPointer());
+    if (track >= 0 && clip >= 0)
+      m_timeLine->getSoundSelection()->select(track, clip, on);
+  }
+
+  QPointer<TimeLine> m_timeLine;
+  SoundTrackP m_track;
+  SoundPointer m_clip;
 };
 }
 
@@ -64,10 +63,10 @@ SoundClipList SoundSelection::getSelectedSounds(bool clone) const
 {
   SoundClipList list;
   for (const Pair &pair : m_pairs) {
-    auto *track = qobject_cast<AudioStrip *>(m_timeLine->getAudioStrip(pair.first));
-    SoundSequence *clip = track ? track->getSequence(pair.second) : nullptr;
+    auto *strip = qobject_cast<AudioStrip *>(m_timeLine->getAudioStrip(pair.first));
+    SoundSequence *clip = strip ? strip->getSequence(pair.second) : nullptr;
     if (clip)
-      appendSoundClipWithRef(list, track, clone ? clip->clone() : clip);
+      list.append({SoundTrackP(strip->getTrack()), SoundPointer(clone ? clip->clone() : clip)});
   }
   return list;
 }
@@ -90,8 +89,8 @@ void SoundSelection::deleteSelection()
   {
     UndoMacro macro(QCoreApplication::translate("SoundSelection", "Delete Audio Clip"));
     for (int i = sounds.size() - 1; i >= 0; --i)
-      if (sounds[i].strip && sounds[i].clip)
-        deleteSound(sounds[i].strip, sounds[i].clip.getPointer());
+      if (sounds[i].track && sounds[i].clip)
+        deleteSound(sounds[i].track.getPointer(), sounds[i].clip.getPointer());
   }
   selectNone(true);
 }
@@ -112,28 +111,23 @@ void SoundSelection::pasteSelection()
   if (!target || clones.isEmpty())
     return;
   const int t = m_timeLine->getCurrentFrame();
-  UndoMacro macro(QCoreApplication::translate("SoundSelection", "Paste Audio Clip"));
   selectNone(false);
   int d = INT_MAX, m = INT_MAX;
   for (const SoundClip &entry : clones) {
     d = std::min(d, entry.clip->getVisibleStart());
-    const int index = m_timeLine->indexOfAudioStrip(entry.strip);
+    const int index = m_timeLine->indexOfAudioTrack(entry.track.getPointer());
     if (index >= 0)
       m = std::min(m, index);
   }
   const int frameShift = t - d;
   const int trackShift = m == INT_MAX ? 0 : m_timeLine->indexOfAudioStrip(target) - m;
+  UndoMacro macro(QCoreApplication::translate("SoundSelection", "Paste Audio Clip"));
   for (const SoundClip &entry : clones) {
-    const int from = m_timeLine->indexOfAudioStrip(entry.strip);
-    auto *track = from >= 0 ? qobject_cast<AudioStrip *>(m_timeLine->getAudioStrip(from + trackShift)) : nullptr;
-    if (!track)
+    const int from = m_timeLine->indexOfAudioTrack(entry.track.getPointer());
+    auto *strip = from >= 0 ? qobject_cast<AudioStrip *>(m_timeLine->getAudioStrip(from + trackShift)) : nullptr;
+    if (!strip)
       continue;
-    SoundSequence *clip = entry.clip.getPointer();
-    const int f = clip->getVisibleStart() + frameShift;
-    if (SoundSequence *covered = track->sequenceAt(f))
-      splitSound(track, covered, f);
-    track->moveSound(clip, frameShift);
-    pushUndo(new UndoPasteSound(m_timeLine, track, clip));
-    resolveSoundOverlaps(track, clip);
+    pasteSound(strip->getTrack(), entry.clip.getPointer(), frameShift);
+    pushUndo(new UndoSelectPastedSound(m_timeLine, strip->getTrack(), entry.clip.getPointer()));
   }
 }

@@ -7,6 +7,7 @@
 #include "pictureloads.h"
 #include "sketch.h"
 #include "soundsequence.h"
+#include "soundtrack.h"
 #include "soundselection.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
@@ -15,7 +16,6 @@
 #include "timelinerulerheader.h"
 #include "toolcursor.h"
 #include "transitionselection.h"
-#include "tsmartobject.h"
 #include "tthreadpools.h"
 
 #include <QCoreApplication>
@@ -73,23 +73,18 @@ TimeLine::TimeLine(QWidget *parent) : QAbstractScrollArea(parent)
 
   soundSelection = new SoundSelection(this);
   SoundSequence::setFrameRate(fps);
-  AudioTrackStore::setInstance(this);
+  connect(storyBoardHandle, &StoryBoardHandle::storyBoardHasToDelete, this, &TimeLine::detachSoundTracks);
+  connect(storyBoardHandle, &StoryBoardHandle::storyBoardSwitched, this, &TimeLine::attachSoundTracks);
+  attachSoundTracks();
 }
 
 TimeLine::~TimeLine()
 {
-  if (AudioTrackStore::instance() == this)
-    AudioTrackStore::setInstance(nullptr);
-  // Audio strips are counted model objects: undo steps and clipboard copies may outlive the timeline with
-  // them, so their widgets must not go with the content widget. The last reference deletes each.
-  for (AudioStrip *strip : contentWidget->findChildren<AudioStrip *>(Qt::FindDirectChildrenOnly)) {
-    strip->hide();
-    strip->setParent(nullptr);
-  }
-  for (TimeLineStrip *strip : std::as_const(strips))
-    dropStrip(strip);
+  // Going away: the strips go without announcements to views that may be gone already.
+  if (soundTracks)
+    disconnect(soundTracks, nullptr, this, nullptr);
+  qDeleteAll(strips);
   strips.clear();
-  clearSoundCache();
   if (soundSelection->isCurrent())
     TApp::instance()->getPanelSelection()->makeCurrent();
   delete soundSelection;
@@ -133,6 +128,8 @@ void TimeLine::setCurrentFrame(int frame, bool emitSignal)
 void TimeLine::setZoomFactor(int zoom, int centreFrame)
 {
   scale = zoom * 0.08 + 1.0;
+  if (soundTracks)
+    soundTracks->setTimeLineScale(scale);
   updateContentWidth(true);
   const int centre = (centreFrame == -1 ? currentFrame : centreFrame) * 10;
   horizontalScrollBar()->setValue(centre - int(visibleArea().width() * 0.5 / scale));
@@ -141,9 +138,11 @@ void TimeLine::setZoomFactor(int zoom, int centreFrame)
 
 void TimeLine::setScaleFactor(double factor)
 {
-  if (factor == scale)
+  if (factor == scale || factor <= 0)
     return;
   scale = factor;
+  if (soundTracks)
+    soundTracks->setTimeLineScale(scale);
   emit scaleFactorChanged(scale);
 }
 
@@ -322,14 +321,13 @@ void TimeLine::updateAnimationStrips()
         continue;
       auto *strip = new AnimationStrip(contentWidget, this, i, tr("Animation ") + QString::number(i));
       strip->hide();
-      holdStrip(strip);
       strips.append(strip);
     }
   } else {
     for (int i = m; i < a; ++i) {
       TimeLineStrip *strip = strips.takeLast();
       stripLayout->removeWidget(strip);
-      dropStrip(strip);
+      delete strip;
     }
   }
   relayoutStrips();
@@ -424,12 +422,8 @@ void TimeLine::onFPSChanged()
   fps = storyBoard->getFps();
   // Clip lengths and waveforms are measured in frames of this rate; the clips of one sound share one measure.
   SoundSequence::setFrameRate(fps);
-  QList<SoundSequence *> clips;
-  for (int t = 0; t < countStrips(AudioStripKind); ++t)
-    if (auto *strip = qobject_cast<AudioStrip *>(getAudioStrip(t)))
-      for (int i = 0; i < strip->getSoundSequenceCount(); ++i)
-        clips.append(strip->getSequence(i));
-  SoundSequence::computeWaveforms(clips);
+  if (soundTracks)
+    soundTracks->computeWaveforms();
 }
 
 // --- thumbnails ---
@@ -509,20 +503,6 @@ void TimeLine::waitForThumbnails()
 
 // --- strips ---
 
-void TimeLine::holdStrip(TimeLineStrip *strip)
-{
-  if (auto *counted = dynamic_cast<TSmartObject *>(strip))
-    counted->addRef();
-}
-
-void TimeLine::dropStrip(TimeLineStrip *strip)
-{
-  if (auto *counted = dynamic_cast<TSmartObject *>(strip))
-    counted->release();
-  else
-    delete strip;
-}
-
 bool TimeLine::isStripShown(const TimeLineStrip *strip)
 {
   // A strip just put into the shown content is still hidden until Qt shows it; only a strip the user hid counts.
@@ -582,28 +562,66 @@ bool TimeLine::areAllStripsVisible() const
   return std::all_of(strips.begin(), strips.end(), [](const TimeLineStrip *strip) { return isStripShown(strip); });
 }
 
-void TimeLine::insertAudioStrip(int index, TimeLineStrip *strip)
+int TimeLine::indexOfAudioTrack(const SoundTrack *track) const
 {
-  if (!strip || strip->getKind() != AudioStripKind || strips.contains(strip))
+  for (int i = 0; track && i < countStrips(AudioStripKind); ++i)
+    if (static_cast<AudioStrip *>(strips[i])->getTrack() == track)
+      return i;
+  return -1;
+}
+
+void TimeLine::attachSoundTracks()
+{
+  detachSoundTracks();
+  StoryBoard *storyBoard = currentStoryBoard();
+  if (!storyBoard)
     return;
-  index = std::clamp(index, 0, countStrips(AudioStripKind));
-  holdStrip(strip);
+  soundTracks = storyBoard->getSoundTracks();
+  connect(soundTracks, &SoundTrackList::trackInserted, this, &TimeLine::insertAudioStrip);
+  connect(soundTracks, &SoundTrackList::trackRemoved, this,
+          [this](SoundTrack *, int index) { removeAudioStrip(index); });
+  connect(soundTracks, &SoundTrackList::trackMoved, this, &TimeLine::moveAudioStrip);
+  connect(soundTracks, &SoundTrackList::timeLineScaleChanged, this, &TimeLine::setScaleFactor);
+  // A storyboard read from a file brings its scale; a new one takes the timeline's.
+  if (soundTracks->getTimeLineScale() > 0)
+    setScaleFactor(soundTracks->getTimeLineScale());
+  else
+    soundTracks->setTimeLineScale(scale);
+  for (int i = 0; i < soundTracks->getTrackCount(); ++i)
+    insertAudioStrip(i);
+}
+
+void TimeLine::detachSoundTracks()
+{
+  if (soundTracks)
+    disconnect(soundTracks, nullptr, this, nullptr);
+  soundTracks = nullptr;
+  removeAllAudioStrips();
+}
+
+void TimeLine::insertAudioStrip(int index)
+{
+  SoundTrack *track = soundTracks ? soundTracks->getTrack(index) : nullptr;
+  if (!track || index > countStrips(AudioStripKind))
+    return;
+  auto *strip = new AudioStrip(contentWidget, this, track);
+  strip->setVisible(track->isVisible());
   strips.insert(index, strip);
   relayoutStrips();
   updateStripsHeight();
   emit stripAdded(index);
 }
 
-void TimeLine::removeAudioStrip(TimeLineStrip *strip)
+void TimeLine::removeAudioStrip(int index)
 {
-  const int index = indexOfAudioStrip(strip);
-  if (!strip || index < 0)
+  if (index < 0 || index >= countStrips(AudioStripKind))
     return;
+  TimeLineStrip *strip = strips[index];
   setCurrentStrip(index - 1, true);
   strips.removeAt(index);
   stripLayout->removeWidget(strip);
   strip->hide();
-  dropStrip(strip);
+  delete strip;
   relayoutStrips();
   updateStripsHeight();
   emit stripRemoved(index);
@@ -622,44 +640,12 @@ void TimeLine::moveAudioStrip(int from, int to)
 void TimeLine::removeAllAudioStrips()
 {
   for (int i = countStrips(AudioStripKind) - 1; i >= 0; --i)
-    removeAudioStrip(strips[i]);
-}
-
-TimeLineStrip *TimeLine::createAudioStrip(int index, const QString &name, bool visible, bool enabled, double volume)
-{
-  if (!audioStripMaker)
-    return nullptr;
-  TimeLineStrip *strip = audioStripMaker(contentWidget, this, enabled, volume);
-  if (!strip)
-    return nullptr;
-  strip->setVisible(visible);
-  if (!name.isEmpty())
-    strip->setName(name);
-  insertAudioStrip(index, strip);
-  return strip;
-}
-
-AudioTrack *TimeLine::getAudioTrack(int index) const
-{
-  return dynamic_cast<AudioTrack *>(getAudioStrip(index));
-}
-
-AudioTrack *TimeLine::addAudioStrip(const QString &name, bool visible, bool enabled, double volume)
-{
-  return dynamic_cast<AudioTrack *>(createAudioStrip(countStrips(AudioStripKind), name, visible, enabled, volume));
+    removeAudioStrip(i);
 }
 
 int TimeLine::getLastSoundEnd() const
 {
-  int last = 0;
-  for (int t = 0; t < getAudioTrackCount(); ++t) {
-    AudioTrack *track = getAudioTrack(t);
-    const int count = track ? track->getSoundSequenceCount() : 0;
-    const SoundSequence *clip = count > 0 ? track->getSoundSequence(count - 1) : nullptr;
-    if (clip)
-      last = std::max(last, clip->getStartFrame() + int(fps * clip->durationSeconds) - clip->getEndOffset());
-  }
-  return last;
+  return soundTracks ? soundTracks->getLastSoundEnd(fps) : 0;
 }
 
 void TimeLine::showToolTip(const QPoint &point, const QString &text)

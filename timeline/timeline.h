@@ -1,7 +1,6 @@
 #pragma once
 
 #include "audiostrip.h"
-#include "audiotrackstore.h"
 #include "timelinestrip.h"
 #include "tsound.h"
 
@@ -38,18 +37,13 @@ class Panel;
 // and transitions) when it is refreshed, keeps the current frame with the ruler's cursor, and makes panel
 // thumbnails on Qt's global thread pool, one at a time and only when a strip asks for one.
 //
-// It is also the store of the storyboard file's audio tracks: the audio strips are the tracks, and the file
-// saves the scale with them.
-class TimeLine : public QAbstractScrollArea, public AudioTrackStore
+// It shows the current storyboard's sound tracks, one audio strip each, made and removed as the tracks come and
+// go, and keeps its scale with them, which the file saves.
+class TimeLine : public QAbstractScrollArea
 {
   Q_OBJECT
 
 public:
-  // Makes a new audio strip (a strip of kind 2 that is also an AudioTrack) in the content widget with its
-  // enabled flag and volume; installed by the sound code, which owns the strip's class.
-  using AudioStripMaker =
-      std::function<TimeLineStrip *(QWidget *contentWidget, TimeLine *timeLine, bool enabled, double volume)>;
-
   explicit TimeLine(QWidget *parent = nullptr);
   ~TimeLine() override;
 
@@ -82,7 +76,8 @@ public:
   SoundSelection *getSoundSelection() const { return soundSelection; }
 
   // Stores the scale without relayout (the storyboard file sets it); announces a changed value.
-  void setScaleFactor(double factor) override;
+  void setScaleFactor(double factor);
+  double getScaleFactor() const { return scale; }
   void setCurrentStrip(int index, bool emitSignal);
   int getCurrentStrip() const { return currentStripIndex; }
   void selectPanel(int panel);
@@ -131,13 +126,10 @@ public:
   bool areAllStripsVisible() const;
   // Whether a strip is shown or about to be: false only for a strip that was hidden.
   static bool isStripShown(const TimeLineStrip *strip);
-  void insertAudioStrip(int index, TimeLineStrip *strip);
-  void removeAudioStrip(TimeLineStrip *strip);
-  void moveAudioStrip(int from, int to);
-  void removeAllAudioStrips();
-  void setAudioStripMaker(AudioStripMaker maker) { audioStripMaker = std::move(maker); }
-  // Null until the sound code installed its maker.
-  TimeLineStrip *createAudioStrip(int index, const QString &name, bool visible, bool enabled, double volume);
+  // The audio index of the strip of a track; -1 for a track without one.
+  int indexOfAudioTrack(const SoundTrack *track) const;
+  // The current storyboard's tracks; null without a storyboard.
+  SoundTrackList *getSoundTracks() const { return soundTracks.data(); }
   // The visible end frame of the last sound clip over every audio track; 0 without clips.
   int getLastSoundEnd() const;
   Layer *getAnimatedLayer(int panel, int n) const;
@@ -148,7 +140,7 @@ public:
 
   // The clips carried by a drag of sound clips, with the track the drag started on and the track and frame
   // shift it would drop them at.
-  void addDraggedClip(AudioStrip *strip, SoundSequence *clip);
+  void addDraggedClip(SoundTrack *track, SoundSequence *clip);
   const SoundClipList &getDraggedClips() const { return draggedClips; }
   // The dragged clips by visible start, the latest first or the earliest first.
   SoundClipList getSortedDraggedClips(bool latestFirst) const;
@@ -161,27 +153,12 @@ public:
   int getDropFrameOffset() const { return dropFrameOffset; }
   void setDropFrameOffset(int frames) { dropFrameOffset = frames; }
 
-  // Loaded sound files by path, shared by every clip of the file. Used on the GUI thread only.
-  bool hasCachedSound(const QString &path) const;
-  TSoundTrackP getCachedSound(const QString &path) const;
-  void cacheSound(const QString &path, const TSoundTrackP &track);
-  void clearSoundCache();
-  // Whether a clip of some audio track uses a sound file of that file name.
-  bool isSoundFileUsed(const QString &fileName) const;
-
-  // What the mix reads of the audio tracks, taken on the GUI thread, for mixing on any thread.
-  SoundMixSnapshot getSoundSnapshot() const;
-  // The sound of the frames from .. to (excluded) of every audio track; null without a storyboard, tracks or
-  // clips. It stops the tracks' previews (posted to their thread when called from another one); its caller keeps
-  // the tracks from being edited while it runs.
+  // Stops the strips' sound previews; from another thread the stops are posted to the strips' thread.
+  void stopSoundPreviews();
+  // The sound of the frames from .. to (excluded) of the shown tracks, mixed by the storyboard's tracks; null
+  // without a storyboard, tracks or clips. It stops the previews first; its caller keeps the tracks from being
+  // edited while it runs.
   TSoundTrackP mixAudio(int from, int to);
-
-  // AudioTrackStore: the storyboard file reads and writes the audio strips and the scale through these.
-  int getAudioTrackCount() const override { return countStrips(AudioStripKind); }
-  AudioTrack *getAudioTrack(int index) const override;
-  AudioTrack *addAudioStrip(const QString &name, bool visible, bool enabled, double volume) override;
-  void removeAudioTrack(AudioTrack *track) override { removeAudioStrip(dynamic_cast<TimeLineStrip *>(track)); }
-  double getScaleFactor() const override { return scale; }
 
 signals:
   void currentFrameChanged(int frame);
@@ -212,9 +189,13 @@ protected:
   void scrollContentsBy(int dx, int dy) override;
 
 private:
-  // Keeps the strip while it is in the list: a reference on a counted strip, ownership of any other.
-  static void holdStrip(TimeLineStrip *strip);
-  static void dropStrip(TimeLineStrip *strip);
+  // Follows the current storyboard's tracks: a strip for each, and the scale kept with them.
+  void attachSoundTracks();
+  void detachSoundTracks();
+  void insertAudioStrip(int index);
+  void removeAudioStrip(int index);
+  void moveAudioStrip(int from, int to);
+  void removeAllAudioStrips();
   static int autoScrollSpeed(int distance);
   void relayoutStrips();
   // The visible part of the timeline in its own coordinates; the whole widget while it is not shown.
@@ -259,11 +240,10 @@ private:
   TransitionSelection *transitionSelection = nullptr;
   int currentStripIndex = -1;
   int stripsHeight = 0;
-  AudioStripMaker audioStripMaker;
+  QPointer<SoundTrackList> soundTracks;
   SoundSelection *soundSelection = nullptr;
   SoundClipList draggedClips;
   QPointer<AudioStrip> dragSourceTrack;
   QPointer<AudioStrip> dropTargetTrack;
   int dropFrameOffset = 0;
-  QMap<QString, TSoundTrackP> soundCache;
 };

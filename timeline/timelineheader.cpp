@@ -3,6 +3,7 @@
 #include "audiostrip.h"
 #include "hvicons.h"
 #include "hvsliderlineedit.h"
+#include "soundcommands.h"
 #include "tapp.h"
 #include "timeline.h"
 
@@ -387,25 +388,31 @@ void TimeLineHeader::rebuildMenu()
   menu->addAction(allAction);
 }
 
+void TimeLineHeader::showStrip(TimeLineStrip *strip, bool shown)
+{
+  strip->setVisible(shown);
+  // An audio strip's track keeps whether it is shown, for the file; the application keeps the animation rows'.
+  if (auto *audio = qobject_cast<AudioStrip *>(strip))
+    setAudioTrackShown(audio->getTrack(), shown);
+  else
+    TApp::instance()->setAnimationStripVisible(strip->getLayerIndex() - 1, shown);
+}
+
 void TimeLineHeader::onActionGroupTriggered(QAction *action)
 {
   if (!timeLine)
     return;
   const bool checked = action->isChecked();
   const int data = action->data().toInt();
-  TApp *app = TApp::instance();
   const int stripCount = timeLine->countStrips(AudioStripKind) + timeLine->countStrips(AnimationStripKind);
   if (data == -1) {
     for (int i = 0; i < stripCount; ++i) {
-      TimeLineStrip *strip = timeLine->getStrip(i);
-      strip->setVisible(checked);
-      app->setAnimationStripVisible(strip->getLayerIndex() - 1, checked);
+      showStrip(timeLine->getStrip(i), checked);
     }
     for (QAction *entry : menu->actions())
       entry->setChecked(checked);
   } else if (TimeLineStrip *strip = timeLine->getStrip(data)) {
-    strip->setVisible(checked);
-    app->setAnimationStripVisible(strip->getLayerIndex() - 1, checked);
+    showStrip(strip, checked);
     allAction->setChecked(timeLine->areAllStripsVisible());
   }
   timeLine->updateStripsHeight();

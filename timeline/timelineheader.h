@@ -10,6 +10,7 @@
 
 class AudioHeader;
 class AudioStrip;
+class TimeLineStrip;
 class HvSliderLineEdit;
 class QAction;
 class QActionGroup;
@@ -179,6 +180,8 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  // Shows or hides a strip from the menu, and keeps the choice where it is stored.
+  static void showStrip(TimeLineStrip *strip, bool shown);
   SimpleHeader *makeSimpleHeader(int height, const QColor &color, const QString &text);
   // The layout position of the audio header at an index: below the tool bar, the animation rows, the camera
   // and the panel headers.

@@ -1,19 +1,17 @@
-// The timeline's sound: the selection and drag of clips, the cache of loaded sounds and the mix.
+// The timeline's sound: the drag of clips, the previews and the mix of the shown tracks.
 #include "timeline.h"
 
 #include "audiostrip.h"
-#include "soundmix.h"
+#include "soundtrack.h"
 #include "soundselection.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 
-#include <QThread>
-
 #include <algorithm>
 
-void TimeLine::addDraggedClip(AudioStrip *strip, SoundSequence *clip)
+void TimeLine::addDraggedClip(SoundTrack *track, SoundSequence *clip)
 {
-  appendSoundClipWithRef(draggedClips, strip, clip);
+  draggedClips.append({SoundTrackP(track), SoundPointer(clip)});
 }
 
 void TimeLine::clearDraggedClips()
@@ -52,56 +50,17 @@ int TimeLine::getDropTrackOffset() const
   return target >= 0 && source >= 0 ? target - source : 0;
 }
 
-bool TimeLine::hasCachedSound(const QString &path) const
-{
-  return soundCache.contains(path);
-}
-
-TSoundTrackP TimeLine::getCachedSound(const QString &path) const
-{
-  return soundCache.value(path);
-}
-
-void TimeLine::cacheSound(const QString &path, const TSoundTrackP &track)
-{
-  soundCache.insert(path, track);
-}
-
-void TimeLine::clearSoundCache()
-{
-  soundCache.clear();
-}
-
-bool TimeLine::isSoundFileUsed(const QString &fileName) const
+void TimeLine::stopSoundPreviews()
 {
   for (int t = 0; t < countStrips(AudioStripKind); ++t)
-    if (auto *strip = qobject_cast<AudioStrip *>(getAudioStrip(t)); strip && strip->hasClipOfFile(fileName))
-      return true;
-  return false;
-}
-
-SoundMixSnapshot TimeLine::getSoundSnapshot() const
-{
-  SoundMixSnapshot snapshot;
-  snapshot.fps = fps;
-  for (int t = 0; t < countStrips(AudioStripKind); ++t) {
     if (auto *strip = qobject_cast<AudioStrip *>(getAudioStrip(t)))
-      snapshot.tracks.append(strip->getMixTrack());
-  }
-  return snapshot;
+      strip->stopSound();
 }
 
 TSoundTrackP TimeLine::mixAudio(int from, int to)
 {
-  if (!TApp::instance()->getStoryBoardHandle()->getStoryBoard() || countStrips(AudioStripKind) == 0)
+  if (!soundTracks || !TApp::instance()->getStoryBoardHandle()->getStoryBoard())
     return TSoundTrackP();
-  // The previews stop for the mix; from a mixing thread the stop is posted to the strips' own thread.
-  bool withClips = false;
-  for (int t = 0; t < countStrips(AudioStripKind); ++t) {
-    auto *strip = qobject_cast<AudioStrip *>(getAudioStrip(t));
-    withClips = withClips || (strip && strip->getSoundSequenceCount() > 0);
-    if (strip && withClips)
-      strip->stopSound();
-  }
-  return SoundMix::mix(getSoundSnapshot(), from, to);
+  stopSoundPreviews();
+  return soundTracks->mix(from, to, fps);
 }

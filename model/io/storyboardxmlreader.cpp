@@ -2,7 +2,6 @@
 
 #include "animationstripstore.h"
 #include "arrow.h"
-#include "audiotrackstore.h"
 #include "camera.h"
 #include "dialogue.h"
 #include "fileprogress.h"
@@ -13,6 +12,7 @@
 #include "sidefolderjournal.h"
 #include "sketch.h"
 #include "soundsequence.h"
+#include "soundtrack.h"
 #include "storyboard.h"
 #include "storyboardxmlvalues.h"
 #include "textbox.h"
@@ -186,11 +186,11 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
 
 void StoryboardXmlReader::removeAddedAudioStrips()
 {
-  // A failed read leaves the timeline as it was: the strips it added go again, last first.
-  AudioTrackStore *tracks = AudioTrackStore::instance();
+  // A failed read leaves the storyboard's tracks as they were: the tracks it added go again, last first.
+  SoundTrackList *tracks = storyboard->getSoundTracks();
   currentAudioStrip = nullptr;
-  while (tracks && !m_addedAudioStrips.isEmpty())
-    tracks->removeAudioTrack(m_addedAudioStrips.takeLast());
+  while (!m_addedAudioStrips.isEmpty())
+    tracks->removeTrack(m_addedAudioStrips.takeLast());
   m_addedAudioStrips.clear();
 }
 
@@ -337,10 +337,8 @@ void StoryboardXmlReader::readInfo()
       audioStripCount = qBound(0, readIntText(*this), maxCount);
     else if (name == QLatin1String("TimeLineScaleFactor")) {
       const double factor = readRealText(*this);
-      // A scale of 0 or below in a damaged file would collapse the timeline; the timeline keeps its own.
-      AudioTrackStore *tracks = AudioTrackStore::instance();
-      if (tracks && factor > 0)
-        tracks->setScaleFactor(factor);
+      // A scale of 0 or below in a damaged file would collapse the timeline; the tracks keep the one they have.
+      storyboard->getSoundTracks()->setTimeLineScale(factor);
     } else
       return false;
     return true;
@@ -535,10 +533,12 @@ void StoryboardXmlReader::readAudioStrip()
   const bool visible = readIntAttribute(*this, QStringLiteral("visible")) != 0;
   const bool enabled = readIntAttribute(*this, QStringLiteral("enabled")) != 0;
   const double volume = readRealAttribute(*this, QStringLiteral("volume"));
-  AudioTrackStore *tracks = AudioTrackStore::instance();
-  currentAudioStrip = tracks ? tracks->addAudioStrip(name, visible, enabled, volume) : nullptr;
-  if (currentAudioStrip)
-    m_addedAudioStrips.append(currentAudioStrip);
+  SoundTrackList *tracks = storyboard->getSoundTracks();
+  // A track without a name is named after its place, as a new track is.
+  currentAudioStrip =
+      new SoundTrack(name.isEmpty() ? SoundTrack::defaultName(tracks->getTrackCount()) : name, visible, enabled, volume);
+  tracks->appendTrack(currentAudioStrip);
+  m_addedAudioStrips.append(currentAudioStrip);
   readChildrenNamed(*this, QLatin1String("SoundSequence"), [this] { readSoundSequence(); });
   advanceProgress();
 }
@@ -564,9 +564,13 @@ void StoryboardXmlReader::readSoundSequence()
   if (path.isEmpty() || !currentAudioStrip || hasError())
     return;
   // A sound that cannot be read stays as a silent clip naming it, and is reported once with the other files.
-  const SoundSequence *clip = currentAudioStrip->loadDocumentSound(startFrame, path, startOffset, endOffset);
-  if (clip && clip->isMissing() && !m_missingSounds.contains(fileName))
-    m_missingSounds << fileName;
+  SoundPointer clip = storyboard->getSoundTracks()->loadClip(startFrame, path, startOffset, endOffset);
+  if (!clip) {
+    clip = SoundTrackList::missingClip(startFrame, path, startOffset, endOffset);
+    if (!m_missingSounds.contains(fileName))
+      m_missingSounds << fileName;
+  }
+  currentAudioStrip->insertSequence(currentAudioStrip->getSoundSequenceCount(), clip.getPointer());
 }
 
 void StoryboardXmlReader::readDialogue()

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class AudioTrack;
+class SoundTrack;
 class FileProgress;
 class Layer;
 class QIODevice;
@@ -111,7 +111,7 @@ private:
   Sketch *currentSketch = nullptr;
   Sketch *currentSketchNote = nullptr;
   Sketch *currentPageSketch = nullptr;
-  AudioTrack *currentAudioStrip = nullptr;
+  SoundTrack *currentAudioStrip = nullptr;
   Transition *pendingTransition = nullptr;
   FileProgress *m_progress = nullptr;
   bool m_progressBegun = false;
@@ -129,5 +129,5 @@ private:
   bool m_foundStoryboard = false;
   qint64 m_totalFrames = 0;
   // The audio strips this read added to the timeline, removed again when the read fails.
-  QList<AudioTrack *> m_addedAudioStrips;
+  QList<SoundTrack *> m_addedAudioStrips;
 };

@@ -2,7 +2,6 @@
 
 #include "animationstripstore.h"
 #include "arrow.h"
-#include "audiotrackstore.h"
 #include "camera.h"
 #include "dialogue.h"
 #include "fileprogress.h"
@@ -12,6 +11,7 @@
 #include "scene.h"
 #include "sketch.h"
 #include "soundsequence.h"
+#include "soundtrack.h"
 #include "storyboard.h"
 #include "storyboardxmlvalues.h"
 #include "timagecache.h"
@@ -423,8 +423,8 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   writeInfo();
 
   const int sceneCount = m_storyboard->getSceneCount();
-  AudioTrackStore *tracks = AudioTrackStore::instance();
-  const int trackCount = tracks ? tracks->getAudioTrackCount() : 0;
+  const SoundTrackList *tracks = m_storyboard->getSoundTracks();
+  const int trackCount = tracks->getTrackCount();
   if (m_progress)
     m_progress->begin(QObject::tr("Saving Storyboard..."), sceneCount + trackCount);
   for (int i = 0; i < sceneCount; ++i) {
@@ -435,7 +435,7 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
     advanceProgress(i + 1);
   }
   for (int t = 0; t < trackCount; ++t) {
-    writeAudioStrip(tracks->getAudioTrack(t));
+    writeAudioStrip(tracks->getTrack(t));
     advanceProgress(sceneCount + t + 1);
   }
   if (!v33) {
@@ -698,12 +698,13 @@ void StoryboardXmlWriter::writeNotes()
 
 void StoryboardXmlWriter::writeInfo()
 {
-  AudioTrackStore *tracks = AudioTrackStore::instance();
+  const SoundTrackList *tracks = m_storyboard->getSoundTracks();
   writeStartElement(QStringLiteral("Info"));
   writeIntElement(*this, QStringLiteral("SceneCount"), m_storyboard->getSceneCount());
-  writeIntElement(*this, QStringLiteral("AudioStripCount"), tracks ? tracks->getAudioTrackCount() : 0);
-  if (tracks)
-    writeRealElement(*this, QStringLiteral("TimeLineScaleFactor"), tracks->getScaleFactor());
+  writeIntElement(*this, QStringLiteral("AudioStripCount"), tracks->getTrackCount());
+  // A storyboard that no timeline showed and no file gave a scale has none to keep.
+  if (tracks->getTimeLineScale() > 0)
+    writeRealElement(*this, QStringLiteral("TimeLineScaleFactor"), tracks->getTimeLineScale());
   writeEndElement();
 }
 
@@ -793,7 +794,7 @@ void StoryboardXmlWriter::writeXSheetPage(XSheetPage *page)
   writeEndElement();
 }
 
-void StoryboardXmlWriter::writeAudioStrip(AudioTrack *track)
+void StoryboardXmlWriter::writeAudioStrip(const SoundTrack *track)
 {
   writeStartElement(QStringLiteral("AudioStrip"));
   writeAttribute(QStringLiteral("name"), xmlSafeText(track->getName()));

@@ -24,7 +24,7 @@ class StoryBoard;
 class Transition;
 class VectorObject;
 class XSheetPage;
-class AudioTrack;
+class SoundTrack;
 
 namespace Halvern
 {
@@ -91,7 +91,7 @@ public:
   void writeStartTransition(Transition *transition);
   void writeEndTransition(Transition *transition);
   void writeXSheetPage(XSheetPage *page);
-  void writeAudioStrip(AudioTrack *track);
+  void writeAudioStrip(const SoundTrack *track);
   void writeSoundSequence(SoundSequence *sequence);
   void writeDialogue(int index, Dialogue *dialogue);
   void writeAnimationStrip(int index, bool visible);

@@ -1,10 +1,9 @@
 #pragma once
 
-// Helpers shared by the storyboard file tests: stand-ins for the timeline's audio tracks and the notes window,
+// Helpers shared by the storyboard file tests: sound tracks and clips, a stand-in for the notes window,
 // a storyboard with every kind of content (built on StoryBoardBuilder), and field-by-field comparison.
 
 #include "arrow.h"
-#include "audiotrackstore.h"
 #include "camera.h"
 #include "dialogue.h"
 #include "layer.h"
@@ -13,6 +12,7 @@
 #include "scene.h"
 #include "sketch.h"
 #include "soundsequence.h"
+#include "soundtrack.h"
 #include "storyboard.h"
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
@@ -25,6 +25,7 @@
 #include "xsheetpage.h"
 #include "xsheetthumb.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QPainter>
 #include <QTextDocument>
@@ -34,75 +35,46 @@
 #include <memory>
 #include <vector>
 
-class TestAudioTrack : public AudioTrack
+// A track appended to the storyboard's own sound tracks.
+inline SoundTrack *addSoundTrack(StoryBoard *sb, const QString &name, bool visible, bool enabled, double volume)
 {
-public:
-  TestAudioTrack(const QString &name, bool visible, bool enabled, double volume)
-      : name(name), visible(visible), enabled(enabled), volume(volume)
-  {
-  }
-  ~TestAudioTrack() override
-  {
-    for (SoundSequence *s : clips)
-      s->release();
-  }
-  QString getName() const override { return name; }
-  bool isVisible() const override { return visible; }
-  bool isEnabled() const override { return enabled; }
-  double getVolume() const override { return volume; }
-  int getSoundSequenceCount() const override { return clips.size(); }
-  SoundSequence *getSoundSequence(int index) const override { return clips.value(index); }
-  SoundSequence *loadSound(int startFrame, const QString &path, int startOffset, int endOffset) override
-  {
-    return addClip(startFrame, path, startOffset, endOffset);
-  }
-  // As the timeline's track does: a sound file that is not there leaves a silent clip naming it.
-  SoundSequence *loadDocumentSound(int startFrame, const QString &path, int startOffset, int endOffset) override
-  {
-    SoundSequence *clip = addClip(startFrame, path, startOffset, endOffset);
-    clip->setMissing(!QFileInfo(path).isFile());
-    return clip;
-  }
-  SoundSequence *addClip(int startFrame, const QString &path, int startOffset, int endOffset)
-  {
-    auto *clip = new SoundSequence(startOffset, endOffset);
-    clip->setStartFrame(startFrame);
-    clip->setFilePath(path);
-    clip->addRef();
-    clips.append(clip);
-    return clip;
-  }
+  auto *track = new SoundTrack(name, visible, enabled, volume);
+  sb->getSoundTracks()->appendTrack(track);
+  return track;
+}
 
-  QString name;
-  bool visible;
-  bool enabled;
-  double volume;
-  QList<SoundSequence *> clips;
-};
-
-class TestAudioTrackStore : public AudioTrackStore
+// A clip of a sound file on the track, read as the file's reader reads it: a sound that cannot be read leaves a
+// silent clip naming it.
+inline SoundSequence *addSoundClip(SoundTrack *track, int startFrame, const QString &path, int startOffset,
+                                   int endOffset)
 {
-public:
-  TestAudioTrackStore() { AudioTrackStore::setInstance(this); }
-  ~TestAudioTrackStore() override { AudioTrackStore::setInstance(nullptr); }
-  int getAudioTrackCount() const override { return int(tracks.size()); }
-  AudioTrack *getAudioTrack(int index) const override { return tracks.at(index).get(); }
-  AudioTrack *addAudioStrip(const QString &name, bool visible, bool enabled, double volume) override
-  {
-    tracks.push_back(std::make_unique<TestAudioTrack>(name, visible, enabled, volume));
-    return tracks.back().get();
-  }
-  void removeAudioTrack(AudioTrack *track) override
-  {
-    tracks.erase(std::remove_if(tracks.begin(), tracks.end(), [track](const auto &t) { return t.get() == track; }),
-                 tracks.end());
-  }
-  double getScaleFactor() const override { return scaleFactor; }
-  void setScaleFactor(double factor) override { scaleFactor = factor; }
+  SoundPointer clip = track->getList()->loadClip(startFrame, path, startOffset, endOffset);
+  if (!clip)
+    clip = SoundTrackList::missingClip(startFrame, path, startOffset, endOffset);
+  track->insertSequence(track->getSoundSequenceCount(), clip.getPointer());
+  return clip.getPointer();
+}
 
-  std::vector<std::unique_ptr<TestAudioTrack>> tracks;
-  double scaleFactor = 1.0;
-};
+// The bytes of a WAV file (8 kHz, 8 bits, mono) of two seconds whose samples repeat the given bytes, so that
+// sounds made from different bytes differ.
+inline QByteArray wavContent(const QByteArray &pattern)
+{
+  QByteArray samples;
+  while (samples.size() < 16000)
+    samples += pattern.isEmpty() ? QByteArray(1, char(128)) : pattern;
+  samples.truncate(16000);
+  QByteArray out;
+  QDataStream stream(&out, QIODevice::WriteOnly);
+  stream.setByteOrder(QDataStream::LittleEndian);
+  stream.writeRawData("RIFF", 4);
+  stream << quint32(36 + samples.size());
+  stream.writeRawData("WAVEfmt ", 8);
+  stream << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(8000) << quint16(1) << quint16(8);
+  stream.writeRawData("data", 4);
+  stream << quint32(samples.size());
+  stream.writeRawData(samples.constData(), int(samples.size()));
+  return out;
+}
 
 class TestNotesStore : public NotesStore
 {
@@ -138,8 +110,7 @@ inline std::unique_ptr<StoryBoard> makeCurrentStoryBoard()
 }
 
 // Two scenes of three and two panels with every kind of content the file stores.
-inline std::unique_ptr<StoryBoard> buildFullStoryBoard(TestAudioTrackStore &tracks, TestNotesStore &notes,
-                                                       const QString &soundPath)
+inline std::unique_ptr<StoryBoard> buildFullStoryBoard(TestNotesStore &notes, const QString &soundPath)
 {
   std::unique_ptr<StoryBoard> owner = makeCurrentStoryBoard();
   StoryBoard *sb = owner.get();
@@ -258,10 +229,10 @@ inline std::unique_ptr<StoryBoard> buildFullStoryBoard(TestAudioTrackStore &trac
   TApp::instance()->setAnimationStripVisible(0, true);
   TApp::instance()->setAnimationStripVisible(1, false);
 
-  auto *track = static_cast<TestAudioTrack *>(tracks.addAudioStrip(QStringLiteral("Voice"), true, false, 0.8));
-  track->addClip(12, soundPath, 2, 3);
-  tracks.addAudioStrip(QStringLiteral("Empty"), false, true, 1.0);
-  tracks.scaleFactor = 2.5;
+  SoundTrack *track = addSoundTrack(sb, QStringLiteral("Voice"), true, false, 0.8);
+  addSoundClip(track, 12, soundPath, 2, 3);
+  addSoundTrack(sb, QStringLiteral("Empty"), false, true, 1.0);
+  sb->getSoundTracks()->setTimeLineScale(2.5);
   notes.html = QStringLiteral("<p>remember the cat</p>");
   builder.finish();
   return owner;

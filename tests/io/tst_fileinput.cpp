@@ -32,9 +32,8 @@ class TestFileInput : public QObject
   // A valid document with pictures, saved into its own folder, as the seed of the damaged variants.
   QByteArray validDocument(const QString &folder)
   {
-    TestAudioTrackStore tracks;
     TestNotesStore notes;
-    std::unique_ptr<StoryBoard> sb = buildFullStoryBoard(tracks, notes, QString());
+    std::unique_ptr<StoryBoard> sb = buildFullStoryBoard(notes, QString());
     const QString file = folder + QStringLiteral("/seed.qsb");
     QDir().mkpath(folder);
     if (!saveStoryBoard(sb.get(), file, true))
@@ -53,7 +52,6 @@ class TestFileInput : public QObject
     writeFileContent(folder + QStringLiteral("/outside.png"), "keep me");
     const QMap<QString, QByteArray> before = snapshot(folder + QStringLiteral("/doc"));
 
-    TestAudioTrackStore tracks;
     TestNotesStore notes;
     QString error;
     std::unique_ptr<StoryBoard> sb = openStoryBoard(file, &error);

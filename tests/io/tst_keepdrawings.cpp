@@ -638,8 +638,8 @@ private slots:
 
   void failedReadLeavesNoAudioStrip()
   {
-    TestAudioTrackStore tracks;
-    tracks.addAudioStrip(QStringLiteral("before"), true, true, 1.0);
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    addSoundTrack(sb.get(), QStringLiteral("before"), true, true, 1.0);
     const QString file = path(QStringLiteral("broken.qsb"));
     writeFileContent(file, R"(<?xml version="1.0" encoding="UTF-8"?>
 <Storyboard version="3.4">
@@ -650,11 +650,13 @@ private slots:
   </AudioStrip>
 </Storyboard>
 )");
-    QString error;
-    QVERIFY(!openStoryBoard(file, &error));
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(tracks.getAudioTrackCount(), 1);
-    QCOMPARE(tracks.getAudioTrack(0)->getName(), QStringLiteral("before"));
+    QFile device(file);
+    QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Text));
+    StoryboardXmlReader reader(sb.get(), QFileInfo(file));
+    QVERIFY(!reader.readStoryboard(&device));
+    QVERIFY(!reader.errorString().isEmpty());
+    QCOMPARE(sb->getSoundTracks()->getTrackCount(), 1);
+    QCOMPARE(sb->getSoundTracks()->getTrack(0)->getName(), QStringLiteral("before"));
   }
 };
 

@@ -8,7 +8,6 @@ class TestStoryboardFile : public QObject
   Q_OBJECT
 
   QTemporaryDir m_dir;
-  TestAudioTrackStore *m_tracks = nullptr;
   TestNotesStore *m_notes = nullptr;
 
   QString path(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
@@ -20,7 +19,7 @@ class TestStoryboardFile : public QObject
   {
     QDir().mkpath(path(folder));
     const QString file = path(folder + QLatin1Char('/') + name);
-    writeFileContent(file, content);
+    writeFileContent(file, wavContent(content));
     return file;
   }
 
@@ -113,7 +112,7 @@ class TestStoryboardFile : public QObject
     static QMap<QString, QString> layouts[2];
     if (layouts[v33].isEmpty()) {
       const QString sound = makeSound(QStringLiteral("layout"), QStringLiteral("hum.wav"), "RIFF-hum");
-      std::unique_ptr<StoryBoard> sb = buildFullStoryBoard(*m_tracks, *m_notes, sound);
+      std::unique_ptr<StoryBoard> sb = buildFullStoryBoard(*m_notes, sound);
       const QString file = path(v33 ? QStringLiteral("layout.c2D") : QStringLiteral("layout.qsb"));
       StoryboardXmlWriter writer(sb.get(), QFileInfo(file));
       if (v33 ? writer.exportV33ToFile() : writer.saveToFile(true))
@@ -125,21 +124,18 @@ class TestStoryboardFile : public QObject
 private slots:
   void init()
   {
-    m_tracks = new TestAudioTrackStore;
     m_notes = new TestNotesStore;
   }
   void cleanup()
   {
-    delete m_tracks;
     delete m_notes;
-    m_tracks = nullptr;
     m_notes = nullptr;
   }
 
   void savesAndReloadsEveryField()
   {
     const QString sound = makeSound(QStringLiteral("sounds"), QStringLiteral("voice.wav"), "RIFF-voice");
-    std::unique_ptr<StoryBoard> original = buildFullStoryBoard(*m_tracks, *m_notes, sound);
+    std::unique_ptr<StoryBoard> original = buildFullStoryBoard(*m_notes, sound);
     const QString file = path(QStringLiteral("full.qsb"));
     int written = 0;
     QString error;
@@ -156,7 +152,6 @@ private slots:
     expected.sort();
     QCOMPARE(folderEntries(QStringLiteral("full")), expected);
 
-    TestAudioTrackStore reloadedTracks;
     TestNotesStore reloadedNotes;
     std::unique_ptr<StoryBoard> reloaded = openStoryBoard(file, &error);
     QVERIFY2(reloaded, qPrintable(error));
@@ -179,19 +174,21 @@ private slots:
     QCOMPARE(second->getEndTransition()->getType(), int(WipeReverseType));
 
     QCOMPARE(reloadedNotes.html, m_notes->html);
-    QCOMPARE(reloadedTracks.scaleFactor, 2.5);
-    QCOMPARE(reloadedTracks.getAudioTrackCount(), 2);
-    TestAudioTrack *voice = reloadedTracks.tracks[0].get();
-    QCOMPARE(voice->name, QStringLiteral("Voice"));
-    QCOMPARE(voice->visible, true);
-    QCOMPARE(voice->enabled, false);
-    QCOMPARE(voice->volume, 0.8);
-    QCOMPARE(voice->clips.size(), 1);
-    QCOMPARE(voice->clips[0]->getStartFrame(), 12);
-    QCOMPARE(voice->clips[0]->getStartOffset(), 2);
-    QCOMPARE(voice->clips[0]->getEndOffset(), 3);
-    QCOMPARE(voice->clips[0]->getFilePath(), path(QStringLiteral("full/voice.wav")));
-    QCOMPARE(reloadedTracks.tracks[1]->name, QStringLiteral("Empty"));
+    const SoundTrackList *reloadedTracks = reloaded->getSoundTracks();
+    QCOMPARE(reloadedTracks->getTimeLineScale(), 2.5);
+    QCOMPARE(reloadedTracks->getTrackCount(), 2);
+    const SoundTrack *voice = reloadedTracks->getTrack(0);
+    QCOMPARE(voice->getName(), QStringLiteral("Voice"));
+    QCOMPARE(voice->isVisible(), true);
+    QCOMPARE(voice->isEnabled(), false);
+    QCOMPARE(voice->getVolume(), 0.8);
+    QCOMPARE(voice->getSoundSequenceCount(), 1);
+    QCOMPARE(voice->getSoundSequence(0)->getStartFrame(), 12);
+    QCOMPARE(voice->getSoundSequence(0)->getStartOffset(), 2);
+    QCOMPARE(voice->getSoundSequence(0)->getEndOffset(), 3);
+    QCOMPARE(voice->getSoundSequence(0)->getFilePath(), path(QStringLiteral("full/voice.wav")));
+    QCOMPARE(reloadedTracks->getTrack(1)->getName(), QStringLiteral("Empty"));
+    QCOMPARE(reloadedTracks->getTrack(1)->isVisible(), false);
     QCOMPARE(TApp::instance()->isAnimationStripVisible(0), true);
     QCOMPARE(TApp::instance()->isAnimationStripVisible(1), false);
   }
@@ -282,12 +279,11 @@ private slots:
     panel->getSketch()->getLayer(0)->name = bad;
     sb->setTitle(bad + QString::fromUtf8("\xF0\x9F\x98\x80"));
     sb->getDialogue(0)->setEntry(2, bad, bad);
-    m_tracks->addAudioStrip(bad, true, true, 1);
+    addSoundTrack(sb.get(), bad, true, true, 1);
     sb->rebuildPanelIndex();
     QString error;
     QVERIFY2(saveStoryBoard(sb.get(), path(QStringLiteral("chars.qsb")), true, nullptr, &error), qPrintable(error));
 
-    TestAudioTrackStore tracks;
     std::unique_ptr<StoryBoard> reloaded = openStoryBoard(path(QStringLiteral("chars.qsb")), &error);
     QVERIFY2(reloaded, qPrintable(error));
     Halvern::Panel *read = reloaded->getScene(0)->getPanel(0);
@@ -296,7 +292,7 @@ private slots:
     QCOMPARE(read->getSketch()->getLayer(0)->name, kept);
     QCOMPARE(reloaded->getTitle(), kept + QString::fromUtf8("\xF0\x9F\x98\x80"));
     QCOMPARE(reloaded->getDialogue(0)->getEntry(2), Dialogue::Entry(kept, kept));
-    QCOMPARE(tracks.tracks.at(0)->name, kept);
+    QCOMPARE(reloaded->getSoundTracks()->getTrack(0)->getName(), kept);
   }
 
   void sameNamedSoundsAreBothKept()
@@ -304,26 +300,30 @@ private slots:
     const QString a = makeSound(QStringLiteral("a"), QStringLiteral("line.wav"), "first sound");
     const QString b = makeSound(QStringLiteral("b"), QStringLiteral("line.wav"), "second sound");
     std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
-    auto *track = static_cast<TestAudioTrack *>(m_tracks->addAudioStrip(QStringLiteral("T"), true, true, 1));
-    track->addClip(0, a, 0, 0);
-    track->addClip(10, b, 0, 0);
-    track->addClip(20, a, 0, 0);
-    track->addClip(30, path(QStringLiteral("missing.wav")), 0, 0);
+    SoundTrack *track = addSoundTrack(sb.get(), QStringLiteral("T"), true, true, 1);
+    addSoundClip(track, 0, a, 0, 0);
+    addSoundClip(track, 10, b, 0, 0);
+    addSoundClip(track, 20, a, 0, 0);
+    // A clip of a sound that was never there: it names no file the save can copy, so it is left out.
+    SoundPointer lost(new SoundSequence(0, 0));
+    lost->setStartFrame(30);
+    lost->setFilePath(path(QStringLiteral("missing.wav")));
+    track->insertSequence(3, lost.getPointer());
     QVERIFY(saveStoryBoard(sb.get(), path(QStringLiteral("snd.qsb")), true));
     QCOMPARE(folderEntries(QStringLiteral("snd")), (QStringList{"line.wav", "line_2.wav"}));
 
-    TestAudioTrackStore reloaded;
-    QVERIFY(openStoryBoard(path(QStringLiteral("snd.qsb"))));
-    const QList<SoundSequence *> &clips = reloaded.tracks.at(0)->clips;
-    QCOMPARE(clips.size(), 3);
-    QCOMPARE(clips[0]->getFileName(), QStringLiteral("line.wav"));
-    QCOMPARE(clips[1]->getFileName(), QStringLiteral("line_2.wav"));
-    QCOMPARE(clips[2]->getFileName(), QStringLiteral("line.wav"));
+    std::unique_ptr<StoryBoard> reloaded = openStoryBoard(path(QStringLiteral("snd.qsb")));
+    QVERIFY(reloaded);
+    const SoundTrack *clips = reloaded->getSoundTracks()->getTrack(0);
+    QCOMPARE(clips->getSoundSequenceCount(), 3);
+    QCOMPARE(clips->getSoundSequence(0)->getFileName(), QStringLiteral("line.wav"));
+    QCOMPARE(clips->getSoundSequence(1)->getFileName(), QStringLiteral("line_2.wav"));
+    QCOMPARE(clips->getSoundSequence(2)->getFileName(), QStringLiteral("line.wav"));
   }
 
   void exportV33KeepsTheDocumentsBookkeeping()
   {
-    std::unique_ptr<StoryBoard> sb = buildFullStoryBoard(*m_tracks, *m_notes, QString());
+    std::unique_ptr<StoryBoard> sb = buildFullStoryBoard(*m_notes, QString());
     QVERIFY(saveStoryBoard(sb.get(), path(QStringLiteral("doc.qsb")), true));
     Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
     drawOnLayer(layer, 9);
@@ -770,8 +770,7 @@ private slots:
     const QString file = path(QStringLiteral("talk.qsb"));
     {
       std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
-      auto *track = static_cast<TestAudioTrack *>(m_tracks->addAudioStrip(QStringLiteral("V"), true, true, 1));
-      track->addClip(12, sound, 2, 3);
+      addSoundClip(addSoundTrack(sb.get(), QStringLiteral("V"), true, true, 1), 12, sound, 2, 3);
       QVERIFY(saveStoryBoard(sb.get(), file, true));
     }
     const QString copy = path(QStringLiteral("talk/voice.wav"));
@@ -779,7 +778,6 @@ private slots:
     QVERIFY(!content.isEmpty());
     QVERIFY(QFile::remove(copy));
     {
-      TestAudioTrackStore reloaded;
       QFile device(file);
       QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Text));
       std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
@@ -787,8 +785,8 @@ private slots:
       QVERIFY(reader.readStoryboard(&device));
       QCOMPARE(reader.missingSounds(), QStringList{QStringLiteral("voice.wav")});
       QVERIFY(StoryboardXmlReader::missingFilesMessage(file, {}, reader.missingSounds()).contains("voice.wav"));
-      QCOMPARE(reloaded.tracks.at(0)->clips.size(), 1);
-      const SoundSequence *clip = reloaded.tracks.at(0)->clips.at(0);
+      QCOMPARE(sb->getSoundTracks()->getTrack(0)->getSoundSequenceCount(), 1);
+      const SoundSequence *clip = sb->getSoundTracks()->getTrack(0)->getSoundSequence(0);
       QVERIFY(clip->isMissing());
       QCOMPARE(clip->getFileName(), QStringLiteral("voice.wav"));
       QCOMPARE(clip->getStartFrame(), 12);
@@ -798,10 +796,10 @@ private slots:
     }
     QVERIFY(fileContent(file).contains("<fileName>voice.wav</fileName>"));
     QVERIFY(writeFileContent(copy, content));
-    TestAudioTrackStore restored;
-    QVERIFY(openStoryBoard(file));
-    QCOMPARE(restored.tracks.at(0)->clips.size(), 1);
-    const SoundSequence *clip = restored.tracks.at(0)->clips.at(0);
+    std::unique_ptr<StoryBoard> restored = openStoryBoard(file);
+    QVERIFY(restored);
+    QCOMPARE(restored->getSoundTracks()->getTrack(0)->getSoundSequenceCount(), 1);
+    const SoundSequence *clip = restored->getSoundTracks()->getTrack(0)->getSoundSequence(0);
     QVERIFY(!clip->isMissing());
     QCOMPARE(clip->getFilePath(), copy);
     QCOMPARE(clip->getStartFrame(), 12);

@@ -256,7 +256,7 @@ void TestAudio::audioMenuAndEditActions()
   m_window->onAddTrack();
   m_window->onAddTrack();
   QCOMPARE(stack()->undoText(), QStringLiteral("Add Audio Track"));
-  AudioStrip *first = track(0), *second = track(1);
+  SoundTrack *first = track(0)->getTrack(), *second = track(1)->getTrack();
   importAt(m_tone, 0, 0); // 48 frames
   timeLine()->setCurrentFrame(12);
   m_window->onSplitSequence();
@@ -274,8 +274,8 @@ void TestAudio::audioMenuAndEditActions()
   m_window->doPaste();
   QCOMPARE(stack()->undoText(), QStringLiteral("Paste Audio Clip"));
   QCOMPARE(second->getSoundSequenceCount(), 1);
-  QCOMPARE(second->getSequence(0)->getVisibleStart(), 60);
-  QCOMPARE(second->getSequence(0)->getVisibleEnd(), 96);
+  QCOMPARE(second->getSoundSequence(0)->getVisibleStart(), 60);
+  QCOMPARE(second->getSoundSequence(0)->getVisibleEnd(), 96);
   selection->makeCurrent();
   m_window->doCut();
   QCOMPARE(stack()->undoText(), QStringLiteral("Cut Audio Clip"));
@@ -292,7 +292,7 @@ void TestAudio::audioMenuAndEditActions()
   // The track commands act on the current track.
   timeLine()->setCurrentStrip(1, true);
   m_window->onMoveTrackUp();
-  QCOMPARE(track(0), second);
+  QCOMPARE(track(0)->getTrack(), second);
   QCOMPARE(stack()->undoText(), QStringLiteral("Move Audio Track"));
   timeLine()->setCurrentStrip(1, true);
   m_window->onClearTrack();
@@ -303,7 +303,7 @@ void TestAudio::audioMenuAndEditActions()
   QCOMPARE(timeLine()->countStrips(AudioStripKind), 1);
   stack()->undo();
   stack()->undo();
-  QCOMPARE(track(1), first);
+  QCOMPARE(track(1)->getTrack(), first);
   QCOMPARE(first->getSoundSequenceCount(), 2);
 
   // Outside the timeline layouts there is no current track: the track commands do nothing.

@@ -123,7 +123,7 @@ void TestTimeLineFrame::mainWindowMakesTheTimeLine()
 {
   TimeLine *line = timeLine();
   QVERIFY(line);
-  QCOMPARE(AudioTrackStore::instance(), static_cast<AudioTrackStore *>(line));
+  QCOMPARE(line->getSoundTracks(), storyBoard()->getSoundTracks());
   // Hidden layouts leave it out of sight until a timeline layout is shown.
   QVERIFY(!line->isVisible());
 }

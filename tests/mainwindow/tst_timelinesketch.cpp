@@ -259,7 +259,7 @@ void TestTimeLineSketch::playerFramesNeverScrubTheCurrentTrack()
   clip->setSoundTrack(sound);
   clip->durationSeconds = sound->getDuration();
   clip->setStartFrame(0);
-  track->insertSequence(0, clip);
+  track->getTrack()->insertSequence(0, clip);
   timeLine()->setCurrentStrip(timeLine()->indexOfStrip(track), true);
   QCOMPARE(frame()->getCurrentAudioStrip(), track);
 

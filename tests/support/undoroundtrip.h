@@ -2,7 +2,8 @@
 
 // The one undo round trip of every command test: snapshot the model, run the edit, check the expected change,
 // undo (the model equals the snapshot), redo (the model equals the change), exactly one new history entry
-// with the expected text, and the model's consistency and timing checks after each step.
+// with the expected text, and the model's consistency, timing and sound-track checks after each step. The model
+// includes the sound tracks and their clips.
 //
 // Use it through VERIFY_ROUND_TRIP so that a failure inside ends the test function:
 //   VERIFY_ROUND_TRIP(stack, storyBoard, "Move Panel", [&] { movePanel(...); }, [&] { QCOMPARE(...); });
@@ -13,6 +14,7 @@
 #include "panel.h"
 #include "scene.h"
 #include "sketch.h"
+#include "soundtrack.h"
 #include "storyboard.h"
 #include "transition.h"
 #include "vectorobject.h"
@@ -176,7 +178,50 @@ inline QStringList snapshot(const StoryBoard &storyBoard)
         appendSketch(lines, prefix + QStringLiteral("  note "), panel->getSketchNote());
     }
   }
+  const SoundTrackList *tracks = storyBoard.getSoundTracks();
+  for (int t = 0; t < tracks->getTrackCount(); ++t) {
+    const SoundTrack *track = tracks->getTrack(t);
+    lines << QStringLiteral("sound track %1 %2 \"%3\" shown %4 enabled %5 volume %6")
+                 .arg(t)
+                 .arg(address(track), track->getName())
+                 .arg(track->isVisible())
+                 .arg(track->isEnabled())
+                 .arg(number(track->getVolume()));
+    for (int i = 0; i < track->getSoundSequenceCount(); ++i) {
+      const SoundSequence *clip = track->getSoundSequence(i);
+      lines << QStringLiteral("  clip %1 %2 start %3 trims %4 %5 missing %6 %7")
+                   .arg(i)
+                   .arg(address(clip))
+                   .arg(clip->getStartFrame())
+                   .arg(clip->getStartOffset())
+                   .arg(clip->getEndOffset())
+                   .arg(clip->isMissing())
+                   .arg(clip->getFilePath());
+    }
+  }
   return lines;
+}
+
+// The clips of every sound track in order of their visible start, each at least a frame long, none overlapping
+// the next.
+inline QStringList checkSoundTracks(const StoryBoard &storyBoard)
+{
+  QStringList problems;
+  const SoundTrackList *tracks = storyBoard.getSoundTracks();
+  for (int t = 0; t < tracks->getTrackCount(); ++t) {
+    const SoundTrack *track = tracks->getTrack(t);
+    if (track->getList() != tracks)
+      problems << QStringLiteral("sound track %1 does not know its list").arg(t);
+    for (int i = 0; i < track->getSoundSequenceCount(); ++i) {
+      const SoundSequence *clip = track->getSoundSequence(i);
+      if (clip->getVisibleEnd() <= clip->getVisibleStart())
+        problems << QStringLiteral("sound track %1 clip %2 is empty").arg(t).arg(i);
+      const SoundSequence *next = track->getSoundSequence(i + 1);
+      if (next && next->getVisibleStart() < clip->getVisibleEnd())
+        problems << QStringLiteral("sound track %1: clip %2 overlaps the next").arg(t).arg(i);
+    }
+  }
+  return problems;
 }
 
 // Timings that must fit their panel: transition lengths are not negative and together fit the duration; the
@@ -209,7 +254,7 @@ inline QStringList checkTimings(const StoryBoard &storyBoard)
 
 inline QStringList allProblems(const StoryBoard &storyBoard)
 {
-  return ModelCheck::checkConsistency(storyBoard) + checkTimings(storyBoard);
+  return ModelCheck::checkConsistency(storyBoard) + checkTimings(storyBoard) + checkSoundTracks(storyBoard);
 }
 
 // Lines of two snapshots that differ, for a readable failure message.

@@ -68,7 +68,7 @@ private slots:
     QFETCH(QString, spans);
     SoundTracksFixture f(1);
     f.place(0, 10, 40);
-    AudioStrip *strip = f.track(0);
+    AudioStrip *strip = f.strip(0);
     QVERIFY(QTest::qWaitForWindowExposed(f.timeLine.get()));
     QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, at(pressFrame));
     QTest::mouseMove(strip, at(dragFrame));
@@ -91,9 +91,9 @@ private slots:
     SoundSequence *clip = SoundTracksFixture::newClip(10, 20, 0, 19);
     f.track(0)->insertSequence(0, clip);
     QCOMPARE(f.spans(0), QStringLiteral("10-11"));
-    QTest::mousePress(f.track(0), Qt::LeftButton, Qt::NoModifier, at(10));
-    QTest::mouseMove(f.track(0), at(14));
-    QTest::mouseRelease(f.track(0), Qt::LeftButton, Qt::NoModifier, at(14));
+    QTest::mousePress(f.strip(0), Qt::LeftButton, Qt::NoModifier, at(10));
+    QTest::mouseMove(f.strip(0), at(14));
+    QTest::mouseRelease(f.strip(0), Qt::LeftButton, Qt::NoModifier, at(14));
     QCOMPARE(clip->getStartOffset(), 0);
     QCOMPARE(f.spans(0), QStringLiteral("10-15"));
   }
@@ -112,8 +112,8 @@ private slots:
       return pairs.join(QLatin1Char(' '));
     };
     auto click = [&](int track, int frame, Qt::KeyboardModifiers modifiers) {
-      QTest::mousePress(f.track(track), Qt::LeftButton, modifiers, at(frame));
-      QTest::mouseRelease(f.track(track), Qt::LeftButton, modifiers, at(frame));
+      QTest::mousePress(f.strip(track), Qt::LeftButton, modifiers, at(frame));
+      QTest::mouseRelease(f.strip(track), Qt::LeftButton, modifiers, at(frame));
     };
     click(0, 35, Qt::NoModifier);
     QCOMPARE(selected(), QStringLiteral("0,1"));
@@ -146,22 +146,22 @@ private slots:
     selection->select(0, 1, true);
     f.timeLine->addDraggedClip(f.track(0), a);
     f.timeLine->addDraggedClip(f.track(0), b);
-    f.timeLine->setDragSourceTrack(f.track(0));
+    f.timeLine->setDragSourceTrack(f.strip(0));
     QByteArray data;
     QDataStream(&data, QIODevice::WriteOnly) << qint32(12);
     QMimeData mime;
     mime.setData(QStringLiteral("sound/index"), data);
     QDragEnterEvent enter(at(17, 0), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.track(1), &enter);
+    QApplication::sendEvent(f.strip(1), &enter);
     QVERIFY(enter.isAccepted());
     QDragMoveEvent move(at(17, 0), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.track(1), &move);
+    QApplication::sendEvent(f.strip(1), &move);
     QVERIFY(f.timeLine->isDropPreview());
     QCOMPARE(f.timeLine->getDropTrackOffset(), 1);
     QCOMPARE(f.timeLine->getDropFrameOffset(), 5);
-    f.track(1)->grab(); // the preview paints
+    f.strip(1)->grab(); // the preview paints
     QDropEvent drop(QPointF(at(17, 0)), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.track(1), &drop);
+    QApplication::sendEvent(f.strip(1), &drop);
     QCOMPARE(f.stack.count(), 1);
     QCOMPARE(f.stack.undoText(), QStringLiteral("Move Audio Clip"));
     QCOMPARE(f.spans(0), QString());
@@ -191,9 +191,9 @@ private slots:
     mime.setData(QStringLiteral("sound/index"), data);
     auto hover = [&](int track, int frame) {
       QDragEnterEvent enter(at(frame, 0), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(f.track(track), &enter);
+      QApplication::sendEvent(f.strip(track), &enter);
       QDragMoveEvent move(at(frame, 0), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(f.track(track), &move);
+      QApplication::sendEvent(f.strip(track), &move);
     };
     // The drag runs from the strip's mouse move; whether the platform's drag returns at once or runs a loop of
     // its own, the events over the tracks come while it is under way.
@@ -202,10 +202,10 @@ private slots:
       QTimer::singleShot(0, [&] {
         whileDragging();
         done = true;
-        QTest::mouseRelease(f.track(2), Qt::LeftButton, Qt::NoModifier, at(35));
+        QTest::mouseRelease(f.strip(2), Qt::LeftButton, Qt::NoModifier, at(35));
       });
-      QTest::mousePress(f.track(2), Qt::LeftButton, Qt::NoModifier, at(35));
-      QTest::mouseMove(f.track(2), at(37));
+      QTest::mousePress(f.strip(2), Qt::LeftButton, Qt::NoModifier, at(35));
+      QTest::mouseMove(f.strip(2), at(37));
       QTRY_VERIFY(done);
     };
     dragFromTrack2([&] {
@@ -217,7 +217,7 @@ private slots:
       hover(0, 40);
       QCOMPARE(f.timeLine->getDropTrackOffset(), 0);
       QDropEvent drop(QPointF(at(40, 0)), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(f.track(0), &drop);
+      QApplication::sendEvent(f.strip(0), &drop);
     });
     QCOMPARE(f.spans(0), QString());
     QCOMPARE(f.spans(1), QStringLiteral("15-25"));
@@ -233,15 +233,15 @@ private slots:
     reinterpret_cast<int16_t *>(sound->rawData())[20 * 2000 + 5] = 30000;
     SoundSequence *clip = SoundTracksFixture::clipOf(sound, 10, 2, 3);
     f.track(0)->insertSequence(0, clip);
-    const QImage picture = f.track(0)->grab().toImage();
+    const QImage picture = f.strip(0)->grab().toImage();
     // Clip colour inside the clip, the strip's grey outside, the waveform's colour at the peak's tenth.
     QCOMPARE(picture.pixelColor(at(15).x(), 45), QColor(253, 242, 178));
     QCOMPARE(picture.pixelColor(at(5).x(), 45), QColor(120, 120, 120));
     QCOMPARE(picture.pixelColor(at(30, 0).x(), 30), QColor(171, 152, 45));
     // Trim marks at the visible start.
     QCOMPARE(picture.pixelColor(at(12, 1).x(), 40), QColor(225, 200, 59));
-    f.track(0)->setTrackEnabled(false);
-    QCOMPARE(f.track(0)->grab().toImage().pixelColor(at(15).x(), 45), QColor(140, 140, 140));
+    f.strip(0)->setTrackEnabled(false);
+    QCOMPARE(f.strip(0)->grab().toImage().pixelColor(at(15).x(), 45), QColor(140, 140, 140));
   }
 
   void waveformIsDrawnFromTheMeasuredSteps_data()
@@ -266,7 +266,7 @@ private slots:
     f.timeLine->setZoomFactor(zoom);
     if (scrollFrame > 0)
       f.timeLine->horizontalScrollBar()->setValue(scrollFrame * 10);
-    const QImage drawn = f.track(0)->grab().toImage();
+    const QImage drawn = f.strip(0)->grab().toImage();
 
     // The same clip measured afresh from the same samples, in its place, gives the same picture.
     TSmartPointerT<SoundSequence> fresh(clip->clone());
@@ -275,18 +275,18 @@ private slots:
     const TSmartPointerT<SoundSequence> held(clip);
     f.track(0)->removeSequence(clip);
     f.track(0)->insertSequence(0, fresh.getPointer());
-    QCOMPARE(f.track(0)->grab().toImage(), drawn);
+    QCOMPARE(f.strip(0)->grab().toImage(), drawn);
     f.track(0)->removeSequence(fresh.getPointer());
     f.track(0)->insertSequence(0, clip);
 
     // Silencing the samples afterwards leaves the waveform as it was measured.
     auto *samples = reinterpret_cast<int16_t *>(sound->rawData());
     std::fill(samples, samples + sound->getSampleCount(), int16_t(0));
-    QCOMPARE(f.track(0)->grab().toImage(), drawn);
+    QCOMPARE(f.strip(0)->grab().toImage(), drawn);
     // A clip measured from silence draws no waveform: the picture above did show one.
     f.track(0)->removeSequence(clip);
     f.track(0)->insertSequence(0, SoundTracksFixture::clipOf(sound->clone(), 5, 3, 4));
-    QVERIFY(f.track(0)->grab().toImage() != drawn);
+    QVERIFY(f.strip(0)->grab().toImage() != drawn);
   }
 
   // A frame rate change measures each sound once, for the clips that share it, and the same rate again keeps

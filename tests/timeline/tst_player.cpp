@@ -630,7 +630,7 @@ void TestPlayer::editsWhilePlayingFreeNothingWorkersRead()
   deleteSelectedPanels({1, 2});
   board.stack.undo();
   board.stack.redo();
-  board.timeLine->removeAllAudioStrips();
+  board.tracks()->clear();
   board.stack.clear();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QImage view(player.size(), QImage::Format_ARGB32_Premultiplied);

@@ -13,26 +13,17 @@ class TestSoundCommands : public QObject
   Q_OBJECT
 
 private:
-  // The round trip of one edit: one new step named text, the expected spans, undo to the state before, redo.
+  // The round trip of one edit on the storyboard's snapshot: one new step named text, the expected spans, undo to
+  // the state before, redo.
   static void roundTrip(SoundTracksFixture &f, const QString &text, const std::function<void()> &act,
                         const QStringList &expectedSpans)
   {
-    const QStringList before = f.state();
-    const int index = f.stack.index();
-    act();
-    QCOMPARE(f.stack.index(), index + 1);
-    QCOMPARE(f.stack.count(), index + 1);
-    QCOMPARE(f.stack.undoText(), text);
-    QStringList spans;
-    for (int t = 0; t < f.timeLine->countStrips(AudioStripKind); ++t)
-      spans << f.spans(t);
-    QCOMPARE(spans, expectedSpans);
-    QVERIFY2(f.overlaps().isEmpty(), qPrintable(f.overlaps().join(QLatin1Char('\n'))));
-    const QStringList after = f.state();
-    f.stack.undo();
-    QCOMPARE(f.state(), before);
-    f.stack.redo();
-    QCOMPARE(f.state(), after);
+    UndoCheck::roundTrip(f.stack, *f.storyBoard(), text, act, [&f, &expectedSpans] {
+      QStringList spans;
+      for (int t = 0; t < f.tracks()->getTrackCount(); ++t)
+        spans << f.spans(t);
+      QCOMPARE(spans, expectedSpans);
+    });
   }
 
 private slots:
@@ -71,12 +62,12 @@ private slots:
     } else if (edit == QLatin1String("import")) {
       f.place(0, 0, 30);
       f.place(1, 50, 60);
-      act = [&f] { f.track(0)->importSound(SoundTracksFixture::newClip(15, 20), 15); };
+      act = [&f] { SoundCmd::importSound(f.track(0), SoundTracksFixture::newClip(15, 20)); };
     } else if (edit == QLatin1String("move")) {
       // Track 0: a clip at 10-40; the moved clip 50-60 goes to 35-45 over its end.
       f.place(0, 10, 40);
       SoundSequence *moved = f.place(0, 50, 60);
-      act = [&f, moved] { f.track(0)->moveSound(moved, -15); };
+      act = [&f, moved] { SoundCmd::moveSound(f.track(0), moved, -15); };
     } else if (edit == QLatin1String("move to track")) {
       f.place(0, 10, 40);
       SoundSequence *moved = f.place(1, 50, 60);
@@ -90,7 +81,7 @@ private slots:
       f.place(1, 50, 60);
       f.place(1, 70, 75);
       f.place(1, 80, 90);
-      act = [&f] { f.track(1)->clearTrack(); };
+      act = [&f] { SoundCmd::clearTrack(f.track(1)); };
     } else {
       // A neighbour ends 2 frames before a clip trimmed at its start by 10; dragging the edge 5 frames to the
       // left trims the neighbour by 3 at its end.
@@ -112,22 +103,22 @@ private slots:
   {
     SoundTracksFixture f(2);
     SoundSequence *clip = f.place(0, 10, 40);
-    const QStringList before = f.state();
-    splitSound(f.track(0), clip, 10);
-    splitSound(f.track(0), clip, 40);
-    f.track(0)->moveSound(clip, 0);
-    moveAudioTrackUp(f.track(0));
-    moveAudioTrackDown(f.track(1));
-    f.track(1)->clearTrack();
+    VERIFY_NO_CHANGE(f.stack, *f.storyBoard(), [&f, clip] {
+      splitSound(f.track(0), clip, 10);
+      splitSound(f.track(0), clip, 40);
+      SoundCmd::moveSound(f.track(0), clip, 0);
+      moveAudioTrackUp(f.track(0));
+      moveAudioTrackDown(f.track(1));
+      SoundCmd::clearTrack(f.track(1));
+    });
     QCOMPARE(f.stack.count(), 0);
-    QCOMPARE(f.state(), before);
   }
 
   void trackEdits()
   {
     SoundTracksFixture f(2);
-    AudioStrip *first = f.track(0), *second = f.track(1);
-    AudioStrip *added = addAudioTrack(2);
+    SoundTrack *first = f.track(0), *second = f.track(1);
+    SoundTrack *added = addAudioTrack(f.tracks(), 2);
     QVERIFY(added);
     QCOMPARE(f.stack.undoText(), QStringLiteral("Add Audio Track"));
     QCOMPARE(f.track(2), added);
@@ -224,11 +215,11 @@ private slots:
       QRandomGenerator random{quint32(seed)};
       for (int t = 0; t < 3; ++t)
         f.place(t, 10 + 20 * t, 30 + 20 * t);
-      const QStringList first = f.state();
+      const QStringList first = UndoCheck::snapshot(*f.storyBoard());
       auto anyClip = [&](int &t) -> SoundSequence * {
         t = random.bounded(3);
         const int n = f.track(t)->getSoundSequenceCount();
-        return n ? f.track(t)->getSequence(random.bounded(n)) : nullptr;
+        return n ? f.track(t)->getSoundSequence(random.bounded(n)) : nullptr;
       };
       for (int step = 0; step < 60; ++step) {
         int count = f.stack.count();
@@ -239,9 +230,8 @@ private slots:
         switch (op) {
         case 0:
           what = QStringLiteral("import");
-          f.track(t)->importSound(SoundTracksFixture::newClip(random.bounded(200), 1 + random.bounded(40),
-                                                              random.bounded(3), random.bounded(3)),
-                                  0);
+          SoundCmd::importSound(f.track(t), SoundTracksFixture::newClip(random.bounded(200), 1 + random.bounded(40),
+                                                                        random.bounded(3), random.bounded(3)));
           break;
         case 1:
           if (clip) {
@@ -253,7 +243,7 @@ private slots:
         case 2:
           if (clip) {
             what = QStringLiteral("move");
-            f.track(t)->moveSound(clip, random.bounded(-40, 41));
+            SoundCmd::moveSound(f.track(t), clip, random.bounded(-40, 41));
           }
           break;
         case 3:
@@ -300,15 +290,15 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("seed %1 step %2 %3: ").arg(seed).arg(step).arg(what) +
                                                 problems.join(QLatin1Char('\n'))));
       }
-      const QStringList last = f.state();
+      const QStringList last = UndoCheck::snapshot(*f.storyBoard());
       while (f.stack.canUndo()) {
         f.stack.undo();
         QVERIFY2(f.overlaps().isEmpty(), qPrintable(f.overlaps().join(QLatin1Char('\n'))));
       }
-      QCOMPARE(f.state(), first);
+      QCOMPARE(UndoCheck::snapshot(*f.storyBoard()), first);
       while (f.stack.canRedo())
         f.stack.redo();
-      QCOMPARE(f.state(), last);
+      QCOMPARE(UndoCheck::snapshot(*f.storyBoard()), last);
     }
   }
 };

@@ -84,17 +84,17 @@ private slots:
   void twoTracksMixAtTheFirstTracksRate()
   {
     SoundTracksFixture f(2);
-    QVERIFY(f.track(0)->loadSound(0, stereo44, 0, 0));
-    QVERIFY(f.track(1)->loadSound(0, mono22, 0, 0));
+    QVERIFY(f.load(0, 0, stereo44, 0, 0));
+    QVERIFY(f.load(1, 0, mono22, 0, 0));
     const TSoundTrackP mixed = f.timeLine->mixAudio(0, 30);
     QVERIFY(mixed);
     QCOMPARE(mixed->getFormat(), TSoundTrackFormat(44100, 16, 2, true));
     QCOMPARE(mixed->getSampleCount(), qint64(30 * 44100 / 24));
     // Each track alone, then the sum.
-    f.track(1)->setTrackEnabled(false);
+    f.track(1)->setEnabled(false);
     const TSoundTrackP first = f.timeLine->mixAudio(0, 30);
-    f.track(1)->setTrackEnabled(true);
-    f.track(0)->setTrackEnabled(false);
+    f.track(1)->setEnabled(true);
+    f.track(0)->setEnabled(false);
     const TSoundTrackP second = f.timeLine->mixAudio(0, 30);
     // A disabled first track still decides the format; the second track alone is that track's own mix.
     QVERIFY(sameSamples(second, f.track(1)->mixRange(0, 30, 24, mixed->getFormat())));
@@ -120,10 +120,10 @@ private slots:
     QFETCH(double, volume);
     QFETCH(bool, enabled);
     SoundTracksFixture f(1);
-    QVERIFY(f.track(0)->loadSound(0, stereo44, 0, 0));
+    QVERIFY(f.load(0, 0, stereo44, 0, 0));
     const TSoundTrackP full = f.timeLine->mixAudio(10, 40);
     f.track(0)->setVolume(volume);
-    f.track(0)->setTrackEnabled(enabled);
+    f.track(0)->setEnabled(enabled);
     const TSoundTrackP changed = f.timeLine->mixAudio(10, 40);
     QCOMPARE(changed->getSampleCount(), full->getSampleCount());
     for (qint64 i = 0; i < full->getSampleCount(); i += 13) {
@@ -153,9 +153,9 @@ private slots:
     f.storyBoard()->setFps(fps);
     TApp::instance()->getStoryBoardHandle()->notifyFPSChanged();
     QCOMPARE(f.timeLine->getFps(), fps);
-    QVERIFY(f.track(0)->loadSound(1, stereo44, 0, 0));
-    QVERIFY(f.track(1)->loadSound(0, mono22, 0, 0));
-    QVERIFY(f.track(1)->loadSound(50, mono22, 3, 5));
+    QVERIFY(f.load(0, 1, stereo44, 0, 0));
+    QVERIFY(f.load(1, 0, mono22, 0, 0));
+    QVERIFY(f.load(1, 50, mono22, 3, 5));
     const TSoundTrackP whole = f.timeLine->mixAudio(cuts.first(), cuts.last());
     TSoundTrackP joined = f.timeLine->mixAudio(cuts[0], cuts[1]);
     for (int i = 1; i + 1 < cuts.size(); ++i)
@@ -167,7 +167,7 @@ private slots:
   void rangesAroundClips()
   {
     SoundTracksFixture f(1);
-    QVERIFY(f.track(0)->loadSound(48, stereo44, 0, 0)); // heard from 2 s to 6 s
+    QVERIFY(f.load(0, 48, stereo44, 0, 0)); // heard from 2 s to 6 s
     const TSoundTrackP before = f.timeLine->mixAudio(0, 24);
     QCOMPARE(before->getSampleCount(), qint64(44100));
     double min = 1, max = 1;
@@ -179,7 +179,7 @@ private slots:
     QVERIFY(TSoundTrackReader::load(stereo44, file));
     QCOMPARE(sampleAt(cut, 0, 0), sampleAt(file, 12 * 44100 / 24, 0));
     QVERIFY(!f.timeLine->mixAudio(0, 0) || f.timeLine->mixAudio(0, 0)->getSampleCount() == 0);
-    f.track(0)->removeSequence(f.track(0)->getSequence(0));
+    f.track(0)->removeSequence(f.track(0)->getSoundSequence(0));
     QVERIFY(!f.timeLine->mixAudio(0, 24)); // no clips: no sound
   }
 
@@ -189,20 +189,20 @@ private slots:
     const QString copy = dir.filePath(QStringLiteral("once.wav"));
     QFile::remove(copy);
     QVERIFY(QFile::copy(stereo44, copy));
-    SoundSequence *a = f.track(0)->loadSound(0, copy, 0, 0);
+    SoundSequence *a = f.load(0, 0, copy, 0, 0);
     QVERIFY(a);
-    QVERIFY(f.timeLine->hasCachedSound(copy));
+    QVERIFY(f.tracks()->hasLoadedSound(copy));
     // The file is gone: only the cache can give the second clip its sound.
     QVERIFY(QFile::remove(copy));
-    SoundSequence *b = f.track(1)->loadSound(200, copy, 0, 0);
+    SoundSequence *b = f.load(1, 200, copy, 0, 0);
     QVERIFY(b);
     QCOMPARE(b->getSoundTrack(), a->getSoundTrack());
     // and measured once for the waveform.
     QCOMPARE(b->getWaveformSteps(), a->getWaveformSteps());
-    QCOMPARE(f.timeLine->isSoundFileUsed(QStringLiteral("once.wav")), true);
-    QCOMPARE(f.timeLine->isSoundFileUsed(QStringLiteral("other.wav")), false);
-    f.timeLine->clearSoundCache();
-    QVERIFY(!f.timeLine->hasCachedSound(copy));
+    QCOMPARE(f.tracks()->isSoundFileUsed(QStringLiteral("once.wav")), true);
+    QCOMPARE(f.tracks()->isSoundFileUsed(QStringLiteral("other.wav")), false);
+    f.tracks()->clear();
+    QVERIFY(!f.tracks()->hasLoadedSound(copy));
   }
 
   void unreadableFileAddsNothing_data()
@@ -229,10 +229,12 @@ private slots:
     out.close();
     SoundTracksFixture f(1);
     messages.clear();
-    QVERIFY(!f.track(0)->loadSound(0, path, 0, 0));
+    QString message;
+    QVERIFY(!importSoundFile(f.track(0), 0, path, &message));
+    messages << message;
     QCOMPARE(f.track(0)->getSoundSequenceCount(), 0);
     QCOMPARE(f.stack.count(), 0);
-    QVERIFY(!f.timeLine->hasCachedSound(path));
+    QVERIFY(!f.tracks()->hasLoadedSound(path));
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].startsWith(QStringLiteral("It is not possible to load the broken.wav file.\n")),
              qPrintable(messages[0]));
@@ -245,16 +247,16 @@ private slots:
     RecordingSystem system;
     TSoundOutputDevice::setSystem(&system);
     SoundTracksFixture f(1);
-    QVERIFY(f.track(0)->loadSound(0, stereo44, 0, 0));
-    f.track(0)->scrubFrame(10);
-    QVERIFY(f.track(0)->isPlaying());
+    QVERIFY(f.load(0, 0, stereo44, 0, 0));
+    f.strip(0)->scrubFrame(10);
+    QVERIFY(f.strip(0)->isPlaying());
     const TSoundTrackP onGuiThread = f.timeLine->mixAudio(0, 48);
     QVERIFY(!system.stopThreads.isEmpty());
-    QVERIFY(!f.track(0)->isPlaying());
-    f.track(0)->scrubFrame(10);
+    QVERIFY(!f.strip(0)->isPlaying());
+    f.strip(0)->scrubFrame(10);
     system.stopThreads.clear();
     TSoundTrackP onWorker, fromSnapshot;
-    const SoundMixSnapshot snapshot = f.timeLine->getSoundSnapshot();
+    const SoundMixSnapshot snapshot = f.tracks()->getMixSnapshot(24);
     QThread *worker = QThread::create([&] {
       onWorker = f.timeLine->mixAudio(0, 48);
       fromSnapshot = SoundMix::mix(snapshot, 0, 48);
@@ -263,11 +265,11 @@ private slots:
     worker->wait();
     delete worker;
     QVERIFY(system.stopThreads.isEmpty());
-    QTRY_VERIFY(!f.track(0)->isPlaying());
+    QTRY_VERIFY(!f.strip(0)->isPlaying());
     QVERIFY(!system.stopThreads.isEmpty());
     for (QThread *thread : std::as_const(system.stopThreads))
       QCOMPARE(thread, QThread::currentThread());
-    QVERIFY(!f.track(0)->isPlaying());
+    QVERIFY(!f.strip(0)->isPlaying());
     QVERIFY(sameSamples(onWorker, onGuiThread));
     QVERIFY(sameSamples(fromSnapshot, onGuiThread));
     TSoundOutputDevice::setSystem(nullptr);
@@ -279,10 +281,10 @@ private slots:
     if (TSoundOutputDevice::installed())
       QSKIP("this machine has a sound output device");
     SoundTracksFixture f(1);
-    QVERIFY(f.track(0)->loadSound(0, stereo44, 0, 0));
-    f.track(0)->scrubFrame(5);
-    QVERIFY(!f.track(0)->isPlaying());
-    f.track(0)->stopSound();
+    QVERIFY(f.load(0, 0, stereo44, 0, 0));
+    f.strip(0)->scrubFrame(5);
+    QVERIFY(!f.strip(0)->isPlaying());
+    f.strip(0)->stopSound();
   }
 };
 

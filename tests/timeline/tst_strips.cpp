@@ -1,8 +1,10 @@
 #include "timelinefixture.h"
 
+#include "audiostrip.h"
 #include "camerastrip.h"
 #include "panelstrip.h"
 #include "soundsequence.h"
+#include "soundtrack.h"
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
 #include "timelinerulerheader.h"
@@ -14,7 +16,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-// The strip list that the audio tracks and the animation rows plug into, with a stand-in audio track.
+// The strip list that the audio strips of the storyboard's sound tracks and the animation rows plug into.
 class TestStrips : public QObject
 {
   Q_OBJECT
@@ -27,81 +29,28 @@ private slots:
   void heightFollowsVisibleStrips();
   void animationStripsFollowAnimatedLayers();
   void layoutOrderTopToBottom();
-  void storeCreatesTracksThroughTheMaker();
+  void stripsFollowTheStoryBoardsTracks();
   void lastSoundEndWidensTheContent();
   void fileKeepsScaleAndTracksThroughTheTimeLine();
 };
 
 namespace
 {
-// An audio track as the sound code makes it: a strip of kind 2 that the list holds by reference.
-class StandInAudioStrip : public TimeLineStrip, public TSmartObject, public AudioTrack
+// Sound tracks appended to the storyboard; the timeline makes their strips.
+QList<AudioStrip *> addTracks(TimeLine *timeLine, int count)
 {
-public:
-  StandInAudioStrip(QWidget *parent, TimeLine *timeLine, const QString &name = QStringLiteral("Audio"))
-      : TimeLineStrip(parent, timeLine, name)
-  {
-    kind = AudioStripKind;
-    setFixedHeight(51);
-    ++alive;
+  SoundTrackList *list = TApp::instance()->getStoryBoardHandle()->getStoryBoard()->getSoundTracks();
+  QList<AudioStrip *> strips;
+  for (int i = 0; i < count; ++i) {
+    list->appendTrack(new SoundTrack(QStringLiteral("Audio %1").arg(list->getTrackCount() + 1)));
+    strips << qobject_cast<AudioStrip *>(timeLine->getAudioStrip(list->getTrackCount() - 1));
   }
-  ~StandInAudioStrip() override
-  {
-    for (SoundSequence *clip : clips)
-      clip->release();
-    --alive;
-  }
-
-  QString getName() const override { return TimeLineStrip::getName(); }
-  bool isVisible() const override { return !isHidden(); }
-  bool isEnabled() const override { return enabled; }
-  double getVolume() const override { return volume; }
-  int getSoundSequenceCount() const override { return clips.size(); }
-  SoundSequence *getSoundSequence(int index) const override { return clips.value(index); }
-  SoundSequence *loadSound(int startFrame, const QString &path, int startOffset, int endOffset) override
-  {
-    auto *clip = new SoundSequence(startOffset, endOffset);
-    clip->setFilePath(path);
-    clip->setStartFrame(startFrame);
-    clip->durationSeconds = 2.0;
-    clip->addRef();
-    clips.append(clip);
-    return clip;
-  }
-  SoundSequence *loadDocumentSound(int startFrame, const QString &path, int startOffset, int endOffset) override
-  {
-    return loadSound(startFrame, path, startOffset, endOffset);
-  }
-
-  bool enabled = true;
-  double volume = 1.0;
-  QList<SoundSequence *> clips;
-  static int alive;
-
-protected:
-  void destroy() const override { delete this; }
-};
-
-int StandInAudioStrip::alive = 0;
-
-// The maker the sound code installs, making stand-in tracks.
-TimeLineStrip *makeStandInTrack(QWidget *parent, TimeLine *owner, bool enabled, double volume)
-{
-  auto *strip = new StandInAudioStrip(parent, owner);
-  strip->enabled = enabled;
-  strip->volume = volume;
-  return strip;
+  return strips;
 }
 
-// Audio tracks appended to the timeline's list.
-QList<StandInAudioStrip *> addTracks(TimeLine *timeLine, int count)
+SoundTrackList *soundTracks()
 {
-  QList<StandInAudioStrip *> tracks;
-  for (int i = 0; i < count; ++i) {
-    tracks << new StandInAudioStrip(timeLine->getContentWidget(), timeLine, QStringLiteral("Audio %1").arg(i + 1));
-    timeLine->insertAudioStrip(timeLine->countStrips(AudioStripKind), tracks.last());
-  }
-  return tracks;
+  return TApp::instance()->getStoryBoardHandle()->getStoryBoard()->getSoundTracks();
 }
 
 // A panel whose sketch has a given number of layers moved between their start and end placements.
@@ -123,29 +72,26 @@ void TestStrips::audioStripsComeFirstAndAreCounted()
   TimeLineFixture fixture({10, 20});
   TimeLine *timeLine = fixture.timeLine.get();
   QSignalSpy added(timeLine, &TimeLine::stripAdded);
-  auto *a = new StandInAudioStrip(timeLine->getContentWidget(), timeLine);
-  auto *b = new StandInAudioStrip(timeLine->getContentWidget(), timeLine);
-  timeLine->insertAudioStrip(0, a);
-  timeLine->insertAudioStrip(0, b);
-  QCOMPARE(a->getRefCount(), 1);
+  const SoundTrackP a(new SoundTrack), b(new SoundTrack);
+  soundTracks()->insertTrack(0, a.getPointer());
+  soundTracks()->insertTrack(0, b.getPointer());
   QCOMPARE(timeLine->countStrips(AudioStripKind), 2);
-  QCOMPARE(timeLine->getAudioStrip(0), b);
-  QCOMPARE(timeLine->getAudioStrip(1), a);
+  auto *stripA = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(1));
+  QCOMPARE(qobject_cast<AudioStrip *>(timeLine->getAudioStrip(0))->getTrack(), b.getPointer());
+  QCOMPARE(stripA->getTrack(), a.getPointer());
   QVERIFY(!timeLine->getAudioStrip(2));
-  QCOMPARE(timeLine->indexOfAudioStrip(a), 1);
-  QCOMPARE(timeLine->getAudioTrackCount(), 2);
-  QCOMPARE(timeLine->getAudioTrack(0), static_cast<AudioTrack *>(b));
+  QCOMPARE(timeLine->indexOfAudioStrip(stripA), 1);
+  QCOMPARE(timeLine->indexOfAudioTrack(a.getPointer()), 1);
   QCOMPARE(added.count(), 2);
 
-  // A track held elsewhere (by an undo step) outlives its removal from the list.
-  a->addRef();
-  timeLine->removeAudioStrip(a);
+  // A track held elsewhere (by an undo step) outlives its removal; its strip goes.
+  const QPointer<AudioStrip> gone(stripA);
+  soundTracks()->removeTrack(a.getPointer());
+  QVERIFY(!gone);
   QCOMPARE(a->getRefCount(), 1);
   QCOMPARE(timeLine->countStrips(AudioStripKind), 1);
-  a->release();
-  QCOMPARE(StandInAudioStrip::alive, 1);
-  timeLine->removeAllAudioStrips();
-  QCOMPARE(StandInAudioStrip::alive, 0);
+  QCOMPARE(timeLine->indexOfAudioTrack(a.getPointer()), -1);
+  soundTracks()->clear();
   QCOMPARE(timeLine->countStrips(AudioStripKind), 0);
 }
 
@@ -153,23 +99,23 @@ void TestStrips::removingTheFirstAudioStripMakesCurrentStripMinusOne()
 {
   TimeLineFixture fixture({10});
   TimeLine *timeLine = fixture.timeLine.get();
-  const QList<StandInAudioStrip *> tracks = addTracks(timeLine, 2);
-  StandInAudioStrip *a = tracks[0];
-  StandInAudioStrip *b = tracks[1];
+  const QList<AudioStrip *> tracks = addTracks(timeLine, 2);
+  AudioStrip *b = tracks[1];
   timeLine->setCurrentStrip(1, false);
   QCOMPARE(timeLine->getCurrentAudioStrip(), b);
   QSignalSpy current(timeLine, &TimeLine::currentStripChanged);
   QSignalSpy removed(timeLine, &TimeLine::stripRemoved);
-  timeLine->removeAudioStrip(b);
+  soundTracks()->removeTrack(soundTracks()->getTrack(1));
   QCOMPARE(timeLine->getCurrentStrip(), 0);
-  timeLine->removeAudioStrip(a);
+  soundTracks()->removeTrack(soundTracks()->getTrack(0));
   QCOMPARE(timeLine->getCurrentStrip(), -1);
   QCOMPARE(current.count(), 2);
   QCOMPARE(removed.count(), 2);
   QCOMPARE(removed.at(1).at(0).toInt(), 0);
-  // Null and strips not in the list are ignored.
-  timeLine->removeAudioStrip(nullptr);
-  timeLine->removeAudioStrip(timeLine->getPanelStrip());
+  // Tracks not in the list are ignored.
+  const SoundTrackP stray(new SoundTrack);
+  soundTracks()->removeTrack(stray.getPointer());
+  soundTracks()->removeTrack(nullptr);
   QCOMPARE(removed.count(), 2);
 }
 
@@ -183,9 +129,9 @@ void TestStrips::firstAndLastAudioStrip()
   QVERIFY(animation);
   // Without audio strips a strip that is not one counts as the last.
   QVERIFY(timeLine->isLastAudioStrip(nullptr));
-  const QList<StandInAudioStrip *> tracks = addTracks(timeLine, 2);
-  StandInAudioStrip *a = tracks[0];
-  StandInAudioStrip *b = tracks[1];
+  const QList<AudioStrip *> tracks = addTracks(timeLine, 2);
+  AudioStrip *a = tracks[0];
+  AudioStrip *b = tracks[1];
   QVERIFY(timeLine->isFirstAudioStrip(a));
   QVERIFY(!timeLine->isFirstAudioStrip(b));
   QVERIFY(timeLine->isLastAudioStrip(b));
@@ -194,29 +140,27 @@ void TestStrips::firstAndLastAudioStrip()
   QCOMPARE(timeLine->indexOfAudioStrip(animation), -1);
   QCOMPARE(timeLine->indexOfStrip(animation), 2);
   QCOMPARE(timeLine->getAnimationStrip(0), animation);
-  timeLine->removeAllAudioStrips();
 }
 
 void TestStrips::moveAudioStrip()
 {
   TimeLineFixture fixture({10});
   TimeLine *timeLine = fixture.timeLine.get();
-  const QList<StandInAudioStrip *> tracks = addTracks(timeLine, 3);
+  const QList<AudioStrip *> tracks = addTracks(timeLine, 3);
   QSignalSpy moved(timeLine, &TimeLine::audioMoved);
-  timeLine->moveAudioStrip(0, 2);
+  soundTracks()->moveTrack(0, 2);
   QCOMPARE(moved.count(), 1);
   QCOMPARE(timeLine->getAudioStrip(0), tracks[1]);
   QCOMPARE(timeLine->getAudioStrip(2), tracks[0]);
-  timeLine->moveAudioStrip(0, 3);
+  soundTracks()->moveTrack(0, 3);
   QCOMPARE(moved.count(), 1);
-  timeLine->removeAllAudioStrips();
 }
 
 void TestStrips::heightFollowsVisibleStrips()
 {
   TimeLineFixture fixture({10});
   TimeLine *timeLine = fixture.timeLine.get();
-  const QList<StandInAudioStrip *> tracks = addTracks(timeLine, 2);
+  const QList<AudioStrip *> tracks = addTracks(timeLine, 2);
   QCOMPARE(timeLine->getStripsHeight(), 102 + 2 * 51);
   tracks[1]->hide();
   timeLine->updateStripsHeight();
@@ -227,7 +171,6 @@ void TestStrips::heightFollowsVisibleStrips()
   timeLine->refresh(false);
   QCOMPARE(timeLine->getStripsHeight(), 102 + 51 + 15);
   TApp::instance()->clearAnimationStripVisibility();
-  timeLine->removeAllAudioStrips();
 }
 
 void TestStrips::animationStripsFollowAnimatedLayers()
@@ -261,9 +204,9 @@ void TestStrips::layoutOrderTopToBottom()
   TApp::instance()->setAnimationStripVisible(0, true);
   TApp::instance()->setAnimationStripVisible(1, true);
   timeLine->refresh(false);
-  const QList<StandInAudioStrip *> tracks = addTracks(timeLine, 2);
-  StandInAudioStrip *a = tracks[0];
-  StandInAudioStrip *b = tracks[1];
+  const QList<AudioStrip *> tracks = addTracks(timeLine, 2);
+  AudioStrip *a = tracks[0];
+  AudioStrip *b = tracks[1];
   QCoreApplication::processEvents();
   timeLine->getContentWidget()->layout()->activate();
   // Ruler, animation 2, animation 1, camera, panels, audio 1, audio 2.
@@ -281,50 +224,60 @@ void TestStrips::layoutOrderTopToBottom()
   }
   QCOMPARE(timeLine->getStripsHeight(), 102 + 2 * 15 + 2 * 51);
   TApp::instance()->clearAnimationStripVisibility();
-  timeLine->removeAllAudioStrips();
 }
 
-void TestStrips::storeCreatesTracksThroughTheMaker()
+void TestStrips::stripsFollowTheStoryBoardsTracks()
 {
   TimeLineFixture fixture({10});
   TimeLine *timeLine = fixture.timeLine.get();
-  QCOMPARE(AudioTrackStore::instance(), static_cast<AudioTrackStore *>(timeLine));
-  // Without the sound code's maker the file's tracks are dropped.
-  QVERIFY(!timeLine->addAudioStrip(QStringLiteral("Music"), true, true, 0.5));
-  timeLine->setAudioStripMaker(makeStandInTrack);
-  AudioTrack *track = timeLine->addAudioStrip(QStringLiteral("Music"), false, false, 0.5);
-  QVERIFY(track);
-  QCOMPARE(track->getName(), QStringLiteral("Music"));
-  QVERIFY(!track->isVisible());
-  QVERIFY(!track->isEnabled());
-  QCOMPARE(track->getVolume(), 0.5);
-  QCOMPARE(timeLine->getAudioTrack(0), track);
+  // A new storyboard takes the timeline's scale.
+  QCOMPARE(soundTracks()->getTimeLineScale(), timeLine->getScaleFactor());
+  soundTracks()->appendTrack(new SoundTrack(QStringLiteral("Music"), false, false, 0.5));
+  auto *strip = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(0));
+  QVERIFY(strip);
+  QCOMPARE(strip->getName(), QStringLiteral("Music"));
+  QVERIFY(strip->isHidden());
+  QVERIFY(!strip->isEnabled());
+  QCOMPARE(strip->getVolume(), 0.5);
+  soundTracks()->getTrack(0)->setName(QStringLiteral("Score"));
+  QCOMPARE(strip->getName(), QStringLiteral("Score"));
+
   QSignalSpy scale(timeLine, &TimeLine::scaleFactorChanged);
-  AudioTrackStore::instance()->setScaleFactor(1.4);
+  soundTracks()->setTimeLineScale(1.4);
   QCOMPARE(timeLine->getScaleFactor(), 1.4);
   QCOMPARE(scale.count(), 1);
   timeLine->setScaleFactor(1.4);
   QCOMPARE(scale.count(), 1);
-  timeLine->removeAllAudioStrips();
-  fixture.timeLine.reset();
-  QVERIFY(!AudioTrackStore::instance());
-  fixture.timeLine = std::make_unique<TimeLine>();
+  timeLine->setZoomFactor(10);
+  QCOMPARE(soundTracks()->getTimeLineScale(), timeLine->getScaleFactor());
+
+  // Another storyboard: the strips of the old one go, those of the new one come with its scale.
+  auto *next = new StoryBoard;
+  next->getSoundTracks()->appendTrack(new SoundTrack(QStringLiteral("A")));
+  next->getSoundTracks()->appendTrack(new SoundTrack(QStringLiteral("B")));
+  next->getSoundTracks()->setTimeLineScale(2.0);
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(next);
+  QCOMPARE(timeLine->countStrips(AudioStripKind), 2);
+  QCOMPARE(timeLine->getAudioStrip(1)->getName(), QStringLiteral("B"));
+  QCOMPARE(timeLine->getScaleFactor(), 2.0);
 }
 
 void TestStrips::lastSoundEndWidensTheContent()
 {
   TimeLineFixture fixture({10});
   TimeLine *timeLine = fixture.timeLine.get();
-  auto *track = new StandInAudioStrip(timeLine->getContentWidget(), timeLine);
-  timeLine->insertAudioStrip(0, track);
+  soundTracks()->appendTrack(new SoundTrack);
   // A clip of 2 s at 24 fps from frame 30, 8 frames trimmed off its end: it ends at frame 70.
-  track->loadSound(30, QStringLiteral("sound.wav"), 0, 8);
+  SoundPointer clip(new SoundSequence(0, 8));
+  clip->setFilePath(QStringLiteral("sound.wav"));
+  clip->setStartFrame(30);
+  clip->durationSeconds = 2.0;
+  soundTracks()->getTrack(0)->insertSequence(0, clip.getPointer());
   QCOMPARE(timeLine->getLastSoundEnd(), 70);
   timeLine->refresh(false);
   QCOMPARE(timeLine->getContentWidget()->width(), std::max(timeLine->width(), timeLine->frameToX(70) + 30));
   timeLine->setZoomFactor(10);
   QCOMPARE(timeLine->getContentWidget()->width(), timeLine->frameToX(70) + 30);
-  timeLine->removeAllAudioStrips();
 }
 
 void TestStrips::fileKeepsScaleAndTracksThroughTheTimeLine()
@@ -333,25 +286,24 @@ void TestStrips::fileKeepsScaleAndTracksThroughTheTimeLine()
   const QFileInfo file(folder.filePath(QStringLiteral("story.qsb")));
   TimeLineFixture fixture({10, 20});
   TimeLine *timeLine = fixture.timeLine.get();
-  timeLine->setAudioStripMaker(makeStandInTrack);
-  timeLine->addAudioStrip(QStringLiteral("Voices"), true, true, 0.75);
+  soundTracks()->appendTrack(new SoundTrack(QStringLiteral("Voices"), true, true, 0.75));
   timeLine->setScaleFactor(1.4);
   StoryboardXmlWriter writer(fixture.storyBoard(), file);
   QVERIFY(writer.saveToFile(false));
 
-  timeLine->removeAllAudioStrips();
-  timeLine->setScaleFactor(1.0);
   auto *loaded = new StoryBoard;
   TApp::instance()->getStoryBoardHandle()->setStoryBoard(loaded);
+  timeLine->setScaleFactor(1.0);
+  QCOMPARE(timeLine->countStrips(AudioStripKind), 0);
   QFile device(file.filePath());
   QVERIFY(device.open(QIODevice::ReadOnly));
   StoryboardXmlReader reader(loaded, file);
   QVERIFY(reader.readStoryboard(&device));
   QCOMPARE(timeLine->getScale(), 1.4);
-  QCOMPARE(timeLine->getAudioTrackCount(), 1);
-  QCOMPARE(timeLine->getAudioTrack(0)->getName(), QStringLiteral("Voices"));
-  QCOMPARE(timeLine->getAudioTrack(0)->getVolume(), 0.75);
-  timeLine->removeAllAudioStrips();
+  QCOMPARE(timeLine->countStrips(AudioStripKind), 1);
+  auto *strip = qobject_cast<AudioStrip *>(timeLine->getAudioStrip(0));
+  QCOMPARE(strip->getName(), QStringLiteral("Voices"));
+  QCOMPARE(strip->getVolume(), 0.75);
 }
 
 QTEST_MAIN(TestStrips)

@@ -40,7 +40,8 @@ private:
   // Two tracks and three animation rows, with the column made before the tracks as the main window does.
   void build(int tracks, int animationRows);
   TimeLine *timeLine() const { return m_fixture->timeLine.get(); }
-  AudioStrip *track(int i) const { return m_fixture->track(i); }
+  AudioStrip *track(int i) const { return m_fixture->strip(i); }
+  SoundTrackList *soundTracks() const { return m_fixture->tracks(); }
   AudioHeader *audioHeader(int i) const { return m_header->getAudioHeaders().value(i); }
   Header *headerOfRow(const QString &row) const;
   QStringList menuTexts() const;
@@ -75,7 +76,7 @@ void TestTimeLineHeader::build(int tracks, int animationRows)
     sketch->addLayer(layer);
   }
   for (int i = 0; i < tracks; ++i)
-    timeLine()->createAudioStrip(i, QString(), true, true, 1.0);
+    soundTracks()->appendTrack(new SoundTrack(SoundTrack::defaultName(i)));
   timeLine()->refresh(false);
   m_header->updateStripHeaders();
   m_header->updateHeaders();
@@ -390,7 +391,7 @@ void TestTimeLineHeader::headersFollowAddedRemovedAndMovedTracks()
   QCOMPARE(layoutIndex(m_header->getPanelHeader()), 3);
   QCOMPARE(layoutIndex(audioHeader(0)), 4);
   // A track added after the last one stands at the bottom and becomes current.
-  timeLine()->createAudioStrip(2, QStringLiteral("Third"), true, true, 0.3);
+  soundTracks()->insertTrack(2, new SoundTrack(QStringLiteral("Third"), true, true, 0.3));
   QCOMPARE(m_header->getAudioHeaders().size(), 3);
   QCOMPARE(audioHeader(2)->getText(), QStringLiteral("Third"));
   QCOMPARE(audioHeader(2)->getVolumeSlider()->value(), 30);
@@ -403,14 +404,14 @@ void TestTimeLineHeader::headersFollowAddedRemovedAndMovedTracks()
 
   // Moved up, its header follows and it stays current.
   AudioHeader *third = audioHeader(2);
-  timeLine()->moveAudioStrip(2, 0);
+  soundTracks()->moveTrack(2, 0);
   QCOMPARE(audioHeader(0), third);
   QCOMPARE(layoutIndex(third), 4);
   QCOMPARE(m_header->getCurrentStrip(), 0);
 
   // Removed, its header goes and the column shrinks with the timeline.
   QPointer<AudioHeader> gone = third;
-  timeLine()->removeAudioStrip(track(0));
+  soundTracks()->removeTrack(soundTracks()->getTrack(0));
   QCOMPARE(m_header->getAudioHeaders().size(), 2);
   QVERIFY(!m_header->getAudioHeaders().contains(third));
   QCOMPARE(m_header->height(), timeLine()->height());

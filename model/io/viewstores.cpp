@@ -1,24 +1,12 @@
 #include "animationstripstore.h"
-#include "audiotrackstore.h"
 #include "notesstore.h"
 
 #include <atomic>
 
 namespace
 {
-std::atomic<AudioTrackStore *> installedAudioTrackStore{nullptr};
 std::atomic<NotesStore *> installedNotesStore{nullptr};
 std::atomic<AnimationStripStore *> installedAnimationStripStore{nullptr};
-}
-
-AudioTrackStore *AudioTrackStore::instance()
-{
-  return installedAudioTrackStore.load(std::memory_order_acquire);
-}
-
-void AudioTrackStore::setInstance(AudioTrackStore *store)
-{
-  installedAudioTrackStore.store(store, std::memory_order_release);
 }
 
 NotesStore *NotesStore::instance()
