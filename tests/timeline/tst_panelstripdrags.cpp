@@ -161,7 +161,7 @@ void TestPanelStripDrags::linkedSoundsFollowTheBoundary()
   fixture.place(0, 20, 25);
   fixture.place(0, 40, 50);
   fixture.place(1, 12, 18);
-  const QStringList before = fixture.state();
+  const QStringList before = UndoCheck::snapshot(*fixture.storyBoard());
   PanelStrip *strip = fixture.timeLine->getPanelStrip();
 
   sendMouse(strip, QEvent::MouseMove, QPoint(100, 30), Qt::NoButton, Qt::NoButton);
@@ -181,7 +181,7 @@ void TestPanelStripDrags::linkedSoundsFollowTheBoundary()
   QVERIFY(strip->getLinkedSounds().isEmpty());
 
   fixture.stack.undo();
-  QCOMPARE(fixture.state(), before);
+  QCOMPARE(UndoCheck::snapshot(*fixture.storyBoard()), before);
   QCOMPARE(durations(fixture), QList<int>({10, 20, 30}));
   fixture.stack.redo();
   QCOMPARE(fixture.spans(0), QStringLiteral("5-15 25-30 45-55"));
@@ -192,7 +192,7 @@ void TestPanelStripDrags::linkedSoundsFollowTheBoundary()
   QCOMPARE(fixture.spans(0), QStringLiteral("5-15 17-22 37-47"));
   QCOMPARE(fixture.spans(1), QStringLiteral("9-15"));
   fixture.stack.undo();
-  QCOMPARE(fixture.state(), before);
+  QCOMPARE(UndoCheck::snapshot(*fixture.storyBoard()), before);
 }
 
 void TestPanelStripDrags::transitionHandles_data()
