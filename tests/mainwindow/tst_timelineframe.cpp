@@ -123,7 +123,7 @@ void TestTimeLineFrame::mainWindowMakesTheTimeLine()
 {
   TimeLine *line = timeLine();
   QVERIFY(line);
-  QCOMPARE(line->getSoundTracks(), storyBoard()->getSoundTracks());
+  QCOMPARE(line->getSoundTracks(), storyBoard() ? storyBoard()->getSoundTracks() : nullptr);
   // Hidden layouts leave it out of sight until a timeline layout is shown.
   QVERIFY(!line->isVisible());
 }
