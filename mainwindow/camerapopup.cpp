@@ -107,6 +107,8 @@ CameraPopup::CameraPopup() : HvDialog(nullptr, true, 12)
   cameraCombo->setMaximumSize(250, 22);
   // The list's entries arrive with each opening; the box follows the longest, up to its largest width.
   cameraCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // The list always starts with the custom entry: the dialog is laid out around it before the first opening.
+  cameraCombo->addItem(QLatin1String(customCamera));
   addButton = new QPushButton(tr("+"), this);
   addButton->setObjectName(QStringLiteral("cameraButton"));
   removeButton = new QPushButton(tr("-"), this);

@@ -14,9 +14,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -94,6 +99,16 @@ QStringList layoutFaults(QWidget *dialog)
     const QRect rect = rectIn(widget, dialog);
     if (!dialog->rect().contains(rect))
       faults << QStringLiteral("%1 reaches out of the dialog").arg(describe(widget));
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget)) {
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      option.editable = combo->isEditable();
+      option.currentText = combo->currentText();
+      const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, combo);
+      if (field.width() < combo->fontMetrics().horizontalAdvance(combo->currentText()))
+        faults << QStringLiteral("%1 shows its text in %2 pixels").arg(describe(widget)).arg(field.width());
+    }
     const QSize least = widget->minimumSizeHint();
     if (showsText(widget) && (widget->width() < least.width() || widget->height() < least.height()))
       faults << QStringLiteral("%1 is %2x%3, less than %4x%5")
@@ -136,16 +151,28 @@ void TestWindowLayouts::dialogWidgetsShowWhole_data()
 {
   QTest::addColumn<QString>("action");
   QTest::addColumn<QString>("screenshot");
-  QTest::newRow("preferences") << QStringLiteral("&Preferences...") << QStringLiteral("preferences");
-  QTest::newRow("camera settings") << QStringLiteral("&Camera Settings...") << QStringLiteral("camera-settings");
-  QTest::newRow("storyboard settings") << QStringLiteral("&Storyboard Settings...")
-                                       << QStringLiteral("storyboard-settings");
+  QTest::addColumn<bool>("styled");
+  for (const bool styled : {false, true}) {
+    const QString suffix = styled ? QStringLiteral("-styled") : QString();
+    QTest::addRow("preferences%s", qPrintable(suffix))
+        << QStringLiteral("&Preferences...") << QStringLiteral("preferences") + suffix << styled;
+    QTest::addRow("camera settings%s", qPrintable(suffix))
+        << QStringLiteral("&Camera Settings...") << QStringLiteral("camera-settings") + suffix << styled;
+    QTest::addRow("storyboard settings%s", qPrintable(suffix))
+        << QStringLiteral("&Storyboard Settings...") << QStringLiteral("storyboard-settings") + suffix << styled;
+  }
 }
 
 void TestWindowLayouts::dialogWidgetsShowWhole()
 {
   QFETCH(QString, action);
   QFETCH(QString, screenshot);
+  QFETCH(bool, styled);
+  // The program dresses its widgets with its style sheet, which sizes boxes and their buttons its own way.
+  QFile styleSheet(QStringLiteral(TAVORIN_TEST_DATA "/../../resources/sbqss/sbstyle.qss"));
+  QVERIFY(!styled || styleSheet.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(styled ? QString::fromUtf8(styleSheet.readAll()) : QString());
+  auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
   PanelViewsWindow window;
   QVERIFY(window.open({2}));
   QStringList faults;
