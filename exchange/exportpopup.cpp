@@ -132,6 +132,16 @@ QLineEdit *ExportPopup::addNameField(const QString &label, const char *objectNam
   return field;
 }
 
+QLineEdit *ExportPopup::beginNameAndRange(const QString &label, const char *objectName)
+{
+  beginVLayout();
+  addFolderTree();
+  addSaveIn();
+  QLineEdit *field = addNameField(label, objectName);
+  addSceneRange();
+  return field;
+}
+
 void ExportPopup::addSceneRange()
 {
   auto *row = new QWidget(this);

@@ -55,6 +55,8 @@ protected:
   void addSceneRange();
   void addShrink();
   void addButtons(const QString &exportText, bool cancelRejects);
+  // The rows every export dialog opens with: folder tree, Save In, the first name field and the scene range.
+  QLineEdit *beginNameAndRange(const QString &label, const char *objectName);
   // The names as a fresh opening shows them.
   virtual void resetNames() = 0;
 

@@ -33,11 +33,7 @@ ExportAnimaticPopup::ExportAnimaticPopup(QFileSystemModel *folders, AnimaticForm
     : MovieExportPopup(folders, tr("Export Animatic"), &Preferences::lastMovieExportFolder), m_format(format)
 {
   labelWidth = 70;
-  beginVLayout();
-  addFolderTree();
-  addSaveIn();
-  m_fileName = addNameField(tr("File Name:"), "fileNameField");
-  addSceneRange();
+  m_fileName = beginNameAndRange(tr("File Name:"), "fileNameField");
   if (format != Flash)
     addShrink();
   if (format == Avi)
@@ -91,11 +87,7 @@ ExportFinalCutPopup::ExportFinalCutPopup(QFileSystemModel *folders)
     : MovieExportPopup(folders, tr("Export Final Cut XML"), &Preferences::lastFinalCutExportFolder)
 {
   labelWidth = 70;
-  beginVLayout();
-  addFolderTree();
-  addSaveIn();
-  m_fileName = addNameField(tr("File Name:"), "fileNameField");
-  addSceneRange();
+  m_fileName = beginNameAndRange(tr("File Name:"), "fileNameField");
   addShrink();
   addCodecGroup();
   endVLayout();
@@ -114,11 +106,7 @@ ExportQuarvPopup::ExportQuarvPopup(QFileSystemModel *folders)
     : ExportPopup(nullptr, folders, tr("Export Quarv Project"), &Preferences::lastQrvExportFolder,
                   &Preferences::lastQrvExportFolder)
 {
-  beginVLayout();
-  addFolderTree();
-  addSaveIn();
-  m_projectName = addNameField(tr("Project Name:"), "projectNameField");
-  addSceneRange();
+  m_projectName = beginNameAndRange(tr("Project Name:"), "projectNameField");
   m_sceneName = addNameField(tr("Scene Name:"), "sceneNameField");
   auto *row = new QWidget(this);
   row->setFixedHeight(22);
@@ -165,11 +153,7 @@ ExportImagePopup::ExportImagePopup(QFileSystemModel *folders)
                   &Preferences::lastImageExportFolder)
 {
   labelWidth = 70;
-  beginVLayout();
-  addFolderTree();
-  addSaveIn();
-  m_fileName = addNameField(tr("File Name:"), "fileNameField");
-  addSceneRange();
+  m_fileName = beginNameAndRange(tr("File Name:"), "fileNameField");
   endVLayout();
   addButtons(tr("Export"), false);
 }
@@ -189,11 +173,7 @@ ExportCelActionPopup::ExportCelActionPopup(QFileSystemModel *folders)
     : ExportPopup(nullptr, folders, tr("Export Cel Action"), &Preferences::lastImageExportFolder, nullptr)
 {
   labelWidth = 70;
-  beginVLayout();
-  addFolderTree();
-  addSaveIn();
-  m_fileName = addNameField(tr("File Name:"), "fileNameField");
-  addSceneRange();
+  m_fileName = beginNameAndRange(tr("File Name:"), "fileNameField");
   endVLayout();
   addButtons(tr("Export"), false);
 }
@@ -217,11 +197,7 @@ void ExportCelActionPopup::onCancelClicked()
 ExportXSheetPDFPopup::ExportXSheetPDFPopup(QWidget *parent, QFileSystemModel *folders)
     : ExportPopup(parent, folders, tr("Print PDF"), &Preferences::lastQrvExportFolder, nullptr)
 {
-  beginVLayout();
-  addFolderTree();
-  addSaveIn();
-  m_fileName = addNameField(tr("Filename:"), "fileNameField");
-  addSceneRange();
+  m_fileName = beginNameAndRange(tr("Filename:"), "fileNameField");
   endVLayout();
   addButtons(tr("Print"), true);
 }
