@@ -198,13 +198,12 @@ TApp::TApp()
   }
 
   // A floating raster selection is confirmed whenever the panel, the selection, the tool or the page changes.
-  if (auto *selectionTool = dynamic_cast<QObject *>(m_toolHandle->getTool(QStringLiteral("Selection")))) {
-    if (selectionTool->metaObject()->indexOfSlot("doConfirmSelection()") >= 0) {
-      connect(m_panelHandle.get(), SIGNAL(panelSwitched()), selectionTool, SLOT(doConfirmSelection()));
-      connect(m_selectionHandle.get(), SIGNAL(selectionSwitched()), selectionTool, SLOT(doConfirmSelection()));
-      connect(m_toolHandle.get(), SIGNAL(toolSwitched()), selectionTool, SLOT(doConfirmSelection()));
-      connect(m_xsheetPageHandle.get(), SIGNAL(pageSwitched()), selectionTool, SLOT(doConfirmSelection()));
-    }
+  if (TTool *selectionTool = m_toolHandle->getTool(QStringLiteral("Selection"))) {
+    const auto confirm = [selectionTool] { selectionTool->confirmSelection(); };
+    connect(m_panelHandle.get(), &PanelHandle::panelSwitched, this, confirm);
+    connect(m_selectionHandle.get(), &SelectionHandle::selectionSwitched, this, confirm);
+    connect(m_toolHandle.get(), &ToolHandle::toolSwitched, this, confirm);
+    connect(m_xsheetPageHandle.get(), &XSheetPageHandle::pageSwitched, this, confirm);
   }
 
   m_outputProperties.reset(new TOutputProperties);

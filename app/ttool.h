@@ -80,6 +80,9 @@ public:
   // Commits an edit that is still under way, such as a stroke while the button is held (its later moves and
   // release then do nothing) or text typed into a box, before a save, an undo or a tool switch.
   virtual void finishPendingStroke() {}
+  // Puts a selection still floating over its layer back into it; the application calls it on every switch of
+  // panel, selection, tool or exposure-sheet page, and before a save.
+  virtual void confirmSelection() {}
 
   // Called by ToolHandle when the tool becomes current and when it stops being current.
   virtual void activateTool() {}

@@ -136,7 +136,7 @@ int main(int argc, char **argv)
   std::printf("selection move + repaint: median %.0f us; drawImage of the %dx%d selection: median %.0f us; "
               "ratio %.2f (goal <= 3)\n",
               move, picture.width(), picture.height(), draw, move / draw);
-  tool->doConfirmSelection();
+  tool->confirmSelection();
   tapp->setMainWindow(nullptr);
   return 0;
 }

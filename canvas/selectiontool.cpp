@@ -633,7 +633,7 @@ void SelectionTool::pasteFloatingPixmap(Sketch *sketch, const QImage &pixmap, co
   pushUndo(new UndoSetFloatingSelection(&m_selection, sketch, pixmap, position));
 }
 
-void SelectionTool::doConfirmSelection()
+void SelectionTool::confirmSelection()
 {
   discardPath();
   if (!m_selection.isFloating()) {

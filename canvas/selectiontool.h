@@ -39,7 +39,7 @@ enum TransformHandle
 // The tool that selects pixels of the current layer with rectangles, freehand outlines or polylines and moves,
 // scales and turns them; it owns the program's one raster selection. A press on a handle lifts the selected pixels
 // into a floating picture, which follows the drags and is put back into its layer by a press outside it or by
-// doConfirmSelection(): any switch of panel, selection, tool or exposure-sheet page, and a save.
+// confirmSelection(): any switch of panel, selection, tool or exposure-sheet page, and a save.
 //
 // Coordinates: sketch points come from the viewer; layer coordinates are those of the layer's full-canvas
 // pixel grid (the sketch's own on an exposure-sheet page); selection-local ones are layer coordinates before
@@ -76,10 +76,9 @@ public:
   // The handle squares, selection-local, as the overlay last drew them.
   QMap<int, QRectF> getHandleRects() const { return m_handleRects; }
 
-public slots:
   // Puts floating pixels back into their layer and empties the selection. While an undo or redo runs (one that
   // brought another panel on screen, say) this waits until the undo stack has finished it.
-  void doConfirmSelection();
+  void confirmSelection() override;
 
 private:
   // The layer's matrix on the canvas; none on an exposure-sheet page, whose drawing is its layer's grid.

@@ -10,17 +10,6 @@
 #include <QAction>
 #include <QFileInfo>
 
-void MainWindow::connectAudioActions()
-{
-  connect(importClipAct, &QAction::triggered, this, &MainWindow::onImportSound);
-  connect(addTrackAct, &QAction::triggered, this, &MainWindow::onAddTrack);
-  connect(removeTrackAct, &QAction::triggered, this, &MainWindow::onRemoveTrack);
-  connect(clearTrackAct, &QAction::triggered, this, &MainWindow::onClearTrack);
-  connect(moveTrackUpAct, &QAction::triggered, this, &MainWindow::onMoveTrackUp);
-  connect(moveTrackDownAct, &QAction::triggered, this, &MainWindow::onMoveTrackDown);
-  connect(splitClipAct, &QAction::triggered, this, &MainWindow::onSplitSequence);
-}
-
 AudioStrip *MainWindow::getCurrentAudioStrip() const
 {
   TimeLine *timeLine = application->getTimeLine();

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "actiontable.h"
+
 #include "previewwindow.h"
 
 #include "docknote.h"
@@ -46,8 +48,6 @@
 
 namespace
 {
-const int maximumRecentFiles = 5;
-
 MainWindow::FileDialogHook &fileDialogHook()
 {
   static MainWindow::FileDialogHook hook;
@@ -81,9 +81,8 @@ void commitPendingEdits()
   ToolHandle *tools = TApp::instance()->getToolHandle();
   if (TTool *tool = tools->getCurrentTool())
     tool->finishPendingStroke();
-  auto *selectionTool = dynamic_cast<QObject *>(tools->getTool(QStringLiteral("Selection")));
-  if (selectionTool && selectionTool->metaObject()->indexOfSlot("doConfirmSelection()") >= 0)
-    QMetaObject::invokeMethod(selectionTool, "doConfirmSelection");
+  if (TTool *selectionTool = tools->getTool(QStringLiteral("Selection")))
+    selectionTool->confirmSelection();
 }
 
 // Why a storyboard file could not be read, in words for the user: a file of another kind is not a storyboard
@@ -202,12 +201,11 @@ void MainWindow::doLoad()
     loadFile(path);
 }
 
-void MainWindow::openRecentFile()
+void MainWindow::openRecentFile(const QAction *entry)
 {
-  auto *action = qobject_cast<QAction *>(sender());
-  if (!action || !askToSaveChanges())
+  if (!askToSaveChanges())
     return;
-  loadFile(action->data().toString());
+  loadFile(entry->data().toString());
 }
 
 bool MainWindow::loadFile(const QString &path)
@@ -368,39 +366,12 @@ void MainWindow::updateRecentFileActions()
   const QStringList files = QSettings().value(QStringLiteral("recentFileList")).toStringList();
   const int shown = std::min<int>(files.size(), maximumRecentFiles);
   for (int i = 0; i < shown; ++i) {
-    recentFileActs[i]->setText(tr("&%1 %2").arg(i + 1).arg(strippedName(files[i])));
-    recentFileActs[i]->setData(files[i]);
-    recentFileActs[i]->setVisible(true);
+    recentFileActions[i]->setText(tr("&%1 %2").arg(i + 1).arg(strippedName(files[i])));
+    recentFileActions[i]->setData(files[i]);
+    recentFileActions[i]->setVisible(true);
   }
   for (int i = shown; i < maximumRecentFiles; ++i)
-    recentFileActs[i]->setVisible(false);
-}
-
-QList<QAction *> MainWindow::actionsOffInFullScreen() const
-{
-  // New and Load stay on: a storyboard can be made or opened from every layout, full screen included.
-  return {storyboardSettingsAct,
-          cameraSettingsAct,
-          addPanelAct,
-          addSceneAct,
-          separatePanelsAct,
-          joinPanelsAct,
-          addLayerAct,
-          mergeLayersAct,
-          notepadAct,
-          previewAct,
-          pageLayoutAct,
-          xsheetEditorAct,
-          captionsStyleAct,
-          importImageAsSketchAct,
-          importImageAsLayerAct,
-          printAct,
-          singleViewAct,
-          columnsViewAct,
-          rowsViewAct,
-          thumbnailsViewAct,
-          timelinePreviewAct,
-          timelineSketchAct};
+    recentFileActions[i]->setVisible(false);
 }
 
 void MainWindow::onShowFullScreen()
@@ -423,11 +394,7 @@ void MainWindow::onShowFullScreen()
   }
   openRecentMenu->setEnabled(!entering);
   exportMenu->setEnabled(!entering);
-  for (QAction *action : actionsOffInFullScreen())
-    action->setEnabled(!entering);
-  for (QAction *action : {clearSketchAct, clearLayerAct, splitPanelAct, mergePanelsAct, fitToCanvasAct,
-                          resetCanvasRotationAct, fitToCameraAct, reverseAnimationAct})
-    action->setEnabled(true);
+  actions->setState(entering ? ActionState::FullScreen : ActionState::Document);
   isFullScreen = entering;
   if (entering)
     showFullScreen();

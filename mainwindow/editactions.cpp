@@ -52,25 +52,6 @@ PanelSelection *currentPanelSelection()
 }
 }
 
-void MainWindow::connectEditActions()
-{
-  const QList<QPair<QAction *, void (MainWindow::*)()>> edits = {
-      {addSceneAct, &MainWindow::onNewSceneClicked},      {addPanelAct, &MainWindow::onAddPanelClicked},
-      {joinPanelsAct, &MainWindow::onJoinPanelClicked},   {separatePanelsAct, &MainWindow::onSeparatePanelClicked},
-      {splitPanelAct, &MainWindow::onSplitPanel},         {mergePanelsAct, &MainWindow::onMergePanels},
-      {addLayerAct, &MainWindow::onAddLayerToPanel},      {mergeLayersAct, &MainWindow::onMergeLayer},
-      {resetAnimationAct, &MainWindow::onResetAnimation}, {reverseAnimationAct, &MainWindow::onFlipAnimation},
-      {resetRotationAct, &MainWindow::onResetRotation},   {resetCanvasRotationAct, &MainWindow::onResetCanvasRotation},
-      {fitToCameraAct, &MainWindow::onFitToCamera},       {fitToCanvasAct, &MainWindow::onFitToCanvas},
-      {fitSketchNoteAct, &MainWindow::onFitSketchNote},   {fadeInBlackAct, &MainWindow::onAddFadeInBlack},
-      {fadeOutBlackAct, &MainWindow::onAddFadeOutBlack},  {fadeInWhiteAct, &MainWindow::onAddFadeInWhite},
-      {fadeOutWhiteAct, &MainWindow::onAddFadeOutWhite},  {dissolveAct, &MainWindow::onAddDissolve},
-      {wipeLeftAct, &MainWindow::onAddWipeLeft},          {wipeRightAct, &MainWindow::onAddWipeRight},
-  };
-  for (const auto &[action, slot] : edits)
-    connect(action, &QAction::triggered, this, slot);
-}
-
 void MainWindow::onNewSceneClicked()
 {
   StoryBoard *board = storyBoard();

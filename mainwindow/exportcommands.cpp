@@ -6,8 +6,6 @@
 #include "exportxsheetpdfpopup.h"
 #include "mainwindow.h"
 
-#include <QAction>
-
 namespace
 {
 // A dialog made by the window, reset and run modally; nothing when it was not made.
@@ -19,17 +17,6 @@ void runExportPopup(ExportPopup *popup)
   popup->exec();
 }
 } // namespace
-
-void MainWindow::connectExportActions()
-{
-  connect(exportQuickTimeAct, &QAction::triggered, this, &MainWindow::onExportQuicktime);
-  connect(exportAviAct, &QAction::triggered, this, &MainWindow::onExportAVI);
-  connect(exportFlashAct, &QAction::triggered, this, &MainWindow::onExportFlash);
-  connect(exportImagesAct, &QAction::triggered, this, &MainWindow::onExportImages);
-  connect(exportQuarvAct, &QAction::triggered, this, &MainWindow::onExportSceneToQuarv);
-  connect(exportCelActionAct, &QAction::triggered, this, &MainWindow::onExportCelAction);
-  connect(exportFinalCutAct, &QAction::triggered, this, &MainWindow::onExportFinalCutXML);
-}
 
 void MainWindow::onExportSceneToQuarv()
 {

@@ -43,19 +43,12 @@ void MainWindow::setFileNamesDialogHook(FileNamesDialogHook hook)
   fileNamesDialogHook() = std::move(hook);
 }
 
-void MainWindow::connectImportActions()
-{
-  connect(importImageAsSketchAct, &QAction::triggered, this, &MainWindow::importImagesAsPanel);
-  connect(importImageAsLayerAct, &QAction::triggered, this, &MainWindow::importImagesAsLayer);
-  connect(importFinalDraftAct, &QAction::triggered, this, &MainWindow::importFinalDraft);
-}
-
 void MainWindow::createDialogueImport()
 {
   // The exposure-sheet window offers the dialogue import; the dialog belongs to that window.
-  importMagPieAct = createAction(tr("Import &Magpie File..."), QKeySequence(), true, xsheetWindow);
-  xsheetWindow->addAction(importMagPieAct);
-  connect(importMagPieAct, &QAction::triggered, this, &MainWindow::onImportMagPieFile);
+  auto *importMagPie = new QAction(tr("Import &Magpie File..."), xsheetWindow);
+  xsheetWindow->addAction(importMagPie);
+  connect(importMagPie, &QAction::triggered, this, &MainWindow::onImportMagPieFile);
   importDialoguePopup = new ImportDialoguePopup(xsheetWindow);
 }
 

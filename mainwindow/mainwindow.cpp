@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "aboutpopup.h"
+#include "actiontable.h"
 #include "activationreturn.h"
 #include "audiostrip.h"
 #include "camerapopup.h"
@@ -145,8 +146,6 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
   printPreview = new PrintPreview(this);
   application->setPrintPreview(printPreview);
-  connect(pageLayoutAct, &QAction::triggered, this, &MainWindow::onPageLayout);
-  connect(printAct, &QAction::triggered, this, &MainWindow::onPageLayout);
   xsheetWindow = new XSheetWindow(this);
   createDialogueImport();
 
@@ -234,358 +233,6 @@ QWidget *MainWindow::getCurrentViewFrame() const
   return viewStack ? viewStack->currentWidget() : nullptr;
 }
 
-QAction *MainWindow::createAction(const QString &text, const QKeySequence &shortcut, bool enabled, QObject *parent)
-{
-  auto *action = new QAction(text, parent ? parent : this);
-  action->setShortcut(shortcut);
-  if (!enabled)
-    action->setEnabled(false);
-  return action;
-}
-
-QAction *MainWindow::createToolAction(const QString &text, const QKeySequence &shortcut, const char *icon,
-                                      const char *registrationName, const char *toolName)
-{
-  QAction *action = createAction(text, shortcut, true, toolGroup);
-  action->setIcon(createQIcon(icon, ".png"));
-  action->setCheckable(true);
-  action->setData(QString::fromLatin1(registrationName));
-  toolActionsByToolName.append({QByteArray(toolName), action});
-  return action;
-}
-
-void MainWindow::createActions()
-{
-  quitAct = createAction(tr("&Quit"), QKeySequence(tr("CTRL+Q")));
-  connect(quitAct, &QAction::triggered, this, &QWidget::close);
-  onlineAct = createAction(tr("Tavorin &Online"));
-  connect(onlineAct, &QAction::triggered, this, &MainWindow::onOpenTavorinUrl);
-  userGuideAct = createAction(QString(), QKeySequence::HelpContents);
-  userGuideAct->setText(tr("Tavorin User &Guide"));
-  connect(userGuideAct, &QAction::triggered, this, &MainWindow::onOpenTavorinManual);
-  aboutAct = createAction(tr("&About"));
-  connect(aboutAct, &QAction::triggered, this, &MainWindow::onOpenAbout);
-
-  viewLayoutGroup = new QActionGroup(this);
-  auto layoutAction = [this](const QString &text, const QString &shortcut, const char *icon, bool checked) {
-    QAction *action = createAction(text, QKeySequence(shortcut), true, viewLayoutGroup);
-    action->setIcon(createQIcon(icon, ".png"));
-    action->setCheckable(true);
-    action->setChecked(checked);
-    return action;
-  };
-  singleViewAct = layoutAction(tr("&Single Panel"), tr("ALT+1"), "viewsingle", false);
-  connect(singleViewAct, &QAction::triggered, this, &MainWindow::setOneViewLayout);
-  columnsViewAct = layoutAction(tr("&Columns"), tr("ALT+2"), "viewcolumns", true);
-  connect(columnsViewAct, &QAction::triggered, this, &MainWindow::setVerticalLayout);
-  rowsViewAct = layoutAction(tr("&Rows"), tr("ALT+3"), "viewrows", false);
-  connect(rowsViewAct, &QAction::triggered, this, &MainWindow::setHorizontalLayout);
-  thumbnailsViewAct = layoutAction(tr("&Thumbnails"), tr("ALT+4"), "viewthumbnails", false);
-  connect(thumbnailsViewAct, &QAction::triggered, this, &MainWindow::setThumbnailsLayout);
-
-  newAct = createAction(tr("&New..."), QKeySequence(tr("CTRL+N")));
-  connect(newAct, &QAction::triggered, this, &MainWindow::doNewStoryBoard);
-  loadAct = createAction(tr("&Load..."), QKeySequence(tr("CTRL+L")));
-  connect(loadAct, &QAction::triggered, this, &MainWindow::doLoad);
-  saveAct = createAction(tr("&Save"), QKeySequence(tr("CTRL+S")), false);
-  connect(saveAct, &QAction::triggered, this, &MainWindow::doSave);
-  saveAsAct = createAction(tr("Save &As..."), QKeySequence(tr("CTRL+SHIFT+S")), false);
-  connect(saveAsAct, &QAction::triggered, this, &MainWindow::doSaveAs);
-  for (QAction *&recent : recentFileActs) {
-    recent = createAction(QString());
-    recent->setVisible(false);
-    connect(recent, &QAction::triggered, this, &MainWindow::openRecentFile);
-  }
-
-  undoAct = undoStack->createUndoAction(this, tr("&Undo"));
-  undoAct->setText(tr("&Undo"));
-  undoAct->setIcon(QIcon());
-  undoAct->setEnabled(false);
-  undoAct->setShortcut(QKeySequence(tr("CTRL+Z")));
-  redoAct = undoStack->createRedoAction(this, tr("&Redo"));
-  redoAct->setText(tr("&Redo"));
-  redoAct->setIcon(QIcon());
-  redoAct->setEnabled(false);
-  redoAct->setShortcut(QKeySequence(tr("CTRL+Y")));
-  // A stroke under way becomes a step of its own before undo or redo: otherwise the step in between would
-  // rewrite the pixels under the stroke, and the stroke's own step, taken from the picture at its start, would
-  // later bring them back.
-  const auto finishPendingStroke = [this] {
-    if (TTool *tool = application->getToolHandle()->getCurrentTool())
-      tool->finishPendingStroke();
-  };
-  for (QAction *step : {undoAct, redoAct})
-    disconnect(step, &QAction::triggered, undoStack, nullptr);
-  connect(undoAct, &QAction::triggered, this, [this, finishPendingStroke] {
-    finishPendingStroke();
-    undoStack->undo();
-  });
-  connect(redoAct, &QAction::triggered, this, [this, finishPendingStroke] {
-    finishPendingStroke();
-    undoStack->redo();
-  });
-  cutAct = createAction(tr("&Cut"), QKeySequence::Cut, false);
-  connect(cutAct, &QAction::triggered, this, &MainWindow::doCut);
-  copyAct = createAction(tr("&Copy"), QKeySequence::Copy, false);
-  connect(copyAct, &QAction::triggered, this, &MainWindow::doCopy);
-  pasteAct = createAction(tr("&Paste"), QKeySequence::Paste, false);
-  connect(pasteAct, &QAction::triggered, this, &MainWindow::doPaste);
-  deleteAct = createAction(tr("&Delete"), QKeySequence::Delete, false);
-  connect(deleteAct, &QAction::triggered, this, &MainWindow::doDelete);
-
-  preferencesAct = createAction(tr("&Preferences..."));
-  connect(preferencesAct, &QAction::triggered, this, &MainWindow::onOpenPreferences);
-  storyboardSettingsAct = createAction(tr("&Storyboard Settings..."), QKeySequence(), false);
-  connect(storyboardSettingsAct, &QAction::triggered, this, &MainWindow::openStoryBoardSettings);
-  cameraSettingsAct = createAction(tr("&Camera Settings..."), QKeySequence(), false);
-  connect(cameraSettingsAct, &QAction::triggered, this, &MainWindow::openCameraSettings);
-  addTextCaptionAct = createAction(tr("Add &Text Caption"));
-  addSketchCaptionAct = createAction(tr("Add &Sketch Note"));
-  removeCaptionAct = createAction(tr("&Remove Caption"));
-  clearSketchNoteAct = createAction(tr("&Clear Sketch Note"));
-  fitSketchNoteAct = createAction(tr("&Fit Sketch Note"));
-  removeSketchNoteAct = createAction(tr("&Remove Sketch Note"));
-  auto panelAction = [this](const QString &text, const QString &shortcut, const char *icon) {
-    QAction *action = createAction(text, QKeySequence(shortcut), false);
-    action->setIcon(createQIcon(icon, ".png"));
-    return action;
-  };
-  addSceneAct = panelAction(tr("&Add Scene"), tr("CTRL+I"), "newpanel");
-  addPanelAct = panelAction(tr("&Add Panel"), tr("CTRL+A"), "newscenepanel");
-  joinPanelsAct = panelAction(tr("&Join Panels"), tr("CTRL+J"), "joinpanels");
-  separatePanelsAct = panelAction(tr("&Separate Panels"), tr("CTRL+T"), "splitpanels");
-  addLayerAct = createAction(tr("&Add Layer"), QKeySequence(), false);
-  mergeLayersAct = createAction(tr("&Merge Layers"), QKeySequence(), false);
-  forwardOnePanelAct = createAction(tr("One Panel Forward"));
-  backOnePanelAct = createAction(tr("One Panel Back"));
-  forwardOnePageAct = createAction(tr("One Page Forward"));
-  backOnePageAct = createAction(tr("One Page Back"));
-  notepadAct = createAction(tr("&Notepad"), QKeySequence(), false);
-  connect(notepadAct, &QAction::triggered, this, &MainWindow::onOpenDockNote);
-  pageLayoutAct = createAction(tr("Page &Layout"), QKeySequence(), false);
-  xsheetEditorAct = createAction(tr("&Exposure Sheet Editor"), QKeySequence(), false);
-  previewAct = createAction(tr("&Preview"), QKeySequence(tr("ALT+P")), false);
-  connect(previewAct, &QAction::triggered, this, &MainWindow::onOpenDockPreview);
-
-  toolGroup = new QActionGroup(this);
-  connect(toolGroup, &QActionGroup::triggered, this, &MainWindow::onToolGroupTriggered);
-  pencilAct = createToolAction(tr("Pencil (P)"), QKeySequence(tr("P")), "pencil", "Pencil", "PencilTool");
-  paintBrushAct =
-      createToolAction(tr("Paintbrush (B)"), QKeySequence(tr("B")), "brush", "PaintBrush", "PaintBrushTool");
-  airBrushAct = createToolAction(tr("Airbrush (A)"), QKeySequence(tr("A")), "airbrush", "AirBrush", "AirBrushTool");
-  eraserAct = createToolAction(tr("Eraser (E)"), QKeySequence(tr("E")), "eraser", "Eraser", "EraserTool");
-  pickerAct = createToolAction(tr("Picker (K)"), QKeySequence(tr("K")), "picker", "Pick", "PickTool");
-  arrowAct = createToolAction(tr("Arrow (W)"), QKeySequence(tr("W")), "arrow", "Arrow", "ArrowTool");
-  cameraAct = createToolAction(tr("Camera (C)"), QKeySequence(tr("C")), "cameratool", "Camera", "CameraTool");
-  typeAct = createToolAction(tr("Type (T)"), QKeySequence(tr("T")), "text", "Text", "TextTool");
-  handAct = createToolAction(tr("Hand (H)"), QKeySequence(tr("H")), "hand", "Pan", "PanTool");
-  rotateAct = createToolAction(tr("Rotate (R)"), QKeySequence(tr("R")), "rotate", "Rotate", "RotateTool");
-  zoomAct = createToolAction(tr("Zoom (Z)"), QKeySequence(tr("Z")), "zoom", "Zoom", "ZoomTool");
-
-  hideVectorObjectAct = createAction(tr("Hide Overlaying Symbols"), QKeySequence(tr("CTRL+H")));
-  connect(hideVectorObjectAct, &QAction::triggered, this, &MainWindow::onHideVectorObject);
-  clearSketchAct = createAction(tr("Clear Sketch"), QKeySequence(), false);
-  clearLayerAct = createAction(tr("Clear Layer"), QKeySequence(), false);
-  connect(clearSketchAct, &QAction::triggered, this, &MainWindow::onClearSketch);
-  connect(clearLayerAct, &QAction::triggered, this, &MainWindow::onClearLayer);
-  connect(clearSketchNoteAct, &QAction::triggered, this, &MainWindow::onClearSketchNote);
-  connectPanelViewActions();
-  splitPanelAct = createAction(tr("&Split Panel"), QKeySequence(), false);
-  mergePanelsAct = createAction(tr("&Merge Panels"), QKeySequence(), false);
-  fitToCameraAct = createAction(tr("Fit To Camera"), QKeySequence(tr("CTRL+F")), false);
-  fitToCanvasAct = createAction(tr("Fit To Canvas"), QKeySequence(tr("CTRL+SHIFT+F")), false);
-  resetCanvasRotationAct = createAction(tr("Reset Canvas Rotation"), QKeySequence(tr("CTRL+R")), false);
-  reverseAnimationAct = createAction(tr("Reverse Animation"), QKeySequence(), false);
-  resetRotationAct = createAction(tr("Reset Rotation"), QKeySequence(), false);
-  resetAnimationAct = createAction(tr("Reset &Animation"), QKeySequence(), false);
-  captionsStyleAct = createAction(tr("Set Captions &Style..."), QKeySequence(), false);
-  connect(captionsStyleAct, &QAction::triggered, this, &MainWindow::onSetCaptionsStyle);
-
-  // The switch runs onToolSwitched, which needs the tool group, the tool options and the animation actions.
-  onToolGroupTriggered(pencilAct);
-
-  importImageAsSketchAct = createAction(tr("Image As &Sketch..."), QKeySequence(), false);
-  importImageAsLayerAct = createAction(tr("Image As &Layer..."), QKeySequence(), false);
-  importFinalDraftAct = createAction(tr("&Final Draft Script..."));
-  connectImportActions();
-  exportQuickTimeAct = createAction(tr("&Quicktime Animatic..."), QKeySequence(), false);
-  exportAviAct = createAction(tr("&AVI Animatic..."), QKeySequence(), false);
-  exportFlashAct = createAction(tr("&Flash SWF Animatic..."), QKeySequence(), false);
-  exportImagesAct = createAction(tr("&Sketches..."), QKeySequence(), false);
-  exportQuarvAct = createAction(tr("&Quarv Project..."), QKeySequence(), false);
-  exportCelActionAct = createAction(tr("&CelAction2D..."), QKeySequence(), false);
-  exportFinalCutAct = createAction(tr("&Final Cut XML..."), QKeySequence(), false);
-  connectExportActions();
-  fullScreenAct = createAction(tr("&Full Screen"), QKeySequence(tr("F")), false);
-  connect(fullScreenAct, &QAction::triggered, this, &MainWindow::onShowFullScreen);
-  printAct = createAction(tr("Print..."), QKeySequence(tr("CTRL+P")), false);
-  timelinePreviewAct = layoutAction(tr("&Timeline Preview"), tr("ALT+5"), "viewtimeline", false);
-  connect(timelinePreviewAct, &QAction::triggered, this, &MainWindow::setTimelineLayout);
-  timelineSketchAct = layoutAction(tr("&Timeline Sketch"), tr("ALT+6"), "viewtimelinesketch", false);
-  connect(timelineSketchAct, &QAction::triggered, this, &MainWindow::setTimelineDrawLayout);
-  editAct = createToolAction(tr("Edit (D)"), QKeySequence(QStringLiteral("D")), "edit", "Edit", "EditTool");
-  selectionAct =
-      createToolAction(tr("Selection (S)"), QKeySequence(QStringLiteral("S")), "select", "Selection", "SelectionTool");
-
-  // Four numbered presets on Ctrl + a digit from firstDigit, reachable wherever their widget is.
-  auto presetGroup = [this](const QString &text, int firstDigit, QWidget *owner) {
-    auto *group = new QActionGroup(this);
-    for (int i = 0; i < 4; ++i) {
-      QAction *action =
-          createAction(text.arg(i + 1), QKeySequence(QStringLiteral("CTRL+%1").arg(firstDigit + i)), true, group);
-      action->setData(i);
-      owner->addAction(action);
-    }
-    return group;
-  };
-  colorPresetGroup = presetGroup(tr("Color Preset %1"), 1, colorChooser);
-  connect(colorPresetGroup, &QActionGroup::triggered, this, &MainWindow::onColorPresetTriggered);
-  brushPresetGroup = presetGroup(tr("Preset %1"), 5, toolOptions);
-  connect(brushPresetGroup, &QActionGroup::triggered, this, &MainWindow::onToolPresetTriggered);
-
-  importClipAct = createAction(tr("Import Clip..."));
-  addTrackAct = createAction(tr("Add Track"));
-  removeTrackAct = createAction(tr("Remove Track"));
-  clearTrackAct = createAction(tr("Clear Track"));
-  moveTrackUpAct = createAction(tr("Move Track Up"));
-  moveTrackDownAct = createAction(tr("Move Track Down"));
-  splitClipAct = createAction(tr("Split Clip"));
-  connectAudioActions();
-  dissolveAct = createAction(tr("Dissolve"));
-  wipeLeftAct = createAction(tr("Wipe Left"));
-  wipeRightAct = createAction(tr("Wipe Right"));
-  fadeInBlackAct = createAction(tr("Fade In (Black)"));
-  fadeInWhiteAct = createAction(tr("Fade In (White)"));
-  fadeOutBlackAct = createAction(tr("Fade Out (Black)"));
-  fadeOutWhiteAct = createAction(tr("Fade Out (White)"));
-  connectEditActions();
-}
-
-void MainWindow::createMenus()
-{
-  QMenuBar *bar = menuBar();
-
-  QMenu *fileMenu = bar->addMenu(tr("&File"));
-  fileMenu->addActions({newAct, loadAct, saveAct, saveAsAct});
-  openRecentMenu = fileMenu->addMenu(tr("&Open Recent"));
-  for (QAction *recent : recentFileActs)
-    openRecentMenu->addAction(recent);
-  updateRecentFileActions();
-  fileMenu->addSeparator();
-  QMenu *importMenu = fileMenu->addMenu(tr("&Import"));
-  importMenu->addActions({importImageAsSketchAct, importImageAsLayerAct, importFinalDraftAct});
-  exportMenu = fileMenu->addMenu(tr("&Export"));
-  exportMenu->addActions(
-      {exportQuickTimeAct, exportAviAct, exportFlashAct, exportImagesAct, exportQuarvAct, exportCelActionAct, exportFinalCutAct});
-  fileMenu->addSeparator();
-  fileMenu->addAction(printAct);
-  fileMenu->addSeparator();
-  fileMenu->addAction(quitAct);
-
-  QMenu *editMenu = bar->addMenu(tr("&Edit"));
-  editMenu->addActions({undoAct, redoAct});
-  editMenu->addSeparator();
-  editMenu->addActions({cutAct, copyAct, pasteAct, deleteAct});
-  editMenu->addSeparator();
-  editMenu->addActions({clearSketchAct, addLayerAct, clearLayerAct, mergeLayersAct});
-  editMenu->addSeparator();
-  editMenu->addActions({reverseAnimationAct, resetRotationAct, resetAnimationAct});
-  editMenu->addSeparator();
-  editMenu->addAction(preferencesAct);
-
-  QMenu *storyboardMenu = bar->addMenu(tr("&Storyboard"));
-  storyboardMenu->addActions(
-      {addSceneAct, addPanelAct, joinPanelsAct, separatePanelsAct, splitPanelAct, mergePanelsAct});
-  storyboardMenu->addSeparator();
-  storyboardMenu->addAction(captionsStyleAct);
-  storyboardMenu->addSeparator();
-  storyboardMenu->addActions({storyboardSettingsAct, cameraSettingsAct});
-
-  QMenu *viewMenu = bar->addMenu(tr("&View"));
-  viewMenu->addActions({fitToCameraAct, fitToCanvasAct, resetCanvasRotationAct});
-  viewMenu->addSeparator();
-  viewMenu->addAction(hideVectorObjectAct);
-  viewMenu->addSeparator();
-  viewMenu->addActions(
-      {singleViewAct, columnsViewAct, rowsViewAct, thumbnailsViewAct, timelinePreviewAct, timelineSketchAct});
-  viewMenu->addSeparator();
-  viewMenu->addAction(fullScreenAct);
-
-  QMenu *audioMenu = bar->addMenu(tr("&Audio"));
-  audioMenu->addAction(importClipAct);
-  audioMenu->addSeparator();
-  audioMenu->addActions({addTrackAct, removeTrackAct, clearTrackAct});
-  audioMenu->addSeparator();
-  audioMenu->addActions({moveTrackUpAct, moveTrackDownAct});
-  audioMenu->addSeparator();
-  audioMenu->addAction(splitClipAct);
-
-  QMenu *transitionMenu = bar->addMenu(tr("&Transition"));
-  transitionMenu->addActions({dissolveAct, wipeLeftAct, wipeRightAct});
-  transitionMenu->addSeparator();
-  transitionMenu->addActions({fadeInBlackAct, fadeInWhiteAct, fadeOutBlackAct, fadeOutWhiteAct});
-
-  QMenu *windowMenu = bar->addMenu(tr("&Window"));
-  windowMenu->addActions({notepadAct, pageLayoutAct, xsheetEditorAct, previewAct});
-
-  QMenu *helpMenu = bar->addMenu(tr("&Help"));
-  helpMenu->addActions({onlineAct, userGuideAct, aboutAct});
-
-  captionMenu = new QMenu(this);
-  captionMenu->addActions({addTextCaptionAct, addSketchCaptionAct, removeCaptionAct});
-  sketchNoteMenu = new QMenu(this);
-  sketchNoteMenu->addActions({clearSketchNoteAct, fitSketchNoteAct, removeSketchNoteAct});
-}
-
-void MainWindow::createToolBars()
-{
-  mainToolBar = new QToolBar(this);
-  mainToolBar->setMovable(false);
-  mainToolBar->setFloatable(false);
-  buildToolBars();
-  addToolBar(mainToolBar);
-}
-
-void MainWindow::buildToolBars()
-{
-  mainToolBar->setObjectName(QStringLiteral("mainToolBar"));
-  mainToolBar->clear();
-  mainToolBar->setIconSize(QSize(40, 30));
-  mainToolBar->setFixedHeight(31);
-
-  auto *spacer = new QWidget(mainToolBar);
-  spacer->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
-  spacer->setFixedHeight(30);
-
-  auto *toolsBar = new QToolBar(QStringLiteral("Tools"), this);
-  toolsBar->setIconSize(QSize(30, 30));
-  toolsBar->setObjectName(QStringLiteral("toolToolBar"));
-  toolsBar->setFixedHeight(30);
-  toolsBar->addWidget(colorChooser);
-  toolsBar->addSeparator();
-  toolsBar->addActions({paintBrushAct, airBrushAct, pencilAct, eraserAct, pickerAct, selectionAct});
-  toolsBar->addSeparator();
-  toolsBar->addActions({arrowAct, typeAct});
-  toolsBar->addSeparator();
-  toolsBar->addActions({cameraAct, editAct});
-  toolsBar->addSeparator();
-  toolsBar->addActions({handAct, zoomAct, rotateAct});
-  toolsBar->addSeparator();
-
-  mainToolBar->addWidget(toolsBar);
-  mainToolBar->addWidget(toolOptions);
-
-  auto *panelBar = new QToolBar(QStringLiteral("Panel"), this);
-  panelBar->setIconSize(QSize(40, 30));
-  panelBar->setObjectName(QStringLiteral("panelToolBar"));
-  panelBar->setFixedHeight(30);
-  panelBar->addSeparator();
-
-  mainToolBar->addWidget(spacer);
-  panelBar->addActions({addSceneAct, addPanelAct, joinPanelsAct, separatePanelsAct});
-  mainToolBar->addWidget(panelBar);
-}
-
 void MainWindow::showLayout(int layout, QWidget *frame, bool showToolBar)
 {
   currentLayout = layout;
@@ -626,54 +273,11 @@ void MainWindow::setTimelineDrawLayout()
 
 void MainWindow::onStoryBoardSwitched()
 {
-  const bool hasStoryBoard = application->getStoryBoardHandle()->getStoryBoard() != nullptr;
-  const QList<QAction *> documentActions = {saveAct,
-                                            saveAsAct,
-                                            undoAct,
-                                            redoAct,
-                                            cutAct,
-                                            copyAct,
-                                            pasteAct,
-                                            deleteAct,
-                                            storyboardSettingsAct,
-                                            cameraSettingsAct,
-                                            addPanelAct,
-                                            addSceneAct,
-                                            separatePanelsAct,
-                                            joinPanelsAct,
-                                            addLayerAct,
-                                            mergeLayersAct,
-                                            notepadAct,
-                                            previewAct,
-                                            pageLayoutAct,
-                                            xsheetEditorAct,
-                                            hideVectorObjectAct,
-                                            clearSketchAct,
-                                            clearLayerAct,
-                                            splitPanelAct,
-                                            mergePanelsAct,
-                                            fitToCanvasAct,
-                                            resetCanvasRotationAct,
-                                            fitToCameraAct,
-                                            reverseAnimationAct,
-                                            importImageAsSketchAct,
-                                            importImageAsLayerAct,
-                                            printAct,
-                                            exportQuarvAct,
-                                            exportQuickTimeAct,
-                                            exportAviAct,
-                                            exportFlashAct,
-                                            exportImagesAct,
-                                            exportCelActionAct,
-                                            exportFinalCutAct,
-                                            fullScreenAct,
-                                            captionsStyleAct};
-  for (QAction *action : documentActions)
-    action->setEnabled(hasStoryBoard);
-  // A storyboard made or opened in full screen leaves the actions of the other layouts off until it ends.
-  if (isFullScreen)
-    for (QAction *action : actionsOffInFullScreen())
-      action->setEnabled(false);
+  if (!application->getStoryBoardHandle()->getStoryBoard())
+    actions->setState(ActionState::NoDocument);
+  else
+    actions->setState(isFullScreen ? ActionState::FullScreen : ActionState::Document);
+  actions->applyState();
 }
 
 void MainWindow::onSelectionSwitchedOrChanged()
@@ -681,7 +285,7 @@ void MainWindow::onSelectionSwitchedOrChanged()
   Selection *selection = application->getSelectionHandle()->getSelection();
   if (!selection || selection->isEmpty())
     return;
-  cutAct->setEnabled(true);
+  actions->action(MainAction::Cut)->setEnabled(true);
 }
 
 void MainWindow::onToolSwitched()
@@ -691,12 +295,8 @@ void MainWindow::onToolSwitched()
     return;
   const QByteArray name = tool->getName();
 
-  for (const auto &entry : std::as_const(toolActionsByToolName)) {
-    if (entry.first == name) {
-      entry.second->activate(QAction::Trigger);
-      break;
-    }
-  }
+  if (QAction *action = toolAction(name))
+    action->activate(QAction::Trigger);
 
   if (TPropertyGroup *group = tool->propertyGroup()) {
     toolOptions->setProperty1(group->getProperty(0), QStringList());
@@ -726,19 +326,11 @@ void MainWindow::onToolSwitched()
     toolOptions->hideSelectionModes();
 
   const bool animationTool = name == "CameraTool" || name == "EditTool";
-  reverseAnimationAct->setEnabled(animationTool);
-  resetRotationAct->setEnabled(animationTool);
-  resetAnimationAct->setEnabled(animationTool);
+  for (MainAction id : {MainAction::ReverseAnimation, MainAction::ResetRotation, MainAction::ResetAnimation})
+    actions->action(id)->setEnabled(animationTool);
 
   if (vectorObjectsHidden && isSymbolTool(name))
     onHideVectorObject();
-}
-
-void MainWindow::onToolGroupTriggered(QAction *action)
-{
-  const QString registrationName = action ? action->data().toString() : QString();
-  if (!registrationName.isEmpty())
-    application->getToolHandle()->setTool(registrationName);
 }
 
 void MainWindow::switchBackToLastBrush()
@@ -746,13 +338,10 @@ void MainWindow::switchBackToLastBrush()
   TTool *current = application->getToolHandle()->getCurrentTool();
   if ((current && current->toolKind() == ToolKind::RasterBrush) || !lastBrushTool)
     return;
+  // The eraser is a brush too, but no way back to drawing.
   const QByteArray name = lastBrushTool->getName();
-  if (name == "PencilTool")
-    pencilAct->trigger();
-  else if (name == "PaintBrushTool")
-    paintBrushAct->trigger();
-  else if (name == "AirBrushTool")
-    airBrushAct->trigger();
+  if (name == "PencilTool" || name == "PaintBrushTool" || name == "AirBrushTool")
+    toolAction(name)->trigger();
 }
 
 void MainWindow::onColorPresetTriggered(QAction *action)
@@ -782,7 +371,7 @@ void MainWindow::onToolPresetTriggered(QAction *action)
 
 void MainWindow::onHideVectorObject()
 {
-  hideVectorObjectAct->setText(vectorObjectsHidden ? tr("Hide Overlaying Symbols") : tr("Show Overlaying Symbols"));
+  actions->action(MainAction::HideVectorObjects)->setText(vectorObjectsHidden ? tr("Hide Overlaying Symbols") : tr("Show Overlaying Symbols"));
   vectorObjectsHidden = !vectorObjectsHidden;
   application->getPreferences().hideVectorObject = vectorObjectsHidden;
   fullScreenViewFrame->setVectorObjectsHidden(vectorObjectsHidden);
@@ -829,21 +418,23 @@ void MainWindow::doDelete()
 
 void MainWindow::setAudioActionsEnabled(bool enabled)
 {
-  for (QAction *action :
-       {addTrackAct, removeTrackAct, clearTrackAct, splitClipAct, moveTrackUpAct, moveTrackDownAct, importClipAct})
+  for (QAction *action : actions->actionsOf({MainAction::AddTrack, MainAction::RemoveTrack, MainAction::ClearTrack,
+                                             MainAction::SplitClip, MainAction::MoveTrackUp, MainAction::MoveTrackDown,
+                                             MainAction::ImportClip}))
     action->setEnabled(enabled);
 }
 
 void MainWindow::setTransitionActionsEnabled(bool enabled)
 {
-  for (QAction *action :
-       {fadeInBlackAct, fadeOutBlackAct, fadeInWhiteAct, fadeOutWhiteAct, dissolveAct, wipeLeftAct, wipeRightAct})
+  for (QAction *action : actions->actionsOf({MainAction::FadeInBlack, MainAction::FadeOutBlack, MainAction::FadeInWhite,
+                                             MainAction::FadeOutWhite, MainAction::Dissolve, MainAction::WipeLeft,
+                                             MainAction::WipeRight}))
     action->setEnabled(enabled);
 }
 
 void MainWindow::setAddTrackEnabled(bool enabled)
 {
-  addTrackAct->setEnabled(enabled);
+  actions->action(MainAction::AddTrack)->setEnabled(enabled);
 }
 
 void MainWindow::startUpdateChecker()

@@ -5,11 +5,11 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace Halvern
 {
@@ -17,6 +17,8 @@ class Panel;
 }
 
 class AboutPopup;
+class ActionTable;
+struct ActionEntry;
 class AudioStrip;
 class CameraPopup;
 class DockNote;
@@ -99,10 +101,10 @@ public:
   TTool *getLastBrushTool() const { return lastBrushTool; }
   // The view-layout actions in the order of the frames' bottom tool bars, and the four stepping actions.
   QList<QAction *> getViewLayoutActions() const;
-  QAction *getBackOnePanelAction() const { return backOnePanelAct; }
-  QAction *getForwardOnePanelAction() const { return forwardOnePanelAct; }
-  QAction *getBackOnePageAction() const { return backOnePageAct; }
-  QAction *getForwardOnePageAction() const { return forwardOnePageAct; }
+  QAction *getBackOnePanelAction() const;
+  QAction *getForwardOnePanelAction() const;
+  QAction *getBackOnePageAction() const;
+  QAction *getForwardOnePageAction() const;
 
   // The caption tab whose context menu is open; the caption slots act on it.
   int getCurrentCaptionIndex() const { return currentCaptionIndex; }
@@ -186,7 +188,6 @@ public slots:
   void doLoad();
   bool doSave();
   bool doSaveAs();
-  void openRecentFile();
   void onShowFullScreen();
 
   void setOneViewLayout();
@@ -199,7 +200,6 @@ public slots:
   void onStoryBoardSwitched();
   void onSelectionSwitchedOrChanged();
   void onToolSwitched();
-  void onToolGroupTriggered(QAction *action);
   void onColorPresetTriggered(QAction *action);
   void onToolPresetTriggered(QAction *action);
   void onHideVectorObject();
@@ -269,29 +269,21 @@ private:
   QString askFileName(bool save, const QString &caption, const QString &filter, const QString &folder = QString());
   // The current audio track, only in the two timeline layouts; null otherwise.
   AudioStrip *getCurrentAudioStrip() const;
-  void connectAudioActions();
-  void connectImportActions();
-  void connectExportActions();
   void createDialogueImport();
   void clearCurrentFile();
-  QList<QAction *> actionsOffInFullScreen() const;
+  void openRecentFile(const QAction *entry);
 
+  // The rows of the window's action table, with their handlers.
+  QList<ActionEntry> actionEntries();
   void createActions();
-  // Connects the actions of the panel, scene, layer, camera, caption and transition edits.
-  void connectEditActions();
+  // The action of the tool group that switches to the tool of that name; null for a tool without one.
+  QAction *toolAction(const QByteArray &toolName) const;
   // Runs a dissolve or wipe edit for the panel before the first selected panel and that panel.
   void addTransitionToSelection(const std::function<void(Halvern::Panel *, Halvern::Panel *)> &add);
   void createMenus();
   void createToolBars();
   void buildToolBars();
 
-  // An action of the window (or of a group), created disabled when enabled is false.
-  QAction *createAction(const QString &text, const QKeySequence &shortcut = QKeySequence(), bool enabled = true,
-                        QObject *parent = nullptr);
-  // A checkable action of the tool group: it switches to the tool registered under registrationName and is
-  // checked when the tool named toolName becomes current.
-  QAction *createToolAction(const QString &text, const QKeySequence &shortcut, const char *icon,
-                            const char *registrationName, const char *toolName);
   // Shows the layout's frame and the main tool bar as the layout asks.
   void showLayout(int layout, QWidget *frame, bool showToolBar);
   // Makes the last brush tool current again when a non-brush tool is current and it was a drawing brush.
@@ -299,7 +291,7 @@ private:
   // The Edit commands act only on the main window's own undo stack and a current selection.
   template <class Function>
   void withSelection(Function function);
-  // The caption, sketch-note and stepping actions go to the slots of the panel view frames.
+  // Split Panel asks the current panel view where the captions are cut.
   void connectPanelViewActions();
   // The columns or rows frame when it is current, else null; the stepping actions act on it.
   PanelStripFrame *currentPanelStripFrame() const;
@@ -318,8 +310,6 @@ private:
   TimeLineViewFrame *timelinePreviewFrame = nullptr;
   TimeLineSketchViewFrame *timelineSketchFrame = nullptr;
   QToolBar *mainToolBar = nullptr;
-  QActionGroup *viewLayoutGroup = nullptr;
-  QActionGroup *toolGroup = nullptr;
   QActionGroup *colorPresetGroup = nullptr;
   QActionGroup *brushPresetGroup = nullptr;
   ThumbnailsScene *thumbnailsScene = nullptr;
@@ -355,107 +345,13 @@ private:
   QMenu *openRecentMenu = nullptr;
   QMenu *exportMenu = nullptr;
 
-  QAction *quitAct = nullptr;
-  QAction *onlineAct = nullptr;
-  QAction *userGuideAct = nullptr;
-  QAction *aboutAct = nullptr;
-  QAction *preferencesAct = nullptr;
-  QAction *singleViewAct = nullptr;
-  QAction *columnsViewAct = nullptr;
-  QAction *rowsViewAct = nullptr;
-  QAction *thumbnailsViewAct = nullptr;
-  QAction *timelinePreviewAct = nullptr;
-  QAction *timelineSketchAct = nullptr;
-  QAction *newAct = nullptr;
-  QAction *loadAct = nullptr;
-  QAction *saveAct = nullptr;
-  QAction *saveAsAct = nullptr;
-  QAction *printAct = nullptr;
-  QAction *importImageAsSketchAct = nullptr;
-  QAction *importImageAsLayerAct = nullptr;
-  QAction *importFinalDraftAct = nullptr;
-  QAction *importMagPieAct = nullptr;
-  QAction *exportQuickTimeAct = nullptr;
-  QAction *exportAviAct = nullptr;
-  QAction *exportFlashAct = nullptr;
-  QAction *exportImagesAct = nullptr;
-  QAction *exportQuarvAct = nullptr;
-  QAction *exportCelActionAct = nullptr;
-  QAction *exportFinalCutAct = nullptr;
-  QAction *undoAct = nullptr;
-  QAction *redoAct = nullptr;
-  QAction *cutAct = nullptr;
-  QAction *copyAct = nullptr;
-  QAction *pasteAct = nullptr;
-  QAction *deleteAct = nullptr;
-  QAction *clearSketchAct = nullptr;
-  QAction *addLayerAct = nullptr;
-  QAction *clearLayerAct = nullptr;
-  QAction *mergeLayersAct = nullptr;
-  QAction *reverseAnimationAct = nullptr;
-  QAction *resetRotationAct = nullptr;
-  QAction *resetAnimationAct = nullptr;
-  QAction *addSceneAct = nullptr;
-  QAction *addPanelAct = nullptr;
-  QAction *joinPanelsAct = nullptr;
-  QAction *separatePanelsAct = nullptr;
-  QAction *splitPanelAct = nullptr;
-  QAction *mergePanelsAct = nullptr;
-  QAction *captionsStyleAct = nullptr;
-  QAction *storyboardSettingsAct = nullptr;
-  QAction *cameraSettingsAct = nullptr;
-  QAction *fitToCameraAct = nullptr;
-  QAction *fitToCanvasAct = nullptr;
-  QAction *resetCanvasRotationAct = nullptr;
-  QAction *hideVectorObjectAct = nullptr;
-  QAction *fullScreenAct = nullptr;
-  QAction *addTextCaptionAct = nullptr;
-  QAction *addSketchCaptionAct = nullptr;
-  QAction *removeCaptionAct = nullptr;
-  QAction *clearSketchNoteAct = nullptr;
-  QAction *fitSketchNoteAct = nullptr;
-  QAction *removeSketchNoteAct = nullptr;
-  QAction *forwardOnePanelAct = nullptr;
-  QAction *backOnePanelAct = nullptr;
-  QAction *forwardOnePageAct = nullptr;
-  QAction *backOnePageAct = nullptr;
-  QAction *notepadAct = nullptr;
-  QAction *pageLayoutAct = nullptr;
-  QAction *xsheetEditorAct = nullptr;
-  QAction *previewAct = nullptr;
-  QAction *importClipAct = nullptr;
-  QAction *addTrackAct = nullptr;
-  QAction *removeTrackAct = nullptr;
-  QAction *clearTrackAct = nullptr;
-  QAction *moveTrackUpAct = nullptr;
-  QAction *moveTrackDownAct = nullptr;
-  QAction *splitClipAct = nullptr;
-  QAction *dissolveAct = nullptr;
-  QAction *wipeLeftAct = nullptr;
-  QAction *wipeRightAct = nullptr;
-  QAction *fadeInBlackAct = nullptr;
-  QAction *fadeInWhiteAct = nullptr;
-  QAction *fadeOutBlackAct = nullptr;
-  QAction *fadeOutWhiteAct = nullptr;
-  QAction *pencilAct = nullptr;
-  QAction *paintBrushAct = nullptr;
-  QAction *airBrushAct = nullptr;
-  QAction *eraserAct = nullptr;
-  QAction *pickerAct = nullptr;
-  QAction *arrowAct = nullptr;
-  QAction *cameraAct = nullptr;
-  QAction *typeAct = nullptr;
-  QAction *handAct = nullptr;
-  QAction *rotateAct = nullptr;
-  QAction *zoomAct = nullptr;
-  QAction *editAct = nullptr;
-  QAction *selectionAct = nullptr;
-  QAction *recentFileActs[5] = {};
-  // The tool actions by their tool's name.
-  QList<QPair<QByteArray, QAction *>> toolActionsByToolName;
+  // Every action of the menus and tool bars, made from the window's table.
+  std::unique_ptr<ActionTable> actions;
+  QList<QAction *> recentFileActions;
 
   bool isFullScreen = false;
   bool wasMaximized = false;
   TTool *lastBrushTool = nullptr;
   QFileSystemModel *fileSystemModel = nullptr;
+  static constexpr int maximumRecentFiles = 5;
 };

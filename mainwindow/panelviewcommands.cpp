@@ -2,6 +2,8 @@
 // stepping the panels the columns and rows frames show.
 #include "mainwindow.h"
 
+#include "actiontable.h"
+
 #include "horizontalviewframe.h"
 #include "hvtextedit.h"
 #include "hvtoolbox.h"
@@ -22,14 +24,6 @@
 
 void MainWindow::connectPanelViewActions()
 {
-  connect(addTextCaptionAct, &QAction::triggered, this, &MainWindow::onAddTextCaption);
-  connect(removeCaptionAct, &QAction::triggered, this, &MainWindow::onRemoveCaption);
-  connect(addSketchCaptionAct, &QAction::triggered, this, &MainWindow::onAddSketchCaption);
-  connect(removeSketchNoteAct, &QAction::triggered, this, &MainWindow::onRemoveSketchCaption);
-  connect(forwardOnePanelAct, &QAction::triggered, this, &MainWindow::onForwardOnePanel);
-  connect(backOnePanelAct, &QAction::triggered, this, &MainWindow::onBackOnePanel);
-  connect(forwardOnePageAct, &QAction::triggered, this, &MainWindow::onForwardOnePage);
-  connect(backOnePageAct, &QAction::triggered, this, &MainWindow::onBackOnePage);
   // Split Panel splits at the start of the text selected in the first caption of the current panel view that
   // holds a selection.
   setCaptionSplitPoint([this](int *column, int *position) {
@@ -50,15 +44,10 @@ void MainWindow::connectPanelViewActions()
   });
 }
 
-QList<QAction *> MainWindow::getViewLayoutActions() const
-{
-  return {singleViewAct, columnsViewAct, rowsViewAct, thumbnailsViewAct, timelineSketchAct, timelinePreviewAct};
-}
-
 QMenu *MainWindow::getCaptionContextMenu()
 {
   const Halvern::Panel *panel = application->getPanelHandle()->getPanel();
-  addSketchCaptionAct->setEnabled(!panel || !panel->hasSketchNote());
+  actions->action(MainAction::AddSketchCaption)->setEnabled(!panel || !panel->hasSketchNote());
   const StoryBoard *storyBoard = application->getStoryBoardHandle()->getStoryBoard();
   if (!storyBoard)
     return nullptr;

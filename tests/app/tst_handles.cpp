@@ -41,16 +41,13 @@ private:
   QByteArray m_name;
 };
 
-class FakeSelectionTool : public QObject, public FakeTool
+class FakeSelectionTool : public FakeTool
 {
-  Q_OBJECT
-
 public:
   FakeSelectionTool() : FakeTool("SelectionTool") {}
   int confirmations = 0;
 
-public slots:
-  void doConfirmSelection() { ++confirmations; }
+  void confirmSelection() override { ++confirmations; }
 };
 
 class NoOpCommand : public QUndoCommand
