@@ -69,7 +69,7 @@ int main(int argc, char **argv)
   QCoreApplication::processEvents();
 
   timer.restart();
-  if (!window.loadFile(path)) {
+  if (!window.files().loadFile(path)) {
     std::printf("cannot open the storyboard\n");
     return 1;
   }

@@ -82,7 +82,7 @@ int main(int argc, char **argv)
   QGraphicsView *view = window.findChild<ThumbViewFrame *>()->getThumbnailsView();
 
   timer.restart();
-  if (!window.loadFile(path)) {
+  if (!window.files().loadFile(path)) {
     std::printf("cannot open the storyboard\n");
     return 1;
   }

@@ -24,7 +24,7 @@ void MainWindow::onImportSound()
   if (!track)
     return;
   const QString path =
-      askFileName(false, tr("Import Sound"), tr("Audio (*.wav *.aiff)"), application->getImportSoundPath());
+      fileCommands->askFileName(false, tr("Import Sound"), tr("Audio (*.wav *.aiff)"), application->getImportSoundPath());
   if (path.isEmpty())
     return;
   const QString fileName = QFileInfo(path).fileName();

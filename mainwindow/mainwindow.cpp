@@ -6,6 +6,8 @@
 #include "audiostrip.h"
 #include "camerapopup.h"
 #include "colorchooser.h"
+#include "docknote.h"
+#include "previewwindow.h"
 #include "exportanimaticpopup.h"
 #include "exportcelactionpopup.h"
 #include "exportfinalcutpopup.h"
@@ -115,6 +117,11 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   connect(application->getToolHandle(), &ToolHandle::toolSwitched, this, &MainWindow::onToolSwitched);
   connect(storyBoardHandle, &StoryBoardHandle::storyBoardSwitched, this, &MainWindow::onStoryBoardSwitched);
 
+  fileCommands = std::make_unique<FileMenuCommands>(*this);
+  editCommands = std::make_unique<EditMenuCommands>(*this);
+  panelCommands = std::make_unique<PanelMenuCommands>(*this);
+  viewCommands = std::make_unique<ViewMenuCommands>(*this);
+  windowCommands = std::make_unique<WindowMenuCommands>(*this);
   createActions();
 
   SelectionHandle *selectionHandle = application->getSelectionHandle();
@@ -144,33 +151,27 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   createMenus();
   createToolBars();
 
-  printPreview = new PrintPreview(this);
-  application->setPrintPreview(printPreview);
+  application->setPrintPreview(windowCommands->getPageLayout());
   xsheetWindow = new XSheetWindow(this);
-  createDialogueImport();
+  fileCommands->createDialogueImport(xsheetWindow);
 
-  fileSystemModel = new QFileSystemModel;
+  auto *fileSystemModel = new QFileSystemModel;
   fileSystemModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
   fileSystemModel->setRootPath(QDir::rootPath());
 
-  newStoryboardPopup = new StoryboardSettingsPopup(true);
-  storyboardSettingsPopup = new StoryboardSettingsPopup(false);
-  preferencesPopup = new PreferencesPopup;
-  aboutPopup = new AboutPopup;
-  cameraPopup = new CameraPopup;
-  exportQuarvPopup = new ExportQuarvPopup(fileSystemModel);
-  exportImagePopup = new ExportImagePopup(fileSystemModel);
-  exportQuickTimePopup = new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::QuickTime);
-  exportAviPopup = new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::Avi);
-  exportFlashPopup = new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::Flash);
-  exportCelActionPopup = new ExportCelActionPopup(fileSystemModel);
+  exportQuarvPopup = adopt(new ExportQuarvPopup(fileSystemModel));
+  exportImagePopup = adopt(new ExportImagePopup(fileSystemModel));
+  exportQuickTimePopup = adopt(new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::QuickTime));
+  exportAviPopup = adopt(new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::Avi));
+  exportFlashPopup = adopt(new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::Flash));
+  exportCelActionPopup = adopt(new ExportCelActionPopup(fileSystemModel));
   exportXSheetPdfPopup = new ExportXSheetPDFPopup(xsheetWindow, fileSystemModel);
-  exportFinalCutPopup = new ExportFinalCutPopup(fileSystemModel);
-  psdSettingsPopup = new PsdSettingsPopup;
-  stylePopup = new StylePopup;
+  exportFinalCutPopup = adopt(new ExportFinalCutPopup(fileSystemModel));
   // A closed dialog gives the keyboard back, so that the shortcuts work on without a click.
   new ActivationReturn(this);
   new LoadingIndicator(this);
+  // The last child, so that it goes after the dialogs (and the exposure-sheet window) that show it.
+  fileSystemModel->setParent(this);
 
   // The size of a first run, which TApp centres as 1024 x 768: wide enough for the whole main tool bar. A stored
   // geometry replaces it.
@@ -185,21 +186,6 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
 MainWindow::~MainWindow()
 {
-  // The parentless parts go with the window, so that no one reaches them through TApp afterwards.
-  delete newStoryboardPopup;
-  delete storyboardSettingsPopup;
-  delete preferencesPopup;
-  delete aboutPopup;
-  delete cameraPopup;
-  delete exportQuarvPopup;
-  delete exportImagePopup;
-  delete exportQuickTimePopup;
-  delete exportAviPopup;
-  delete exportFlashPopup;
-  delete exportCelActionPopup;
-  delete exportFinalCutPopup;
-  delete psdSettingsPopup;
-  delete stylePopup;
   delete application->getTimeLine();
   application->setTimeLine(nullptr);
   delete application->getTimeLineHeader();
@@ -210,12 +196,8 @@ MainWindow::~MainWindow()
     application->setMainWindow(nullptr);
   if (NotesStore::instance() == this)
     NotesStore::setInstance(nullptr);
-  if (application->getPrintPreview() == printPreview)
+  if (application->getPrintPreview() == windowCommands->getPageLayout())
     application->setPrintPreview(nullptr);
-  // The window's children (the exposure-sheet window with its PDF dialog among them) still use the model.
-  delete xsheetWindow;
-  xsheetWindow = nullptr;
-  delete fileSystemModel;
 }
 
 ColorSwatches *MainWindow::getColorChooser()
@@ -226,6 +208,27 @@ ColorSwatches *MainWindow::getColorChooser()
 BrushPresets *MainWindow::getPresetChooser()
 {
   return toolOptions ? toolOptions->getPresetChooser() : nullptr;
+}
+
+QWidget *MainWindow::getPreviewWindow()
+{
+  return windowCommands->getPreview();
+}
+
+DockNote *MainWindow::getDockNote() const
+{
+  return windowCommands->existingNotepad();
+}
+
+QString MainWindow::getNotesHtml() const
+{
+  DockNote *notes = windowCommands->existingNotepad();
+  return notes ? notes->getHtml() : QString();
+}
+
+void MainWindow::setNotesHtml(const QString &html)
+{
+  windowCommands->notepad()->setHtml(html);
 }
 
 QWidget *MainWindow::getCurrentViewFrame() const
@@ -387,35 +390,6 @@ void MainWindow::onHideVectorObject()
   }
 }
 
-template <class Function>
-void MainWindow::withSelection(Function function)
-{
-  if (application->getUndoStack() != undoStack)
-    return;
-  if (Selection *selection = application->getSelectionHandle()->getSelection())
-    function(selection);
-}
-
-void MainWindow::doCut()
-{
-  withSelection([](Selection *selection) { selection->cutSelection(); });
-}
-
-void MainWindow::doCopy()
-{
-  withSelection([](Selection *selection) { selection->copySelection(); });
-}
-
-void MainWindow::doPaste()
-{
-  withSelection([](Selection *selection) { selection->pasteSelection(); });
-}
-
-void MainWindow::doDelete()
-{
-  withSelection([](Selection *selection) { selection->deleteSelection(); });
-}
-
 void MainWindow::setAudioActionsEnabled(bool enabled)
 {
   for (QAction *action : actions->actionsOf({MainAction::AddTrack, MainAction::RemoveTrack, MainAction::ClearTrack,
@@ -495,7 +469,7 @@ void MainWindow::onUpdateCheckerDone(bool failed)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-  if (!askToSaveChanges() || !printPreview->closeForQuit()) {
+  if (!fileCommands->askToSaveChanges() || !windowCommands->getPageLayout()->closeForQuit()) {
     event->ignore();
     return;
   }
@@ -506,74 +480,32 @@ void MainWindow::closeEvent(QCloseEvent *event)
   event->accept();
 }
 
-void MainWindow::openStoryBoardSettings()
+void MainWindow::onShowFullScreen()
 {
-  // The dialog edits the current storyboard: without one it has nothing to show.
-  if (!storyboardSettingsPopup || !application->getStoryBoardHandle()->getStoryBoard())
-    return;
-  storyboardSettingsPopup->resetFields(false);
-  storyboardSettingsPopup->exec();
-}
-
-void MainWindow::openCameraSettings()
-{
-  // The dialog edits the current storyboard's camera: without one it has nothing to show.
-  if (!cameraPopup || !application->getStoryBoardHandle()->getStoryBoard())
-    return;
-  cameraPopup->updateFields();
-  cameraPopup->exec();
-}
-
-void MainWindow::onOpenPreferences()
-{
-  preferencesPopup->updateFields();
-  preferencesPopup->exec();
-}
-
-void MainWindow::onSetCaptionsStyle()
-{
-  if (!application->getStoryBoardHandle()->getStoryBoard())
-    return;
-  if (stylePopup->exec() == QDialog::Accepted)
-    updateCurrentView();
-}
-
-void MainWindow::onOpenAbout()
-{
-  aboutPopup->exec();
-}
-
-void MainWindow::onOpenTavorinUrl()
-{
-  // A fixed address: a translation must not be able to send the user elsewhere.
-  QDesktopServices::openUrl(QUrl(QStringLiteral("https://www.halvern.com/tavorin")));
-}
-
-void MainWindow::onOpenTavorinManual()
-{
-  const TFilePath guide = TEnv::getStuffDir() + "User Guide" + "Tavorin_userguide.pdf";
-  if (TFileStatus(guide).doesExist()) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(guide.getQString()));
-    return;
+  const bool entering = !isFullScreen;
+  if (entering) {
+    const QList<QWidget *> layoutFrames = {singleViewFrame,     columnsViewFrame,     rowsViewFrame,
+                                           thumbnailsViewFrame, timelinePreviewFrame, timelineSketchFrame};
+    viewBeforeFullScreen = layoutFrames.value(currentLayout, columnsViewFrame);
+    // The timeline preview hides the main tool bar; full screen needs it for the tools.
+    if (viewBeforeFullScreen == timelinePreviewFrame)
+      mainToolBar->show();
+    wasMaximized = isMaximized();
+    fullScreenViewFrame->setPanel(application->getPanelHandle()->getPanel());
+    viewStack->setCurrentWidget(fullScreenViewFrame);
+  } else {
+    if (viewBeforeFullScreen == timelinePreviewFrame)
+      mainToolBar->hide();
+    viewStack->setCurrentWidget(viewBeforeFullScreen ? viewBeforeFullScreen : columnsViewFrame);
   }
-  MsgBox(WARNING, tr("The User Guide file cannot be retrieved\nbecause it was not properly installed."));
-}
-
-void MainWindow::onClearLayer()
-{
-  if (Halvern::Panel *panel = application->getPanelHandle()->getPanel())
-    clearLayer(panel);
-}
-
-void MainWindow::onClearSketch()
-{
-  if (Halvern::Panel *panel = application->getPanelHandle()->getPanel())
-    clearSketch(panel);
-}
-
-void MainWindow::onClearSketchNote()
-{
-  Halvern::Panel *panel = application->getPanelHandle()->getPanel();
-  if (panel && panel->hasSketchNote())
-    clearSketchNote(panel);
+  openRecentMenu->setEnabled(!entering);
+  exportMenu->setEnabled(!entering);
+  actions->setState(entering ? ActionState::FullScreen : ActionState::Document);
+  isFullScreen = entering;
+  if (entering)
+    showFullScreen();
+  else if (wasMaximized)
+    showMaximized();
+  else
+    showNormal();
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "editmenucommands.h"
+#include "filemenucommands.h"
 #include "mainwindowinterface.h"
 #include "notesstore.h"
+#include "panelmenucommands.h"
+#include "viewmenucommands.h"
+#include "windowmenucommands.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -80,6 +85,13 @@ public:
   ~MainWindow() override;
 
   QWidget *getWidget() override { return this; }
+  // Makes a dialog made without a parent a child of the window, still a window of its own.
+  template <class Dialog>
+  Dialog *adopt(Dialog *dialog)
+  {
+    dialog->setParent(this, dialog->windowFlags());
+    return dialog;
+  }
   ColorSwatches *getColorChooser() override;
   BrushPresets *getPresetChooser() override;
   ColorSwatches *getXSheetColorChooser() override { return nullptr; }
@@ -97,7 +109,6 @@ public:
   int getCurrentLayout() const { return currentLayout; }
   QWidget *getCurrentViewFrame() const;
   bool areVectorObjectsHidden() const { return vectorObjectsHidden; }
-  QString getCurrentFile() const { return currentFile; }
   TTool *getLastBrushTool() const { return lastBrushTool; }
   // The view-layout actions in the order of the frames' bottom tool bars, and the four stepping actions.
   QList<QAction *> getViewLayoutActions() const;
@@ -115,20 +126,12 @@ public:
   // Refills the current frame when it is a panel view frame, after changes no undo step announces.
   void updateCurrentView();
 
-  // Answers the file dialogs of the document commands instead of showing them (tests).
-  using FileDialogHook =
-      std::function<QString(bool save, const QString &caption, const QString &folder, const QString &filter)>;
-  static void setFileDialogHook(FileDialogHook hook);
-  // Answers the file dialogs that choose several pictures (tests).
-  using FileNamesDialogHook =
-      std::function<QStringList(const QString &caption, const QString &folder, const QString &filter)>;
-  static void setFileNamesDialogHook(FileNamesDialogHook hook);
-  static QString strippedName(const QString &fullFileName);
-
-  void resetStoryBoard();
-  bool loadFile(const QString &path);
-  bool saveFile(const QString &path);
-  void setCurrentFile(const QString &path);
+  // The commands of the menus, by menu. File: the documents, the recent files and the imports.
+  FileMenuCommands &files() const { return *fileCommands; }
+  EditMenuCommands &edit() const { return *editCommands; }
+  PanelMenuCommands &panels() const { return *panelCommands; }
+  ViewMenuCommands &view() const { return *viewCommands; }
+  WindowMenuCommands &windows() const { return *windowCommands; }
 
   // The colour the chooser hands over: nothing without a storyboard; otherwise it becomes TApp's drawing colour
   // (an undoable step when it differs from the current swatch) and the tool is told.
@@ -137,34 +140,22 @@ public:
   // empty while the pad was never made or holds no text. Setting notes makes the pad (hidden) when there is none.
   QString getNotesHtml() const override;
   void setNotesHtml(const QString &html) override;
-  DockNote *getDockNote() const { return dockNote; }
-  // The Open Recent entries from the stored list "recentFileList".
-  void updateRecentFileActions();
+  DockNote *getDockNote() const;
   // Asks the update page whether a newer release exists; only when the preference "UpdateHost" names the host
   // of the page, so that by default the program never goes online.
   void startUpdateChecker();
-  // Asks about unsaved changes; false when the caller must stop.
-  bool askToSaveChanges();
-  // Warns when another document in the target folder shares the side folder; false when the user cancels.
-  bool sharedSideFolderAccepted(const QString &path);
 
   // Where a split of the current panel cuts its captions: the column and character position of the first
   // caption editor with a text selection. The panel view supplies it; without one Split Panel does nothing.
   using CaptionSplitPoint = std::function<bool(int *column, int *position)>;
   void setCaptionSplitPoint(CaptionSplitPoint splitPoint) { captionSplitPoint = std::move(splitPoint); }
+  bool captionSplitPointAt(int *column, int *position) const
+  {
+    return captionSplitPoint && captionSplitPoint(column, position);
+  }
 
-  // The picture files chosen in an open-files dialog that starts in the remembered picture folder, which
-  // becomes the folder of the first file; none without a storyboard.
-  QStringList getImageFileNames(const QString &caption, const QString &filter);
 
 public slots:
-  // The Import menu: every picture a scene of its own, or a layer of the current panel; a screenplay as a new
-  // storyboard. The exposure-sheet window's dialogue import.
-  void importImagesAsPanel();
-  void importImagesAsLayer();
-  void importFinalDraft();
-  void onImportMagPieFile();
-
   // The Export menu: each opens its dialog, reset, modally; the exposure-sheet window's Print PDF too.
   void onExportSceneToQuarv();
   void onExportQuicktime();
@@ -184,10 +175,6 @@ public slots:
   void onMoveTrackDown();
   void onSplitSequence();
 
-  void doNewStoryBoard();
-  void doLoad();
-  bool doSave();
-  bool doSaveAs();
   void onShowFullScreen();
 
   void setOneViewLayout();
@@ -203,83 +190,22 @@ public slots:
   void onColorPresetTriggered(QAction *action);
   void onToolPresetTriggered(QAction *action);
   void onHideVectorObject();
-  void onClearLayer();
-  void onClearSketch();
-  void onClearSketchNote();
-  void onAddTextCaption();
-  void onRemoveCaption();
-  void onAddSketchCaption();
-  void onRemoveSketchCaption();
-  void onForwardOnePanel();
-  void onBackOnePanel();
-  void onForwardOnePage();
-  void onBackOnePage();
-
-  // Panels and scenes.
-  void onNewSceneClicked();
-  void onAddPanelClicked();
-  void onJoinPanelClicked();
-  void onSeparatePanelClicked();
-  void onSplitPanel();
-  void onMergePanels();
-  // Layers, camera and view.
-  void onAddLayerToPanel();
-  void onMergeLayer();
-  void onResetAnimation();
-  void onFlipAnimation();
-  void onResetRotation();
-  void onResetCanvasRotation();
-  void onFitToCamera();
-  void onFitToCanvas();
-  void onFitSketchNote();
-  // Transitions of the current panel, and between the first selected panel and the one before it.
-  void onAddFadeInBlack();
-  void onAddFadeOutBlack();
-  void onAddFadeInWhite();
-  void onAddFadeOutWhite();
-  void onAddDissolve();
-  void onAddWipeLeft();
-  void onAddWipeRight();
-
-  void doCut();
-  void doCopy();
-  void doPaste();
-  void doDelete();
 
   // Tells the user about a release once: the release date last told is kept in "lastUpdate.dat".
   void onUpdateCheckerDone(bool failed);
-
-  void openStoryBoardSettings();
-  void openCameraSettings();
-  void onOpenPreferences();
-  void onSetCaptionsStyle();
-  void onOpenAbout();
-  void onOpenTavorinUrl();
-  void onOpenTavorinManual();
-  void onOpenDockNote();
-  void onOpenDockPreview();
-  // Page Layout and Print both show the page-layout window.
-  void onPageLayout();
 
 protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
-  // The folder is the storyboard folder unless one is given.
-  QString askFileName(bool save, const QString &caption, const QString &filter, const QString &folder = QString());
   // The current audio track, only in the two timeline layouts; null otherwise.
   AudioStrip *getCurrentAudioStrip() const;
-  void createDialogueImport();
-  void clearCurrentFile();
-  void openRecentFile(const QAction *entry);
 
   // The rows of the window's action table, with their handlers.
   QList<ActionEntry> actionEntries();
   void createActions();
   // The action of the tool group that switches to the tool of that name; null for a tool without one.
   QAction *toolAction(const QByteArray &toolName) const;
-  // Runs a dissolve or wipe edit for the panel before the first selected panel and that panel.
-  void addTransitionToSelection(const std::function<void(Halvern::Panel *, Halvern::Panel *)> &add);
   void createMenus();
   void createToolBars();
   void buildToolBars();
@@ -288,14 +214,8 @@ private:
   void showLayout(int layout, QWidget *frame, bool showToolBar);
   // Makes the last brush tool current again when a non-brush tool is current and it was a drawing brush.
   void switchBackToLastBrush();
-  // The Edit commands act only on the main window's own undo stack and a current selection.
-  template <class Function>
-  void withSelection(Function function);
   // Split Panel asks the current panel view where the captions are cut.
   void connectPanelViewActions();
-  // The columns or rows frame when it is current, else null; the stepping actions act on it.
-  PanelStripFrame *currentPanelStripFrame() const;
-  void showPanelsFrom(int firstPanelIndex);
 
   TApp *application = nullptr;
   QStackedWidget *viewStack = nullptr;
@@ -319,14 +239,6 @@ private:
   QMenu *sketchNoteMenu = nullptr;
   ColorChooser *colorChooser = nullptr;
   ToolOptions *toolOptions = nullptr;
-  QString currentFile;
-  DockNote *dockNote = nullptr;
-  DockPreview *dockPreview = nullptr;
-  StoryboardSettingsPopup *newStoryboardPopup = nullptr;
-  StoryboardSettingsPopup *storyboardSettingsPopup = nullptr;
-  PreferencesPopup *preferencesPopup = nullptr;
-  CameraPopup *cameraPopup = nullptr;
-  AboutPopup *aboutPopup = nullptr;
   ExportQuarvPopup *exportQuarvPopup = nullptr;
   ExportImagePopup *exportImagePopup = nullptr;
   ExportAnimaticPopup *exportQuickTimePopup = nullptr;
@@ -335,10 +247,6 @@ private:
   ExportCelActionPopup *exportCelActionPopup = nullptr;
   ExportXSheetPDFPopup *exportXSheetPdfPopup = nullptr;
   ExportFinalCutPopup *exportFinalCutPopup = nullptr;
-  PsdSettingsPopup *psdSettingsPopup = nullptr;
-  ImportDialoguePopup *importDialoguePopup = nullptr;
-  StylePopup *stylePopup = nullptr;
-  PrintPreview *printPreview = nullptr;
   XSheetWindow *xsheetWindow = nullptr;
   QUndoStack *undoStack = nullptr;
   bool vectorObjectsHidden = false;
@@ -347,11 +255,13 @@ private:
 
   // Every action of the menus and tool bars, made from the window's table.
   std::unique_ptr<ActionTable> actions;
-  QList<QAction *> recentFileActions;
+  std::unique_ptr<FileMenuCommands> fileCommands;
+  std::unique_ptr<EditMenuCommands> editCommands;
+  std::unique_ptr<PanelMenuCommands> panelCommands;
+  std::unique_ptr<ViewMenuCommands> viewCommands;
+  std::unique_ptr<WindowMenuCommands> windowCommands;
 
   bool isFullScreen = false;
   bool wasMaximized = false;
   TTool *lastBrushTool = nullptr;
-  QFileSystemModel *fileSystemModel = nullptr;
-  static constexpr int maximumRecentFiles = 5;
 };

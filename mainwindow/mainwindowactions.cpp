@@ -67,17 +67,17 @@ QList<ActionEntry> MainWindow::actionEntries()
       tool->finishPendingStroke();
   };
   QList<ActionEntry> entries = {
-      {MainAction::New, QT_TR_NOOP("&New..."), QT_TR_NOOP("CTRL+N"), nullptr, None, Anywhere, [this] { doNewStoryBoard(); }},
-      {MainAction::Load, QT_TR_NOOP("&Load..."), QT_TR_NOOP("CTRL+L"), nullptr, None, Anywhere, [this] { doLoad(); }},
-      {MainAction::Save, QT_TR_NOOP("&Save"), QT_TR_NOOP("CTRL+S"), nullptr, None, WithDocument, [this] { doSave(); }},
+      {MainAction::New, QT_TR_NOOP("&New..."), QT_TR_NOOP("CTRL+N"), nullptr, None, Anywhere, [this] { fileCommands->newStoryBoard(); }},
+      {MainAction::Load, QT_TR_NOOP("&Load..."), QT_TR_NOOP("CTRL+L"), nullptr, None, Anywhere, [this] { fileCommands->load(); }},
+      {MainAction::Save, QT_TR_NOOP("&Save"), QT_TR_NOOP("CTRL+S"), nullptr, None, WithDocument, [this] { fileCommands->save(); }},
       {MainAction::SaveAs, QT_TR_NOOP("Save &As..."), QT_TR_NOOP("CTRL+SHIFT+S"), nullptr, None, WithDocument,
-       [this] { doSaveAs(); }},
+       [this] { fileCommands->saveAs(); }},
       {MainAction::ImportImageAsSketch, QT_TR_NOOP("Image As &Sketch..."), {}, nullptr, None, Document,
-       [this] { importImagesAsPanel(); }},
+       [this] { fileCommands->importImagesAsPanel(); }},
       {MainAction::ImportImageAsLayer, QT_TR_NOOP("Image As &Layer..."), {}, nullptr, None, Document,
-       [this] { importImagesAsLayer(); }},
+       [this] { fileCommands->importImagesAsLayer(); }},
       {MainAction::ImportFinalDraft, QT_TR_NOOP("&Final Draft Script..."), {}, nullptr, None, Anywhere,
-       [this] { importFinalDraft(); }},
+       [this] { fileCommands->importFinalDraft(); }},
       {MainAction::ExportQuickTime, QT_TR_NOOP("&Quicktime Animatic..."), {}, nullptr, None, WithDocument,
        [this] { onExportQuicktime(); }},
       {MainAction::ExportAvi, QT_TR_NOOP("&AVI Animatic..."), {}, nullptr, None, WithDocument,
@@ -93,7 +93,7 @@ QList<ActionEntry> MainWindow::actionEntries()
       {MainAction::ExportFinalCut, QT_TR_NOOP("&Final Cut XML..."), {}, nullptr, None, WithDocument,
        [this] { onExportFinalCutXML(); }},
       {MainAction::Print, QT_TR_NOOP("Print..."), QT_TR_NOOP("CTRL+P"), nullptr, None, Document,
-       [this] { onPageLayout(); }},
+       [this] { windowCommands->openPageLayout(); }},
       {MainAction::Quit, QT_TR_NOOP("&Quit"), QT_TR_NOOP("CTRL+Q"), nullptr, None, Anywhere, [this] { close(); }},
 
       {MainAction::Undo, QT_TR_NOOP("&Undo"), QT_TR_NOOP("CTRL+Z"), nullptr, None, WithDocument,
@@ -108,65 +108,65 @@ QList<ActionEntry> MainWindow::actionEntries()
          undoStack->redo();
        },
        stackAction(undoStack, false)},
-      {MainAction::Cut, QT_TR_NOOP("&Cut"), QKeySequence::Cut, nullptr, None, WithDocument, [this] { doCut(); }},
-      {MainAction::Copy, QT_TR_NOOP("&Copy"), QKeySequence::Copy, nullptr, None, WithDocument, [this] { doCopy(); }},
+      {MainAction::Cut, QT_TR_NOOP("&Cut"), QKeySequence::Cut, nullptr, None, WithDocument, [this] { editCommands->cut(); }},
+      {MainAction::Copy, QT_TR_NOOP("&Copy"), QKeySequence::Copy, nullptr, None, WithDocument, [this] { editCommands->copy(); }},
       {MainAction::Paste, QT_TR_NOOP("&Paste"), QKeySequence::Paste, nullptr, None, WithDocument,
-       [this] { doPaste(); }},
+       [this] { editCommands->paste(); }},
       {MainAction::Delete, QT_TR_NOOP("&Delete"), QKeySequence::Delete, nullptr, None, WithDocument,
-       [this] { doDelete(); }},
+       [this] { editCommands->deleteSelection(); }},
       {MainAction::ClearSketch, QT_TR_NOOP("Clear Sketch"), {}, nullptr, None, WithDocument,
-       [this] { onClearSketch(); }},
-      {MainAction::AddLayer, QT_TR_NOOP("&Add Layer"), {}, nullptr, None, Document, [this] { onAddLayerToPanel(); }},
+       [this] { editCommands->clearSketch(); }},
+      {MainAction::AddLayer, QT_TR_NOOP("&Add Layer"), {}, nullptr, None, Document, [this] { editCommands->addLayer(); }},
       {MainAction::ClearLayer, QT_TR_NOOP("Clear Layer"), {}, nullptr, None, WithDocument,
-       [this] { onClearLayer(); }},
-      {MainAction::MergeLayers, QT_TR_NOOP("&Merge Layers"), {}, nullptr, None, Document, [this] { onMergeLayer(); }},
+       [this] { editCommands->clearLayer(); }},
+      {MainAction::MergeLayers, QT_TR_NOOP("&Merge Layers"), {}, nullptr, None, Document, [this] { editCommands->mergeLayers(); }},
       {MainAction::ReverseAnimation, QT_TR_NOOP("Reverse Animation"), {}, nullptr, None, WithDocument,
-       [this] { onFlipAnimation(); }},
+       [this] { editCommands->reverseAnimation(); }},
       {MainAction::ResetRotation, QT_TR_NOOP("Reset Rotation"), {}, nullptr, None, OwnRule,
-       [this] { onResetRotation(); }},
+       [this] { editCommands->resetRotation(); }},
       {MainAction::ResetAnimation, QT_TR_NOOP("Reset &Animation"), {}, nullptr, None, OwnRule,
-       [this] { onResetAnimation(); }},
+       [this] { editCommands->resetAnimation(); }},
       {MainAction::Preferences, QT_TR_NOOP("&Preferences..."), {}, nullptr, None, Anywhere,
-       [this] { onOpenPreferences(); }},
+       [this] { editCommands->openPreferences(); }},
 
       {MainAction::AddScene, QT_TR_NOOP("&Add Scene"), QT_TR_NOOP("CTRL+I"), "newpanel", None, Document,
-       [this] { onNewSceneClicked(); }},
+       [this] { panelCommands->addScene(); }},
       {MainAction::AddPanel, QT_TR_NOOP("&Add Panel"), QT_TR_NOOP("CTRL+A"), "newscenepanel", None, Document,
-       [this] { onAddPanelClicked(); }},
+       [this] { panelCommands->addPanel(); }},
       {MainAction::JoinPanels, QT_TR_NOOP("&Join Panels"), QT_TR_NOOP("CTRL+J"), "joinpanels", None, Document,
-       [this] { onJoinPanelClicked(); }},
+       [this] { panelCommands->joinPanels(); }},
       {MainAction::SeparatePanels, QT_TR_NOOP("&Separate Panels"), QT_TR_NOOP("CTRL+T"), "splitpanels", None, Document,
-       [this] { onSeparatePanelClicked(); }},
+       [this] { panelCommands->separatePanels(); }},
       {MainAction::SplitPanel, QT_TR_NOOP("&Split Panel"), {}, nullptr, None, WithDocument,
-       [this] { onSplitPanel(); }},
+       [this] { panelCommands->splitPanel(); }},
       {MainAction::MergePanels, QT_TR_NOOP("&Merge Panels"), {}, nullptr, None, WithDocument,
-       [this] { onMergePanels(); }},
+       [this] { panelCommands->mergePanels(); }},
       {MainAction::CaptionsStyle, QT_TR_NOOP("Set Captions &Style..."), {}, nullptr, None, Document,
-       [this] { onSetCaptionsStyle(); }},
+       [this] { panelCommands->setCaptionsStyle(); }},
       {MainAction::StoryboardSettings, QT_TR_NOOP("&Storyboard Settings..."), {}, nullptr, None, Document,
-       [this] { openStoryBoardSettings(); }},
+       [this] { panelCommands->openStoryBoardSettings(); }},
       {MainAction::CameraSettings, QT_TR_NOOP("&Camera Settings..."), {}, nullptr, None, Document,
-       [this] { openCameraSettings(); }},
+       [this] { panelCommands->openCameraSettings(); }},
 
       {MainAction::AddTextCaption, QT_TR_NOOP("Add &Text Caption"), {}, nullptr, None, Anywhere,
-       [this] { onAddTextCaption(); }},
+       [this] { panelCommands->addTextCaption(); }},
       {MainAction::AddSketchCaption, QT_TR_NOOP("Add &Sketch Note"), {}, nullptr, None, Anywhere | OwnRule,
-       [this] { onAddSketchCaption(); }},
+       [this] { panelCommands->addSketchNote(); }},
       {MainAction::RemoveCaption, QT_TR_NOOP("&Remove Caption"), {}, nullptr, None, Anywhere,
-       [this] { onRemoveCaption(); }},
+       [this] { panelCommands->removeCaption(); }},
       {MainAction::ClearSketchNote, QT_TR_NOOP("&Clear Sketch Note"), {}, nullptr, None, Anywhere,
-       [this] { onClearSketchNote(); }},
+       [this] { panelCommands->clearSketchNote(); }},
       {MainAction::FitSketchNote, QT_TR_NOOP("&Fit Sketch Note"), {}, nullptr, None, Anywhere,
-       [this] { onFitSketchNote(); }},
+       [this] { panelCommands->fitSketchNote(); }},
       {MainAction::RemoveSketchNote, QT_TR_NOOP("&Remove Sketch Note"), {}, nullptr, None, Anywhere,
-       [this] { onRemoveSketchCaption(); }},
+       [this] { panelCommands->removeSketchNote(); }},
 
       {MainAction::FitToCamera, QT_TR_NOOP("Fit To Camera"), QT_TR_NOOP("CTRL+F"), nullptr, None, WithDocument,
-       [this] { onFitToCamera(); }},
+       [this] { viewCommands->fitToCamera(); }},
       {MainAction::FitToCanvas, QT_TR_NOOP("Fit To Canvas"), QT_TR_NOOP("CTRL+SHIFT+F"), nullptr, None, WithDocument,
-       [this] { onFitToCanvas(); }},
+       [this] { viewCommands->fitToCanvas(); }},
       {MainAction::ResetCanvasRotation, QT_TR_NOOP("Reset Canvas Rotation"), QT_TR_NOOP("CTRL+R"), nullptr, None, WithDocument,
-       [this] { onResetCanvasRotation(); }},
+       [this] { viewCommands->resetCanvasRotation(); }},
       {MainAction::HideVectorObjects, QT_TR_NOOP("Hide Overlaying Symbols"), QT_TR_NOOP("CTRL+H"), nullptr, None, Anywhere,
        [this] { onHideVectorObject(); }},
       {MainAction::SingleView, QT_TR_NOOP("&Single Panel"), QT_TR_NOOP("ALT+1"), "viewsingle", Layouts, InLayouts,
@@ -185,13 +185,13 @@ QList<ActionEntry> MainWindow::actionEntries()
        [this] { onShowFullScreen(); }},
 
       {MainAction::ForwardOnePanel, QT_TR_NOOP("One Panel Forward"), {}, nullptr, None, Anywhere,
-       [this] { onForwardOnePanel(); }},
+       [this] { viewCommands->forwardOnePanel(); }},
       {MainAction::BackOnePanel, QT_TR_NOOP("One Panel Back"), {}, nullptr, None, Anywhere,
-       [this] { onBackOnePanel(); }},
+       [this] { viewCommands->backOnePanel(); }},
       {MainAction::ForwardOnePage, QT_TR_NOOP("One Page Forward"), {}, nullptr, None, Anywhere,
-       [this] { onForwardOnePage(); }},
+       [this] { viewCommands->forwardOnePage(); }},
       {MainAction::BackOnePage, QT_TR_NOOP("One Page Back"), {}, nullptr, None, Anywhere,
-       [this] { onBackOnePage(); }},
+       [this] { viewCommands->backOnePage(); }},
 
       {MainAction::ImportClip, QT_TR_NOOP("Import Clip..."), {}, nullptr, None, NoDocument | OwnRule,
        [this] { onImportSound(); }},
@@ -209,31 +209,31 @@ QList<ActionEntry> MainWindow::actionEntries()
        [this] { onSplitSequence(); }},
 
       {MainAction::Dissolve, QT_TR_NOOP("Dissolve"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { onAddDissolve(); }},
+       [this] { panelCommands->addDissolve(); }},
       {MainAction::WipeLeft, QT_TR_NOOP("Wipe Left"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { onAddWipeLeft(); }},
+       [this] { panelCommands->addWipe(true); }},
       {MainAction::WipeRight, QT_TR_NOOP("Wipe Right"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { onAddWipeRight(); }},
+       [this] { panelCommands->addWipe(false); }},
       {MainAction::FadeInBlack, QT_TR_NOOP("Fade In (Black)"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { onAddFadeInBlack(); }},
+       [this] { panelCommands->addFadeIn(Qt::black); }},
       {MainAction::FadeInWhite, QT_TR_NOOP("Fade In (White)"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { onAddFadeInWhite(); }},
+       [this] { panelCommands->addFadeIn(Qt::white); }},
       {MainAction::FadeOutBlack, QT_TR_NOOP("Fade Out (Black)"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { onAddFadeOutBlack(); }},
+       [this] { panelCommands->addFadeOut(Qt::black); }},
       {MainAction::FadeOutWhite, QT_TR_NOOP("Fade Out (White)"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { onAddFadeOutWhite(); }},
+       [this] { panelCommands->addFadeOut(Qt::white); }},
 
-      {MainAction::Notepad, QT_TR_NOOP("&Notepad"), {}, nullptr, None, Document, [this] { onOpenDockNote(); }},
+      {MainAction::Notepad, QT_TR_NOOP("&Notepad"), {}, nullptr, None, Document, [this] { windowCommands->openNotepad(); }},
       {MainAction::PageLayout, QT_TR_NOOP("Page &Layout"), {}, nullptr, None, Document,
-       [this] { onPageLayout(); }},
+       [this] { windowCommands->openPageLayout(); }},
       {MainAction::XSheetEditor, QT_TR_NOOP("&Exposure Sheet Editor"), {}, nullptr, None, Document, {}},
       {MainAction::Preview, QT_TR_NOOP("&Preview"), QT_TR_NOOP("ALT+P"), nullptr, None, Document,
-       [this] { onOpenDockPreview(); }},
+       [this] { windowCommands->openPreview(); }},
 
-      {MainAction::Online, QT_TR_NOOP("Tavorin &Online"), {}, nullptr, None, Anywhere, [this] { onOpenTavorinUrl(); }},
+      {MainAction::Online, QT_TR_NOOP("Tavorin &Online"), {}, nullptr, None, Anywhere, [this] { windowCommands->openOnline(); }},
       {MainAction::UserGuide, QT_TR_NOOP("Tavorin User &Guide"), QKeySequence::HelpContents, nullptr, None, Anywhere,
-       [this] { onOpenTavorinManual(); }},
-      {MainAction::About, QT_TR_NOOP("&About"), {}, nullptr, None, Anywhere, [this] { onOpenAbout(); }},
+       [this] { windowCommands->openUserGuide(); }},
+      {MainAction::About, QT_TR_NOOP("&About"), {}, nullptr, None, Anywhere, [this] { windowCommands->openAbout(); }},
 
       {MainAction::PencilTool, QT_TR_NOOP("Pencil (P)"), QT_TR_NOOP("P"), "pencil", Tools, Anywhere, {}},
       {MainAction::PaintBrushTool, QT_TR_NOOP("Paintbrush (B)"), QT_TR_NOOP("B"), "brush", Tools, Anywhere, {}},
@@ -272,13 +272,6 @@ void MainWindow::createActions()
   for (const ToolAction &tool : toolActions)
     actions->action(tool.id)->setData(QString::fromLatin1(tool.registrationName));
 
-  for (int i = 0; i < maximumRecentFiles; ++i) {
-    auto *recent = new QAction(this);
-    recent->setVisible(false);
-    connect(recent, &QAction::triggered, this, [this, recent] { openRecentFile(recent); });
-    recentFileActions << recent;
-  }
-
   connectPanelViewActions();
   // The switch runs onToolSwitched, which needs the tool group, the tool options and the animation actions.
   setTool("Pencil");
@@ -309,8 +302,8 @@ void MainWindow::createMenus()
   QMenu *fileMenu = bar->addMenu(tr("&File"));
   actions->fill(fileMenu, {Id::New, Id::Load, Id::Save, Id::SaveAs});
   openRecentMenu = fileMenu->addMenu(tr("&Open Recent"));
-  openRecentMenu->addActions(recentFileActions);
-  updateRecentFileActions();
+  openRecentMenu->addActions(fileCommands->recentFileActions());
+  fileCommands->updateRecentFileActions();
   fileMenu->addSeparator();
   QMenu *importMenu = fileMenu->addMenu(tr("&Import"));
   actions->fill(importMenu, {Id::ImportImageAsSketch, Id::ImportImageAsLayer, Id::ImportFinalDraft});

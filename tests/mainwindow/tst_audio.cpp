@@ -100,7 +100,7 @@ void TestAudio::cleanup()
   delete m_window;
   m_window = nullptr;
   handle()->setStoryBoard(nullptr);
-  MainWindow::setFileDialogHook(MainWindow::FileDialogHook());
+  FileMenuCommands::setFileDialogHook(FileMenuCommands::FileDialogHook());
   delete m_folder;
   m_folder = nullptr;
 }
@@ -126,7 +126,7 @@ void TestAudio::importAt(const QString &path, int trackIndex, int frame)
 {
   timeLine()->setCurrentStrip(trackIndex, true);
   timeLine()->setCurrentFrame(frame);
-  MainWindow::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
+  FileMenuCommands::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
   m_window->onImportSound();
 }
 
@@ -176,22 +176,22 @@ void TestAudio::fileKeepsTracksClipsAndScale()
   QCOMPARE(before.size(), 6);
 
   const QString file = m_folder->filePath(QStringLiteral("doc.qsb"));
-  QVERIFY(m_window->saveFile(file));
+  QVERIFY(m_window->files().saveFile(file));
   QVERIFY(QFileInfo::exists(m_folder->filePath(QStringLiteral("doc/tone.wav"))));
   QVERIFY(QFileInfo::exists(m_folder->filePath(QStringLiteral("doc/voice.aiff"))));
-  QVERIFY(m_window->loadFile(file));
+  QVERIFY(m_window->files().loadFile(file));
   QCOMPARE(audioSummary(), before);
   QCOMPARE(track(1)->getSequence(0)->getFilePath(), m_folder->filePath(QStringLiteral("doc/voice.aiff")));
   QVERIFY(!handle()->isModified());
   QCOMPARE(stack()->count(), 0);
 
   // Saved again over itself and under another name by the window, then opened: the same tracks.
-  QVERIFY(m_window->saveFile(file));
-  QVERIFY(m_window->loadFile(file));
+  QVERIFY(m_window->files().saveFile(file));
+  QVERIFY(m_window->files().loadFile(file));
   QCOMPARE(audioSummary(), before);
   const QString copy = m_folder->filePath(QStringLiteral("copy.qsb"));
-  QVERIFY(m_window->saveFile(copy));
-  QVERIFY(m_window->loadFile(copy));
+  QVERIFY(m_window->files().saveFile(copy));
+  QVERIFY(m_window->files().loadFile(copy));
   QCOMPARE(audioSummary(), before);
   QCOMPARE(m_messages.size(), 1);
 }
@@ -268,16 +268,16 @@ void TestAudio::audioMenuAndEditActions()
   selection->selectNone(false);
   selection->select(0, 1, true);
   selection->makeCurrent();
-  m_window->doCopy();
+  m_window->edit().copy();
   timeLine()->setCurrentStrip(1, true);
   timeLine()->setCurrentFrame(60);
-  m_window->doPaste();
+  m_window->edit().paste();
   QCOMPARE(stack()->undoText(), QStringLiteral("Paste Audio Clip"));
   QCOMPARE(second->getSoundSequenceCount(), 1);
   QCOMPARE(second->getSoundSequence(0)->getVisibleStart(), 60);
   QCOMPARE(second->getSoundSequence(0)->getVisibleEnd(), 96);
   selection->makeCurrent();
-  m_window->doCut();
+  m_window->edit().cut();
   QCOMPARE(stack()->undoText(), QStringLiteral("Cut Audio Clip"));
   QCOMPARE(second->getSoundSequenceCount(), 0);
   stack()->undo();
@@ -285,7 +285,7 @@ void TestAudio::audioMenuAndEditActions()
   selection->selectNone(false);
   selection->select(1, 0, true);
   selection->makeCurrent();
-  m_window->doDelete();
+  m_window->edit().deleteSelection();
   QCOMPARE(stack()->undoText(), QStringLiteral("Delete Audio Clip"));
   QCOMPARE(second->getSoundSequenceCount(), 0);
 
@@ -326,7 +326,7 @@ void TestAudio::missingSoundAndPictureAreToldOnceAndKept()
   track(0)->getSequence(0)->setStartOffset(2);
   track(0)->getSequence(0)->setEndOffset(3);
   const QString file = m_folder->filePath(QStringLiteral("doc.qsb"));
-  QVERIFY(m_window->saveFile(file));
+  QVERIFY(m_window->files().saveFile(file));
   const QString sound = m_folder->filePath(QStringLiteral("doc/tone.wav"));
   const QString picture = m_folder->filePath(QStringLiteral("doc/doc_1_1_1.png"));
   const QByteArray soundBytes = fileContent(sound), pictureBytes = fileContent(picture);
@@ -335,7 +335,7 @@ void TestAudio::missingSoundAndPictureAreToldOnceAndKept()
   QVERIFY(QFile::remove(picture));
 
   m_messages.clear();
-  QVERIFY(m_window->loadFile(file));
+  QVERIFY(m_window->files().loadFile(file));
   QCOMPARE(m_messages.size(), 1);
   QVERIFY2(m_messages.first().contains(QStringLiteral("tone.wav")) &&
                m_messages.first().contains(QStringLiteral("doc_1_1_1.png")),
@@ -357,12 +357,12 @@ void TestAudio::missingSoundAndPictureAreToldOnceAndKept()
       marked = shown.pixelColor(x, y) == QColor(238, 170, 170);
   QVERIFY(marked);
 
-  QVERIFY(m_window->saveFile(file));
+  QVERIFY(m_window->files().saveFile(file));
   QVERIFY(!QFileInfo::exists(picture));
   QVERIFY(writeFile(sound, soundBytes));
   QVERIFY(writeFile(picture, pictureBytes));
   m_messages.clear();
-  QVERIFY(m_window->loadFile(file));
+  QVERIFY(m_window->files().loadFile(file));
   QCOMPARE(m_messages, QStringList());
   QCOMPARE(track(0)->getSoundSequenceCount(), 1);
   clip = track(0)->getSequence(0);

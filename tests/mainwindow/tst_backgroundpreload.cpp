@@ -147,7 +147,7 @@ void TestBackgroundPreload::emptyingWaitsForWorker()
   releaser->start();
   // Replacing the storyboard empties the frames, which wait for the worker before the panels go.
   f.handle()->setModified(false);
-  f.window->resetStoryBoard();
+  f.window->files().resetStoryBoard();
   QVERIFY(released);
   QVERIFY(!f.frame()->getPreload()->isRunning());
   QVERIFY(!f.view(0)->isShown());

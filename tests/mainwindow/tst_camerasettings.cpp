@@ -107,7 +107,7 @@ void TestCameraSettings::init()
   m_window.reset(new MainWindow);
   const QString path = m_root.filePath(QStringLiteral("film.qsb"));
   QVERIFY(PanelStoryBoard::write(path, {2}, QSize(320, 240)));
-  QVERIFY(m_window->loadFile(path));
+  QVERIFY(m_window->files().loadFile(path));
   QVERIFY(!handle()->isModified());
 }
 

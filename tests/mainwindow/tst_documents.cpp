@@ -144,7 +144,7 @@ void TestDocuments::cleanup()
   delete m_window;
   m_window = nullptr;
   handle()->setStoryBoard(nullptr);
-  MainWindow::setFileDialogHook(MainWindow::FileDialogHook());
+  FileMenuCommands::setFileDialogHook(FileMenuCommands::FileDialogHook());
   delete m_folder;
 }
 
@@ -164,7 +164,7 @@ void TestDocuments::answerMessages(const QList<int> &answers)
 
 void TestDocuments::answerFileDialogs(const QString &path)
 {
-  MainWindow::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
+  FileMenuCommands::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
 }
 
 bool TestDocuments::newStoryBoard(const QSize &canvas, bool accept)
@@ -221,7 +221,7 @@ void TestDocuments::drawStrokeAndSave(const QString &path)
   const QPoint centre = area->rect().center();
   dragStroke(area, {centre - QPoint(60, 30), centre, centre + QPoint(60, 30)});
   answerFileDialogs(path);
-  QVERIFY(m_window->doSaveAs());
+  QVERIFY(m_window->files().saveAs());
   // New and Load are off in full screen.
   QTest::keyClick(m_window, Qt::Key_F);
   QVERIFY(!static_cast<QWidget *>(m_window)->isFullScreen());
@@ -307,7 +307,7 @@ void TestDocuments::newGivesOneSceneAsUndoableStep()
   QVERIFY(handle()->isModified());
   QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), storyBoard()->getPanel(0));
   QCOMPARE(m_window->windowTitle(), TApp::instance()->getAppName());
-  QVERIFY(m_window->getCurrentFile().isEmpty());
+  QVERIFY(m_window->files().getCurrentFile().isEmpty());
 }
 
 void TestDocuments::newCancelledKeepsNoStoryboard()
@@ -350,7 +350,7 @@ void TestDocuments::drawSaveAndLoadRoundTrip()
   QVERIFY(side.exists());
   QVERIFY(!side.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
   QVERIFY(!handle()->isModified());
-  QCOMPARE(m_window->getCurrentFile(), file);
+  QCOMPARE(m_window->files().getCurrentFile(), file);
   QCOMPARE(m_window->windowTitle(), QStringLiteral("film.qsb - ") + TApp::instance()->getAppName());
   QCOMPARE(TApp::instance()->getStoryName(), QStringLiteral("film"));
   QVERIFY(!QFileInfo::exists(m_folder->filePath(QStringLiteral("film.bak"))));
@@ -361,13 +361,13 @@ void TestDocuments::drawSaveAndLoadRoundTrip()
   const QByteArray firstContent = first.readAll();
   first.close();
   storyBoard()->setTitle(QStringLiteral("Second"));
-  QVERIFY(m_window->doSave());
+  QVERIFY(m_window->files().save());
   QFile backup(m_folder->filePath(QStringLiteral("film.bak")));
   QVERIFY(backup.open(QIODevice::ReadOnly));
   QCOMPARE(backup.readAll(), firstContent);
   backup.close();
   storyBoard()->setTitle(QStringLiteral("Third"));
-  QVERIFY(m_window->doSave());
+  QVERIFY(m_window->files().save());
   QVERIFY(backup.open(QIODevice::ReadOnly));
   QCOMPARE(backup.readAll(), firstContent);
   backup.close();
@@ -375,10 +375,10 @@ void TestDocuments::drawSaveAndLoadRoundTrip()
   // Save As under another name takes every picture into the new side folder; the window now edits the copy.
   const QStringList pictures = side.entryList({QStringLiteral("*.png")}, QDir::Files);
   answerFileDialogs(m_folder->filePath(QStringLiteral("copy")));
-  QVERIFY(m_window->doSaveAs());
+  QVERIFY(m_window->files().saveAs());
   QCOMPARE(QDir(m_folder->filePath(QStringLiteral("copy"))).entryList({QStringLiteral("*.png")}, QDir::Files).size(),
            pictures.size());
-  QVERIFY(m_window->saveFile(file));
+  QVERIFY(m_window->files().saveFile(file));
 
   // Load through the dialog: the same pixels come back, the first panel current, nothing to undo.
   QTest::keyClick(m_window, Qt::Key_F);
@@ -406,13 +406,13 @@ void TestDocuments::saveAsAppendsSuffixOnlyWithoutOne()
 {
   QVERIFY(newStoryBoard());
   answerFileDialogs(m_folder->filePath(QStringLiteral("film.txt")));
-  QVERIFY(m_window->doSaveAs());
+  QVERIFY(m_window->files().saveAs());
   QVERIFY(QFileInfo::exists(m_folder->filePath(QStringLiteral("film.txt"))));
   QVERIFY(!QFileInfo::exists(m_folder->filePath(QStringLiteral("film.txt.qsb"))));
   // A cancelled dialog saves nothing and keeps the flag.
   handle()->setModified(true);
   answerFileDialogs(QString());
-  QVERIFY(!m_window->doSaveAs());
+  QVERIFY(!m_window->files().saveAs());
   QVERIFY(handle()->isModified());
 }
 
@@ -421,8 +421,8 @@ void TestDocuments::backupNameStripsFinalSuffixOnly()
   QVERIFY(newStoryBoard());
   QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("takes.qsb.d")));
   const QString upper = m_folder->filePath(QStringLiteral("takes.qsb.d/Film.QSB"));
-  QVERIFY(m_window->saveFile(upper));
-  QVERIFY(m_window->saveFile(upper));
+  QVERIFY(m_window->files().saveFile(upper));
+  QVERIFY(m_window->files().saveFile(upper));
   QVERIFY(QFileInfo::exists(m_folder->filePath(QStringLiteral("takes.qsb.d/Film.bak"))));
   QCOMPARE(QDir(m_folder->filePath(QStringLiteral("takes.qsb.d"))).entryList({QStringLiteral("*.bak")}).size(), 1);
 }
@@ -444,7 +444,7 @@ void TestDocuments::failedSaveKeepsDocumentAndModifiedFlag()
   storyBoard()->setTitle(QStringLiteral("Changed"));
   handle()->setModified(true);
   answerMessages({1});
-  QVERIFY(!m_window->saveFile(file));
+  QVERIFY(!m_window->files().saveFile(file));
   QCOMPARE(m_questions.size(), 1);
   QVERIFY(handle()->isModified());
   QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -454,26 +454,26 @@ void TestDocuments::failedSaveKeepsDocumentAndModifiedFlag()
   // A path the system cannot write reports its reason in the file error text.
   QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("taken.qsb")));
   answerMessages({1});
-  QVERIFY(!m_window->saveFile(m_folder->filePath(QStringLiteral("taken.qsb"))));
+  QVERIFY(!m_window->files().saveFile(m_folder->filePath(QStringLiteral("taken.qsb"))));
   QCOMPARE(m_questions.size(), 1);
   const QString taken = m_folder->filePath(QStringLiteral("taken.qsb"));
   const QString expectedStart = QStringLiteral("Cannot write file %1:\n").arg(taken);
   QVERIFY2(m_questions.first().startsWith(expectedStart), qPrintable(m_questions.first()));
-  QCOMPARE(m_window->getCurrentFile(), file);
+  QCOMPARE(m_window->files().getCurrentFile(), file);
 }
 
 void TestDocuments::sharedSideFolderWarnsFirst()
 {
   QVERIFY(newStoryBoard());
   const QString film = m_folder->filePath(QStringLiteral("film.qsb"));
-  QVERIFY(m_window->saveFile(film));
+  QVERIFY(m_window->files().saveFile(film));
   QVERIFY(m_questions.isEmpty());
 
   // "film.v2.qsb" would keep its pictures in the side folder "film" too.
   QVERIFY(newStoryBoard());
   const QString take = m_folder->filePath(QStringLiteral("film.v2.qsb"));
   answerMessages({2});
-  QVERIFY(!m_window->saveFile(take));
+  QVERIFY(!m_window->files().saveFile(take));
   QCOMPARE(m_questions.size(), 1);
   QVERIFY(m_questions.first().contains(QStringLiteral("film.qsb")));
   // The question says what sharing means for the other document.
@@ -483,13 +483,13 @@ void TestDocuments::sharedSideFolderWarnsFirst()
   QVERIFY(!QFileInfo::exists(take));
 
   answerMessages({1});
-  QVERIFY(m_window->saveFile(take));
+  QVERIFY(m_window->files().saveFile(take));
   QCOMPARE(m_questions.size(), 1);
   QVERIFY(QFileInfo::exists(take));
 
   // Saving again over its own file asks nothing more.
   answerMessages({});
-  QVERIFY(m_window->saveFile(take));
+  QVERIFY(m_window->files().saveFile(take));
   QVERIFY(m_questions.isEmpty());
 }
 
@@ -499,7 +499,7 @@ void TestDocuments::recentFilesKeepFiveNewestFirst()
   QStringList paths;
   for (const char *name : {"a", "b", "c", "d", "e", "f"}) {
     paths << m_folder->filePath(QString::fromLatin1(name) + QStringLiteral(".qsb"));
-    QVERIFY(m_window->saveFile(paths.last()));
+    QVERIFY(m_window->files().saveFile(paths.last()));
   }
   const QStringList expected = {paths[5], paths[4], paths[3], paths[2], paths[1]};
   QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(), expected);
@@ -511,7 +511,7 @@ void TestDocuments::recentFilesKeepFiveNewestFirst()
   // Opening an entry already listed moves it to the top without a duplicate.
   handle()->setModified(false);
   action(QStringLiteral("&4 c.qsb"))->trigger();
-  QCOMPARE(m_window->getCurrentFile(), paths[2]);
+  QCOMPARE(m_window->files().getCurrentFile(), paths[2]);
   const QStringList reordered = {paths[2], paths[5], paths[4], paths[3], paths[1]};
   QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(), reordered);
   QVERIFY(action(QStringLiteral("&1 c.qsb")));
@@ -522,7 +522,7 @@ void TestDocuments::recentFilesKeepFiveNewestFirst()
   action(QStringLiteral("&5 b.qsb"))->trigger();
   QCOMPARE(m_questions.size(), 1);
   QVERIFY(m_questions.first().startsWith(QStringLiteral("Cannot read file ")));
-  QCOMPARE(m_window->getCurrentFile(), paths[2]);
+  QCOMPARE(m_window->files().getCurrentFile(), paths[2]);
   QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(), reordered);
 }
 
@@ -546,7 +546,7 @@ void TestDocuments::saveQuestionGuardsEveryWayOut()
   const QString file = m_folder->filePath(QStringLiteral("film.qsb"));
   const QString other = m_folder->filePath(QStringLiteral("other.qsb"));
   drawStrokeAndSave(other);
-  QVERIFY(m_window->saveFile(file));
+  QVERIFY(m_window->files().saveFile(file));
   storyBoard()->setTitle(QStringLiteral("Unsaved"));
   handle()->setModified(true);
   StoryBoard *before = storyBoard();
@@ -582,7 +582,7 @@ void TestDocuments::saveQuestionGuardsEveryWayOut()
   QCOMPARE(saved.readAll().contains("Unsaved"), answer == 1);
   if (wayOut == QLatin1String("load") || wayOut == QLatin1String("recent")) {
     if (goesOn)
-      QCOMPARE(m_window->getCurrentFile(), other);
+      QCOMPARE(m_window->files().getCurrentFile(), other);
   }
 }
 
@@ -602,7 +602,7 @@ void TestDocuments::strokeInProgressIsCommittedBeforeSave()
   QCOMPARE(m_window->getUndoStack()->count(), steps + 1);
   const QImage drawn = backgroundPixels();
   QVERIFY(drawn != before);
-  QVERIFY(m_window->loadFile(file));
+  QVERIFY(m_window->files().loadFile(file));
   QCOMPARE(backgroundPixels(), drawn);
 }
 
@@ -657,21 +657,21 @@ void TestDocuments::unreadableFileLeavesNewStoryboard()
   junk.write("<NotAStoryboard version=\"3.4\"><broken");
   junk.close();
   answerMessages({1});
-  QVERIFY(!m_window->loadFile(damaged));
+  QVERIFY(!m_window->files().loadFile(damaged));
   QCOMPARE(m_questions.size(), 1);
   QVERIFY(storyBoard());
   // A blank storyboard of one scene to go on with.
   QCOMPARE(storyBoard()->getSceneCount(), 1);
-  QVERIFY(m_window->getCurrentFile().isEmpty());
+  QVERIFY(m_window->files().getCurrentFile().isEmpty());
   QCOMPARE(m_window->windowTitle(), TApp::instance()->getAppName());
   QCOMPARE(m_window->getUndoStack()->count(), 0);
   // Save now asks for a name instead of writing over the file open before.
   bool asked = false;
-  MainWindow::setFileDialogHook([&asked](bool save, const QString &, const QString &, const QString &) {
+  FileMenuCommands::setFileDialogHook([&asked](bool save, const QString &, const QString &, const QString &) {
     asked = save;
     return QString();
   });
-  QVERIFY(!m_window->doSave());
+  QVERIFY(!m_window->files().save());
   QVERIFY(asked);
 }
 
@@ -705,7 +705,7 @@ void TestDocuments::failedReadWarnsOnceAndLeavesAnEmptyStoryboard()
     shown << request;
     return 1;
   });
-  const bool read = m_window->loadFile(broken);
+  const bool read = m_window->files().loadFile(broken);
   installAnswerHook();
   QVERIFY(!read);
   QCOMPARE(shown.size(), 1);
@@ -778,7 +778,7 @@ void TestDocuments::fullScreenFollowsPanelsAndLayers()
   QCOMPARE(tabs->count(), 1);
 
   // The canvas lets go of the sketch before its storyboard is deleted.
-  m_window->resetStoryBoard();
+  m_window->files().resetStoryBoard();
   QCOMPARE(frame->getSketchArea()->getSketch(), nullptr);
   QCOMPARE(tabs->count(), 0);
 }
@@ -824,9 +824,9 @@ void TestDocuments::itemToolsAndRichTextThroughSaveAndLoad()
 
   const QString file = m_folder->filePath(QStringLiteral("boxes.qsb"));
   answerFileDialogs(file);
-  QVERIFY(m_window->doSaveAs());
+  QVERIFY(m_window->files().saveAs());
   answerFileDialogs(file);
-  m_window->doLoad();
+  m_window->files().load();
   Sketch *loaded = storyBoard()->getPanel(0)->getSketch();
   QVERIFY(loaded != sketch);
   QCOMPARE(loaded->getObjectCount(), objects + 2);
@@ -856,7 +856,7 @@ void TestDocuments::replacedDocumentTakesTheClipboardAlong()
   const QString other = m_folder->filePath(QStringLiteral("other.qsb"));
   QVERIFY(newStoryBoard(QSize(320, 240)));
   answerFileDialogs(other);
-  QVERIFY(m_window->doSaveAs());
+  QVERIFY(m_window->files().saveAs());
   QVERIFY(newStoryBoard(QSize(160, 120)));
   enterFullScreen();
   SketchArea *area = fullScreenFrame()->getSketchArea();
@@ -875,7 +875,7 @@ void TestDocuments::replacedDocumentTakesTheClipboardAlong()
   } else if (replacement == QLatin1String("open")) {
     answerFileDialogs(other);
     action(QStringLiteral("&Load..."))->trigger();
-    QCOMPARE(m_window->getCurrentFile(), other);
+    QCOMPARE(m_window->files().getCurrentFile(), other);
   } else {
     const QString screenplay = m_folder->filePath(QStringLiteral("script.fdx"));
     QFile file(screenplay);
@@ -923,7 +923,7 @@ void TestDocuments::retypedTextBoxIsOneStepAndAskedAbout()
   QVERIFY(box);
   const QString file = m_folder->filePath(QStringLiteral("boxes.qsb"));
   answerFileDialogs(file);
-  QVERIFY(m_window->doSaveAs());
+  QVERIFY(m_window->files().saveAs());
   // The file's progress dialog took the activation; offscreen the test gives it back.
   QApplication::setActiveWindow(m_window);
   QVERIFY(QTest::qWaitForWindowActive(m_window));
@@ -948,7 +948,7 @@ void TestDocuments::retypedTextBoxIsOneStepAndAskedAbout()
   answerMessages({1});
   QVERIFY(m_window->close());
   QCOMPARE(m_questions.size(), 1);
-  QVERIFY(m_window->loadFile(file));
+  QVERIFY(m_window->files().loadFile(file));
   Sketch *loaded = storyBoard()->getPanel(0)->getSketch();
   auto *saved = dynamic_cast<Text *>(loaded->getObject(loaded->getObjectCount() - 1));
   QVERIFY(saved);
@@ -1052,19 +1052,19 @@ void TestDocuments::openedFileIsSavedWholeByTheWindow()
     QVERIFY(picture.save(
         m_folder->filePath(QStringLiteral("every-element/every-element_%1.png").arg(QLatin1String(name)))));
   }
-  QVERIFY(m_window->loadFile(file));
+  QVERIFY(m_window->files().loadFile(file));
   const QString opened = documentSummary(storyBoard(), m_window->getNotesHtml());
   QVERIFY(opened.contains(QStringLiteral("remember the cat")));
   QVERIFY(opened.contains(QStringLiteral("beat")));
 
-  QVERIFY(m_window->saveFile(file));
+  QVERIFY(m_window->files().saveFile(file));
   QCOMPARE(documentSummary(storyBoard(), m_window->getNotesHtml()), opened);
-  QVERIFY(m_window->loadFile(file));
+  QVERIFY(m_window->files().loadFile(file));
   QCOMPARE(documentSummary(storyBoard(), m_window->getNotesHtml()), opened);
 
   const QString copy = m_folder->filePath(QStringLiteral("copy.qsb"));
-  QVERIFY(m_window->saveFile(copy));
-  QVERIFY(m_window->loadFile(copy));
+  QVERIFY(m_window->files().saveFile(copy));
+  QVERIFY(m_window->files().loadFile(copy));
   QCOMPARE(documentSummary(storyBoard(), m_window->getNotesHtml()), opened);
   QCOMPARE(m_questions.size(), 0);
 }
@@ -1078,7 +1078,7 @@ void TestDocuments::strangeSaveJournalIsLeftAloneWithAWarning()
 {
   QVERIFY(newStoryBoard());
   const QString film = m_folder->filePath(QStringLiteral("film.qsb"));
-  QVERIFY(m_window->saveFile(film));
+  QVERIFY(m_window->files().saveFile(film));
   const QString victim = m_folder->filePath(QStringLiteral("notes.tmp"));
   QFile canary(victim);
   QVERIFY(canary.open(QIODevice::WriteOnly));
@@ -1091,7 +1091,7 @@ void TestDocuments::strangeSaveJournalIsLeftAloneWithAWarning()
   file.close();
 
   answerMessages({});
-  QVERIFY(m_window->loadFile(film));
+  QVERIFY(m_window->files().loadFile(film));
   QCOMPARE(m_questions.size(), 1);
   QVERIFY2(m_questions.first().contains(QDir::toNativeSeparators(journal)), qPrintable(m_questions.first()));
   QVERIFY(QFileInfo::exists(victim));

@@ -88,7 +88,7 @@ void TestEditCommands::cleanup()
   delete m_window;
   m_window = nullptr;
   handle()->setStoryBoard(nullptr);
-  MainWindow::setFileDialogHook(MainWindow::FileDialogHook());
+  FileMenuCommands::setFileDialogHook(FileMenuCommands::FileDialogHook());
   delete m_folder;
 }
 
@@ -122,11 +122,11 @@ void TestEditCommands::floatingSelectionIsConfirmedBeforeSave()
 {
   floatRedSquare();
   const QString file = m_folder->filePath(QStringLiteral("film.qsb"));
-  MainWindow::setFileDialogHook([file](bool, const QString &, const QString &, const QString &) { return file; });
-  QVERIFY(m_window->doSaveAs());
+  FileMenuCommands::setFileDialogHook([file](bool, const QString &, const QString &, const QString &) { return file; });
+  QVERIFY(m_window->files().saveAs());
   QVERIFY(!handle()->isModified());
 
-  QVERIFY(m_window->loadFile(file));
+  QVERIFY(m_window->files().loadFile(file));
   const QImage saved = background()->getImage();
   QCOMPARE(saved.pixelColor(42, 12), QColor(Qt::red));
   QCOMPARE(saved.pixelColor(12, 12), QColor(Qt::white));
@@ -136,7 +136,7 @@ void TestEditCommands::floatingSelectionIsConfirmedBeforeTheSaveQuestion()
 {
   floatRedSquare();
   m_answer = 3;
-  QVERIFY(!m_window->askToSaveChanges());
+  QVERIFY(!m_window->files().askToSaveChanges());
   QCOMPARE(m_questions.size(), 1);
   QCOMPARE(m_window->getUndoStack()->undoText(), QStringLiteral("Confirm Transform"));
   QCOMPARE(background()->getImage().pixelColor(42, 12), QColor(Qt::red));
@@ -204,10 +204,10 @@ void TestEditCommands::selectionToolDragInTheWindowIsSavedConfirmed()
   QCOMPARE(m_window->getUndoStack()->undoText(), QStringLiteral("Transform"));
 
   const QString file = m_folder->filePath(QStringLiteral("moved.qsb"));
-  MainWindow::setFileDialogHook([file](bool, const QString &, const QString &, const QString &) { return file; });
-  QVERIFY(m_window->doSaveAs());
+  FileMenuCommands::setFileDialogHook([file](bool, const QString &, const QString &, const QString &) { return file; });
+  QVERIFY(m_window->files().saveAs());
   QVERIFY(tool->getSelection()->isEmpty());
-  QVERIFY(m_window->loadFile(file));
+  QVERIFY(m_window->files().loadFile(file));
   const QImage saved = background()->getImage();
   QCOMPARE(saved.pixelColor(42, 12), QColor(Qt::red));
   QCOMPARE(saved.pixelColor(12, 12), QColor(Qt::white));

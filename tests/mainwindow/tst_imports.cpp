@@ -30,11 +30,11 @@ class TestImports : public QObject
 
   static void chooseFiles(const QStringList &files)
   {
-    MainWindow::setFileNamesDialogHook([files](const QString &, const QString &, const QString &) { return files; });
+    FileMenuCommands::setFileNamesDialogHook([files](const QString &, const QString &, const QString &) { return files; });
   }
   static void chooseFile(const QString &path)
   {
-    MainWindow::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
+    FileMenuCommands::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
   }
 
   // Triggers an action and answers every PSD dialog it shows with a mode and a button; the number of dialogs.
@@ -76,8 +76,8 @@ private slots:
   void cleanup()
   {
     m_window.reset();
-    MainWindow::setFileDialogHook(MainWindow::FileDialogHook());
-    MainWindow::setFileNamesDialogHook(MainWindow::FileNamesDialogHook());
+    FileMenuCommands::setFileDialogHook(FileMenuCommands::FileDialogHook());
+    FileMenuCommands::setFileNamesDialogHook(FileMenuCommands::FileNamesDialogHook());
   }
 
   void imageAsLayer()
@@ -161,7 +161,7 @@ private slots:
     QCOMPARE(board->getPanel(0)->getCaption(0)->text, QStringLiteral("Rosa &amp; Tam wait."));
     QCOMPARE(stack()->count(), 0);
     QVERIFY(w().handle()->isModified());
-    QVERIFY(w().window->getCurrentFile().isEmpty());
+    QVERIFY(w().window->files().getCurrentFile().isEmpty());
     QCOMPARE(w().window->windowTitle(), TApp::instance()->getAppName());
 
     // A file that cannot be opened leaves the fresh storyboard with its three columns.

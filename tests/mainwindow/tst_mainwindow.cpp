@@ -563,7 +563,7 @@ void TestMainWindow::recentFilesShowAtMostFive()
   for (int i = 1; i <= 6; ++i)
     files << QStringLiteral("/stories/story%1.qsb").arg(i);
   QSettings().setValue(QStringLiteral("recentFileList"), files);
-  m_window->updateRecentFileActions();
+  m_window->files().updateRecentFileActions();
   QMenu *recentMenu = m_window->menuBar()->actions().at(0)->menu()->actions().at(4)->menu();
   const QList<QAction *> entries = recentMenu->actions();
   for (int i = 0; i < 5; ++i) {
@@ -573,7 +573,7 @@ void TestMainWindow::recentFilesShowAtMostFive()
   }
 
   QSettings().setValue(QStringLiteral("recentFileList"), files.mid(0, 2));
-  m_window->updateRecentFileActions();
+  m_window->files().updateRecentFileActions();
   QVERIFY(entries.at(1)->isVisible());
   QVERIFY(!entries.at(2)->isVisible());
 }
@@ -699,11 +699,11 @@ void TestMainWindow::notesSurviveSavingAndOpening()
   // The file code reaches the notes only through the window.
   QCOMPARE(NotesStore::instance(), static_cast<NotesStore *>(m_window.get()));
   const QString path = m_root.filePath(QStringLiteral("notes.qsb"));
-  m_window->resetStoryBoard();
+  m_window->files().resetStoryBoard();
   m_window->setNotesHtml(QStringLiteral("<p>Shoot at dawn</p>"));
-  QVERIFY(m_window->saveFile(path));
+  QVERIFY(m_window->files().saveFile(path));
   m_window->setNotesHtml(QString());
-  QVERIFY(m_window->loadFile(path));
+  QVERIFY(m_window->files().loadFile(path));
   QVERIFY(m_window->getNotesHtml().contains(QStringLiteral("Shoot at dawn")));
   m_window.reset();
   QCOMPARE(NotesStore::instance(), nullptr);

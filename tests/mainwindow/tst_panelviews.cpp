@@ -313,8 +313,8 @@ void TestPanelViews::formatBarReachesStoredText()
   QVERIFY(f.handle()->isModified());
 
   // The stored text survives a save and a reopen.
-  QVERIFY(f.window->saveFile(f.path));
-  QVERIFY(f.window->loadFile(f.path));
+  QVERIFY(f.window->files().saveFile(f.path));
+  QVERIFY(f.window->files().loadFile(f.path));
   QCOMPARE(storedFormat(f.panel(0)->getCaption(2)->text, 2).foreground().color(), QColor(20, 120, 220));
 }
 

@@ -97,7 +97,7 @@ void TestSaveProgress::saveShowsProgressAfterHalfASecond()
   });
   ProgressWatcher progress;
   // Saved under another name, every picture of the fifteen layers is written.
-  QVERIFY(window.window->saveFile(window.folder.filePath(QStringLiteral("copy.qsb"))));
+  QVERIFY(window.window->files().saveFile(window.folder.filePath(QStringLiteral("copy.qsb"))));
   QVERIFY(steps >= 15);
   if (shown) {
     // Shown while the pictures, one step each of the progress, are written.

@@ -163,7 +163,7 @@ void TestTypedEdits::typedTextReachesTheFile()
   QVERIFY(!f.handle()->isModified());
   QCOMPARE(typedValue(field), expected);
 
-  QVERIFY(f.window->loadFile(f.path));
+  QVERIFY(f.window->files().loadFile(f.path));
   QCOMPARE(typedValue(field), expected);
 }
 
@@ -187,8 +187,8 @@ void TestTypedEdits::notePadFilledByAFileIsNoEdit()
   PanelViewsWindow &f = *m_fixture;
   typeInto(QStringLiteral("note pad"));
   QApplication::setActiveWindow(f.window.get());
-  QVERIFY(f.window->saveFile(f.path));
-  QVERIFY(f.window->loadFile(f.path));
+  QVERIFY(f.window->files().saveFile(f.path));
+  QVERIFY(f.window->files().loadFile(f.path));
   QCOMPARE(typedValue(QStringLiteral("note pad")), QStringLiteral("Shot list"));
   QVERIFY(!f.handle()->isModified());
   QVERIFY(f.window->close());

@@ -102,7 +102,7 @@ void TestWindowCommands::init()
 
 void TestWindowCommands::cleanup()
 {
-  MainWindow::setFileDialogHook({});
+  FileMenuCommands::setFileDialogHook({});
   m_window.reset();
 }
 
@@ -382,7 +382,7 @@ void TestWindowCommands::newAndLoadShowTheStoryboardInEveryLayout()
   QTRY_VERIFY(showsStoryBoard());
 
   // Load through its action and the file dialog.
-  MainWindow::setFileDialogHook([this](bool, const QString &, const QString &, const QString &) { return w().path; });
+  FileMenuCommands::setFileDialogHook([this](bool, const QString &, const QString &, const QString &) { return w().path; });
   QVERIFY(w().action(tr("&Load..."))->isEnabled());
   w().action(tr("&Load..."))->trigger();
   QApplication::setActiveWindow(w().window.get());
@@ -457,7 +457,7 @@ void TestWindowCommands::failedLoadNamesFileAndReason()
   file.write(content);
   file.close();
   m_messages.clear();
-  QVERIFY(!w().window->loadFile(path));
+  QVERIFY(!w().window->files().loadFile(path));
   QCOMPARE(m_messages,
            QStringList{QStringLiteral("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), reason)});
 
@@ -467,7 +467,7 @@ void TestWindowCommands::failedLoadNamesFileAndReason()
   QVERIFY(showsStoryBoard());
   QVERIFY(!w().handle()->isModified());
   QCOMPARE(stack().count(), 0);
-  QVERIFY(w().window->getCurrentFile().isEmpty());
+  QVERIFY(w().window->files().getCurrentFile().isEmpty());
   w().action(tr("&Add Panel"))->trigger();
   QCOMPARE(w().storyBoard()->getPanelCount(), 2);
 }
@@ -490,23 +490,23 @@ void TestWindowCommands::notesAreSavedAndReadBack()
   };
 
   // Never opened, then opened but untouched: the hint is no content, the notes are empty.
-  QVERIFY(w().window->saveFile(saved));
+  QVERIFY(w().window->files().saveFile(saved));
   QCOMPARE(notesInFile(), QString());
   w().action(tr("&Notepad"))->trigger();
   DockNote *pad = w().window->getDockNote();
   QVERIFY(pad && pad->isVisible());
   QCOMPARE(pad->getEditor()->toPlainText(), QString());
   QVERIFY(!pad->getEditor()->placeholderText().isEmpty());
-  QVERIFY(w().window->saveFile(saved));
+  QVERIFY(w().window->files().saveFile(saved));
   QCOMPARE(notesInFile(), QString());
 
   // Typed notes go into the file and come back into the pad.
   QTest::keyClicks(pad->getEditor(), QStringLiteral("Shot list"));
-  QVERIFY(w().window->saveFile(saved));
+  QVERIFY(w().window->files().saveFile(saved));
   QVERIFY(notesInFile().contains(QStringLiteral("Shot list")));
   QVERIFY(newStoryBoard());
   QCOMPARE(pad->getEditor()->toPlainText(), QString());
-  QVERIFY(w().window->loadFile(saved));
+  QVERIFY(w().window->files().loadFile(saved));
   QCOMPARE(pad->getEditor()->toPlainText(), QStringLiteral("Shot list"));
 }
 
@@ -528,7 +528,7 @@ void TestWindowCommands::helpAddressesAreFixed()
   QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
   HostileTranslator translator;
   QCoreApplication::installTranslator(&translator);
-  w().window->onOpenTavorinUrl();
+  w().window->windows().openOnline();
   QCoreApplication::removeTranslator(&translator);
 
   // The user guide, installed in the stuff folder under a name with a space, opens as a local file.
@@ -537,7 +537,7 @@ void TestWindowCommands::helpAddressesAreFixed()
   QFile file(guide.getQString());
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.close();
-  w().window->onOpenTavorinManual();
+  w().window->windows().openUserGuide();
   for (const QString &scheme : {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")})
     QDesktopServices::unsetUrlHandler(scheme);
 

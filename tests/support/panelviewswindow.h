@@ -56,7 +56,7 @@ public:
     path = folder.filePath(QStringLiteral("board.qsb"));
     if (!PanelStoryBoard::write(path, panelsPerScene, canvas, upperLayers))
       return false;
-    if (!window->loadFile(path))
+    if (!window->files().loadFile(path))
       return false;
     openedPanels.clear();
     for (int i = 0; i < storyBoard()->getPanelCount(); ++i)

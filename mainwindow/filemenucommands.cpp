@@ -1,37 +1,29 @@
-#include "mainwindow.h"
-
-#include "actiontable.h"
-
-#include "previewwindow.h"
+#include "filemenucommands.h"
 
 #include "docknote.h"
-#include "fullscreenviewframe.h"
 #include "fileprogressdialog.h"
-#include "horizontalviewframe.h"
 #include "hvlineedit.h"
+#include "mainwindow.h"
 #include "msgbox.h"
 #include "panel.h"
 #include "panelcommands.h"
 #include "panelhandle.h"
+#include "previewwindow.h"
+#include "psdsettingspopup.h"
 #include "scene.h"
 #include "sidefolder.h"
-#include "singleviewframe.h"
+#include "sidefolderjournal.h"
 #include "storyboard.h"
 #include "storyboardclipboard.h"
 #include "storyboardhandle.h"
 #include "storyboardsettingspopup.h"
-#include "sidefolderjournal.h"
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
 #include "texttool.h"
-#include "thumbviewframe.h"
 #include "timagecache.h"
-#include "timelinesketchviewframe.h"
-#include "timelineviewframe.h"
 #include "toolhandle.h"
 #include "ttool.h"
-#include "verticalviewframe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,23 +32,20 @@
 #include <QSignalBlocker>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMenu>
 #include <QSettings>
-#include <QStackedWidget>
-#include <QToolBar>
 #include <QUndoStack>
 
 namespace
 {
-MainWindow::FileDialogHook &fileDialogHook()
+FileMenuCommands::FileDialogHook &fileDialogHook()
 {
-  static MainWindow::FileDialogHook hook;
+  static FileMenuCommands::FileDialogHook hook;
   return hook;
 }
 
 QString storyBoardFilter()
 {
-  return MainWindow::tr("StoryBoard Files (*.qsb)");
+  return FileMenuCommands::tr("StoryBoard Files (*.qsb)");
 }
 
 // The copy of the file about to be overwritten: its name without a final ".qsb" (in any case) plus ".bak", in
@@ -90,27 +79,39 @@ void commitPendingEdits()
 QString readFailureReason(const StoryboardXmlReader &reader)
 {
   if (!reader.foundStoryboard())
-    return MainWindow::tr("not a storyboard file");
+    return FileMenuCommands::tr("not a storyboard file");
   QString text = reader.errorString().trimmed();
   while (text.endsWith(QLatin1Char('.')))
     text.chop(1);
   if (reader.error() == QXmlStreamReader::CustomError)
     return text;
-  return MainWindow::tr("the file is damaged at line %1 (%2)").arg(reader.lineNumber()).arg(text);
+  return FileMenuCommands::tr("the file is damaged at line %1 (%2)").arg(reader.lineNumber()).arg(text);
 }
 } // namespace
 
-void MainWindow::setFileDialogHook(FileDialogHook hook)
+FileMenuCommands::FileMenuCommands(MainWindow &window) : window(window), application(TApp::instance())
+{
+  newStoryboardPopup = window.adopt(new StoryboardSettingsPopup(true));
+  psdSettingsPopup = window.adopt(new PsdSettingsPopup);
+  for (int i = 0; i < maximumRecentFiles; ++i) {
+    auto *recent = new QAction(&window);
+    recent->setVisible(false);
+    QObject::connect(recent, &QAction::triggered, &window, [this, recent] { openRecentFile(recent); });
+    recentFiles << recent;
+  }
+}
+
+void FileMenuCommands::setFileDialogHook(FileDialogHook hook)
 {
   fileDialogHook() = std::move(hook);
 }
 
-QString MainWindow::strippedName(const QString &fullFileName)
+QString FileMenuCommands::strippedName(const QString &fullFileName)
 {
   return QFileInfo(fullFileName).fileName();
 }
 
-QString MainWindow::askFileName(bool save, const QString &caption, const QString &filter, const QString &startFolder)
+QString FileMenuCommands::askFileName(bool save, const QString &caption, const QString &filter, const QString &startFolder)
 {
   const QString folder = startFolder.isEmpty() ? application->getStoryBoardPath() : startFolder;
   // The default "stories" folder does not exist on a first run; without it the dialog would open on its parent
@@ -118,11 +119,11 @@ QString MainWindow::askFileName(bool save, const QString &caption, const QString
   QDir().mkpath(folder);
   if (fileDialogHook())
     return fileDialogHook()(save, caption, folder, filter);
-  return save ? QFileDialog::getSaveFileName(this, caption, folder, filter)
-              : QFileDialog::getOpenFileName(this, caption, folder, filter);
+  return save ? QFileDialog::getSaveFileName(&window, caption, folder, filter)
+              : QFileDialog::getOpenFileName(&window, caption, folder, filter);
 }
 
-bool MainWindow::askToSaveChanges()
+bool FileMenuCommands::askToSaveChanges()
 {
   commitPendingEdits();
   if (!application->getStoryBoardHandle()->isModified())
@@ -130,12 +131,12 @@ bool MainWindow::askToSaveChanges()
   const int answer = MsgBox(tr("You modified the current storyboard.\nDo you want to save changes?"), tr("Yes"),
                             QObject::tr("No"), tr("Cancel"), 0);
   if (answer == 1)
-    return doSave();
+    return save();
   // Only "No" discards the changes: Cancel, Escape and a box closed without a choice keep them.
   return answer == 2;
 }
 
-void MainWindow::resetStoryBoard()
+void FileMenuCommands::resetStoryBoard()
 {
   TImageCache::instance()->clear(false);
   // Replacing the storyboard drops the current panel, page, selection and layers (TApp does that, for every
@@ -152,17 +153,17 @@ void MainWindow::resetStoryBoard()
   if (auto *text = dynamic_cast<TextTool *>(application->getToolHandle()->getTool(QStringLiteral("Text"))))
     text->resetEditor();
   // The notes belong to the storyboard: a new one, or a file without notes, must not keep the old ones.
-  if (dockNote)
-    dockNote->reset();
+  if (DockNote *notes = window.getDockNote())
+    notes->reset();
 }
 
-void MainWindow::clearCurrentFile()
+void FileMenuCommands::clearCurrentFile()
 {
   currentFile.clear();
-  setWindowTitle(application->getAppName());
+  window.setWindowTitle(application->getAppName());
 }
 
-void MainWindow::doNewStoryBoard()
+void FileMenuCommands::newStoryBoard()
 {
   if (!askToSaveChanges() || !newStoryboardPopup)
     return;
@@ -181,18 +182,19 @@ void MainWindow::doNewStoryBoard()
   handle->setFPS(newStoryboardPopup->getFrameRate());
 
   clearCurrentFile();
-  undoStack->clear();
+  window.getUndoStack()->clear();
   handle->setModified(false);
   // Pushed on the main undo stack, the first scene marks the new storyboard modified until it is saved.
-  if (dockPreview)
-    dockPreview->loadSelection();
+  auto *preview = qobject_cast<DockPreview *>(window.getPreviewWindow());
+  if (preview)
+    preview->loadSelection();
   if (Halvern::Scene *scene = addScene(0))
     application->getPanelHandle()->setPanel(scene->getPanel(0));
-  if (dockPreview)
-    dockPreview->loadSelection();
+  if (preview)
+    preview->loadSelection();
 }
 
-void MainWindow::doLoad()
+void FileMenuCommands::load()
 {
   if (!askToSaveChanges())
     return;
@@ -201,14 +203,14 @@ void MainWindow::doLoad()
     loadFile(path);
 }
 
-void MainWindow::openRecentFile(const QAction *entry)
+void FileMenuCommands::openRecentFile(const QAction *entry)
 {
   if (!askToSaveChanges())
     return;
   loadFile(entry->data().toString());
 }
 
-bool MainWindow::loadFile(const QString &path)
+bool FileMenuCommands::loadFile(const QString &path)
 {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -228,7 +230,7 @@ bool MainWindow::loadFile(const QString &path)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Reading builds the document without undoable steps; the stack announces nothing meanwhile.
     const QSignalBlocker quietStack(application->getUndoStack());
-    FileProgressDialog progress(this);
+    FileProgressDialog progress(&window);
     StoryboardXmlReader reader(handle->getStoryBoard(), info);
     reader.setProgress(&progress);
     read = reader.readStoryboard(&file);
@@ -266,19 +268,19 @@ bool MainWindow::loadFile(const QString &path)
     // The user goes on with a blank storyboard ready to draw in, as after New, but with nothing to save or undo.
     addScene(0);
   }
-  undoStack->clear();
+  window.getUndoStack()->clear();
   handle->setModified(false);
   application->getPanelHandle()->setPanel(handle->getStoryBoard()->getPanel(0));
   return read;
 }
 
-bool MainWindow::doSave()
+bool FileMenuCommands::save()
 {
   // Both ways commit the pending edits before they save.
-  return currentFile.isEmpty() ? doSaveAs() : saveFile(currentFile);
+  return currentFile.isEmpty() ? saveAs() : saveFile(currentFile);
 }
 
-bool MainWindow::doSaveAs()
+bool FileMenuCommands::saveAs()
 {
   commitPendingEdits();
   if (!application->getStoryBoardHandle()->getStoryBoard())
@@ -293,7 +295,7 @@ bool MainWindow::doSaveAs()
   return saveFile(path);
 }
 
-bool MainWindow::saveFile(const QString &path)
+bool FileMenuCommands::saveFile(const QString &path)
 {
   commitPendingEdits();
   StoryBoardHandle *handle = application->getStoryBoardHandle();
@@ -310,7 +312,7 @@ bool MainWindow::saveFile(const QString &path)
   // file (or its first save) moves the pictures already there and writes only the changed ones.
   const bool underAnotherName = !currentFile.isEmpty() && !SideFolder::isSameFile(currentFile, path);
   StoryboardXmlWriter writer(handle->getStoryBoard(), QFileInfo(path));
-  FileProgressDialog progress(this);
+  FileProgressDialog progress(&window);
   writer.setProgress(&progress);
   // The writer replaces the file only once the new document is complete, so a failure leaves it as it was.
   if (!writer.saveToFile(!underAnotherName)) {
@@ -322,7 +324,7 @@ bool MainWindow::saveFile(const QString &path)
   return true;
 }
 
-bool MainWindow::sharedSideFolderAccepted(const QString &path)
+bool FileMenuCommands::sharedSideFolderAccepted(const QString &path)
 {
   // The side folder is named after the file name up to its first dot, so "film.qsb" and "film.v2.qsb" would
   // mix their pictures. Asked once, when a document first goes to that file.
@@ -341,14 +343,14 @@ bool MainWindow::sharedSideFolderAccepted(const QString &path)
   return MsgBox(WARNING, text, {tr("Save"), tr("Cancel")}, 1) == 1;
 }
 
-void MainWindow::setCurrentFile(const QString &path)
+void FileMenuCommands::setCurrentFile(const QString &path)
 {
   if (path.isEmpty()) {
     clearCurrentFile();
     return;
   }
   currentFile = path;
-  setWindowTitle(tr("%1 - %2").arg(strippedName(path), application->getAppName()));
+  window.setWindowTitle(tr("%1 - %2").arg(strippedName(path), application->getAppName()));
   application->setStoryName(QFileInfo(path).completeBaseName());
 
   QSettings settings;
@@ -361,45 +363,15 @@ void MainWindow::setCurrentFile(const QString &path)
   updateRecentFileActions();
 }
 
-void MainWindow::updateRecentFileActions()
+void FileMenuCommands::updateRecentFileActions()
 {
   const QStringList files = QSettings().value(QStringLiteral("recentFileList")).toStringList();
   const int shown = std::min<int>(files.size(), maximumRecentFiles);
   for (int i = 0; i < shown; ++i) {
-    recentFileActions[i]->setText(tr("&%1 %2").arg(i + 1).arg(strippedName(files[i])));
-    recentFileActions[i]->setData(files[i]);
-    recentFileActions[i]->setVisible(true);
+    recentFiles[i]->setText(tr("&%1 %2").arg(i + 1).arg(strippedName(files[i])));
+    recentFiles[i]->setData(files[i]);
+    recentFiles[i]->setVisible(true);
   }
   for (int i = shown; i < maximumRecentFiles; ++i)
-    recentFileActions[i]->setVisible(false);
-}
-
-void MainWindow::onShowFullScreen()
-{
-  const bool entering = !isFullScreen;
-  if (entering) {
-    const QList<QWidget *> layoutFrames = {singleViewFrame,     columnsViewFrame,     rowsViewFrame,
-                                           thumbnailsViewFrame, timelinePreviewFrame, timelineSketchFrame};
-    viewBeforeFullScreen = layoutFrames.value(currentLayout, columnsViewFrame);
-    // The timeline preview hides the main tool bar; full screen needs it for the tools.
-    if (viewBeforeFullScreen == timelinePreviewFrame)
-      mainToolBar->show();
-    wasMaximized = isMaximized();
-    fullScreenViewFrame->setPanel(application->getPanelHandle()->getPanel());
-    viewStack->setCurrentWidget(fullScreenViewFrame);
-  } else {
-    if (viewBeforeFullScreen == timelinePreviewFrame)
-      mainToolBar->hide();
-    viewStack->setCurrentWidget(viewBeforeFullScreen ? viewBeforeFullScreen : columnsViewFrame);
-  }
-  openRecentMenu->setEnabled(!entering);
-  exportMenu->setEnabled(!entering);
-  actions->setState(entering ? ActionState::FullScreen : ActionState::Document);
-  isFullScreen = entering;
-  if (entering)
-    showFullScreen();
-  else if (wasMaximized)
-    showMaximized();
-  else
-    showNormal();
+    recentFiles[i]->setVisible(false);
 }

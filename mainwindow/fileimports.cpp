@@ -1,7 +1,9 @@
 // The File menu's imports: pictures as sketches or layers (Photoshop documents through the PSD import dialog),
 // Final Draft screenplays, and the MagPie dialogue import of the exposure-sheet window.
-#include "mainwindow.h"
+#include "filemenucommands.h"
+
 #include "fileprogressdialog.h"
+#include "mainwindow.h"
 
 #include "finaldraftreader.h"
 #include "importdialoguepopup.h"
@@ -24,9 +26,9 @@
 
 namespace
 {
-MainWindow::FileNamesDialogHook &fileNamesDialogHook()
+FileMenuCommands::FileNamesDialogHook &fileNamesDialogHook()
 {
-  static MainWindow::FileNamesDialogHook hook;
+  static FileMenuCommands::FileNamesDialogHook hook;
   return hook;
 }
 
@@ -38,39 +40,39 @@ void reportProblems(const QStringList &problems)
 }
 }
 
-void MainWindow::setFileNamesDialogHook(FileNamesDialogHook hook)
+void FileMenuCommands::setFileNamesDialogHook(FileNamesDialogHook hook)
 {
   fileNamesDialogHook() = std::move(hook);
 }
 
-void MainWindow::createDialogueImport()
+void FileMenuCommands::createDialogueImport(XSheetWindow *xsheetWindow)
 {
   // The exposure-sheet window offers the dialogue import; the dialog belongs to that window.
   auto *importMagPie = new QAction(tr("Import &Magpie File..."), xsheetWindow);
   xsheetWindow->addAction(importMagPie);
-  connect(importMagPie, &QAction::triggered, this, &MainWindow::onImportMagPieFile);
+  QObject::connect(importMagPie, &QAction::triggered, xsheetWindow, [this] { importMagPieFile(); });
   importDialoguePopup = new ImportDialoguePopup(xsheetWindow);
 }
 
-QStringList MainWindow::getImageFileNames(const QString &caption, const QString &filter)
+QStringList FileMenuCommands::getImageFileNames(const QString &caption, const QString &filter)
 {
   if (!application->getStoryBoardHandle()->getStoryBoard())
     return QStringList();
   const QString folder = application->getImportImagesPath();
   const QStringList files = fileNamesDialogHook() ? fileNamesDialogHook()(caption, folder, filter)
-                                                  : QFileDialog::getOpenFileNames(this, caption, folder, filter);
+                                                  : QFileDialog::getOpenFileNames(&window, caption, folder, filter);
   if (!files.isEmpty())
     application->getPreferences().importImagesPath = QFileInfo(files.first()).absolutePath();
   return files;
 }
 
-void MainWindow::importImagesAsPanel()
+void FileMenuCommands::importImagesAsPanel()
 {
   const QStringList files =
       getImageFileNames(tr("Import Image As Sketch"), tr("Images (*.png *.jpg *.psd *.bmp *.gif *.tif *.tiff)"));
   if (files.isEmpty())
     return;
-  FileProgressDialog progress(this);
+  FileProgressDialog progress(&window);
   progress.begin(tr("Import Image As Sketch..."), files.size());
   psdSettingsPopup->setApplyToAll(false);
   QStringList problems;
@@ -81,14 +83,14 @@ void MainWindow::importImagesAsPanel()
   reportProblems(problems);
 }
 
-void MainWindow::importImagesAsLayer()
+void FileMenuCommands::importImagesAsLayer()
 {
   const QStringList files =
       getImageFileNames(tr("Import Image As Layer"), tr("Images (*.png *.jpg *.bmp *.gif *.tif *.tiff)"));
   Halvern::Panel *panel = application->getPanelHandle()->getPanel();
   if (files.isEmpty() || !panel)
     return;
-  FileProgressDialog progress(this);
+  FileProgressDialog progress(&window);
   progress.begin(tr("Import Image As Layer..."), files.size());
   QStringList problems;
   PictureImport::importImagesAsLayers(
@@ -97,7 +99,7 @@ void MainWindow::importImagesAsLayer()
   reportProblems(problems);
 }
 
-void MainWindow::importFinalDraft()
+void FileMenuCommands::importFinalDraft()
 {
   if (!askToSaveChanges())
     return;
@@ -105,7 +107,7 @@ void MainWindow::importFinalDraft()
   if (path.isEmpty())
     return;
   resetStoryBoard();
-  undoStack->clear();
+  window.getUndoStack()->clear();
   clearCurrentFile();
   StoryBoard *storyBoard = application->getStoryBoardHandle()->getStoryBoard();
   while (storyBoard->getCaptionTitleCount() < 3)
@@ -125,7 +127,7 @@ void MainWindow::importFinalDraft()
   file.close();
 }
 
-void MainWindow::onImportMagPieFile()
+void FileMenuCommands::importMagPieFile()
 {
   QString path = askFileName(false, tr("Import MagPie File"), tr("MagPie Quarv Export (*.qls)"),
                              application->getPreferences().lastMagpieImportFolder);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ImportDialoguePopup;
+class MainWindow;
+class PsdSettingsPopup;
+class QAction;
+class QMenu;
+class StoryboardSettingsPopup;
+class TApp;
+class XSheetWindow;
+
+// The File menu of the main window: new, open and save, the recent files, the imports (and the exposure-sheet
+// window's dialogue import). It keeps the name of the current file and the dialogs it asks with, which are
+// children of the window.
+class FileMenuCommands
+{
+  Q_DECLARE_TR_FUNCTIONS(MainWindow)
+
+public:
+  explicit FileMenuCommands(MainWindow &window);
+
+  // Answers the file dialogs of the commands instead of showing them (tests).
+  using FileDialogHook =
+      std::function<QString(bool save, const QString &caption, const QString &folder, const QString &filter)>;
+  static void setFileDialogHook(FileDialogHook hook);
+  // Answers the file dialogs that choose several pictures (tests).
+  using FileNamesDialogHook =
+      std::function<QStringList(const QString &caption, const QString &folder, const QString &filter)>;
+  static void setFileNamesDialogHook(FileNamesDialogHook hook);
+  static QString strippedName(const QString &fullFileName);
+
+  void newStoryBoard();
+  void load();
+  bool save();
+  bool saveAs();
+  void resetStoryBoard();
+  bool loadFile(const QString &path);
+  bool saveFile(const QString &path);
+  QString getCurrentFile() const { return currentFile; }
+  void setCurrentFile(const QString &path);
+
+  // The Open Recent entries, hidden while unused, and their filling from the stored list "recentFileList".
+  QList<QAction *> recentFileActions() const { return recentFiles; }
+  void updateRecentFileActions();
+  // Asks about unsaved changes; false when the caller must stop.
+  bool askToSaveChanges();
+  // Warns when another document in the target folder shares the side folder; false when the user cancels.
+  bool sharedSideFolderAccepted(const QString &path);
+
+  // The Import menu: every picture a scene of its own, or a layer of the current panel; a screenplay as a new
+  // storyboard.
+  void importImagesAsPanel();
+  void importImagesAsLayer();
+  void importFinalDraft();
+  // The picture files chosen in an open-files dialog that starts in the remembered picture folder, which
+  // becomes the folder of the first file; none without a storyboard.
+  QStringList getImageFileNames(const QString &caption, const QString &filter);
+  // Gives the exposure-sheet window its dialogue import, with the dialog that belongs to that window.
+  void createDialogueImport(XSheetWindow *xsheetWindow);
+  void importMagPieFile();
+
+  // The folder is the storyboard folder unless one is given.
+  QString askFileName(bool save, const QString &caption, const QString &filter, const QString &folder = QString());
+
+private:
+  void clearCurrentFile();
+  void openRecentFile(const QAction *entry);
+
+  static constexpr int maximumRecentFiles = 5;
+
+  MainWindow &window;
+  TApp *application;
+  QString currentFile;
+  QList<QAction *> recentFiles;
+  StoryboardSettingsPopup *newStoryboardPopup = nullptr;
+  PsdSettingsPopup *psdSettingsPopup = nullptr;
+  ImportDialoguePopup *importDialoguePopup = nullptr;
+};
