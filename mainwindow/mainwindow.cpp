@@ -117,12 +117,13 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   connect(application->getToolHandle(), &ToolHandle::toolSwitched, this, &MainWindow::onToolSwitched);
   connect(storyBoardHandle, &StoryBoardHandle::storyBoardSwitched, this, &MainWindow::onStoryBoardSwitched);
 
+  createActions();
+  // After the actions: a window or dialog of theirs with an action of the same text comes after the window's own.
   fileCommands = std::make_unique<FileMenuCommands>(*this);
   editCommands = std::make_unique<EditMenuCommands>(*this);
   panelCommands = std::make_unique<PanelMenuCommands>(*this);
   viewCommands = std::make_unique<ViewMenuCommands>(*this);
   windowCommands = std::make_unique<WindowMenuCommands>(*this);
-  createActions();
 
   SelectionHandle *selectionHandle = application->getSelectionHandle();
   connect(selectionHandle, &SelectionHandle::selectionSwitched, this, &MainWindow::onSelectionSwitchedOrChanged);
