@@ -1,80 +1,145 @@
 // The animatic movie export, as the AVI command runs it without its dialogs (frames composed and labelled on the
-// export's pool, encoded in order, written through the temporary file), on panels drawn over the whole canvas:
+// export's pool, encoded in order, written through the temporary file), on boards like an artist's (paper
+// background and two drawn layers spread over most of the canvas, tests/support/realboard.h) written to a
+// storyboard file and opened again, so that every picture is read from its file into a cold image cache:
 //  1. Motion JPEG at 1280x720, 720 frames of 30 still panels with the labels on, against the ffmpeg command line
 //     encoding the same frames (each panel's picture, labelled, 24 times) fed as raw BGRA on a pipe, at the same
 //     quality and chroma subsampling.
-//  2. 720 frames of moving panels: a camera move and two moving full-canvas layers over a background at
+//  2. 720 frames of moving panels: a camera move and the two drawn layers moving over the background at
 //     1920x1080, shrink 1.5 (1280x720 frames): frames per second.
-//  3. Peak memory (VmHWM) of a process that exports 720 and one that exports 7200 frames of case 2, beside the
-//     peak the storyboard alone reached (its thirty drawings are shared by every panel).
+//  3. Peak memory (the process's peak resident size) of a process that opens a board of moving panels and exports
+//     its 720 frames (30 panels), and of one that does so for 7200 frames (300 panels), beside the peak the
+//     opened board alone reached.
 // Prints the figures with the cores and the load average.
 
 #include "animaticmovie.h"
 #include "benchapplication.h"
-#include "benchpictures.h"
 #include "camera.h"
-#include "layer.h"
-#include "placement.h"
-#include "storyboardbuilder.h"
+#include "realboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "timagecache.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <malloc.h>
 
 namespace
 {
-const QSize kCanvas(1920, 1080);
+const QSize kMovingCanvas(1920, 1080);
+const QSize kStillCanvas(1280, 720);
+const int kPanelFrames = 24;
+const int kPanelsPerScene = 10;
 
-// A storyboard of panels of 24 frames drawn over the whole canvas, installed as the current one.
-StoryBoard *makeBoard(int panels, bool moving)
+struct PanelPictures
 {
-  auto *board = new StoryBoard;
-  board->setFps(24);
-  board->setCanvasSize(moving ? kCanvas : QSize(1280, 720));
-  board->setCameraSize(moving ? kCanvas : QSize(1280, 720));
-  TApp::instance()->getStoryBoardHandle()->setStoryBoard(board);
-  StoryBoardBuilder builder(*board);
-  QList<int> durations;
-  for (int i = 0; i < panels; ++i)
-    durations << 24;
-  builder.addScene(durations);
-  builder.finish();
-  const QSize canvas = board->getCanvasSize();
-  // Thirty drawings, shared by the panels beyond them, so that a longer movie does not hold more pictures.
-  QList<QImage> drawings;
-  for (int d = 0; d < 90; ++d)
-    drawings << strokedPicture(canvas, QRect(QPoint(0, 0), canvas), 1 + d, d % 3 == 0, d % 3 == 0 ? 300 : 200);
-  for (int i = 0; i < panels; ++i) {
-    Sketch *sketch = board->getPanel(i)->getSketch();
-    sketch->getLayer(0)->setRaster(drawings.at(3 * (i % 30)));
-    for (int l = 0; l < 2; ++l) {
-      auto *layer = new Layer(drawings.at(3 * (i % 30) + 1 + l), Placement(), false);
-      if (moving) {
-        Placement end = layer->getPlacement(StartMatrix);
-        end.posX += 120 - 200 * l;
-        end.posY += 60 * l - 30;
-        end.scaleX = end.scaleY = 1.05 - 0.1 * l;
-        end.angle = 4 * (l - 0.5);
-        end.updateMatrix();
-        layer->setPlacement(end, EndMatrix);
+  QImage paper;
+  QImage layers[2];
+};
+
+// The pictures of panels first .. end - 1, drawn on threads of their own: a board of hundreds of panels takes a
+// while to draw.
+std::vector<PanelPictures> drawPictures(int first, int end, const QSize &canvas)
+{
+  std::vector<PanelPictures> pictures(size_t(end - first));
+  std::vector<std::thread> threads;
+  const int threadCount = std::max(1, std::min(int(std::thread::hardware_concurrency()), 6));
+  for (int t = 0; t < threadCount; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = t; i < end - first; i += threadCount) {
+        const quint32 index = quint32(first + i);
+        pictures[size_t(i)].paper = RealBoard::paper(canvas, 1000u + index);
+        for (quint32 l = 0; l < 2; ++l)
+          pictures[size_t(i)].layers[l] = RealBoard::drawing(canvas, 1000u + index * 2u + l + 500000u);
       }
-      sketch->addLayer(layer);
+    });
+  for (std::thread &thread : threads)
+    thread.join();
+  return pictures;
+}
+
+// Writes a board of panels of 24 frames at 24 fps to path, in scenes of ten, saved a scene at a time. Moving
+// panels have a camera move and both drawn layers moving; still ones have neither.
+bool writeBoard(const QString &path, int panels, bool moving)
+{
+  const QSize canvas = moving ? kMovingCanvas : kStillCanvas;
+  TestModelContext context;
+  context.cameraSize = canvas;
+  context.fps = 24;
+  StoryBoard board;
+  board.setFps(24);
+  StoryBoardBuilder builder(board, &context);
+  builder.canvas(canvas);
+  board.setCameraSize(canvas);
+  bool ok = true;
+  for (int done = 0; ok && done < panels; done += kPanelsPerScene) {
+    const int count = std::min(kPanelsPerScene, panels - done);
+    const std::vector<PanelPictures> pictures = drawPictures(done, done + count, canvas);
+    Halvern::Scene *scene = builder.addScene(QList<int>(count, kPanelFrames));
+    for (int k = 0; k < count; ++k) {
+      Sketch *sketch = scene->getPanel(k)->getSketch();
+      Layer *background = sketch->getLayer(0);
+      background->setRaster(pictures[size_t(k)].paper);
+      background->imageState = ImageModified;
+      for (int l = 0; l < 2; ++l) {
+        auto *layer = new Layer(false);
+        layer->name = QStringLiteral("Layer %1").arg(l + 1);
+        sketch->addLayer(layer);
+        layer->setRaster(pictures[size_t(k)].layers[l]);
+        layer->imageState = ImageModified;
+        layer->cropToBBox();
+        if (moving) {
+          Placement end = layer->getPlacement(StartMatrix);
+          end.posX += 120 - 200 * l;
+          end.posY += 60 * l - 30;
+          end.scaleX = end.scaleY = 1.05 - 0.1 * l;
+          end.angle = 4 * (l - 0.5);
+          end.updateMatrix();
+          layer->setPlacement(end, EndMatrix);
+        }
+      }
+      if (moving) {
+        Camera *camera = sketch->getCamera();
+        camera->setStartPos(QPointF(960, 540));
+        camera->setStartScale(0.9);
+        camera->setEndPos(QPointF(1000, 570));
+        camera->setEndScale(0.8);
+        camera->setEndAngle(5);
+      }
     }
-    if (moving) {
-      Camera *camera = sketch->getCamera();
-      camera->setStartPos(QPointF(960, 540));
-      camera->setStartScale(0.9);
-      camera->setEndPos(QPointF(1000, 570));
-      camera->setEndScale(0.8);
-      camera->setEndAngle(5);
-    }
+    builder.finish();
+    StoryboardXmlWriter writer(&board, QFileInfo(path));
+    ok = writer.saveToFile(true);
+    if (!ok)
+      std::fprintf(stderr, "save failed: %s\n", qPrintable(writer.errorString()));
   }
-  return board;
+  context.currentStoryBoard = nullptr;
+  return ok;
+}
+
+// The board at path read again as the application's current storyboard, none of its pictures read yet.
+bool reopen(const QString &path)
+{
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+  TImageCache::instance()->clear();
+  TestModelContext context;
+  QString error;
+  StoryBoard *board = RealBoard::open(path, context, &error).release();
+  if (!board) {
+    std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
+    return false;
+  }
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(board);
+  return true;
 }
 
 AnimaticFrames::Options labelled()
@@ -110,7 +175,7 @@ double ffmpegMs(const QString &path, const QSize &frameSize, const AnimaticFrame
   QList<QImage> pictures;
   for (int i = 0; i < board->getPanelCount(); ++i) {
     FrameComposer composer;
-    pictures << frames.render(i * 24, composer);
+    pictures << frames.render(i * kPanelFrames, composer);
   }
   QProcess ffmpeg;
   QElapsedTimer clock;
@@ -122,7 +187,7 @@ double ffmpegMs(const QString &path, const QSize &frameSize, const AnimaticFrame
   if (!ffmpeg.waitForStarted())
     return -1;
   for (const QImage &picture : std::as_const(pictures))
-    for (int j = 0; j < 24; ++j) {
+    for (int j = 0; j < kPanelFrames; ++j) {
       ffmpeg.write(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes());
       while (ffmpeg.bytesToWrite() > (8 << 20))
         ffmpeg.waitForBytesWritten(-1);
@@ -132,6 +197,8 @@ double ffmpegMs(const QString &path, const QSize &frameSize, const AnimaticFrame
   return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// The peak resident size of this process image: VmHWM, which starts again at exec, where getrusage's maximum
+// would carry over the size of the parent the process was forked from.
 long peakKilobytes()
 {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -143,48 +210,88 @@ long peakKilobytes()
   return -1;
 }
 
+// Runs this program with the arguments; its last line of output.
+QByteArray runChild(const QStringList &arguments)
+{
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), arguments);
+  child.waitForFinished(-1);
+  if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    return QByteArray();
+  return QByteArray(child.readAllStandardOutput()).trimmed().split('\n').last();
+}
+
 QString loadAverage()
 {
   QFile load(QStringLiteral("/proc/loadavg"));
   return load.open(QIODevice::ReadOnly) ? QString::fromLatin1(load.readAll()).section(QLatin1Char(' '), 0, 2)
                                         : QString();
 }
+
+const QSize kMovieSize(1280, 720);
 } // namespace
 
 int main(int argc, char **argv)
 {
   BenchApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  QTemporaryDir dir;
-  // A child run: export that many frames of moving panels and say the peak memory.
+  // A child run that draws and saves a board: its pictures, drawn on several threads, are given back to the
+  // system as they go, so that drawing hundreds of panels does not take gigabytes.
+  if (argc == 5 && qstrcmp(argv[1], "--write") == 0) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    const bool ok = writeBoard(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), qstrcmp(argv[4], "moving") == 0);
+    std::printf("%s\n", ok ? "saved" : "failed");
+    return ok ? 0 : 1;
+  }
+  // A child run: open the board file and export it, then say the peak memory before and after the export.
   if (argc == 3 && qstrcmp(argv[1], "--memory") == 0) {
-    makeBoard(QByteArray(argv[2]).toInt() / 24, true);
+    QTemporaryDir dir;
+    if (!reopen(QString::fromLocal8Bit(argv[2])))
+      return 1;
     const long board = peakKilobytes();
-    exportMs(dir.filePath(QStringLiteral("memory.avi")), QSize(1280, 720), labelled());
+    exportMs(dir.filePath(QStringLiteral("memory.avi")), kMovieSize, labelled());
     std::printf("%ld %ld\n", board, peakKilobytes());
     return 0;
   }
   std::printf("load average before: %s\n", qPrintable(loadAverage()));
+  QTemporaryDir dir;
+  // The boards live in folders of their own: a storyboard file keeps its pictures in a folder beside it.
+  const auto boardPath = [&](const QString &name) {
+    QDir(dir.path()).mkpath(name);
+    return dir.filePath(name + QStringLiteral("/board.qsb"));
+  };
+  const QString still = boardPath(QStringLiteral("still"));
+  const QString moving = boardPath(QStringLiteral("moving"));
+  const QString moving7200 = boardPath(QStringLiteral("moving7200"));
+  QElapsedTimer drawing;
+  drawing.start();
+  for (const auto &[path, panels, kind] : {std::tuple(still, 30, "still"), std::tuple(moving, 30, "moving"),
+                                            std::tuple(moving7200, 300, "moving")})
+    if (runChild({QStringLiteral("--write"), path, QString::number(panels), QString::fromLatin1(kind)}) != "saved")
+      return 1;
+  std::printf("boards drawn and saved in %.0f s\n", drawing.elapsed() / 1000.0);
 
-  makeBoard(30, false);
-  const double ours = exportMs(dir.filePath(QStringLiteral("still.avi")), QSize(1280, 720), labelled());
-  const double reference = ffmpegMs(dir.filePath(QStringLiteral("reference.avi")), QSize(1280, 720), labelled());
-  std::printf("still panels, Motion JPEG 1280x720, 720 frames: export %.0f ms, ffmpeg from a pipe %.0f ms, "
-              "ratio %.2f\n",
-              ours, reference, ours / reference);
+  if (!reopen(still))
+    return 1;
+  const double ours = exportMs(dir.filePath(QStringLiteral("still.avi")), kMovieSize, labelled());
+  const double reference = ffmpegMs(dir.filePath(QStringLiteral("reference.avi")), kMovieSize, labelled());
+  std::printf("still panels, reopened, Motion JPEG 1280x720, 720 frames: export %.0f ms, ffmpeg from a pipe %.0f ms, "
+              "ratio %.2f (load %s)\n",
+              ours, reference, ours / reference, qPrintable(loadAverage()));
 
-  makeBoard(30, true);
-  const double moving = exportMs(dir.filePath(QStringLiteral("moving.avi")), QSize(1280, 720), labelled());
-  std::printf("moving panels, 1920x1080 at shrink 1.5, 720 frames: %.0f ms, %.1f frames per second\n", moving,
-              720 * 1000.0 / moving);
+  if (!reopen(moving))
+    return 1;
+  const double movingMs = exportMs(dir.filePath(QStringLiteral("moving.avi")), kMovieSize, labelled());
+  std::printf("moving panels, reopened, 1920x1080 at shrink 1.5, 720 frames: %.0f ms, %.1f frames per second "
+              "(load %s)\n",
+              movingMs, 720 * 1000.0 / movingMs, qPrintable(loadAverage()));
   TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
 
-  for (int frames : {720, 7200}) {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), QString::number(frames)});
-    child.waitForFinished(-1);
-    const QList<QByteArray> peaks = QByteArray(child.readAllStandardOutput()).trimmed().split('\n').last().split(' ');
-    std::printf("peak memory exporting %d moving frames: %.0f MB, of which the storyboard before the export %.0f MB\n",
+  for (const auto &[frames, path] : {std::pair(720, moving), std::pair(7200, moving7200)}) {
+    const QList<QByteArray> peaks = runChild({QStringLiteral("--memory"), path}).split(' ');
+    std::printf("peak memory exporting %d moving frames of a reopened board: %.0f MB, of which the opened board "
+                "before the export %.0f MB\n",
                 frames, peaks.value(1).toLong() / 1024.0, peaks.value(0).toLong() / 1024.0);
   }
   std::printf("load average after: %s\n", qPrintable(loadAverage()));

@@ -4,6 +4,7 @@
 #include "clipframerate.h"
 #include "fakemainwindow.h"
 #include "filebytes.h"
+#include "filesizelimit.h"
 #include "movieprobe.h"
 #include "msgbox.h"
 #include "soundfixture.h"
@@ -293,6 +294,55 @@ private slots:
     QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("No such file")), qPrintable(text));
     QVERIFY(opened.urls.isEmpty());
+  }
+
+  void writeFailureReported_data()
+  {
+    QTest::addColumn<bool>("quickTime");
+    QTest::addColumn<bool>("duringSound");
+    QTest::newRow("avi, a frame") << false << false;
+    QTest::newRow("avi, the sound") << false << true;
+    QTest::newRow("quicktime, a frame") << true << false;
+    QTest::newRow("quicktime, the sound") << true << true;
+  }
+
+  // A write the system refuses midway, a frame's or the sound's, fails the export: one warning with the file and
+  // the system's reason, the previous movie as it was, nothing opened.
+  void writeFailureReported()
+  {
+    QFETCH(bool, quickTime);
+    QFETCH(bool, duringSound);
+    QTemporaryDir dir;
+    Animatic animatic({100, 150, 50});
+    QVERIFY(animatic.addTone(dir.path()));
+    OpenedMovies opened;
+    const QString suffix = quickTime ? QStringLiteral(".mov") : QStringLiteral(".avi");
+    // The same export without a limit: how large the movie and its sound are.
+    const QString whole = dir.filePath(QStringLiteral("whole") + suffix);
+    QCOMPARE(exportAnimaticMovie(whole, 0, 3, 2, quickTime), AnimaticMovieRun::Written);
+    const qint64 movieBytes = QFileInfo(whole).size();
+    const MovieProbe::Stream audio = MovieProbe::stream(whole, QStringLiteral("audio"));
+    QVERIFY(audio.channels > 0);
+    const qint64 soundBytes = qint64(300) * 44100 / 24 * audio.channels * 2;
+    QVERIFY(movieBytes > soundBytes);
+    opened.urls.clear();
+
+    const QString path = dir.filePath(QStringLiteral("film") + suffix);
+    QVERIFY(FileBytes::write(path, "the previous movie"));
+    {
+      // Halfway through the frames, or halfway through the sound that follows them.
+      FileSizeLimit limit(duringSound ? movieBytes - soundBytes / 2 : (movieBytes - soundBytes) / 2);
+      QCOMPARE(exportAnimaticMovie(path, 0, 3, 2, quickTime), AnimaticMovieRun::Failed);
+    }
+    QCOMPARE(animatic.warnings().size(), 1);
+    const QString text = animatic.warnings().first();
+    QVERIFY2(text.startsWith(QStringLiteral("It is not possible to generate the movie.")), qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("File too large")), qPrintable(text));
+    QVERIFY(opened.urls.isEmpty());
+    QCOMPARE(FileBytes::read(path), QByteArray("the previous movie"));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("film*")}, QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(path).fileName()});
   }
 
   // Cancel stops within a second and leaves the frames so far in a playable movie without sound, not opened;

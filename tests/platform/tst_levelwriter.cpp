@@ -1,4 +1,5 @@
 #include "filebytes.h"
+#include "filesizelimit.h"
 #include "movieprobe.h"
 #include "tlevelwriter.h"
 #include "tproperty.h"
@@ -7,9 +8,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -44,24 +42,6 @@ std::unique_ptr<TPropertyGroup> aviWith(const QString &codec)
   static_cast<TEnumProperty *>(group->getProperty(0))->setValue(codec.toStdWString());
   return group;
 }
-
-// Limits the size of every file the process writes, so that a write past it fails as on a full disk.
-class FileSizeLimit
-{
-public:
-  explicit FileSizeLimit(rlim_t bytes)
-  {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limit = saved;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
-
-private:
-  rlimit saved{};
-};
 } // namespace
 
 class TestLevelWriter : public QObject
@@ -208,41 +188,54 @@ private slots:
   void previousMovieKept_data()
   {
     QTest::addColumn<QString>("format");
-    QTest::addColumn<bool>("fillDisk");
-    QTest::newRow("avi, disk full") << "avi" << true;
-    QTest::newRow("quicktime, disk full") << "mov" << true;
-    QTest::newRow("avi, abandoned") << "avi" << false;
-    QTest::newRow("quicktime, abandoned") << "mov" << false;
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("avi, disk full during the frames") << "avi" << "frames";
+    QTest::newRow("quicktime, disk full during the frames") << "mov" << "frames";
+    QTest::newRow("avi, disk full during the sound") << "avi" << "sound";
+    QTest::newRow("quicktime, disk full during the sound") << "mov" << "sound";
+    QTest::newRow("avi, abandoned") << "avi" << "none";
+    QTest::newRow("quicktime, abandoned") << "mov" << "none";
   }
 
-  // Until a movie is finished the file at its path is the user's previous one: a disk that fills up midway or a
-  // writer dropped before its end leaves it as it was, and no temporary file behind.
+  // Until a movie is finished the file at its path is the user's previous one: a disk that fills up midway, while
+  // the frames or the sound are written, or a writer dropped before its end leaves it as it was, and no temporary
+  // file behind. The write that fails says so with the file and the system's reason.
   void previousMovieKept()
   {
     QFETCH(QString, format);
-    QFETCH(bool, fillDisk);
+    QFETCH(QString, failure);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("movie.") + format);
     QVERIFY(FileBytes::write(path, "the previous movie"));
     const QSize size(320, 240);
     {
-      TLevelWriter writer(path, format, aviWith(QStringLiteral("Uncompressed")).get(), {size, 24, 0, 0});
+      TLevelWriter writer(path, format, aviWith(QStringLiteral("Uncompressed")).get(), {size, 24, 44100, 1});
       QVERIFY(writer.isOpen());
       QCOMPARE(FileBytes::read(path), QByteArray("the previous movie"));
-      if (fillDisk) {
+      if (failure == QLatin1String("frames")) {
         FileSizeLimit limit(200 << 10);
         bool failed = false;
         for (int i = 0; i < 200 && !failed; ++i)
           failed = !writer.writeFrame(writer.firstFrameNumber() + i, testFrame(size, i));
-        failed = failed || !writer.finish();
         QVERIFY(failed);
-        QVERIFY2(writer.errorText().contains(QDir::toNativeSeparators(path)), qPrintable(writer.errorText()));
-        QVERIFY2(writer.errorText().contains(QStringLiteral("large")) ||
-                     writer.errorText().contains(QStringLiteral("space")),
-                 qPrintable(writer.errorText()));
+      } else if (failure == QLatin1String("sound")) {
+        for (int i = 0; i < 3; ++i)
+          QVERIFY(writer.writeFrame(writer.firstFrameNumber() + i, testFrame(size, i)));
+        // Room for the frames and a few seconds of the sound, not for all of it.
+        FileSizeLimit limit(2 << 20);
+        const TSoundTrackP second = tone(44100, 44100, 440);
+        bool failed = false;
+        for (int i = 0; i < 60 && !failed; ++i)
+          failed = !writer.writeSound(second);
+        QVERIFY(failed);
       } else {
         for (int i = 0; i < 3; ++i)
           QVERIFY(writer.writeFrame(writer.firstFrameNumber() + i, testFrame(size, i)));
+      }
+      if (failure != QLatin1String("none")) {
+        QVERIFY(!writer.finish());
+        QVERIFY2(writer.errorText().contains(QDir::toNativeSeparators(path)), qPrintable(writer.errorText()));
+        QVERIFY2(writer.errorText().contains(QStringLiteral("File too large")), qPrintable(writer.errorText()));
       }
     }
     QCOMPARE(FileBytes::read(path), QByteArray("the previous movie"));
