@@ -12,7 +12,9 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsTextItem>
+#include <QMetaMethod>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSpinBox>
@@ -78,6 +80,8 @@ private slots:
   void itemsDeletedWhileAPictureIsDrawn();
   void stripOffsetIsSetOnce();
   void switchingStoryboardsLeavesNoThumbnail();
+  void closingTheWindowAsksNothingOfItsScene_data();
+  void closingTheWindowAsksNothingOfItsScene();
 
 private:
   PanelViewsWindow &w() { return *m_window; }
@@ -523,6 +527,47 @@ void TestThumbnails::switchingStoryboardsLeavesNoThumbnail()
   QCOMPARE(static_cast<QGraphicsScene *>(scene())->items().size(), 2 * 3);
   QCOMPARE(view->verticalScrollBar()->value(), 0);
   QVERIFY(!scene()->isPreloading() || waitForPictures());
+}
+
+void TestThumbnails::closingTheWindowAsksNothingOfItsScene_data()
+{
+  QTest::addColumn<bool>("singlePanel");
+  QTest::newRow("thumbnails grid scrolled") << false;
+  QTest::newRow("single panel strip scrolled") << true;
+}
+
+// While the window closes, its views let go of the thumbnails scene and their scroll bars move; by then the
+// scene is half destroyed and must no longer be asked for pictures.
+void TestThumbnails::closingTheWindowAsksNothingOfItsScene()
+{
+  QFETCH(bool, singlePanel);
+  openInGrid({30}, 400);
+  grid()->getPanelsPerRowSpinBox()->setValue(2);
+  QGraphicsView *view = grid()->getThumbnailsView();
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+  QVERIFY(view->verticalScrollBar()->value() > 0);
+  if (singlePanel) {
+    w().action(tr("&Single Panel"))->trigger();
+    QScrollBar *strip = single()->findChild<QScrollBar *>();
+    QVERIFY(strip);
+    QTRY_VERIFY(strip->maximum() > 0);
+    strip->setValue(strip->maximum());
+  }
+  // Every move of a scroll bar while the scene is no longer whole, and whether the scene still listened to it.
+  const QPointer<QObject> scene(this->scene());
+  int moves = 0;
+  int heard = 0;
+  for (QScrollBar *bar : w().window->findChildren<QScrollBar *>())
+    connect(bar, &QScrollBar::valueChanged, this, [&, bar] {
+      if (!scene || qobject_cast<ThumbnailsScene *>(scene.data()))
+        return;
+      ++moves;
+      if (QObject::disconnect(bar, QMetaMethod::fromSignal(&QScrollBar::valueChanged), scene.data(), QMetaMethod()))
+        ++heard;
+    });
+  m_window.reset();
+  QVERIFY(moves > 0);
+  QCOMPARE(heard, 0);
 }
 
 QTEST_MAIN(TestThumbnails)
