@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -29,6 +30,8 @@
 #include <QStackedWidget>
 #include <QTemporaryFile>
 #include <QTest>
+
+#include <algorithm>
 
 // The program's windows as a new user meets them at the default font: dialogs whose widgets all show whole, side
 // by side; with TAVORIN_SCREENSHOTS naming a folder, each window is also saved there as a picture to look at.
@@ -84,6 +87,77 @@ bool showsText(const QWidget *widget)
          qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QComboBox *>(widget);
 }
 
+// Whether a combo box shows its current text whole: a twin of the same name, parent and entries, far wider, shows
+// it whole; where the twin's text lies, the box's own picture must be the same.
+QString comboTextFault(QComboBox *combo)
+{
+  QComboBox twin(combo->parentWidget());
+  twin.setObjectName(combo->objectName());
+  for (int i = 0; i < combo->count(); ++i)
+    twin.addItem(combo->itemText(i));
+  twin.setCurrentIndex(combo->currentIndex());
+  twin.resize(combo->width() + 200, combo->height());
+  const QImage shown = combo->grab().toImage();
+  const QImage whole = twin.grab().toImage();
+  if (shown.isNull() || whole.isNull() || shown.height() != whole.height())
+    return QStringLiteral("%1 cannot be pictured").arg(describe(combo));
+  // The text ends at the last column, well left of the twin's button, that differs from the field's colour.
+  const qreal ratio = whole.devicePixelRatio();
+  const int top = whole.height() / 4, bottom = whole.height() * 3 / 4;
+  const QRgb field = whole.pixel(whole.width() - int(60 * ratio), whole.height() / 2);
+  int textEnd = -1;
+  for (int x = 0; x < whole.width() - int(60 * ratio); ++x)
+    for (int y = top; y <= bottom; ++y)
+      if (qGray(whole.pixel(x, y)) < qGray(field) - 64)
+        textEnd = x;
+  if (textEnd < 0 || textEnd >= shown.width())
+    return QStringLiteral("%1 shows \"%2\" cut off").arg(describe(combo), combo->currentText());
+  for (int x = 0; x <= textEnd; ++x)
+    for (int y = top; y <= bottom; ++y)
+      if (std::abs(qGray(shown.pixel(x, y)) - qGray(whole.pixel(x, y))) > 64)
+        return QStringLiteral("%1 shows \"%2\" cut off at %3 of %4 pixels")
+            .arg(describe(combo), combo->currentText())
+            .arg(x)
+            .arg(textEnd + 1);
+  return QString();
+}
+
+// Whether a spin box's buttons each show their arrow: the middle of a button holds a pixel that stands out from
+// the button's own colour. A button drawn flat is one colour there.
+QStringList spinButtonFaults(QAbstractSpinBox *spin)
+{
+  QStringList faults;
+  QStyleOptionSpinBox option;
+  option.initFrom(spin);
+  option.buttonSymbols = spin->buttonSymbols();
+  option.frame = spin->hasFrame();
+  option.subControls = QStyle::SC_All;
+  option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+  const QImage picture = spin->grab().toImage();
+  const qreal ratio = picture.devicePixelRatio();
+  for (const QStyle::SubControl part : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+    const QRect button = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, part, spin);
+    // The middle half of the button, off its border and bevel.
+    const QRect middle(button.left() + button.width() / 4, button.top() + button.height() / 4,
+                       std::max(1, button.width() / 2), std::max(1, button.height() / 2));
+    int darkest = 255, lightest = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+      for (int x = middle.left(); x <= middle.right(); ++x) {
+        const int grey = qGray(picture.pixel(int(x * ratio), int(y * ratio)));
+        darkest = std::min(darkest, grey);
+        lightest = std::max(lightest, grey);
+      }
+    if (button.isEmpty() || lightest - darkest < 64)
+      faults << QStringLiteral("%1 draws its %2 button without an arrow (%3x%4, greys %5 to %6)")
+                    .arg(describe(spin), part == QStyle::SC_SpinBoxUp ? QStringLiteral("up") : QStringLiteral("down"))
+                    .arg(button.width())
+                    .arg(button.height())
+                    .arg(darkest)
+                    .arg(lightest);
+  }
+  return faults;
+}
+
 // Every visible widget of the dialog's own: overlaps between neighbours, widgets cut below their least size and
 // widgets reaching out of the dialog, one line each.
 QStringList layoutFaults(QWidget *dialog)
@@ -108,6 +182,13 @@ QStringList layoutFaults(QWidget *dialog)
                                                          QStyle::SC_ComboBoxEditField, combo);
       if (field.width() < combo->fontMetrics().horizontalAdvance(combo->currentText()))
         faults << QStringLiteral("%1 shows its text in %2 pixels").arg(describe(widget)).arg(field.width());
+    }
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget))
+      faults << spinButtonFaults(spin);
+    if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+      const QString fault = comboTextFault(combo);
+      if (!fault.isEmpty())
+        faults << fault;
     }
     const QSize least = widget->minimumSizeHint();
     if (showsText(widget) && (widget->width() < least.width() || widget->height() < least.height()))
@@ -160,6 +241,8 @@ void TestWindowLayouts::dialogWidgetsShowWhole_data()
         << QStringLiteral("&Camera Settings...") << QStringLiteral("camera-settings") + suffix << styled;
     QTest::addRow("storyboard settings%s", qPrintable(suffix))
         << QStringLiteral("&Storyboard Settings...") << QStringLiteral("storyboard-settings") + suffix << styled;
+    QTest::addRow("new storyboard%s", qPrintable(suffix))
+        << QStringLiteral("&New...") << QStringLiteral("new-storyboard") + suffix << styled;
   }
 }
 
