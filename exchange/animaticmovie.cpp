@@ -14,12 +14,10 @@
 #include "tsystem.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -96,12 +94,7 @@ AnimaticFrames::AnimaticFrames(StoryBoard *storyBoard, int firstPanel, int endPa
 
 const AnimaticFrames::PanelRun *AnimaticFrames::runOf(int n) const
 {
-  auto after = std::upper_bound(m_runs.cbegin(), m_runs.cend(), n,
-                                [](int frame, const PanelRun &run) { return frame < run.first; });
-  if (after == m_runs.cbegin())
-    return nullptr;
-  const PanelRun *run = &*(after - 1);
-  return n < run->first + run->duration ? run : nullptr;
+  return panelRunAt(m_runs, n);
 }
 
 int AnimaticFrames::runEnd(int n, int maxFrames) const
@@ -153,32 +146,6 @@ AnimaticMovieRun::~AnimaticMovieRun()
 {
   cancel();
   wait();
-}
-
-void AnimaticMovieRun::start()
-{
-  m_thread = std::thread([this] { write(); });
-}
-
-void AnimaticMovieRun::cancel()
-{
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_cancelled = true;
-  }
-  m_ready.notify_all();
-}
-
-void AnimaticMovieRun::wait()
-{
-  if (m_thread.joinable())
-    m_thread.join();
-}
-
-QString AnimaticMovieRun::errorText() const
-{
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_error;
 }
 
 void AnimaticMovieRun::renderBlock(int first, int end)
@@ -250,12 +217,7 @@ void AnimaticMovieRun::write()
   // A cancelled movie keeps the frames written so far; a failed one leaves the previous file.
   if (error.isEmpty() && !m_writer.finish())
     error = m_writer.errorText();
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_error = error;
-  }
-  m_outcome = !error.isEmpty() ? Failed : cancelled ? Cancelled : Written;
-  emit finished();
+  end(error, cancelled);
 }
 
 void showGeneratedDocument(const QString &path)
@@ -307,37 +269,8 @@ AnimaticMovieRun::Outcome exportAnimaticMovie(const QString &path, int firstPane
   QProgressDialog progress(quickTime ? QObject::tr("Generating QuickTime Animatic...")
                                      : QObject::tr("Generating AVI Animatic..."),
                            QObject::tr("Cancel"), 0, frames.frameCount(), mainWindow ? mainWindow->getWidget() : nullptr);
-  progress.setWindowTitle(TApp::instance()->getAppName());
-  progress.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(400);
-  progress.setMinimumWidth(300);
-  progress.setValue(0);
-
   AnimaticMovieRun run(frames, writer, sound);
-  QEventLoop loop;
-  bool done = false;
-  QObject::connect(&run, &AnimaticMovieRun::finished, &loop, [&] { done = true; }, Qt::QueuedConnection);
-  QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { run.cancel(); });
-  QTimer ticks;
-  QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
-    // QProgressDialog::cancel() resets the dialog without the canceled() signal.
-    if (progress.wasCanceled())
-      run.cancel();
-    else
-      progress.setValue(run.framesWritten());
-  });
-  ticks.start(50);
-  run.start();
-  while (!done) {
-    // Until the modal progress dialog shows, nobody may edit the storyboard that the frames are read from.
-    QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
-    if (!progress.isVisible())
-      flags |= QEventLoop::ExcludeUserInputEvents;
-    loop.processEvents(flags);
-  }
-  run.wait();
-  ticks.stop();
+  runExportBehindProgress(progress, run);
   progress.setValue(frames.frameCount());
 
   const AnimaticMovieRun::Outcome outcome = run.outcome();

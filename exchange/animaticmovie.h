@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exportrun.h"
 #include "framecomposer.h"
 #include "panel.h"
 #include "soundmix.h"
@@ -94,19 +95,11 @@ private:
 // mixes the sound in chunks of 250 frames and finishes the movie. The frames ahead are bounded, so memory does
 // not grow with the movie's length. Cancel stops within a frame: the movie is finished with the frames written
 // so far and no sound. finished() comes once, from the writing thread.
-class AnimaticMovieRun : public QObject
+class AnimaticMovieRun : public ExportRun
 {
   Q_OBJECT
 
 public:
-  enum Outcome
-  {
-    Running,
-    Written,
-    Cancelled,
-    Failed
-  };
-
   // The writer must be open; it and the frames are used until finished(). A snapshot without tracks writes no
   // sound.
   AnimaticMovieRun(const AnimaticFrames &frames, TLevelWriter &writer, const SoundMixSnapshot &sound);
@@ -115,34 +108,17 @@ public:
   // The sound format a snapshot mixes to; a rate of 0 when it has no sound.
   static TSoundTrackFormat soundFormat(const SoundMixSnapshot &sound);
 
-  void start();
-  // Safe on any thread.
-  void cancel();
-  // Blocks until the run has ended.
-  void wait();
-  int framesWritten() const { return m_written.load(); }
-  Outcome outcome() const { return m_outcome.load(); }
-  QString errorText() const;
-
-signals:
-  void finished();
+protected:
+  void write() override;
 
 private:
-  void write();
   void renderBlock(int first, int end);
 
   const AnimaticFrames &m_frames;
   TLevelWriter &m_writer;
   SoundMixSnapshot m_sound;
   std::unique_ptr<QThreadPool> m_pool;
-  std::thread m_thread;
-  std::atomic<bool> m_cancelled{false};
-  std::atomic<int> m_written{0};
-  std::atomic<Outcome> m_outcome{Running};
-  mutable std::mutex m_mutex;
-  std::condition_variable m_ready;
   std::map<int, TMovieFrame> m_done;
-  QString m_error;
 };
 
 // Writes the panels firstPanel <= index < endPanel of the current storyboard as a QuickTime or AVI movie behind

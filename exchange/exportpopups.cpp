@@ -5,6 +5,7 @@
 #include "exportimagepopup.h"
 #include "exportquarvpopup.h"
 #include "exportxsheetpdfpopup.h"
+#include "flashexport.h"
 #include "intlineedit.h"
 #include "panel.h"
 #include "scene.h"
@@ -62,10 +63,6 @@ void ExportAnimaticPopup::onExportClicked()
   const QString path = exportTarget(extension(), &first, &last);
   if (path.isEmpty())
     return;
-  if (m_format == Flash) {
-    showNotAvailable();
-    return;
-  }
   StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
   const Halvern::Scene *firstScene = storyBoard->getScene(first);
   const Halvern::Scene *lastScene = storyBoard->getScene(last);
@@ -75,6 +72,11 @@ void ExportAnimaticPopup::onExportClicked()
   if (firstScene->getPanelCount() > 0 && lastScene->getPanelCount() > 0) {
     firstPanel = firstScene->getPanel(0)->getGlobalIndex();
     endPanel = lastScene->getPanel(lastScene->getPanelCount() - 1)->getGlobalIndex() + 1;
+  }
+  if (m_format == Flash) {
+    exportAnimaticSwf(path, firstPanel, endPanel);
+    rememberChosenFolder();
+    return;
   }
   const int shrink = std::max(1, m_shrink->getAcceptedValue());
   exportAnimaticMovie(path, firstPanel, endPanel, shrink, m_format == QuickTime);

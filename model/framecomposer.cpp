@@ -98,12 +98,33 @@ void FrameComposer::compose(QImage &output, Halvern::Panel *panel, int frame, co
                             const QTransform &toOutput, bool drawObjects)
 {
   Sketch *sketch = panel ? panel->getSketch() : nullptr;
-  if (!sketch || output.isNull())
+  if (sketch)
+    composeWith(output, panel, frame, camera, sketch->getCameraMatrixAt(frame, camera) * toOutput, toOutput,
+                drawObjects);
+}
+
+void FrameComposer::composeCanvas(QImage &canvas, Halvern::Panel *panel, int frame, const QSize &camera,
+                                  bool drawObjects)
+{
+  Sketch *sketch = panel ? panel->getSketch() : nullptr;
+  if (!sketch)
+    return;
+  // The other panel of a transition lies on the camera's frame; the inverse camera brings it onto this canvas.
+  bool invertible = false;
+  const QTransform toCanvas = sketch->getCameraMatrixAt(frame, camera).inverted(&invertible);
+  composeWith(canvas, panel, frame, camera, QTransform(), invertible ? toCanvas : QTransform(), drawObjects);
+}
+
+void FrameComposer::composeWith(QImage &output, Halvern::Panel *panel, int frame, const QSize &camera,
+                                const QTransform &layerMatrix, const QTransform &toOutput, bool drawObjects)
+{
+  Sketch *sketch = panel->getSketch();
+  if (output.isNull())
     return;
   Transition *transition = panel->getTransitionAt(frame);
   const int type = transition ? transition->getType() : -1;
   const Transition *fade = type == FadeInType || type == FadeOutType ? transition : nullptr;
-  composeLayers(output, panel, frame, sketch->getCameraMatrixAt(frame, camera) * toOutput, drawObjects, fade);
+  composeLayers(output, panel, frame, layerMatrix, drawObjects, fade);
   if (type != DissolveType && type != WipeType && type != WipeReverseType)
     return;
 

@@ -29,6 +29,10 @@ public:
   // the drawing onto; toOutput places that area on output (the identity when output is the camera's frame).
   void compose(QImage &output, Halvern::Panel *panel, int frame, const QSize &camera, const QTransform &toOutput,
                bool drawObjects);
+  // Paints the frame over canvas (premultiplied ARGB32, the canvas's size) in canvas coordinates, without the
+  // panel's camera: under that camera it shows what compose paints onto the camera's frame, the other panel of a
+  // dissolve or a wipe included.
+  void composeCanvas(QImage &canvas, Halvern::Panel *panel, int frame, const QSize &camera, bool drawObjects);
   // Forgets every kept picture.
   void clear();
   // Between frames: renders the other panel of the dissolve or wipe that ends panel, for one of its two sides
@@ -43,6 +47,10 @@ public:
   int getStillPictureCount() const;
 
 private:
+  // compose with the layers placed by layerMatrix and the other panel of a transition placed by toOutput after
+  // its camera.
+  void composeWith(QImage &output, Halvern::Panel *panel, int frame, const QSize &camera,
+                   const QTransform &layerMatrix, const QTransform &toOutput, bool drawObjects);
   void composeLayers(QImage &output, Halvern::Panel *panel, int frame, const QTransform &matrix, bool drawObjects,
                      const Transition *fade);
 

@@ -174,8 +174,14 @@ TSoundTrackP SoundMix::mix(const SoundMixSnapshot &snapshot, int from, int to)
                                            [](const SoundMixTrack &t) { return !t.clips.isEmpty(); });
   if (firstWithClips == snapshot.tracks.end() || snapshot.fps <= 0)
     return TSoundTrackP();
-  const TSoundTrackFormat format = mixFormat(*firstWithClips);
-  if (!format.isValid())
+  return mixInFormat(snapshot, from, to, mixFormat(*firstWithClips));
+}
+
+TSoundTrackP SoundMix::mixInFormat(const SoundMixSnapshot &snapshot, int from, int to, const TSoundTrackFormat &format)
+{
+  const auto firstWithClips = std::find_if(snapshot.tracks.begin(), snapshot.tracks.end(),
+                                           [](const SoundMixTrack &t) { return !t.clips.isEmpty(); });
+  if (firstWithClips == snapshot.tracks.end() || snapshot.fps <= 0 || !format.isValid())
     return TSoundTrackP();
   const qint64 n = sampleCount(from, to, format, snapshot.fps);
   std::vector<float> sum;

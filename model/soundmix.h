@@ -41,6 +41,8 @@ TSoundTrackFormat mixFormat(const SoundMixTrack &track);
 // sample frameToSample(from) + k of the whole storyboard, so ranges mixed one after another join exactly.
 // Null when no track has clips or no clip has a sound.
 TSoundTrackP mix(const SoundMixSnapshot &snapshot, int from, int to);
+// The same mix in a format of the caller's (rate, bits and channels); consecutive ranges join exactly here too.
+TSoundTrackP mixInFormat(const SoundMixSnapshot &snapshot, int from, int to, const TSoundTrackFormat &format);
 // One track alone at volume 1 in a format.
 TSoundTrackP mixTrack(const SoundMixTrack &track, int from, int to, int fps, const TSoundTrackFormat &format);
 }

@@ -1,6 +1,6 @@
 #include "tpngwriter.h"
 
-#include <libdeflate.h>
+#include "tdeflate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,20 +10,7 @@
 
 namespace
 {
-struct CompressorFree
-{
-  void operator()(libdeflate_compressor *compressor) const { libdeflate_free_compressor(compressor); }
-};
-
-// A compressor is a few hundred kilobytes to set up: each thread keeps one for each level it used.
-libdeflate_compressor *compressorFor(int level)
-{
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressors[13];
-  level = qBound(1, level, 12);
-  if (!compressors[level])
-    compressors[level].reset(libdeflate_alloc_compressor(level));
-  return compressors[level].get();
-}
+using TDeflate::compressorFor;
 
 void putBigEndian(uchar *at, quint32 value)
 {

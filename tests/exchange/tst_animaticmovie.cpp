@@ -1,3 +1,4 @@
+#include "animaticfixture.h"
 #include "animaticmovie.h"
 #include "animaticplayer.h"
 #include "camera.h"
@@ -39,77 +40,6 @@ public:
 
 public slots:
   void open(const QUrl &url) { urls.append(url); }
-};
-
-// The three-panel animatic of the checks: 10 + 15 + 5 frames at 24 fps, camera 640 x 480 on a 1600 x 1200
-// canvas (the camera's framing stays on the canvas), a dissolve between panels 1 and 2, a camera move on panel 2 and, optionally, a 1.25 s tone from frame 0.
-struct Animatic
-{
-  FakeMainWindow mainWindow;
-  ClipFrameRate clipRate{24};
-  QList<MsgBoxRequest> messages;
-
-  explicit Animatic(const QList<int> &durations = {10, 15, 5}, const QSize &camera = QSize(640, 480))
-  {
-    TApp *app = TApp::instance();
-    app->setMainWindow(&mainWindow);
-    auto *board = new StoryBoard;
-    board->setFps(24);
-    board->setCanvasSize(QSize(1600, 1200));
-    board->setCameraSize(camera);
-    app->getStoryBoardHandle()->setStoryBoard(board);
-    StoryBoardBuilder builder(*board);
-    builder.addScene(durations);
-    builder.finish();
-    for (int i = 0; i < board->getPanelCount(); ++i)
-      addDrawnLayer(board->getPanel(i)->getSketch(), 3 + 5 * i);
-    if (board->getPanelCount() >= 2) {
-      auto *dissolve = new DissolveTransition(board->getPanel(0), board->getPanel(1));
-      dissolve->setStartDuration(4);
-      dissolve->setEndDuration(4);
-      board->getPanel(0)->setEndTransition(dissolve);
-      board->getPanel(1)->setStartTransition(dissolve);
-      Camera *move = board->getPanel(1)->getSketch()->getCamera();
-      move->setStartPos(QPointF(800, 600));
-      move->setEndPos(QPointF(840, 630));
-      move->setStartScale(0.5);
-      move->setEndScale(0.5);
-    }
-    setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
-      messages.append(request);
-      return 1;
-    });
-  }
-
-  ~Animatic()
-  {
-    setMsgBoxAnswerHook({});
-    TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
-    TApp::instance()->setMainWindow(nullptr);
-  }
-
-  StoryBoard *board() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
-
-  bool addTone(const QString &folder)
-  {
-    const QString path = SoundFixture::make(folder, QStringLiteral("tone.wav"), 44100, 1, 16, 1.25, 440.0, 0.5);
-    if (path.isEmpty())
-      return false;
-    SoundPointer clip = board()->getSoundTracks()->loadClip(0, path, 0, 0);
-    if (!clip)
-      return false;
-    board()->getSoundTracks()->appendTrack(new SoundTrack(QStringLiteral("Tone")));
-    board()->getSoundTracks()->getTrack(0)->insertSequence(0, clip.getPointer());
-    return true;
-  }
-
-  QStringList warnings() const
-  {
-    QStringList texts;
-    for (const MsgBoxRequest &request : messages)
-      texts << request.text;
-    return texts;
-  }
 };
 
 void setAviCodec(const QString &codec)

@@ -440,7 +440,6 @@ private slots:
   void notBuiltYet_data()
   {
     QTest::addColumn<int>("kind");
-    QTest::newRow("flash") << int(FlashKind);
     QTest::newRow("final cut") << int(FinalCutKind);
     QTest::newRow("quarv") << int(QuarvKind);
     QTest::newRow("images") << int(ImageKind);

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+#include <QString>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +25,27 @@ inline double peakMemoryMb()
     if (line.startsWith("VmHWM:"))
       return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
   return -1;
+}
+
+// The system's load average over 1, 5 and 15 minutes, as /proc/loadavg says it; empty where it does not.
+inline QString loadAverage()
+{
+  QFile load(QStringLiteral("/proc/loadavg"));
+  return load.open(QIODevice::ReadOnly) ? QString::fromLatin1(load.readAll()).section(QLatin1Char(' '), 0, 2)
+                                        : QString();
+}
+
+// Runs this program again with the arguments and gives the numbers of the last line it printed, for figures a
+// fresh process must measure (its peak memory).
+inline QList<double> childFigures(const QStringList &arguments)
+{
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(), arguments);
+  child.waitForFinished(-1);
+  QList<double> figures;
+  for (const QByteArray &field : child.readAllStandardOutput().trimmed().split('\n').last().split(' '))
+    figures << field.toDouble();
+  return figures;
 }
 
 // The middle one of a set of timings (the upper middle for an even count).

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class QProgressDialog;
+
+// An export that writes its frames on a thread of its own, while the GUI thread shows its progress: started,
+// cancelled from any thread, waited for; finished() comes once, from the writing thread, when the outcome is known.
+// A subclass's destructor cancels and waits before its own members go.
+class ExportRun : public QObject
+{
+  Q_OBJECT
+
+public:
+  enum Outcome
+  {
+    Running,
+    Written,
+    Cancelled,
+    Failed
+  };
+
+  ~ExportRun() override;
+
+  void start();
+  // Safe on any thread.
+  void cancel();
+  // Blocks until the run has ended.
+  void wait();
+  int framesWritten() const { return m_written.load(); }
+  Outcome outcome() const { return m_outcome.load(); }
+  QString errorText() const;
+
+signals:
+  void finished();
+
+protected:
+  ExportRun() = default;
+  // The work of the writing thread, which ends with end().
+  virtual void write() = 0;
+  // Says the outcome (failed with an error, else cancelled or written) and emits finished().
+  void end(const QString &error, bool cancelled);
+
+  std::atomic<bool> m_cancelled{false};
+  std::atomic<int> m_written{0};
+  mutable std::mutex m_mutex;
+  std::condition_variable m_ready;
+
+private:
+  std::thread m_thread;
+  std::atomic<Outcome> m_outcome{Running};
+  QString m_error;
+};
+
+// The run of consecutive frames that holds frame n, among runs in order that have a first frame and a duration;
+// null for a frame outside them.
+template <class PanelRun>
+const PanelRun *panelRunAt(const QList<PanelRun> &runs, int n)
+{
+  auto after = std::upper_bound(runs.cbegin(), runs.cend(), n, [](int frame, const PanelRun &run) { return frame < run.first; });
+  if (after == runs.cbegin())
+    return nullptr;
+  const PanelRun *run = &*(after - 1);
+  return n < run->first + run->duration ? run : nullptr;
+}
+
+// Runs an export behind a modal progress dialog of the application's title, without a close button, shown after
+// 400 ms and at least 300 pixels wide: the dialog follows the frames written and its Cancel cancels the run.
+// Returns when the run has ended.
+void runExportBehindProgress(QProgressDialog &progress, ExportRun &run);
