@@ -139,17 +139,6 @@ void ExportQuarvPopup::resetNames()
   m_referenceProject->clear();
 }
 
-void ExportQuarvPopup::onExportClicked()
-{
-  if (!checkedFolder().isEmpty() && namesAndRangeOk(fromScene(), toScene(), {m_projectName, m_sceneName}))
-    showNotAvailable();
-}
-
-void ExportQuarvPopup::onBrowserProjectClicked()
-{
-  showNotAvailable();
-}
-
 ExportImagePopup::ExportImagePopup(QFileSystemModel *folders)
     : ExportPopup(nullptr, folders, tr("Export Sketches"), &Preferences::lastImageExportFolder,
                   &Preferences::lastImageExportFolder)

@@ -441,7 +441,6 @@ private slots:
   {
     QTest::addColumn<int>("kind");
     QTest::newRow("final cut") << int(FinalCutKind);
-    QTest::newRow("quarv") << int(QuarvKind);
     QTest::newRow("images") << int(ImageKind);
     QTest::newRow("celaction") << int(CelActionKind);
     QTest::newRow("pdf") << int(PdfKind);

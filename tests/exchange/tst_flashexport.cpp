@@ -1,4 +1,5 @@
 #include "animaticfixture.h"
+#include "exportanimaticpopup.h"
 #include "filebytes.h"
 #include "flashexport.h"
 #include "framecomposer.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -231,6 +234,34 @@ private slots:
     QVERIFY2(text.startsWith(QStringLiteral("It is not possible to generate the animatic.\n")), qPrintable(text));
     QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
     QVERIFY2(text.contains(reason), qPrintable(text));
+  }
+
+  // The Flash dialog's Export: the name gets ".swf", the scene range becomes the panels, the folder is remembered
+  // for every animatic format, and no shrink factor changes.
+  void exportCommand()
+  {
+    QTemporaryDir dir;
+    Animatic animatic;
+    OpenedAnimatics opened;
+    TApp *app = TApp::instance();
+    app->setShrinkFactor(3);
+    animatic.board()->setShrink(3);
+    app->getPreferences().lastMovieExportFolder.clear();
+    QFileSystemModel folders;
+    folders.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders.setRootPath(QDir::rootPath());
+    ExportAnimaticPopup popup(&folders, ExportAnimaticPopup::Flash);
+    popup.resetFields();
+    popup.onIndexClicked(folders.index(dir.path(), 0));
+    popup.findChild<QLineEdit *>(QStringLiteral("fileNameField"))->setText(QStringLiteral("film"));
+    popup.onExportClicked();
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("film.swf"));
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QCOMPARE(SwfProbe::read(path).frameCount, 30);
+    QCOMPARE(QDir(app->getPreferences().lastMovieExportFolder), QDir(dir.path()));
+    QCOMPARE(app->getShrinkFactor(), 3);
+    QCOMPARE(animatic.board()->getShrink(), 3);
+    app->setShrinkFactor(1);
   }
 
   // Cancel ends the animatic with the frames so far, declared in its header; it is not opened.

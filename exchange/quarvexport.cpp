@@ -1,0 +1,407 @@
+#include "quarvexport.h"
+
+#include "camera.h"
+#include "exportquarvpopup.h"
+#include "layer.h"
+#include "msgbox.h"
+#include "panel.h"
+#include "scene.h"
+#include "sketch.h"
+#include "soundmix.h"
+#include "soundtrack.h"
+#include "storyboard.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "tpngwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressDialog>
+
+#include <cmath>
+
+namespace
+{
+// The height of the scene camera in the suite's units; its width follows the field's aspect ratio.
+const double kQuarvCameraHeight = 9.0;
+const double kPi = 3.141592653589793;
+
+enum Channel
+{
+  AngleChannel = 0,
+  XChannel = 1,
+  YChannel = 2,
+  ScaleXChannel = 5,
+  ScaleYChannel = 6,
+  PathChannel = 8,
+  UnusedChannel = 11
+};
+
+// Where the scene's units come from: the canvas centre, the camera's scale ratio and the pixels of a unit.
+struct SceneGeometry
+{
+  QPointF centre;
+  double ratio = 1;
+  double dx = 1;
+  double dy = 1;
+};
+
+// A file name placed in the extras folder: its encoded path, and the decoded one, under a name no file has.
+struct PlacedFile
+{
+  QString encoded;
+  QString decoded;
+};
+
+PlacedFile placeInExtras(const QuarvScene &scene, const QString &fileName, QStringList *problems)
+{
+  const QFileInfo name(fileName);
+  NameModifier modifier(name.completeBaseName());
+  modifier.getNext();
+  const QString suffix = QLatin1Char('.') + name.suffix();
+  PlacedFile placed;
+  placed.decoded = scene.decodeFilePath(QStringLiteral("+extras/") + fileName);
+  while (QFileInfo::exists(placed.decoded))
+    placed.decoded = QFileInfo(placed.decoded).dir().filePath(modifier.getNext() + suffix);
+  placed.encoded = QStringLiteral("+extras/") + QFileInfo(placed.decoded).fileName();
+  if (!QDir().mkpath(QFileInfo(placed.decoded).absolutePath()))
+    *problems << QObject::tr("Cannot make the folder %1.")
+                     .arg(QDir::toNativeSeparators(QFileInfo(placed.decoded).absolutePath()));
+  return placed;
+}
+
+// Writes bytes into a new file, never over one.
+bool writeNewFile(const QString &path, const QByteArray &bytes, QStringList *problems)
+{
+  QFile file(path);
+  if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() ||
+      !file.flush()) {
+    *problems << QObject::tr("Cannot write %1: %2")
+                     .arg(QDir::toNativeSeparators(path),
+                          bytes.isEmpty() ? QObject::tr("the picture cannot be encoded") : file.errorString());
+    if (file.isOpen())
+      file.remove();
+    return false;
+  }
+  return true;
+}
+
+// A key at frame with the library's values, then the changes of edit.
+template <class Edit>
+void writeKey(QuarvStageObject *object, int frame, Edit edit)
+{
+  object->setKeyframe(frame);
+  QuarvKeyframe key = object->getKeyframe(frame);
+  edit(key);
+  object->setKeyframe(frame, key);
+}
+
+void writeLayerAnimation(QuarvStageObject *object, Layer *layer, int s, int e, const QSize &canvas,
+                         const SceneGeometry &geometry)
+{
+  const int bx = (layer->bbox.left() + layer->bbox.right()) / 2;
+  const int by = (layer->bbox.top() + layer->bbox.bottom()) / 2;
+  const QPointF q((bx - canvas.width() * 0.5) / geometry.dx, (canvas.height() * 0.5 - by) / geometry.dy);
+  object->center = q;
+  object->offset = q;
+  const bool curved = !layer->hasLinearPath;
+  const Placement &start = layer->getPlacement(StartMatrix);
+  const Placement &end = layer->getPlacement(EndMatrix);
+  if (curved) {
+    const QPoint m = start.getMatrix().map(QPoint(bx, by));
+    const QPointF control = layer->curveControlPoint;
+    object->path = {QPointF(start.posX, -start.posY),
+                    QPointF(start.posX - m.x() + control.x(), -(start.posY - m.y() + control.y())),
+                    QPointF(end.posX, -end.posY)};
+  }
+  const auto placementKey = [&](const Placement &p, double along) {
+    return [&p, along, curved, &geometry](QuarvKeyframe &key) {
+      setKeyframeValues(key, p.scaleX, p.scaleY, p.angle * 180 / kPi,
+                        QPointF(p.posX / geometry.dx, -(p.posY / geometry.dy)));
+      if (curved)
+        key.values[PathChannel] = along;
+      key.flag = true;
+    };
+  };
+  writeKey(object, s + layer->StartOffset, [&](QuarvKeyframe &key) {
+    placementKey(start, 0)(key);
+    if (layer->EaseIn != layer->StartOffset)
+      key.ease1 = layer->EaseIn - layer->StartOffset;
+  });
+  writeKey(object, e - layer->EndOffset - 1, [&](QuarvKeyframe &key) {
+    placementKey(end, 100)(key);
+    if (layer->EaseOut != layer->EndOffset)
+      key.ease0 = layer->EaseOut - layer->EndOffset;
+  });
+  clearStageObjectChannelKeys(object);
+}
+
+void writeCameraAnimation(QuarvStageObject *object, const Camera *camera, int s, int e, const SceneGeometry &geometry)
+{
+  const QPointF c = geometry.centre;
+  const bool curved = !camera->hasLinearPath;
+  const int k1 = s + camera->StartOffset;
+  const int k2 = e - camera->EndOffset - 1;
+  const auto values = [&](const QPointF &pos, double scale, double angle, double along, bool flag) {
+    return [=, &geometry](QuarvKeyframe &key) {
+      setKeyframeValues(key, scale * geometry.ratio, scale * geometry.ratio, -angle,
+                        QPointF((pos.x() - c.x()) / geometry.dx, (c.y() - pos.y()) / geometry.dy));
+      if (curved)
+        key.values[PathChannel] = along;
+      if (flag)
+        key.flag = true;
+    };
+  };
+  if (camera->startPlaced) {
+    const QPointF pos = camera->getStartPos();
+    if (curved) {
+      const QPointF end = camera->getEndPos(), control = camera->curveControlPoint;
+      object->path = {QPointF(pos.x() - c.x(), c.y() - pos.y()), QPointF(control.x() - c.x(), c.y() - control.y()),
+                      QPointF(end.x() - c.x(), c.y() - end.y())};
+    }
+    const auto start = [&](double along, bool flag) {
+      return values(pos, camera->getStartScale(), camera->getStartAngle(), along, flag);
+    };
+    if (camera->StartOffset != 0)
+      writeKey(object, s, start(0, false));
+    writeKey(object, k1, [&](QuarvKeyframe &key) {
+      start(0, true)(key);
+      if (camera->EaseIn != camera->StartOffset)
+        key.ease1 = camera->EaseIn - camera->StartOffset;
+    });
+    if (!camera->endPlaced) {
+      writeKey(object, k2, start(curved ? 100 : 0, true));
+      if (camera->EndOffset != 0)
+        writeKey(object, e - 1, start(100, false));
+    }
+  }
+  if (camera->endPlaced) {
+    const auto end = [&](bool flag) {
+      return values(camera->getEndPos(), camera->getEndScale(), camera->getEndAngle(), 100, flag);
+    };
+    writeKey(object, k2, [&](QuarvKeyframe &key) {
+      end(true)(key);
+      if (camera->EaseOut != camera->EndOffset)
+        key.ease0 = camera->EaseOut - camera->EndOffset;
+    });
+    if (camera->EndOffset != 0)
+      writeKey(object, e - 1, end(false));
+  }
+}
+
+// The picture of layer i of a panel as the level shows it: the background with its objects, another layer on a
+// transparent canvas at its place.
+QImage layerPicture(Sketch *sketch, int i, const QSize &canvas, bool drawObjects)
+{
+  Layer *layer = sketch->getLayer(i);
+  if (i == 0 && layer->isBackground)
+    return sketch->renderBackground(drawObjects);
+  QImage picture(canvas, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.drawImage(layer->getBBoxTopLeft(), layer->getImage());
+  return picture;
+}
+} // namespace
+
+QString quarvNumber(int number)
+{
+  return QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
+}
+
+void setKeyframeValues(QuarvKeyframe &key, double scaleX, double scaleY, double angle, const QPointF &position)
+{
+  key.values[ScaleXChannel] = scaleX;
+  key.values[ScaleYChannel] = scaleY;
+  key.values[AngleChannel] = angle;
+  key.values[XChannel] = position.x();
+  key.values[YChannel] = position.y();
+}
+
+void clearStageObjectChannelKeys(QuarvStageObject *object)
+{
+  for (int frame : object->channelKeyFrames(UnusedChannel))
+    object->removeChannelKey(UnusedChannel, frame);
+}
+
+void exportQuarvSoundTrack(QuarvScene *scene, const QString &baseName, const QString &folder, int firstFrame,
+                           int endFrame, QStringList *problems)
+{
+  Q_UNUSED(folder);
+  const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  if (!storyBoard)
+    return;
+  const TSoundTrackP track =
+      SoundMix::mix(storyBoard->getSoundTracks()->getMixSnapshot(storyBoard->getFps()), firstFrame, endFrame);
+  if (!track)
+    return;
+  double low = 0, high = 0;
+  track->getMinMaxValue(0, track->getSampleCount() - 1, 0, low, high);
+  if (low == 0 && high == 0)
+    return;
+  // Saved straight into the extras folder under a free name: nothing beside the scene is overwritten.
+  const PlacedFile placed = placeInExtras(*scene, baseName + QStringLiteral(".wav"), problems);
+  QString error;
+  if (!TSoundTrackWriter::save(TFilePath(placed.decoded), track, &error)) {
+    *problems << QObject::tr("Cannot write the sound %1: %2").arg(QDir::toNativeSeparators(placed.decoded), error);
+    return;
+  }
+  scene->exposeSound(0, scene->getFirstFreeColumnIndex(), scene->loadLevel(placed.encoded));
+}
+
+void exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QString &scenePath, QStringList *problems)
+{
+  StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  if (!storyBoard || !storyScene)
+    return;
+  const QFileInfo info(scenePath);
+  const QString baseName = info.baseName();
+  const QString dir = info.absolutePath();
+  scene->setScenePath(QDir(dir).filePath(baseName));
+
+  const QSize camera = storyBoard->getCameraSize();
+  const QSize canvas = storyBoard->getCanvasSize();
+  scene->setCamera(camera, QSizeF(kQuarvCameraHeight * storyBoard->getFieldAR(), kQuarvCameraHeight),
+                   storyBoard->getFps());
+  SceneGeometry geometry;
+  geometry.centre = QPointF(canvas.width() * 0.5, canvas.height() * 0.5);
+  geometry.ratio = storyBoard->isVerticalFit() ? double(canvas.height()) / camera.height()
+                                               : double(canvas.width()) / camera.width();
+  geometry.dx = camera.width() / scene->cameraSize().width();
+  geometry.dy = camera.height() / scene->cameraSize().height();
+  QuarvStageObject *cameraObject = scene->getStageObject(QuarvScene::cameraId());
+
+  const QString sceneFolder = QDir(dir).filePath(baseName);
+  const bool madeFolder = !QFileInfo::exists(sceneFolder) && QDir().mkpath(sceneFolder);
+  const bool drawObjects = TApp::instance()->getPreferences().exportObject;
+  int sceneFrame = 0;
+  int layerColumnCount = 0;
+  for (int p = 0; p < storyScene->getPanelCount(); ++p) {
+    Halvern::Panel *panel = storyScene->getPanel(p);
+    Sketch *sketch = panel ? panel->getSketch() : nullptr;
+    if (!sketch || panel->getDuration() <= 0)
+      continue;
+    const int s = sceneFrame;
+    const int e = s + panel->getDuration();
+    sceneFrame = e;
+    for (int i = 0; i < sketch->getLayerCount(); ++i) {
+      Layer *layer = sketch->getLayer(i);
+      const QString name = QStringLiteral("%1_%2_%3").arg(baseName, quarvNumber(p + 1)).arg(i);
+      if (!(i == 0 && layer->isBackground))
+        ++layerColumnCount;
+      const PlacedFile placed = placeInExtras(*scene, name + QStringLiteral(".png"), problems);
+      if (!writeNewFile(placed.decoded, TPngWriter::encode(layerPicture(sketch, i, canvas, drawObjects)), problems))
+        continue;
+      const int column = i == 0 ? 0 : layerColumnCount;
+      scene->setCells(s, e - s, column, scene->loadLevel(placed.encoded));
+      if (layer->isAnimated())
+        writeLayerAnimation(scene->getStageObject(QuarvScene::columnId(column)), layer, s, e, canvas, geometry);
+    }
+    if (const Camera *camera = sketch->getCamera())
+      writeCameraAnimation(cameraObject, camera, s, e, geometry);
+  }
+  clearStageObjectChannelKeys(cameraObject);
+  const int start = storyBoard->getSceneStartFrame(storyScene);
+  exportQuarvSoundTrack(scene, baseName, dir, start, start + storyScene->getDuration(), problems);
+  QString error;
+  if (!scene->save(scenePath, &error))
+    *problems << error;
+  // The pictures stay beside the scene only where the project keeps them there; an emptied folder goes.
+  if (scene->getProject() &&
+      scene->getProject()->getFolder(QuarvProject::extrasName()) != QuarvProject::defaultFolder(QuarvProject::extrasName()) &&
+      madeFolder)
+    QDir().rmdir(sceneFolder);
+}
+
+void ExportQuarvPopup::onBrowserProjectClicked()
+{
+  const QString path = QFileDialog::getOpenFileName(this, tr("Load Quarv Project"),
+                                                    TApp::instance()->getPreferences().lastQrvExportFolder,
+                                                    tr("Quarv Project (*.xml)"));
+  const QFileInfo file(path);
+  if (!path.isEmpty() && file.suffix() == QLatin1String("xml") && file.exists())
+    m_referenceProject->setText(file.absoluteFilePath());
+}
+
+void ExportQuarvPopup::onExportClicked()
+{
+  const QString folder = checkedFolder();
+  const int from = fromScene();
+  const int to = toScene();
+  const QString projectName = m_projectName->text();
+  const QString sceneName = m_sceneName->text();
+  if (folder.isEmpty() || to < from || from < 1 || projectName.isEmpty() || sceneName.isEmpty())
+    return;
+  StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  if (!storyBoard)
+    return;
+  const QString projectFolder = QDir(folder).filePath(projectName);
+  const QString scenesFolder = QDir(projectFolder).filePath(QStringLiteral("scenes"));
+  const QString projectFile =
+      QDir(projectFolder).filePath(QFileInfo(projectFolder).completeBaseName() + QStringLiteral("_prj.xml"));
+
+  QStringList problems;
+  QuarvProject project;
+  const QFileInfo reference(m_referenceProject->text());
+  if (!m_referenceProject->text().isEmpty() && reference.suffix() == QLatin1String("xml") && reference.exists()) {
+    QString error;
+    if (!project.load(reference.absoluteFilePath(), &error, &problems)) {
+      MsgBox(WARNING, tr("It is not possible to load the reference project file.\n%1.").arg(error));
+      project.setDefaultFolders();
+    }
+  } else {
+    project.setDefaultFolders();
+  }
+  if (QFileInfo::exists(projectFile) &&
+      MsgBox(tr("Quarv project %1 already exists.\nDo you want to continue?").arg(QFileInfo(projectFolder).completeBaseName()),
+             tr("Yes"), tr("No"), tr("Cancel"), 0) != 1)
+    return;
+  accept();
+
+  QString error;
+  if (!QDir().mkpath(scenesFolder))
+    problems << tr("Cannot make the folder %1.").arg(QDir::toNativeSeparators(scenesFolder));
+  if (!project.save(projectFile, &error))
+    problems << error;
+
+  QProgressDialog progress(tr("Generating Project..."), tr("Cancel"), 0, to - from + 1);
+  progress.setWindowTitle(TApp::instance()->getAppName());
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(400);
+  progress.setMinimumWidth(300);
+  progress.setValue(0);
+  enum Answer
+  {
+    Yes = 1,
+    YesToAll,
+    No,
+    NoToAll
+  };
+  int answer = Yes;
+  for (int c = from; c <= to; ++c) {
+    if (Halvern::Scene *storyScene = storyBoard->getScene(c - 1)) {
+      QuarvScene scene;
+      scene.setProject(&project, projectFolder);
+      const QString scenePath = QDir(scenesFolder).filePath(sceneName + QLatin1Char('_') + quarvNumber(c) +
+                                                            QStringLiteral(".qrv"));
+      if (QFileInfo::exists(scenePath) && answer != YesToAll && answer != NoToAll)
+        answer = MsgBox(QUESTION, tr("Quarv scene %1 already exists.\nDo you want to replace it?").arg(scenePath),
+                        {tr("Yes"), tr("Yes to All"), tr("No"), tr("No to All")}, 0);
+      if (!QFileInfo::exists(scenePath) || answer == Yes || answer == YesToAll)
+        exportQuarvScene(&scene, storyScene, scenePath, &problems);
+    }
+    progress.setValue(progress.value() + 1);
+    QCoreApplication::processEvents();
+    if (progress.wasCanceled())
+      break;
+  }
+  progress.setValue(progress.maximum());
+  rememberChosenFolder();
+  if (!problems.isEmpty())
+    MsgBox(WARNING, tr("The Quarv project %1 was written, but not all of it:\n%2")
+                        .arg(QDir::toNativeSeparators(projectFolder), problems.join(QLatin1Char('\n'))));
+}

@@ -1,0 +1,330 @@
+#include "camera.h"
+#include "clipframerate.h"
+#include "exportquarvpopup.h"
+#include "fakemainwindow.h"
+#include "filebytes.h"
+#include "movieprobe.h"
+#include "msgbox.h"
+#include "quarvexport.h"
+#include "quarvscene.h"
+#include "sketch.h"
+#include "soundfixture.h"
+#include "soundtrack.h"
+#include "storyboardbuilder.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+
+#include <QDirIterator>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+// Three scenes at 24 fps on a 320 x 240 canvas under a 160 x 120 camera: scene 1 of panels of 4, 2 and 3 frames
+// whose first panel has a moving layer and a moving camera, scenes 2 and 3 of one still panel; each panel a
+// background and one drawn layer; a tone over the first 6 frames. The export dialog writes into "outputs", the
+// message boxes take the answers queued.
+struct QuarvBoard
+{
+  FakeMainWindow mainWindow;
+  ClipFrameRate clipRate{24};
+  QFileSystemModel folders;
+  QTemporaryDir dir;
+  QList<MsgBoxRequest> messages;
+  QList<int> answers;
+
+  QuarvBoard()
+  {
+    TApp *app = TApp::instance();
+    app->setMainWindow(&mainWindow);
+    auto *board = new StoryBoard;
+    board->setFps(24);
+    board->setCanvasSize(QSize(320, 240));
+    board->setCameraSize(QSize(160, 120));
+    app->getStoryBoardHandle()->setStoryBoard(board);
+    StoryBoardBuilder builder(*board);
+    builder.addScene({4, 2, 3});
+    builder.addScene({5});
+    builder.addScene({2});
+    builder.finish();
+    for (int i = 0; i < board->getPanelCount(); ++i) {
+      Placement start;
+      Placement end;
+      if (i == 0) {
+        end.posX = 40;
+        end.posY = -20;
+        end.scaleX = end.scaleY = 1.5;
+        end.angle = 0.25;
+        end.updateMatrix();
+      }
+      addDrawnLayer(board->getPanel(i)->getSketch(), 7 + i, start, end);
+    }
+    Camera *camera = board->getPanel(0)->getSketch()->getCamera();
+    camera->setStartPos(QPointF(150, 110));
+    camera->setEndPos(QPointF(170, 130));
+    camera->setStartScale(0.5);
+    camera->setEndScale(0.75);
+    camera->setEndAngle(10);
+
+    const QString tone = SoundFixture::make(dir.path(), QStringLiteral("tone.wav"), 44100, 1, 16, 0.25, 440.0, 0.5);
+    SoundPointer clip = board->getSoundTracks()->loadClip(0, tone, 0, 0);
+    board->getSoundTracks()->appendTrack(new SoundTrack(QStringLiteral("Tone")));
+    board->getSoundTracks()->getTrack(0)->insertSequence(0, clip.getPointer());
+
+    folders.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders.setRootPath(QDir::rootPath());
+    QDir(dir.path()).mkpath(QStringLiteral("outputs"));
+    app->getPreferences().lastQrvExportFolder = path(QStringLiteral("outputs"));
+    setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+      messages.append(request);
+      return answers.isEmpty() ? 1 : answers.takeFirst();
+    });
+  }
+
+  ~QuarvBoard()
+  {
+    setMsgBoxAnswerHook({});
+    TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+    TApp::instance()->setMainWindow(nullptr);
+  }
+
+  StoryBoard *board() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
+  QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+
+  // Exports "Pilot" / "Scene" of scenes 1 to 3 through the dialog, with a reference project when given.
+  void exportProject(const QString &reference = QString())
+  {
+    ExportQuarvPopup popup(&folders);
+    popup.resetFields();
+    popup.onIndexClicked(folders.index(path(QStringLiteral("outputs")), 0));
+    popup.findChild<QLineEdit *>(QStringLiteral("projectNameField"))->setText(QStringLiteral("Pilot"));
+    popup.findChild<QLineEdit *>(QStringLiteral("sceneNameField"))->setText(QStringLiteral("Scene"));
+    popup.findChild<QLineEdit *>(QStringLiteral("referenceProjectField"))->setText(reference);
+    popup.onExportClicked();
+  }
+
+  QString project(const QString &name = QString()) const
+  {
+    return QDir(path(QStringLiteral("outputs/Pilot"))).filePath(name);
+  }
+
+  QuarvScene readScene(int number) const
+  {
+    QuarvScene scene;
+    QString error;
+    const QString file = project(QStringLiteral("scenes/Scene_%1.qrv").arg(quarvNumber(number)));
+    if (!scene.read(file, &error))
+      qWarning("%s", qPrintable(error));
+    return scene;
+  }
+
+  // Every file below the temporary folder, by its path there, with its bytes.
+  QMap<QString, QByteArray> files() const
+  {
+    QMap<QString, QByteArray> result;
+    QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      result.insert(QDir(dir.path()).relativeFilePath(file), FileBytes::read(file));
+    }
+    return result;
+  }
+};
+
+bool toolAccepts(const QString &tool, const QStringList &arguments)
+{
+  QProcess process;
+  process.start(tool, arguments);
+  return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The decoded path of a level of a scene file written into the project.
+QString levelFile(const QString &projectFolder, const QString &scenePath, const QString &encoded)
+{
+  QuarvProject project;
+  project.setDefaultFolders();
+  QuarvScene scene;
+  scene.setProject(&project, projectFolder);
+  scene.setScenePath(scenePath);
+  return scene.decodeFilePath(encoded);
+}
+} // namespace
+
+class TestQuarvExport : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase()
+  {
+    for (const char *tool : {"xmllint", "identify", "sox"})
+      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+        QSKIP("xmllint, identify and sox are needed (./test.sh installs them)");
+  }
+
+  // Scenes 1 to 3 as "Pilot" / "Scene": the files, what the tools say of them, and what our reader gives back.
+  void project()
+  {
+    QuarvBoard board;
+    board.exportProject();
+    QCOMPARE(board.messages.size(), 0);
+    for (const QString &file : {QStringLiteral("Pilot_prj.xml"), QStringLiteral("scenes/Scene_001.qrv"),
+                                QStringLiteral("scenes/Scene_002.qrv"), QStringLiteral("scenes/Scene_003.qrv")})
+      QVERIFY2(toolAccepts(QStringLiteral("xmllint"), {QStringLiteral("--noout"), board.project(file)}),
+               qPrintable(file));
+
+    const QuarvScene first = board.readScene(1);
+    QCOMPARE(first.cameraResolution(), QSize(160, 120));
+    QCOMPARE(first.frameRate(), 24.0);
+    QStringList pictures;
+    QString sound;
+    for (const QuarvLevel &level : first.levels()) {
+      const QString file = levelFile(board.project(), board.project(QStringLiteral("scenes/Scene_001")), level.path);
+      QVERIFY2(QFile::exists(file), qPrintable(file));
+      if (level.type == QLatin1String("sound"))
+        sound = file;
+      else
+        pictures << QFileInfo(file).fileName();
+      if (level.type == QLatin1String("picture"))
+        QVERIFY2(toolAccepts(QStringLiteral("identify"), {file}), qPrintable(file));
+    }
+    QCOMPARE(pictures, (QStringList{"Scene_001_001_0.png", "Scene_001_001_1.png", "Scene_001_002_0.png",
+                                    "Scene_001_002_1.png", "Scene_001_003_0.png", "Scene_001_003_1.png"}));
+    QVERIFY(!sound.isEmpty());
+    QVERIFY2(toolAccepts(QStringLiteral("sox"), {QStringLiteral("--i"), sound}), qPrintable(sound));
+
+    // Backgrounds in column 0, a column for each other layer, the sound in the next one.
+    const auto rows = [&](int column) {
+      QList<QPair<int, int>> result;
+      for (const QuarvColumn::Cells &cells : first.columns().value(column).cells)
+        result << qMakePair(cells.row, cells.count);
+      return result;
+    };
+    QCOMPARE(first.columns().keys(), (QList<int>{0, 1, 2, 3, 4}));
+    QCOMPARE(rows(0), (QList<QPair<int, int>>{{0, 4}, {4, 2}, {6, 3}}));
+    QCOMPARE(rows(1), (QList<QPair<int, int>>{{0, 4}}));
+    QCOMPARE(rows(2), (QList<QPair<int, int>>{{4, 2}}));
+    QCOMPARE(rows(3), (QList<QPair<int, int>>{{6, 3}}));
+    QVERIFY(first.columns().value(4).soundLevel > 0);
+
+    // Keys: the moving layer at its start and end frames, the camera at the first panel's first and last frame.
+    const double dx = 160 / (9.0 * board.board()->getFieldAR());
+    const double dy = 120 / 9.0;
+    const QuarvStageObject layer = first.stageObjects().value(QuarvScene::columnId(1));
+    QCOMPARE(layer.keys.keys(), (QList<int>{0, 3}));
+    const QuarvKeyframe layerEnd = layer.keys.value(3);
+    QCOMPARE(layerEnd.values[1], 40 / dx);
+    QCOMPARE(layerEnd.values[2], 20 / dy);
+    QCOMPARE(layerEnd.values[5], 1.5);
+    QCOMPARE(layerEnd.values[0], 0.25 * 180 / 3.141592653589793);
+    QVERIFY(layerEnd.flag);
+    const QuarvStageObject camera = first.stageObjects().value(QuarvScene::cameraId());
+    // The still cameras of the other panels hold their start from the first frame to the last of their panel.
+    QCOMPARE(camera.keys.keys(), (QList<int>{0, 3, 4, 5, 6, 8}));
+    QCOMPARE(camera.keys.value(0).values[1], (150 - 160) / dx);
+    QCOMPARE(camera.keys.value(0).values[2], (120 - 110) / dy);
+    QCOMPARE(camera.keys.value(0).values[5], 0.5 * 2);
+    QCOMPARE(camera.keys.value(3).values[5], 0.75 * 2);
+    QCOMPARE(camera.keys.value(3).values[0], -10.0);
+    for (const QuarvStageObject &object : first.stageObjects())
+      QVERIFY(object.channelKeyFrames(11).isEmpty());
+
+    // Scenes without sound have no sound column and no sound file.
+    for (int number : {2, 3}) {
+      const QuarvScene scene = board.readScene(number);
+      QCOMPARE(scene.columns().keys(), (QList<int>{0, 1}));
+      for (const QuarvLevel &level : scene.levels())
+        QCOMPARE(level.type, QStringLiteral("picture"));
+    }
+    for (const QString &file : board.files().keys())
+      QVERIFY2(!file.endsWith(QLatin1String(".wav")) || file.contains(QLatin1String("Scene_001")) ||
+                   file == QLatin1String("tone.wav"),
+               qPrintable(file));
+  }
+
+  // A second export into the same project asks, replaces the scenes, and writes its pictures and sound under new
+  // names: no file of the first export changes.
+  void secondExportKeepsFirst()
+  {
+    QuarvBoard board;
+    board.exportProject();
+    const QMap<QString, QByteArray> before = board.files();
+    board.answers = {1, 2};
+    board.exportProject();
+    QCOMPARE(board.messages.size(), 2);
+    QVERIFY(board.messages[0].text.startsWith(QStringLiteral("Quarv project Pilot already exists.")));
+    QVERIFY(board.messages[1].text.startsWith(QStringLiteral("Quarv scene ")));
+    const QMap<QString, QByteArray> after = board.files();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+      if (!it.key().endsWith(QLatin1String(".qrv")) && !it.key().endsWith(QLatin1String("_prj.xml")))
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    const QuarvScene first = board.readScene(1);
+    QStringList names;
+    for (const QuarvLevel &level : first.levels())
+      names << QFileInfo(level.path).fileName();
+    QCOMPARE(names, (QStringList{"Scene_001_001_0_1.png", "Scene_001_001_1_1.png", "Scene_001_002_0_1.png",
+                                 "Scene_001_002_1_1.png", "Scene_001_003_0_1.png", "Scene_001_003_1_1.png",
+                                 "Scene_001_1.wav"}));
+  }
+
+  // The reference project's folders decide where files go: a folder inside the project is taken, any other gives
+  // way to the default with a warning after the run, and nothing is written outside the project.
+  void referenceProjectFolders_data()
+  {
+    QTest::addColumn<QString>("extras");
+    QTest::addColumn<QString>("picturesIn");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("inside") << "pictures/$scenepath" << "pictures/Scene_001" << false;
+    QTest::newRow("parent") << "../../escaped" << "scenes/Scene_001" << true;
+    QTest::newRow("absolute") << "/tmp/escaped" << "scenes/Scene_001" << true;
+  }
+
+  void referenceProjectFolders()
+  {
+    QFETCH(QString, extras);
+    QFETCH(QString, picturesIn);
+    QFETCH(bool, warned);
+    QuarvBoard board;
+    const QString reference = board.path(QStringLiteral("reference_prj.xml"));
+    QVERIFY(FileBytes::write(reference, QStringLiteral("<quarvProject version=\"1\"><folder name=\"extras\" path=\"%1\"/>"
+                                                       "</quarvProject>")
+                                            .arg(extras)
+                                            .toUtf8()));
+    board.exportProject(reference);
+    QCOMPARE(board.messages.size(), warned ? 1 : 0);
+    if (warned)
+      QVERIFY2(board.messages.first().text.contains(extras), qPrintable(board.messages.first().text));
+    QVERIFY(QFile::exists(board.project(picturesIn + QStringLiteral("/Scene_001_001_0.png"))));
+    for (const QString &file : board.files().keys())
+      QVERIFY2(file.startsWith(QLatin1String("outputs/Pilot/")) || file == QLatin1String("tone.wav") ||
+                   file == QLatin1String("reference_prj.xml"),
+               qPrintable(file));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/escaped")));
+    // Pictures kept elsewhere leave no folder beside the scenes.
+    QCOMPARE(QFileInfo::exists(board.project(QStringLiteral("scenes/Scene_001"))), picturesIn.startsWith("scenes"));
+  }
+
+  // Scenes that cannot be saved are reported together once the run is over, and the other scenes are still
+  // tried.
+  void failuresReportedOnce()
+  {
+    QuarvBoard board;
+    QVERIFY(QDir().mkpath(board.project()));
+    // A file where the scenes' folder belongs: no scene can be saved.
+    QVERIFY(FileBytes::write(board.project(QStringLiteral("scenes")), "in the way"));
+    board.exportProject();
+    QCOMPARE(board.messages.size(), 1);
+    const QString text = board.messages.first().text;
+    QCOMPARE(board.messages.first().type, WARNING);
+    for (const QString &scene : {QStringLiteral("Scene_001.qrv"), QStringLiteral("Scene_002.qrv"),
+                                 QStringLiteral("Scene_003.qrv")})
+      QVERIFY2(text.contains(scene), qPrintable(text));
+    QVERIFY(QFile::exists(board.project(QStringLiteral("Pilot_prj.xml"))));
+  }
+};
+
+QTEST_MAIN(TestQuarvExport)
+#include "tst_quarvexport.moc"
