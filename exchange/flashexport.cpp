@@ -11,6 +11,7 @@
 #include "tapp.h"
 #include "tthreadpools.h"
 
+#include <QHash>
 #include <QProgressDialog>
 #include <QThread>
 #include <QThreadPool>
@@ -153,7 +154,8 @@ void FlashAnimaticRun::write()
   std::deque<Task> tasks;
   int submitted = 0;
   int picturesAhead = 0;
-  TFlashPicture shown;
+  // The pictures defined so far by their digests: a picture seen before, in this panel or another, is placed again.
+  QHash<QByteArray, int> defined;
   int shownId = 0;
 
   QString error = flash.isOpen() ? QString() : flash.errorText();
@@ -189,9 +191,10 @@ void FlashAnimaticRun::write()
         m_done.erase(found);
       }
       --picturesAhead;
-      if (shownId == 0 || !(picture == shown)) {
+      shownId = defined.value(picture.digest);
+      if (shownId == 0) {
         shownId = flash.definePicture(picture);
-        shown = std::move(picture);
+        defined.insert(picture.digest, shownId);
       }
     }
     if (!flash.writeFrame(shownId, placement(n), soundBlock(n)))

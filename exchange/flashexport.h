@@ -17,7 +17,7 @@ class StoryBoard;
 // The Flash animatic of a range of panels: every frame places the panel's whole canvas picture on the stage,
 // as the panel's camera frames it at the camera's size. A panel without moving layers or transitions is one
 // picture for all its frames; a live one is composed anew for every frame (FrameComposer, the pixels of the
-// movie export), and a frame equal to the one before reuses its picture. The sound is the storyboard's mix at
+// movie export). Each distinct picture is defined once in the file, and every frame showing it again places it. The sound is the storyboard's mix at
 // 11025 Hz, mixed 250 frames at a time, one block a frame.
 //
 // The pictures are composed and compressed ahead on the loading pool, a bounded number at a time, and written in

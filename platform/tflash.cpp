@@ -2,6 +2,7 @@
 
 #include "tdeflate.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSaveFile>
 
@@ -334,6 +335,11 @@ TFlashPicture TFlash::preparePicture(const QImage &picture)
     return result;
   result.compressed = QByteArray(reinterpret_cast<const char *>(compressed.data()), qsizetype(size));
   result.size = pixels.size();
+  QCryptographicHash digest(QCryptographicHash::Sha1);
+  const qint32 dimensions[2] = {pixels.width(), pixels.height()};
+  digest.addData(QByteArrayView(reinterpret_cast<const char *>(dimensions), sizeof dimensions));
+  digest.addData(result.compressed);
+  result.digest = digest.result();
   return result;
 }
 

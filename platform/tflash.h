@@ -19,8 +19,9 @@ struct TFlashPicture
   QSize size;
   // The pixels as 32-bit xRGB rows, zlib-compressed; empty for a null picture.
   QByteArray compressed;
+  // A SHA-1 digest of the size and the pixels: equal pictures have equal digests.
+  QByteArray digest;
   bool isNull() const { return compressed.isEmpty(); }
-  bool operator==(const TFlashPicture &o) const { return size == o.size && compressed == o.compressed; }
 };
 
 // Writes an uncompressed ("FWS") Flash movie of version 8, streamed: every picture becomes a lossless bitmap

@@ -4,6 +4,7 @@
 #include "flashexport.h"
 #include "framecomposer.h"
 #include "movieprobe.h"
+#include "layer.h"
 #include "sketch.h"
 #include "swfprobe.h"
 
@@ -131,6 +132,25 @@ private slots:
                                 .arg(expected.y())));
       }
     }
+  }
+
+  // Panels that show the same picture share one bitmap, also with another panel between them.
+  void samePictureDefinedOnce()
+  {
+    QTemporaryDir dir;
+    Animatic animatic({6, 6, 6});
+    StoryBoard *board = animatic.board();
+    board->getPanel(0)->setEndTransition(nullptr);
+    board->getPanel(1)->setStartTransition(nullptr);
+    board->getPanel(2)->getSketch()->getLayer(1)->setRaster(board->getPanel(0)->getSketch()->getLayer(1)->getImage());
+    OpenedAnimatics opened;
+    const QString path = dir.filePath(QStringLiteral("same.swf"));
+    QCOMPARE(exportAnimaticSwf(path, 0, 3), FlashAnimaticRun::Written);
+    const SwfProbe::Movie movie = SwfProbe::read(path);
+    QCOMPARE(movie.frames.size(), 18);
+    QCOMPARE(movie.bitmapTags, 2);
+    for (int n = 0; n < 18; ++n)
+      QCOMPARE(movie.frames[n].character == movie.frames[0].character, n < 6 || n >= 12);
   }
 
   // Under its camera, a frame's canvas picture is the frame the movie export composes, the other panel of the
