@@ -193,8 +193,13 @@ struct TFlash::Private
   {
     if (file.pos() + bytes.size() > qint64(std::numeric_limits<quint32>::max()))
       return fail(TFlash::tr("A Flash movie cannot be larger than 4 GB."));
-    if (file.write(bytes) != bytes.size())
-      return fail(file.errorString());
+    // A short write is retried: the system says why only when a write takes nothing at all.
+    for (qsizetype done = 0; done < bytes.size();) {
+      const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+      if (written <= 0)
+        return fail(file.errorString());
+      done += qsizetype(written);
+    }
     return true;
   }
 
@@ -272,7 +277,8 @@ TFlash::TFlash(const QString &path, const Settings &settings) : d(std::make_uniq
     d->fail(tr("The sound of %1 Hz, %2 channels cannot be written.").arg(settings.soundRate).arg(settings.soundChannels));
     return;
   }
-  if (!d->file.open(QIODevice::WriteOnly)) {
+  // Unbuffered, so that a write the disk refuses fails there, with the system's reason.
+  if (!d->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     d->fail(d->file.errorString());
     return;
   }
