@@ -13,6 +13,7 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "tpngwriter.h"
+#include "tthreadpools.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace
 {
@@ -74,21 +79,63 @@ PlacedFile placeInExtras(const QuarvScene &scene, const QString &fileName, QStri
   return placed;
 }
 
-// Writes bytes into a new file, never over one.
-bool writeNewFile(const QString &path, const QByteArray &bytes, QStringList *problems)
+// Writes bytes into a new file, never over one; why it failed, empty when written.
+QString writeNewFile(const QString &path, const QByteArray &bytes)
 {
   QFile file(path);
   if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() ||
       !file.flush()) {
-    *problems << QObject::tr("Cannot write %1: %2")
-                     .arg(QDir::toNativeSeparators(path),
-                          bytes.isEmpty() ? QObject::tr("the picture cannot be encoded") : file.errorString());
+    const QString error = QObject::tr("Cannot write %1: %2")
+                              .arg(QDir::toNativeSeparators(path),
+                                   bytes.isEmpty() ? QObject::tr("the picture cannot be encoded") : file.errorString());
     if (file.isOpen())
       file.remove();
-    return false;
+    return error;
   }
-  return true;
+  return QString();
 }
+
+// Encodes pictures as PNG and writes them into new files on the encoding pool, a few at a time, while the GUI
+// thread renders the next ones; the GUI thread waits only for a free place and for the last file.
+class PictureFiles
+{
+public:
+  ~PictureFiles() { finish(); }
+
+  void write(const QImage &picture, const QString &path)
+  {
+    QThreadPool *pool = TThreadPools::encoding();
+    int index = 0;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_changed.wait(lock, [&] { return m_running < 2 * std::max(1, pool->maxThreadCount()); });
+      index = int(m_errors.size());
+      m_errors.append(QString());
+      ++m_running;
+    }
+    pool->start([this, picture, path, index] {
+      const QString error = writeNewFile(path, TPngWriter::encode(picture));
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_errors[index] = error;
+      --m_running;
+      m_changed.notify_all();
+    });
+  }
+
+  // Waits for every file: why each failed, in the order given, empty for those written.
+  QStringList finish()
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_running == 0; });
+    return m_errors;
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_running = 0;
+  QStringList m_errors;
+};
 
 // A key at frame with the library's values, then the changes of edit.
 template <class Edit>
@@ -280,6 +327,15 @@ void exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QStri
   const bool drawObjects = TApp::instance()->getPreferences().exportObject;
   int sceneFrame = 0;
   int layerColumnCount = 0;
+  // The levels to add once their files are written, in the order of the export.
+  struct LevelPlace
+  {
+    Layer *layer;
+    QString encoded;
+    int column, s, e;
+  };
+  QList<LevelPlace> places;
+  PictureFiles files;
   for (int p = 0; p < storyScene->getPanelCount(); ++p) {
     Halvern::Panel *panel = storyScene->getPanel(p);
     Sketch *sketch = panel ? panel->getSketch() : nullptr;
@@ -294,15 +350,23 @@ void exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QStri
       if (!(i == 0 && layer->isBackground))
         ++layerColumnCount;
       const PlacedFile placed = placeInExtras(*scene, name + QStringLiteral(".png"), problems);
-      if (!writeNewFile(placed.decoded, TPngWriter::encode(layerPicture(sketch, i, canvas, drawObjects)), problems))
-        continue;
-      const int column = i == 0 ? 0 : layerColumnCount;
-      scene->setCells(s, e - s, column, scene->loadLevel(placed.encoded));
-      if (layer->isAnimated())
-        writeLayerAnimation(scene->getStageObject(QuarvScene::columnId(column)), layer, s, e, canvas, geometry);
+      files.write(layerPicture(sketch, i, canvas, drawObjects), placed.decoded);
+      places.append({layer, placed.encoded, i == 0 ? 0 : layerColumnCount, s, e});
     }
     if (const Camera *camera = sketch->getCamera())
       writeCameraAnimation(cameraObject, camera, s, e, geometry);
+  }
+  const QStringList errors = files.finish();
+  for (int k = 0; k < places.size(); ++k) {
+    const LevelPlace &place = places.at(k);
+    if (!errors.at(k).isEmpty()) {
+      *problems << errors.at(k);
+      continue;
+    }
+    scene->setCells(place.s, place.e - place.s, place.column, scene->loadLevel(place.encoded));
+    if (place.layer->isAnimated())
+      writeLayerAnimation(scene->getStageObject(QuarvScene::columnId(place.column)), place.layer, place.s, place.e,
+                          canvas, geometry);
   }
   clearStageObjectChannelKeys(cameraObject);
   const int start = storyBoard->getSceneStartFrame(storyScene);
