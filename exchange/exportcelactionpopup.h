@@ -10,6 +10,9 @@ class ExportCelActionPopup : public ExportPopup
 public:
   explicit ExportCelActionPopup(QFileSystemModel *folders);
 
+  // The file of the storyboard being edited, empty when it was never saved: the export keeps out of its folder.
+  void setOpenDocument(const QString &path) { m_openDocument = path; }
+
 public slots:
   void onExportClicked() override;
   void onCancelClicked() override;
@@ -18,4 +21,5 @@ private:
   void resetNames() override;
 
   QLineEdit *m_fileName = nullptr;
+  QString m_openDocument;
 };

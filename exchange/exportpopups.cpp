@@ -1,4 +1,6 @@
 #include "animaticmovie.h"
+#include "celactionexport.h"
+#include "clipsexport.h"
 #include "exportanimaticpopup.h"
 #include "exportcelactionpopup.h"
 #include "exportfinalcutpopup.h"
@@ -9,10 +11,12 @@
 #include "intlineedit.h"
 #include "panel.h"
 #include "scene.h"
+#include "sketchimageexport.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
@@ -100,8 +104,11 @@ void ExportFinalCutPopup::onExportClicked()
 {
   int first = 0;
   int last = 0;
-  if (!exportTarget(QStringLiteral("xml"), &first, &last).isEmpty())
-    showNotAvailable();
+  const QString path = exportTarget(QStringLiteral("xml"), &first, &last);
+  if (path.isEmpty())
+    return;
+  exportMovieClips(path, first, last, std::max(1, m_shrink->getAcceptedValue()));
+  rememberChosenFolder();
 }
 
 ExportQuarvPopup::ExportQuarvPopup(QFileSystemModel *folders)
@@ -156,8 +163,12 @@ void ExportImagePopup::resetNames()
 
 void ExportImagePopup::onExportClicked()
 {
-  if (!checkedFolder().isEmpty() && namesAndRangeOk(fromScene(), toScene(), {m_fileName}))
-    showNotAvailable();
+  const QString folder = checkedFolder();
+  if (folder.isEmpty() || !namesAndRangeOk(fromScene(), toScene(), {m_fileName}))
+    return;
+  accept();
+  exportSketchImages(folder, m_fileName->text(), fromScene(), toScene());
+  rememberChosenFolder();
 }
 
 ExportCelActionPopup::ExportCelActionPopup(QFileSystemModel *folders)
@@ -176,8 +187,15 @@ void ExportCelActionPopup::resetNames()
 
 void ExportCelActionPopup::onExportClicked()
 {
-  if (!checkedFolder().isEmpty() && namesAndRangeOk(fromScene(), toScene(), {m_fileName}))
-    showNotAvailable();
+  // The range only gates the export: the file always holds the whole storyboard.
+  const QString folder = checkedFolder();
+  if (folder.isEmpty() || !namesAndRangeOk(fromScene(), toScene(), {m_fileName}))
+    return;
+  accept();
+  QString name = m_fileName->text();
+  if (QFileInfo(name).suffix().isEmpty())
+    name += QStringLiteral(".c2D");
+  exportCelAction(folder + QLatin1Char('/') + name, m_openDocument);
 }
 
 void ExportCelActionPopup::onCancelClicked()

@@ -48,7 +48,7 @@ void ExportRun::end(const QString &error, bool cancelled)
   emit finished();
 }
 
-void runExportBehindProgress(QProgressDialog &progress, ExportRun &run)
+void prepareExportProgress(QProgressDialog &progress)
 {
   progress.setWindowTitle(TApp::instance()->getAppName());
   progress.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -56,10 +56,20 @@ void runExportBehindProgress(QProgressDialog &progress, ExportRun &run)
   progress.setMinimumDuration(400);
   progress.setMinimumWidth(300);
   progress.setValue(0);
+}
 
+void runExportBehindProgress(QProgressDialog &progress, ExportRun &run)
+{
+  prepareExportProgress(progress);
+  continueExportBehindProgress(progress, run, 0);
+}
+
+void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int base)
+{
   QEventLoop loop;
   bool done = false;
-  QObject::connect(&run, &ExportRun::finished, &loop, [&] { done = true; }, Qt::QueuedConnection);
+  QObject::connect(
+      &run, &ExportRun::finished, &loop, [&] { done = true; }, Qt::QueuedConnection);
   QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { run.cancel(); });
   QTimer ticks;
   QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
@@ -67,7 +77,7 @@ void runExportBehindProgress(QProgressDialog &progress, ExportRun &run)
     if (progress.wasCanceled())
       run.cancel();
     else
-      progress.setValue(run.framesWritten());
+      progress.setValue(base + run.framesWritten());
   });
   ticks.start(50);
   run.start();

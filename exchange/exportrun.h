@@ -65,14 +65,22 @@ private:
 template <class PanelRun>
 const PanelRun *panelRunAt(const QList<PanelRun> &runs, int n)
 {
-  auto after = std::upper_bound(runs.cbegin(), runs.cend(), n, [](int frame, const PanelRun &run) { return frame < run.first; });
+  auto after =
+      std::upper_bound(runs.cbegin(), runs.cend(), n, [](int frame, const PanelRun &run) { return frame < run.first; });
   if (after == runs.cbegin())
     return nullptr;
   const PanelRun *run = &*(after - 1);
   return n < run->first + run->duration ? run : nullptr;
 }
 
-// Runs an export behind a modal progress dialog of the application's title, without a close button, shown after
-// 400 ms and at least 300 pixels wide: the dialog follows the frames written and its Cancel cancels the run.
-// Returns when the run has ended.
+// Makes a progress dialog the one of an export: modal, of the application's title, without a close button, shown
+// after 400 ms and at least 300 pixels wide.
+void prepareExportProgress(QProgressDialog &progress);
+
+// Runs an export behind a progress dialog made the one of an export: the dialog follows the frames written and its
+// Cancel cancels the run. Returns when the run has ended.
 void runExportBehindProgress(QProgressDialog &progress, ExportRun &run);
+
+// One of several runs of an export behind one dialog, prepared once by prepareExportProgress: the dialog shows
+// base plus the frames this run wrote.
+void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int base);

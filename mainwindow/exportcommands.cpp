@@ -45,6 +45,8 @@ void MainWindow::onExportImages()
 
 void MainWindow::onExportCelAction()
 {
+  if (exportCelActionPopup)
+    exportCelActionPopup->setOpenDocument(currentFile);
   runExportPopup(exportCelActionPopup);
 }
 

@@ -440,9 +440,6 @@ private slots:
   void notBuiltYet_data()
   {
     QTest::addColumn<int>("kind");
-    QTest::newRow("final cut") << int(FinalCutKind);
-    QTest::newRow("images") << int(ImageKind);
-    QTest::newRow("celaction") << int(CelActionKind);
     QTest::newRow("pdf") << int(PdfKind);
   }
 

@@ -1,0 +1,228 @@
+#include "celactionexport.h"
+#include "exportcelactionpopup.h"
+#include "fakemainwindow.h"
+#include "filebytes.h"
+#include "intlineedit.h"
+#include "recordedmessages.h"
+#include "scene.h"
+#include "sketch.h"
+#include "storyboardbuilder.h"
+#include "storyboardhandle.h"
+#include "storyboardxmlreader.h"
+#include "storyboardxmlwriter.h"
+#include "tapp.h"
+#include "xmllint.h"
+
+#include <QDirIterator>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+// A storyboard of two scenes with drawn layers, the CelAction dialog on it, its folder a temporary one, its
+// message boxes recorded.
+struct CelAction
+{
+  FakeMainWindow mainWindow;
+  QFileSystemModel folders;
+  QTemporaryDir dir;
+  RecordedMessages messages;
+  std::unique_ptr<ExportCelActionPopup> popup;
+
+  CelAction()
+  {
+    TApp *app = TApp::instance();
+    app->setMainWindow(&mainWindow);
+    auto *board = new StoryBoard;
+    board->setFps(24);
+    board->setCanvasSize(QSize(320, 240));
+    board->setCameraSize(QSize(160, 120));
+    app->getStoryBoardHandle()->setStoryBoard(board);
+    StoryBoardBuilder builder(*board);
+    builder.addScene({6, 9});
+    builder.addScene({4});
+    builder.finish();
+    for (int i = 0; i < board->getPanelCount(); ++i)
+      addDrawnLayer(board->getPanel(i)->getSketch(), 2 + 7 * i);
+    folders.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders.setRootPath(QDir::rootPath());
+    app->getPreferences().lastImageExportFolder = dir.path();
+    popup = std::make_unique<ExportCelActionPopup>(&folders);
+    popup->resetFields();
+  }
+
+  ~CelAction()
+  {
+    TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+    TApp::instance()->setMainWindow(nullptr);
+  }
+
+  StoryBoard *board() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
+  QString path(const QString &name) const { return dir.filePath(name); }
+
+  void exportAs(const QString &name, const QString &from = QStringLiteral("1"), const QString &to = QStringLiteral("1"))
+  {
+    popup->findChild<QLineEdit *>(QStringLiteral("fileNameField"))->setText(name);
+    popup->findChild<IntLineEdit *>(QStringLiteral("fromField"))->setText(from);
+    popup->findChild<IntLineEdit *>(QStringLiteral("toField"))->setText(to);
+    popup->onExportClicked();
+  }
+};
+
+// Every file under a folder with its bytes.
+QMap<QString, QByteArray> folderContent(const QString &folder)
+{
+  QMap<QString, QByteArray> content;
+  QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString file = files.next();
+    content.insert(file, FileBytes::read(file));
+  }
+  return content;
+}
+} // namespace
+
+class TestCelAction : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void written_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sideFolder");
+    QTest::newRow("no suffix") << "board"
+                               << "board.c2D"
+                               << "board";
+    QTest::newRow("a suffix of its own") << "board.xml"
+                                         << "board.xml"
+                                         << "board";
+  }
+
+  // The whole storyboard, also when the range names one scene, in the 3.3 form with its side folder, which our
+  // reader opens with the same scenes, panels and pictures; a second export replaces the first without a question.
+  void written()
+  {
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QFETCH(QString, sideFolder);
+    if (!XmlLint::haveTool())
+      QSKIP("xmllint is needed (./test.sh installs it)");
+    CelAction celAction;
+    QSignalSpy accepted(celAction.popup.get(), &QDialog::accepted);
+    celAction.exportAs(name);
+    QCOMPARE(accepted.size(), 1);
+    celAction.popup->resetFields();
+    celAction.exportAs(name);
+    QCOMPARE(celAction.messages.texts(), QStringList());
+    const QString path = celAction.path(file);
+    QString errors;
+    QVERIFY2(XmlLint::wellFormed(path, &errors), qPrintable(errors));
+    QCOMPARE(XmlLint::xpath(path, QStringLiteral("string(/Storyboard/@version)")), QStringLiteral("3.3"));
+    QVERIFY(!QDir(celAction.path(sideFolder)).entryList(QDir::Files).isEmpty());
+
+    StoryBoard read;
+    QFile input(path);
+    QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Text));
+    StoryboardXmlReader reader(&read, QFileInfo(path));
+    QVERIFY2(reader.readStoryboard(&input), qPrintable(reader.errorString()));
+    StoryBoard *board = celAction.board();
+    QCOMPARE(read.getSceneCount(), 2);
+    for (int s = 0; s < 2; ++s) {
+      QCOMPARE(read.getScene(s)->getPanelCount(), board->getScene(s)->getPanelCount());
+      for (int p = 0; p < board->getScene(s)->getPanelCount(); ++p) {
+        Halvern::Panel *original = board->getScene(s)->getPanel(p);
+        Halvern::Panel *copy = read.getScene(s)->getPanel(p);
+        QCOMPARE(copy->getDuration(), original->getDuration());
+        QCOMPARE(copy->getSketch()->getLayerCount(), original->getSketch()->getLayerCount());
+        QCOMPARE(copy->getSketch()->flatten(), original->getSketch()->flatten());
+      }
+    }
+  }
+
+  // A reversed range writes nothing and keeps the dialog open.
+  void rangeReversed()
+  {
+    CelAction celAction;
+    QSignalSpy accepted(celAction.popup.get(), &QDialog::accepted);
+    celAction.exportAs(QStringLiteral("board"), QStringLiteral("2"), QStringLiteral("1"));
+    QCOMPARE(accepted.size(), 0);
+    QVERIFY(QDir(celAction.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+  }
+
+  void failures_data()
+  {
+    QTest::addColumn<QString>("fileInTheWay");   // a file where the side folder goes
+    QTest::addColumn<QString>("folderInTheWay"); // a folder where the file goes
+    QTest::addColumn<QString>("named");
+    QTest::newRow("side folder cannot be made") << "board"
+                                                << ""
+                                                << "board";
+    QTest::newRow("file cannot be written") << ""
+                                            << "board.c2D"
+                                            << "board.c2D";
+  }
+
+  // A file or side folder that cannot be written is reported, naming it with the system's reason, and leaves no
+  // file.
+  void failures()
+  {
+    QFETCH(QString, fileInTheWay);
+    QFETCH(QString, folderInTheWay);
+    QFETCH(QString, named);
+    CelAction celAction;
+    if (!fileInTheWay.isEmpty())
+      QVERIFY(FileBytes::write(celAction.path(fileInTheWay), "not a folder"));
+    if (!folderInTheWay.isEmpty())
+      QVERIFY(QDir(celAction.dir.path()).mkdir(folderInTheWay));
+    celAction.exportAs(QStringLiteral("board"));
+    QCOMPARE(celAction.messages.requests.size(), 1);
+    QCOMPARE(celAction.messages.requests.first().type, WARNING);
+    QVERIFY2(celAction.messages.requests.first().text.contains(celAction.path(named)),
+             qPrintable(celAction.messages.requests.first().text));
+    QVERIFY(!QFileInfo(celAction.path(QStringLiteral("board.c2D"))).isFile());
+  }
+
+  void ownSideFolder_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the document's base name") << "board" << true;
+    QTest::newRow("the same base name, another suffix") << "board.take2.c2D" << true;
+    QTest::newRow("another name") << "cel" << false;
+  }
+
+  // An export whose side folder is the open storyboard's would replace the document's saved pictures: it is
+  // refused with a warning and nothing changes.
+  void ownSideFolder()
+  {
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    CelAction celAction;
+    const QString document = celAction.path(QStringLiteral("board.qsb"));
+    {
+      StoryboardXmlWriter writer(celAction.board(), QFileInfo(document));
+      QVERIFY2(writer.saveToFile(false), qPrintable(writer.errorString()));
+    }
+    const QMap<QString, QByteArray> saved = folderContent(celAction.path(QStringLiteral("board")));
+    QVERIFY(!saved.isEmpty());
+    celAction.popup->setOpenDocument(document);
+    celAction.exportAs(name);
+    QCOMPARE(folderContent(celAction.path(QStringLiteral("board"))), saved);
+    QCOMPARE(celAction.messages.requests.size(), refused ? 1 : 0);
+    const QString written = QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".c2D") : name;
+    QCOMPARE(QFileInfo::exists(celAction.path(written)), !refused);
+    if (refused)
+      QVERIFY2(celAction.messages.requests.first().text.contains(written),
+               qPrintable(celAction.messages.requests.first().text));
+  }
+};
+
+QTEST_MAIN(TestCelAction)
+#include "tst_celaction.moc"

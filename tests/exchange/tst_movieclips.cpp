@@ -1,0 +1,418 @@
+#include "clipframerate.h"
+#include "clipsexport.h"
+#include "exportfinalcutpopup.h"
+#include "fakemainwindow.h"
+#include "filebytes.h"
+#include "finalcutxml.h"
+#include "movieprobe.h"
+#include "recordedmessages.h"
+#include "soundfixture.h"
+#include "soundtrack.h"
+#include "storyboardbuilder.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "toutputproperties.h"
+#include "tproperty.h"
+#include "xmllint.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+using Scenes = QList<QList<int>>;
+
+// Storyboards of scenes (each a list of panel durations) at 24 fps with a drawn layer on every panel, the message
+// boxes answered with OK and kept.
+struct ClipBoard
+{
+  FakeMainWindow mainWindow;
+  ClipFrameRate clipRate{24};
+  RecordedMessages messages;
+
+  explicit ClipBoard(const QList<QList<int>> &scenes, const QSize &camera = QSize(64, 48))
+  {
+    TApp *app = TApp::instance();
+    app->setMainWindow(&mainWindow);
+    auto *board = new StoryBoard;
+    board->setFps(24);
+    board->setCanvasSize(camera * 2);
+    board->setCameraSize(camera);
+    app->getStoryBoardHandle()->setStoryBoard(board);
+    StoryBoardBuilder builder(*board);
+    for (const QList<int> &scene : scenes)
+      builder.addScene(scene);
+    builder.finish();
+    for (int i = 0; i < board->getPanelCount(); ++i)
+      addDrawnLayer(board->getPanel(i)->getSketch(), 3 + 5 * i);
+  }
+
+  ~ClipBoard()
+  {
+    TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+    TApp::instance()->setMainWindow(nullptr);
+  }
+
+  StoryBoard *board() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
+
+  // A track with a 1.25 s tone from frame 0, or a track without clips.
+  bool addTrack(const QString &folder, bool withTone)
+  {
+    board()->getSoundTracks()->appendTrack(new SoundTrack(QStringLiteral("Tone")));
+    if (!withTone)
+      return true;
+    const QString path = SoundFixture::make(folder, QStringLiteral("tone.wav"), 44100, 1, 16, 1.25, 440.0, 0.5);
+    if (path.isEmpty())
+      return false;
+    SoundPointer clip = board()->getSoundTracks()->loadClip(0, path, 0, 0);
+    if (!clip)
+      return false;
+    board()->getSoundTracks()->getTrack(0)->insertSequence(0, clip.getPointer());
+    return true;
+  }
+
+  QStringList warnings() const { return messages.texts(); }
+};
+
+QString clipItem(int item, const QString &child)
+{
+  return QStringLiteral("string(/xmeml/project/children/sequence/media/video/track/clipitem[%1]/%2)")
+      .arg(item)
+      .arg(child);
+}
+
+// Limits the size of every file this process writes, as a full disk would, for its scope; a write beyond it
+// fails with EFBIG instead of ending the process.
+class FileSizeLimit
+{
+public:
+  explicit FileSizeLimit(rlim_t bytes)
+  {
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit limit = m_old;
+    limit.rlim_cur = bytes;
+    m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit()
+  {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+  bool isSet() const { return m_set; }
+
+private:
+  rlimit m_old{};
+  void (*m_oldHandler)(int) = nullptr;
+  bool m_set = false;
+};
+} // namespace
+
+class TestMovieClips : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase()
+  {
+    if (!MovieProbe::haveTools() || !XmlLint::haveTool())
+      QSKIP("ffprobe, ffmpeg, sox and xmllint are needed (./test.sh installs them)");
+  }
+
+  void cleanup()
+  {
+    Preferences &preferences = TApp::instance()->getPreferences();
+    preferences.exportTimeCode = false;
+    preferences.exportSceneTimeCode = false;
+    preferences.exportSceneNumbering = false;
+  }
+
+  void finalCut_data()
+  {
+    QTest::addColumn<int>("tracks"); // 0: none, 1: a silent track, 2: a track with a tone
+    QTest::newRow("no audio track") << 0;
+    QTest::newRow("a silent audio track") << 1;
+    QTest::newRow("an audio track with sound") << 2;
+  }
+
+  // Scene 1 of 10 + 15 frames and scene 2 of 5 exported as "cut" into a folder whose name has a blank and a
+  // non-ASCII letter, over a clips folder and an old clip of an earlier export: a clip per scene with its frames
+  // and sound, and the Final Cut file over them.
+  void finalCut()
+  {
+    QFETCH(int, tracks);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{10, 15}, {5}});
+    if (tracks > 0)
+      QVERIFY(clips.addTrack(dir.path(), tracks == 2));
+    const QString folder = dir.filePath(QStringLiteral("a b é"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/cut_bin")));
+    QVERIFY(FileBytes::write(folder + QStringLiteral("/cut_bin/cut_scene_0.avi"), "an earlier clip"));
+    const QString xml = folder + QStringLiteral("/cut.xml");
+    QCOMPARE(exportMovieClips(xml, 0, 1, 1), AnimaticMovieRun::Written);
+    QCOMPARE(clips.warnings(), QStringList());
+
+    const QStringList clipPaths{folder + QStringLiteral("/cut_bin/cut_scene_0.avi"),
+                                folder + QStringLiteral("/cut_bin/cut_scene_1.avi")};
+    const QList<qint64> frames{25, 5};
+    for (int i = 0; i < 2; ++i) {
+      const MovieProbe::Stream video = MovieProbe::stream(clipPaths.at(i), QStringLiteral("video"));
+      QCOMPARE(video.frames, frames.at(i));
+      QCOMPARE(QSize(video.width, video.height), QSize(64, 48));
+      QCOMPARE(video.frameRate, QStringLiteral("24/1"));
+      const MovieProbe::Stream audio = MovieProbe::stream(clipPaths.at(i), QStringLiteral("audio"));
+      QCOMPARE(audio.codecType.isEmpty(), tracks < 2);
+    }
+    if (tracks == 2) {
+      const QString wav = MovieProbe::decodeSound(clipPaths.at(1), dir.path());
+      // The sound of storyboard frames 25 to 30, whose edges fall between samples.
+      QCOMPARE(MovieProbe::soxSamples(wav), qint64(30 * 44100 / 24 - 25 * 44100 / 24));
+    }
+
+    QString errors;
+    QVERIFY2(XmlLint::wellFormed(xml, &errors), qPrintable(errors));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("count(//sequence/media/video/track/clipitem)")), QStringLiteral("2"));
+    QCOMPARE(XmlLint::xpath(xml, clipItem(1, QStringLiteral("start"))), QStringLiteral("0"));
+    QCOMPARE(XmlLint::xpath(xml, clipItem(1, QStringLiteral("end"))), QStringLiteral("25"));
+    QCOMPARE(XmlLint::xpath(xml, clipItem(2, QStringLiteral("start"))), QStringLiteral("25"));
+    QCOMPARE(XmlLint::xpath(xml, clipItem(2, QStringLiteral("end"))), QStringLiteral("30"));
+    QCOMPARE(XmlLint::xpath(xml, clipItem(2, QStringLiteral("out"))), QStringLiteral("5"));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("count(//sequence/media/audio)")), QString::number(tracks > 0 ? 1 : 0));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("count(//sequence/media/audio/track/clipitem)")),
+             QString::number(tracks > 0 ? 2 : 0));
+    for (int i = 0; i < 2; ++i) {
+      const QString pathUrl =
+          XmlLint::xpath(xml, QStringLiteral("string(//bin/children/clip[%1]/file/pathurl)").arg(i + 1));
+      // The file URL of the clip as Qt encodes it, its empty host named.
+      const QString expected = QStringLiteral("file://localhost") +
+                               QString::fromLatin1(QUrl::fromLocalFile(clipPaths.at(i)).toEncoded()).mid(7);
+      QCOMPARE(pathUrl, expected);
+      QVERIFY2(pathUrl.endsWith(QStringLiteral("/a%20b%20%C3%A9/cut_bin/cut_scene_%1.avi").arg(i)),
+               qPrintable(pathUrl));
+    }
+  }
+
+  void document_data()
+  {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QStringList>("clipEnds");
+    QTest::newRow("one scene") << "cut.xml" << 0 << 0 << QStringList{"cut_scene_0"} << QStringList{"12"};
+    QTest::newRow("scenes 2 to 3") << "cut.xml" << 1 << 2 << QStringList{"cut_scene_1", "cut_scene_2"}
+                                   << QStringList{"10", "25"};
+    QTest::newRow("a name with two dots")
+        << "cut.final.xml" << 0 << 1 << QStringList{"cut_scene_0", "cut_scene_1"} << QStringList{"12", "22"};
+  }
+
+  // The document of a range of scenes: ids and names from the file's base name, the durations and the clip
+  // items laid end to end; the sequence lasts as long as the whole storyboard.
+  void document()
+  {
+    QFETCH(QString, fileName);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, clipEnds);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{12}, {4, 6}, {15}});
+    const QString xml = dir.filePath(fileName);
+    QFile file(xml);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    QVERIFY(FinalCutXmlWriter(clips.board(), QFileInfo(xml), first, last).write(&file));
+    file.close();
+    QVERIFY(XmlLint::wellFormed(xml));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("string(/xmeml/@version)")), QStringLiteral("4"));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("string(/xmeml/project/name)")), QStringLiteral("cut"));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("string(//sequence/duration)")), QStringLiteral("37"));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("string(//sequence/rate/timebase)")), QStringLiteral("24"));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("count(//bin/children/clip)")), QString::number(ids.size()));
+    for (int i = 0; i < ids.size(); ++i) {
+      QCOMPARE(XmlLint::xpath(xml, QStringLiteral("string(//bin/children/clip[%1]/@id)").arg(i + 1)), ids.at(i));
+      QCOMPARE(XmlLint::xpath(xml, clipItem(i + 1, QStringLiteral("@id"))), ids.at(i));
+      QCOMPARE(XmlLint::xpath(xml, clipItem(i + 1, QStringLiteral("end"))), clipEnds.at(i));
+      const QString clip = MovieClips::clipPath(QFileInfo(xml), first + i);
+      QCOMPARE(clip, dir.filePath(QStringLiteral("cut_bin/%1.avi").arg(ids.at(i))));
+      QVERIFY(XmlLint::xpath(xml, QStringLiteral("string(//bin/children/clip[%1]/file/pathurl)").arg(i + 1))
+                  .endsWith(QStringLiteral("/cut_bin/%1.avi").arg(ids.at(i))));
+    }
+  }
+
+  void pathUrl_data()
+  {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("plain") << "/clips/cut_bin/cut_scene_0.avi"
+                           << "file://localhost/clips/cut_bin/cut_scene_0.avi";
+    QTest::newRow("a blank") << "/my clips/a.avi"
+                             << "file://localhost/my%20clips/a.avi";
+    QTest::newRow("a letter beyond ASCII") << "/é/a.avi"
+                                           << "file://localhost/%C3%A9/a.avi";
+    QTest::newRow("signs of URLs") << "/a#b?c%d/e.avi"
+                                   << "file://localhost/a%23b%3Fc%25d/e.avi";
+    QTest::newRow("double slashes") << "/a//b_bin//c.avi"
+                                    << "file://localhost/a/b_bin/c.avi";
+  }
+
+  // A clip's URL keeps its slashes and encodes everything a URL would read otherwise.
+  void pathUrl()
+  {
+    QFETCH(QString, path);
+    QFETCH(QString, url);
+    QCOMPARE(FinalCutXmlWriter::pathUrl(path), url);
+  }
+
+  // Cancel during the second clip leaves the first clip whole, the frames of the second so far, and no XML.
+  void cancel()
+  {
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{8}, {3000}}, QSize(640, 480));
+    const QString xml = dir.filePath(QStringLiteral("cut.xml"));
+    QTimer poll;
+    poll.setInterval(20);
+    bool cancelled = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *progress = qobject_cast<QProgressDialog *>(widget);
+            progress && progress->isVisible() && progress->value() > 30 && !cancelled) {
+          QCOMPARE(progress->labelText(), QStringLiteral("Generating clips... [ 2 / 2 ]"));
+          cancelled = true;
+          progress->findChild<QPushButton *>()->click();
+        }
+    });
+    poll.start();
+    QCOMPARE(exportMovieClips(xml, 0, 1, 1), AnimaticMovieRun::Cancelled);
+    QVERIFY2(cancelled, "the progress dialog never showed");
+    QCOMPARE(clips.warnings(), QStringList());
+    QVERIFY(!QFileInfo::exists(xml));
+    QCOMPARE(
+        MovieProbe::stream(dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi")), QStringLiteral("video")).frames,
+        qint64(8));
+    const qint64 second =
+        MovieProbe::stream(dir.filePath(QStringLiteral("cut_bin/cut_scene_1.avi")), QStringLiteral("video")).frames;
+    QVERIFY2(second > 20 && second < 3000, qPrintable(QString::number(second)));
+  }
+
+  // A clip that fails part way, as on a full disk, says why and leaves the earlier clip of that name as it was;
+  // no XML is written.
+  void failedClipKeepsTheOldOne()
+  {
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{20}}, QSize(640, 480));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cut_bin")));
+    const QString old = dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi"));
+    QVERIFY(FileBytes::write(old, "the clip of an earlier export"));
+    auto *codec = dynamic_cast<TEnumProperty *>(
+        TApp::instance()->getOutputProperties()->getFileFormatProperties("avi")->getProperty(0));
+    QVERIFY(codec && codec->setValue(L"Uncompressed"));
+    AnimaticMovieRun::Outcome outcome;
+    {
+      FileSizeLimit limit(256 * 1024);
+      QVERIFY(limit.isSet());
+      outcome = exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 0, 1);
+    }
+    codec->setValue(L"Motion JPEG");
+    QCOMPARE(outcome, AnimaticMovieRun::Failed);
+    QCOMPARE(clips.warnings().size(), 1);
+    QVERIFY2(clips.warnings().first().startsWith(QStringLiteral("It is not possible to generate the movie.\n")),
+             qPrintable(clips.warnings().first()));
+    QVERIFY2(clips.warnings().first().contains(QStringLiteral("too large")), qPrintable(clips.warnings().first()));
+    QCOMPARE(FileBytes::read(old), QByteArray("the clip of an earlier export"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cut.xml"))));
+  }
+
+  // A range without frames warns and makes not even the clips folder.
+  void emptyRange()
+  {
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{}, {4}});
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 0, 1), AnimaticMovieRun::Failed);
+    QCOMPARE(clips.warnings(), QStringList{QStringLiteral("It is not possible to generate movie clips.\n"
+                                                          "The storyboard duration is 0 frames.")});
+    QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+  }
+
+  // An XML file that cannot be written is reported with the system's reason, after the clips.
+  void xmlFileFailure()
+  {
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}});
+    const QString xml = dir.filePath(QStringLiteral("cut.xml"));
+    QVERIFY(QDir().mkpath(xml));
+    QCOMPARE(exportMovieClips(xml, 0, 0, 1), AnimaticMovieRun::Failed);
+    QCOMPARE(clips.warnings().size(), 1);
+    QVERIFY2(clips.warnings().first().startsWith(QStringLiteral("Cannot write file:\n")),
+             qPrintable(clips.warnings().first()));
+    QVERIFY(clips.warnings().first().size() > QStringLiteral("Cannot write file:\n.").size());
+    QCOMPARE(
+        MovieProbe::stream(dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi")), QStringLiteral("video")).frames,
+        qint64(3));
+  }
+
+  void labels_data()
+  {
+    QTest::addColumn<bool>("timeCode");
+    QTest::addColumn<bool>("sceneTimeCode");
+    QTest::addColumn<bool>("labelled");
+    QTest::newRow("only the time code") << true << false << false;
+    QTest::newRow("the scene time code") << false << true << true;
+  }
+
+  // Clips carry the scene's labels, never the storyboard's time code; the scene time code of every clip starts
+  // at 0, whatever scene the range starts with.
+  void labels()
+  {
+    QFETCH(bool, timeCode);
+    QFETCH(bool, sceneTimeCode);
+    QFETCH(bool, labelled);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}, {3}}, QSize(320, 240));
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("plain.xml")), 0, 1, 1), AnimaticMovieRun::Written);
+    Preferences &preferences = TApp::instance()->getPreferences();
+    preferences.exportTimeCode = timeCode;
+    preferences.exportSceneTimeCode = sceneTimeCode;
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("first.xml")), 0, 1, 1), AnimaticMovieRun::Written);
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("second.xml")), 1, 1, 1), AnimaticMovieRun::Written);
+    const QByteArray plain = FileBytes::read(dir.filePath(QStringLiteral("plain_bin/plain_scene_1.avi")));
+    const QByteArray inRange = FileBytes::read(dir.filePath(QStringLiteral("first_bin/first_scene_1.avi")));
+    const QByteArray alone = FileBytes::read(dir.filePath(QStringLiteral("second_bin/second_scene_1.avi")));
+    QVERIFY(!plain.isEmpty());
+    QCOMPARE(inRange == plain, !labelled);
+    QCOMPARE(alone, inRange);
+  }
+
+  // The dialog's Export writes the clips of its range of scenes and the XML file.
+  void dialog()
+  {
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{2}, {3}});
+    QFileSystemModel folders;
+    folders.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders.setRootPath(QDir::rootPath());
+    TApp::instance()->getPreferences().lastFinalCutExportFolder = dir.path();
+    ExportFinalCutPopup popup(&folders);
+    popup.resetFields();
+    popup.findChild<QLineEdit *>(QStringLiteral("fileNameField"))->setText(QStringLiteral("edit"));
+    popup.findChild<QLineEdit *>(QStringLiteral("fromField"))->setText(QStringLiteral("2"));
+    popup.onExportClicked();
+    QCOMPARE(clips.warnings(), QStringList());
+    QVERIFY(XmlLint::wellFormed(dir.filePath(QStringLiteral("edit.xml"))));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("edit_bin"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("edit_scene_1.avi")});
+  }
+};
+
+QTEST_MAIN(TestMovieClips)
+#include "tst_movieclips.moc"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "msgbox.h"
+
+#include <QList>
+#include <QStringList>
+
+// Answers the message boxes of its lifetime instead of showing them and keeps what they asked: each answer is
+// the next of the list, then the first button.
+class RecordedMessages
+{
+public:
+  RecordedMessages()
+  {
+    setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+      requests.append(request);
+      return answers.isEmpty() ? 1 : answers.takeFirst();
+    });
+  }
+  ~RecordedMessages() { setMsgBoxAnswerHook({}); }
+  RecordedMessages(const RecordedMessages &) = delete;
+  RecordedMessages &operator=(const RecordedMessages &) = delete;
+
+  QStringList texts() const
+  {
+    QStringList list;
+    for (const MsgBoxRequest &request : requests)
+      list << request.text;
+    return list;
+  }
+
+  QList<MsgBoxRequest> requests;
+  QList<int> answers;
+};
