@@ -14,8 +14,9 @@
 
 #include "animaticmovie.h"
 #include "benchapplication.h"
+#include "benchmovie.h"
 #include "camera.h"
-#include "realboard.h"
+#include "reopenedboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "timagecache.h"
@@ -126,22 +127,6 @@ bool writeBoard(const QString &path, int panels, bool moving)
   return ok;
 }
 
-// The board at path read again as the application's current storyboard, none of its pictures read yet.
-bool reopen(const QString &path)
-{
-  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
-  TImageCache::instance()->clear();
-  TestModelContext context;
-  QString error;
-  StoryBoard *board = RealBoard::open(path, context, &error).release();
-  if (!board) {
-    std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
-    return false;
-  }
-  TApp::instance()->getStoryBoardHandle()->setStoryBoard(board);
-  return true;
-}
-
 AnimaticFrames::Options labelled()
 {
   AnimaticFrames::Options options;
@@ -149,52 +134,6 @@ AnimaticFrames::Options labelled()
   options.labels.panelNumber = true;
   options.panelNumber = [](const Halvern::Panel *panel) { return QString::number(panel->getGlobalIndex() + 1); };
   return options;
-}
-
-// Milliseconds of one export of every panel of the current storyboard into path.
-double exportMs(const QString &path, const QSize &frameSize, const AnimaticFrames::Options &options)
-{
-  StoryBoard *board = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-  QElapsedTimer clock;
-  clock.start();
-  const AnimaticFrames frames(board, 0, board->getPanelCount(), frameSize, options);
-  TLevelWriter writer(path, QStringLiteral("avi"), nullptr, {frameSize, 24, 0, 0});
-  AnimaticMovieRun run(frames, writer, SoundMixSnapshot());
-  run.start();
-  run.wait();
-  if (run.outcome() != AnimaticMovieRun::Written)
-    std::printf("export failed: %s\n", qPrintable(run.errorText()));
-  return double(clock.nsecsElapsed()) / 1e6;
-}
-
-// Milliseconds of ffmpeg encoding the storyboard's frames, each panel's first frame repeated, from a pipe.
-double ffmpegMs(const QString &path, const QSize &frameSize, const AnimaticFrames::Options &options)
-{
-  StoryBoard *board = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-  const AnimaticFrames frames(board, 0, board->getPanelCount(), frameSize, options);
-  QList<QImage> pictures;
-  for (int i = 0; i < board->getPanelCount(); ++i) {
-    FrameComposer composer;
-    pictures << frames.render(i * kPanelFrames, composer);
-  }
-  QProcess ffmpeg;
-  QElapsedTimer clock;
-  clock.start();
-  ffmpeg.start(QStringLiteral("ffmpeg"),
-               {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
-                QStringLiteral("%1x%2").arg(frameSize.width()).arg(frameSize.height()), "-r", "24", "-i", "-", "-c:v",
-                "mjpeg", "-q:v", "5", "-pix_fmt", "yuvj422p", path});
-  if (!ffmpeg.waitForStarted())
-    return -1;
-  for (const QImage &picture : std::as_const(pictures))
-    for (int j = 0; j < kPanelFrames; ++j) {
-      ffmpeg.write(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes());
-      while (ffmpeg.bytesToWrite() > (8 << 20))
-        ffmpeg.waitForBytesWritten(-1);
-    }
-  ffmpeg.closeWriteChannel();
-  ffmpeg.waitForFinished(-1);
-  return double(clock.nsecsElapsed()) / 1e6;
 }
 
 // The peak resident size of this process image: VmHWM, which starts again at exec, where getrusage's maximum
@@ -222,13 +161,6 @@ QByteArray runChild(const QStringList &arguments)
   return QByteArray(child.readAllStandardOutput()).trimmed().split('\n').last();
 }
 
-QString loadAverage()
-{
-  QFile load(QStringLiteral("/proc/loadavg"));
-  return load.open(QIODevice::ReadOnly) ? QString::fromLatin1(load.readAll()).section(QLatin1Char(' '), 0, 2)
-                                        : QString();
-}
-
 const QSize kMovieSize(1280, 720);
 } // namespace
 
@@ -240,21 +172,22 @@ int main(int argc, char **argv)
   // system as they go, so that drawing hundreds of panels does not take gigabytes.
   if (argc == 5 && qstrcmp(argv[1], "--write") == 0) {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    const bool ok = writeBoard(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), qstrcmp(argv[4], "moving") == 0);
+    const bool ok =
+        writeBoard(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), qstrcmp(argv[4], "moving") == 0);
     std::printf("%s\n", ok ? "saved" : "failed");
     return ok ? 0 : 1;
   }
   // A child run: open the board file and export it, then say the peak memory before and after the export.
   if (argc == 3 && qstrcmp(argv[1], "--memory") == 0) {
     QTemporaryDir dir;
-    if (!reopen(QString::fromLocal8Bit(argv[2])))
+    if (!RealBoard::reopenAsCurrent(QString::fromLocal8Bit(argv[2])))
       return 1;
     const long board = peakKilobytes();
-    exportMs(dir.filePath(QStringLiteral("memory.avi")), kMovieSize, labelled());
+    BenchMovie::exportMs(dir.filePath(QStringLiteral("memory.avi")), kMovieSize, labelled());
     std::printf("%ld %ld\n", board, peakKilobytes());
     return 0;
   }
-  std::printf("load average before: %s\n", qPrintable(loadAverage()));
+  std::printf("load average before: %s\n", qPrintable(BenchMovie::loadAverage()));
   QTemporaryDir dir;
   // The boards live in folders of their own: a storyboard file keeps its pictures in a folder beside it.
   const auto boardPath = [&](const QString &name) {
@@ -266,26 +199,26 @@ int main(int argc, char **argv)
   const QString moving7200 = boardPath(QStringLiteral("moving7200"));
   QElapsedTimer drawing;
   drawing.start();
-  for (const auto &[path, panels, kind] : {std::tuple(still, 30, "still"), std::tuple(moving, 30, "moving"),
-                                            std::tuple(moving7200, 300, "moving")})
+  for (const auto &[path, panels, kind] :
+       {std::tuple(still, 30, "still"), std::tuple(moving, 30, "moving"), std::tuple(moving7200, 300, "moving")})
     if (runChild({QStringLiteral("--write"), path, QString::number(panels), QString::fromLatin1(kind)}) != "saved")
       return 1;
   std::printf("boards drawn and saved in %.0f s\n", drawing.elapsed() / 1000.0);
 
-  if (!reopen(still))
+  if (!RealBoard::reopenAsCurrent(still))
     return 1;
-  const double ours = exportMs(dir.filePath(QStringLiteral("still.avi")), kMovieSize, labelled());
-  const double reference = ffmpegMs(dir.filePath(QStringLiteral("reference.avi")), kMovieSize, labelled());
+  const double ours = BenchMovie::exportMs(dir.filePath(QStringLiteral("still.avi")), kMovieSize, labelled());
+  const double reference = BenchMovie::ffmpegMs(dir.filePath(QStringLiteral("reference.avi")), kMovieSize, labelled());
   std::printf("still panels, reopened, Motion JPEG 1280x720, 720 frames: export %.0f ms, ffmpeg from a pipe %.0f ms, "
               "ratio %.2f (load %s)\n",
-              ours, reference, ours / reference, qPrintable(loadAverage()));
+              ours, reference, ours / reference, qPrintable(BenchMovie::loadAverage()));
 
-  if (!reopen(moving))
+  if (!RealBoard::reopenAsCurrent(moving))
     return 1;
-  const double movingMs = exportMs(dir.filePath(QStringLiteral("moving.avi")), kMovieSize, labelled());
+  const double movingMs = BenchMovie::exportMs(dir.filePath(QStringLiteral("moving.avi")), kMovieSize, labelled());
   std::printf("moving panels, reopened, 1920x1080 at shrink 1.5, 720 frames: %.0f ms, %.1f frames per second "
               "(load %s)\n",
-              movingMs, 720 * 1000.0 / movingMs, qPrintable(loadAverage()));
+              movingMs, 720 * 1000.0 / movingMs, qPrintable(BenchMovie::loadAverage()));
   TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
 
   for (const auto &[frames, path] : {std::pair(720, moving), std::pair(7200, moving7200)}) {
@@ -294,6 +227,6 @@ int main(int argc, char **argv)
                 "before the export %.0f MB\n",
                 frames, peaks.value(1).toLong() / 1024.0, peaks.value(0).toLong() / 1024.0);
   }
-  std::printf("load average after: %s\n", qPrintable(loadAverage()));
+  std::printf("load average after: %s\n", qPrintable(BenchMovie::loadAverage()));
   return 0;
 }

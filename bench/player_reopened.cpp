@@ -10,7 +10,7 @@
 // the same play with every picture already read.
 
 #include "animaticplayer.h"
-#include "realboard.h"
+#include "reopenedboard.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -31,22 +31,6 @@
 namespace
 {
 int panelCount = 100;
-
-// The board read again from its file as the application's (its storyboard handle owns it): nothing of its
-// pictures is read yet.
-void reopen(const QString &file)
-{
-  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
-  TImageCache::instance()->clear();
-  TestModelContext context;
-  QString error;
-  StoryBoard *board = RealBoard::open(file, context, &error).release();
-  if (!board) {
-    std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
-    std::exit(1);
-  }
-  TApp::instance()->getStoryBoardHandle()->setStoryBoard(board);
-}
 
 struct Played
 {
@@ -132,7 +116,8 @@ int main(int argc, char **argv)
       return 1;
     }
   }
-  reopen(file);
+  if (!RealBoard::reopenAsCurrent(file))
+    return 1;
   const int fps = application->getStoryBoardHandle()->getStoryBoard()->getFps();
   const int frames = application->getStoryBoardHandle()->getStoryBoard()->getFrameCount();
   std::printf("player_reopened: %d panels, %d frames at %d fps, 1920x1080, 3 layers a panel, 960x540 player, "
@@ -147,7 +132,8 @@ int main(int argc, char **argv)
   std::printf("  reference, the same play warm: %d frames reached, %d skipped: %.3f %%\n", warm.reached, warm.skipped,
               warm.share());
 
-  reopen(file);
+  if (!RealBoard::reopenAsCurrent(file))
+    return 1;
   std::vector<double> times = step(fps);
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());

@@ -6,11 +6,11 @@
 #include "finalcutxml.h"
 #include "movieprobe.h"
 #include "recordedmessages.h"
-#include "soundfixture.h"
 #include "soundtrack.h"
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "tonetrack.h"
 #include "toutputproperties.h"
 #include "tproperty.h"
 #include "xmllint.h"
@@ -65,22 +65,6 @@ struct ClipBoard
   }
 
   StoryBoard *board() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
-
-  // A track with a 1.25 s tone from frame 0, or a track without clips.
-  bool addTrack(const QString &folder, bool withTone)
-  {
-    board()->getSoundTracks()->appendTrack(new SoundTrack(QStringLiteral("Tone")));
-    if (!withTone)
-      return true;
-    const QString path = SoundFixture::make(folder, QStringLiteral("tone.wav"), 44100, 1, 16, 1.25, 440.0, 0.5);
-    if (path.isEmpty())
-      return false;
-    SoundPointer clip = board()->getSoundTracks()->loadClip(0, path, 0, 0);
-    if (!clip)
-      return false;
-    board()->getSoundTracks()->getTrack(0)->insertSequence(0, clip.getPointer());
-    return true;
-  }
 
   QStringList warnings() const { return messages.texts(); }
 };
@@ -155,7 +139,7 @@ private slots:
     QTemporaryDir dir;
     ClipBoard clips(Scenes{{10, 15}, {5}});
     if (tracks > 0)
-      QVERIFY(clips.addTrack(dir.path(), tracks == 2));
+      QVERIFY(addToneTrack(clips.board(), dir.path(), tracks == 2));
     const QString folder = dir.filePath(QStringLiteral("a b é"));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/cut_bin")));
     QVERIFY(FileBytes::write(folder + QStringLiteral("/cut_bin/cut_scene_0.avi"), "an earlier clip"));

@@ -7,6 +7,7 @@
 #include "modaldialog.h"
 #include "msgbox.h"
 #include "panelviewswindow.h"
+#include "tapp.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -86,6 +87,30 @@ private slots:
     QCOMPARE(shownTitle, title);
     QCOMPARE(to, QStringLiteral("3"));
     QCOMPARE(shownFormat, format);
+  }
+
+  // The CelAction command knows the open storyboard's file: an export named like it, whose side folder would be
+  // the document's own, is refused and writes nothing.
+  void celActionKeepsOutOfTheOpenDocument()
+  {
+    PanelViewsWindow window;
+    QVERIFY(window.open({2, 1}));
+    TApp::instance()->getPreferences().lastImageExportFolder = window.folder.path();
+    QStringList warnings;
+    setMsgBoxAnswerHook([&warnings](const MsgBoxRequest &request) {
+      warnings << request.text;
+      return 2;
+    });
+    QVERIFY(runModalDialog<ExportCelActionPopup>(findAction(window.window.get(), QStringLiteral("&CelAction2D...")),
+                                                 [](ExportCelActionPopup *dialog) {
+                                                   dialog->findChild<QLineEdit *>(QStringLiteral("fileNameField"))
+                                                       ->setText(QStringLiteral("board"));
+                                                   dialog->onExportClicked();
+                                                 }));
+    setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 2; });
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().contains(QStringLiteral("board.c2D")), qPrintable(warnings.first()));
+    QVERIFY(!QFileInfo::exists(window.folder.filePath(QStringLiteral("board.c2D"))));
   }
 
 private:

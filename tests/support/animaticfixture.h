@@ -6,11 +6,10 @@
 #include "clipframerate.h"
 #include "fakemainwindow.h"
 #include "msgbox.h"
-#include "soundfixture.h"
-#include "soundtrack.h"
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "tonetrack.h"
 #include "transition.h"
 
 #include <QStringList>
@@ -66,18 +65,7 @@ struct Animatic
 
   StoryBoard *board() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
 
-  bool addTone(const QString &folder)
-  {
-    const QString path = SoundFixture::make(folder, QStringLiteral("tone.wav"), 44100, 1, 16, 1.25, 440.0, 0.5);
-    if (path.isEmpty())
-      return false;
-    SoundPointer clip = board()->getSoundTracks()->loadClip(0, path, 0, 0);
-    if (!clip)
-      return false;
-    board()->getSoundTracks()->appendTrack(new SoundTrack(QStringLiteral("Tone")));
-    board()->getSoundTracks()->getTrack(0)->insertSequence(0, clip.getPointer());
-    return true;
-  }
+  bool addTone(const QString &folder) { return addToneTrack(board(), folder); }
 
   QStringList warnings() const
   {
