@@ -46,7 +46,7 @@ void MainWindow::onExportImages()
 void MainWindow::onExportCelAction()
 {
   if (exportCelActionPopup)
-    exportCelActionPopup->setOpenDocument(currentFile);
+    exportCelActionPopup->setOpenDocument(fileCommands->getCurrentFile());
   runExportPopup(exportCelActionPopup);
 }
 
