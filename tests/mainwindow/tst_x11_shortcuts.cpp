@@ -3,6 +3,7 @@
 #include "modaldialog.h"
 #include "msgbox.h"
 #include "newstoryboard.h"
+#include "presskey.h"
 #include "panelcommands.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -33,13 +34,6 @@ void whenDialogActive(const std::function<void(QWidget *)> &work)
     }
     work(dialog);
   });
-}
-
-// Presses the key where the window system sends it: to the focus widget of the active window, or to the window.
-void pressKey(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-  QWidget *focus = QApplication::focusWidget();
-  QTest::keyClick(focus ? focus : window, key, modifiers);
 }
 } // namespace
 
