@@ -1,6 +1,7 @@
 #include "animaticmovie.h"
 
 #include "animaticinfo.h"
+#include "layer.h"
 #include "mainwindowinterface.h"
 #include "msgbox.h"
 #include "scene.h"
@@ -9,6 +10,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "timagecache.h"
 #include "timecodeformat.h"
 #include "toutputproperties.h"
 #include "tsystem.h"
@@ -20,13 +22,17 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
 // Frames of one panel rendered by one task: a composer keeps the still layers' pictures within a block.
 const int kBlockFrames = 8;
 // What the frames waiting for the encoder may take, whatever the movie's length.
-const qint64 kAheadBytes = 160 << 20;
+const qint64 kAheadBytes = 64 << 20;
+// The panels whose pictures the frames in flight draw at once, and the least the image cache keeps meanwhile.
+const int kPanelsInFlight = 3;
+const qint64 kLeastExportCacheBytes = 64 << 20;
 // Frames of sound mixed at once.
 const int kSoundChunkFrames = 250;
 
@@ -34,6 +40,32 @@ QString warningText(const char *text)
 {
   return QObject::tr(text, "WARNING");
 }
+
+// While an export renders its frames, the image cache keeps only what the frames in flight draw and no compressed
+// copies: the export reads each picture of the range once, in order, and whatever it is done with would otherwise
+// pile up to the cache's whole budget. The budgets come back when the frames are done.
+class ExportCacheLimit
+{
+public:
+  explicit ExportCacheLimit(qint64 bytes)
+      : m_budget(TImageCache::instance()->getBudget()), m_compressed(TImageCache::instance()->getCompressedBudget())
+  {
+    if (m_budget <= 0 || bytes < m_budget)
+      TImageCache::instance()->setBudget(bytes);
+    TImageCache::instance()->setCompressedBudget(0);
+  }
+  ~ExportCacheLimit()
+  {
+    TImageCache::instance()->setCompressedBudget(m_compressed);
+    TImageCache::instance()->setBudget(m_budget);
+  }
+  ExportCacheLimit(const ExportCacheLimit &) = delete;
+  ExportCacheLimit &operator=(const ExportCacheLimit &) = delete;
+
+private:
+  qint64 m_budget;
+  qint64 m_compressed;
+};
 } // namespace
 
 QSize movieFrameSize(const QSize &camera, int shrink)
@@ -73,6 +105,7 @@ AnimaticFrames::AnimaticFrames(StoryBoard *storyBoard, int firstPanel, int endPa
   m_timeCodeOffset = storyBoard->getFrameCountOffset();
   m_episodeCode = storyBoard->getEpisodeCode();
   m_from = firstPanel > 0 ? storyBoard->getPanelEndFrame(firstPanel - 1) : 0;
+  const qint64 canvasBytes = qint64(storyBoard->getCanvasSize().width()) * storyBoard->getCanvasSize().height() * 4;
   const StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
   for (int index = std::max(firstPanel, 0); index < endPanel; ++index) {
     Halvern::Panel *panel = storyBoard->getPanel(index);
@@ -84,6 +117,11 @@ AnimaticFrames::AnimaticFrames(StoryBoard *storyBoard, int firstPanel, int endPa
     run.duration = panel->getDuration();
     run.number = m_options.panelNumber ? m_options.panelNumber(panel) : handle->getPanelNumberString(panel);
     run.sceneStart = storyBoard->getSceneStartFrame(panel->getScene());
+    const Sketch *sketch = panel->getSketch();
+    int visible = 0;
+    for (int i = 0; i < sketch->getLayerCount(); ++i)
+      visible += sketch->getLayer(i)->hidden ? 0 : 1;
+    m_panelPictureBytes = std::max(m_panelPictureBytes, canvasBytes * visible);
     m_frameCount += run.duration;
     m_runs.append(run);
   }
@@ -105,12 +143,20 @@ int AnimaticFrames::runEnd(int n, int maxFrames) const
 
 QImage AnimaticFrames::render(int n, FrameComposer &composer) const
 {
-  QImage image(m_frameSize, QImage::Format_ARGB32_Premultiplied);
+  QImage image;
+  renderInto(image, n, composer);
+  return image;
+}
+
+void AnimaticFrames::renderInto(QImage &image, int n, FrameComposer &composer) const
+{
+  if (image.size() != m_frameSize || image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = QImage(m_frameSize, QImage::Format_ARGB32_Premultiplied);
   // Transparent black where no layer covers the camera: black in a movie.
   image.fill(3);
   const PanelRun *run = runOf(n);
   if (!run)
-    return image;
+    return;
   const int frame = n - run->first;
   composer.compose(image, run->panel.getPointer(), frame, m_frameSize, QTransform(), m_options.drawObjects);
   const Labels &labels = m_options.labels;
@@ -125,7 +171,6 @@ QImage AnimaticFrames::render(int n, FrameComposer &composer) const
     drawAnimaticInfo(&painter, m_frameSize, labels.position, timeCode, run->number, m_episodeCode, sceneTimeCode,
                      labels.timeCode, labels.panelNumber, labels.episodeCode, labels.sceneTimeCode);
   }
-  return image;
 }
 
 TSoundTrackFormat AnimaticMovieRun::soundFormat(const SoundMixSnapshot &sound)
@@ -151,10 +196,13 @@ AnimaticMovieRun::~AnimaticMovieRun()
 void AnimaticMovieRun::renderBlock(int first, int end)
 {
   FrameComposer composer;
+  // The encoder takes a converted copy: one picture serves every frame of the block.
+  QImage image;
   for (int n = first; n < end; ++n) {
     if (m_cancelled)
       return;
-    TMovieFrame frame = m_writer.prepareFrame(m_frames.render(n, composer));
+    m_frames.renderInto(image, n, composer);
+    TMovieFrame frame = m_writer.prepareFrame(image);
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_done[n] = std::move(frame);
@@ -174,6 +222,8 @@ void AnimaticMovieRun::write()
 
   QString error;
   int submitted = 0;
+  std::optional<ExportCacheLimit> cacheLimit;
+  cacheLimit.emplace(std::max(kLeastExportCacheBytes, kPanelsInFlight * m_frames.panelPictureBytes()));
   for (int n = 0; n < count && error.isEmpty(); ++n) {
     while (submitted < count && submitted < n + ahead) {
       const int end = m_frames.runEnd(submitted, kBlockFrames);
@@ -195,6 +245,7 @@ void AnimaticMovieRun::write()
       error = m_writer.errorText();
     else
       m_written = n + 1;
+
   }
   // The tasks see the cancel, or have nothing left to do; this thread is none of the pool's.
   if (!error.isEmpty())
@@ -204,6 +255,7 @@ void AnimaticMovieRun::write()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_done.clear();
   }
+  cacheLimit.reset();
 
   const bool cancelled = m_cancelled && error.isEmpty();
   if (error.isEmpty() && !cancelled) {

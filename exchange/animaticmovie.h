@@ -62,10 +62,15 @@ public:
   // The storyboard frames the range covers, from .. to (excluded): where its sound lies.
   int storyboardFrom() const { return m_from; }
   int storyboardTo() const { return m_to; }
+  // The most bytes the pictures of one panel of the range take: a canvas for each of its visible layers.
+  qint64 panelPictureBytes() const { return m_panelPictureBytes; }
   // Frames n .. end - 1 lie in one panel, end at most n + maxFrames.
   int runEnd(int n, int maxFrames) const;
   // Frame n of the range (from 0), composed with the composer of the calling thread.
   QImage render(int n, FrameComposer &composer) const;
+  // The same into image, which is made the frame's size and format when it is not, so that the frames of a
+  // block reuse one picture.
+  void renderInto(QImage &image, int n, FrameComposer &composer) const;
 
 private:
   struct PanelRun
@@ -86,6 +91,7 @@ private:
   int m_fps = 24;
   int m_timeCodeOffset = 0;
   int m_frameCount = 0;
+  qint64 m_panelPictureBytes = 0;
   int m_from = 0;
   int m_to = 0;
 };

@@ -24,6 +24,8 @@ namespace
 const char *kCodec = "Codec";
 const char *kQuality = "Quality";
 const int kDefaultQuality = 90;
+// The alignment of the rows of prepared frames, as the encoders' own frames have them.
+const int kFrameAlign = 64;
 
 QString tr(const char *text)
 {
@@ -143,6 +145,9 @@ struct TLevelWriter::Private
   AVStream *audioStream = nullptr;
   AVPacket *packet = nullptr;
   AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+  // The pictures of prepared frames, handed back when the encoder is done with a frame: the frames in flight
+  // reuse the same few buffers instead of taking fresh memory from the system for every frame.
+  AVBufferPool *framePool = nullptr;
   int firstNumber = 1;
   int nextNumber = 1;
   int quality = 0; // the encoder's lambda for Motion JPEG, 0 for the others
@@ -210,6 +215,8 @@ struct TLevelWriter::Private
 
 void TLevelWriter::Private::release()
 {
+  // Frames still held elsewhere keep their buffers; the pool goes with the last of them.
+  av_buffer_pool_uninit(&framePool);
   avcodec_free_context(&video);
   av_packet_free(&packet);
   if (io) {
@@ -265,6 +272,13 @@ bool TLevelWriter::Private::addVideo(const TPropertyGroup *properties)
     return fail(ffmpegError(code));
   if (int code = avcodec_parameters_from_context(videoStream->codecpar, video); code < 0)
     return fail(ffmpegError(code));
+  const int pictureBytes = av_image_get_buffer_size(pixelFormat, video->width, video->height, kFrameAlign);
+  if (pictureBytes < 0)
+    return fail(ffmpegError(pictureBytes));
+  // Encoders may read a little past the last row.
+  framePool = av_buffer_pool_init(size_t(pictureBytes) + AV_INPUT_BUFFER_PADDING_SIZE, nullptr);
+  if (!framePool)
+    return fail(ffmpegError(AVERROR(ENOMEM)));
   videoStream->time_base = video->time_base;
   videoStream->avg_frame_rate = rate;
   videoStream->r_frame_rate = rate;
@@ -413,7 +427,9 @@ TMovieFrame TLevelWriter::prepareFrame(const QImage &image) const
   frame->width = source.width();
   frame->height = source.height();
   frame->format = d->pixelFormat;
-  if (av_frame_get_buffer(frame, 0) < 0) {
+  frame->buf[0] = d->framePool ? av_buffer_pool_get(d->framePool) : nullptr;
+  if (!frame->buf[0] || av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data, d->pixelFormat,
+                                             frame->width, frame->height, kFrameAlign) < 0) {
     av_frame_free(&frame);
     return result;
   }

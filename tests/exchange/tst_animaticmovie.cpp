@@ -13,6 +13,7 @@
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "timagecache.h"
 #include "toutputproperties.h"
 #include "tproperty.h"
 #include "transition.h"
@@ -311,6 +312,39 @@ private slots:
             MovieProbe::soxSamples(MovieProbe::decodeSound(path, dir.path())) <= 0);
     for (QWidget *widget : QApplication::topLevelWidgets())
       QVERIFY(!qobject_cast<QProgressDialog *>(widget) || !widget->isVisible());
+  }
+
+  // While its frames render, an export keeps the image cache to the pictures of the frames in flight, without
+  // compressed copies, and gives the cache its budgets back when the frames are done, cancelled or not.
+  void cacheBudgetsDuringExport()
+  {
+    TImageCache *cache = TImageCache::instance();
+    const qint64 budget = cache->getBudget();
+    const qint64 compressed = cache->getCompressedBudget();
+    cache->setBudget(qint64(900) << 20);
+    cache->setCompressedBudget(qint64(300) << 20);
+    Animatic animatic({1500});
+    const QSize size(320, 240);
+    const AnimaticFrames frames(animatic.board(), 0, 1, size, AnimaticFrames::Options());
+    QTemporaryDir dir;
+    TLevelWriter writer(dir.filePath(QStringLiteral("film.avi")), QStringLiteral("avi"), nullptr, {size, 24, 0, 0});
+    AnimaticMovieRun run(frames, writer, SoundMixSnapshot());
+    run.start();
+    QTRY_VERIFY(run.framesWritten() > 0);
+    const qint64 budgetDuring = cache->getBudget();
+    const qint64 compressedDuring = cache->getCompressedBudget();
+    run.cancel();
+    run.wait();
+    const qint64 budgetAfter = cache->getBudget();
+    const qint64 compressedAfter = cache->getCompressedBudget();
+    cache->setBudget(budget);
+    cache->setCompressedBudget(compressed);
+    QCOMPARE(run.outcome(), AnimaticMovieRun::Cancelled);
+    // Three panels of the 1600 x 1200 canvas with its two layers, or 64 MB when that is less.
+    QCOMPARE(budgetDuring, std::max(qint64(64) << 20, qint64(3) * 1600 * 1200 * 4 * 2));
+    QCOMPARE(compressedDuring, qint64(0));
+    QCOMPARE(budgetAfter, qint64(900) << 20);
+    QCOMPARE(compressedAfter, qint64(300) << 20);
   }
 
   // Frames reach the writer numbered as the format counts them, in order, whatever thread rendered them.
