@@ -4,7 +4,7 @@ class BrushPresets;
 class ColorSwatches;
 class QWidget;
 class ThumbnailsScene;
-class XSheetViewer;
+class XSheetViewerInterface;
 
 // What the application object needs of the main window, which lives in a folder above it. The main window
 // implements it and registers itself with TApp::setMainWindow(); each getter answers null for a part the window
@@ -19,7 +19,7 @@ public:
   virtual BrushPresets *getPresetChooser() = 0;
   // The colour chooser of the exposure-sheet window.
   virtual ColorSwatches *getXSheetColorChooser() = 0;
-  virtual XSheetViewer *getXSheetViewer() = 0;
+  virtual XSheetViewerInterface *getXSheetViewer() = 0;
   virtual ThumbnailsScene *getThumbnailsScene() = 0;
   // The animatic preview window; null until it was opened once.
   virtual QWidget *getPreviewWindow() = 0;

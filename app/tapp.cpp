@@ -298,7 +298,7 @@ ThumbnailsScene *TApp::getThumbnailsScene() const
   return m_mainWindow ? m_mainWindow->getThumbnailsScene() : nullptr;
 }
 
-XSheetViewer *TApp::getXSheetViewer() const
+XSheetViewerInterface *TApp::getXSheetViewer() const
 {
   return m_mainWindow ? m_mainWindow->getXSheetViewer() : nullptr;
 }

@@ -31,7 +31,7 @@ class TimeLine;
 class TimeLineHeader;
 class ToolHandle;
 class XSheetPageHandle;
-class XSheetViewer;
+class XSheetViewerInterface;
 
 // The one application object: the five handles, the panel and layer selections, the tools, the current undo
 // stack, the preferences object and the windows the rest of the program reaches through it. It has no signals of its
@@ -114,7 +114,7 @@ public:
   QString getDefaultOutputsFolder() const;
 
   ThumbnailsScene *getThumbnailsScene() const;
-  XSheetViewer *getXSheetViewer() const;
+  XSheetViewerInterface *getXSheetViewer() const;
   bool isMainWindowActive() const;
   void setAudioActionsEnabled(bool enabled);
   void setTransitionActionsEnabled(bool enabled);

@@ -15,6 +15,7 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "toolhandle.h"
+#include "rasterbrushtools.h"
 #include "tproperty.h"
 #include "ttool.h"
 #include "vectorobjectselection.h"
@@ -448,4 +449,16 @@ void CurrentTime::updateCurrentTime()
   if (!panel || !storyBoard)
     return;
   setFrames(storyBoard->getFrameCountOfPanels(0, panel->getGlobalIndex()) + panel->getDuration());
+}
+
+void ToolOptions::setToolProperties(TTool *tool)
+{
+  TPropertyGroup *group = tool ? tool->propertyGroup() : nullptr;
+  if (!group) {
+    setProperty1(nullptr);
+    setProperty2(nullptr);
+    return;
+  }
+  setProperty1(group->getProperty(0), QStringList());
+  setProperty2(group->getProperty(1), tool->getName() == "PencilTool" ? PencilTool::getHardnessNames() : QStringList());
 }

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QToolBar;
 class TProperty;
+class TTool;
 class VectorObjectSelection;
 
 // The strip of controls for the current tool: up to two of its properties (a slider for a number range, a line
@@ -30,6 +31,9 @@ public:
   void setProperty1(TProperty *property, const QStringList &valueNames = QStringList());
   void setProperty2(TProperty *property, const QStringList &valueNames = QStringList());
   TProperty *getProperty1() const { return property1; }
+  // The first two properties of a tool (the pencil's second with its hardness names); none for a tool without
+  // properties or for null.
+  void setToolProperties(TTool *tool);
   TProperty *getProperty2() const { return property2; }
 
   void showPresets(const QString &toolName);

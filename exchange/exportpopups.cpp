@@ -9,12 +9,14 @@
 #include "exportxsheetpdfpopup.h"
 #include "flashexport.h"
 #include "intlineedit.h"
+#include "msgbox.h"
 #include "panel.h"
 #include "scene.h"
 #include "sketchimageexport.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "xsheetpdf.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -219,6 +221,26 @@ void ExportXSheetPDFPopup::resetNames()
 
 void ExportXSheetPDFPopup::onPrintClicked()
 {
-  if (!checkedFolder().isEmpty() && namesAndRangeOk(fromScene(), toScene(), {m_fileName}))
-    showNotAvailable();
+  const QString folder = checkedFolder();
+  const int from = fromScene();
+  const int to = toScene();
+  if (folder.isEmpty() || !namesAndRangeOk(from, to, {m_fileName}))
+    return;
+  QString name = m_fileName->text();
+  if (QFileInfo(name).suffix().isEmpty())
+    name += QStringLiteral(".pdf");
+  const QString path = folder + QLatin1Char('/') + name;
+  if (QFileInfo::exists(path) &&
+      MsgBox(QUESTION, tr("File %1 already exists.\nDo you want to overwirte?").arg(name), {tr("Yes"), tr("Cancel")},
+             -1) != 1)
+    return;
+  accept();
+  TApp *application = TApp::instance();
+  QString error;
+  if (!writeXSheetPdf(application->getXSheetViewer(), application->getStoryBoardHandle()->getStoryBoard(), path,
+                      from - 1, to - 1, this, &error)) {
+    MsgBox(WARNING, error);
+    return;
+  }
+  showGeneratedDocument(path);
 }

@@ -150,6 +150,8 @@ void ImportDialoguePopup::onImportClicked()
     }
     track->setEntry(start + firstFrame + line - from, phonemes.at(line - 1), comments.at(line - 1));
   }
+  // The keys are the storyboard's: closing must ask to save them.
+  TApp::instance()->getStoryBoardHandle()->setModified(true);
   if (!malformed.isEmpty())
     MsgBox(WARNING, tr("These lines of %1 have no comment part and were not imported: %2.")
                         .arg(m_file->getPath(), malformed.join(QStringLiteral(", "))));

@@ -45,11 +45,13 @@ void FileMenuCommands::setFileNamesDialogHook(FileNamesDialogHook hook)
   fileNamesDialogHook() = std::move(hook);
 }
 
-void FileMenuCommands::createDialogueImport(XSheetWindow *xsheetWindow)
+void FileMenuCommands::createDialogueImport(XSheetWindow *sheets)
 {
+  xsheetWindow = sheets;
   // The exposure-sheet window offers the dialogue import; the dialog belongs to that window.
   auto *importMagPie = new QAction(tr("Import &Magpie File..."), xsheetWindow);
   xsheetWindow->addAction(importMagPie);
+  xsheetWindow->setDialogueImportAction(importMagPie);
   QObject::connect(importMagPie, &QAction::triggered, xsheetWindow, [this] { importMagPieFile(); });
   importDialoguePopup = new ImportDialoguePopup(xsheetWindow);
 }

@@ -24,6 +24,7 @@
 #include "timagecache.h"
 #include "toolhandle.h"
 #include "ttool.h"
+#include "xsheetwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,6 +140,9 @@ bool FileMenuCommands::askToSaveChanges()
 void FileMenuCommands::resetStoryBoard()
 {
   TImageCache::instance()->clear(false);
+  // The exposure-sheet window lets go of the old storyboard's pages and undo steps.
+  if (xsheetWindow)
+    xsheetWindow->reset();
   // Replacing the storyboard drops the current panel, page, selection and layers (TApp does that, for every
   // replacement); the animation rows belong to the document read or made next.
   application->getStoryBoardHandle()->setStoryBoard(new StoryBoard);

@@ -82,4 +82,6 @@ private:
   StoryboardSettingsPopup *newStoryboardPopup = nullptr;
   PsdSettingsPopup *psdSettingsPopup = nullptr;
   ImportDialoguePopup *importDialoguePopup = nullptr;
+  // Reset with every new storyboard.
+  XSheetWindow *xsheetWindow = nullptr;
 };

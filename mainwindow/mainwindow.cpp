@@ -155,6 +155,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   application->setPrintPreview(windowCommands->getPageLayout());
   xsheetWindow = new XSheetWindow(this);
   fileCommands->createDialogueImport(xsheetWindow);
+  connectXSheetWindow();
 
   auto *fileSystemModel = new QFileSystemModel;
   fileSystemModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
@@ -302,14 +303,7 @@ void MainWindow::onToolSwitched()
   if (QAction *action = toolAction(name))
     action->activate(QAction::Trigger);
 
-  if (TPropertyGroup *group = tool->propertyGroup()) {
-    toolOptions->setProperty1(group->getProperty(0), QStringList());
-    toolOptions->setProperty2(group->getProperty(1),
-                              name == "PencilTool" ? PencilTool::getHardnessNames() : QStringList());
-  } else {
-    toolOptions->setProperty1(nullptr);
-    toolOptions->setProperty2(nullptr);
-  }
+  toolOptions->setToolProperties(tool);
 
   const int kind = tool->toolKind();
   if (kind == ToolKind::RasterBrush) {

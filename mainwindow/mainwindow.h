@@ -94,8 +94,8 @@ public:
   }
   ColorSwatches *getColorChooser() override;
   BrushPresets *getPresetChooser() override;
-  ColorSwatches *getXSheetColorChooser() override { return nullptr; }
-  XSheetViewer *getXSheetViewer() override { return nullptr; }
+  ColorSwatches *getXSheetColorChooser() override;
+  XSheetViewerInterface *getXSheetViewer() override;
   ThumbnailsScene *getThumbnailsScene() override { return thumbnailsScene; }
   QWidget *getPreviewWindow() override;
   void setAudioActionsEnabled(bool enabled) override;
@@ -193,6 +193,7 @@ public slots:
 
   // Tells the user about a release once: the release date last told is kept in "lastUpdate.dat".
   void onUpdateCheckerDone(bool failed);
+  void onXSheetWindow();
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -200,6 +201,8 @@ protected:
 private:
   // The current audio track, only in the two timeline layouts; null otherwise.
   AudioStrip *getCurrentAudioStrip() const;
+  // The exposure-sheet window's requests: its PDF, the tool switching it pauses, the colour it gives back.
+  void connectXSheetWindow();
 
   // The rows of the window's action table, with their handlers.
   QList<ActionEntry> actionEntries();

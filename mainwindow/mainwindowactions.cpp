@@ -226,7 +226,8 @@ QList<ActionEntry> MainWindow::actionEntries()
       {MainAction::Notepad, QT_TR_NOOP("&Notepad"), {}, nullptr, None, Document, [this] { windowCommands->openNotepad(); }},
       {MainAction::PageLayout, QT_TR_NOOP("Page &Layout"), {}, nullptr, None, Document,
        [this] { windowCommands->openPageLayout(); }},
-      {MainAction::XSheetEditor, QT_TR_NOOP("&Exposure Sheet Editor"), {}, nullptr, None, Document, {}},
+      {MainAction::XSheetEditor, QT_TR_NOOP("&Exposure Sheet Editor"), {}, nullptr, None, Document,
+       [this] { onXSheetWindow(); }},
       {MainAction::Preview, QT_TR_NOOP("&Preview"), QT_TR_NOOP("ALT+P"), nullptr, None, Document,
        [this] { windowCommands->openPreview(); }},
 

@@ -8,6 +8,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "tpdffile.h"
 #include "tthreadpools.h"
 
 #include <QCoreApplication>
@@ -43,26 +44,16 @@ QString fileError(const QString &path, const QString &reason)
   return tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(path), reason);
 }
 
-// Opening the file for appending tells why it cannot be written without losing what it holds.
 bool checkWritable(const QString &path, QString *error)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-    return fail(error, fileError(path, file.errorString()));
-  return true;
+  const QString reason = TPdfFile::whyNotWritable(path);
+  return reason.isEmpty() || fail(error, fileError(path, reason));
 }
 
-// A PDF written to its end closes with its end-of-file mark; the PDF engine does not report a failed write.
 bool checkComplete(const QString &path, QString *error)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return fail(error, fileError(path, file.errorString()));
-  const qint64 size = file.size();
-  file.seek(std::max<qint64>(0, size - 64));
-  if (size == 0 || !file.read(64).contains("%%EOF"))
-    return fail(error, fileError(path, tr("the file was not written to its end")));
-  return true;
+  const QString reason = TPdfFile::whyIncomplete(path);
+  return reason.isEmpty() || fail(error, fileError(path, reason));
 }
 
 void addLayersInFile(const Sketch *sketch, QList<TSmartPointerT<Layer>> *layers)

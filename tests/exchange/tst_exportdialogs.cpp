@@ -437,26 +437,6 @@ private slots:
     QCOMPARE(aviCodec(), QStringLiteral("Motion JPEG"));
   }
 
-  void notBuiltYet_data()
-  {
-    QTest::addColumn<int>("kind");
-    QTest::newRow("pdf") << int(PdfKind);
-  }
-
-  // An export whose writing is not built says so and writes nothing.
-  void notBuiltYet()
-  {
-    QFETCH(int, kind);
-    Exports exports;
-    auto popup = exports.make(Kind(kind));
-    popup->resetFields();
-    popup->onExportClicked();
-    QCOMPARE(exports.messages.size(), 1);
-    QVERIFY2(exports.messages.first().text.contains(QStringLiteral("not available")),
-             qPrintable(exports.messages.first().text));
-    QCOMPARE(QDir(exports.path(QStringLiteral("outputs"))).entryList(QDir::Files), QStringList());
-  }
-
   // Without a clicked folder, or with a folder that is gone, Export does nothing.
   void noFolderNoExport()
   {

@@ -4,6 +4,7 @@
 #include "intlineedit.h"
 #include "msgbox.h"
 #include "psdcraft.h"
+#include "storyboardhandle.h"
 #include "xsheetpage.h"
 #include "xsheetpagehandle.h"
 
@@ -124,8 +125,11 @@ private slots:
     field<IntLineEdit>(popup, "toLineField")->setValue(5);
     field<IntLineEdit>(popup, "fromFrameField")->setValue(10);
     field<QComboBox>(popup, "columnCombo")->setCurrentIndex(1);
+    TApp::instance()->getStoryBoardHandle()->setModified(false);
     field<QPushButton>(popup, "importButton")->click();
     QCOMPARE(popup.result(), int(QDialog::Accepted));
+    // The keys are part of the storyboard: closing must ask to save them.
+    QVERIFY(TApp::instance()->getStoryBoardHandle()->isModified());
     QCOMPARE(entries(track),
              QStringList({"24:Y/before the scene", "34:C/three", "35:D/four", "36:E/five", "45:Z/kept comment"}));
     QVERIFY(board.getDialogue(0)->isEmpty());
@@ -182,8 +186,10 @@ private slots:
     auto *combo = field<QComboBox>(popup, "columnCombo");
     combo->setEditable(true);
     combo->setEditText(QString::number(column));
+    TApp::instance()->getStoryBoardHandle()->setModified(false);
     field<QPushButton>(popup, "importButton")->click();
     QCOMPARE(popup.result(), int(QDialog::Rejected));
+    QVERIFY(!TApp::instance()->getStoryBoardHandle()->isModified());
     QCOMPARE(entries(board.getDialogue(0)), QStringList({"3:K/kept"}));
     QCOMPARE(m_messages.size(), warned ? 1 : 0);
   }

@@ -7,9 +7,12 @@
 #include "psdsettingspopup.h"
 #include "sketch.h"
 #include "storyboard.h"
+#include "xsheetwindow.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTimer>
@@ -207,6 +210,10 @@ private slots:
     chooseFile(file("dialogue"));
     QAction *action = w().action("Import &Magpie File...");
     QVERIFY(action);
+    // The exposure-sheet window offers it in its File menu.
+    auto *sheets = w().window->findChild<XSheetWindow *>();
+    QVERIFY(sheets);
+    QVERIFY(sheets->menuBar()->actions().first()->menu()->actions().contains(action));
     QVERIFY(runModalDialog<ImportDialoguePopup>(
         action, [](ImportDialoguePopup *dialog) { dialog->findChild<QPushButton *>("importButton")->click(); }));
     const int start = w().storyBoard()->getSceneStartFrame(w().panel(1)->getScene());

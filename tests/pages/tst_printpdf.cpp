@@ -4,6 +4,7 @@
 #include "msgbox.h"
 #include "pageviewer.h"
 #include "panelstoryboard.h"
+#include "popplertext.h"
 #include "printlayout.h"
 #include "printpreview.h"
 #include "storyboardhandle.h"
@@ -25,29 +26,9 @@
 
 namespace
 {
-// The output of a poppler tool, or an empty text when it fails.
-QString run(const QString &program, const QStringList &arguments)
-{
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(60000) || process.exitCode() != 0)
-    return QString();
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString pageText(const QString &pdf, int page)
-{
-  return run(QStringLiteral("pdftotext"),
-             {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-              QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-}
-
-int pageCount(const QString &pdf)
-{
-  const QRegularExpressionMatch match =
-      QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {pdf}));
-  return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
+using PopplerText::pageCount;
+using PopplerText::pageText;
+using PopplerText::run;
 
 // The pages at 50 dots per inch, each as the bytes of its picture file.
 QList<QByteArray> pageImages(const QString &pdf, const QString &prefix)

@@ -56,7 +56,9 @@ public:
   ColorSwatches *getColorChooser() override { return colorChooser ? colorChooser : &swatches; }
   BrushPresets *getPresetChooser() override { return &presets; }
   ColorSwatches *getXSheetColorChooser() override { return &xsheetSwatches; }
-  XSheetViewer *getXSheetViewer() override { return nullptr; }
+  // The exposure-sheet viewer a test made, for the code that prints through it.
+  XSheetViewerInterface *xsheetViewer = nullptr;
+  XSheetViewerInterface *getXSheetViewer() override { return xsheetViewer; }
   ThumbnailsScene *getThumbnailsScene() override { return nullptr; }
   QWidget *getPreviewWindow() override { return nullptr; }
   void setAudioActionsEnabled(bool) override {}
