@@ -199,6 +199,7 @@ private slots:
     QVERIFY(dialog);
     dialog->resetFields();
     dialog->findChild<QSlider *>(QStringLiteral("sizeSlider"))->setValue(10);
+    TApp::instance()->getStoryBoardHandle()->setModified(false);
     dialog->findChild<QPushButton *>(QStringLiteral("generateButton"))->click();
     QCOMPARE(thumbCount(page), 3);
     for (int i = 0; i < page->getThumbCount(); ++i)
