@@ -14,12 +14,15 @@
 #include "xsheetthumb.h"
 
 #include <QAction>
+#include <cmath>
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointingDevice>
+#include <QTabletEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -79,6 +82,15 @@ bool drop(QWidget *viewport, const QString &path, const QPoint &at)
   QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &event);
   return event.isAccepted();
+}
+
+// A tablet event of the pen's tip or eraser end on the viewer.
+void tablet(QWidget *viewport, QPointingDevice *pen, QEvent::Type type, const QPoint &at)
+{
+  QTabletEvent event(type, pen, QPointF(at), QPointF(viewport->mapToGlobal(at)), 0.5, 0, 0, 0, 0, 0,
+                     Qt::NoModifier, type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton,
+                     type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+  QApplication::sendEvent(viewport, &event);
 }
 } // namespace
 
@@ -258,6 +270,56 @@ private slots:
     QVERIFY(read);
     QCOMPARE(thumbCount(read), 1);
     QCOMPARE(static_cast<XSheetThumb *>(read->getThumb(0))->getRect(), placed);
+  }
+
+  // The pen's eraser end switches to the eraser for as long as it is used; the tip switches back. With the
+  // eraser current already nothing switches.
+  void tabletEraser()
+  {
+    XSheetFixture fixture;
+    fixture.install({{120}});
+    fixture.window->show();
+    QPointingDevice tip(QStringLiteral("pen"), 1, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 2);
+    QPointingDevice eraser(QStringLiteral("pen eraser"), 1, QInputDevice::DeviceType::Stylus,
+                           QPointingDevice::PointerType::Eraser,
+                           QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 2);
+    QWidget *viewport = fixture.viewer()->viewport();
+    QCOMPARE(toolName(), QStringLiteral("PencilTool"));
+    tablet(viewport, &eraser, QEvent::TabletPress, QPoint(100, 300));
+    QCOMPARE(toolName(), QStringLiteral("EraserTool"));
+    tablet(viewport, &eraser, QEvent::TabletRelease, QPoint(100, 300));
+    QCOMPARE(toolName(), QStringLiteral("EraserTool"));
+    tablet(viewport, &tip, QEvent::TabletPress, QPoint(100, 300));
+    QCOMPARE(toolName(), QStringLiteral("PencilTool"));
+    tablet(viewport, &tip, QEvent::TabletRelease, QPoint(100, 300));
+
+    TApp::instance()->getToolHandle()->setTool(QStringLiteral("Eraser"));
+    tablet(viewport, &eraser, QEvent::TabletPress, QPoint(100, 300));
+    tablet(viewport, &tip, QEvent::TabletPress, QPoint(100, 300));
+    QCOMPARE(toolName(), QStringLiteral("EraserTool"));
+  }
+
+  // The zoom stays between 0.2 and 2.5: a step that would leave the range is refused whole.
+  void zoomLimits()
+  {
+    XSheetFixture fixture;
+    fixture.install({{120}});
+    XSheetViewer *viewer = fixture.viewer();
+    QCOMPARE(viewer->winToWorld(QPoint(0, 0)), QPointF(0, 0));
+    QCOMPARE(viewer->mapToSketch(QPoint(0, 0)), QPointF(-16.32, -243));
+    viewer->zoomAt(QPoint(0, 0), 2.45);
+    QCOMPARE(viewer->getZoomFactor(), 2.45);
+    viewer->zoomAt(QPoint(10, 10), std::exp(120 * 0.001));
+    QCOMPARE(viewer->getZoomFactor(), 2.45);
+    viewer->zoomAt(QPoint(10, 10), 0.1);
+    QCOMPARE(viewer->getZoomFactor(), 0.245);
+    viewer->zoomAt(QPoint(10, 10), 0.5);
+    QCOMPARE(viewer->getZoomFactor(), 0.245);
+    // A pan moves the sheet by sheet units, whatever the zoom.
+    const QPointF before = viewer->winToWorld(QPoint(0, 0));
+    viewer->panBy(QPoint(10, 0));
+    QCOMPARE(viewer->winToWorld(QPoint(0, 0)), before - QPointF(10, 0));
   }
 
   void droppedPicture_data()
