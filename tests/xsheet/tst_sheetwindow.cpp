@@ -24,6 +24,7 @@
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -226,6 +227,70 @@ private slots:
     QCOMPARE(thumbCount(board.getScene(1)->getXSheetPage(0)), 0);
     fixture.window->getUndoStack()->redo();
     QCOMPARE(thumbCount(page), 3);
+  }
+
+  void sizeField_data()
+  {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("size");
+    QTest::newRow("below 10") << "4" << 10;
+    QTest::newRow("above 100") << "250" << 100;
+    QTest::newRow("within") << "35" << 35;
+  }
+
+  // The size field takes numbers from 10 to 100 and the slider follows it.
+  void sizeField()
+  {
+    QFETCH(QString, typed);
+    QFETCH(int, size);
+    XSheetFixture fixture;
+    fixture.install({{30}});
+    auto *dialog = fixture.window->findChild<ThumbnailsPopup *>();
+    dialog->resetFields();
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("sizeField"));
+    field->setText(typed);
+    dialog->onSizeChanged();
+    QCOMPARE(field->text(), QString::number(size));
+    QCOMPARE(dialog->findChild<QSlider *>(QStringLiteral("sizeSlider"))->value(), size);
+  }
+
+  void scenesTreated_data()
+  {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QList<int>>("thumbs");
+    QTest::newRow("all") << "All Scenes" << "1" << "1" << QList<int>{1, 1, 1, 1};
+    QTest::newRow("range past the count") << "From Scene:" << "2" << "9" << QList<int>{0, 0, 1, 1};
+    QTest::newRow("empty from") << "From Scene:" << "" << "1" << QList<int>{1, 1, 0, 0};
+    QTest::newRow("to before from") << "From Scene:" << "2" << "1" << QList<int>{0, 0, 0, 0};
+    QTest::newRow("current scene, every page") << "Current Scene" << "1" << "1" << QList<int>{1, 1, 0, 0};
+  }
+
+  // The thumbnails of each sheet of the scenes treated, for scenes of 2, 1 and 1 sheets.
+  void scenesTreated()
+  {
+    QFETCH(QString, button);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QList<int>, thumbs);
+    XSheetFixture fixture;
+    StoryBoard &board = fixture.install({{100, 50}, {20}, {40}});
+    fixture.window->show();
+    fixture.window->onNextPageTriggered();
+    auto *dialog = fixture.window->findChild<ThumbnailsPopup *>();
+    dialog->resetFields();
+    for (QRadioButton *radio : dialog->findChildren<QRadioButton *>())
+      if (radio->text() == button)
+        radio->click();
+    dialog->findChild<QLineEdit *>(QStringLiteral("fromField"))->setText(from);
+    dialog->findChild<QLineEdit *>(QStringLiteral("toField"))->setText(to);
+    dialog->findChild<QPushButton *>(QStringLiteral("generateButton"))->click();
+    QList<int> counts;
+    for (int s = 0; s < board.getSceneCount(); ++s)
+      for (int k = 0; k < board.getScene(s)->getXSheetPageCount(); ++k)
+        counts << thumbCount(board.getScene(s)->getXSheetPage(k));
+    QCOMPARE(counts, thumbs);
   }
 
   // The thumbnail tool is the window's "Thumbnails (L)" tool.
