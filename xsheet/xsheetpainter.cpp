@@ -284,7 +284,7 @@ void XSheetViewer::drawCameraColumn(QPainter &painter, const Halvern::Scene *sce
       continue;
     if (start > m_endFrame)
       break;
-    const Sketch *sketch = panel->getSketch();
+    const Sketch *sketch = panel ? panel->getSketch() : nullptr;
     if (!sketch)
       continue;
     const Camera *camera = sketch->getCamera();
