@@ -77,7 +77,7 @@ private slots:
     QCOMPARE(window->getUndoStack()->count(), 1);
     QVERIFY(m_window->handle()->isModified());
     window->close();
-    m_window->window->resetStoryBoard();
+    m_window->window->files().resetStoryBoard();
     QCOMPARE(window->getUndoStack()->count(), 0);
     QVERIFY(!window->getViewer()->getPage());
     QVERIFY(!m_window->handle()->isModified());
