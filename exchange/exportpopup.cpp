@@ -246,11 +246,6 @@ int ExportPopup::toScene() const
   return m_to->text().toInt();
 }
 
-void ExportPopup::showNotAvailable()
-{
-  MsgBox(INFORMATION, tr("\"%1\" is not available yet: nothing was written.").arg(windowTitle()));
-}
-
 void MovieExportPopup::addCodecGroup()
 {
   addSeparator(QString());

@@ -66,8 +66,6 @@ protected:
   int fromScene() const;
   int toScene() const;
   void rememberChosenFolder();
-  // Tells the user that this export writes nothing in this version.
-  void showNotAvailable();
 
   QFileSystemModel *m_folders = nullptr;
   QTreeView *m_tree = nullptr;
