@@ -70,8 +70,25 @@ void ToolWindowPlacement::place(QWidget *window, const QWidget *mainWindow, cons
       return;
     }
   }
-  // Over the top right of the central view, which holds the drawings rather than the controls.
+  // Over the top right of the central view, which holds the drawings rather than the controls, and left of the
+  // main window's other tool windows shown there, while the view has room.
   const QRect view = centralView ? QRect(centralView->mapToGlobal(QPoint(0, 0)), centralView->size()) : main;
-  moveFrameTo(window, QPoint(view.right() + 1 - outer.width(), view.top()));
+  QRect spot(QPoint(view.right() + 1 - outer.width(), view.top()), outer);
+  const QList<QWidget *> others = mainWindow->findChildren<QWidget *>();
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const QWidget *other : others) {
+      if (other == window || !other->isWindow() || !other->isVisible() || !other->frameGeometry().intersects(spot))
+        continue;
+      // A window not shown yet has no frame: it gets one like the other's.
+      const QSize framed = outer.expandedTo(window->size() + other->frameGeometry().size() - other->size());
+      const QRect left(QPoint(other->frameGeometry().left() - framed.width(), spot.top()), outer);
+      if (left.left() < view.left())
+        continue;
+      spot = left;
+      moved = true;
+    }
+  }
+  moveFrameTo(window, spot.topLeft());
   keepOnScreen(window);
 }

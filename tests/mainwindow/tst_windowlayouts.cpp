@@ -48,6 +48,8 @@ private slots:
   void columnsReachEveryLayerTab();
   void previewWindowCoversNoControls();
   void notePadTakesTheKeysAndFitsTheScreen();
+  void toolWindowsOpenApart_data();
+  void toolWindowsOpenApart();
 
 private:
   // Saves the widget's picture under name in the screenshot folder, when one is named.
@@ -394,6 +396,40 @@ void TestWindowLayouts::notePadTakesTheKeysAndFitsTheScreen()
   QCOMPARE(tools->getCurrentTool() ? tools->getCurrentTool()->getName() : QByteArray(), tool);
   keepScreenshot(note, QStringLiteral("note-pad"));
   keepScreenshot(window.window.get(), QStringLiteral("mainwindow-with-note-pad"));
+}
+
+void TestWindowLayouts::toolWindowsOpenApart_data()
+{
+  QTest::addColumn<bool>("notePadFirst");
+  QTest::newRow("preview, then note pad") << false;
+  QTest::newRow("note pad, then preview") << true;
+}
+
+// The note pad and the preview, both opened over a main window that fills the screen, lie side by side over the
+// view, neither covering the other.
+void TestWindowLayouts::toolWindowsOpenApart()
+{
+  QFETCH(bool, notePadFirst);
+  PanelViewsWindow window;
+  QVERIFY(openFilling(window));
+  QTest::keyClick(window.window.get(), Qt::Key_5, Qt::AltModifier);
+  QAction *notepad = findAction(window.window.get(), QStringLiteral("&Notepad"));
+  QAction *preview = findAction(window.window.get(), QStringLiteral("&Preview"));
+  QVERIFY(notepad && preview);
+  for (QAction *action : notePadFirst ? QList<QAction *>{notepad, preview} : QList<QAction *>{preview, notepad})
+    action->trigger();
+  QWidget *note = window.window->getDockNote();
+  QWidget *player = window.window->getPreviewWindow();
+  QVERIFY(note && note->isVisible() && player && player->isVisible());
+  QVERIFY(QTest::qWaitForWindowExposed(note) && QTest::qWaitForWindowExposed(player));
+  const QRect screen = note->screen()->availableGeometry();
+  QVERIFY(screen.contains(note->frameGeometry()) && screen.contains(player->frameGeometry()));
+  const QRect shared = note->frameGeometry() & player->frameGeometry();
+  QVERIFY2(shared.isEmpty(), qPrintable(QStringLiteral("they share %1x%2 at %3,%4")
+                                            .arg(shared.width())
+                                            .arg(shared.height())
+                                            .arg(shared.x())
+                                            .arg(shared.y())));
 }
 
 // Offscreen, the windows are laid out on one screen of 1600 x 1000, the size a user of a laptop has.
