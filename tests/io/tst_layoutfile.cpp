@@ -53,7 +53,7 @@ QImage picture(int width, int height, QColor color)
 }
 
 
-QString types(const PrintLayout &layout)
+QString itemTypes(const PrintLayout &layout)
 {
   QStringList list;
   for (int i = 0; i < layout.getItemCount(); ++i)
@@ -216,7 +216,7 @@ void TestLayoutFile::everyKindReadsBack()
   QCOMPARE(copy.getPageSize(), QSizeF(700.5, 1000.25));
   QCOMPARE(copy.getPaperSize(), QSizeF(794, 1123));
   QCOMPARE(copy.getPageTopLeft(), QPointF(47, 62));
-  QCOMPARE(types(copy), types(layout));
+  QCOMPARE(itemTypes(copy), itemTypes(layout));
   for (int i = 0; i < layout.getItemCount(); ++i) {
     const LayoutItem *saved = layout.getItem(i);
     const LayoutItem *loaded = copy.getItem(i);
@@ -320,7 +320,7 @@ void TestLayoutFile::tolerantReading()
   PrintLayout layout;
   QString error;
   QVERIFY2(read(&layout, path, nullptr, &error), qPrintable(error));
-  QCOMPARE(::types(layout), types);
+  QCOMPARE(itemTypes(layout), types);
   QCOMPARE(layout.getPageTopLeft(), QPointF(10, 20));
   if (types == QLatin1String("-6"))
     QCOMPARE(layout.getItem(0)->getWidth(), 80.0);
@@ -355,7 +355,7 @@ void TestLayoutFile::malformedKeepsWhatWasRead()
   QString error;
   QVERIFY(!read(&layout, path, nullptr, &error));
   QVERIFY(!error.isEmpty());
-  QCOMPARE(types(layout), QStringLiteral("0,-6"));
+  QCOMPARE(itemTypes(layout), QStringLiteral("0,-6"));
 }
 
 void TestLayoutFile::storedPictureSizeWins()
