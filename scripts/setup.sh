@@ -41,5 +41,6 @@ _step_start=$SECONDS
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_EXTRA:-}
 CONFIGURE_SECONDS=$((SECONDS - _step_start))
 _step_start=$SECONDS
-cmake --build "$BUILD_DIR" -j "$JOBS"
+# The default targets are the program and the tests; run.sh adds the benchmarks.
+cmake --build "$BUILD_DIR" -j "$JOBS" --target ${BUILD_TARGETS:-all}
 BUILD_SECONDS=$((SECONDS - _step_start))
