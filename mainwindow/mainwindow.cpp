@@ -8,12 +8,6 @@
 #include "colorchooser.h"
 #include "docknote.h"
 #include "previewwindow.h"
-#include "exportanimaticpopup.h"
-#include "exportcelactionpopup.h"
-#include "exportfinalcutpopup.h"
-#include "exportimagepopup.h"
-#include "exportquarvpopup.h"
-#include "exportxsheetpdfpopup.h"
 #include "fullscreenviewframe.h"
 #include "horizontalviewframe.h"
 #include "hvicons.h"
@@ -124,6 +118,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   panelCommands = std::make_unique<PanelMenuCommands>(*this);
   viewCommands = std::make_unique<ViewMenuCommands>(*this);
   windowCommands = std::make_unique<WindowMenuCommands>(*this);
+  soundCommands = std::make_unique<SoundMenuCommands>(*this);
 
   SelectionHandle *selectionHandle = application->getSelectionHandle();
   connect(selectionHandle, &SelectionHandle::selectionSwitched, this, &MainWindow::onSelectionSwitchedOrChanged);
@@ -161,14 +156,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   fileSystemModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
   fileSystemModel->setRootPath(QDir::rootPath());
 
-  exportQuarvPopup = adopt(new ExportQuarvPopup(fileSystemModel));
-  exportImagePopup = adopt(new ExportImagePopup(fileSystemModel));
-  exportQuickTimePopup = adopt(new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::QuickTime));
-  exportAviPopup = adopt(new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::Avi));
-  exportFlashPopup = adopt(new ExportAnimaticPopup(fileSystemModel, ExportAnimaticPopup::Flash));
-  exportCelActionPopup = adopt(new ExportCelActionPopup(fileSystemModel));
-  exportXSheetPdfPopup = new ExportXSheetPDFPopup(xsheetWindow, fileSystemModel);
-  exportFinalCutPopup = adopt(new ExportFinalCutPopup(fileSystemModel));
+  exportCommands = std::make_unique<ExportMenuCommands>(*this, fileSystemModel, xsheetWindow);
   // A closed dialog gives the keyboard back, so that the shortcuts work on without a click.
   new ActivationReturn(this);
   new LoadingIndicator(this);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "editmenucommands.h"
+#include "exportmenucommands.h"
 #include "filemenucommands.h"
 #include "mainwindowinterface.h"
 #include "notesstore.h"
 #include "panelmenucommands.h"
+#include "soundmenucommands.h"
 #include "viewmenucommands.h"
 #include "windowmenucommands.h"
 
@@ -24,17 +26,10 @@ class Panel;
 class AboutPopup;
 class ActionTable;
 struct ActionEntry;
-class AudioStrip;
 class CameraPopup;
 class DockNote;
 class DockPreview;
 class ColorChooser;
-class ExportAnimaticPopup;
-class ExportCelActionPopup;
-class ExportFinalCutPopup;
-class ExportImagePopup;
-class ExportQuarvPopup;
-class ExportXSheetPDFPopup;
 class FullScreenViewFrame;
 class HorizontalViewFrame;
 class ImportDialoguePopup;
@@ -132,6 +127,9 @@ public:
   PanelMenuCommands &panels() const { return *panelCommands; }
   ViewMenuCommands &view() const { return *viewCommands; }
   WindowMenuCommands &windows() const { return *windowCommands; }
+  SoundMenuCommands &sound() const { return *soundCommands; }
+  // Null until the window has made its dialogs.
+  ExportMenuCommands *exports() const { return exportCommands.get(); }
 
   // The colour the chooser hands over: nothing without a storyboard; otherwise it becomes TApp's drawing colour
   // (an undoable step when it differs from the current swatch) and the tool is told.
@@ -156,25 +154,6 @@ public:
 
 
 public slots:
-  // The Export menu: each opens its dialog, reset, modally; the exposure-sheet window's Print PDF too.
-  void onExportSceneToQuarv();
-  void onExportQuicktime();
-  void onExportAVI();
-  void onExportFlash();
-  void onExportImages();
-  void onExportCelAction();
-  void onExportFinalCutXML();
-  void showExportXSheetPdfPopup();
-
-  // The Audio menu: the track commands work on the current audio track of the timeline layouts.
-  void onImportSound();
-  void onAddTrack();
-  void onRemoveTrack();
-  void onClearTrack();
-  void onMoveTrackUp();
-  void onMoveTrackDown();
-  void onSplitSequence();
-
   void onShowFullScreen();
 
   void setOneViewLayout();
@@ -199,8 +178,6 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
-  // The current audio track, only in the two timeline layouts; null otherwise.
-  AudioStrip *getCurrentAudioStrip() const;
   // The exposure-sheet window's requests: its PDF, the tool switching it pauses, the colour it gives back.
   void connectXSheetWindow();
 
@@ -242,14 +219,6 @@ private:
   QMenu *sketchNoteMenu = nullptr;
   ColorChooser *colorChooser = nullptr;
   ToolOptions *toolOptions = nullptr;
-  ExportQuarvPopup *exportQuarvPopup = nullptr;
-  ExportImagePopup *exportImagePopup = nullptr;
-  ExportAnimaticPopup *exportQuickTimePopup = nullptr;
-  ExportAnimaticPopup *exportFlashPopup = nullptr;
-  ExportAnimaticPopup *exportAviPopup = nullptr;
-  ExportCelActionPopup *exportCelActionPopup = nullptr;
-  ExportXSheetPDFPopup *exportXSheetPdfPopup = nullptr;
-  ExportFinalCutPopup *exportFinalCutPopup = nullptr;
   XSheetWindow *xsheetWindow = nullptr;
   QUndoStack *undoStack = nullptr;
   bool vectorObjectsHidden = false;
@@ -263,6 +232,8 @@ private:
   std::unique_ptr<PanelMenuCommands> panelCommands;
   std::unique_ptr<ViewMenuCommands> viewCommands;
   std::unique_ptr<WindowMenuCommands> windowCommands;
+  std::unique_ptr<SoundMenuCommands> soundCommands;
+  std::unique_ptr<ExportMenuCommands> exportCommands;
 
   bool isFullScreen = false;
   bool wasMaximized = false;

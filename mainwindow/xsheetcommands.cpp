@@ -10,7 +10,10 @@
 
 void MainWindow::connectXSheetWindow()
 {
-  connect(xsheetWindow, &XSheetWindow::printToPdfRequested, this, &MainWindow::showExportXSheetPdfPopup);
+  connect(xsheetWindow, &XSheetWindow::printToPdfRequested, this, [this] {
+    if (exportCommands)
+      exportCommands->exportXSheetPdf();
+  });
   connect(xsheetWindow, &XSheetWindow::drawingColorGivenBack, this, &MainWindow::setDrawingColor);
   ToolHandle *tools = application->getToolHandle();
   connect(xsheetWindow, &XSheetWindow::toolSwitchingTaken, this,

@@ -127,7 +127,7 @@ void TestAudio::importAt(const QString &path, int trackIndex, int frame)
   timeLine()->setCurrentStrip(trackIndex, true);
   timeLine()->setCurrentFrame(frame);
   FileMenuCommands::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
-  m_window->onImportSound();
+  m_window->sound().importSound();
 }
 
 QStringList TestAudio::audioSummary() const
@@ -156,8 +156,8 @@ QStringList TestAudio::audioSummary() const
 
 void TestAudio::fileKeepsTracksClipsAndScale()
 {
-  m_window->onAddTrack();
-  m_window->onAddTrack();
+  m_window->sound().addTrack();
+  m_window->sound().addTrack();
   QCOMPARE(timeLine()->countStrips(AudioStripKind), 2);
   importAt(m_tone, 0, 0);
   importAt(m_voice, 1, 10);
@@ -166,7 +166,7 @@ void TestAudio::fileKeepsTracksClipsAndScale()
   // The tone split at frame 20, its second half trimmed.
   timeLine()->setCurrentStrip(0, true);
   timeLine()->setCurrentFrame(20);
-  m_window->onSplitSequence();
+  m_window->sound().splitClip();
   track(0)->getSequence(1)->setEndOffset(4);
   track(1)->renameTrack(QStringLiteral("Voices"));
   track(1)->setVolume(0.5);
@@ -198,7 +198,7 @@ void TestAudio::fileKeepsTracksClipsAndScale()
 
 void TestAudio::importRefusesAFileNameInUse()
 {
-  m_window->onAddTrack();
+  m_window->sound().addTrack();
   importAt(m_tone, 0, 0);
   QCOMPARE(track(0)->getSoundSequenceCount(), 1);
   QCOMPARE(stack()->undoText(), QStringLiteral("Import Audio Clip"));
@@ -235,7 +235,7 @@ void TestAudio::trackEditsMarkTheStoryboardModified_data()
 void TestAudio::trackEditsMarkTheStoryboardModified()
 {
   QFETCH(QString, edit);
-  m_window->onAddTrack();
+  m_window->sound().addTrack();
   handle()->setModified(false);
   // Setting what the track already has is no change.
   track(0)->setVolume(1.0);
@@ -253,13 +253,13 @@ void TestAudio::trackEditsMarkTheStoryboardModified()
 
 void TestAudio::audioMenuAndEditActions()
 {
-  m_window->onAddTrack();
-  m_window->onAddTrack();
+  m_window->sound().addTrack();
+  m_window->sound().addTrack();
   QCOMPARE(stack()->undoText(), QStringLiteral("Add Audio Track"));
   SoundTrack *first = track(0)->getTrack(), *second = track(1)->getTrack();
   importAt(m_tone, 0, 0); // 48 frames
   timeLine()->setCurrentFrame(12);
-  m_window->onSplitSequence();
+  m_window->sound().splitClip();
   QCOMPARE(stack()->undoText(), QStringLiteral("Split Audio Clip"));
   QCOMPARE(first->getSoundSequenceCount(), 2);
 
@@ -291,14 +291,14 @@ void TestAudio::audioMenuAndEditActions()
 
   // The track commands act on the current track.
   timeLine()->setCurrentStrip(1, true);
-  m_window->onMoveTrackUp();
+  m_window->sound().moveTrackUp();
   QCOMPARE(track(0)->getTrack(), second);
   QCOMPARE(stack()->undoText(), QStringLiteral("Move Audio Track"));
   timeLine()->setCurrentStrip(1, true);
-  m_window->onClearTrack();
+  m_window->sound().clearTrack();
   QCOMPARE(stack()->undoText(), QStringLiteral("Clear Audio Track"));
   QCOMPARE(first->getSoundSequenceCount(), 0);
-  m_window->onRemoveTrack();
+  m_window->sound().removeTrack();
   QCOMPARE(stack()->undoText(), QStringLiteral("Remove Audio Track"));
   QCOMPARE(timeLine()->countStrips(AudioStripKind), 1);
   stack()->undo();
@@ -309,8 +309,8 @@ void TestAudio::audioMenuAndEditActions()
   // Outside the timeline layouts there is no current track: the track commands do nothing.
   QTest::keyClick(m_window, Qt::Key_1, Qt::AltModifier);
   const int steps = stack()->count();
-  m_window->onRemoveTrack();
-  m_window->onClearTrack();
+  m_window->sound().removeTrack();
+  m_window->sound().clearTrack();
   QCOMPARE(stack()->count(), steps);
 }
 
@@ -321,7 +321,7 @@ QTEST_MAIN(TestAudio)
 // its track as a silent placeholder drawn as missing, a save keeps it, and with the files back it plays again.
 void TestAudio::missingSoundAndPictureAreToldOnceAndKept()
 {
-  m_window->onAddTrack();
+  m_window->sound().addTrack();
   importAt(m_tone, 0, 5);
   track(0)->getSequence(0)->setStartOffset(2);
   track(0)->getSequence(0)->setEndOffset(3);

@@ -250,7 +250,7 @@ void TestTimeLineSketch::playerFramesNeverScrubTheCurrentTrack()
   static RecordingSoundOutput output;
   output.starts.clear();
   TSoundOutputDevice::setSystem(&output);
-  m_window->onAddTrack();
+  m_window->sound().addTrack();
   auto *track = qobject_cast<AudioStrip *>(timeLine()->getAudioStrip(0));
   QVERIFY(track);
   // A clip under the whole storyboard (48 kHz: 2000 samples a frame at 24 fps).
@@ -399,7 +399,7 @@ void TestTimeLineSketch::headerTrackEditsMakeClosingAsk()
 {
   QFETCH(QString, edit);
   showSketchLayout();
-  m_window->onAddTrack();
+  m_window->sound().addTrack();
   TimeLineHeader *header = TApp::instance()->getTimeLineHeader();
   QCOMPARE(header->getAudioHeaders().size(), 1);
   AudioHeader *audio = header->getAudioHeaders().first();

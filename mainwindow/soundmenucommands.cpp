@@ -1,30 +1,38 @@
-// The Audio menu of the main window: importing sound files and the track and clip commands.
-#include "mainwindow.h"
+#include "soundmenucommands.h"
 
 #include "audiostrip.h"
+#include "filemenucommands.h"
+#include "mainwindow.h"
 #include "msgbox.h"
 #include "soundcommands.h"
 #include "tapp.h"
 #include "timeline.h"
 
-#include <QAction>
 #include <QFileInfo>
 
-AudioStrip *MainWindow::getCurrentAudioStrip() const
+SoundMenuCommands::SoundMenuCommands(MainWindow &window) : window(window), application(TApp::instance()) {}
+
+bool SoundMenuCommands::inTimelineLayout() const
+{
+  const int layout = window.getCurrentLayout();
+  return layout == MainWindow::TimelineLayout || layout == MainWindow::TimelineDrawLayout;
+}
+
+AudioStrip *SoundMenuCommands::currentTrack() const
 {
   TimeLine *timeLine = application->getTimeLine();
-  if (!timeLine || (currentLayout != TimelineLayout && currentLayout != TimelineDrawLayout))
+  if (!timeLine || !inTimelineLayout())
     return nullptr;
   return qobject_cast<AudioStrip *>(timeLine->getCurrentAudioStrip());
 }
 
-void MainWindow::onImportSound()
+void SoundMenuCommands::importSound()
 {
-  AudioStrip *track = getCurrentAudioStrip();
+  AudioStrip *track = currentTrack();
   if (!track)
     return;
-  const QString path =
-      fileCommands->askFileName(false, tr("Import Sound"), tr("Audio (*.wav *.aiff)"), application->getImportSoundPath());
+  const QString path = window.files().askFileName(false, tr("Import Sound"), tr("Audio (*.wav *.aiff)"),
+                                                  application->getImportSoundPath());
   if (path.isEmpty())
     return;
   const QString fileName = QFileInfo(path).fileName();
@@ -42,43 +50,43 @@ void MainWindow::onImportSound()
     MsgBox(WARNING, message);
 }
 
-void MainWindow::onAddTrack()
+void SoundMenuCommands::addTrack()
 {
   TimeLine *timeLine = application->getTimeLine();
   if (!timeLine)
     return;
   addAudioTrack(timeLine->getSoundTracks(), timeLine->countStrips(AudioStripKind));
-  if ((currentLayout == TimelineLayout || currentLayout == TimelineDrawLayout) && timeLine->getCurrentStrip() >= 0)
+  if (inTimelineLayout() && timeLine->getCurrentStrip() >= 0)
     timeLine->setCurrentStrip(timeLine->getCurrentStrip(), true);
 }
 
-void MainWindow::onRemoveTrack()
+void SoundMenuCommands::removeTrack()
 {
-  if (AudioStrip *track = getCurrentAudioStrip())
+  if (AudioStrip *track = currentTrack())
     removeAudioTrack(track->getTrack());
 }
 
-void MainWindow::onClearTrack()
+void SoundMenuCommands::clearTrack()
 {
-  if (AudioStrip *track = getCurrentAudioStrip())
+  if (AudioStrip *track = currentTrack())
     SoundCmd::clearTrack(track->getTrack());
 }
 
-void MainWindow::onMoveTrackUp()
+void SoundMenuCommands::moveTrackUp()
 {
-  if (AudioStrip *track = getCurrentAudioStrip())
+  if (AudioStrip *track = currentTrack())
     moveAudioTrackUp(track->getTrack());
 }
 
-void MainWindow::onMoveTrackDown()
+void SoundMenuCommands::moveTrackDown()
 {
-  if (AudioStrip *track = getCurrentAudioStrip())
+  if (AudioStrip *track = currentTrack())
     moveAudioTrackDown(track->getTrack());
 }
 
-void MainWindow::onSplitSequence()
+void SoundMenuCommands::splitClip()
 {
-  AudioStrip *track = getCurrentAudioStrip();
+  AudioStrip *track = currentTrack();
   if (!track)
     return;
   const int frame = application->getTimeLine()->getCurrentFrame();
