@@ -534,12 +534,12 @@ void TApp::savePreviewerGeometry()
   saveWidgetGeometry(m_mainWindow ? m_mainWindow->getPreviewWindow() : nullptr, QStringLiteral("PreviewerGeometry"));
 }
 
-void TApp::restorePrintPreviewGeometry()
+void TApp::restorePrintPreviewGeometry(QWidget *printPreview)
 {
-  restoreWidgetGeometry(m_printPreview, QStringLiteral("PrintPreviewGeometry"));
+  restoreWidgetGeometry(printPreview, QStringLiteral("PrintPreviewGeometry"));
 }
 
-void TApp::savePrintPreviewGeometry()
+void TApp::savePrintPreviewGeometry(QWidget *printPreview)
 {
-  saveWidgetGeometry(m_printPreview, QStringLiteral("PrintPreviewGeometry"));
+  saveWidgetGeometry(printPreview, QStringLiteral("PrintPreviewGeometry"));
 }

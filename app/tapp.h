@@ -27,8 +27,6 @@ class StoryBoardHandle;
 class TOutputProperties;
 class TTool;
 class ThumbnailsScene;
-class TimeLine;
-class TimeLineHeader;
 class ToolHandle;
 class XSheetPageHandle;
 class XSheetViewerInterface;
@@ -61,12 +59,6 @@ public:
 
   MainWindowInterface *getMainWindow() const { return m_mainWindow; }
   void setMainWindow(MainWindowInterface *mainWindow) { m_mainWindow = mainWindow; }
-  QWidget *getPrintPreview() const { return m_printPreview; }
-  void setPrintPreview(QWidget *printPreview) { m_printPreview = printPreview; }
-  TimeLine *getTimeLine() const { return m_timeLine; }
-  void setTimeLine(TimeLine *timeLine) { m_timeLine = timeLine; }
-  TimeLineHeader *getTimeLineHeader() const { return m_timeLineHeader; }
-  void setTimeLineHeader(TimeLineHeader *header) { m_timeLineHeader = header; }
 
   // The user's preferences; the time-code format, the scene numbering and the undo levels change through the
   // setters below.
@@ -141,8 +133,9 @@ public:
   void restoreMainWindowGeometry();
   void restorePreviewerGeometry();
   void savePreviewerGeometry();
-  void restorePrintPreviewGeometry();
-  void savePrintPreviewGeometry();
+  // The page-layout window's place and size; nothing for no window.
+  void restorePrintPreviewGeometry(QWidget *printPreview);
+  void savePrintPreviewGeometry(QWidget *printPreview);
 
   QSize getCanvasSize() const override { return m_preferences.canvasSize; }
   QSize getCameraSize() const override { return m_preferences.cameraSize; }
@@ -172,7 +165,6 @@ private:
   void fetchAroundCurrentPanel();
 
   MainWindowInterface *m_mainWindow = nullptr;
-  QWidget *m_printPreview = nullptr;
   std::unique_ptr<StoryBoardHandle> m_storyBoardHandle;
   std::unique_ptr<PanelHandle> m_panelHandle;
   std::unique_ptr<SelectionHandle> m_selectionHandle;
@@ -190,8 +182,6 @@ private:
   std::vector<std::unique_ptr<TTool>> m_tools;
   QColor m_drawingColor;
   QUndoStack *m_undoStack = nullptr;
-  TimeLine *m_timeLine = nullptr;
-  TimeLineHeader *m_timeLineHeader = nullptr;
   QList<bool> m_animationStripVisible;
 };
 

@@ -55,7 +55,6 @@ int main(int argc, char **argv)
   builder.addScene({minutes * 60 * 24});
   builder.finish();
   auto *timeLine = new TimeLine;
-  tapp->setTimeLine(timeLine);
   timeLine->resize(1280, 300);
   timeLine->onFPSChanged();
   timeLine->refresh(false);
@@ -126,7 +125,6 @@ int main(int argc, char **argv)
               "%.3f ms; reference, every clip's sound read whole: %.1f ms\n",
               qint64(clips.size()), minutes, change, same, fresh);
 
-  tapp->setTimeLine(nullptr);
   delete timeLine;
   tapp->getStoryBoardHandle()->setStoryBoard(nullptr);
   return 0;

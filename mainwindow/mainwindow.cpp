@@ -100,8 +100,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   // The timeline, the thumbnails and the frames read the storyboard while they are built.
   application->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
 
-  application->setTimeLine(new TimeLine);
-  application->setTimeLineHeader(new TimeLineHeader);
+  timeLine = std::make_unique<TimeLine>();
+  timeLineHeader = std::make_unique<TimeLineHeader>(timeLine.get());
 
   thumbnailsScene = new ThumbnailsScene(this);
   StoryBoardHandle *storyBoardHandle = application->getStoryBoardHandle();
@@ -130,8 +130,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   rowsViewFrame = new HorizontalViewFrame(this);
   thumbnailsViewFrame = new ThumbViewFrame(this);
   fullScreenViewFrame = new FullScreenViewFrame(this);
-  timelinePreviewFrame = new TimeLineViewFrame(this);
-  timelineSketchFrame = new TimeLineSketchViewFrame(this);
+  timelinePreviewFrame = new TimeLineViewFrame(this, timeLine.get(), timeLineHeader.get());
+  timelineSketchFrame = new TimeLineSketchViewFrame(this, timeLine.get(), timeLineHeader.get());
   viewStack->addWidget(singleViewFrame);
   viewStack->addWidget(columnsViewFrame);
   viewStack->addWidget(rowsViewFrame);
@@ -147,7 +147,6 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   createMenus();
   createToolBars();
 
-  application->setPrintPreview(windowCommands->getPageLayout());
   xsheetWindow = new XSheetWindow(this);
   fileCommands->createDialogueImport(xsheetWindow);
   connectXSheetWindow();
@@ -176,18 +175,12 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
 MainWindow::~MainWindow()
 {
-  delete application->getTimeLine();
-  application->setTimeLine(nullptr);
-  delete application->getTimeLineHeader();
-  application->setTimeLineHeader(nullptr);
   if (application->getUndoStack() == undoStack)
     application->setUndoStack(nullptr);
   if (application->getMainWindow() == this)
     application->setMainWindow(nullptr);
   if (NotesStore::instance() == this)
     NotesStore::setInstance(nullptr);
-  if (application->getPrintPreview() == windowCommands->getPageLayout())
-    application->setPrintPreview(nullptr);
 }
 
 ColorSwatches *MainWindow::getColorChooser()

@@ -49,6 +49,8 @@ class StoryboardSettingsPopup;
 class StylePopup;
 class TApp;
 class TTool;
+class TimeLine;
+class TimeLineHeader;
 class ThumbViewFrame;
 class TimeLineSketchViewFrame;
 class TimeLineViewFrame;
@@ -100,6 +102,9 @@ public:
   ColorChooser *colorChooserWidget() const { return colorChooser; }
   ToolOptions *getToolOptions() const { return toolOptions; }
   QUndoStack *getUndoStack() const { return undoStack; }
+  // The timeline and its header column, which the two timeline layouts share.
+  TimeLine *getTimeLine() const { return timeLine.get(); }
+  TimeLineHeader *getTimeLineHeader() const { return timeLineHeader.get(); }
   QToolBar *getMainToolBar() const { return mainToolBar; }
   int getCurrentLayout() const { return currentLayout; }
   QWidget *getCurrentViewFrame() const;
@@ -225,6 +230,9 @@ private:
   QMenu *openRecentMenu = nullptr;
   QMenu *exportMenu = nullptr;
 
+  // Held in the layout of the timeline frame shown; they go before the frames, the header before its timeline.
+  std::unique_ptr<TimeLine> timeLine;
+  std::unique_ptr<TimeLineHeader> timeLineHeader;
   // Every action of the menus and tool bars, made from the window's table.
   std::unique_ptr<ActionTable> actions;
   std::unique_ptr<FileMenuCommands> fileCommands;

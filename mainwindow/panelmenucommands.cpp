@@ -151,7 +151,7 @@ void PanelMenuCommands::addTransitionToSelection(const std::function<void(Halver
   Halvern::Panel *to = board->getPanel(first);
   if (from && to)
     add(from, to);
-  if (TimeLine *timeLine = application->getTimeLine())
+  if (TimeLine *timeLine = window.getTimeLine())
     timeLine->updatePanelData(false);
 }
 

@@ -20,7 +20,7 @@ bool SoundMenuCommands::inTimelineLayout() const
 
 AudioStrip *SoundMenuCommands::currentTrack() const
 {
-  TimeLine *timeLine = application->getTimeLine();
+  TimeLine *timeLine = window.getTimeLine();
   if (!timeLine || !inTimelineLayout())
     return nullptr;
   return qobject_cast<AudioStrip *>(timeLine->getCurrentAudioStrip());
@@ -46,13 +46,13 @@ void SoundMenuCommands::importSound()
   }
   application->getPreferences().importSoundPath = QFileInfo(path).absolutePath();
   QString message;
-  if (!importSoundFile(track->getTrack(), application->getTimeLine()->getCurrentFrame(), path, &message))
+  if (!importSoundFile(track->getTrack(), window.getTimeLine()->getCurrentFrame(), path, &message))
     MsgBox(WARNING, message);
 }
 
 void SoundMenuCommands::addTrack()
 {
-  TimeLine *timeLine = application->getTimeLine();
+  TimeLine *timeLine = window.getTimeLine();
   if (!timeLine)
     return;
   addAudioTrack(timeLine->getSoundTracks(), timeLine->countStrips(AudioStripKind));
@@ -89,7 +89,7 @@ void SoundMenuCommands::splitClip()
   AudioStrip *track = currentTrack();
   if (!track)
     return;
-  const int frame = application->getTimeLine()->getCurrentFrame();
+  const int frame = window.getTimeLine()->getCurrentFrame();
   if (SoundSequence *clip = track->sequenceAt(frame))
     splitSound(track->getTrack(), clip, frame);
 }

@@ -36,10 +36,10 @@ QLabel *zoomLabel(const QString &picture, QWidget *parent)
 }
 }
 
-TimeLineFrame::TimeLineFrame(QWidget *parent) : MainView(parent)
+TimeLineFrame::TimeLineFrame(QWidget *parent, TimeLine *timeLine, TimeLineHeader *header)
+    : MainView(parent), sharedTimeLine(timeLine), sharedHeader(header)
 {
   TApp *app = TApp::instance();
-  TimeLine *timeLine = app->getTimeLine();
 
   timelineContainer = new QWidget(this);
   timelineLayout = new QHBoxLayout(timelineContainer);
@@ -90,20 +90,27 @@ TimeLineFrame::TimeLineFrame(QWidget *parent) : MainView(parent)
         [timeLine](int frame) { timeLine->setCurrentFrame(frame); }, Qt::DirectConnection);
     connect(timeLine, &TimeLine::playSinglePanel, this, &TimeLineFrame::onPlaySinglePanel);
     connect(timeLine, &TimeLine::playSingleScene, this, &TimeLineFrame::onPlaySingleScene);
+    // The clip previews stop for the animatic's sound.
+    connect(previewer, &Previewer::soundStarting, timeLine, &TimeLine::stopSoundPreviews);
   }
-  if (TimeLineHeader *header = app->getTimeLineHeader())
+  if (header)
     connect(header, &TimeLineHeader::currentStripChanged, this, &TimeLineFrame::setCurrentStripIndex);
+}
+
+TimeLine *TimeLineFrame::getTimeLine() const
+{
+  return sharedTimeLine.data();
 }
 
 TimeLineStrip *TimeLineFrame::getCurrentStrip() const
 {
-  TimeLine *timeLine = TApp::instance()->getTimeLine();
+  TimeLine *timeLine = sharedTimeLine.data();
   return timeLine ? timeLine->getStrip(currentStripIndex) : nullptr;
 }
 
 AudioStrip *TimeLineFrame::getCurrentAudioStrip() const
 {
-  TimeLine *timeLine = TApp::instance()->getTimeLine();
+  TimeLine *timeLine = sharedTimeLine.data();
   return timeLine ? qobject_cast<AudioStrip *>(timeLine->getAudioStrip(currentStripIndex)) : nullptr;
 }
 
@@ -117,13 +124,12 @@ void TimeLineFrame::updateTotalTime()
 
 void TimeLineFrame::updatePanels(bool force)
 {
-  TApp *app = TApp::instance();
-  TimeLine *timeLine = app->getTimeLine();
+  TimeLine *timeLine = sharedTimeLine.data();
   if (!isVisible() || !timeLine)
     return;
   timeLine->refresh(force);
   previewer->init(false);
-  if (TimeLineHeader *header = app->getTimeLineHeader()) {
+  if (TimeLineHeader *header = sharedHeader.data()) {
     header->updateStripHeaders();
     header->updateHeaders();
   }
@@ -137,7 +143,7 @@ void TimeLineFrame::resetPanels()
 void TimeLineFrame::resetTimeLine(bool announceFrame)
 {
   previewer->init(true);
-  TimeLine *timeLine = TApp::instance()->getTimeLine();
+  TimeLine *timeLine = sharedTimeLine.data();
   if (!timeLine)
     return;
   timeLine->refresh(false);
@@ -153,7 +159,7 @@ void TimeLineFrame::onScaleFactorChanged(qreal scale)
 void TimeLineFrame::onZoomWheel(int delta, int frame)
 {
   zoomSlider->setValue(zoomSlider->value() + (delta > 0 ? zoomSlider->singleStep() : -zoomSlider->singleStep()));
-  if (TimeLine *timeLine = TApp::instance()->getTimeLine())
+  if (TimeLine *timeLine = sharedTimeLine.data())
     timeLine->setZoomFactor(zoomSlider->value(), frame);
 }
 
@@ -162,9 +168,9 @@ void TimeLineFrame::setCurrentStripIndex(int index)
   TApp *app = TApp::instance();
   if (index != currentStripIndex) {
     currentStripIndex = index;
-    if (TimeLineHeader *header = app->getTimeLineHeader())
+    if (TimeLineHeader *header = sharedHeader.data())
       header->setCurrentStrip(index, false);
-    if (TimeLine *timeLine = app->getTimeLine())
+    if (TimeLine *timeLine = sharedTimeLine.data())
       timeLine->setCurrentStrip(index, false);
   }
   app->setAudioActionsEnabled(getCurrentAudioStrip() != nullptr);
@@ -183,8 +189,8 @@ void TimeLineFrame::showEvent(QShowEvent *event)
 {
   MainView::showEvent(event);
   TApp *app = TApp::instance();
-  TimeLine *timeLine = app->getTimeLine();
-  TimeLineHeader *header = app->getTimeLineHeader();
+  TimeLine *timeLine = sharedTimeLine.data();
+  TimeLineHeader *header = sharedHeader.data();
   if (!timeLine)
     return;
   if (header)
@@ -215,11 +221,11 @@ void TimeLineFrame::hideEvent(QHideEvent *event)
   previewer->setPlaying(false);
   previewer->loop = false;
   TApp *app = TApp::instance();
-  if (TimeLine *timeLine = app->getTimeLine()) {
+  if (TimeLine *timeLine = sharedTimeLine.data()) {
     timeLine->setPlaying(false);
     timelineLayout->removeWidget(timeLine);
   }
-  if (TimeLineHeader *header = app->getTimeLineHeader())
+  if (TimeLineHeader *header = sharedHeader.data())
     timelineLayout->removeWidget(header);
   app->setTransitionActionsEnabled(false);
   app->setAudioActionsEnabled(false);
@@ -229,7 +235,7 @@ void TimeLineFrame::hideEvent(QHideEvent *event)
 void TimeLineFrame::resizeEvent(QResizeEvent *event)
 {
   MainView::resizeEvent(event);
-  if (TimeLine *timeLine = TApp::instance()->getTimeLine())
+  if (TimeLine *timeLine = sharedTimeLine.data())
     timeLine->updateContentWidth(true);
   // Centres the playback buttons under the player while the frame is wide enough.
   leftSpacer->setFixedWidth(std::max(0, int((QWidget::width() - 525 - 100) * 0.5)));
@@ -284,7 +290,7 @@ void TimeLineFrame::loop()
 
 void TimeLineFrame::onPlayStarted()
 {
-  if (TimeLine *timeLine = TApp::instance()->getTimeLine())
+  if (TimeLine *timeLine = sharedTimeLine.data())
     timeLine->setPlaying(true);
   // Space pauses while playing.
   playback.play->setShortcut(QKeySequence());
@@ -296,7 +302,7 @@ void TimeLineFrame::onPlayFinished()
   // Stepping afterwards covers the whole storyboard again, from where playback stopped.
   previewer->panelSelectionMode = false;
   previewer->init(false);
-  if (TimeLine *timeLine = TApp::instance()->getTimeLine())
+  if (TimeLine *timeLine = sharedTimeLine.data())
     timeLine->setPlaying(false);
   playback.pause->setChecked(true);
   playback.pause->setShortcut(QKeySequence());

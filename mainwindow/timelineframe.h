@@ -3,6 +3,8 @@
 #include "mainview.h"
 #include "playbackactions.h"
 
+#include <QPointer>
+
 class AudioStrip;
 class Previewer;
 class QAction;
@@ -10,6 +12,8 @@ class QCheckBox;
 class QHBoxLayout;
 class QSlider;
 class QToolBar;
+class TimeLine;
+class TimeLineHeader;
 class TimeLineStrip;
 
 // What the two timeline layouts of the main window share: the shared timeline and its header column, held in
@@ -56,8 +60,10 @@ public slots:
   void onLinkAudioClicked(bool on);
 
 protected:
-  explicit TimeLineFrame(QWidget *parent);
+  // The timeline and its header column are the window's, shared by its timeline frames.
+  TimeLineFrame(QWidget *parent, TimeLine *timeLine, TimeLineHeader *header);
 
+  TimeLine *getTimeLine() const;
   // The subclass places these in its layout.
   QWidget *getTimelineContainer() const { return timelineContainer; }
   QToolBar *getBottomToolBar() const { return bottomToolBar; }
@@ -74,6 +80,8 @@ private:
   // The playback buttons before the tool bar's stretch and the audio box right after it.
   void addPlaybackControls(QToolBar *bar, QAction *stretch, QAction *afterStretch);
 
+  QPointer<TimeLine> sharedTimeLine;
+  QPointer<TimeLineHeader> sharedHeader;
   Previewer *previewer;
   PlaybackActions playback;
   QWidget *leftSpacer = nullptr;

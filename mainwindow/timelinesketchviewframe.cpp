@@ -27,7 +27,8 @@ bool isInStoryBoard(const Halvern::Panel *panel)
 }
 }
 
-TimeLineSketchViewFrame::TimeLineSketchViewFrame(QWidget *parent) : TimeLineFrame(parent)
+TimeLineSketchViewFrame::TimeLineSketchViewFrame(QWidget *parent, TimeLine *timeLine, TimeLineHeader *header)
+    : TimeLineFrame(parent, timeLine, header)
 {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +82,7 @@ void TimeLineSketchViewFrame::updatePanels(bool force)
     sketchArea->setSketch(nullptr);
   }
   if (!currentPanel) {
-    if (TimeLine *timeLine = TApp::instance()->getTimeLine())
+    if (TimeLine *timeLine = getTimeLine())
       showPanelAtFrame(timeLine->getCurrentFrame());
   }
   updateLayerTabs();
@@ -131,7 +132,7 @@ void TimeLineSketchViewFrame::showCanvas(bool shown)
 
 void TimeLineSketchViewFrame::afterCursorPlaced()
 {
-  if (TimeLine *timeLine = TApp::instance()->getTimeLine())
+  if (TimeLine *timeLine = getTimeLine())
     showPanelAtFrame(timeLine->getCurrentFrame());
 }
 

@@ -20,7 +20,7 @@ class TimeLineSketchViewFrame : public TimeLineFrame
   Q_OBJECT
 
 public:
-  explicit TimeLineSketchViewFrame(QWidget *parent);
+  TimeLineSketchViewFrame(QWidget *parent, TimeLine *timeLine, TimeLineHeader *header);
 
   SketchArea *getSketchArea() const { return sketchArea; }
   HvTabBar *getLayerTabBar() const { return layerTabBar; }

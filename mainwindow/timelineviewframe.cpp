@@ -6,7 +6,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TimeLineViewFrame::TimeLineViewFrame(QWidget *parent) : TimeLineFrame(parent)
+TimeLineViewFrame::TimeLineViewFrame(QWidget *parent, TimeLine *timeLine, TimeLineHeader *header)
+    : TimeLineFrame(parent, timeLine, header)
 {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -9,7 +9,7 @@ class TimeLineViewFrame : public TimeLineFrame
   Q_OBJECT
 
 public:
-  explicit TimeLineViewFrame(QWidget *parent);
+  TimeLineViewFrame(QWidget *parent, TimeLine *timeLine, TimeLineHeader *header);
 
 public slots:
   void onCurrentFrameChanged(int frame) override;

@@ -167,15 +167,12 @@ PrintPreview::PrintPreview(QWidget *parent) : QMainWindow(parent, Qt::Window)
   setCentralWidget(central);
 
   onToolGroupTriggered(m_editToolAct);
-  TApp::instance()->setPrintPreview(this);
   resize(800, 600);
 }
 
 PrintPreview::~PrintPreview()
 {
   TApp *application = TApp::instance();
-  if (application->getPrintPreview() == this)
-    application->setPrintPreview(nullptr);
   if (application->getUndoStack() == m_undoStack)
     application->setUndoStack(m_previousUndoStack);
 }
@@ -613,7 +610,7 @@ void PrintPreview::showEvent(QShowEvent *event)
 {
   QMainWindow::showEvent(event);
   TApp *application = TApp::instance();
-  application->restorePrintPreviewGeometry();
+  application->restorePrintPreviewGeometry(this);
   if (application->getUndoStack() != m_undoStack) {
     m_previousUndoStack = application->getUndoStack();
     application->setUndoStack(m_undoStack);
@@ -624,7 +621,7 @@ void PrintPreview::showEvent(QShowEvent *event)
 void PrintPreview::finishShowing()
 {
   TApp *application = TApp::instance();
-  application->savePrintPreviewGeometry();
+  application->savePrintPreviewGeometry(this);
   if (application->getUndoStack() == m_undoStack)
     application->setUndoStack(m_previousUndoStack);
 }

@@ -536,9 +536,7 @@ void Previewer::prepareSound()
     return;
   if (!soundDevice)
     soundDevice = std::make_unique<TSoundOutputDevice>();
-  // The clip previews stop for the animatic's sound.
-  if (TimeLine *timeLine = TApp::instance()->getTimeLine())
-    timeLine->stopSoundPreviews();
+  emit soundStarting();
   const SoundMixSnapshot snapshot = soundSnapshot();
   soundFps = snapshot.fps;
   const int from = currentFrame;

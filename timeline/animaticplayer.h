@@ -93,6 +93,8 @@ signals:
   void playStarted();
   void playFinished();
   void currentFrameChanged(int frame);
+  // The animatic's sound is about to play: whatever else plays sound (the timeline's clip previews) stops.
+  void soundStarting();
 
 public slots:
   void goToNextFrame();

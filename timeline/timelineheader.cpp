@@ -295,7 +295,7 @@ void AudioHeader::leaveEvent(QEvent *event)
 
 // --- TimeLineHeader ---
 
-TimeLineHeader::TimeLineHeader(QWidget *parent) : QWidget(parent), timeLine(TApp::instance()->getTimeLine())
+TimeLineHeader::TimeLineHeader(TimeLine *timeLine, QWidget *parent) : QWidget(parent), timeLine(timeLine)
 {
   setFixedSize(62, 102);
   stripActionGroup = new QActionGroup(this);

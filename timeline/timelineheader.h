@@ -147,8 +147,8 @@ class TimeLineHeader : public QWidget
   Q_OBJECT
 
 public:
-  // Reads the timeline of TApp, which must exist.
-  explicit TimeLineHeader(QWidget *parent = nullptr);
+  // The header column of the given timeline; without one it shows no strips.
+  explicit TimeLineHeader(TimeLine *timeLine, QWidget *parent = nullptr);
 
   void setCurrentStrip(int index, bool emitSignal);
   int getCurrentStrip() const { return currentStripIndex; }

@@ -312,15 +312,13 @@ void TestSettings::windowGeometries()
 
   QWidget layoutWindow;
   layoutWindow.resize(410, 310);
-  app->savePrintPreviewGeometry();
+  app->savePrintPreviewGeometry(nullptr);
   QVERIFY(!QSettings().contains(QStringLiteral("Preferences/PrintPreviewGeometry")));
-  app->setPrintPreview(&layoutWindow);
-  app->savePrintPreviewGeometry();
+  app->savePrintPreviewGeometry(&layoutWindow);
   layoutWindow.resize(100, 100);
-  app->restorePrintPreviewGeometry();
+  app->restorePrintPreviewGeometry(&layoutWindow);
   QCOMPARE(layoutWindow.size(), QSize(410, 310));
 
-  app->setPrintPreview(nullptr);
   m_mainWindow.widget = nullptr;
 }
 

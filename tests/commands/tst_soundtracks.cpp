@@ -7,14 +7,23 @@
 #include "storyboardxmlwriter.h"
 #include "undoroundtrip.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
 {
+// Whether no timeline widget exists: the sound is then edited, saved and mixed through the model alone.
+bool noTimeLineWidget()
+{
+  const QWidgetList widgets = QApplication::allWidgets();
+  return std::none_of(widgets.begin(), widgets.end(), [](const QWidget *widget) { return widget->inherits("TimeLine"); });
+}
+
 bool sameSamples(const TSoundTrackP &a, const TSoundTrackP &b)
 {
   return a && b && a->getFormat() == b->getFormat() && a->getSampleCount() == b->getSampleCount() &&
@@ -84,7 +93,7 @@ private slots:
     CommandFixture f;
     f.install({{100, 100}});
     f.board().setFps(24);
-    QVERIFY(!TApp::instance()->getTimeLine());
+    QVERIFY(noTimeLineWidget());
 
     // The document: a voice of 72 frames at 10 and music of 48 frames at 30 on a second track.
     SoundTrack *first = addAudioTrack(f.board().getSoundTracks(), 0);
@@ -146,7 +155,7 @@ private slots:
     QCOMPARE(spans(f.board()), QStringLiteral("40-87|30-70 75-100"));
     QCOMPARE(settings(f.board()), QStringLiteral("Voice 1 0.5|Audio 2 0 1"));
     QVERIFY(sameSamples(f.board().getSoundTracks()->mix(0, 120, 24), edited));
-    QVERIFY(!TApp::instance()->getTimeLine());
+    QVERIFY(noTimeLineWidget());
   }
 
   void trackCommandsRoundTrip()

@@ -46,7 +46,7 @@ private slots:
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
-  TimeLine *timeLine() const { return TApp::instance()->getTimeLine(); }
+  TimeLine *timeLine() const { return m_window->getTimeLine(); }
   AudioStrip *track(int i) const { return qobject_cast<AudioStrip *>(timeLine()->getAudioStrip(i)); }
   QUndoStack *stack() const { return m_window->getUndoStack(); }
   bool newStoryBoard();

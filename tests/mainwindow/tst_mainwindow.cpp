@@ -211,8 +211,8 @@ void TestMainWindow::constructsWithoutStoryboard()
   QCOMPARE(app->getMainWindow(), static_cast<MainWindowInterface *>(m_window.get()));
   QCOMPARE(app->getUndoStack(), m_window->getUndoStack());
   QCOMPARE(m_window->getUndoStack()->count(), 0);
-  QVERIFY(app->getTimeLine());
-  QVERIFY(app->getTimeLineHeader());
+  QVERIFY(m_window->getTimeLine());
+  QVERIFY(m_window->getTimeLineHeader());
   QCOMPARE(m_window->getCurrentLayout(), int(MainWindow::ColumnsLayout));
   QVERIFY(qobject_cast<VerticalViewFrame *>(m_window->getCurrentViewFrame()));
   QCOMPARE(m_window->windowTitle(), QStringLiteral("Tavorin 3.4.2"));

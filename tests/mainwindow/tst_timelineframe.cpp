@@ -59,7 +59,7 @@ private slots:
 
 private:
   StoryBoard *storyBoard() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
-  TimeLine *timeLine() const { return TApp::instance()->getTimeLine(); }
+  TimeLine *timeLine() const { return m_window->getTimeLine(); }
   bool newStoryBoard();
   void showTimelineLayout();
   // The panel ends of the storyboard and of the timeline, in tenths, side by side.

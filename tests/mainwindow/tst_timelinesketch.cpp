@@ -62,7 +62,7 @@ private slots:
 
 private:
   StoryBoard *storyBoard() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
-  TimeLine *timeLine() const { return TApp::instance()->getTimeLine(); }
+  TimeLine *timeLine() const { return m_window->getTimeLine(); }
   Halvern::Panel *panel(int i) const { return storyBoard()->getPanel(i); }
   TimeLineSketchViewFrame *frame() const { return m_window->findChild<TimeLineSketchViewFrame *>(); }
   SketchArea *canvas() const { return frame()->getSketchArea(); }
@@ -131,7 +131,7 @@ void TestTimeLineSketch::showSketchLayout()
   QVERIFY(QTest::qWaitForWindowExposed(m_window));
   QVERIFY(timeLine()->isVisible());
   QVERIFY(frame()->isAncestorOf(timeLine()));
-  QVERIFY(frame()->isAncestorOf(TApp::instance()->getTimeLineHeader()));
+  QVERIFY(frame()->isAncestorOf(m_window->getTimeLineHeader()));
 }
 
 void TestTimeLineSketch::moveCursorInto(int panelIndex)
@@ -400,7 +400,7 @@ void TestTimeLineSketch::headerTrackEditsMakeClosingAsk()
   QFETCH(QString, edit);
   showSketchLayout();
   m_window->sound().addTrack();
-  TimeLineHeader *header = TApp::instance()->getTimeLineHeader();
+  TimeLineHeader *header = m_window->getTimeLineHeader();
   QCOMPARE(header->getAudioHeaders().size(), 1);
   AudioHeader *audio = header->getAudioHeaders().first();
   QVERIFY(audio->isVisible());

@@ -162,7 +162,7 @@ bool TestWindowCommands::showsStoryBoard() const
       return panelView->getPanel() == current;
   }
   // The timeline layouts: the timeline holds one entry per panel.
-  TimeLine *timeLine = TApp::instance()->getTimeLine();
+  TimeLine *timeLine = m_window->window->getTimeLine();
   return timeLine && timeLine->getPanelCount() == board->getPanelCount();
 }
 

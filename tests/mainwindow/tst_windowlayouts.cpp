@@ -358,11 +358,10 @@ void TestWindowLayouts::previewWindowCoversNoControls()
   QVERIFY(QTest::qWaitForWindowExposed(preview));
   const QRect placed = preview->frameGeometry();
   QVERIFY(preview->screen()->availableGeometry().contains(placed));
-  TApp *app = TApp::instance();
   QWidget *frame = window.window->getCurrentViewFrame();
   for (const QWidget *control : {static_cast<const QWidget *>(window.window->menuBar()),
-                                 static_cast<const QWidget *>(app->getTimeLineHeader()),
-                                 static_cast<const QWidget *>(app->getTimeLine()),
+                                 static_cast<const QWidget *>(window.window->getTimeLineHeader()),
+                                 static_cast<const QWidget *>(window.window->getTimeLine()),
                                  static_cast<const QWidget *>(frame->findChild<QToolBar *>())}) {
     QVERIFY(control && control->isVisible());
     QVERIFY2(!placed.intersects(globalRect(control)), control->metaObject()->className());

@@ -15,7 +15,6 @@ class SoundTracksFixture : public TimeLineFixture
 public:
   explicit SoundTracksFixture(int trackCount, const QList<int> &durations = {100, 100}) : TimeLineFixture(durations, 24)
   {
-    TApp::instance()->setTimeLine(timeLine.get());
     for (int i = 0; i < trackCount; ++i)
       tracks()->appendTrack(new SoundTrack(SoundTrack::defaultName(i)));
   }
@@ -24,7 +23,6 @@ public:
   {
     timeLine->getSoundSelection()->selectNone(false);
     stack.clear();
-    TApp::instance()->setTimeLine(nullptr);
   }
 
   SoundTrackList *tracks() const { return storyBoard()->getSoundTracks(); }

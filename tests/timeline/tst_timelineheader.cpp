@@ -66,7 +66,7 @@ void TestTimeLineHeader::cleanup()
 
 void TestTimeLineHeader::build(int tracks, int animationRows)
 {
-  m_header = std::make_unique<TimeLineHeader>();
+  m_header = std::make_unique<TimeLineHeader>(m_fixture->timeLine.get());
   Sketch *sketch = m_fixture->panel(0)->getSketch();
   for (int i = 0; i < animationRows; ++i) {
     auto *layer = new Layer(QSize(10, 10), false);
