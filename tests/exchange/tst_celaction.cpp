@@ -1,4 +1,5 @@
 #include "celactionexport.h"
+#include "currentstoryboard.h"
 #include "exportcelactionpopup.h"
 #include "fakemainwindow.h"
 #include "filebytes.h"
@@ -38,11 +39,7 @@ struct CelAction
   {
     TApp *app = TApp::instance();
     app->setMainWindow(&mainWindow);
-    auto *board = new StoryBoard;
-    board->setFps(24);
-    board->setCanvasSize(QSize(320, 240));
-    board->setCameraSize(QSize(160, 120));
-    app->getStoryBoardHandle()->setStoryBoard(board);
+    StoryBoard *board = newCurrentStoryBoard(QSize(320, 240), QSize(160, 120));
     StoryBoardBuilder builder(*board);
     builder.addScene({6, 9});
     builder.addScene({4});

@@ -1,5 +1,6 @@
 #include "camera.h"
 #include "clipframerate.h"
+#include "currentstoryboard.h"
 #include "exportquarvpopup.h"
 #include "fakemainwindow.h"
 #include "filebytes.h"
@@ -40,11 +41,7 @@ struct QuarvBoard
   {
     TApp *app = TApp::instance();
     app->setMainWindow(&mainWindow);
-    auto *board = new StoryBoard;
-    board->setFps(24);
-    board->setCanvasSize(QSize(320, 240));
-    board->setCameraSize(QSize(160, 120));
-    app->getStoryBoardHandle()->setStoryBoard(board);
+    StoryBoard *board = newCurrentStoryBoard(QSize(320, 240), QSize(160, 120));
     StoryBoardBuilder builder(*board);
     builder.addScene({4, 2, 3});
     builder.addScene({5});

@@ -4,6 +4,7 @@
 
 #include "camera.h"
 #include "clipframerate.h"
+#include "currentstoryboard.h"
 #include "fakemainwindow.h"
 #include "msgbox.h"
 #include "storyboardbuilder.h"
@@ -28,11 +29,7 @@ struct Animatic
   {
     TApp *app = TApp::instance();
     app->setMainWindow(&mainWindow);
-    auto *board = new StoryBoard;
-    board->setFps(24);
-    board->setCanvasSize(QSize(1600, 1200));
-    board->setCameraSize(camera);
-    app->getStoryBoardHandle()->setStoryBoard(board);
+    StoryBoard *board = newCurrentStoryBoard(QSize(1600, 1200), camera);
     StoryBoardBuilder builder(*board);
     builder.addScene(durations);
     builder.finish();
