@@ -6,10 +6,11 @@
 // pressure resampled straight into the layer) and as every dab was drawn before (transformed and smooth by
 // QPainter), with the pressure and at full pressure, and the pixels of the two ways are compared.
 //
-// Before the figures, a stroke of 2000 samples is replayed on a 4000 x 3000 canvas, starting on a fresh layer:
-// the time from the press to the first painted piece, and how many of the samples, posted at 1000 a second
-// while the canvas works, reach the tool. Then the 100-pixel brush with pressure is timed stroke by stroke in turn
-// with its reference, which keeps the machine's changing speed out of their ratio.
+// Before the figures, on a 4000 x 3000 canvas: the time a new layer takes, the time from the press to the first
+// piece painted on a fresh layer and to the repaint that shows it, and a stroke of 2000 samples replayed on a
+// fresh layer: how many of the samples, posted at 1000 a second while the canvas works, reach the tool. Then the
+// 100-pixel brush with pressure is timed stroke by stroke in turn with its reference, which keeps the machine's
+// changing speed out of their ratio.
 #include "basictools.h"
 #include "benchtiming.h"
 #include "brushstamp.h"
@@ -293,6 +294,25 @@ std::vector<QPointF> zigZag()
   return points;
 }
 
+constexpr int kFreshLayers = 9;
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+  explicit PaintCounter(int *paints) : m_paints(paints) {}
+
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    if (event->type() == QEvent::Paint)
+      ++*m_paints;
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  int *m_paints;
+};
+
 void replayStroke()
 {
   QUndoStack undoStack;
@@ -316,24 +336,50 @@ void replayStroke()
   area->show();
   QApplication::processEvents();
 
-  // The fresh layer, made as the new-layer command makes it, and its first stroke.
-  QElapsedTimer timer;
-  timer.start();
-  auto *layer = new Layer(false);
-  sketch->addLayer(layer);
-  sketch->setCurrentLayerIndex(sketch->getLayerCount() - 1);
-  const double newLayerMs = timer.nsecsElapsed() / 1e6;
-
-  const std::vector<QPointF> points = zigZag();
+  // Fresh layers, made as the new-layer command makes them, each with a first piece painted and shown: the time
+  // from the press to the end of the handling of the first move (the piece on the layer), and to the end of the
+  // repaint that shows it. The medians of a few layers keep a moment's load out of the figures.
+  std::vector<double> newLayerTimes, handledTimes, shownTimes;
+  int paints = 0;
+  PaintCounter counter(&paints);
+  area->installEventFilter(&counter);
   const auto send = [&](QEvent::Type type, const QPointF &position, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, position, area->mapToGlobal(position), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(area.get(), &event);
   };
-  timer.restart();
+  bool allShown = true;
+  for (int round = 0; round < kFreshLayers; ++round) {
+    QElapsedTimer timer;
+    timer.start();
+    auto *fresh = new Layer(false);
+    sketch->addLayer(fresh);
+    sketch->setCurrentLayerIndex(sketch->getLayerCount() - 1);
+    newLayerTimes.push_back(timer.nsecsElapsed() / 1e6);
+    QApplication::processEvents();
+    const QPointF at(300 + 60 * (round % 9), 200 + 40 * (round % 9));
+    const int paintsBefore = paints;
+    timer.restart();
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPointF(6, 3), Qt::NoButton, Qt::LeftButton);
+    handledTimes.push_back(timer.nsecsElapsed() / 1e6);
+    QApplication::processEvents();
+    shownTimes.push_back(timer.nsecsElapsed() / 1e6);
+    allShown = allShown && paints > paintsBefore &&
+               qAlpha(fresh->getImage().pixel(area->winToWorld(at.toPoint()).toPoint())) > 0;
+    send(QEvent::MouseButtonRelease, at + QPointF(6, 3), Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+  }
+  area->removeEventFilter(&counter);
+
+  // The long stroke, on one more fresh layer.
+  auto *layer = new Layer(false);
+  sketch->addLayer(layer);
+  sketch->setCurrentLayerIndex(sketch->getLayerCount() - 1);
+  QApplication::processEvents();
+  const int stepsBefore = undoStack.count();
+  const std::vector<QPointF> points = zigZag();
   send(QEvent::MouseButtonPress, points[0], Qt::LeftButton, Qt::LeftButton);
   send(QEvent::MouseMove, points[1], Qt::NoButton, Qt::LeftButton);
-  const double firstPixelMs = timer.nsecsElapsed() / 1e6;
-  const bool painted = qAlpha(layer->getImage().pixel(QPoint(area->winToWorld(points[0].toPoint()).toPoint()))) > 0;
   const bool compressionOff = !QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents) &&
                               !QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
 
@@ -353,8 +399,9 @@ void replayStroke()
       QCoreApplication::postEvent(area.get(), event);
     }
   });
-  timer.restart();
-  while (timer.elapsed() < 4000 && undoStack.count() == 0)
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 4000 && undoStack.count() == stepsBefore)
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   feeder.join();
   QApplication::processEvents();
@@ -363,8 +410,11 @@ void replayStroke()
 
   std::printf("stroke of %zu samples at 1000 events/s on a 4000x3000 canvas, on a fresh layer (%d cores):\n",
               points.size(), QThread::idealThreadCount());
-  std::printf("  new layer %.2f ms; press to first painted piece %.2f ms (goal < 16 ms)%s\n", newLayerMs, firstPixelMs,
-              painted ? "" : " NOTHING PAINTED");
+  std::printf("  new layer %.2f ms (median of %d, goal < 5 ms); press to first pixel, median of %d fresh layers: "
+              "first piece painted %.2f ms, painted and shown %.2f ms (goal < 16 ms; slowest %.2f ms)%s; load %s\n",
+              BenchTiming::median(newLayerTimes), kFreshLayers, kFreshLayers, BenchTiming::median(handledTimes),
+              BenchTiming::median(shownTimes), *std::max_element(shownTimes.begin(), shownTimes.end()),
+              allShown ? "" : " NOT ALWAYS SHOWN", qPrintable(BenchTiming::loadAverage()));
   std::printf("  samples that reached the tool: %zu of %zu; Qt's merging of moves off during the stroke: %s\n", samples,
               points.size(), compressionOff ? "yes" : "NO");
   area.reset();

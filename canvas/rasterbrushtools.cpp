@@ -87,8 +87,11 @@ void UndoRasterStroke::undo()
   Layer *target = layer();
   if (!target)
     return;
-  putPixels(target, m_before);
-  restoreExtent(target);
+  // Undoing the first stroke of a new layer frees its canvas-sized picture rather than clearing it.
+  if (!(m_extentBefore.undrawn && target->returnToUndrawn())) {
+    putPixels(target, m_before);
+    restoreExtent(target);
+  }
   announce(target);
 }
 
@@ -198,7 +201,7 @@ void RasterBrushTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
   Layer *layer = m_strokeSketch->getCurrentLayer();
   if (!layer || layer->hidden || layer->locked)
     return;
-  m_extentBefore = LayerExtent{layer->isFullCanvas, layer->bbox};
+  m_extentBefore = LayerExtent{layer->isFullCanvas, layer->bbox, layer->isUndrawn()};
   // A viewer that cannot begin the stroke (or begins it on another layer) gets none of its moves.
   m_session = m_strokeViewer->beginStroke();
   if (m_session && m_session->layer() != layer)

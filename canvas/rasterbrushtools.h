@@ -25,6 +25,8 @@ struct LayerExtent
 {
   bool fullCanvas = true;
   QRect bbox;
+  // The layer held no pixels before the stroke (a new layer): undo leaves it so again.
+  bool undrawn = false;
 };
 
 // One raster stroke as an undo step: the layer's pixels under the stroke before and after it. Both are put back

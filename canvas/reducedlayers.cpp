@@ -28,9 +28,19 @@ void ReducedLayers::strokeChanged(const Layer *layer, const QRect &layerRect, qi
   if (!followsKept && !followsPending) {
     entry.pending = QRect();
     entry.pendingKey = 0;
+    entry.clearBeforePending = false;
     return;
   }
   entry.pending |= layerRect;
+  entry.pendingKey = after;
+}
+
+void ReducedLayers::strokeOnUndrawn(const Layer *layer, const QRect &layerRect, qint64 after)
+{
+  Entry &entry = m_entries[layer];
+  entry = Entry();
+  entry.clearBeforePending = true;
+  entry.pending = layerRect;
   entry.pendingKey = after;
 }
 
@@ -53,15 +63,17 @@ const QImage &ReducedLayers::reduced(const Layer *layer, const QImage &image, in
       entry.level == level && entry.margin == margin && entry.size == image.size() && !entry.reduced.isNull();
   if (sameShape && entry.key == key)
     return entry.reduced;
-  if (sameShape && !entry.pending.isEmpty() && entry.pendingKey == key) {
+  const bool pendingNow = !entry.pending.isEmpty() && entry.pendingKey == key;
+  if (sameShape && pendingNow) {
     QImage inside = insideMargin(entry.reduced, margin);
-    TRop::reduce(inside, image, level, entry.pending);
+    reduceArea(inside, image, level, entry.pending);
   } else {
     entry.reduced = TRop::transparentImage(TRop::reducedSize(image.size(), level) + QSize(2 * margin, 2 * margin));
     if (entry.reduced.isNull())
       return entry.reduced;
     QImage inside = insideMargin(entry.reduced, margin);
-    TRop::reduce(inside, image, level, image.rect());
+    // Pixels that were all clear but for the pending blocks only need those reduced: the rest stays clear.
+    reduceArea(inside, image, level, entry.clearBeforePending && pendingNow ? entry.pending : image.rect());
     entry.level = level;
     entry.margin = margin;
     entry.size = image.size();
@@ -69,7 +81,17 @@ const QImage &ReducedLayers::reduced(const Layer *layer, const QImage &image, in
   entry.key = key;
   entry.pending = QRect();
   entry.pendingKey = 0;
+  entry.clearBeforePending = false;
   return entry.reduced;
+}
+
+void ReducedLayers::reduceArea(QImage &picture, const QImage &image, int level, const QRect &area)
+{
+  const QRect inside = area & image.rect();
+  if (inside.isEmpty())
+    return;
+  m_reducedPixels += qint64(inside.width()) * inside.height();
+  TRop::reduce(picture, image, level, inside);
 }
 
 void ReducedLayers::keepOnly(const Sketch &sketch)

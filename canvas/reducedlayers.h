@@ -30,10 +30,15 @@ public:
   // A stroke changed layerRect of the layer's pixels, which had the cache key before and have after now; the
   // next paint then redoes only those blocks. Any other change of the pixels redoes the whole picture.
   void strokeChanged(const Layer *layer, const QRect &layerRect, qint64 before, qint64 after);
+  // A stroke painted the first pixels of a layer that held none (a new layer), changing layerRect only; its
+  // pixels have the cache key after now. The next paint reduces only those blocks, onto a clear picture.
+  void strokeOnUndrawn(const Layer *layer, const QRect &layerRect, qint64 after);
 
   void clear() { m_entries.clear(); }
   // The number of layers whose reduced picture is kept, for tests.
   int keptCount() const { return int(m_entries.size()); }
+  // The full-size pixels read to make reduced pictures so far: what they cost, for tests.
+  qint64 reducedPixelCount() const { return m_reducedPixels; }
 
 private:
   struct Entry
@@ -46,6 +51,8 @@ private:
     // Blocks a stroke changed since the last paint, and the key of the pixels once they are changed.
     QRect pending;
     qint64 pendingKey = 0;
+    // The pending blocks lie on a layer that was clear before them: no reduced picture was made from it yet.
+    bool clearBeforePending = false;
   };
 
   // The layer's pixels reduced by level, inside a clear margin of that many reduced pixels.
@@ -53,5 +60,9 @@ private:
   // Forgets the layers the sketch no longer holds.
   void keepOnly(const Sketch &sketch);
 
+  // Reduces area of image into picture and counts its pixels.
+  void reduceArea(QImage &picture, const QImage &image, int level, const QRect &area);
+
   std::unordered_map<const Layer *, Entry> m_entries;
+  qint64 m_reducedPixels = 0;
 };

@@ -79,7 +79,7 @@ public:
   Stroke(SketchArea *area, Layer *layer) : m_area(area), m_layer(layer)
   {
     area->m_session = this;
-    area->m_stroke.begin(layer->getImageSize());
+    area->m_stroke.begin(layer->getImageSize(), layer->isUndrawn());
     keepEveryPointerMove(true);
   }
 
@@ -110,6 +110,8 @@ public:
   {
     if (!m_area)
       return;
+    // Asking for the pixels makes them on a layer that held none.
+    m_undrawnBefore = m_layer->isUndrawn();
     const QImage pixels = m_layer->getImage();
     m_area->m_stroke.keep(pixels, StrokeBuffer::layerRect(sketchRect, sketchToLayer(), pixels));
     // The tool paints the layer itself next: what it changes is told to the reduced pictures with the composite.
@@ -125,6 +127,7 @@ public:
     if (!layer->isBackground)
       layer->expandToCanvas();
     const QTransform toLayer = sketchToLayer();
+    const bool undrawnBefore = m_keyBefore ? m_undrawnBefore : layer->isUndrawn();
     layer->getImage();
     QRect repaint;
     StrokeBuffer &stroke = m_area->m_stroke;
@@ -139,9 +142,12 @@ public:
     const QRect changed = repaint | m_paintRect;
     m_keyBefore = 0;
     m_paintRect = QRect();
-    if (!changed.isEmpty())
-      m_area->m_reducedLayers.strokeChanged(
-          layer, toLayer.mapRect(QRectF(changed)).toAlignedRect().adjusted(-2, -2, 2, 2), before, after);
+    m_undrawnBefore = false;
+    const QRect changedOnLayer = toLayer.mapRect(QRectF(changed)).toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (!changed.isEmpty() && undrawnBefore)
+      m_area->m_reducedLayers.strokeOnUndrawn(layer, changedOnLayer, after);
+    else if (!changed.isEmpty())
+      m_area->m_reducedLayers.strokeChanged(layer, changedOnLayer, before, after);
     if (!repaint.isEmpty())
       m_area->update(m_area->getViewMatrix().mapRect(QRectF(repaint)).toAlignedRect().adjusted(-1, -1, 1, 1));
   }
@@ -164,6 +170,8 @@ private:
   // The layer's cache key before the piece the tool paints in place, and the sketch rectangle it may paint.
   qint64 m_keyBefore = 0;
   QRect m_paintRect;
+  // The layer held no pixels before the piece the tool paints in place.
+  bool m_undrawnBefore = false;
 };
 
 SketchArea::SketchArea(QWidget *parent)

@@ -67,6 +67,8 @@ public:
   // The sketch area touched by the stroke under way; null between strokes.
   QRect strokeDirtyRect() const { return m_stroke.dirtyRect(); }
   const QImage &strokeBuffer() const { return m_stroke.image(); }
+  // The pictures the canvas shows its layers from below 1:1.
+  const ReducedLayers &reducedLayers() const { return m_reducedLayers; }
 
 signals:
   void focusIn();

@@ -13,12 +13,15 @@ void StrokeBuffer::reset(const QSize &canvasSize)
   m_bufferHandedOut = false;
 }
 
-void StrokeBuffer::begin(const QSize &layerSize)
+void StrokeBuffer::begin(const QSize &layerSize, bool layerClear)
 {
   m_dirty = QRect();
+  m_layerSize = layerSize.isEmpty() ? QSize() : layerSize;
+  m_layerClear = layerClear;
   // Left unset: a tile of it is only read once keep() has filled it, and clearing the whole layer's size at
-  // every stroke would cost more than the stroke's first pieces.
-  m_snapshot = layerSize.isEmpty() ? QImage() : QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
+  // every stroke would cost more than the stroke's first pieces. A clear layer needs none: copying its tiles
+  // would only make the system supply fresh pages for both pictures, the slowest part of a first piece.
+  m_snapshot = layerSize.isEmpty() || layerClear ? QImage() : QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
   m_tileColumns = (layerSize.width() + tileSide - 1) / tileSide;
   const int rows = (layerSize.height() + tileSide - 1) / tileSide;
   m_kept = QBitArray(m_snapshot.isNull() ? 0 : m_tileColumns * rows);
@@ -66,6 +69,8 @@ void StrokeBuffer::keep(const QImage &layer, const QRect &layerRect)
 
 QImage StrokeBuffer::before(const QImage &layer, const QRect &layerRect)
 {
+  if (m_layerClear)
+    return TRop::transparentImage(layerRect.size());
   // Tiles the stroke never reached still hold on the layer what was there before it.
   keep(layer, layerRect);
   return m_snapshot.copy(layerRect);
@@ -85,13 +90,16 @@ QRect StrokeBuffer::composite(QImage &layer, const QTransform &sketchToLayer, co
   if (opacity >= 1.0 || layer.isNull())
     return repaint;
 
-  const QRect target = layerRect(rect, sketchToLayer, layer) & m_snapshot.rect();
+  const QRect target = layerRect(rect, sketchToLayer, layer) & layerBounds();
   if (target.isEmpty())
     return repaint;
   keep(layer, target);
   QPainter painter(&layer);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(target, m_snapshot, target);
+  if (m_layerClear)
+    painter.fillRect(target, Qt::transparent);
+  else
+    painter.drawImage(target, m_snapshot, target);
   const QRect stroke = target & m_buffer.rect();
   if (!stroke.isEmpty()) {
     painter.setCompositionMode(erase && !background ? QPainter::CompositionMode_DestinationOut
@@ -113,6 +121,8 @@ void StrokeBuffer::end(const QTransform &sketchToLayer)
     }
   }
   m_snapshot = QImage();
+  m_layerSize = QSize();
+  m_layerClear = false;
   m_kept = QBitArray();
   m_dirty = QRect();
   m_bufferHandedOut = false;

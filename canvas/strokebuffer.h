@@ -31,8 +31,9 @@ public:
   }
   const QImage &image() const { return m_buffer; }
 
-  // Starts a stroke on a layer of the given size: no earlier pixels are kept yet.
-  void begin(const QSize &layerSize);
+  // Starts a stroke on a layer of the given size: no earlier pixels are kept yet. A layer that holds no pixels
+  // before the stroke (layerClear) has nothing to keep: its earlier pixels are transparent everywhere.
+  void begin(const QSize &layerSize, bool layerClear = false);
   // Keeps a deep copy of all the layer's pixels as they are now, as if the stroke were about to change them all.
   void setSnapshot(const QImage &layerPixels);
   // Keeps the layer's pixels under layerRect (layer pixels) that are not kept yet: call it before the layer
@@ -63,9 +64,12 @@ private:
   static constexpr int tileSide = 128;
 
   QRect tileSpan(const QRect &layerRect) const;
+  QRect layerBounds() const { return QRect(QPoint(0, 0), m_layerSize); }
 
   QImage m_buffer;
   QImage m_snapshot;
+  QSize m_layerSize;
+  bool m_layerClear = false;
   QBitArray m_kept;
   int m_tileColumns = 0;
   QRect m_dirty;

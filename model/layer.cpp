@@ -93,6 +93,16 @@ bool Layer::isUndrawn() const
   return !isBackground && isFullCanvas && imageFile.isEmpty() && !cache()->isCached(cacheId);
 }
 
+bool Layer::returnToUndrawn()
+{
+  if (isBackground || !imageFile.isEmpty())
+    return false;
+  cache()->remove(cacheId);
+  isFullCanvas = true;
+  bbox = QRect();
+  return true;
+}
+
 Layer::~Layer()
 {
   {

@@ -81,6 +81,9 @@ public:
   // A drawing layer nobody has drawn on yet: it holds no pixels (they are made, transparent and canvas-sized,
   // when first asked for), and renders as nothing.
   bool isUndrawn() const;
+  // Lets a drawing layer that has no file go back to holding no pixels, as when it was new (the undo of its first
+  // stroke). False, changing nothing, for a background or a layer whose file its pixels stand for.
+  bool returnToUndrawn();
   // The white picture that untouched backgrounds of this size share.
   static QImage blankBackground(const QSize &size);
   // The picture's pixels are now those of imageFile (just read from it, or just written to it): the image cache

@@ -74,8 +74,8 @@ QImage basePicture(const Sketch &sketch, bool copy)
   return copy ? background->getImageCopy() : background->getImage();
 }
 
-// The pictures of the sketch's layers first .. last (null for hidden layers and those outside), fetched on the
-// calling thread before any band starts: a band then never reads a file under a layer's lock (a read whose
+// The pictures of the sketch's layers first .. last (null for hidden and undrawn layers and those outside), fetched on
+// the calling thread before any band starts: a band then never reads a file under a layer's lock (a read whose
 // conversion waits for Qt's pool), and every band paints the same pixels even when the image cache lets a
 // picture go meanwhile.
 QList<QImage> layerPictures(const Sketch &sketch, int first = 0, int last = std::numeric_limits<int>::max())
@@ -83,7 +83,8 @@ QList<QImage> layerPictures(const Sketch &sketch, int first = 0, int last = std:
   QList<QImage> pictures(std::max(sketch.getLayerCount(), 0));
   for (int i = std::max(first, 0); i < sketch.getLayerCount() && i <= last; ++i) {
     Layer *layer = sketch.getLayer(i);
-    if (!layer->hidden)
+    // A layer nobody has drawn on shows nothing: asking for its picture would make a canvas-sized one for it.
+    if (!layer->hidden && !layer->isUndrawn())
       pictures[i] = layer->getImage();
   }
   return pictures;

@@ -36,6 +36,8 @@ private slots:
   void thinLineIsVisibleAlongItsLength();
   void strokesAtFitZoomShowAsAWholeRedrawWould();
   void hiddenAndMovedLayersShowAtOnce();
+  void firstStrokeOnNewLayerReducesOnlyItsArea_data();
+  void firstStrokeOnNewLayerReducesOnlyItsArea();
 
 private:
   // The canvas's pixels as the screen shows them.
@@ -239,6 +241,48 @@ void TestFitZoom::hiddenAndMovedLayersShowAtOnce()
   QCOMPARE(darkestNear(moved, toWidget(QPointF(1200, 1200)), 0), 0);
   QVERIFY(darkestNear(moved, toWidget(QPointF(2200, 1200)), 0) > 200);
   QCOMPARE(moved, shownAfresh());
+}
+
+void TestFitZoom::firstStrokeOnNewLayerReducesOnlyItsArea_data()
+{
+  QTest::addColumn<QByteArray>("tool");
+  QTest::addColumn<double>("strength");
+  QTest::newRow("pencil") << QByteArray("Pencil") << 20.0;
+  QTest::newRow("paint brush") << QByteArray("PaintBrush") << 100.0;
+  QTest::newRow("paint brush at 50 %") << QByteArray("PaintBrush") << 50.0;
+}
+
+// A new layer shown whole holds no pixels until drawn on, and its first stroke makes the canvas reduce only the
+// area the stroke painted, not the whole 4000 x 3000 picture made for it; what the canvas shows is what a whole
+// redraw shows.
+void TestFitZoom::firstStrokeOnNewLayerReducesOnlyItsArea()
+{
+  QFETCH(QByteArray, tool);
+  QFETCH(double, strength);
+  auto *fresh = new Layer(false);
+  m_sketch->addLayer(fresh);
+  m_sketch->setCurrentLayerIndex(m_sketch->getLayerCount() - 1);
+  m_area->update();
+  shown();
+  QVERIFY(fresh->isUndrawn());
+
+  ToolHandle *tools = TApp::instance()->getToolHandle();
+  tools->setTool(QString::fromLatin1(tool));
+  TTool *brush = tools->getCurrentTool();
+  for (const auto &[index, value] : {std::pair(0, 8.0), std::pair(1, strength)}) {
+    static_cast<TDoubleProperty *>(brush->propertyGroup()->getProperty(index))->setValue(value);
+    brush->propertyEdited(QString::fromStdString(brush->propertyGroup()->getProperty(index)->getName()));
+  }
+  const qint64 reducedBefore = m_area->reducedLayers().reducedPixelCount();
+  drag({QPointF(100, 100), QPointF(200, 150), QPointF(300, 200), QPointF(400, 250)});
+  const QImage afterStroke = shown();
+  const qint64 reduced = m_area->reducedLayers().reducedPixelCount() - reducedBefore;
+  QVERIFY(!fresh->isUndrawn());
+  for (const QPointF &p : {QPointF(150, 125), QPointF(250, 175), QPointF(350, 225)})
+    QVERIFY(darkestNear(afterStroke, p, 1) > 20);
+  // The stroke's pieces lie within about 1400 x 700 canvas pixels; the whole layer has 12 million.
+  QVERIFY2(reduced < 2 * 1400 * 700, qPrintable(QString::number(reduced)));
+  QCOMPARE(afterStroke, shownAfresh());
 }
 
 QTEST_MAIN(TestFitZoom)

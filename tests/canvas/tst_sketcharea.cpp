@@ -139,6 +139,8 @@ private slots:
   void cursorShowsWhyNothingIsDrawn();
   void strokeRightAfterNewLayerKeepsEveryPoint_data();
   void strokeRightAfterNewLayerKeepsEveryPoint();
+  void undoOfFirstStrokeLeavesNewLayerEmpty_data();
+  void undoOfFirstStrokeLeavesNewLayerEmpty();
 
 private:
   SketchAreaFixture f;
@@ -670,4 +672,62 @@ void TestSketchArea::strokeRightAfterNewLayerKeepsEveryPoint()
              qPrintable(QStringLiteral("%1, %2").arg(point.x()).arg(point.y())));
   QCOMPARE(fresh->imageState.load(), int(ImageModified));
   QCOMPARE(alphaAt(fresh, 600, 60), 0);
+}
+
+void TestSketchArea::undoOfFirstStrokeLeavesNewLayerEmpty_data()
+{
+  QTest::addColumn<QByteArray>("tool");
+  QTest::addColumn<int>("strength");
+  QTest::addColumn<bool>("saved");
+  QTest::newRow("pencil") << QByteArray("Pencil") << 20 << false;
+  QTest::newRow("paint brush") << QByteArray("PaintBrush") << 100 << false;
+  QTest::newRow("paint brush at 40 %") << QByteArray("PaintBrush") << 40 << false;
+  QTest::newRow("airbrush") << QByteArray("AirBrush") << 100 << false;
+  QTest::newRow("pencil, layer saved since") << QByteArray("Pencil") << 20 << true;
+  QTest::newRow("paint brush at 40 %, layer saved since") << QByteArray("PaintBrush") << 40 << true;
+}
+
+// Undoing the first stroke on a new layer gives the layer back without pixels, as it was before: its
+// canvas-sized picture is freed rather than kept transparent, and redo paints the stroke again. A layer saved
+// since has a file its pixels stand for, so there undo paints back the transparent pixels instead.
+void TestSketchArea::undoOfFirstStrokeLeavesNewLayerEmpty()
+{
+  QFETCH(QByteArray, tool);
+  QFETCH(int, strength);
+  QFETCH(bool, saved);
+  TTool *brush = f.setTool(tool.constData());
+  SketchAreaFixture::setProperty(brush, 0, 10);
+  SketchAreaFixture::setProperty(brush, 1, strength);
+  const qint64 usedBefore = TImageCache::instance()->getUsedBytes();
+  addLayer(f.panel, QStringLiteral("Layer"), QImage());
+  Layer *fresh = f.sketch->getCurrentLayer();
+  QVERIFY(fresh->isUndrawn());
+  const int steps = f.undoStack.count();
+  f.drag({QPointF(100, 100), QPointF(200, 150), QPointF(300, 120), QPointF(380, 200)});
+  QCOMPARE(f.undoStack.count(), steps + 1);
+  QVERIFY(!fresh->isUndrawn());
+  const QImage painted = fresh->getImageCopy();
+  QVERIFY(qAlpha(painted.pixel(150, 125)) > 0);
+  if (saved)
+    fresh->imageFile = TFilePath(QStringLiteral("/nowhere/layer.png"));
+
+  f.undoStack.undo();
+  QCOMPARE(fresh->isUndrawn(), !saved);
+  QCOMPARE(fresh->getImageSize(), QSize(640, 480));
+  QVERIFY(fresh->isFullCanvas);
+  QCOMPARE(fresh->imageState.load(), int(ImageModified));
+  if (saved) {
+    QImage transparent(QSize(640, 480), QImage::Format_ARGB32_Premultiplied);
+    transparent.fill(Qt::transparent);
+    QCOMPARE(fresh->getImage(), transparent);
+  } else {
+    QVERIFY(!TImageCache::instance()->isCached(fresh->cacheId));
+    QCOMPARE(TImageCache::instance()->getUsedBytes(), usedBefore);
+  }
+
+  f.undoStack.redo();
+  QVERIFY(!fresh->isUndrawn());
+  QCOMPARE(fresh->getImage(), painted);
+  f.undoStack.undo();
+  QCOMPARE(fresh->isUndrawn(), !saved);
 }

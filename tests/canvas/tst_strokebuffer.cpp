@@ -84,6 +84,8 @@ private slots:
   void eraser_data();
   void eraser();
   void airbrushBuildsUp();
+  void clearLayerKeepsNoCopy_data();
+  void clearLayerKeepsNoCopy();
 };
 
 // Where a 50 % stroke crosses itself it must stay 50 %, like everywhere else along it.
@@ -247,6 +249,44 @@ void TestStrokeBuffer::airbrushBuildsUp()
     paintStampSegment(&painter, stamp, TThickPoint(50, 60, 255), TThickPoint(110, 60, 255), &touched, false);
   QVERIFY(alphaAt(layer, 80, 60) <= 255);
   QVERIFY(alphaAt(layer, 80, 60) > 240);
+}
+
+void TestStrokeBuffer::clearLayerKeepsNoCopy_data()
+{
+  QTest::addColumn<double>("opacity");
+  QTest::addColumn<QTransform>("sketchToLayer");
+  QTest::newRow("50 %") << 0.5 << QTransform();
+  QTest::newRow("20 %") << 0.2 << QTransform();
+  QTest::newRow("50 %, layer moved") << 0.5 << QTransform::fromTranslate(-30, -10);
+}
+
+// A stroke on a layer known to hold nothing before it keeps no copy of the layer, yet paints the same pixels and
+// gives the same earlier pixels for its undo as a stroke that keeps one.
+void TestStrokeBuffer::clearLayerKeepsNoCopy()
+{
+  QFETCH(double, opacity);
+  QFETCH(QTransform, sketchToLayer);
+  const QImage stamp = BrushStamp::paintBrush(16, Qt::black);
+  StrokeBuffer keeping;
+  keeping.reset(kCanvas);
+  keeping.begin(kCanvas);
+  QImage kept = transparentLayer();
+  paintStroke(keeping, kept, stamp, crossingPath(), opacity, false, false, sketchToLayer);
+  StrokeBuffer clear;
+  clear.reset(kCanvas);
+  clear.begin(kCanvas, true);
+  QImage cleared = transparentLayer();
+  paintStroke(clear, cleared, stamp, crossingPath(), opacity, false, false, sketchToLayer);
+
+  QVERIFY(cleared != transparentLayer());
+  QCOMPARE(cleared, kept);
+  const QRect all(QPoint(0, 0), kCanvas);
+  QCOMPARE(clear.before(cleared, all), transparentLayer());
+  QCOMPARE(clear.before(cleared, QRect(40, 30, 50, 40)), keeping.before(kept, QRect(40, 30, 50, 40)));
+  // Nothing is read from the layer: what it holds now is not what was there before the stroke.
+  QImage painted(kCanvas, QImage::Format_ARGB32_Premultiplied);
+  painted.fill(Qt::red);
+  QCOMPARE(clear.before(painted, all), transparentLayer());
 }
 
 QTEST_MAIN(TestStrokeBuffer)
