@@ -489,7 +489,8 @@ void Previewer::preloadAfter(Halvern::Panel *panel)
   // shows is read, the drawn ones above the background as well.
   QList<PanelPictureRequest> requests;
   preloadingLayers.clear();
-  for (int index = panel->getGlobalIndex() + 1; index <= panel->getGlobalIndex() + 2; ++index) {
+  preloadedForLoop = loop;
+  for (int index : panelsAfter(panel->getGlobalIndex())) {
     const Halvern::Panel *next = storyboard->getPanel(index);
     const Sketch *sketch = next ? next->getSketch() : nullptr;
     for (int i = 0; sketch && i < sketch->getLayerCount(); ++i) {
@@ -503,12 +504,29 @@ void Previewer::preloadAfter(Halvern::Panel *panel)
   loadThread->requestPictures(requests);
 }
 
+QList<int> Previewer::panelsAfter(int index) const
+{
+  const Halvern::Panel *first = storyboard->getPanelAtFrame(startFrame);
+  const Halvern::Panel *last = storyboard->getPanelAtFrame(endFrame);
+  QList<int> after;
+  int next = index;
+  for (int n = 0; n < 2; ++n) {
+    ++next;
+    if (loop && first && last && next > last->getGlobalIndex())
+      next = first->getGlobalIndex();
+    if (next != index && !after.contains(next))
+      after.append(next);
+  }
+  return after;
+}
+
 void Previewer::readAhead()
 {
   if (!currentPanel || !storyboard)
     return;
   const int index = currentPanel->getGlobalIndex();
-  if (loadThread && index >= lastPreloadedPanel && index - lastPreloadedPanel < 2)
+  // Loop switched on or off since the last request changes what comes after the range's last panel.
+  if (loadThread && index >= lastPreloadedPanel && index - lastPreloadedPanel < 2 && preloadedForLoop == loop)
     return;
   ensureLoadThread();
   preloadAfter(currentPanel);

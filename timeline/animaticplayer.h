@@ -38,7 +38,8 @@ int chunkFrames(int fps);
 // a 5 ms timer samples a clock and the player shows the frame the clock has reached, skipping frames it is late
 // for. It plays the whole storyboard, the selected panels (jumping over the panels between them) or the current
 // panel. With sound on it plays the timeline's mixed sound in chunks of three seconds, the next one mixed ahead
-// on a worker thread, and a second worker reads the pictures of the next two panels, while playing or stepping.
+// on a worker thread, and a second worker reads the pictures of the next two panels (with loop on, the range's first
+// panels after its last), while playing or stepping.
 // The other panel of a dissolve or wipe is rendered for the player's frame between frames, once its pictures are
 // in memory, before the transition shows it.
 //
@@ -131,6 +132,9 @@ private:
   // Starts the loading thread once; it lives as long as the player.
   void ensureLoadThread();
   void preloadAfter(Halvern::Panel *panel);
+  // The global indices of the two panels that follow the one of that index: the storyboard's next two, except
+  // that with loop on the range's first panels follow its last one.
+  QList<int> panelsAfter(int index) const;
   // Reads ahead after the current panel when it moved on by two panels since the last request, or back.
   void readAhead();
   void onPictureLoaded(const PanelPictureRequest &request, const QImage &picture);
@@ -154,6 +158,8 @@ private:
   int frameInPanel = 0;
   QPointer<Halvern::Panel> currentPanel;
   int lastPreloadedPanel = -1;
+  // Whether loop was on at the last request to the loading thread.
+  bool preloadedForLoop = false;
   QFont overlayFont;
   QSize cameraSize = QSize(-1, -1);
   int rangeLength = 0;

@@ -9,6 +9,8 @@
 #include "panelselection.h"
 #include "panelstrip.h"
 #include "scene.h"
+#include "soundsequence.h"
+#include "soundtrack.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "storyboardsettingspopup.h"
@@ -33,6 +35,8 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <algorithm>
+
 // The timeline as the program shows it: made by the main window, held by TApp, shown in the timeline preview
 // layout and kept in step with the storyboard by the structure commands, their undo and redo.
 class TestTimeLineFrame : public QObject
@@ -53,6 +57,8 @@ private slots:
   void spaceReachesPlaybackWhereverTheFocusIs();
   void loopRestartsAtTheEnd_data();
   void loopRestartsAtTheEnd();
+  void loopGoesOnWhateverHappens_data();
+  void loopGoesOnWhateverHappens();
   void movingTheCursorOrHidingStopsPlayback();
   void linkAudioAndTotalTime();
   void doubleClickPlaysAPanelOrItsScene();
@@ -422,6 +428,127 @@ void TestTimeLineFrame::loopRestartsAtTheEnd()
   QCOMPARE(highest, last);
   QCOMPARE(timeLine()->getCurrentFrame(), player->getCurrentFrame());
   QVERIFY(frame->getPlaybackActions().loop->isChecked());
+  frame->getPlaybackActions().pause->trigger();
+}
+
+void TestTimeLineFrame::loopGoesOnWhateverHappens_data()
+{
+  QTest::addColumn<int>("layoutKey");
+  // What the user does before and while playing, in turn.
+  QTest::addColumn<QStringList>("steps");
+  // How many frames the clock moves between two ticks: more than one for a board the player cannot keep up with.
+  QTest::addColumn<int>("framesPerTick");
+  // What happens two frames before the end.
+  QTest::addColumn<QString>("nearTheEnd");
+  for (int key : {int(Qt::Key_5), int(Qt::Key_6)}) {
+    const char *layout = key == Qt::Key_5 ? "preview" : "sketch";
+    const auto row = [&](const char *name, const QStringList &steps, int framesPerTick, const QString &nearTheEnd) {
+      QTest::addRow("%s, %s", layout, name) << key << steps << framesPerTick << nearTheEnd;
+    };
+    row("Loop", {"loop"}, 1, QString());
+    row("Play then Loop", {"play", "loop"}, 1, QString());
+    row("Space then Loop", {"space", "loop"}, 1, QString());
+    row("Loop pressed in the other layout first", {"other layout loop", "loop"}, 1, QString());
+    row("slow board", {"loop"}, 9, QString());
+    row("panels selected", {"select", "loop"}, 1, QString());
+    row("one panel double-clicked, then Loop", {"double-click", "loop"}, 1, QString());
+    row("preview window open", {"preview window", "loop"}, 1, QString());
+    row("sound track", {"sound", "loop"}, 1, QString());
+    row("narrow window", {"narrow", "loop"}, 1, QString());
+    row("panel duration set near the end", {"loop"}, 1, QStringLiteral("edit"));
+    row("undo near the end", {"loop"}, 1, QStringLiteral("undo"));
+  }
+}
+
+// Loop keeps playing past the end, round after round, whichever way playback was started and whatever the user
+// or the program does meanwhile that is not meant to stop it.
+void TestTimeLineFrame::loopGoesOnWhateverHappens()
+{
+  QFETCH(int, layoutKey);
+  QFETCH(QStringList, steps);
+  QFETCH(int, framesPerTick);
+  QFETCH(QString, nearTheEnd);
+  QVERIFY(newStoryBoard());
+  for (int scene = 1; scene <= 3; ++scene)
+    addScene(scene);
+  if (steps.contains(QStringLiteral("narrow")))
+    m_window->resize(500, 600);
+  if (steps.contains(QStringLiteral("sound"))) {
+    // A steady sound of a quarter second, which ends before the board does.
+    TSoundTrackP sound = TSoundTrack::create(TSoundTrackFormat(48000, 16, 1, true), 12000);
+    std::fill_n(reinterpret_cast<int16_t *>(sound->rawData()), sound->getSampleCount(), int16_t(1000));
+    auto *clip = new SoundSequence(0, 0);
+    clip->setSoundTrack(sound);
+    clip->durationSeconds = sound->getDuration();
+    clip->setStartFrame(0);
+    auto *track = new SoundTrack(SoundTrack::defaultName(0));
+    track->insertSequence(0, clip);
+    storyBoard()->getSoundTracks()->appendTrack(track);
+  }
+  const auto currentFrame = [this] {
+    return qobject_cast<TimeLineFrame *>(m_window->findChild<QStackedWidget *>()->currentWidget());
+  };
+  if (steps.contains(QStringLiteral("other layout loop"))) {
+    QTest::keyClick(m_window, layoutKey == Qt::Key_5 ? Qt::Key_6 : Qt::Key_5, Qt::AltModifier);
+    currentFrame()->getPlaybackActions().loop->trigger();
+  }
+  QTest::keyClick(m_window, Qt::Key(layoutKey), Qt::AltModifier);
+  TimeLineFrame *frame = currentFrame();
+  QVERIFY(frame);
+  Previewer *player = frame->getPreviewer();
+  qint64 now = 0;
+  player->setClock([&now] { return now; });
+  PanelSelection *selection = TApp::instance()->getPanelSelection();
+  for (const QString &step : std::as_const(steps)) {
+    if (step == QLatin1String("play")) {
+      frame->getPlaybackActions().play->trigger();
+    } else if (step == QLatin1String("space")) {
+      QTest::keyClick(m_window, Qt::Key_Space);
+    } else if (step == QLatin1String("select")) {
+      selection->makeCurrent();
+      selection->selectNone(false);
+      selection->select(1, true);
+      selection->select(2, true);
+    } else if (step == QLatin1String("double-click")) {
+      // The press selects the panel, the double click plays it.
+      selection->makeCurrent();
+      selection->selectNone(false);
+      selection->select(1, true);
+      emit timeLine()->playSinglePanel(1);
+    } else if (step == QLatin1String("preview window")) {
+      QTest::keyClick(m_window, Qt::Key_P, Qt::AltModifier);
+      QVERIFY(m_window->getPreviewWindow()->isVisible());
+    } else if (step == QLatin1String("loop")) {
+      frame->getPlaybackActions().loop->trigger();
+    }
+  }
+  QVERIFY(player->isPlaying());
+  QVERIFY(frame->getPlaybackActions().loop->isChecked());
+  const int start = player->getStartFrame();
+  int restarts = 0;
+  bool happened = nearTheEnd.isEmpty();
+  for (int tick = 0; tick < 400 && restarts < 3; ++tick) {
+    const int before = player->getCurrentFrame();
+    now += framesPerTick * (1000 / 24 + 1);
+    QTest::qWait(10);
+    if (!happened && player->getCurrentFrame() >= player->getEndFrame() - 2) {
+      happened = true;
+      if (nearTheEnd == QLatin1String("edit"))
+        setPanelDuration(storyBoard()->getPanel(0), 7);
+      else
+        m_window->getUndoStack()->undo();
+    }
+    QVERIFY2(player->isPlaying(),
+             qPrintable(QStringLiteral("stopped after frame %1 of %2").arg(before).arg(player->getEndFrame())));
+    if (player->getCurrentFrame() < before) {
+      ++restarts;
+      QCOMPARE(player->getCurrentFrame(), start);
+    }
+  }
+  QVERIFY(happened);
+  QCOMPARE(restarts, 3);
+  QVERIFY(frame->getPlaybackActions().loop->isChecked());
+  QCOMPARE(timeLine()->getCurrentFrame(), player->getCurrentFrame());
   frame->getPlaybackActions().pause->trigger();
 }
 

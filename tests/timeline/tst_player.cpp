@@ -112,6 +112,28 @@ struct PlayerUnderTest
   QList<int> shown;
 };
 
+// Gives each panel's background a picture in its own file, not read yet, as a board just opened has them.
+QList<Layer *> backgroundsInFiles(TimeLineFixture &board, const QTemporaryDir &dir)
+{
+  // The timeline's thumbnails would read the pictures themselves.
+  board.timeLine->hide();
+  board.timeLine->waitForThumbnails();
+  QList<Layer *> backgrounds;
+  for (int i = 0; i < board.storyBoard()->getPanelCount(); ++i) {
+    Layer *background = board.panel(i)->getSketch()->getLayer(0);
+    QImage picture(background->getImageSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor::fromHsv(i * 80 % 360, 255, 255));
+    const QString file = dir.filePath(QStringLiteral("panel%1.png").arg(i));
+    if (!picture.save(file))
+      return {};
+    background->imageFile = TFilePath(file);
+    background->imageState = ImageInFile;
+    TImageCache::instance()->remove(background->cacheId);
+    backgrounds << background;
+  }
+  return backgrounds;
+}
+
 QList<int> range(int first, int last)
 {
   QList<int> frames;
@@ -140,6 +162,8 @@ private slots:
   void currentPanelPlaysAlone();
   void steppingMovesOneFrame();
   void loopRestartsWithItsSound();
+  void loopGoesOnPastTheEnd_data();
+  void loopGoesOnPastTheEnd();
   void soundChunksComeFromTheMixingThread();
   void partnerPictureRenderedOncePerTransition();
   void partnerPictureRenderedAheadOfTheTransition();
@@ -150,6 +174,8 @@ private slots:
   void initFollowsPanelsMovedBehindTheIndex_data();
   void initFollowsPanelsMovedBehindTheIndex();
   void preloadsTheNextTwoBackgrounds();
+  void loopReadsTheFirstPanelsAhead_data();
+  void loopReadsTheFirstPanelsAhead();
   void editsWhilePlayingFreeNothingWorkersRead();
 
 private:
@@ -287,6 +313,101 @@ void TestPlayer::loopRestartsWithItsSound()
   QCOMPARE(player.getCurrentFrame(), 21);
   player.setPlaying(false);
   QVERIFY(!player.getCurrentChunk().track);
+}
+
+void TestPlayer::loopGoesOnPastTheEnd_data()
+{
+  // The whole board, the selected panels 2 and 5, or the current panel 5.
+  QTest::addColumn<QString>("range");
+  // How many frames the clock moves between two ticks: more than one for a board the player cannot keep up with.
+  QTest::addColumn<int>("framesPerTick");
+  // The length in frames of a sound from frame 0, none for 0.
+  QTest::addColumn<int>("soundLength");
+  QTest::addColumn<bool>("loopWhilePlaying");
+  // An edit while the range's last panel plays.
+  QTest::addColumn<QString>("edit");
+  QTest::newRow("board") << "board" << 1 << 0 << false << QString();
+  QTest::newRow("board, clock ahead by 7 frames a tick") << "board" << 7 << 0 << false << QString();
+  QTest::newRow("board, clock ahead by more than a panel") << "board" << 25 << 0 << false << QString();
+  QTest::newRow("board, Loop pressed while playing") << "board" << 1 << 0 << true << QString();
+  QTest::newRow("board, sound ends first") << "board" << 1 << 12 << false << QString();
+  QTest::newRow("board, sound goes on after") << "board" << 1 << 200 << false << QString();
+  QTest::newRow("board, sound goes on, late clock, Loop while playing") << "board" << 7 << 200 << true << QString();
+  QTest::newRow("selected panels") << "selection" << 1 << 0 << false << QString();
+  QTest::newRow("selected panels, late clock, sound") << "selection" << 7 << 30 << false << QString();
+  QTest::newRow("current panel") << "panel" << 1 << 0 << false << QString();
+  QTest::newRow("current panel, late clock, sound, Loop while playing") << "panel" << 7 << 200 << true << QString();
+  QTest::newRow("board, last panel shortened") << "board" << 1 << 0 << false << "shorten";
+  QTest::newRow("board, last panel removed") << "board" << 1 << 30 << false << "remove";
+  QTest::newRow("selected panels, last one shortened") << "selection" << 1 << 0 << false << "shorten";
+  QTest::newRow("current panel shortened") << "panel" << 1 << 0 << false << "shorten";
+}
+
+// With loop on the player starts again at the range's first frame each time it passes the last one, and plays on,
+// however late its clock ticks, with sound or without, and when the range changes under it.
+void TestPlayer::loopGoesOnPastTheEnd()
+{
+  QFETCH(QString, range);
+  QFETCH(int, framesPerTick);
+  QFETCH(int, soundLength);
+  QFETCH(bool, loopWhilePlaying);
+  QFETCH(QString, edit);
+  SoundTracksFixture board(1, {10, 10, 10, 10, 10, 10});
+  if (soundLength > 0)
+    board.track(0)->insertSequence(0, steadyClip(0, soundLength));
+  // The last panels are a dissolve and a fade to black.
+  board.addDissolve(4, 3, 3);
+  auto *fade = new FadeOutTransition(board.panel(5), Qt::black);
+  fade->setDuration(4);
+  board.panel(5)->setEndTransition(fade);
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.soundEnabled = soundLength > 0;
+  if (range == QLatin1String("selection")) {
+    player.setPanelSelection({2, 5});
+  } else if (range == QLatin1String("panel")) {
+    TApp::instance()->getPanelHandle()->setPanel(board.panel(5));
+    player.panelSelectionMode = true;
+    player.resetPanelSelection();
+  } else {
+    player.init();
+  }
+  QImage view(player.size(), QImage::Format_ARGB32_Premultiplied);
+  connect(&player, &Previewer::currentFrameChanged, &player, [&] { player.render(&view); });
+  const int start = player.getStartFrame();
+  // Loop pressed before playing starts a few frames before the end; pressed while playing, after the first frame.
+  if (!loopWhilePlaying)
+    player.setCurrentFrame(player.getEndFrame() - 4);
+  player.loop = !loopWhilePlaying;
+  player.setPlaying(true);
+  int clockFrames = 0;
+  const auto tick = [&] {
+    clockFrames += framesPerTick;
+    test.tickFrames(clockFrames);
+    QCoreApplication::processEvents();
+  };
+  tick();
+  player.loop = true;
+  if (!edit.isEmpty()) {
+    if (edit == QLatin1String("shorten"))
+      board.panel(5)->setDuration(6);
+    else
+      board.storyBoard()->getScene(5)->removePanel(0);
+    // As the timeline frames do at every change of the storyboard.
+    player.init(false);
+  }
+  int restarts = 0;
+  for (int i = 0; i < 400 && restarts < 3; ++i) {
+    const int before = player.getCurrentFrame();
+    tick();
+    QVERIFY2(player.isPlaying(), qPrintable(QStringLiteral("stopped after frame %1").arg(before)));
+    if (player.getCurrentFrame() < before) {
+      ++restarts;
+      QCOMPARE(player.getCurrentFrame(), start);
+    }
+  }
+  QCOMPARE(restarts, 3);
+  player.setPlaying(false);
 }
 
 void TestPlayer::soundChunksComeFromTheMixingThread()
@@ -550,22 +671,9 @@ void TestPlayer::initFollowsPanelsMovedBehindTheIndex()
 void TestPlayer::preloadsTheNextTwoBackgrounds()
 {
   TimeLineFixture board({10, 10, 10, 10});
-  // The timeline's thumbnails would read the pictures themselves.
-  board.timeLine->hide();
-  board.timeLine->waitForThumbnails();
   QTemporaryDir dir;
-  QList<Layer *> backgrounds;
-  for (int i = 0; i < 4; ++i) {
-    Layer *background = board.panel(i)->getSketch()->getLayer(0);
-    QImage picture(background->getImageSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(QColor::fromHsv(i * 80, 255, 255));
-    const QString file = dir.filePath(QStringLiteral("panel%1.png").arg(i));
-    QVERIFY(picture.save(file));
-    background->imageFile = TFilePath(file);
-    background->imageState = ImageInFile;
-    TImageCache::instance()->remove(background->cacheId);
-    backgrounds << background;
-  }
+  const QList<Layer *> backgrounds = backgroundsInFiles(board, dir);
+  QCOMPARE(backgrounds.size(), 4);
   std::atomic<int> reads{0};
   LoadPanelImagesThread::setWorkerHook([&] { ++reads; });
   PlayerUnderTest test;
@@ -585,6 +693,58 @@ void TestPlayer::preloadsTheNextTwoBackgrounds()
   QCOMPARE(reads.load(), 1);
   QCOMPARE(int(backgrounds[0]->imageState), int(ImageInFile));
   QCOMPARE(int(backgrounds[1]->imageState), int(ImageInFile));
+  player.setPlaying(false);
+}
+
+void TestPlayer::loopReadsTheFirstPanelsAhead_data()
+{
+  QTest::addColumn<QList<int>>("selection");
+  QTest::addColumn<bool>("loopWhilePlaying");
+  // The panels whose pictures are read while the last panel of the range plays, and those left in their files.
+  QTest::addColumn<QList<int>>("read");
+  QTest::addColumn<QList<int>>("unread");
+  QTest::newRow("board") << QList<int>() << false << QList<int>{0, 1} << QList<int>{2};
+  QTest::newRow("board, Loop pressed while playing") << QList<int>() << true << QList<int>{0, 1} << QList<int>{2};
+  QTest::newRow("selected panels") << QList<int>{1, 3} << false << QList<int>{1, 2} << QList<int>{0};
+}
+
+// With Loop on, the panels that follow the range's last one are its first ones: their pictures are read ahead
+// while the last panel plays, so that starting again shows the first frame at once instead of holding the last
+// frame while the pictures are read.
+void TestPlayer::loopReadsTheFirstPanelsAhead()
+{
+  QFETCH(QList<int>, selection);
+  QFETCH(bool, loopWhilePlaying);
+  QFETCH(QList<int>, read);
+  QFETCH(QList<int>, unread);
+  TimeLineFixture board({10, 10, 10, 10});
+  QTemporaryDir dir;
+  const QList<Layer *> backgrounds = backgroundsInFiles(board, dir);
+  QCOMPARE(backgrounds.size(), 4);
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  if (selection.isEmpty())
+    player.init();
+  else
+    player.setPanelSelection(selection);
+  const int start = player.getStartFrame();
+  player.setCurrentFrame(30);
+  player.loop = !loopWhilePlaying;
+  player.setPlaying(true);
+  test.tickFrames(1);
+  player.loop = true;
+  test.tickFrames(2);
+  for (int panel : std::as_const(read))
+    QTRY_COMPARE(int(backgrounds[panel]->imageState), int(ImageLoaded));
+  QCOMPARE(TImageCache::instance()->get(backgrounds[read.first()]->cacheId).pixelColor(3, 3),
+           QColor::fromHsv(read.first() * 80, 255, 255).toRgb());
+  for (int panel : std::as_const(unread))
+    QCOMPARE(int(backgrounds[panel]->imageState), int(ImageInFile));
+  // Past the end the range starts again on the pictures read ahead.
+  test.tickFrames(12);
+  QVERIFY(player.isPlaying());
+  QCOMPARE(player.getCurrentFrame(), start);
+  QCOMPARE(player.getCurrentPanel(), board.panel(read.first()));
   player.setPlaying(false);
 }
 
