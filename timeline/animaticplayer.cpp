@@ -443,6 +443,9 @@ void Previewer::setCurrentFrame(int frame)
     showPanelAt(frame);
     readAhead();
   }
+  // Playing, the clock and the sound go on from the frame moved to, rather than hold it until the clock gets there.
+  if (playing)
+    restart();
   update();
 }
 

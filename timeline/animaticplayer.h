@@ -121,6 +121,7 @@ private:
   // Start, range length and end of the selected panels.
   void setRangeToSelection();
   void advance(int frames);
+  // Plays on from currentFrame: the sound mixed afresh from there and the clock started again at it.
   void restart();
   // Moves to the range's start after its end: restarts with loop, stops without.
   void endOfRange();

@@ -59,6 +59,8 @@ private slots:
   void loopRestartsAtTheEnd();
   void loopGoesOnWhateverHappens_data();
   void loopGoesOnWhateverHappens();
+  void cursorMovedWhileLoopingPlaysOnFromThere_data();
+  void cursorMovedWhileLoopingPlaysOnFromThere();
   void movingTheCursorOrHidingStopsPlayback();
   void linkAudioAndTotalTime();
   void doubleClickPlaysAPanelOrItsScene();
@@ -530,7 +532,8 @@ void TestTimeLineFrame::loopGoesOnWhateverHappens()
   for (int tick = 0; tick < 400 && restarts < 3; ++tick) {
     const int before = player->getCurrentFrame();
     now += framesPerTick * (1000 / 24 + 1);
-    QTest::qWait(10);
+    player->onTimeOut();
+    QCoreApplication::processEvents();
     if (!happened && player->getCurrentFrame() >= player->getEndFrame() - 2) {
       happened = true;
       if (nearTheEnd == QLatin1String("edit"))
@@ -549,6 +552,61 @@ void TestTimeLineFrame::loopGoesOnWhateverHappens()
   QCOMPARE(restarts, 3);
   QVERIFY(frame->getPlaybackActions().loop->isChecked());
   QCOMPARE(timeLine()->getCurrentFrame(), player->getCurrentFrame());
+  frame->getPlaybackActions().pause->trigger();
+}
+
+void TestTimeLineFrame::cursorMovedWhileLoopingPlaysOnFromThere_data()
+{
+  // The frame the cursor is moved to, counted back from the board's last frame.
+  QTest::addColumn<int>("framesBeforeTheEnd");
+  QTest::newRow("near the end") << 2;
+  QTest::newRow("back to the first panel") << 18;
+}
+
+// In the timeline sketch layout the cursor moves while playing without pausing: playback goes on from the frame it
+// was moved to, on to the end and round again, instead of holding that frame until its clock gets there or going
+// back to where the clock stands.
+void TestTimeLineFrame::cursorMovedWhileLoopingPlaysOnFromThere()
+{
+  QFETCH(int, framesBeforeTheEnd);
+  QVERIFY(newStoryBoard());
+  for (int scene = 1; scene <= 3; ++scene)
+    addScene(scene);
+  QTest::keyClick(m_window, Qt::Key_6, Qt::AltModifier);
+  auto *frame = qobject_cast<TimeLineFrame *>(m_window->findChild<QStackedWidget *>()->currentWidget());
+  QVERIFY(frame);
+  Previewer *player = frame->getPreviewer();
+  qint64 now = 0;
+  player->setClock([&now] { return now; });
+  // The clock moves a frame on and the player looks at it, as its timer does, whatever the load of the machine.
+  const auto tick = [&] {
+    now += 1000 / 24 + 1;
+    player->onTimeOut();
+    QCoreApplication::processEvents();
+  };
+  frame->getPlaybackActions().first->trigger();
+  QCOMPARE(player->getCurrentFrame(), 0);
+  frame->getPlaybackActions().loop->trigger();
+  while (player->getCurrentFrame() < 3)
+    tick();
+  const int end = player->getEndFrame();
+  const int target = end - framesBeforeTheEnd;
+  QVERIFY(target >= 0);
+  // As a click on the ruler or a drag of the cursor announces it.
+  timeLine()->setCurrentFrame(target, true);
+  QCOMPARE(player->getCurrentFrame(), target);
+  QList<int> shown;
+  for (int i = 0; i < framesBeforeTheEnd + 3; ++i) {
+    tick();
+    shown << player->getCurrentFrame();
+  }
+  QVERIFY(player->isPlaying());
+  QList<int> expected;
+  for (int f = target + 1; f <= end; ++f)
+    expected << f;
+  expected << 0 << 1 << 2;
+  QCOMPARE(shown, expected);
+  QCOMPARE(timeLine()->getCurrentFrame(), 2);
   frame->getPlaybackActions().pause->trigger();
 }
 

@@ -164,6 +164,7 @@ private slots:
   void loopRestartsWithItsSound();
   void loopGoesOnPastTheEnd_data();
   void loopGoesOnPastTheEnd();
+  void movedWhilePlayingPlaysOnFromThere();
   void soundChunksComeFromTheMixingThread();
   void partnerPictureRenderedOncePerTransition();
   void partnerPictureRenderedAheadOfTheTransition();
@@ -407,6 +408,37 @@ void TestPlayer::loopGoesOnPastTheEnd()
     }
   }
   QCOMPARE(restarts, 3);
+  player.setPlaying(false);
+}
+
+void TestPlayer::movedWhilePlayingPlaysOnFromThere()
+{
+  SoundTracksFixture board(1, {10, 10, 10, 10, 10, 10});
+  board.track(0)->insertSequence(0, steadyClip(0, 60));
+  MixLog log;
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.soundEnabled = true;
+  player.setMixFunction(log.function());
+  player.init();
+  player.loop = true;
+  player.setPlaying(true);
+  for (int step = 1; step <= 3; ++step)
+    test.tickFrames(step);
+  QCOMPARE(player.getCurrentFrame(), 3);
+  // The timeline's cursor moved by the user while the player plays on.
+  player.setCurrentFrame(56);
+  QVERIFY(player.isPlaying());
+  QCOMPARE(player.getCurrentPanel(), board.panel(5));
+  // The sound plays from there, mixed afresh.
+  QCOMPARE(player.getCurrentChunk().fromFrame, 56);
+  QCOMPARE(output.starts.last().track.getPointer(), player.getCurrentChunk().track.getPointer());
+  QCOMPARE(output.starts.last().first, qint64(0));
+  // The clock goes on from the frame moved to: on to the end and round again.
+  test.shown.clear();
+  for (int step = 0; step < 6; ++step)
+    test.tickMs(test.ms + 42);
+  QCOMPARE(test.shown, range(57, 59) + range(0, 2));
   player.setPlaying(false);
 }
 
