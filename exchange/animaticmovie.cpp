@@ -1,6 +1,7 @@
 #include "animaticmovie.h"
 
 #include "animaticinfo.h"
+#include "heldpictures.h"
 #include "layer.h"
 #include "mainwindowinterface.h"
 #include "msgbox.h"
@@ -14,6 +15,8 @@
 #include "timecodeformat.h"
 #include "toutputproperties.h"
 #include "tsystem.h"
+#include "tthreadpools.h"
+#include "transition.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -26,8 +29,8 @@
 
 namespace
 {
-// Frames of one panel rendered by one task: a composer keeps the still layers' pictures within a block.
-const int kBlockFrames = 8;
+// Frames of one panel rendered by one job: a composer keeps the still layers' pictures within a block.
+const int kBlockFrames = 4;
 // What the frames waiting for the encoder may take, whatever the movie's length.
 const qint64 kAheadBytes = 64 << 20;
 // The panels whose pictures the frames in flight draw at once, and the least the image cache keeps meanwhile.
@@ -141,6 +144,36 @@ int AnimaticFrames::runEnd(int n, int maxFrames) const
   return run ? std::min(run->first + run->duration, n + maxFrames) : std::min(n + 1, m_frameCount);
 }
 
+int AnimaticFrames::panelOf(int n) const
+{
+  const PanelRun *run = runOf(n);
+  return run ? int(run - m_runs.constData()) : panelCount();
+}
+
+QList<Layer *> AnimaticFrames::panelLayers(int r) const
+{
+  QList<Layer *> layers;
+  if (r < 0 || r >= panelCount())
+    return layers;
+  Halvern::Panel *panel = m_runs[r].panel.getPointer();
+  QList<Halvern::Panel *> shown{panel};
+  for (Transition *transition : {panel->getStartTransition(), panel->getEndTransition()})
+    if (transition && transition->isDissolveOrWipe())
+      for (Halvern::Panel *side :
+           {transition->getFromPanel(), static_cast<DissolveTransition *>(transition)->getToPanel()})
+        if (side && side->getSketch() && !shown.contains(side))
+          shown.append(side);
+  for (Halvern::Panel *side : std::as_const(shown)) {
+    const Sketch *sketch = side->getSketch();
+    for (int i = 0; i < sketch->getLayerCount(); ++i) {
+      Layer *layer = sketch->getLayer(i);
+      if (!layer->hidden || i == 0)
+        layers.append(layer);
+    }
+  }
+  return layers;
+}
+
 QImage AnimaticFrames::render(int n, FrameComposer &composer) const
 {
   QImage image;
@@ -181,10 +214,33 @@ TSoundTrackFormat AnimaticMovieRun::soundFormat(const SoundMixSnapshot &sound)
   return TSoundTrackFormat(0, 16, 1, true);
 }
 
-AnimaticMovieRun::AnimaticMovieRun(const AnimaticFrames &frames, TLevelWriter &writer, const SoundMixSnapshot &sound)
-    : m_frames(frames), m_writer(writer), m_sound(sound), m_pool(std::make_unique<QThreadPool>())
+// Work for the export's workers: reading a layer's picture for the panels that wait for it, or rendering frames
+// first .. end - 1 of one panel from its pictures.
+struct AnimaticMovieRun::Job
 {
-  m_pool->setObjectName(QStringLiteral("movie frames"));
+  const Layer *layer = nullptr;
+  std::shared_ptr<const HeldPictures> pictures;
+  int first = 0;
+  int end = 0;
+};
+
+// The pictures of a panel of the range: held from the first read queued until the writer is past its frames.
+struct AnimaticMovieRun::Panel
+{
+  std::shared_ptr<HeldPictures> pictures;
+  int reading = 0;
+};
+
+// What a worker renders with, kept for the next worker when it ends.
+struct AnimaticMovieRun::Worker
+{
+  FrameComposer composer;
+  QImage image;
+};
+
+AnimaticMovieRun::AnimaticMovieRun(const AnimaticFrames &frames, TLevelWriter &writer, const SoundMixSnapshot &sound)
+    : m_frames(frames), m_writer(writer), m_sound(sound)
+{
 }
 
 AnimaticMovieRun::~AnimaticMovieRun()
@@ -193,21 +249,88 @@ AnimaticMovieRun::~AnimaticMovieRun()
   wait();
 }
 
-void AnimaticMovieRun::renderBlock(int first, int end)
+void AnimaticMovieRun::queueReads(int r)
 {
-  FrameComposer composer;
-  // The encoder takes a converted copy: one picture serves every frame of the block.
-  QImage image;
-  for (int n = first; n < end; ++n) {
-    if (m_cancelled)
-      return;
-    m_frames.renderInto(image, n, composer);
-    TMovieFrame frame = m_writer.prepareFrame(image);
+  Panel &panel = m_panels[size_t(r)];
+  panel.pictures = std::make_shared<HeldPictures>();
+  const QList<Layer *> layers = m_frames.panelLayers(r);
+  for (const Layer *layer : layers) {
+    if (panel.pictures->contains(layer))
+      continue;
+    // The panels of a dissolve share their pictures: each is read once, for whichever panel asked first.
+    QImage held;
+    for (int other = r - 1; other >= 0 && held.isNull() && m_panels[size_t(other)].pictures; --other)
+      held = m_panels[size_t(other)].pictures->value(layer);
+    panel.pictures->insert(layer, held);
+    if (!held.isNull())
+      continue;
+    ++panel.reading;
+    std::vector<int> &waiting = m_reading[layer];
+    waiting.push_back(r);
+    if (waiting.size() == 1) {
+      Job job;
+      job.layer = layer;
+      m_jobs.push_back(std::move(job));
+    }
+  }
+}
+
+void AnimaticMovieRun::startWorkers()
+{
+  for (; m_workers < m_maxWorkers && m_workers < int(m_jobs.size()); ++m_workers)
+    TThreadPools::loading()->start([this] { work(); });
+}
+
+void AnimaticMovieRun::work()
+{
+  std::unique_ptr<Worker> worker;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_idle.empty()) {
+      worker = std::move(m_idle.back());
+      m_idle.pop_back();
+    }
+  }
+  if (!worker)
+    worker = std::make_unique<Worker>();
+  for (;;) {
+    Job job;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_done[n] = std::move(frame);
+      if (m_jobs.empty() || m_cancelled) {
+        m_idle.push_back(std::move(worker));
+        --m_workers;
+        m_ready.notify_all();
+        return;
+      }
+      job = std::move(m_jobs.front());
+      m_jobs.pop_front();
     }
-    m_ready.notify_all();
+    if (job.layer) {
+      // The image cache's pixels, else those of the file, which the cache's equal whenever it may drop them:
+      // read here, not through the layer, whose lock another thread's read of the same file may hold.
+      QImage picture = TImageCache::instance()->get(job.layer->cacheId, false);
+      if (picture.isNull())
+        picture = Layer::readPicture(job.layer->imageFile, job.layer->isBackground, job.layer->canvasSize);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      for (int r : m_reading[job.layer]) {
+        Panel &panel = m_panels[size_t(r)];
+        if (panel.pictures)
+          panel.pictures->insert(job.layer, picture);
+        --panel.reading;
+      }
+      m_reading.erase(job.layer);
+      m_ready.notify_all();
+      continue;
+    }
+    const HeldPictures::Use use(*job.pictures);
+    for (int n = job.first; n < job.end && !m_cancelled; ++n) {
+      m_frames.renderInto(worker->image, n, worker->composer);
+      TMovieFrame frame = m_writer.prepareFrame(worker->image);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_done[n] = std::move(frame);
+      m_ready.notify_all();
+    }
   }
 }
 
@@ -216,44 +339,69 @@ void AnimaticMovieRun::write()
   const int count = m_frames.frameCount();
   const QSize size = m_frames.frameSize();
   const qint64 frameBytes = std::max<qint64>(1, qint64(size.width()) * size.height() * 3);
-  const int threads = std::max(1, QThread::idealThreadCount());
-  m_pool->setMaxThreadCount(threads);
-  const int ahead = int(std::clamp<qint64>(kAheadBytes / frameBytes, 2 * kBlockFrames, 2 * threads * kBlockFrames));
+  m_maxWorkers = std::max(1, TThreadPools::loading()->maxThreadCount());
+  const int ahead =
+      int(std::clamp<qint64>(kAheadBytes / frameBytes, 2 * kBlockFrames, 2 * m_maxWorkers * kBlockFrames));
 
   QString error;
-  int submitted = 0;
   std::optional<ExportCacheLimit> cacheLimit;
   cacheLimit.emplace(std::max(kLeastExportCacheBytes, kPanelsInFlight * m_frames.panelPictureBytes()));
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_panels.assign(size_t(m_frames.panelCount()), Panel());
+  }
+  int read = 0;      // the next panel whose pictures to read
+  int submitted = 0; // the next frame to render
   for (int n = 0; n < count && error.isEmpty(); ++n) {
-    while (submitted < count && submitted < n + ahead) {
-      const int end = m_frames.runEnd(submitted, kBlockFrames);
-      const int first = submitted;
-      m_pool->start([this, first, end] { renderBlock(first, end); });
-      submitted = end;
-    }
+    const int shown = m_frames.panelOf(n);
     TMovieFrame frame;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
-      m_ready.wait(lock, [&] { return m_cancelled || m_done.count(n) > 0; });
+      for (;;) {
+        while (read < m_frames.panelCount() && read < shown + kPanelsInFlight &&
+               m_frames.panelFirstFrame(read) < n + ahead)
+          queueReads(read++);
+        while (submitted < std::min(count, n + ahead)) {
+          const int r = m_frames.panelOf(submitted);
+          if (r >= read || m_panels[size_t(r)].reading > 0)
+            break;
+          Job job;
+          job.pictures = m_panels[size_t(r)].pictures;
+          job.first = submitted;
+          job.end = m_frames.runEnd(submitted, kBlockFrames);
+          submitted = job.end;
+          m_jobs.push_back(std::move(job));
+        }
+        startWorkers();
+        if (m_cancelled || m_done.count(n) > 0)
+          break;
+        m_ready.wait(lock);
+      }
       if (m_cancelled)
         break;
       auto found = m_done.find(n);
       frame = std::move(found->second);
       m_done.erase(found);
+      // The writer is past the panel's last frame: its pictures go with the last job rendering it.
+      if (n + 1 == m_frames.panelFirstFrame(shown + 1) && shown < m_frames.panelCount())
+        m_panels[size_t(shown)].pictures.reset();
     }
     if (!m_writer.writeFrame(m_writer.firstFrameNumber() + n, frame))
       error = m_writer.errorText();
     else
       m_written = n + 1;
-
   }
-  // The tasks see the cancel, or have nothing left to do; this thread is none of the pool's.
+  // The workers see the cancel, or have nothing left to do; this thread is none of the pool's.
   if (!error.isEmpty())
     cancel();
-  m_pool->waitForDone();
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_ready.wait(lock, [this] { return m_workers == 0; });
+    m_jobs.clear();
     m_done.clear();
+    m_panels.clear();
+    m_reading.clear();
+    m_idle.clear();
   }
   cacheLimit.reset();
 

@@ -15,12 +15,15 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-class QThreadPool;
+class HeldPictures;
+class Layer;
 class StoryBoard;
 
 // The size of a movie's frames: the camera divided by the shrink factor, dropping remainders, never below one
@@ -66,6 +69,14 @@ public:
   qint64 panelPictureBytes() const { return m_panelPictureBytes; }
   // Frames n .. end - 1 lie in one panel, end at most n + maxFrames.
   int runEnd(int n, int maxFrames) const;
+  // The panels of the range in order: panel r shows frames panelFirstFrame(r) .. panelFirstFrame(r + 1) - 1.
+  int panelCount() const { return int(m_runs.size()); }
+  int panelFirstFrame(int r) const { return r < panelCount() ? m_runs[r].first : m_frameCount; }
+  // The panel of the range that shows frame n; panelCount() for a frame past the end.
+  int panelOf(int n) const;
+  // The layers the frames of panel r read: the visible ones of its sketch and of the other panel of a dissolve or
+  // wipe at either of its ends, and each background, whose size a frame takes.
+  QList<Layer *> panelLayers(int r) const;
   // Frame n of the range (from 0), composed with the composer of the calling thread.
   QImage render(int n, FrameComposer &composer) const;
   // The same into image, which is made the frame's size and format when it is not, so that the frames of a
@@ -96,9 +107,11 @@ private:
   int m_to = 0;
 };
 
-// One export of animatic frames into a movie writer, off the GUI thread: a pool of its own renders blocks of
-// frames ahead and converts them for the encoder, a thread of its own hands them to the writer in order, then
-// mixes the sound in chunks of 250 frames and finishes the movie. The frames ahead are bounded, so memory does
+// One export of animatic frames into a movie writer, off the GUI thread. Its workers, tasks of the program's
+// loading pool, never wait for anything: they read the pictures of the panels ahead, and render blocks of frames
+// of a panel once all its pictures are in memory, from those pictures, converting them for the encoder. A thread
+// of its own, which may wait, hands out that work and hands the frames to the writer in order, then mixes the
+// sound in chunks of 250 frames and finishes the movie. The frames and panels ahead are bounded, so memory does
 // not grow with the movie's length. Cancel stops within a frame: the movie is finished with the frames written
 // so far and no sound. finished() comes once, from the writing thread.
 class AnimaticMovieRun : public ExportRun
@@ -118,13 +131,29 @@ protected:
   void write() override;
 
 private:
-  void renderBlock(int first, int end);
+  struct Job;
+  struct Panel;
+  struct Worker;
+  // Runs the jobs waiting, on a thread of the loading pool, until none is left.
+  void work();
+  // Queues the reads of the pictures of panel r that no panel ahead holds or reads already; m_mutex held.
+  void queueReads(int r);
+  // Starts workers while jobs wait and the pool has room for them; m_mutex held.
+  void startWorkers();
 
   const AnimaticFrames &m_frames;
   TLevelWriter &m_writer;
   SoundMixSnapshot m_sound;
-  std::unique_ptr<QThreadPool> m_pool;
+  // Everything below is guarded by m_mutex; m_ready wakes the writing thread when a job is done.
   std::map<int, TMovieFrame> m_done;
+  std::deque<Job> m_jobs;
+  std::vector<Panel> m_panels;
+  // The panels waiting for each picture being read.
+  std::map<const Layer *, std::vector<int>> m_reading;
+  // The composers and pictures of workers gone, for the next ones: frame-sized buffers are reused, not made again.
+  std::vector<std::unique_ptr<Worker>> m_idle;
+  int m_workers = 0;
+  int m_maxWorkers = 1;
 };
 
 // Writes the panels firstPanel <= index < endPanel of the current storyboard as a QuickTime or AVI movie behind

@@ -1,5 +1,6 @@
 #include "layer.h"
 
+#include "heldpictures.h"
 #include "modelcontext.h"
 #include "storyboard.h"
 #include "timagecache.h"
@@ -205,6 +206,8 @@ QImage Layer::blankRaster(const QSize &size) const
 
 QImage Layer::getRaster(bool markLoaded)
 {
+  if (const QImage *held = HeldPictures::find(this))
+    return *held;
   if (cache()->isCached(cacheId))
     return cache()->get(cacheId, true);
   return loadRaster(markLoaded);
@@ -314,6 +317,8 @@ void Layer::clear()
 
 QSize Layer::getImageSize() const
 {
+  if (const QImage *held = HeldPictures::find(this))
+    return held->size();
   const QSize cachedSize = cache()->getSize(cacheId);
   if (cachedSize.isValid())
     return cachedSize;

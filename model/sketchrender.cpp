@@ -2,6 +2,7 @@
 
 #include "camera.h"
 #include "easeinout.h"
+#include "heldpictures.h"
 #include "layer.h"
 #include "panel.h"
 #include "transition.h"
@@ -200,9 +201,15 @@ CameraWeight cameraWeightAt(const Camera *camera, int frame, int frames)
 
 // Runs paint(band) for bands 0 .. count - 1, on the calling thread and on the pool's free threads. Whoever
 // is free takes the next band, so a busy pool (or a caller that is itself a pool task) never leaves a band
-// waiting for a thread; the call returns when every band is done.
+// waiting for a thread; the call returns when every band is done. A task rendering from held pictures, which
+// must not wait for other threads, paints every band itself.
 void paintBands(int count, const std::function<void(int)> &paint)
 {
+  if (HeldPictures::current()) {
+    for (int band = 0; band < count; ++band)
+      paint(band);
+    return;
+  }
   struct Shared
   {
     std::atomic<int> next{0};

@@ -7,6 +7,7 @@
 #include "filebytes.h"
 #include "filesizelimit.h"
 #include "movieprobe.h"
+#include "realboard.h"
 #include "msgbox.h"
 #include "soundfixture.h"
 #include "soundtrack.h"
@@ -17,15 +18,24 @@
 #include "toutputproperties.h"
 #include "tproperty.h"
 #include "transition.h"
+#include "threadgate.h"
+#include "tthreadpools.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -345,6 +355,140 @@ private slots:
     QCOMPARE(compressedDuring, qint64(0));
     QCOMPARE(budgetAfter, qint64(900) << 20);
     QCOMPARE(compressedAfter, qint64(300) << 20);
+  }
+
+  void reopenedBoardOnSmallPools_data()
+  {
+    QTest::addColumn<int>("threads");
+    QTest::newRow("1 thread") << 1;
+    QTest::newRow("2 threads") << 2;
+  }
+
+  // A board drawn as artists draw, with dissolves, saved and opened again, exported with an image cache too small
+  // to keep any picture, on pools of one and two threads, while another thread is stuck reading the file of one of
+  // its layers (a pipe that gives all but the picture's last bytes until the export is over, put in the file's
+  // place for that read only):
+  // the export waits for no other thread's read and goes on to the end, and its frames are the pixels the composer
+  // renders from the layers.
+  void reopenedBoardOnSmallPools()
+  {
+    QFETCH(int, threads);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("board.qsb"));
+    TestModelContext context;
+    RealBoard::Shape shape;
+    shape.panels = 4;
+    shape.panelsPerScene = 4;
+    shape.canvas = QSize(960, 540);
+    shape.dissolveEvery = 2;
+    QString error;
+    QVERIFY2(RealBoard::write(file, shape, context, &error), qPrintable(error));
+    StoryBoard *board = RealBoard::open(file, context, &error).release();
+    QVERIFY2(board, qPrintable(error));
+    TApp::instance()->getStoryBoardHandle()->setStoryBoard(board);
+    TImageCache *cache = TImageCache::instance();
+    const qint64 budget = cache->getBudget();
+    const int loadingThreads = TThreadPools::loading()->maxThreadCount();
+    const int globalThreads = QThreadPool::globalInstance()->maxThreadCount();
+    const auto restore = qScopeGuard([&] {
+      TThreadPools::setMaxThreadCount(loadingThreads);
+      QThreadPool::globalInstance()->setMaxThreadCount(globalThreads);
+      cache->setBudget(budget);
+      TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+    });
+    cache->setBudget(1);
+    TThreadPools::setMaxThreadCount(threads);
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+
+    // A drawn layer of the second panel is read by a thread of its own from a pipe linked at the layer's file:
+    // the read holds the layer until the pipe's writer closes it. Once the read is under way, the layer's file
+    // is its picture again.
+    Layer *stuck = board->getPanel(1)->getSketch()->getLayer(1);
+    const QString picture = stuck->imageFile.getQString();
+    const QString aside = dir.filePath(QStringLiteral("aside.png"));
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("read.pipe")));
+    QVERIFY(!cache->isCached(stuck->cacheId));
+    QVERIFY(QFile::rename(picture, aside));
+    QCOMPARE(mkfifo(pipe.constData(), 0600), 0);
+    QCOMPARE(link(pipe.constData(), QFile::encodeName(picture).constData()), 0);
+    std::thread reader([stuck] { stuck->getImage(); });
+    int writer = -1;
+    QElapsedTimer waited;
+    waited.start();
+    while ((writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK)) < 0 && waited.elapsed() < 10000)
+      QThread::msleep(5);
+    // The picture but its last bytes, which come only when the gate opens: the read gets past telling the
+    // picture's format and waits inside it.
+    ThreadGate gate;
+    std::thread feeder;
+    const auto release = qScopeGuard([&] {
+      gate.release();
+      if (feeder.joinable())
+        feeder.join();
+      if (reader.joinable())
+        reader.join();
+      cache->remove(stuck->cacheId);
+    });
+    QVERIFY2(writer >= 0, "the layer's read never started");
+    QCOMPARE(fcntl(writer, F_SETFL, 0), 0);
+    QFile bytes(aside);
+    QVERIFY(bytes.open(QIODevice::ReadOnly));
+    const QByteArray content = bytes.readAll();
+    QVERIFY(content.size() > 1024);
+    feeder = std::thread([&gate, &content, writer] {
+      const auto feed = [writer](const char *data, qsizetype size) {
+        for (qsizetype done = 0; done < size;) {
+          const ssize_t written = ::write(writer, data + done, size_t(size - done));
+          if (written <= 0)
+            break;
+          done += written;
+        }
+      };
+      feed(content.constData(), content.size() - 512);
+      gate.acquire();
+      feed(content.constData() + content.size() - 512, 512);
+      ::close(writer);
+    });
+    QCOMPARE(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(picture).constData()), 0);
+
+    const QSize size(480, 270);
+    const AnimaticFrames frames(board, 0, board->getPanelCount(), size, AnimaticFrames::Options());
+    const QString path = dir.filePath(QStringLiteral("film.avi"));
+    // Lossless, so that the frames written are the frames rendered.
+    const std::unique_ptr<TPropertyGroup> properties = TMovieFormat::makeProperties(QStringLiteral("avi"));
+    QVERIFY(dynamic_cast<TEnumProperty *>(properties->getProperty(0))->setValue(L"PNG"));
+    {
+      TLevelWriter movie(path, QStringLiteral("avi"), properties.get(), {size, 24, 0, 0});
+      AnimaticMovieRun run(frames, movie, SoundMixSnapshot());
+      run.start();
+      QElapsedTimer stalled;
+      stalled.start();
+      for (int written = 0; run.outcome() == AnimaticMovieRun::Running && stalled.elapsed() < 30000;
+           QThread::msleep(10))
+        if (run.framesWritten() != written) {
+          written = run.framesWritten();
+          stalled.restart();
+        }
+      const AnimaticMovieRun::Outcome outcome = run.outcome();
+      const int written = run.framesWritten();
+      // The stuck read ends, and with it an export that waited for it.
+      gate.release();
+      run.wait();
+      QVERIFY2(outcome == AnimaticMovieRun::Written,
+               qPrintable(QStringLiteral("stalled after %1 frames of %2").arg(written).arg(frames.frameCount())));
+    }
+    QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frames, qint64(frames.frameCount()));
+    feeder.join();
+    reader.join();
+    cache->remove(stuck->cacheId);
+    FrameComposer composer;
+    // The first frame, one of the first dissolve, one of the stuck layer's panel and the last one.
+    const int dissolving = board->getPanel(0)->getDuration() - 2;
+    const int stuckShown = board->getPanel(0)->getDuration() + board->getPanel(1)->getDuration() / 2;
+    for (int n : {0, dissolving, stuckShown, frames.frameCount() - 1}) {
+      const double psnr = MovieProbe::psnr(MovieProbe::decodeFrame(path, n, dir.path()), frames.render(n, composer));
+      QVERIFY2(psnr == 100, qPrintable(QStringLiteral("frame %1: %2 dB").arg(n).arg(psnr)));
+    }
   }
 
   // Frames reach the writer numbered as the format counts them, in order, whatever thread rendered them.
