@@ -263,6 +263,9 @@ bool TLevelWriter::Private::addVideo(const TPropertyGroup *properties)
     quality = FF_QP2LAMBDA * quantiserFor(qualityValue);
     video->flags |= AV_CODEC_FLAG_QSCALE;
     video->global_quality = quality;
+    // Each frame in slices on several threads: with a thread a frame, every thread would keep buffers of its own
+    // for the frames it holds, tens of megabytes at 1280 x 720, for no more speed.
+    video->thread_type = FF_THREAD_SLICE;
   }
   if (qstrcmp(choice->encoder, "ffv1") == 0)
     video->thread_count = 1;
