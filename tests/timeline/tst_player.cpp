@@ -134,6 +134,21 @@ QList<Layer *> backgroundsInFiles(TimeLineFixture &board, const QTemporaryDir &d
   return backgrounds;
 }
 
+// A player with its sound on over six panels of ten frames and a steady sound under all of them, its mixes logged.
+struct SoundBoardPlayer
+{
+  SoundBoardPlayer()
+  {
+    board.track(0)->insertSequence(0, steadyClip(0, 60));
+    test.player.soundEnabled = true;
+    test.player.setMixFunction(log.function());
+  }
+
+  SoundTracksFixture board{1, {10, 10, 10, 10, 10, 10}};
+  MixLog log;
+  PlayerUnderTest test;
+};
+
 QList<int> range(int first, int last)
 {
   QList<int> frames;
@@ -289,13 +304,9 @@ void TestPlayer::steppingMovesOneFrame()
 
 void TestPlayer::loopRestartsWithItsSound()
 {
-  SoundTracksFixture board(1, {10, 10, 10, 10, 10, 10});
-  board.track(0)->insertSequence(0, steadyClip(0, 60));
-  MixLog log;
-  PlayerUnderTest test;
+  SoundBoardPlayer sound;
+  PlayerUnderTest &test = sound.test;
   Previewer &player = test.player;
-  player.soundEnabled = true;
-  player.setMixFunction(log.function());
   player.setPanelSelection({2, 5});
   player.loop = true;
   player.setPlaying(true);
@@ -413,13 +424,9 @@ void TestPlayer::loopGoesOnPastTheEnd()
 
 void TestPlayer::movedWhilePlayingPlaysOnFromThere()
 {
-  SoundTracksFixture board(1, {10, 10, 10, 10, 10, 10});
-  board.track(0)->insertSequence(0, steadyClip(0, 60));
-  MixLog log;
-  PlayerUnderTest test;
+  SoundBoardPlayer sound;
+  PlayerUnderTest &test = sound.test;
   Previewer &player = test.player;
-  player.soundEnabled = true;
-  player.setMixFunction(log.function());
   player.init();
   player.loop = true;
   player.setPlaying(true);
@@ -429,7 +436,7 @@ void TestPlayer::movedWhilePlayingPlaysOnFromThere()
   // The timeline's cursor moved by the user while the player plays on.
   player.setCurrentFrame(56);
   QVERIFY(player.isPlaying());
-  QCOMPARE(player.getCurrentPanel(), board.panel(5));
+  QCOMPARE(player.getCurrentPanel(), sound.board.panel(5));
   // The sound plays from there, mixed afresh.
   QCOMPARE(player.getCurrentChunk().fromFrame, 56);
   QCOMPARE(output.starts.last().track.getPointer(), player.getCurrentChunk().track.getPointer());
