@@ -104,19 +104,11 @@ int main(int argc, char **argv)
   TApp *application = TApp::instance();
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("board.qsb"));
-  {
-    TestModelContext context;
-    RealBoard::Shape shape;
-    shape.panels = panelCount;
-    shape.panelsPerScene = 10;
-    shape.dissolveEvery = 5;
-    QString error;
-    if (!RealBoard::write(file, shape, context, &error)) {
-      std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
-      return 1;
-    }
-  }
-  if (!RealBoard::reopenAsCurrent(file))
+  RealBoard::Shape shape;
+  shape.panels = panelCount;
+  shape.panelsPerScene = 10;
+  shape.dissolveEvery = 5;
+  if (!RealBoard::writeAndReopenAsCurrent(file, shape))
     return 1;
   const int fps = application->getStoryBoardHandle()->getStoryBoard()->getFps();
   const int frames = application->getStoryBoardHandle()->getStoryBoard()->getFrameCount();

@@ -29,4 +29,19 @@ inline StoryBoard *reopenAsCurrent(const QString &file)
   TApp::instance()->getStoryBoardHandle()->setStoryBoard(board);
   return board;
 }
+
+// Writes a board of that shape to file, then opens it as reopenAsCurrent does. Null, with the reason said on the
+// standard error, when it cannot be written or read.
+inline StoryBoard *writeAndReopenAsCurrent(const QString &file, const Shape &shape)
+{
+  {
+    TestModelContext context;
+    QString error;
+    if (!write(file, shape, context, &error)) {
+      std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
+      return nullptr;
+    }
+  }
+  return reopenAsCurrent(file);
+}
 } // namespace RealBoard
