@@ -26,16 +26,25 @@ public:
 
   QList<Start> starts;
   int stops = 0;
+  // How a device behaves that is not a plain one: its sound finished at once (idle at the end of a short
+  // buffer), or it cannot play at all.
+  bool idleAtOnce = false;
+  bool cannotPlay = false;
 
 private:
   class Backend : public SoundOutputBackend
   {
   public:
     explicit Backend(RecordingSoundOutput &output) : output(output) {}
-    bool start(const TSoundTrackP &track, qint64 first, qint64 last, QString *) override
+    bool start(const TSoundTrackP &track, qint64 first, qint64 last, QString *error) override
     {
+      if (output.cannotPlay) {
+        *error = QStringLiteral("no device");
+        return false;
+      }
       output.starts.append({track, first, last, QThread::currentThread()});
-      return playing = true;
+      playing = !output.idleAtOnce;
+      return true;
     }
     bool isPlaying() const override { return playing; }
     void stop() override

@@ -170,6 +170,7 @@ private slots:
   {
     TSoundOutputDevice::setSystem(nullptr);
     output.starts.clear();
+    output.idleAtOnce = output.cannotPlay = false;
     LoadPanelImagesThread::setWorkerHook({});
   }
   void selectedPanelsPlayInTurn();
@@ -338,21 +339,30 @@ void TestPlayer::loopGoesOnPastTheEnd_data()
   QTest::addColumn<bool>("loopWhilePlaying");
   // An edit while the range's last panel plays.
   QTest::addColumn<QString>("edit");
-  QTest::newRow("board") << "board" << 1 << 0 << false << QString();
-  QTest::newRow("board, clock ahead by 7 frames a tick") << "board" << 7 << 0 << false << QString();
-  QTest::newRow("board, clock ahead by more than a panel") << "board" << 25 << 0 << false << QString();
-  QTest::newRow("board, Loop pressed while playing") << "board" << 1 << 0 << true << QString();
-  QTest::newRow("board, sound ends first") << "board" << 1 << 12 << false << QString();
-  QTest::newRow("board, sound goes on after") << "board" << 1 << 200 << false << QString();
-  QTest::newRow("board, sound goes on, late clock, Loop while playing") << "board" << 7 << 200 << true << QString();
-  QTest::newRow("selected panels") << "selection" << 1 << 0 << false << QString();
-  QTest::newRow("selected panels, late clock, sound") << "selection" << 7 << 30 << false << QString();
-  QTest::newRow("current panel") << "panel" << 1 << 0 << false << QString();
-  QTest::newRow("current panel, late clock, sound, Loop while playing") << "panel" << 7 << 200 << true << QString();
-  QTest::newRow("board, last panel shortened") << "board" << 1 << 0 << false << "shorten";
-  QTest::newRow("board, last panel removed") << "board" << 1 << 30 << false << "remove";
-  QTest::newRow("selected panels, last one shortened") << "selection" << 1 << 0 << false << "shorten";
-  QTest::newRow("current panel shortened") << "panel" << 1 << 0 << false << "shorten";
+  // How the sound device behaves: "plays", "idle" (its sound finished at once) or "fails" (it cannot play).
+  QTest::addColumn<QString>("device");
+  const auto row = [](const char *name, const char *range, int framesPerTick, int soundLength, bool loopWhilePlaying,
+                      const char *edit = "", const char *device = "plays") {
+    QTest::newRow(name) << QString::fromLatin1(range) << framesPerTick << soundLength << loopWhilePlaying
+                        << QString::fromLatin1(edit) << QString::fromLatin1(device);
+  };
+  row("board", "board", 1, 0, false);
+  row("board, clock ahead by 7 frames a tick", "board", 7, 0, false);
+  row("board, clock ahead by more than a panel", "board", 25, 0, false);
+  row("board, Loop pressed while playing", "board", 1, 0, true);
+  row("board, sound ends first", "board", 1, 12, false);
+  row("board, sound goes on after", "board", 1, 200, false);
+  row("board, sound goes on, late clock, Loop while playing", "board", 7, 200, true);
+  row("selected panels", "selection", 1, 0, false);
+  row("selected panels, late clock, sound", "selection", 7, 30, false);
+  row("current panel", "panel", 1, 0, false);
+  row("current panel, late clock, sound, Loop while playing", "panel", 7, 200, true);
+  row("board, last panel shortened", "board", 1, 0, false, "shorten");
+  row("board, last panel removed", "board", 1, 30, false, "remove");
+  row("selected panels, last one shortened", "selection", 1, 0, false, "shorten");
+  row("current panel shortened", "panel", 1, 0, false, "shorten");
+  row("board, sound device idle at once", "board", 1, 200, false, "", "idle");
+  row("selected panels, sound device that cannot play", "selection", 1, 200, false, "", "fails");
 }
 
 // With loop on the player starts again at the range's first frame each time it passes the last one, and plays on,
@@ -364,6 +374,9 @@ void TestPlayer::loopGoesOnPastTheEnd()
   QFETCH(int, soundLength);
   QFETCH(bool, loopWhilePlaying);
   QFETCH(QString, edit);
+  QFETCH(QString, device);
+  output.idleAtOnce = device == QLatin1String("idle");
+  output.cannotPlay = device == QLatin1String("fails");
   SoundTracksFixture board(1, {10, 10, 10, 10, 10, 10});
   if (soundLength > 0)
     board.track(0)->insertSequence(0, steadyClip(0, soundLength));
@@ -419,6 +432,11 @@ void TestPlayer::loopGoesOnPastTheEnd()
     }
   }
   QCOMPARE(restarts, 3);
+  // The sound started with playback and again with every round, where the device could play it.
+  if (soundLength > 0 && output.cannotPlay)
+    QVERIFY(output.starts.isEmpty());
+  else if (soundLength > 0)
+    QVERIFY2(output.starts.size() >= 1 + restarts, qPrintable(QString::number(output.starts.size())));
   player.setPlaying(false);
 }
 
