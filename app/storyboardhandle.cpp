@@ -215,7 +215,7 @@ bool StoryBoardHandle::importImageAsPanel(const QString &path, QString *errorTex
   const Halvern::Panel *current = panelHandle->getPanel();
   const int sceneIndex =
       m_storyBoard->getPanelCount() > 0 && current ? m_storyBoard->getSceneIndex(current->getScene()) + 1 : 0;
-  Halvern::Scene *scene = addScene(sceneIndex);
+  Halvern::Scene *scene = addScene(*TApp::instance()->getPanelSelection(), sceneIndex);
   Halvern::Panel *panel = scene ? scene->getPanel(0) : nullptr;
   Layer *background = panel && panel->getSketch() ? panel->getSketch()->getLayer(0) : nullptr;
   if (!background)

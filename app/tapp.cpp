@@ -185,14 +185,16 @@ TApp *TApp::instance()
 
 TApp::TApp()
     : m_storyBoardHandle(new StoryBoardHandle), m_panelHandle(new PanelHandle), m_selectionHandle(new SelectionHandle),
-      m_toolHandle(new ToolHandle), m_xsheetPageHandle(new XSheetPageHandle), m_panelSelection(new PanelSelection),
-      m_layerSelection(new LayerSelection)
+      m_toolHandle(new ToolHandle), m_xsheetPageHandle(new XSheetPageHandle),
+      m_panelSelection(new PanelSelection(*m_selectionHandle, *m_storyBoardHandle, *m_panelHandle)),
+      m_layerSelection(new LayerSelection(*m_selectionHandle, *m_panelHandle))
 {
   connect(m_storyBoardHandle.get(), &StoryBoardHandle::storyBoardHasToDelete, m_storyBoardHandle.get(),
           [this] { dropCurrentObjectsOfStoryBoard(); });
 
   if (toolFactory()) {
-    toolFactory()(*m_toolHandle);
+    toolFactory()(
+        AppHandles{*m_storyBoardHandle, *m_panelHandle, *m_selectionHandle, *m_toolHandle, *m_xsheetPageHandle});
     for (TTool *tool : distinctTools(*m_toolHandle))
       m_tools.emplace_back(tool);
   }

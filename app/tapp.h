@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animationstripstore.h"
+#include "apphandles.h"
 #include "modelcontext.h"
 #include "preferences.h"
 
@@ -38,9 +39,9 @@ class XSheetViewerInterface;
 class TApp : public QObject, public ModelContext, public AnimationStripStore
 {
 public:
-  // Registers the tools in the handle; supplied by the canvas library before the first instance() call, since
-  // the tools live above this library.
-  using ToolFactory = std::function<void(ToolHandle &)>;
+  // Registers the tools in the tool handle; supplied by the canvas library before the first instance() call,
+  // since the tools live above this library.
+  using ToolFactory = std::function<void(const AppHandles &)>;
   static void setToolFactory(ToolFactory factory);
 
   // Made on the first call and destroyed at process exit.

@@ -208,7 +208,8 @@ private:
 
 } // namespace
 
-ArrowTool::ArrowTool() : ItemTool("ArrowTool"), m_border("Border:", 0, 5, 1, true), m_text("Text:", L"")
+ArrowTool::ArrowTool(const AppHandles &handles)
+    : ItemTool("ArrowTool", handles), m_border("Border:", 0, 5, 1, true), m_text("Text:", L"")
 {
   bindProperty(m_border);
   bindProperty(m_text);

@@ -19,7 +19,7 @@ class ArrowTool final : public QObject, public ItemTool
   Q_OBJECT
 
 public:
-  ArrowTool();
+  explicit ArrowTool(const AppHandles &handles);
   ~ArrowTool() override;
 
   void pressAt(const QPointF &point, const ToolMouseEvent &event) override;

@@ -1,5 +1,6 @@
 #include "basictools.h"
 
+#include "apphandles.h"
 #include "arrowtool.h"
 #include "cameratool.h"
 #include "edittool.h"
@@ -21,20 +22,21 @@ void BasicTool::retranslate()
   }
 }
 
-void installTools(ToolHandle &handle)
+void installTools(const AppHandles &handles)
 {
+  ToolHandle &handle = handles.tool;
   handle.addTool(QStringLiteral("Pencil"), new PencilTool);
   handle.addTool(QStringLiteral("PaintBrush"), new PaintBrushTool);
   handle.addTool(QStringLiteral("AirBrush"), new AirBrushTool);
-  handle.addTool(QStringLiteral("Arrow"), new ArrowTool);
-  handle.addTool(QStringLiteral("Text"), new TextTool);
+  handle.addTool(QStringLiteral("Arrow"), new ArrowTool(handles));
+  handle.addTool(QStringLiteral("Text"), new TextTool(handles));
   handle.addTool(QStringLiteral("Eraser"), new EraserTool);
-  handle.addTool(QStringLiteral("Camera"), new CameraTool);
+  handle.addTool(QStringLiteral("Camera"), new CameraTool(handles));
   handle.addTool(QStringLiteral("Zoom"), new ZoomTool);
   handle.addTool(QStringLiteral("Pan"), new PanTool);
   handle.addTool(QStringLiteral("Rotate"), new RotateTool);
   handle.addTool(QStringLiteral("Pick"), new PickerTool);
-  handle.addTool(QStringLiteral("Thumbnail"), new ThumbnailTool);
-  handle.addTool(QStringLiteral("Selection"), new SelectionTool);
+  handle.addTool(QStringLiteral("Thumbnail"), new ThumbnailTool(handles));
+  handle.addTool(QStringLiteral("Selection"), new SelectionTool(handles));
   handle.addTool(QStringLiteral("Edit"), new EditTool);
 }

@@ -3,7 +3,7 @@
 #include "tproperty.h"
 #include "ttool.h"
 
-class ToolHandle;
+struct AppHandles;
 
 // The base of the tools that own settings: each knows its name and its property group. Every tool is in its own
 // file.
@@ -27,6 +27,7 @@ private:
   TPropertyGroup m_group;
 };
 
-// Registers the fourteen tools under their registration names ("Pencil", "PaintBrush", ... "Edit"); main hands
-// it to TApp::setToolFactory before the first TApp::instance().
-void installTools(ToolHandle &handle);
+// Registers the fourteen tools in the tool handle under their registration names ("Pencil", "PaintBrush", ...
+// "Edit"), handing the others to the tools that work with them; main hands it to TApp::setToolFactory before the
+// first TApp::instance().
+void installTools(const AppHandles &handles);

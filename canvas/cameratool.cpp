@@ -64,8 +64,9 @@ protected:
     const bool linked = key == 0 ? m_object->startCameraLinked : m_object->endCameraLinked;
     if (!linked)
       return;
-    Sketch *neighbour = key == 0 ? CameraCmd::getPreviousPanelSketch(m_sketch.getPointer())
-                                 : CameraCmd::getNextPanelSketch(m_sketch.getPointer());
+    const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+    Sketch *neighbour = key == 0 ? CameraCmd::getPreviousPanelSketch(storyBoard, m_sketch.getPointer())
+                                 : CameraCmd::getNextPanelSketch(storyBoard, m_sketch.getPointer());
     if (Camera *other = neighbour ? neighbour->getCamera() : nullptr) {
       edit(other, 1 - key);
       neighbour->notifySketchModified();
@@ -421,7 +422,8 @@ private:
 
 } // namespace
 
-CameraTool::CameraTool() : ItemTool("CameraTool"), m_startLabel("Start Label:", L"A"), m_endLabel("End Label:", L"B")
+CameraTool::CameraTool(const AppHandles &handles)
+    : ItemTool("CameraTool", handles), m_startLabel("Start Label:", L"A"), m_endLabel("End Label:", L"B")
 {
   bindProperty(m_startLabel);
   bindProperty(m_endLabel);
@@ -518,10 +520,10 @@ void CameraTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
     camera->endSelected = true;
     break;
   case StartLinkHandle:
-    linkCamera(sketch, camera, 0);
+    linkCamera(TApp::instance()->getStoryBoardHandle()->getStoryBoard(), sketch, camera, 0);
     break;
   case EndLinkHandle:
-    linkCamera(sketch, camera, 1);
+    linkCamera(TApp::instance()->getStoryBoardHandle()->getStoryBoard(), sketch, camera, 1);
     break;
   case PathHandle:
     if (event.ctrl)

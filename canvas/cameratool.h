@@ -28,7 +28,7 @@ class CameraTool final : public QObject, public ItemTool
   Q_OBJECT
 
 public:
-  CameraTool();
+  explicit CameraTool(const AppHandles &handles);
   ~CameraTool() override;
 
   void pressAt(const QPointF &point, const ToolMouseEvent &event) override;

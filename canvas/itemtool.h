@@ -1,5 +1,6 @@
 #pragma once
 
+#include "apphandles.h"
 #include "basictools.h"
 #include "tsmartobject.h"
 #include "undo.h"
@@ -26,7 +27,10 @@ bool isShown();
 class ItemTool : public BasicTool
 {
 public:
-  explicit ItemTool(const char *name) : BasicTool(name, ToolKind::Item) {}
+  ItemTool(const char *name, const AppHandles &handles)
+      : BasicTool(name, ToolKind::Item), m_selection(handles.selection, handles.storyBoard, handles.tool)
+  {
+  }
 
   void enterViewer() override;
   void leaveViewer() override;

@@ -1,8 +1,10 @@
 #include "selectiontool.h"
 
+#include "apphandles.h"
 #include "layer.h"
 #include "panel.h"
 #include "sketch.h"
+#include "tapp.h"
 #include "toolcursor.h"
 #include "undo.h"
 #include "undoexecution.h"
@@ -211,6 +213,12 @@ QSizeF SelectionTool::handleSize() const
   return QSizeF(handlePixels / lengths.width(), handlePixels / lengths.height());
 }
 
+SelectionTool::SelectionTool(const AppHandles &handles)
+    : BasicTool("SelectionTool", ToolKind::Selection),
+      m_selection(handles.selection, handles.panel, handles.page, [] { return TApp::instance()->isMainWindowActive(); })
+{
+}
+
 void SelectionTool::updateHandles()
 {
   m_handleRects.clear();
@@ -287,7 +295,7 @@ void SelectionTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
   m_selection.makeCurrent();
   m_pressCenter = m_selection.getCentre();
   // Pixels floating over another drawing go home first.
-  Sketch *home = PixmapSelection::currentSketch();
+  Sketch *home = m_selection.currentSketch();
   if (m_selection.getSketch() && m_selection.getSketch() != home && !m_selection.isEmpty() &&
       m_selection.isFloating()) {
     m_selection.confirmFloating();

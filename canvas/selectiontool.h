@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QTransform>
 
+struct AppHandles;
+
 // How the selection tool draws a new outline.
 enum SelectionMode
 {
@@ -49,7 +51,7 @@ class SelectionTool final : public QObject, public BasicTool
   Q_OBJECT
 
 public:
-  SelectionTool() : BasicTool("SelectionTool", ToolKind::Selection) {}
+  explicit SelectionTool(const AppHandles &handles);
 
   PixmapSelection *getSelection() { return &m_selection; }
 

@@ -787,5 +787,5 @@ void SketchArea::dropEvent(QDropEvent *event)
 
 void SketchArea::importImage(const QImage &image)
 {
-  pushUndo(new PanelCmd::UndoImportImage(m_sketch, image));
+  pushUndo(new PanelCmd::UndoImportImage(m_sketch, image, m_storyBoardHandle->getCanvasSize()));
 }

@@ -73,7 +73,7 @@ void TextTool::LaterDeleter::operator()(TextEdit *editor) const
 }
 
 // The editor is made on first use: the tools are built before widgets can be.
-TextTool::TextTool() : ItemTool("TextTool") {}
+TextTool::TextTool(const AppHandles &handles) : ItemTool("TextTool", handles) {}
 
 TextTool::~TextTool()
 {

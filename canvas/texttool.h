@@ -25,7 +25,7 @@ using TextDragTool = ItemDragTool<Text>;
 class TextTool final : public ItemTool
 {
 public:
-  TextTool();
+  explicit TextTool(const AppHandles &handles);
   ~TextTool() override;
 
   void pressAt(const QPointF &point, const ToolMouseEvent &event) override;

@@ -1,5 +1,6 @@
 #include "thumbnailtool.h"
 
+#include "apphandles.h"
 #include "sketch.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -183,7 +184,10 @@ private:
 };
 } // namespace
 
-ThumbnailTool::ThumbnailTool() : BasicTool("ThumbnailTool", ToolKind::Item) {}
+ThumbnailTool::ThumbnailTool(const AppHandles &handles)
+    : BasicTool("ThumbnailTool", ToolKind::Item), m_selection(handles.selection, handles.storyBoard, handles.tool)
+{
+}
 
 ThumbnailTool::~ThumbnailTool() = default;
 

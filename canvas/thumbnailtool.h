@@ -10,6 +10,8 @@
 
 #include <memory>
 
+struct AppHandles;
+
 // A press-and-drag of the thumbnail tool on one thumbnail: a move or a resize.
 class ThumbDragTool
 {
@@ -27,7 +29,7 @@ public:
 class ThumbnailTool final : public BasicTool
 {
 public:
-  ThumbnailTool();
+  explicit ThumbnailTool(const AppHandles &handles);
   ~ThumbnailTool() override;
 
   void pressAt(const QPointF &point, const ToolMouseEvent &event) override;

@@ -10,7 +10,6 @@
 #include "sketch.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
-#include "tapp.h"
 #include "undo.h"
 #include "vectorobjectselection.h"
 
@@ -19,14 +18,8 @@
 
 namespace
 {
-StoryBoardHandle *storyBoardHandle()
+Sketch *neighbourSketch(const StoryBoard *storyBoard, Sketch *sketch, int step)
 {
-  return TApp::instance()->getStoryBoardHandle();
-}
-
-Sketch *neighbourSketch(Sketch *sketch, int step)
-{
-  StoryBoard *storyBoard = storyBoardHandle()->getStoryBoard();
   if (!sketch || !storyBoard || !sketch->getPanel())
     return nullptr;
   Halvern::Panel *panel = storyBoard->getPanel(sketch->getPanel()->getGlobalIndex() + step);
@@ -173,9 +166,10 @@ private:
 class UndoResetCameraRotation final : public QUndoCommand
 {
 public:
-  UndoResetCameraRotation(Sketch *sketch, int which)
-      : QUndoCommand(QObject::tr("Reset Rotation")), m_sketch(sketch), m_camera(sketch->getCamera()), m_which(which),
-        m_startAngle(m_camera->getStartAngle()), m_endAngle(m_camera->getEndAngle())
+  UndoResetCameraRotation(const StoryBoardHandle &storyBoard, Sketch *sketch, int which)
+      : QUndoCommand(QObject::tr("Reset Rotation")), m_storyBoard(storyBoard), m_sketch(sketch),
+        m_camera(sketch->getCamera()), m_which(which), m_startAngle(m_camera->getStartAngle()),
+        m_endAngle(m_camera->getEndAngle())
   {
   }
 
@@ -194,18 +188,20 @@ private:
     m_sketch->notifySketchModified();
     // A linked neighbour's key is the same key: it turns with this one.
     if (start && m_camera->startCameraLinked)
-      if (Sketch *previous = CameraCmd::getPreviousPanelSketch(m_sketch.getPointer());
+      if (Sketch *previous = CameraCmd::getPreviousPanelSketch(m_storyBoard.getStoryBoard(), m_sketch.getPointer());
           previous && previous->getCamera()) {
         previous->getCamera()->setEndAngle(startAngle);
         previous->notifySketchModified();
       }
     if (end && m_camera->endCameraLinked)
-      if (Sketch *next = CameraCmd::getNextPanelSketch(m_sketch.getPointer()); next && next->getCamera()) {
+      if (Sketch *next = CameraCmd::getNextPanelSketch(m_storyBoard.getStoryBoard(), m_sketch.getPointer());
+          next && next->getCamera()) {
         next->getCamera()->setStartAngle(endAngle);
         next->notifySketchModified();
       }
   }
 
+  const StoryBoardHandle &m_storyBoard;
   TSmartPointerT<Sketch> m_sketch;
   Camera *m_camera;
   int m_which;
@@ -216,8 +212,9 @@ private:
 class UndoResetCameraAnimation final : public QUndoCommand
 {
 public:
-  explicit UndoResetCameraAnimation(Sketch *sketch)
-      : QUndoCommand(QObject::tr("Reset Animation")), m_sketch(sketch), m_camera(sketch->getCamera())
+  UndoResetCameraAnimation(const StoryBoardHandle &storyBoard, Sketch *sketch)
+      : QUndoCommand(QObject::tr("Reset Animation")), m_storyBoard(storyBoard), m_sketch(sketch),
+        m_camera(sketch->getCamera())
   {
     if (!m_camera)
       return;
@@ -238,9 +235,8 @@ public:
   void redo() override
   {
     if (m_camera) {
-      StoryBoardHandle *handle = storyBoardHandle();
-      const QSize canvas = handle->getCanvasSize();
-      m_camera->setStartScale(handle->getDefaultCameraSize());
+      const QSize canvas = m_storyBoard.getCanvasSize();
+      m_camera->setStartScale(m_storyBoard.getDefaultCameraSize());
       m_camera->setStartPos(QPointF(canvas.width() * 0.5, canvas.height() * 0.5));
       m_camera->setStartAngle(0.0);
       m_camera->setEndAngle(0.0);
@@ -273,6 +269,7 @@ public:
   }
 
 private:
+  const StoryBoardHandle &m_storyBoard;
   TSmartPointerT<Sketch> m_sketch;
   Camera *m_camera;
   double m_startAngle = 0.0, m_endAngle = 0.0, m_startScale = 1.0, m_endScale = 1.0;
@@ -281,34 +278,27 @@ private:
   bool m_linear = true, m_endPlaced = false, m_startPlaced = false;
 };
 
-Halvern::Panel *currentPanel()
-{
-  return TApp::instance()->getPanelHandle()->getPanel();
-}
-
 Camera *cameraOf(Halvern::Panel *panel)
 {
   return panel && panel->getSketch() ? panel->getSketch()->getCamera() : nullptr;
 }
 
-// The non-empty panel selection when it is the current selection, else null.
-PanelSelection *currentPanelSelection()
+// Whether the panel selection is the current selection and holds panels.
+bool inUse(const PanelSelection &selection)
 {
-  PanelSelection *selection = TApp::instance()->getPanelSelection();
-  return selection->isCurrent() && !selection->isEmpty() ? selection : nullptr;
+  return selection.isCurrent() && !selection.isEmpty();
 }
 
-// The view that shows the rectangle's centre at the canvas centre, scaled by s.
-QTransform fittedMatrix(const QRectF &r, double s)
+// The view that shows the rectangle's centre at the centre of the canvas, scaled by s.
+QTransform fittedMatrix(const QSize &canvas, const QRectF &r, double s)
 {
-  const QSize canvas = storyBoardHandle()->getCanvasSize();
   const double dx = canvas.width() * 0.5 - (r.width() * 0.5 + r.x()) * s;
   const double dy = canvas.height() * 0.5 - (r.height() * 0.5 + r.y()) * s;
   return QTransform(s, 0, 0, s, dx, dy);
 }
 
 // Fit To Camera of one panel: its start frame, with the end frame of an animated camera, by the smaller ratio.
-void pushFitToCamera(Halvern::Panel *panel)
+void pushFitToCamera(const QSize &canvas, Halvern::Panel *panel)
 {
   Camera *camera = cameraOf(panel);
   if (!camera)
@@ -318,33 +308,32 @@ void pushFitToCamera(Halvern::Panel *panel)
     rect = rect.united(camera->getEndPolygon(0).boundingRect());
   if (rect.width() <= 0 || rect.height() <= 0)
     return;
-  const QSize canvas = storyBoardHandle()->getCanvasSize();
   const double sw = canvas.width() / rect.width();
   const double sh = canvas.height() / rect.height();
-  pushUndo(
-      new UndoSetViewMatrix(QObject::tr("Fit To Camera"), panel->getSketch(), fittedMatrix(rect, std::min(sw, sh))));
+  pushUndo(new UndoSetViewMatrix(QObject::tr("Fit To Camera"), panel->getSketch(),
+                                 fittedMatrix(canvas, rect, std::min(sw, sh))));
 }
 
 // Pushes the commands that cut a camera's links before an edit that breaks them.
-void pushUnlinks(Sketch *sketch, Camera *camera)
+void pushUnlinks(const StoryBoard *storyBoard, Sketch *sketch, Camera *camera)
 {
   if (camera->startCameraLinked)
-    if (Sketch *previous = CameraCmd::getPreviousPanelSketch(sketch); previous && previous->getCamera())
+    if (Sketch *previous = CameraCmd::getPreviousPanelSketch(storyBoard, sketch); previous && previous->getCamera())
       pushUndo(CameraCmd::makeLinkStartCamera(sketch, previous));
   if (camera->endCameraLinked)
-    if (Sketch *next = CameraCmd::getNextPanelSketch(sketch); next && next->getCamera())
+    if (Sketch *next = CameraCmd::getNextPanelSketch(storyBoard, sketch); next && next->getCamera())
       pushUndo(CameraCmd::makeLinkEndCamera(sketch, next));
 }
 }
 
-Sketch *CameraCmd::getPreviousPanelSketch(Sketch *sketch)
+Sketch *CameraCmd::getPreviousPanelSketch(const StoryBoard *storyBoard, Sketch *sketch)
 {
-  return neighbourSketch(sketch, -1);
+  return neighbourSketch(storyBoard, sketch, -1);
 }
 
-Sketch *CameraCmd::getNextPanelSketch(Sketch *sketch)
+Sketch *CameraCmd::getNextPanelSketch(const StoryBoard *storyBoard, Sketch *sketch)
 {
-  return neighbourSketch(sketch, 1);
+  return neighbourSketch(storyBoard, sketch, 1);
 }
 
 QUndoCommand *CameraCmd::makeLinkStartCamera(Sketch *sketch, Sketch *previous)
@@ -357,23 +346,23 @@ QUndoCommand *CameraCmd::makeLinkEndCamera(Sketch *sketch, Sketch *next)
   return new UndoLinkCamera(sketch, next, false);
 }
 
-void CameraCmd::unlinkNeighbours(Sketch *sketch)
+void CameraCmd::unlinkNeighbours(const StoryBoard *storyBoard, Sketch *sketch)
 {
   Camera *camera = sketch ? sketch->getCamera() : nullptr;
   if (camera)
-    pushUnlinks(sketch, camera);
+    pushUnlinks(storyBoard, sketch, camera);
 }
 
-void linkCamera(Sketch *sketch, Camera *camera, int which)
+void linkCamera(const StoryBoard *storyBoard, Sketch *sketch, Camera *camera, int which)
 {
   if (!sketch || !camera)
     return;
   if (which == 0) {
-    Sketch *previous = CameraCmd::getPreviousPanelSketch(sketch);
+    Sketch *previous = CameraCmd::getPreviousPanelSketch(storyBoard, sketch);
     if (previous && previous->getCamera() && previous->getCamera()->startPlaced)
       pushUndo(CameraCmd::makeLinkStartCamera(sketch, previous));
   } else if (which == 1) {
-    Sketch *next = CameraCmd::getNextPanelSketch(sketch);
+    Sketch *next = CameraCmd::getNextPanelSketch(storyBoard, sketch);
     if (next && next->getCamera())
       pushUndo(CameraCmd::makeLinkEndCamera(sketch, next));
   }
@@ -393,9 +382,9 @@ namespace
 {
 // Fit To Camera of a camera key the user has selected on the canvas: its frame, by the camera's fit. False when
 // the current selection is not such a key.
-bool fitToSelectedCameraKey()
+bool fitToSelectedCameraKey(const StoryBoardHandle &storyBoard, const SelectionHandle &selections)
 {
-  auto *selection = dynamic_cast<VectorObjectSelection *>(TApp::instance()->getSelectionHandle()->getSelection());
+  auto *selection = dynamic_cast<VectorObjectSelection *>(selections.getSelection());
   VectorObject *object = selection ? selection->getFirstObject() : nullptr;
   if (!object || object->getType() != CameraType)
     return false;
@@ -405,73 +394,69 @@ bool fitToSelectedCameraKey()
   const QRectF rect = (camera->endSelected ? camera->getEndPolygon(0) : camera->getStartPolygon(0)).boundingRect();
   if (rect.width() <= 0 || rect.height() <= 0)
     return true;
-  const QSize canvas = storyBoardHandle()->getCanvasSize();
+  const QSize canvas = storyBoard.getCanvasSize();
   const double scale =
-      storyBoardHandle()->isCameraVerticalFit() ? canvas.height() / rect.height() : canvas.width() / rect.width();
-  pushUndo(new UndoSetViewMatrix(QObject::tr("Fit To Camera"), selection->getSketch(), fittedMatrix(rect, scale)));
+      storyBoard.isCameraVerticalFit() ? canvas.height() / rect.height() : canvas.width() / rect.width();
+  pushUndo(
+      new UndoSetViewMatrix(QObject::tr("Fit To Camera"), selection->getSketch(), fittedMatrix(canvas, rect, scale)));
   return true;
 }
 }
 
-void fitToCamera()
+void fitToCamera(const StoryBoardHandle &storyBoard, const SelectionHandle &selections, PanelSelection &panels)
 {
-  StoryBoard *storyBoard = storyBoardHandle()->getStoryBoard();
-  if (!storyBoard)
+  StoryBoard *board = storyBoard.getStoryBoard();
+  if (!board)
     return;
-  if (fitToSelectedCameraKey())
+  if (fitToSelectedCameraKey(storyBoard, selections))
     return;
-  PanelSelection *selection = currentPanelSelection();
-  if (!selection) {
-    pushFitToCamera(currentPanel());
+  const QSize canvas = storyBoard.getCanvasSize();
+  if (!inUse(panels)) {
+    pushFitToCamera(canvas, panels.getCurrentPanel());
     return;
   }
   const UndoMacro macro(QObject::tr("Fit to Camera"));
-  for (int index : selection->getIndices())
-    if (Halvern::Panel *panel = storyBoard->getPanel(index))
-      pushFitToCamera(panel);
+  for (int index : panels.getIndices())
+    if (Halvern::Panel *panel = board->getPanel(index))
+      pushFitToCamera(canvas, panel);
 }
 
-void fitToCanvas()
+void fitToCanvas(const StoryBoard *storyBoard, const PanelSelection &panels)
 {
-  StoryBoard *storyBoard = storyBoardHandle()->getStoryBoard();
-  PanelSelection *selection = currentPanelSelection();
-  if (!storyBoard || !selection)
+  if (!storyBoard || !inUse(panels))
     return;
   const UndoMacro macro(QObject::tr("Fit to Canvas"));
-  for (int index : selection->getIndices())
+  for (int index : panels.getIndices())
     if (Halvern::Panel *panel = storyBoard->getPanel(index); panel && panel->getSketch())
       pushUndo(new UndoSetViewMatrix(QObject::tr("Fit To Canvas"), panel->getSketch(), QTransform()));
 }
 
-void fitSketchNote()
+void fitSketchNote(Halvern::Panel *panel)
 {
-  Halvern::Panel *panel = currentPanel();
   if (panel && panel->getSketchNote())
     pushUndo(new UndoSetViewMatrix(QObject::tr("Fit Sketch Note"), panel->getSketchNote(), QTransform()));
 }
 
-void flipCameraAnimation()
+void flipCameraAnimation(const StoryBoard *storyBoard, Halvern::Panel *panel)
 {
-  Halvern::Panel *panel = currentPanel();
   Camera *camera = cameraOf(panel);
   if (!camera || !camera->startPlaced || !camera->endPlaced)
     return;
   const UndoMacro macro(QObject::tr("Reverse Animation"));
-  pushUnlinks(panel->getSketch(), camera);
+  pushUnlinks(storyBoard, panel->getSketch(), camera);
   pushUndo(new UndoFlipCamera(panel->getSketch()));
 }
 
-void resetCameraRotation()
+void resetCameraRotation(const StoryBoardHandle &storyBoard, Halvern::Panel *panel)
 {
-  Halvern::Panel *panel = currentPanel();
   Camera *camera = cameraOf(panel);
   if (!camera)
     return;
   const int which = camera->startSelected == camera->endSelected ? 2 : camera->startSelected ? 0 : 1;
-  pushUndo(new UndoResetCameraRotation(panel->getSketch(), which));
+  pushUndo(new UndoResetCameraRotation(storyBoard, panel->getSketch(), which));
 }
 
-void resetCameraAnimation(Halvern::Panel *panel)
+void resetCameraAnimation(const StoryBoardHandle &storyBoard, Halvern::Panel *panel)
 {
   if (!panel || !panel->getSketch())
     return;
@@ -480,8 +465,8 @@ void resetCameraAnimation(Halvern::Panel *panel)
   const MotionTiming before = camera ? camera->motionTiming() : MotionTiming();
   const UndoMacro macro(QObject::tr("Reset Animation"));
   if (camera)
-    pushUnlinks(sketch, camera);
-  pushUndo(new UndoResetCameraAnimation(sketch));
+    pushUnlinks(storyBoard.getStoryBoard(), sketch, camera);
+  pushUndo(new UndoResetCameraAnimation(storyBoard, sketch));
   if (camera) {
     camera->clearFrames();
     setCameraAnimationParams(sketch, camera, before.StartOffset, before.EndOffset, before.EaseIn, before.EaseOut);

@@ -3,7 +3,6 @@
 #include "panel.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
-#include "tapp.h"
 #include "undo.h"
 
 #include <QTextCursor>
@@ -103,7 +102,9 @@ private:
   std::vector<Caption> m_captions;
 };
 
-void moveCaptionOf(StoryBoard *storyBoard, int from, int to)
+}
+
+void moveCaption(StoryBoard *storyBoard, int from, int to)
 {
   const int count = storyBoard ? storyBoard->getCaptionTitleCount() : 0;
   if (from < 0 || from >= count || to < 0 || to >= count)
@@ -111,29 +112,18 @@ void moveCaptionOf(StoryBoard *storyBoard, int from, int to)
   pushUndo(new UndoMoveCaption(from, to, storyBoard));
 }
 
-void renameCaptionOf(StoryBoard *storyBoard, int index, const QString &title)
+void renameCaption(StoryBoard *storyBoard, int index, const QString &title)
 {
   const int count = storyBoard ? storyBoard->getCaptionTitleCount() : 0;
   if (index < 0 || index >= count)
     return;
   pushUndo(new UndoRenameCaption(storyBoard, index, title));
 }
-}
 
-void moveCaption(int from, int to)
-{
-  moveCaptionOf(currentStoryBoard(), from, to);
-}
-
-void renameCaption(int index, const QString &title)
-{
-  renameCaptionOf(currentStoryBoard(), index, title);
-}
-
-void applyCaptionStyle(const QTextCharFormat &charFormat, const QTextBlockFormat &blockFormat,
+void applyCaptionStyle(StoryBoardHandle &handle, const QTextCharFormat &charFormat, const QTextBlockFormat &blockFormat,
                        const std::set<int> &indices, bool applyBlockFormat)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
+  StoryBoard *storyBoard = handle.getStoryBoard();
   if (!storyBoard)
     return;
   std::set<int> targets = indices;
@@ -155,10 +145,10 @@ void applyCaptionStyle(const QTextCharFormat &charFormat, const QTextBlockFormat
     return;
   pushUndo(new UndoSetCaptionsStyle(std::move(captions)));
   // Also without an undo stack, which would otherwise tell that the storyboard needs saving.
-  TApp::instance()->getStoryBoardHandle()->setModified(true);
+  handle.setModified(true);
 }
 
 void installCaptionCommands()
 {
-  StoryBoard::setCaptionEditHandlers(renameCaptionOf, moveCaptionOf);
+  StoryBoard::setCaptionEditHandlers(renameCaption, moveCaption);
 }

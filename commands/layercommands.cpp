@@ -6,8 +6,6 @@
 #include "panel.h"
 #include "placement.h"
 #include "sketch.h"
-#include "storyboardhandle.h"
-#include "tapp.h"
 #include "undo.h"
 
 #include <QObject>
@@ -344,7 +342,7 @@ void renameLayer(Halvern::Panel *panel, int index, const QString &name)
   pushUndo(new UndoRenameLayer(sketch, layer, name));
 }
 
-void mergeLayers(Halvern::Panel *panel, const std::set<int> &indices)
+void mergeLayers(Halvern::Panel *panel, const std::set<int> &indices, const QSize &canvasSize)
 {
   Sketch *sketch = editableSketch(panel);
   if (!sketch || indices.empty())
@@ -354,7 +352,7 @@ void mergeLayers(Halvern::Panel *panel, const std::set<int> &indices)
     return;
   {
     const UndoMacro macro(QObject::tr("Merge Layers"));
-    QImage merged(TApp::instance()->getStoryBoardHandle()->getCanvasSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage merged(canvasSize, QImage::Format_ARGB32_Premultiplied);
     merged.fill(Qt::transparent);
     QPainter painter(&merged);
     // Lower layers first, each where its shown placement puts it; hidden layers are merged like the others.
@@ -413,11 +411,10 @@ void setLayerAnimationParams(Sketch *sketch, Layer *layer, int previousStartOffs
   pushUndo(new UndoSetTiming<Layer, Sketch>(QObject::tr("Edit Layer Animation"), sketch, layer, before));
 }
 
-void resetCanvasRotation(Halvern::Panel *panel)
+void resetCanvasRotation(Halvern::Panel *panel, const QSize &canvasSize)
 {
   Sketch *sketch = editableSketch(panel);
   if (sketch)
-    pushUndo(new UndoSetViewMatrix(
-        QObject::tr("Reset Canvas Rotation"), sketch,
-        withoutRotation(sketch->viewMatrix, TApp::instance()->getStoryBoardHandle()->getCanvasSize())));
+    pushUndo(new UndoSetViewMatrix(QObject::tr("Reset Canvas Rotation"), sketch,
+                                   withoutRotation(sketch->viewMatrix, canvasSize)));
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 class Layer;
+class QSize;
 class Sketch;
 
 namespace Halvern
@@ -28,8 +29,8 @@ void moveLayer(Halvern::Panel *panel, int from, int to);
 // Renames the layer at an index ("Rename Layer").
 void renameLayer(Halvern::Panel *panel, int index, const QString &name);
 // Draws the layers at the indices, each where it shows, into the lowest of them and deletes the others
-// ("Merge Layers").
-void mergeLayers(Halvern::Panel *panel, const std::set<int> &indices);
+// ("Merge Layers"); the merged picture has the size of the storyboard's canvas.
+void mergeLayers(Halvern::Panel *panel, const std::set<int> &indices, const QSize &canvasSize);
 // Edits of the current layer's animation: its shown placement without rotation ("Reset Rotation"), both
 // placements at rest with no timing ("Reset Animation"), start and end exchanged ("Reverse Animation").
 void resetLayerRotation(Halvern::Panel *panel);
@@ -39,8 +40,8 @@ void flipLayerAnimation(Halvern::Panel *panel);
 void setLayerAnimationParams(Sketch *sketch, Layer *layer, int previousStartOffset, int previousEndOffset,
                              int previousEaseIn, int previousEaseOut);
 // Removes the rotation of the panel's view, keeping its zoom and the shown canvas centre ("Reset Canvas
-// Rotation").
-void resetCanvasRotation(Halvern::Panel *panel);
+// Rotation"); the view turns about the centre of the storyboard's canvas.
+void resetCanvasRotation(Halvern::Panel *panel, const QSize &canvasSize);
 
 // Layers that leave the document keep their pixels in memory, so that nothing needs their picture files any
 // more; layers whose picture names change, or that come back, are written anew at the next save.

@@ -5,7 +5,6 @@
 #include "panel.h"
 #include "panelhandle.h"
 #include "sketch.h"
-#include "tapp.h"
 #include "undo.h"
 
 #include <QCoreApplication>
@@ -52,7 +51,7 @@ private:
 
 void LayerSelection::copySelection()
 {
-  if (isEmpty() || !TApp::instance()->getPanelHandle()->getPanel())
+  if (isEmpty() || !m_panelHandle->getPanel())
     return;
   StoryBoardClipboard::instance()->setData(new LayerGroupData(LayerGroupData::hold(getSelectedLayers(true))),
                                            QT_TRANSLATE_NOOP("StoryBoardClipboard", "Copy Layers"), true);
@@ -111,7 +110,7 @@ void LayerSelection::select(int index, Sketch *sketch, bool on)
 QList<Layer *> LayerSelection::getSelectedLayers(bool clone) const
 {
   QList<Layer *> layers;
-  Halvern::Panel *panel = TApp::instance()->getPanelHandle()->getPanel();
+  Halvern::Panel *panel = m_panelHandle->getPanel();
   Sketch *sketch = panel ? panel->getSketch() : nullptr;
   if (!sketch)
     return layers;

@@ -6,6 +6,7 @@
 
 #include <QList>
 
+class PanelHandle;
 class Sketch;
 
 // Copied layers.
@@ -16,10 +17,16 @@ public:
   List getLayers() const { return clones(); }
 };
 
-// The layers picked in the layer tabs: a sketch (not referenced) and the indices of its selected layers.
+// The layers picked in the layer tabs: a sketch (not referenced) and the indices of its selected layers. Copy
+// and the selected layers read the layers of the panel handle's current panel.
 class LayerSelection : public IndexSelection
 {
 public:
+  LayerSelection(SelectionHandle &handle, PanelHandle &panelHandle)
+      : IndexSelection(handle), m_panelHandle(&panelHandle)
+  {
+  }
+
   // Copies the selected layers of the current panel ("Copy Layers").
   void copySelection() override;
   // Inserts fresh copies of the copied layers above the sketch's current layer, in their copied order, as one
@@ -41,5 +48,6 @@ public:
   QList<Layer *> getSelectedLayers(bool clone) const;
 
 private:
+  PanelHandle *m_panelHandle;
   Sketch *m_sketch = nullptr;
 };

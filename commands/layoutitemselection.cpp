@@ -2,7 +2,6 @@
 
 #include "printlayout.h"
 #include "tsmartobject.h"
-#include "tapp.h"
 #include "undo.h"
 
 #include <QCoreApplication>

@@ -31,7 +31,10 @@ class LayoutItemSelection : public IndexSelection
 {
 public:
   // The grid of the viewer that owns the selection; without one a pasted frame steps by 10 units.
-  explicit LayoutItemSelection(const LayoutGrid *grid = nullptr) : m_grid(grid) {}
+  explicit LayoutItemSelection(SelectionHandle &handle, const LayoutGrid *grid = nullptr)
+      : IndexSelection(handle), m_grid(grid)
+  {
+  }
 
   // Copies the selected frames ("Copy Frame").
   void copySelection() override;

@@ -30,22 +30,10 @@ void refreshNumbering(StoryBoard *storyBoard)
 }
 
 // Puts the panel selection back to a set taken earlier and makes the panel at its lowest index current.
-void restorePanelSelection(PanelSelection *selection, const IndexSelection::IndexSet &indices)
+void restorePanelSelection(PanelSelection &selection, const StoryBoard *storyBoard,
+                           const IndexSelection::IndexSet &indices)
 {
-  selection->selectNone(false);
-  selection->setIndicesSilently(indices);
-  selection->makeCurrent();
-  Halvern::Panel *panel = indices.empty() ? nullptr : currentStoryBoard()->getPanel(*indices.begin());
-  TApp::instance()->getPanelHandle()->setPanel(panel);
-}
-
-// Makes a panel the single selected and current one.
-void selectOnly(PanelSelection *selection, Halvern::Panel *panel)
-{
-  selection->selectNone(false);
-  selection->select(panel->getGlobalIndex(), true);
-  selection->makeCurrent();
-  TApp::instance()->getPanelHandle()->setPanel(panel);
+  selection.restore(indices, indices.empty() ? nullptr : storyBoard->getPanel(*indices.begin()));
 }
 
 // A panel leaving the storyboard keeps its pixels in memory; one coming back is written anew at the next save,
@@ -145,26 +133,26 @@ public:
 class UndoInsertPanel final : public UndoCreatePanel
 {
 public:
-  UndoInsertPanel(PanelLocation where, Halvern::Panel *panel, StoryBoard *storyBoard)
-      : UndoCreatePanel(where, panel, storyBoard, QObject::tr("Add Panel")),
-        m_selection(TApp::instance()->getPanelSelection()), m_selectedBefore(m_selection->getIndices())
+  UndoInsertPanel(PanelLocation where, Halvern::Panel *panel, StoryBoard *storyBoard, PanelSelection &selection)
+      : UndoCreatePanel(where, panel, storyBoard, QObject::tr("Add Panel")), m_selection(selection),
+        m_selectedBefore(selection.getIndices())
   {
   }
 
   void redo() override
   {
     insert();
-    selectOnly(m_selection, m_panel.getPointer());
+    m_selection.selectOnly(m_panel.getPointer());
   }
 
   void undo() override
   {
     remove();
-    restorePanelSelection(m_selection, m_selectedBefore);
+    restorePanelSelection(m_selection, m_storyBoard, m_selectedBefore);
   }
 
 private:
-  PanelSelection *m_selection;
+  PanelSelection &m_selection;
   IndexSelection::IndexSet m_selectedBefore;
 };
 
@@ -206,9 +194,9 @@ private:
 class UndoCreateScene final : public QUndoCommand
 {
 public:
-  UndoCreateScene(Halvern::Scene *scene, int sceneIndex, StoryBoard *storyBoard)
+  UndoCreateScene(Halvern::Scene *scene, int sceneIndex, StoryBoard *storyBoard, PanelSelection &selection)
       : QUndoCommand(QObject::tr("Add Scene")), m_scene(scene), m_sceneIndex(sceneIndex), m_storyBoard(storyBoard),
-        m_selection(TApp::instance()->getPanelSelection()), m_selectedBefore(m_selection->getIndices())
+        m_selection(selection), m_selectedBefore(selection.getIndices())
   {
   }
 
@@ -218,7 +206,7 @@ public:
     refreshNumbering(m_storyBoard);
     sceneReturns(m_scene.getPointer());
     if (Halvern::Panel *first = m_scene->getPanel(0))
-      selectOnly(m_selection, first);
+      m_selection.selectOnly(first);
   }
 
   void undo() override
@@ -227,14 +215,14 @@ public:
     if (m_sceneIndex >= 0 && m_sceneIndex < m_storyBoard->getSceneCount())
       m_storyBoard->removeScene(m_sceneIndex);
     refreshNumbering(m_storyBoard);
-    restorePanelSelection(m_selection, m_selectedBefore);
+    restorePanelSelection(m_selection, m_storyBoard, m_selectedBefore);
   }
 
 private:
   TSmartPointerT<Halvern::Scene> m_scene;
   int m_sceneIndex;
   StoryBoard *m_storyBoard;
-  PanelSelection *m_selection;
+  PanelSelection &m_selection;
   IndexSelection::IndexSet m_selectedBefore;
 };
 
@@ -275,11 +263,12 @@ bool canInsertSceneAt(int sceneIndex)
   return storyBoard && sceneIndex >= 0 && sceneIndex <= storyBoard->getSceneCount();
 }
 
-void pushCreateSceneMacro(const QString &text, Halvern::Scene *scene, int sceneIndex)
+void pushCreateSceneMacro(PanelSelection &selection, const QString &text, Halvern::Scene *scene, int sceneIndex)
 {
   const UndoMacro macro(text);
-  pushUndo(new UndoCreateScene(scene, sceneIndex, currentStoryBoard()));
-  removeInvalidTransitions();
+  StoryBoard *storyBoard = currentStoryBoard();
+  pushUndo(new UndoCreateScene(scene, sceneIndex, storyBoard, selection));
+  removeInvalidTransitions(storyBoard);
 }
 
 // A transition's part in a panel where it opens or closes it.
@@ -364,11 +353,11 @@ Halvern::Panel *createPanel(PanelLocation where)
   auto *panel = new Halvern::Panel(nullptr, true);
   const UndoMacro macro(QObject::tr("Create Panel"));
   pushUndo(new UndoCreatePanel(where, panel, storyBoard));
-  removeInvalidTransitions();
+  removeInvalidTransitions(storyBoard);
   return panel;
 }
 
-void insertPanel(PanelLocation where, Halvern::Panel *panel)
+void insertPanel(PanelSelection &selection, PanelLocation where, Halvern::Panel *panel)
 {
   StoryBoard *storyBoard = currentStoryBoard();
   Halvern::Scene *scene = storyBoard ? storyBoard->getScene(where.scene) : nullptr;
@@ -385,8 +374,8 @@ void insertPanel(PanelLocation where, Halvern::Panel *panel)
   if (previous && previous->getSketch() && previous->getSketch()->getCamera() &&
       previous->getSketch()->getCamera()->endCameraLinked && next && next->getSketch())
     pushUndo(CameraCmd::makeLinkEndCamera(previous->getSketch(), next->getSketch()));
-  pushUndo(new UndoInsertPanel(where, panel, storyBoard));
-  removeInvalidTransitions();
+  pushUndo(new UndoInsertPanel(where, panel, storyBoard, selection));
+  removeInvalidTransitions(storyBoard);
 }
 
 void movePanel(PanelLocation from, PanelLocation to, bool unlinkCameras)
@@ -399,9 +388,9 @@ void movePanel(PanelLocation from, PanelLocation to, bool unlinkCameras)
     return;
   const UndoMacro macro(QObject::tr("Move Panel"));
   if (unlinkCameras)
-    CameraCmd::unlinkNeighbours(panel->getSketch());
+    CameraCmd::unlinkNeighbours(storyBoard, panel->getSketch());
   pushUndo(new UndoMovePanel(from, to, storyBoard));
-  removeInvalidTransitions();
+  removeInvalidTransitions(storyBoard);
 }
 
 void deletePanel(PanelLocation where)
@@ -416,33 +405,33 @@ void deletePanel(PanelLocation where)
     deleteTransition(start);
   if (Transition *end = panel->getEndTransition(); end && end->isDissolveOrWipe())
     deleteTransition(end);
-  CameraCmd::unlinkNeighbours(panel->getSketch());
+  CameraCmd::unlinkNeighbours(storyBoard, panel->getSketch());
   pushUndo(new UndoDeletePanel(where, storyBoard));
 }
 
-Halvern::Scene *addScene(int sceneIndex)
+Halvern::Scene *addScene(PanelSelection &selection, int sceneIndex)
 {
   if (!canInsertSceneAt(sceneIndex))
     return nullptr;
   // The scene's first panel is made for the current storyboard (its canvas, captions and duration).
   auto *scene = new Halvern::Scene(false);
-  pushCreateSceneMacro(QObject::tr("Add Scene"), scene, sceneIndex);
+  pushCreateSceneMacro(selection, QObject::tr("Add Scene"), scene, sceneIndex);
   return scene;
 }
 
-void insertScene(Halvern::Scene *scene, int sceneIndex)
+void insertScene(PanelSelection &selection, Halvern::Scene *scene, int sceneIndex)
 {
   if (!scene || !canInsertSceneAt(sceneIndex))
     return;
-  pushCreateSceneMacro(QObject::tr("Insert Scene"), scene, sceneIndex);
+  pushCreateSceneMacro(selection, QObject::tr("Insert Scene"), scene, sceneIndex);
 }
 
-Halvern::Scene *createEmptyScene(int sceneIndex)
+Halvern::Scene *createEmptyScene(PanelSelection &selection, int sceneIndex)
 {
   if (!canInsertSceneAt(sceneIndex))
     return nullptr;
   auto *scene = new Halvern::Scene(true);
-  pushUndo(new UndoCreateScene(scene, sceneIndex, currentStoryBoard()));
+  pushUndo(new UndoCreateScene(scene, sceneIndex, currentStoryBoard(), selection));
   return scene;
 }
 
@@ -472,5 +461,5 @@ void resetCanvasRotationOfPanels(const PanelIndexSet &indices)
   const UndoMacro macro(QObject::tr("Reset Canvas Rotation"));
   for (auto it = indices.rbegin(); it != indices.rend(); ++it)
     if (Halvern::Panel *panel = storyBoard->getPanel(*it))
-      resetCanvasRotation(panel);
+      resetCanvasRotation(panel, storyBoard->getCanvasSize());
 }

@@ -2,6 +2,7 @@
 
 #include <set>
 
+class PanelSelection;
 class QString;
 
 namespace Halvern
@@ -28,20 +29,22 @@ using PanelIndexSet = std::set<int>;
 void setPanelDuration(Halvern::Panel *panel, int frames);
 // A new panel with a drawing, inserted at a location ("Create Panel").
 Halvern::Panel *createPanel(PanelLocation where);
-// A given panel inserted at a location, made the single selected and current panel ("Add Panel").
-void insertPanel(PanelLocation where, Halvern::Panel *panel);
+// A given panel inserted at a location, made the single selected and current panel of the selection ("Add
+// Panel"); undo puts the selection back.
+void insertPanel(PanelSelection &selection, PanelLocation where, Halvern::Panel *panel);
 // Moves a panel in front of the panel that stands at `to` before the move ("Move Panel").
 void movePanel(PanelLocation from, PanelLocation to, bool unlinkCameras);
 // Deletes a panel with the dissolves and wipes it shares with its neighbours ("Delete Panel").
 void deletePanel(PanelLocation where);
 
 // A new scene with one new panel at a scene index (the end when the index equals the scene count), as the
-// step "Add Scene"; its panel becomes the single selected and current panel.
-Halvern::Scene *addScene(int sceneIndex);
+// step "Add Scene"; its panel becomes the single selected and current panel of the selection, which undo puts
+// back.
+Halvern::Scene *addScene(PanelSelection &selection, int sceneIndex);
 // An existing scene (a pasted panel's) put at a scene index, as the step "Insert Scene".
-void insertScene(Halvern::Scene *scene, int sceneIndex);
+void insertScene(PanelSelection &selection, Halvern::Scene *scene, int sceneIndex);
 // An empty scene pushed without a macro of its own, for use inside larger edits.
-Halvern::Scene *createEmptyScene(int sceneIndex);
+Halvern::Scene *createEmptyScene(PanelSelection &selection, int sceneIndex);
 // Removes the scene at an index, with its panels, as the step "Delete Scene".
 void deleteScene(int sceneIndex);
 // Deletes every scene without panels, from the last one down.
@@ -58,15 +61,15 @@ void splitPanel(Halvern::Panel *panel, int captionColumn, int position);
 // Folds the panels of the set into the target: summed duration, joined captions ("Merge Panels").
 void mergePanels(Halvern::Panel *target, const PanelIndexSet &indices);
 // Moves the panels from a location on into a new scene right after ("Split Scene").
-void splitScene(PanelLocation where);
+void splitScene(PanelSelection &selection, PanelLocation where);
 // Puts the panels of the set into one scene of their own, at the place of the first ("Join Panels").
-void joinPanels(const PanelIndexSet &indices);
+void joinPanels(PanelSelection &selection, const PanelIndexSet &indices);
 // Makes every run of neighbouring panels of the set a scene of its own ("Separate Panels").
-void separatePanels(const PanelIndexSet &indices);
+void separatePanels(PanelSelection &selection, const PanelIndexSet &indices);
 
 // Deletes the panels of the set and scenes left empty ("Delete Panel"); the lowest index, or -1 for none.
 int deleteSelectedPanels(const PanelIndexSet &indices);
 // Moves the panels of the set into a scene, the first in front of the panel at `index` ("Move Panel").
 void moveSelectedPanels(const PanelIndexSet &indices, Halvern::Scene *scene, int index);
 // Moves the panels of the set into new scenes at a global panel position, one per run ("Move Panel").
-void moveSelectedPanelsTo(const PanelIndexSet &indices, int globalIndex);
+void moveSelectedPanelsTo(PanelSelection &selection, const PanelIndexSet &indices, int globalIndex);

@@ -209,19 +209,19 @@ void mergePanels(Halvern::Panel *target, const PanelIndexSet &indices)
   }
 }
 
-void splitScene(PanelLocation where)
+void splitScene(PanelSelection &selection, PanelLocation where)
 {
   StoryBoard *storyBoard = currentStoryBoard();
   Halvern::Scene *scene = storyBoard ? storyBoard->getScene(where.scene) : nullptr;
   if (!scene)
     return;
   const UndoMacro macro(QObject::tr("Split Scene"));
-  createEmptyScene(where.scene + 1);
+  createEmptyScene(selection, where.scene + 1);
   for (int k = scene->getPanelCount() - 1; k >= where.panel; --k)
     movePanel({where.scene, k}, {where.scene + 1, 0}, false);
 }
 
-void joinPanels(const PanelIndexSet &indices)
+void joinPanels(PanelSelection &selection, const PanelIndexSet &indices)
 {
   StoryBoard *storyBoard = currentStoryBoard();
   if (indices.empty() || !storyBoard)
@@ -243,9 +243,9 @@ void joinPanels(const PanelIndexSet &indices)
   }
   deleteEmptyScenes();
   if (!wasLast)
-    splitScene({storyBoard->getSceneIndex(scene), a + 1 + others});
+    splitScene(selection, {storyBoard->getSceneIndex(scene), a + 1 + others});
   if (!wasFirst) {
-    splitScene({storyBoard->getSceneIndex(scene), a});
+    splitScene(selection, {storyBoard->getSceneIndex(scene), a});
     deleteEmptyScenes();
   } else if (!wasLast) {
     deleteEmptyScenes();
@@ -253,7 +253,7 @@ void joinPanels(const PanelIndexSet &indices)
   storyBoard->renumberScenes();
 }
 
-void separatePanels(const PanelIndexSet &indices)
+void separatePanels(PanelSelection &selection, const PanelIndexSet &indices)
 {
   StoryBoard *storyBoard = currentStoryBoard();
   if (indices.empty() || !storyBoard)
@@ -279,18 +279,17 @@ void separatePanels(const PanelIndexSet &indices)
         ++it;
       }
       if (!scene->isLastPanel(high))
-        splitScene({storyBoard->getSceneIndex(scene), scene->getPanelIndex(high) + 1});
+        splitScene(selection, {storyBoard->getSceneIndex(scene), scene->getPanelIndex(high) + 1});
       if (!scene->isFirstPanel(low))
-        splitScene({storyBoard->getSceneIndex(scene), scene->getPanelIndex(low)});
+        splitScene(selection, {storyBoard->getSceneIndex(scene), scene->getPanelIndex(low)});
     }
   }
 
-  PanelSelection *selection = TApp::instance()->getPanelSelection();
-  if (selection->getIndices() != indices) {
-    selection->selectNone(false);
-    selection->setIndicesSilently(indices);
+  if (selection.getIndices() != indices) {
+    selection.selectNone(false);
+    selection.setIndicesSilently(indices);
   }
-  TApp::instance()->getPanelHandle()->setPanel(storyBoard->getPanel(*indices.begin()));
+  selection.setCurrentPanel(storyBoard->getPanel(*indices.begin()));
 }
 
 int deleteSelectedPanels(const PanelIndexSet &indices)
@@ -330,12 +329,12 @@ void moveSelectedPanels(const PanelIndexSet &indices, Halvern::Scene *scene, int
   deleteEmptyScenes();
 }
 
-void moveSelectedPanelsTo(const PanelIndexSet &indices, int globalIndex)
+void moveSelectedPanelsTo(PanelSelection &selection, const PanelIndexSet &indices, int globalIndex)
 {
   StoryBoard *storyBoard = currentStoryBoard();
   if (indices.empty() || !storyBoard)
     return;
-  Halvern::Panel *current = TApp::instance()->getPanelHandle()->getPanel();
+  Halvern::Panel *current = selection.getCurrentPanel();
   const std::vector<Halvern::Panel *> panels = panelsOf(storyBoard, indices);
   if (panels.empty())
     return;
@@ -352,20 +351,20 @@ void moveSelectedPanelsTo(const PanelIndexSet &indices, int globalIndex)
       Halvern::Panel *at = storyBoard->getPanel(globalIndex);
       const PanelLocation where = locationOf(storyBoard, at);
       if (where.panel > 0) {
-        splitScene(where);
-        target = createEmptyScene(where.scene + 1);
+        splitScene(selection, where);
+        target = createEmptyScene(selection, where.scene + 1);
       } else {
-        target = createEmptyScene(where.scene);
+        target = createEmptyScene(selection, where.scene);
       }
     } else {
-      target = createEmptyScene(storyBoard->getSceneCount());
+      target = createEmptyScene(selection, storyBoard->getSceneCount());
     }
     int b = storyBoard->getSceneIndex(target);
     int t = 0;
     for (size_t i = 0; i < panels.size(); ++i) {
       if (startsRun[i]) {
         ++b;
-        createEmptyScene(b);
+        createEmptyScene(selection, b);
         t = 0;
       }
       movePanel(locationOf(storyBoard, panels[i]), {b, t}, true);
@@ -373,5 +372,5 @@ void moveSelectedPanelsTo(const PanelIndexSet &indices, int globalIndex)
     }
     deleteEmptyScenes();
   }
-  TApp::instance()->getPanelHandle()->setPanel(current);
+  selection.setCurrentPanel(current);
 }

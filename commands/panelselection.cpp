@@ -6,7 +6,6 @@
 #include "scene.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
-#include "tapp.h"
 #include "undo.h"
 
 #include <QCoreApplication>
@@ -40,7 +39,7 @@ PanelGroupData::List PanelGroupData::getPanels(const StoryBoard &storyBoard) con
 
 void PanelSelection::copySelection()
 {
-  const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  const StoryBoard *storyBoard = m_storyBoardHandle->getStoryBoard();
   if (isEmpty() || !storyBoard)
     return;
   StoryBoardClipboard::instance()->setData(PanelGroupData::copyOf(getSelectedPanels(false), *storyBoard),
@@ -50,8 +49,7 @@ void PanelSelection::copySelection()
 void PanelSelection::pasteSelection()
 {
   auto *data = StoryBoardClipboard::instance()->getDataAs<PanelGroupData>();
-  TApp *app = TApp::instance();
-  StoryBoard *storyBoard = app->getStoryBoardHandle()->getStoryBoard();
+  StoryBoard *storyBoard = m_storyBoardHandle->getStoryBoard();
   if (!data || !storyBoard)
     return;
   const PanelGroupData::List panels = data->getPanels(*storyBoard);
@@ -59,7 +57,7 @@ void PanelSelection::pasteSelection()
     return;
   int target = storyBoard->getSceneCount();
   if (!isEmpty()) {
-    Halvern::Panel *last = app->getStoryBoardHandle()->getPanel(*getIndices().rbegin());
+    Halvern::Panel *last = m_storyBoardHandle->getPanel(*getIndices().rbegin());
     if (last && last->getScene())
       target = storyBoard->getSceneIndex(last->getScene()) + 1;
   }
@@ -67,7 +65,7 @@ void PanelSelection::pasteSelection()
   for (int i = 0; i < panels.size(); ++i) {
     auto *scene = new Halvern::Scene(true);
     scene->addPanel(panels.at(i).getPointer());
-    insertScene(scene, target + i);
+    insertScene(*this, scene, target + i);
   }
   selectNone(false);
   for (const TSmartPointerT<Halvern::Panel> &panel : panels)
@@ -85,12 +83,11 @@ void PanelSelection::deleteSelection()
   }
   selectNone(false);
   // The panel that took the place of the first deleted one, or the one before when the last ones went.
-  TApp *app = TApp::instance();
   int index = lowest;
-  Halvern::Panel *panel = app->getStoryBoardHandle()->getPanel(index);
+  Halvern::Panel *panel = m_storyBoardHandle->getPanel(index);
   if (!panel)
-    panel = app->getStoryBoardHandle()->getPanel(--index);
-  app->getPanelHandle()->setPanel(panel);
+    panel = m_storyBoardHandle->getPanel(--index);
+  m_panelHandle->setPanel(panel);
   if (panel)
     select(index, true);
   else
@@ -106,11 +103,36 @@ void PanelSelection::cutSelection()
 QList<Halvern::Panel *> PanelSelection::getSelectedPanels(bool clone) const
 {
   QList<Halvern::Panel *> panels;
-  StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
   for (int index : getIndices()) {
-    Halvern::Panel *panel = handle->getPanel(index);
+    Halvern::Panel *panel = m_storyBoardHandle->getPanel(index);
     if (panel)
       panels.append(clone ? panel->clone() : panel);
   }
   return panels;
+}
+
+Halvern::Panel *PanelSelection::getCurrentPanel() const
+{
+  return m_panelHandle->getPanel();
+}
+
+void PanelSelection::setCurrentPanel(Halvern::Panel *panel)
+{
+  m_panelHandle->setPanel(panel);
+}
+
+void PanelSelection::selectOnly(Halvern::Panel *panel)
+{
+  selectNone(false);
+  select(panel->getGlobalIndex(), true);
+  makeCurrent();
+  m_panelHandle->setPanel(panel);
+}
+
+void PanelSelection::restore(const IndexSet &indices, Halvern::Panel *current)
+{
+  selectNone(false);
+  setIndicesSilently(indices);
+  makeCurrent();
+  m_panelHandle->setPanel(current);
 }

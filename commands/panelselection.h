@@ -7,7 +7,9 @@
 #include <QList>
 #include <QStringList>
 
+class PanelHandle;
 class StoryBoard;
+class StoryBoardHandle;
 
 // Copied panels, with their caption texts and the keys of the caption columns the texts stood under when they
 // were copied. The texts are kept apart from the panels: a copy taken later (the undo history's) is made while the
@@ -37,10 +39,17 @@ private:
   Captions m_captions;
 };
 
-// The panels picked in the thumbnails view and the timeline, by global panel index.
+// The panels picked in the thumbnails view and the timeline, by global panel index, in the storyboard handle's
+// storyboard. The panel handle's current panel goes with it: deleting the selection, and the panel edits that
+// put a selection back, make a panel current.
 class PanelSelection : public IndexSelection
 {
 public:
+  PanelSelection(SelectionHandle &handle, StoryBoardHandle &storyBoardHandle, PanelHandle &panelHandle)
+      : IndexSelection(handle), m_storyBoardHandle(&storyBoardHandle), m_panelHandle(&panelHandle)
+  {
+  }
+
   // Copies the selected panels ("Copy Panel").
   void copySelection() override;
   // Gives every copied panel a new scene of its own, in copied order, right after the scene of the last selected
@@ -54,4 +63,17 @@ public:
 
   // The panels at the selected indices, ascending, skipping indices without a panel; clones when asked.
   QList<Halvern::Panel *> getSelectedPanels(bool clone) const;
+
+  // The panel handle's current panel.
+  Halvern::Panel *getCurrentPanel() const;
+  void setCurrentPanel(Halvern::Panel *panel);
+  // Makes a panel the single selected and current one, and this the current selection.
+  void selectOnly(Halvern::Panel *panel);
+  // Puts back a set of indices taken earlier without announcing it, makes this the current selection and the
+  // panel given current.
+  void restore(const IndexSet &indices, Halvern::Panel *current);
+
+private:
+  StoryBoardHandle *m_storyBoardHandle;
+  PanelHandle *m_panelHandle;
 };

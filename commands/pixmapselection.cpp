@@ -4,7 +4,6 @@
 #include "panel.h"
 #include "panelhandle.h"
 #include "sketch.h"
-#include "tapp.h"
 #include "undo.h"
 #include "undoexecution.h"
 #include "xsheetpage.h"
@@ -81,16 +80,6 @@ void markModified(Layer *layer)
 {
   if (layer)
     layer->imageState = ImageModified;
-}
-
-// Brings the panel of an edited drawing on screen while the main window is in use.
-void showSketch(Sketch *sketch)
-{
-  TApp *app = TApp::instance();
-  if (!sketch || !sketch->getPanel() || !app->isMainWindowActive())
-    return;
-  if (app->getPanelHandle()->getPanel() != sketch->getPanel())
-    app->getPanelHandle()->setPanel(sketch->getPanel());
 }
 
 QString translated(const char *text)
@@ -185,7 +174,7 @@ class UndoSelectPath final : public RasterSelectionCommand
 public:
   explicit UndoSelectPath(PixmapSelection *selection) : RasterSelectionCommand(selection, QString(), false)
   {
-    m_sketchA = PixmapSelection::currentSketch();
+    m_sketchA = m_selection->currentSketch();
     m_paths = selection->getPaths();
     m_centre = selection->getCentre();
   }
@@ -202,7 +191,7 @@ private:
 
   void apply(const QList<QPainterPath> &paths, const QPointF &centre)
   {
-    showSketch(m_sketchA.getPointer());
+    m_selection->showSketch(m_sketchA.getPointer());
     m_selection->setPaths(paths);
     m_selection->setCentre(centre);
     notifyModified(m_sketchA.getPointer());
@@ -257,14 +246,14 @@ public:
     recordSelection();
     m_layer = selection->getLayer();
     m_sketchA = selection->getSketch();
-    m_sketchB = PixmapSelection::currentSketch();
+    m_sketchB = m_selection->currentSketch();
   }
 
 private:
   void replay() override
   {
     m_selection->selectNone(false);
-    showSketch(m_sketchB.getPointer());
+    m_selection->showSketch(m_sketchB.getPointer());
     restoreSelection(m_sketchB.getPointer());
     markModified(m_layer.getPointer());
     notifyModified(m_sketchB.getPointer());
@@ -287,7 +276,7 @@ public:
     recordSelection();
     m_layer = selection->getLayer();
     m_sketchA = selection->getSketch();
-    m_sketchB = PixmapSelection::currentSketch();
+    m_sketchB = m_selection->currentSketch();
     // What lies under the transformed pixels before they land, to give it back on undo.
     m_target = m_transform.mapRect(QRectF(selection->getBoundingRect())).toAlignedRect();
     m_pixelsBefore = liftPixmap(rectanglePath(m_target), m_sketchA.getPointer(), m_layer.getPointer());
@@ -300,14 +289,14 @@ private:
     pastePixmap(m_pixmap, rectanglePath(rect), m_sketchA.getPointer(), m_layer.getPointer(), m_transform);
     m_selection->setFloatingPixmap(QImage());
     m_selection->selectNone(false);
-    showSketch(m_sketchB.getPointer());
+    m_selection->showSketch(m_sketchB.getPointer());
     markModified(m_layer.getPointer());
   }
 
   void revert() override
   {
     m_selection->selectNone(false);
-    showSketch(m_sketchA.getPointer());
+    m_selection->showSketch(m_sketchA.getPointer());
     restoreSelection(m_sketchA.getPointer());
     const QPainterPath target = rectanglePath(m_target);
     erasePath(target, m_sketchA.getPointer(), m_layer.getPointer());
@@ -328,7 +317,7 @@ public:
     recordSelection();
     m_floated = selection->isFloating();
     m_rect = selection->getBoundingRect();
-    m_sketchB = PixmapSelection::currentSketch();
+    m_sketchB = m_selection->currentSketch();
     if (m_floated) {
       m_layer = selection->getLayer();
       m_sketchA = selection->getSketch();
@@ -347,7 +336,7 @@ private:
   {
     if (m_paths.isEmpty())
       return;
-    showSketch(m_sketchB.getPointer());
+    m_selection->showSketch(m_sketchB.getPointer());
     if (m_floated) {
       m_selection->selectNone(false);
     } else {
@@ -361,7 +350,7 @@ private:
   {
     if (m_rect.isEmpty())
       return;
-    showSketch(m_sketchA.getPointer());
+    m_selection->showSketch(m_sketchA.getPointer());
     if (m_floated) {
       restoreSelection(m_sketchA.getPointer());
       notifyModified(m_sketchA.getPointer());
@@ -474,15 +463,29 @@ QRect PixmapSelection::getBoundingRect() const
   return unitedRect(m_paths);
 }
 
-Sketch *PixmapSelection::currentSketch()
+PixmapSelection::PixmapSelection(SelectionHandle &handle, PanelHandle &panelHandle, XSheetPageHandle &pageHandle,
+                                 ActiveWindowTest isMainWindowActive)
+    : Selection(handle), m_panelHandle(&panelHandle), m_pageHandle(&pageHandle),
+      m_isMainWindowActive(std::move(isMainWindowActive))
 {
-  TApp *app = TApp::instance();
-  if (app->isMainWindowActive()) {
-    Halvern::Panel *panel = app->getPanelHandle()->getPanel();
+}
+
+Sketch *PixmapSelection::currentSketch() const
+{
+  if (m_isMainWindowActive()) {
+    Halvern::Panel *panel = m_panelHandle->getPanel();
     return panel ? panel->getSketch() : nullptr;
   }
-  XSheetPage *page = app->getXSheetPageHandle()->getPage();
+  XSheetPage *page = m_pageHandle->getPage();
   return page ? page->getSketch() : nullptr;
+}
+
+void PixmapSelection::showSketch(Sketch *sketch) const
+{
+  if (!sketch || !sketch->getPanel() || !m_isMainWindowActive())
+    return;
+  if (m_panelHandle->getPanel() != sketch->getPanel())
+    m_panelHandle->setPanel(sketch->getPanel());
 }
 
 void PixmapSelection::addPath(const QPainterPath &path)
@@ -517,8 +520,7 @@ void PixmapSelection::confirmFloating()
 {
   if (!isFloating() || !m_layer)
     return;
-  TApp *app = TApp::instance();
-  if (app->isMainWindowActive() && !app->getPanelHandle()->getPanel())
+  if (m_isMainWindowActive() && !m_panelHandle->getPanel())
     return;
   pushUndo(new UndoPasteFloatingSelection(this));
   pastePixmap(m_floatingPixmap, rectanglePath(getBoundingRect()), m_sketch, m_layer.getPointer(), m_transform);

@@ -14,6 +14,11 @@
 #include <QRect>
 #include <QTransform>
 
+#include <functional>
+
+class PanelHandle;
+class XSheetPageHandle;
+
 // Copied pixels: the picture of the selected area with the outlines, transform and centre it had.
 class PixmapData : public ClipboardData
 {
@@ -49,7 +54,12 @@ private:
 class PixmapSelection : public Selection
 {
 public:
-  PixmapSelection() = default;
+  // Whether the main window is the active window: the selection then works on the panel handle's current panel,
+  // otherwise on the page handle's current exposure-sheet page.
+  using ActiveWindowTest = std::function<bool()>;
+
+  PixmapSelection(SelectionHandle &handle, PanelHandle &panelHandle, XSheetPageHandle &pageHandle,
+                  ActiveWindowTest isMainWindowActive);
 
   bool isEmpty() const override { return m_paths.isEmpty(); }
   // Drops the outlines, the floating pixels, the transform, layer, sketch and centre.
@@ -97,9 +107,14 @@ public:
 
   // The sketch the raster selection works on: the current panel's when the main window is the active window,
   // otherwise the current exposure-sheet page's. Null when there is none.
-  static Sketch *currentSketch();
+  Sketch *currentSketch() const;
+  // Makes the panel of an edited drawing current while the main window is in use, so that it is on screen.
+  void showSketch(Sketch *sketch) const;
 
 private:
+  PanelHandle *m_panelHandle;
+  XSheetPageHandle *m_pageHandle;
+  ActiveWindowTest m_isMainWindowActive;
   QList<QPainterPath> m_paths;
   QTransform m_transform;
   QImage m_floatingPixmap;

@@ -1,7 +1,6 @@
 #include "selection.h"
 
 #include "selectionhandle.h"
-#include "tapp.h"
 #include "undo.h"
 
 #include <QCoreApplication>
@@ -10,23 +9,23 @@ Selection::~Selection() = default;
 
 void Selection::makeCurrent()
 {
-  TApp::instance()->getSelectionHandle()->setSelection(this);
+  m_handle->setSelection(this);
 }
 
 void Selection::makeNotCurrent()
 {
   if (isCurrent())
-    TApp::instance()->getSelectionHandle()->setSelection(nullptr);
+    m_handle->setSelection(nullptr);
 }
 
 bool Selection::isCurrent() const
 {
-  return TApp::instance()->getSelectionHandle()->getSelection() == this;
+  return m_handle->getSelection() == this;
 }
 
-void Selection::notifySelectionChanged()
+void Selection::notifySelectionChanged() const
 {
-  emit TApp::instance()->getSelectionHandle()->selectionChanged();
+  emit m_handle->selectionChanged();
 }
 
 void Selection::cutAsMacro(const char *undoText)

@@ -2,12 +2,14 @@
 
 #include <set>
 
+class SelectionHandle;
+
 // Base of the selections: what the user has picked in one kind of view. A selection is owned by the view, tool
-// or application object that made it; SelectionHandle only points to the current one.
+// or application object that made it; the SelectionHandle it is given only points to the current one.
 class Selection
 {
 public:
-  Selection() = default;
+  explicit Selection(SelectionHandle &handle) : m_handle(&handle) {}
   Selection(const Selection &) = delete;
   Selection &operator=(const Selection &) = delete;
   virtual ~Selection();
@@ -21,7 +23,7 @@ public:
   virtual void deleteSelection() = 0;
   virtual void cutSelection() = 0;
 
-  // Makes this the current selection of SelectionHandle, which empties the previous one silently.
+  // Makes this the current selection of its SelectionHandle, which empties the previous one silently.
   void makeCurrent();
   // SelectionHandle never goes back to having no selection, so the emptied selection stays current.
   void makeNotCurrent();
@@ -29,9 +31,12 @@ public:
 
 protected:
   // Announces a change of the content through SelectionHandle::selectionChanged().
-  static void notifySelectionChanged();
+  void notifySelectionChanged() const;
   // Copy, then delete, as one undo step named by the caller.
   void cutAsMacro(const char *undoText);
+
+private:
+  SelectionHandle *m_handle;
 };
 
 // A selection held as an ascending set of indices (layers, panels, vector objects); the first index is the
@@ -40,6 +45,8 @@ class IndexSelection : public Selection
 {
 public:
   using IndexSet = std::set<int>;
+
+  using Selection::Selection;
 
   bool isEmpty() const override { return m_indices.empty(); }
   // Clears the indices; what they index into stays.

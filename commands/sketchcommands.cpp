@@ -3,8 +3,6 @@
 #include "layer.h"
 #include "panel.h"
 #include "sketch.h"
-#include "storyboardhandle.h"
-#include "tapp.h"
 #include "undo.h"
 #include "xsheetpage.h"
 
@@ -214,11 +212,10 @@ void clearXSheetSketch(XSheetPage *page)
 
 namespace PanelCmd
 {
-UndoImportImage::UndoImportImage(Sketch *sketch, const QImage &picture)
+UndoImportImage::UndoImportImage(Sketch *sketch, const QImage &picture, const QSize &canvasSize)
     : QUndoCommand(QObject::tr("Import Image")), m_sketch(sketch),
       m_layer(sketch ? sketch->getCurrentLayer() : nullptr),
-      m_picture(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
-      m_canvasSize(TApp::instance()->getStoryBoardHandle()->getCanvasSize())
+      m_picture(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)), m_canvasSize(canvasSize)
 {
   if (!m_layer)
     return;

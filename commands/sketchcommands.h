@@ -31,12 +31,12 @@ void clearXSheetSketch(XSheetPage *page);
 
 namespace PanelCmd
 {
-// Paints a picture into the current layer of a drawing, centred on the canvas ("Import Image"); made and pushed
-// by its callers. The layer's earlier pixels come back exactly on undo.
+// Paints a picture into the current layer of a drawing, centred on the storyboard's canvas ("Import Image");
+// made and pushed by its callers. The layer's earlier pixels come back exactly on undo.
 class UndoImportImage : public QUndoCommand
 {
 public:
-  UndoImportImage(Sketch *sketch, const QImage &picture);
+  UndoImportImage(Sketch *sketch, const QImage &picture, const QSize &canvasSize);
 
   void redo() override;
   void undo() override;

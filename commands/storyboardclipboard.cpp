@@ -1,6 +1,5 @@
 #include "storyboardclipboard.h"
 
-#include "tapp.h"
 #include "undo.h"
 
 #include <QCoreApplication>

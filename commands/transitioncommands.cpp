@@ -2,8 +2,6 @@
 
 #include "panel.h"
 #include "storyboard.h"
-#include "storyboardhandle.h"
-#include "tapp.h"
 #include "transition.h"
 #include "undo.h"
 
@@ -245,9 +243,8 @@ void changeDissolveDuration(Transition *transition, int delta, bool startSide)
   pushUndo(new UndoChangeDissolveDuration(transition, delta, startSide));
 }
 
-void removeInvalidTransitions()
+void removeInvalidTransitions(StoryBoard *storyBoard)
 {
-  StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
   if (!storyBoard)
     return;
   const int count = storyBoard->getPanelCount();

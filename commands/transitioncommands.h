@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+class StoryBoard;
 class Transition;
 
 namespace Halvern
@@ -26,5 +27,6 @@ void deleteTransition(Transition *transition);
 // (StartDuration in its earlier panel when startSide is true, else EndDuration in its later one).
 void changeFadeDuration(Transition *transition, int delta);
 void changeDissolveDuration(Transition *transition, int delta, bool startSide);
-// Deletes every dissolve or wipe whose two panels are no longer neighbours; part of the structural edits.
-void removeInvalidTransitions();
+// Deletes every dissolve or wipe of the storyboard whose two panels are no longer neighbours; part of the
+// structural edits. Nothing without a storyboard.
+void removeInvalidTransitions(StoryBoard *storyBoard);

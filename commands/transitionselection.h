@@ -9,6 +9,8 @@ class Transition;
 class TransitionSelection : public Selection
 {
 public:
+  using Selection::Selection;
+
   Transition *getTransition() const { return m_transition; }
   // Announces selectionChanged() only when the transition differs from the held one.
   void setTransition(Transition *transition);

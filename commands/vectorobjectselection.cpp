@@ -4,7 +4,6 @@
 #include "cameracommands.h"
 #include "sketch.h"
 #include "storyboardhandle.h"
-#include "tapp.h"
 #include "toolhandle.h"
 #include "ttool.h"
 #include "undo.h"
@@ -139,8 +138,9 @@ struct CameraFrames
 class UndoDeleteVectorObject final : public QUndoCommand
 {
 public:
-  UndoDeleteVectorObject(VectorObject *object, int index, Sketch *sketch)
-      : QUndoCommand(deleteText(object)), m_object(object), m_index(index), m_sketch(sketch)
+  UndoDeleteVectorObject(VectorObject *object, int index, Sketch *sketch, const StoryBoardHandle &storyBoardHandle)
+      : QUndoCommand(deleteText(object)), m_object(object), m_index(index), m_sketch(sketch),
+        m_storyBoardHandle(storyBoardHandle)
   {
     if (object->getType() == CameraType) {
       auto *camera = static_cast<Camera *>(object);
@@ -178,9 +178,8 @@ private:
         camera->setStartAngle(m_frames->endAngle);
         camera->setStartScale(m_frames->endScale);
       } else {
-        StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
-        const QSize canvas = handle->getCanvasSize();
-        camera->setStartScale(handle->getDefaultCameraSize());
+        const QSize canvas = m_storyBoardHandle.getCanvasSize();
+        camera->setStartScale(m_storyBoardHandle.getDefaultCameraSize());
         camera->setStartPos(QPointF(canvas.width() * 0.5, canvas.height() * 0.5));
         camera->setStartAngle(0);
       }
@@ -199,6 +198,7 @@ private:
   TSmartPointerT<Sketch> m_sketch;
   std::unique_ptr<CameraFrames> m_frames;
   bool m_deletesEndFrame = false;
+  const StoryBoardHandle &m_storyBoardHandle;
 };
 }
 
@@ -229,7 +229,7 @@ void VectorObjectSelection::pasteSelection()
   const int index = m_sketch->getObjectCount();
   pushUndo(new UndoPasteObject(object.getPointer(), index, m_sketch));
   // The tool that edits the pasted kind selects it.
-  TTool *tool = TApp::instance()->getToolHandle()->getCurrentTool();
+  TTool *tool = m_toolHandle->getCurrentTool();
   if (!tool)
     return;
   if ((object->getType() == ArrowType && tool->getName() == "ArrowTool") ||
@@ -249,11 +249,11 @@ void VectorObjectSelection::deleteSelection()
     // The links that lead through the deleted frame go first, each as a step of its own.
     const bool deletesStartFrame = !camera->endSelected;
     if (deletesStartFrame && camera->startCameraLinked)
-      linkCamera(m_sketch, camera, 0);
+      linkCamera(m_storyBoardHandle->getStoryBoard(), m_sketch, camera, 0);
     if (camera->endCameraLinked)
-      linkCamera(m_sketch, camera, 1);
+      linkCamera(m_storyBoardHandle->getStoryBoard(), m_sketch, camera, 1);
   }
-  pushUndo(new UndoDeleteVectorObject(object, getFirstIndex(), m_sketch));
+  pushUndo(new UndoDeleteVectorObject(object, getFirstIndex(), m_sketch, *m_storyBoardHandle));
   selectNone(true);
 }
 

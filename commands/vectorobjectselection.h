@@ -8,6 +8,9 @@
 
 #include <QPointer>
 
+class StoryBoardHandle;
+class ToolHandle;
+
 // A copied vector object (an arrow, a text box, a camera or an exposure-sheet thumbnail).
 class VectorObjectData : public ClipboardData
 {
@@ -24,9 +27,16 @@ private:
 // The vector objects picked on a canvas by the arrow, camera, text and thumbnail tools: a sketch and the indices
 // of its selected objects (a panel sketch's camera is object 0). Each of those tools owns one. The sketch is
 // watched, so that a selection whose sketch went with its storyboard holds none instead of a dangling one.
+// A deleted camera frame goes back to the storyboard handle's defaults; the tool handle's current tool selects
+// what is pasted.
 class VectorObjectSelection : public IndexSelection
 {
 public:
+  VectorObjectSelection(SelectionHandle &handle, StoryBoardHandle &storyBoardHandle, ToolHandle &toolHandle)
+      : IndexSelection(handle), m_storyBoardHandle(&storyBoardHandle), m_toolHandle(&toolHandle)
+  {
+  }
+
   // Only the object at the first index takes part in copy, delete and cut.
   // Copies the object ("Copy Arrow", "Copy Text", "Copy Camera"); a camera's selected frames stay selected in the
   // copy only.
@@ -51,5 +61,7 @@ public:
   VectorObject *getFirstObject() const;
 
 private:
+  StoryBoardHandle *m_storyBoardHandle;
+  ToolHandle *m_toolHandle;
   QPointer<Sketch> m_sketch;
 };

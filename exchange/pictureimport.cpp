@@ -130,7 +130,8 @@ bool placePicture(Halvern::Panel *panel, const QImage &picture, bool intoCurrent
   if (!panel || !panel->getSketch() || picture.isNull())
     return false;
   if (intoCurrentLayer)
-    pushUndo(new PanelCmd::UndoImportImage(panel->getSketch(), picture));
+    pushUndo(new PanelCmd::UndoImportImage(panel->getSketch(), picture,
+                                           TApp::instance()->getStoryBoardHandle()->getCanvasSize()));
   else
     addLayer(panel, QObject::tr("Layer"), picture);
   return true;
@@ -200,7 +201,7 @@ void importPsdFile(const PsdLevelList &levels, QStringList *problems)
 
   switch (levels.getMode()) {
   case PsdLevelList::Layers: {
-    Halvern::Panel *panel = firstPanelOf(addScene(s + 1));
+    Halvern::Panel *panel = firstPanelOf(addScene(*app->getPanelSelection(), s + 1));
     // The first position opens the panel's run even when its picture is skipped.
     for (int i = 0; i < count; ++i)
       placePicture(panel, loader.load(levels.getLevelId(i)), i == 0);
@@ -209,17 +210,17 @@ void importPsdFile(const PsdLevelList &levels, QStringList *problems)
   case PsdLevelList::Scenes:
     for (int i = 0; i < count; ++i) {
       // The scene stays when its picture is skipped.
-      Halvern::Panel *panel = firstPanelOf(addScene(s + 1 + i));
+      Halvern::Panel *panel = firstPanelOf(addScene(*app->getPanelSelection(), s + 1 + i));
       placePicture(panel, loader.load(levels.getLevelId(i)), true);
     }
     break;
   case PsdLevelList::ScenesWithGroups: {
-    Halvern::Panel *target = firstPanelOf(addScene(s + 1));
+    Halvern::Panel *target = firstPanelOf(addScene(*app->getPanelSelection(), s + 1));
     bool targetHasPicture = false;
     int nextScene = s + 2;
     for (int n = 0; n < count; ++n) {
       if (levels.isFolder(n)) {
-        target = firstPanelOf(addScene(nextScene++));
+        target = firstPanelOf(addScene(*app->getPanelSelection(), nextScene++));
         targetHasPicture = false;
         // A group's frames are loaded by their own ids, whatever stands before the group in the document.
         for (int j = 0; j < levels.getFramesCount(n); ++j)

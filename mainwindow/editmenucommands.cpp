@@ -9,6 +9,7 @@
 #include "preferencespopup.h"
 #include "selection.h"
 #include "selectionhandle.h"
+#include "storyboardhandle.h"
 #include "sketchcommands.h"
 #include "tapp.h"
 #include "toolhandle.h"
@@ -82,7 +83,7 @@ void EditMenuCommands::mergeLayers()
   Halvern::Panel *panel = application->getPanelHandle()->getPanel();
   LayerSelection *selection = application->getLayerSelection();
   if (panel && selection->isCurrent() && selection->getIndices().size() > 1)
-    ::mergeLayers(panel, std::set<int>(selection->getIndices()));
+    ::mergeLayers(panel, std::set<int>(selection->getIndices()), application->getStoryBoardHandle()->getCanvasSize());
 }
 
 void EditMenuCommands::resetAnimation()
@@ -92,7 +93,7 @@ void EditMenuCommands::resetAnimation()
     return;
   const QByteArray tool = currentToolName(application);
   if (tool == "CameraTool")
-    resetCameraAnimation(panel);
+    resetCameraAnimation(*application->getStoryBoardHandle(), panel);
   else if (tool == "EditTool")
     resetLayerAnimation(panel);
 }
@@ -104,7 +105,7 @@ void EditMenuCommands::reverseAnimation()
       flipLayerAnimation(panel);
     return;
   }
-  flipCameraAnimation();
+  flipCameraAnimation(application->getStoryBoardHandle()->getStoryBoard(), application->getPanelHandle()->getPanel());
 }
 
 void EditMenuCommands::resetRotation()
@@ -114,7 +115,7 @@ void EditMenuCommands::resetRotation()
       resetLayerRotation(panel);
     return;
   }
-  resetCameraRotation();
+  resetCameraRotation(*application->getStoryBoardHandle(), application->getPanelHandle()->getPanel());
 }
 
 void EditMenuCommands::openPreferences()

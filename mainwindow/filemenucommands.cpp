@@ -192,7 +192,7 @@ void FileMenuCommands::newStoryBoard()
   auto *preview = qobject_cast<DockPreview *>(window.getPreviewWindow());
   if (preview)
     preview->loadSelection();
-  if (Halvern::Scene *scene = addScene(0))
+  if (Halvern::Scene *scene = addScene(*application->getPanelSelection(), 0))
     application->getPanelHandle()->setPanel(scene->getPanel(0));
   if (preview)
     preview->loadSelection();
@@ -270,7 +270,7 @@ bool FileMenuCommands::loadFile(const QString &path)
     resetStoryBoard();
     clearCurrentFile();
     // The user goes on with a blank storyboard ready to draw in, as after New, but with nothing to save or undo.
-    addScene(0);
+    addScene(*application->getPanelSelection(), 0);
   }
   window.getUndoStack()->clear();
   handle->setModified(false);

@@ -53,10 +53,10 @@ void PanelMenuCommands::addScene()
   Halvern::Panel *panel = currentPanel();
   if (board->getSceneCount() > 0 && panel) {
     if (panel->getScene())
-      ::addScene(board->getSceneIndex(panel->getScene()) + 1);
+      ::addScene(*application->getPanelSelection(), board->getSceneIndex(panel->getScene()) + 1);
     return;
   }
-  ::addScene(board->getSceneCount());
+  ::addScene(*application->getPanelSelection(), board->getSceneCount());
 }
 
 void PanelMenuCommands::addPanel()
@@ -69,7 +69,8 @@ void PanelMenuCommands::addPanel()
   const int sceneIndex = board->getSceneIndex(scene);
   if (sceneIndex < 0)
     return;
-  insertPanel({sceneIndex, scene->getPanelIndex(panel) + 1}, new Halvern::Panel(nullptr, true));
+  insertPanel(*application->getPanelSelection(), {sceneIndex, scene->getPanelIndex(panel) + 1},
+              new Halvern::Panel(nullptr, true));
 }
 
 void PanelMenuCommands::joinPanels()
@@ -83,7 +84,7 @@ void PanelMenuCommands::joinPanels()
   for (int index : indices)
     if (Halvern::Panel *panel = board->getPanel(index))
       panels << panel;
-  ::joinPanels(indices);
+  ::joinPanels(*selection, indices);
   if (panels.isEmpty()) {
     selection->selectNone(true);
     return;
@@ -98,7 +99,7 @@ void PanelMenuCommands::separatePanels()
 {
   PanelSelection *selection = application->getPanelSelection();
   if (storyBoard() && !selection->isEmpty())
-    ::separatePanels(PanelIndexSet(selection->getIndices()));
+    ::separatePanels(*selection, PanelIndexSet(selection->getIndices()));
 }
 
 void PanelMenuCommands::splitPanel()
@@ -121,7 +122,7 @@ void PanelMenuCommands::mergePanels()
 
 void PanelMenuCommands::fitSketchNote()
 {
-  ::fitSketchNote();
+  ::fitSketchNote(application->getPanelHandle()->getPanel());
 }
 
 void PanelMenuCommands::addFadeIn(const QColor &color)

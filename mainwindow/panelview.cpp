@@ -458,7 +458,7 @@ void PanelView::dropEvent(QDropEvent *event)
 void PanelView::movePanelTo(int from, int position)
 {
   // The dragged panel takes the place of the panel it was dropped on, as a scene of its own.
-  moveSelectedPanelsTo(PanelIndexSet{from}, position);
+  moveSelectedPanelsTo(*app()->getPanelSelection(), PanelIndexSet{from}, position);
 }
 
 void PanelView::setDurationFromBar()

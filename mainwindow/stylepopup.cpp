@@ -5,6 +5,7 @@
 #include "msgbox.h"
 #include "panelselection.h"
 #include "selectionhandle.h"
+#include "storyboardhandle.h"
 #include "tapp.h"
 
 #include <QCheckBox>
@@ -138,7 +139,8 @@ void StylePopup::onOkClicked()
       return;
     }
   }
-  applyCaptionStyle(charFormat, blockFormat, panels, alignmentCheckBox->isChecked());
+  applyCaptionStyle(*TApp::instance()->getStoryBoardHandle(), charFormat, blockFormat, panels,
+                    alignmentCheckBox->isChecked());
   accept();
 }
 

@@ -413,7 +413,8 @@ void PanelItem::dropEvent(QGraphicsSceneDragDropEvent *event)
   } else if (data->hasUrls() && !data->urls().isEmpty() && panel && panel->getSketch()) {
     const QImage picture = theApp()->getStoryBoardHandle()->loadImage(data->urls().first().toLocalFile());
     if (!picture.isNull()) {
-      pushUndo(new PanelCmd::UndoImportImage(panel->getSketch(), picture));
+      pushUndo(
+          new PanelCmd::UndoImportImage(panel->getSketch(), picture, theApp()->getStoryBoardHandle()->getCanvasSize()));
       event->acceptProposedAction();
       event->accept();
     } else {
@@ -789,7 +790,7 @@ void ThumbnailsScene::dropSelectedPanels(PanelItem *target, int zone)
   switch (zone) {
   case DropBefore:
     if (scene->isFirstPanel(panel))
-      moveSelectedPanelsTo(indices, g);
+      moveSelectedPanelsTo(*theApp()->getPanelSelection(), indices, g);
     else
       moveSelectedPanels(indices, scene, j);
     break;
@@ -801,7 +802,7 @@ void ThumbnailsScene::dropSelectedPanels(PanelItem *target, int zone)
     break;
   case DropAfter:
     if (scene->isLastPanel(panel))
-      moveSelectedPanelsTo(indices, g + 1);
+      moveSelectedPanelsTo(*theApp()->getPanelSelection(), indices, g + 1);
     else
       moveSelectedPanels(indices, scene, j + 1);
     break;

@@ -7,6 +7,7 @@
 #include "panelhandle.h"
 #include "panelselection.h"
 #include "panelstripframe.h"
+#include "selectionhandle.h"
 #include "singleviewframe.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -17,12 +18,13 @@ ViewMenuCommands::ViewMenuCommands(MainWindow &window) : window(window), applica
 
 void ViewMenuCommands::fitToCamera()
 {
-  ::fitToCamera();
+  ::fitToCamera(*application->getStoryBoardHandle(), *application->getSelectionHandle(),
+                *application->getPanelSelection());
 }
 
 void ViewMenuCommands::fitToCanvas()
 {
-  ::fitToCanvas();
+  ::fitToCanvas(application->getStoryBoardHandle()->getStoryBoard(), *application->getPanelSelection());
 }
 
 void ViewMenuCommands::resetCanvasRotation()
@@ -33,7 +35,7 @@ void ViewMenuCommands::resetCanvasRotation()
     return;
   }
   if (Halvern::Panel *panel = application->getPanelHandle()->getPanel())
-    ::resetCanvasRotation(panel);
+    ::resetCanvasRotation(panel, application->getStoryBoardHandle()->getCanvasSize());
 }
 
 PanelStripFrame *ViewMenuCommands::currentPanelStripFrame() const

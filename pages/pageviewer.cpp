@@ -94,9 +94,9 @@ int cursorOfHandle(int handle)
 
 PageViewer::PageViewer(QWidget *parent, PrintPreview *window)
     : QAbstractScrollArea(parent), m_window(window), m_layout(new PrintLayout),
-      m_selection(std::make_unique<LayoutItemSelection>(this)), m_printer(QPrinter::ScreenResolution),
-      m_captionDocument(new QTextDocument(this)), m_textEditor(new TextEdit(nullptr, true)),
-      m_cursorId(ToolCursorId::Select)
+      m_selection(std::make_unique<LayoutItemSelection>(*TApp::instance()->getSelectionHandle(), this)),
+      m_printer(QPrinter::ScreenResolution), m_captionDocument(new QTextDocument(this)),
+      m_textEditor(new TextEdit(nullptr, true)), m_cursorId(ToolCursorId::Select)
 {
   m_printer.setFullPage(true);
   m_textEditor->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

@@ -31,7 +31,7 @@ class SoundSelection : public Selection
 public:
   using Pair = QPair<int, int>;
 
-  explicit SoundSelection(TimeLine *timeLine) : m_timeLine(timeLine) {}
+  SoundSelection(SelectionHandle &handle, TimeLine *timeLine) : Selection(handle), m_timeLine(timeLine) {}
 
   bool isEmpty() const override { return m_pairs.empty(); }
   void selectNone(bool notify) override;

@@ -37,7 +37,7 @@ TimeLine::TimeLine(QWidget *parent) : QAbstractScrollArea(parent)
   PictureLoads::instance()->watch(&thumbnailWatcher);
 
   contentWidget = new QWidget(this);
-  transitionSelection = new TransitionSelection;
+  transitionSelection = new TransitionSelection(*TApp::instance()->getSelectionHandle());
 
   auto *outerLayout = new QVBoxLayout;
   outerLayout->setContentsMargins(0, 0, 0, 0);
@@ -71,7 +71,7 @@ TimeLine::TimeLine(QWidget *parent) : QAbstractScrollArea(parent)
   horizontalScrollBar()->setSingleStep(10);
   updateStripsHeight();
 
-  soundSelection = new SoundSelection(this);
+  soundSelection = new SoundSelection(*TApp::instance()->getSelectionHandle(), this);
   SoundSequence::setFrameRate(fps);
   connect(storyBoardHandle, &StoryBoardHandle::storyBoardHasToDelete, this, &TimeLine::detachSoundTracks);
   connect(storyBoardHandle, &StoryBoardHandle::storyBoardSwitched, this, &TimeLine::attachSoundTracks);

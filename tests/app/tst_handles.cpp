@@ -102,7 +102,8 @@ private:
 
 void TestHandles::initTestCase()
 {
-  TApp::setToolFactory([this](ToolHandle &handle) {
+  TApp::setToolFactory([this](const AppHandles &handles) {
+    ToolHandle &handle = handles.tool;
     handle.addTool(QStringLiteral("Pencil"), new FakeTool("PencilTool"));
     handle.addTool(QStringLiteral("Eraser"), new FakeTool("EraserTool"));
     m_selectionTool = new FakeSelectionTool;

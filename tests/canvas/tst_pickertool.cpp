@@ -41,7 +41,7 @@ private:
 
 void TestPickerTool::initTestCase()
 {
-  TApp::setToolFactory([](ToolHandle &handle) { handle.addTool(QStringLiteral("Pick"), new PickerTool); });
+  TApp::setToolFactory([](const AppHandles &handles) { handles.tool.addTool(QStringLiteral("Pick"), new PickerTool); });
   TApp *app = TApp::instance();
   app->setMainWindow(&m_window);
   app->setUndoStack(&m_stack);

@@ -44,8 +44,9 @@ private:
 
 void TestViewTools::initTestCase()
 {
-  TApp::setToolFactory([this](ToolHandle &handle) {
+  TApp::setToolFactory([this](const AppHandles &handles) {
     auto clock = [this] { return m_now; };
+    ToolHandle &handle = handles.tool;
     handle.addTool(QStringLiteral("Zoom"), new ZoomTool);
     handle.addTool(QStringLiteral("Pan"), new PanTool(clock));
     handle.addTool(QStringLiteral("Rotate"), new RotateTool(clock));

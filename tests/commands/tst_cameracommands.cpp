@@ -1,7 +1,11 @@
+#include "appselections.h"
 #include "camera.h"
 #include "cameracommands.h"
 #include "commandfixture.h"
 #include "layer.h"
+#include "panelhandle.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
 #include "selectionhandle.h"
 #include "sketch.h"
 #include "undoroundtrip.h"
@@ -33,6 +37,8 @@ private slots:
 private:
   static Camera *camera(CommandFixture &f, int index) { return f.panel(index)->getSketch()->getCamera(); }
   static Sketch *sketch(CommandFixture &f, int index) { return f.panel(index)->getSketch(); }
+  static StoryBoardHandle &handle() { return *TApp::instance()->getStoryBoardHandle(); }
+  static Halvern::Panel *currentPanel() { return TApp::instance()->getPanelHandle()->getPanel(); }
 };
 
 void TestCameraCommands::linkNeedsNeighbours()
@@ -42,10 +48,10 @@ void TestCameraCommands::linkNeedsNeighbours()
   // The previous camera has no start key yet: nothing to link to.
   camera(f, 0)->startPlaced = false;
   VERIFY_NO_CHANGE(f.stack, board, [&] {
-    linkCamera(sketch(f, 0), camera(f, 0), 0);
-    linkCamera(sketch(f, 1), camera(f, 1), 1);
-    linkCamera(sketch(f, 1), camera(f, 1), 0);
-    linkCamera(nullptr, nullptr, 0);
+    linkCamera(&board, sketch(f, 0), camera(f, 0), 0);
+    linkCamera(&board, sketch(f, 1), camera(f, 1), 1);
+    linkCamera(&board, sketch(f, 1), camera(f, 1), 0);
+    linkCamera(&board, nullptr, nullptr, 0);
   });
 }
 
@@ -61,7 +67,7 @@ void TestCameraCommands::linkEndCopiesKeyAndUndoRestoresIt()
   a->EndLabel = QStringLiteral("X");
   b->startPlaced = false;
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Set End Camera Link"), [&] { linkCamera(sketch(f, 0), a, 1); },
+      f.stack, board, QStringLiteral("Set End Camera Link"), [&] { linkCamera(&board, sketch(f, 0), a, 1); },
       [&] {
         QVERIFY(a->endCameraLinked && b->startCameraLinked);
         QCOMPARE(b->getStartPos(), QPointF(30, 20));
@@ -80,10 +86,10 @@ void TestCameraCommands::linkStartAndUnlinkKeepValues()
   StoryBoard &board = f.install({{4, 4}});
   Camera *b = camera(f, 1);
   b->setStartPos(QPointF(12, 13));
-  linkCamera(sketch(f, 1), b, 0);
+  linkCamera(&board, sketch(f, 1), b, 0);
   QCOMPARE(camera(f, 0)->getEndPos(), QPointF(12, 13));
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Set Start Camera Link"), [&] { linkCamera(sketch(f, 1), b, 0); },
+      f.stack, board, QStringLiteral("Set Start Camera Link"), [&] { linkCamera(&board, sketch(f, 1), b, 0); },
       [&] {
         QVERIFY(!b->startCameraLinked && !camera(f, 0)->endCameraLinked);
         QCOMPARE(camera(f, 0)->getEndPos(), QPointF(12, 13));
@@ -96,14 +102,14 @@ void TestCameraCommands::reverseAnimation()
   StoryBoard &board = f.install({{4, 4, 4}});
   TApp::instance()->getPanelHandle()->setPanel(f.panel(1));
   Camera *c = camera(f, 1);
-  VERIFY_NO_CHANGE(f.stack, board, [&] { flipCameraAnimation(); });
+  VERIFY_NO_CHANGE(f.stack, board, [&] { flipCameraAnimation(&board, currentPanel()); });
   c->setStartPos(QPointF(10, 10));
   c->setEndPos(QPointF(50, 40));
   c->setEndAngle(30);
-  linkCamera(sketch(f, 1), c, 0);
-  linkCamera(sketch(f, 1), c, 1);
+  linkCamera(&board, sketch(f, 1), c, 0);
+  linkCamera(&board, sketch(f, 1), c, 1);
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Reverse Animation"), [&] { flipCameraAnimation(); },
+      f.stack, board, QStringLiteral("Reverse Animation"), [&] { flipCameraAnimation(&board, currentPanel()); },
       [&] {
         QCOMPARE(c->getStartPos(), QPointF(50, 40));
         QCOMPARE(c->getEndPos(), QPointF(10, 10));
@@ -139,7 +145,8 @@ void TestCameraCommands::fitToCamera()
     c->setEndPos(QPointF(30, 20));
   }
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Fit To Camera"), [&] { ::fitToCamera(); },
+      f.stack, board, QStringLiteral("Fit To Camera"),
+      [&] { ::fitToCamera(handle(), *TApp::instance()->getSelectionHandle(), *TApp::instance()->getPanelSelection()); },
       [&] {
         QVERIFY2(ModelCheck::nearMatrix(sketch(f, 0)->viewMatrix, expected),
                  qPrintable(UndoCheck::matrixText(sketch(f, 0)->viewMatrix)));
@@ -157,7 +164,8 @@ void TestCameraCommands::fitToCameraOfSelectedPanels()
   selection->select(0, true);
   selection->select(2, true);
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Fit to Camera"), [&] { ::fitToCamera(); },
+      f.stack, board, QStringLiteral("Fit to Camera"),
+      [&] { ::fitToCamera(handle(), *TApp::instance()->getSelectionHandle(), *TApp::instance()->getPanelSelection()); },
       [&] {
         QVERIFY(!sketch(f, 0)->viewMatrix.isIdentity());
         QVERIFY(sketch(f, 1)->viewMatrix.isIdentity());
@@ -194,12 +202,13 @@ void TestCameraCommands::fitToSelectedCameraKey()
   c->setEndPos(QPointF(60, 47.5));
   c->startSelected = startSelected;
   c->endSelected = endSelected;
-  VectorObjectSelection selection;
+  AppVectorObjectSelection selection;
   const auto forget = qScopeGuard([] { TApp::instance()->getPanelSelection()->makeCurrent(); });
   selection.makeCurrent();
   selection.select(0, sketch(f, 0), true);
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Fit To Camera"), [&] { ::fitToCamera(); },
+      f.stack, board, QStringLiteral("Fit To Camera"),
+      [&] { ::fitToCamera(handle(), *TApp::instance()->getSelectionHandle(), *TApp::instance()->getPanelSelection()); },
       [&] {
         QVERIFY2(ModelCheck::nearMatrix(sketch(f, 0)->viewMatrix, expected),
                  qPrintable(UndoCheck::matrixText(sketch(f, 0)->viewMatrix)));
@@ -214,11 +223,12 @@ void TestCameraCommands::fitToCanvas()
     sketch(f, i)->viewMatrix = QTransform(2, 0, 0, 2, 5, 5);
   PanelSelection *selection = TApp::instance()->getPanelSelection();
   selection->makeCurrent();
-  VERIFY_NO_CHANGE(f.stack, board, [&] { ::fitToCanvas(); });
+  VERIFY_NO_CHANGE(f.stack, board, [&] { ::fitToCanvas(&board, *TApp::instance()->getPanelSelection()); });
   for (int i : {0, 1, 3})
     selection->select(i, true);
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Fit to Canvas"), [&] { ::fitToCanvas(); },
+      f.stack, board, QStringLiteral("Fit to Canvas"),
+      [&] { ::fitToCanvas(&board, *TApp::instance()->getPanelSelection()); },
       [&] {
         QCOMPARE(f.stack.command(0)->childCount(), 3);
         QCOMPARE(f.stack.command(0)->child(0)->text(), QStringLiteral("Fit To Canvas"));
@@ -237,10 +247,10 @@ void TestCameraCommands::resetRotationWithLinkedNeighbour()
   c->setStartAngle(20);
   c->setEndPos(QPointF(40, 30));
   c->setEndAngle(-10);
-  linkCamera(sketch(f, 1), c, 0);
+  linkCamera(&board, sketch(f, 1), c, 0);
   QCOMPARE(camera(f, 0)->getEndAngle(), 20.0);
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Reset Rotation"), [&] { resetCameraRotation(); },
+      f.stack, board, QStringLiteral("Reset Rotation"), [&] { resetCameraRotation(handle(), currentPanel()); },
       [&] {
         QCOMPARE(c->getStartAngle(), 0.0);
         QCOMPARE(c->getEndAngle(), 0.0);
@@ -250,7 +260,7 @@ void TestCameraCommands::resetRotationWithLinkedNeighbour()
   f.stack.undo();
   c->endSelected = true;
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Reset Rotation"), [&] { resetCameraRotation(); },
+      f.stack, board, QStringLiteral("Reset Rotation"), [&] { resetCameraRotation(handle(), currentPanel()); },
       [&] {
         QCOMPARE(c->getStartAngle(), 20.0);
         QCOMPARE(c->getEndAngle(), 0.0);
@@ -273,7 +283,7 @@ void TestCameraCommands::resetAnimation()
   c->hasLinearPath = false;
   c->curveControlPoint = QPointF(7, 8);
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Reset Animation"), [&] { resetCameraAnimation(f.panel(0)); },
+      f.stack, board, QStringLiteral("Reset Animation"), [&] { resetCameraAnimation(handle(), f.panel(0)); },
       [&] {
         QCOMPARE(c->getStartPos(), QPointF(40, 30));
         QCOMPARE(c->getStartAngle(), 0.0);
@@ -296,7 +306,7 @@ void TestCameraCommands::resetAnimationWithoutDefaultSize()
   c->setStartScale(0.7);
   c->setStartPos(QPointF(3, 3));
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Reset Animation"), [&] { resetCameraAnimation(f.panel(0)); },
+      f.stack, board, QStringLiteral("Reset Animation"), [&] { resetCameraAnimation(handle(), f.panel(0)); },
       [&] {
         QCOMPARE(c->getStartScale(), 0.7);
         QCOMPARE(c->getStartPos(), QPointF(40, 30));

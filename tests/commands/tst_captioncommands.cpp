@@ -58,7 +58,7 @@ void TestCaptionCommands::moveInPlaceIsOneStep()
   CommandFixture f;
   StoryBoard &board = f.install({{4}});
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Move Caption"), [&] { ::moveCaption(1, 1); },
+      f.stack, board, QStringLiteral("Move Caption"), [&] { ::moveCaption(&board, 1, 1); },
       [&] { QCOMPARE(board.getCaptionTitle(1), QStringLiteral("Special FX")); });
 }
 
@@ -104,7 +104,7 @@ void TestCaptionCommands::captionStyle()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Set Captions Style"),
       [&] {
-        applyCaptionStyle(bold, QTextBlockFormat(), {0, 2}, false);
+        applyCaptionStyle(*handle, bold, QTextBlockFormat(), {0, 2}, false);
       },
       [&] {
         // The storyboard needs saving, with or without a stack that says so.
@@ -117,7 +117,7 @@ void TestCaptionCommands::captionStyle()
   // An empty set styles every panel, empty captions too.
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Set Captions Style"),
-      [&] { applyCaptionStyle(bold, QTextBlockFormat(), {}, false); },
+      [&] { applyCaptionStyle(*handle, bold, QTextBlockFormat(), {}, false); },
       [&] {
         for (int i = 0; i < 3; ++i)
           for (int j = 0; j < 3; ++j)

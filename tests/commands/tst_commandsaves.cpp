@@ -114,7 +114,7 @@ void TestCommandSaves::hiddenUnloadedLayerSurvives()
   else if (edit == 1)
     moveLayer(panel, 1, 2);
   else
-    mergeLayers(panel, {1, 2});
+    mergeLayers(panel, {1, 2}, f.board().getCanvasSize());
   QVERIFY(save(path, true));
 
   QVERIFY(open(path));

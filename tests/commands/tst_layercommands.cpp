@@ -230,7 +230,7 @@ void TestLayerCommands::layerListEditsMarkEveryLayer()
   else if (edit == 1)
     moveLayer(m_panel, 1, 3);
   else
-    ::mergeLayers(m_panel, {1, 3});
+    ::mergeLayers(m_panel, {1, 3}, storyBoard().getCanvasSize());
   QVERIFY(allModified());
   markAll(ImageLoaded);
   m_stack.undo();
@@ -263,7 +263,7 @@ void TestLayerCommands::mergeLayers()
   VERIFY_ROUND_TRIP(
       m_stack, storyBoard(), QStringLiteral("Merge Layers"),
       [&] {
-        ::mergeLayers(m_panel, {1, 2, 4});
+        ::mergeLayers(m_panel, {1, 2, 4}, storyBoard().getCanvasSize());
       },
       [&] {
         QCOMPARE(names(), QStringLiteral("BG,a,c"));
@@ -291,7 +291,7 @@ void TestLayerCommands::mergeAnimatedLayerAtItsShownPlacement()
   VERIFY_ROUND_TRIP(
       m_stack, storyBoard(), QStringLiteral("Merge Layers"),
       [&] {
-        ::mergeLayers(m_panel, {1, 2});
+        ::mergeLayers(m_panel, {1, 2}, storyBoard().getCanvasSize());
       },
       [&] {
         QVERIFY(!a->isAnimated());
@@ -369,7 +369,8 @@ void TestLayerCommands::resetCanvasRotationKeepsZoom()
   const QPoint centre((80 - 1) / 2, (60 - 1) / 2);
   const QPoint shown = view.map(centre);
   VERIFY_ROUND_TRIP(
-      m_stack, storyBoard(), QStringLiteral("Reset Canvas Rotation"), [&] { resetCanvasRotation(m_panel); },
+      m_stack, storyBoard(), QStringLiteral("Reset Canvas Rotation"),
+      [&] { resetCanvasRotation(m_panel, storyBoard().getCanvasSize()); },
       [&] {
         const QTransform now = sketch()->viewMatrix;
         QVERIFY(qAbs(now.m12()) < 1e-9 && qAbs(now.m21()) < 1e-9);

@@ -75,7 +75,7 @@ void TestLayoutItemSelection::init()
   add(second, QPointF(400, 300));
   add(new TextItem, QPointF(600, 300));
   m_grid = Grid();
-  m_selection = new LayoutItemSelection(&m_grid);
+  m_selection = new LayoutItemSelection(*TApp::instance()->getSelectionHandle(), &m_grid);
 }
 
 void TestLayoutItemSelection::cleanup()

@@ -86,7 +86,8 @@ void TestPanelCommands::addSceneIntoEmptyStoryBoard()
   Halvern::Scene *scene = nullptr;
   Halvern::Panel *panel = nullptr;
   VERIFY_ROUND_TRIP(
-      m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { scene = addScene(0); },
+      m_stack, *storyBoard(), QStringLiteral("Add Scene"),
+      [&] { scene = addScene(*TApp::instance()->getPanelSelection(), 0); },
       [&] {
         QVERIFY(scene);
         QCOMPARE(shape(), QStringLiteral("1"));
@@ -127,7 +128,8 @@ void TestPanelCommands::addSceneAtIndex()
   installStoryBoard({2, 3});
   Halvern::Scene *scene = nullptr;
   VERIFY_ROUND_TRIP(
-      m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { scene = addScene(index); },
+      m_stack, *storyBoard(), QStringLiteral("Add Scene"),
+      [&] { scene = addScene(*TApp::instance()->getPanelSelection(), index); },
       [&] {
         QCOMPARE(shape(), shapeAfter);
         QCOMPARE(storyBoard()->getSceneIndex(scene), index);
@@ -166,7 +168,8 @@ void TestPanelCommands::sceneBetweenDissolvedPanelsDropsDissolve()
   to->setDuration(8);
 
   VERIFY_ROUND_TRIP(
-      m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { addScene(index); },
+      m_stack, *storyBoard(), QStringLiteral("Add Scene"),
+      [&] { addScene(*TApp::instance()->getPanelSelection(), index); },
       [&] {
         QCOMPARE(m_stack.count(), 1);
         QCOMPARE(from->getEndTransition(), dissolveKept ? dissolve : nullptr);
@@ -188,7 +191,7 @@ void TestPanelCommands::addSceneUndoGivesBackSelection()
   TApp::instance()->getPanelHandle()->setPanel(storyBoard()->getPanel(3));
 
   VERIFY_ROUND_TRIP(
-      m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { addScene(0); },
+      m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { addScene(*TApp::instance()->getPanelSelection(), 0); },
       [&] { QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({0})); });
   m_stack.undo();
   QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({1, 3}));
@@ -201,8 +204,8 @@ void TestPanelCommands::invalidIndexPushesNothing()
 {
   installStoryBoard({1});
   VERIFY_NO_CHANGE(m_stack, *storyBoard(), [&] {
-    QCOMPARE(addScene(-1), nullptr);
-    QCOMPARE(addScene(2), nullptr);
+    QCOMPARE(addScene(*TApp::instance()->getPanelSelection(), -1), nullptr);
+    QCOMPARE(addScene(*TApp::instance()->getPanelSelection(), 2), nullptr);
     deleteScene(1);
   });
   QCOMPARE(m_stack.count(), 0);
@@ -210,7 +213,7 @@ void TestPanelCommands::invalidIndexPushesNothing()
 
   // Without a storyboard nothing is made.
   TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
-  QCOMPARE(addScene(0), nullptr);
+  QCOMPARE(addScene(*TApp::instance()->getPanelSelection(), 0), nullptr);
   QCOMPARE(m_stack.count(), 0);
 }
 
@@ -245,7 +248,8 @@ void TestPanelCommands::emptyScenesAreDeletedAndCreatedSilently()
   TApp::instance()->getPanelHandle()->setPanel(current);
   // An empty scene changes neither the selection nor the current panel.
   VERIFY_ROUND_TRIP(
-      m_stack, *storyBoard(), QStringLiteral("Add Scene"), [&] { QVERIFY(createEmptyScene(1)); },
+      m_stack, *storyBoard(), QStringLiteral("Add Scene"),
+      [&] { QVERIFY(createEmptyScene(*TApp::instance()->getPanelSelection(), 1)); },
       [&] {
         QCOMPARE(shape(), QStringLiteral("1,0,2"));
         QCOMPARE(selection->getIndices(), IndexSelection::IndexSet({2}));
@@ -260,7 +264,8 @@ void TestPanelCommands::insertSceneKeepsItsPanels()
   scene->addNewPanel();
   scene->addNewPanel();
   VERIFY_ROUND_TRIP(
-      m_stack, *storyBoard(), QStringLiteral("Insert Scene"), [&] { insertScene(scene, 0); },
+      m_stack, *storyBoard(), QStringLiteral("Insert Scene"),
+      [&] { insertScene(*TApp::instance()->getPanelSelection(), scene, 0); },
       [&] {
         QCOMPARE(shape(), QStringLiteral("2,1"));
         QCOMPARE(currentPanel(), scene->getPanel(0));

@@ -165,7 +165,7 @@ void TestPanelGroups::splitScene()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Split Scene"),
       [&] {
-        ::splitScene({0, at});
+        ::splitScene(*TApp::instance()->getPanelSelection(), {0, at});
       },
       [&] { QCOMPARE(f.shape(), shapeAfter); });
 }
@@ -194,7 +194,8 @@ void TestPanelGroups::joinPanels()
   f.tagPanels();
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Join Panels"),
-      [&] { ::joinPanels(PanelIndexSet(selected.begin(), selected.end())); }, [&] { QCOMPARE(f.shape(), shapeAfter); });
+      [&] { ::joinPanels(*TApp::instance()->getPanelSelection(), PanelIndexSet(selected.begin(), selected.end())); },
+      [&] { QCOMPARE(f.shape(), shapeAfter); });
 }
 
 void TestPanelGroups::separatePanels_data()
@@ -216,7 +217,7 @@ void TestPanelGroups::separatePanels()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Separate Panels"),
       [&] {
-        ::separatePanels(indices);
+        ::separatePanels(*TApp::instance()->getPanelSelection(), indices);
         QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), f.panel(selected.first()));
         QCOMPARE(TApp::instance()->getPanelSelection()->getIndices(), indices);
       },
@@ -297,7 +298,8 @@ void TestPanelGroups::moveSelectedToDropPoint()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Move Panel"),
       [&] {
-        moveSelectedPanelsTo(PanelIndexSet(selected.begin(), selected.end()), globalIndex);
+        moveSelectedPanelsTo(*TApp::instance()->getPanelSelection(), PanelIndexSet(selected.begin(), selected.end()),
+                             globalIndex);
         // The panel current before the drop is current again.
         QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), current);
       },
@@ -310,10 +312,10 @@ void TestPanelGroups::emptySetsDoNothing()
   StoryBoard &board = f.install({{4, 4}});
   VERIFY_NO_CHANGE(f.stack, board, [&] {
     QCOMPARE(::deleteSelectedPanels({}), -1);
-    ::joinPanels({});
-    ::separatePanels({});
+    ::joinPanels(*TApp::instance()->getPanelSelection(), {});
+    ::separatePanels(*TApp::instance()->getPanelSelection(), {});
     moveSelectedPanels({}, board.getScene(0), 0);
-    moveSelectedPanelsTo({}, 0);
+    moveSelectedPanelsTo(*TApp::instance()->getPanelSelection(), {}, 0);
     mergePanels(f.panel(0), {});
   });
 }

@@ -171,14 +171,14 @@ void TestPanelStructure::insertPanelCutsEndLink()
   StoryBoard &board = f.install({{4, 4}, {4}});
   Sketch *first = f.panel(linked)->getSketch();
   Sketch *second = f.panel(linked + 1)->getSketch();
-  linkCamera(first, first->getCamera(), 1);
+  linkCamera(&board, first, first->getCamera(), 1);
   QVERIFY(first->getCamera()->endCameraLinked);
   QVERIFY(second->getCamera()->startCameraLinked);
   auto *panel = new Halvern::Panel(nullptr, true);
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Add Panel"),
       [&] {
-        insertPanel({scene, index}, panel);
+        insertPanel(*TApp::instance()->getPanelSelection(), {scene, index}, panel);
       },
       [&] {
         QCOMPARE(f.panel(linked + 1), panel);
@@ -199,7 +199,7 @@ void TestPanelStructure::insertPanelUndoWithEmptySelection()
   CommandFixture f;
   f.install({{4}});
   TApp::instance()->getPanelHandle()->setPanel(f.panel(0));
-  insertPanel({0, 1}, new Halvern::Panel(nullptr, true));
+  insertPanel(*TApp::instance()->getPanelSelection(), {0, 1}, new Halvern::Panel(nullptr, true));
   f.stack.undo();
   QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), nullptr);
   QVERIFY(TApp::instance()->getPanelSelection()->isEmpty());
@@ -284,8 +284,8 @@ void TestPanelStructure::deletePanelCutsCameraLinks()
   Sketch *a = f.panel(0)->getSketch();
   Sketch *b = f.panel(1)->getSketch();
   Sketch *c = f.panel(2)->getSketch();
-  linkCamera(b, b->getCamera(), 0);
-  linkCamera(b, b->getCamera(), 1);
+  linkCamera(&board, b, b->getCamera(), 0);
+  linkCamera(&board, b, b->getCamera(), 1);
   QVERIFY(a->getCamera()->endCameraLinked && c->getCamera()->startCameraLinked);
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Delete Panel"),

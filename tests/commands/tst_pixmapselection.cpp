@@ -1,3 +1,4 @@
+#include "appselections.h"
 #include "fakemainwindow.h"
 #include "modelcheck.h"
 #include "layer.h"
@@ -85,7 +86,7 @@ private:
   QWidget m_window;
   FakeMainWindow m_mainWindow;
   Halvern::Panel *m_panels[2] = {nullptr, nullptr};
-  PixmapSelection m_selection;
+  AppPixmapSelection m_selection;
 };
 
 void TestPixmapSelection::initTestCase()

@@ -302,14 +302,14 @@ class TestSaveSequences : public QObject
       moveLayer(panel, 1 + bounded(layers - 1), 1 + bounded(layers - 1));
     } else if (choice < 47) {
       m_log << QStringLiteral("add scene");
-      addScene(bounded(storyBoard()->getSceneCount() + 1));
+      addScene(*TApp::instance()->getPanelSelection(), bounded(storyBoard()->getSceneCount() + 1));
     } else if (choice < 53 && storyBoard()->getSceneCount() > 1) {
       m_log << QStringLiteral("delete scene");
       deleteScene(bounded(storyBoard()->getSceneCount()));
     } else if (choice < 55 && sketch) {
       m_log << QStringLiteral("import picture");
       sketch->setCurrentLayerIndex(bounded(layers));
-      pushUndo(new PanelCmd::UndoImportImage(sketch, randomPicture()));
+      pushUndo(new PanelCmd::UndoImportImage(sketch, randomPicture(), storyBoard()->getCanvasSize()));
     } else if (choice < 57 && layers > 1) {
       m_log << QStringLiteral("delete layer");
       deleteLayer(panel, 1 + bounded(layers - 1));
@@ -317,7 +317,7 @@ class TestSaveSequences : public QObject
       m_log << QStringLiteral("merge layers");
       const int first = 1 + bounded(layers - 1);
       const int second = 1 + bounded(layers - 1);
-      mergeLayers(panel, std::set<int>{first, second, bounded(2) ? 0 : first});
+      mergeLayers(panel, std::set<int>{first, second, bounded(2) ? 0 : first}, storyBoard()->getCanvasSize());
     } else if (choice < 61 && panel) {
       m_log << QStringLiteral("add panel");
       const int scene = storyBoard()->getSceneIndex(panel->getScene());

@@ -316,7 +316,7 @@ void TestSketchCommands::importImage()
   }
   VERIFY_ROUND_TRIP(
       m_stack, storyBoard(), QStringLiteral("Import Image"),
-      [&] { pushUndo(new PanelCmd::UndoImportImage(sketch(), picture)); },
+      [&] { pushUndo(new PanelCmd::UndoImportImage(sketch(), picture, storyBoard().getCanvasSize())); },
       [&] {
         QCOMPARE(layer->imageState, int(ImageModified));
         const QImage result = onCanvas(layer);

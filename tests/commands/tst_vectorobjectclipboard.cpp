@@ -1,3 +1,4 @@
+#include "appselections.h"
 #include "arrow.h"
 #include "camera.h"
 #include "cameracommands.h"
@@ -39,7 +40,7 @@ private:
   StoryBoard &storyBoard() const { return *TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
 
   QUndoStack m_stack;
-  VectorObjectSelection m_selection;
+  AppVectorObjectSelection m_selection;
 };
 
 void TestVectorObjectClipboard::init()
@@ -198,7 +199,7 @@ void TestVectorObjectClipboard::cameraDeleteRemovesTheLinksThroughTheFrame()
   Camera *camera = sketch(0)->getCamera();
   camera->setEndPos(QPointF(260, 180));
   camera->endPlaced = true;
-  linkCamera(sketch(0), camera, 1);
+  linkCamera(&storyBoard(), sketch(0), camera, 1);
   QVERIFY(camera->endCameraLinked);
   const int steps = m_stack.count();
 

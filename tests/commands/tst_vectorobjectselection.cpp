@@ -1,3 +1,4 @@
+#include "appselections.h"
 #include "arrow.h"
 #include "selectionhandle.h"
 #include "sketch.h"
@@ -24,7 +25,7 @@ private slots:
 void TestVectorObjectSelection::selectStoresSketchAndAnnounces()
 {
   Sketch sketch;
-  VectorObjectSelection selection;
+  AppVectorObjectSelection selection;
   QSignalSpy changed(TApp::instance()->getSelectionHandle(), &SelectionHandle::selectionChanged);
   selection.select(2, &sketch, true);
   QCOMPARE(selection.getSketch(), &sketch);
@@ -45,7 +46,7 @@ void TestVectorObjectSelection::selectStoresSketchAndAnnounces()
 void TestVectorObjectSelection::nullSketchDoesNothing()
 {
   Sketch sketch;
-  VectorObjectSelection selection;
+  AppVectorObjectSelection selection;
   selection.select(1, &sketch, true);
   QSignalSpy changed(TApp::instance()->getSelectionHandle(), &SelectionHandle::selectionChanged);
   selection.select(3, nullptr, true);
@@ -60,7 +61,7 @@ void TestVectorObjectSelection::firstIndexIsTheSmallest()
   auto *arrow = new Arrow(QPointF(0, 0), QPointF(50, 0));
   sketch.appendObject(arrow);
   sketch.appendObject(new Arrow(QPointF(0, 20), QPointF(50, 20)));
-  VectorObjectSelection selection;
+  AppVectorObjectSelection selection;
   QCOMPARE(selection.getFirstIndex(), -1);
   QCOMPARE(selection.getFirstObject(), nullptr);
   selection.select(1, &sketch, true);
@@ -75,8 +76,8 @@ void TestVectorObjectSelection::firstIndexIsTheSmallest()
 void TestVectorObjectSelection::anotherCurrentSelectionEmptiesThisOne()
 {
   Sketch sketch;
-  VectorObjectSelection first;
-  VectorObjectSelection second;
+  AppVectorObjectSelection first;
+  AppVectorObjectSelection second;
   first.makeCurrent();
   first.select(1, &sketch, true);
   second.makeCurrent();
@@ -88,7 +89,7 @@ void TestVectorObjectSelection::anotherCurrentSelectionEmptiesThisOne()
 
 void TestVectorObjectSelection::deletedSketchIsForgotten()
 {
-  VectorObjectSelection selection;
+  AppVectorObjectSelection selection;
   auto *sketch = new Sketch;
   sketch->appendObject(new Arrow(QPointF(0, 0), QPointF(50, 0)));
   selection.select(0, sketch, true);

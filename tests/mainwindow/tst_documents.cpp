@@ -772,7 +772,7 @@ void TestDocuments::fullScreenFollowsPanelsAndLayers()
   QCOMPARE(tabs->currentIndex, 1);
 
   // A new current panel (here the one a new scene brings) is shown with its own layers.
-  Halvern::Scene *scene = addScene(1);
+  Halvern::Scene *scene = addScene(*TApp::instance()->getPanelSelection(), 1);
   QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), scene->getPanel(0));
   QCOMPARE(frame->getSketchArea()->getSketch(), scene->getPanel(0)->getSketch());
   QCOMPARE(tabs->count(), 1);

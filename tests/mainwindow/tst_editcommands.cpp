@@ -78,7 +78,7 @@ void TestEditCommands::init()
   auto *storyBoard = new StoryBoard;
   storyBoard->setCanvasSize(QSize(80, 60));
   handle()->setStoryBoard(storyBoard);
-  addScene(0);
+  addScene(*TApp::instance()->getPanelSelection(), 0);
   QVERIFY(TApp::instance()->getPanelHandle()->getPanel());
 }
 

@@ -713,7 +713,7 @@ QTEST_MAIN(TestMainWindow)
 void TestMainWindow::clearActionsClearTheCurrentPanel()
 {
   storyBoardHandle()->setStoryBoard(new StoryBoard);
-  Halvern::Scene *scene = addScene(0);
+  Halvern::Scene *scene = addScene(*TApp::instance()->getPanelSelection(), 0);
   QVERIFY(scene);
   Halvern::Panel *panel = scene->getPanel(0);
   QVERIFY(panel);

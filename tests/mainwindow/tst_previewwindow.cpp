@@ -58,7 +58,7 @@ void TestPreviewWindow::init()
   // Six scenes of one panel of ten frames each, the first panel current.
   TApp::instance()->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
   for (int i = 0; i < 6; ++i)
-    addScene(i);
+    addScene(*TApp::instance()->getPanelSelection(), i);
   for (int i = 0; i < 6; ++i)
     storyBoard()->getPanel(i)->setDuration(10);
   storyBoard()->rebuildPanelIndex();

@@ -471,7 +471,8 @@ void TestThumbnails::picturesAreDrawnOffTheGuiThread()
   Halvern::Panel *panel = w().panel(2);
   QImage red(panel->getSketch()->getLayer(0)->getImage().size(), QImage::Format_ARGB32_Premultiplied);
   red.fill(Qt::red);
-  w().window->getUndoStack()->push(new PanelCmd::UndoImportImage(panel->getSketch(), red));
+  w().window->getUndoStack()->push(
+      new PanelCmd::UndoImportImage(panel->getSketch(), red, w().storyBoard()->getCanvasSize()));
   QVERIFY(item->needsRender());
   QTRY_COMPARE(item->getScaledImage().pixel(3, shown.height() / 2), QColor(Qt::red).rgb());
 }

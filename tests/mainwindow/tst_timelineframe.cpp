@@ -155,10 +155,10 @@ void TestTimeLineFrame::structureCommandsKeepTimeLineInStep()
   showTimelineLayout();
   QUndoStack *stack = TApp::instance()->getUndoStack();
   storyBoard()->getPanel(0)->setDuration(7);
-  addScene(1);
-  addScene(2);
+  addScene(*TApp::instance()->getPanelSelection(), 1);
+  addScene(*TApp::instance()->getPanelSelection(), 2);
   storyBoard()->getPanel(2)->setDuration(12);
-  addScene(1);
+  addScene(*TApp::instance()->getPanelSelection(), 1);
   compareEnds();
   QCOMPARE(timeLine()->getPanelCount(), 4);
 
@@ -172,7 +172,7 @@ void TestTimeLineFrame::structureCommandsKeepTimeLineInStep()
   {
     const UndoMacro macro(QStringLiteral("Move"));
     deleteScene(0);
-    insertScene(moved, 2);
+    insertScene(*TApp::instance()->getPanelSelection(), moved, 2);
   }
   moved->release();
   compareEnds();
@@ -205,7 +205,7 @@ void TestTimeLineFrame::newStoryBoardResetsTheTimeLine()
 {
   QVERIFY(newStoryBoard());
   showTimelineLayout();
-  addScene(1);
+  addScene(*TApp::instance()->getPanelSelection(), 1);
   timeLine()->setCurrentFrame(8);
   QVERIFY(newStoryBoard());
   QCOMPARE(timeLine()->getCurrentFrame(), 0);
@@ -259,7 +259,7 @@ void TestTimeLineFrame::movingTheCursorOrHidingStopsPlayback()
 {
   QVERIFY(newStoryBoard());
   showTimelineLayout();
-  addScene(1);
+  addScene(*TApp::instance()->getPanelSelection(), 1);
   auto *frame = m_window->findChild<TimeLineViewFrame *>();
   Previewer *player = frame->getPreviewer();
   QVERIFY(player->getEndFrame() >= 5);
@@ -295,7 +295,7 @@ void TestTimeLineFrame::linkAudioAndTotalTime()
   auto *total = frame->findChild<TotalTime *>();
   QVERIFY(total);
   QCOMPARE(total->getFrames(), storyBoard()->getFrameCount());
-  addScene(1);
+  addScene(*TApp::instance()->getPanelSelection(), 1);
   QCOMPARE(total->getFrames(), storyBoard()->getFrameCount());
 }
 
@@ -304,7 +304,7 @@ void TestTimeLineFrame::doubleClickPlaysAPanelOrItsScene()
   QVERIFY(newStoryBoard());
   showTimelineLayout();
   // Scene 1 of two panels (1 and 2) after scene 0 of panel 0.
-  addScene(1);
+  addScene(*TApp::instance()->getPanelSelection(), 1);
   PanelLocation second;
   second.scene = 1;
   second.panel = 1;
@@ -348,7 +348,7 @@ void TestTimeLineFrame::spaceReachesPlaybackWhereverTheFocusIs()
 {
   QFETCH(QString, focus);
   QVERIFY(newStoryBoard());
-  addScene(1);
+  addScene(*TApp::instance()->getPanelSelection(), 1);
   auto *frame = m_window->findChild<TimeLineViewFrame *>();
   if (focus == QLatin1String("canvas")) {
     QTest::keyClick(m_window, Qt::Key_2, Qt::AltModifier);
@@ -404,8 +404,8 @@ void TestTimeLineFrame::loopRestartsAtTheEnd()
 {
   QFETCH(int, layoutKey);
   QVERIFY(newStoryBoard());
-  addScene(1);
-  addScene(2);
+  addScene(*TApp::instance()->getPanelSelection(), 1);
+  addScene(*TApp::instance()->getPanelSelection(), 2);
   QTest::keyClick(m_window, Qt::Key(layoutKey), Qt::AltModifier);
   auto *frame = qobject_cast<TimeLineFrame *>(m_window->findChild<QStackedWidget *>()->currentWidget());
   QVERIFY(frame);
@@ -472,7 +472,7 @@ void TestTimeLineFrame::loopGoesOnWhateverHappens()
   QFETCH(QString, nearTheEnd);
   QVERIFY(newStoryBoard());
   for (int scene = 1; scene <= 3; ++scene)
-    addScene(scene);
+    addScene(*TApp::instance()->getPanelSelection(), scene);
   if (steps.contains(QStringLiteral("narrow")))
     m_window->resize(500, 600);
   if (steps.contains(QStringLiteral("sound"))) {
@@ -571,7 +571,7 @@ void TestTimeLineFrame::cursorMovedWhileLoopingPlaysOnFromThere()
   QFETCH(int, framesBeforeTheEnd);
   QVERIFY(newStoryBoard());
   for (int scene = 1; scene <= 3; ++scene)
-    addScene(scene);
+    addScene(*TApp::instance()->getPanelSelection(), scene);
   QTest::keyClick(m_window, Qt::Key_6, Qt::AltModifier);
   auto *frame = qobject_cast<TimeLineFrame *>(m_window->findChild<QStackedWidget *>()->currentWidget());
   QVERIFY(frame);

@@ -73,8 +73,8 @@ void TestX11Shortcuts::init()
   m_window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(m_window));
   QVERIFY(newStoryBoardInWindow(m_window));
-  addScene(1);
-  addScene(2);
+  addScene(*TApp::instance()->getPanelSelection(), 1);
+  addScene(*TApp::instance()->getPanelSelection(), 2);
 }
 
 void TestX11Shortcuts::cleanup()
@@ -125,7 +125,7 @@ void TestX11Shortcuts::spacePlaysAfterADialogCloses()
   TimeLineViewFrame *frame = showTimelinePreview();
   QVERIFY(frame);
   if (action == QLatin1String("&New..."))
-    addScene(1);
+    addScene(*TApp::instance()->getPanelSelection(), 1);
   Previewer *player = frame->getPreviewer();
   pressKey(m_window, Qt::Key_Space);
   QVERIFY(player->isPlaying());

@@ -105,7 +105,7 @@ void TestThumbnails::rebuiltWhenCountOrTotalChanges()
   QVERIFY(timeLine->panelThumbnail(0).isNull());
   timeLine->waitForThumbnails();
   QVERIFY(!timeLine->panelThumbnail(0).isNull());
-  addScene(3);
+  addScene(*TApp::instance()->getPanelSelection(), 3);
   QCOMPARE(timeLine->getPanelCount(), 4);
   QVERIFY(timeLine->panelThumbnail(0).isNull());
 }
