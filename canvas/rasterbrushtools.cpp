@@ -45,12 +45,6 @@ UndoRasterStroke::UndoRasterStroke(const QString &text, Sketch *sketch, const QI
     : QUndoCommand(text), m_sketch(sketch), m_before(before), m_after(after), m_layerRect(layerRect),
       m_extentBefore(extentBefore)
 {
-  m_sketch->addRef();
-}
-
-UndoRasterStroke::~UndoRasterStroke()
-{
-  m_sketch->release();
 }
 
 void UndoRasterStroke::putPixels(Layer *layer, const QImage &pixels) const
@@ -100,11 +94,7 @@ void UndoRasterStroke::redo()
   Layer *target = layer();
   if (!target)
     return;
-  // The stroke itself painted the pixels before the first redo.
-  if (m_firstRedo)
-    m_firstRedo = false;
-  else
-    putPixels(target, m_after);
+  putPixels(target, m_after);
   announce(target);
 }
 
@@ -112,12 +102,6 @@ UndoLayerStroke::UndoLayerStroke(const QString &text, Sketch *sketch, Layer *lay
                                  const QImage &after, const QRect &layerRect, const LayerExtent &extentBefore)
     : UndoRasterStroke(text, sketch, before, after, layerRect, extentBefore), m_layer(layer)
 {
-  m_layer->addRef();
-}
-
-UndoLayerStroke::~UndoLayerStroke()
-{
-  m_layer->release();
 }
 
 UndoPencil::UndoPencil(Sketch *sketch, Layer *layer, const QImage &before, const QImage &after, const QRect &layerRect,
@@ -284,7 +268,11 @@ void RasterBrushTool::finishStroke()
     if (before.isNull())
       layerRect = QRect();
   }
-  pushUndo(makeUndo(sketch, layer, before, after, layerRect, m_extentBefore));
+  // The stroke painted the pixels already: the layer is announced as changed the way the step's redo does it,
+  // and the step is recorded as done.
+  layer->imageState = ImageModified;
+  sketch->notifySketchModified();
+  pushDone(makeUndo(sketch, layer, before, after, layerRect, m_extentBefore));
 }
 
 void RasterBrushTool::paintPiece(const QRectF &reach, const Piece &piece)

@@ -31,12 +31,11 @@ struct LayerExtent
 
 // One raster stroke as an undo step: the layer's pixels under the stroke before and after it. Both are put back
 // with Source composition, so transparent pixels return too (an imported background may have some). Undo also
-// gives a layer that was cropped before the stroke its crop back.
+// gives a layer that was cropped before the stroke its crop back. The stroke painted its pixels before the step
+// is recorded, so the step is recorded with pushDone.
 class UndoRasterStroke : public QUndoCommand
 {
 public:
-  ~UndoRasterStroke() override;
-
   void undo() override;
   void redo() override;
 
@@ -45,7 +44,7 @@ protected:
   UndoRasterStroke(const QString &text, Sketch *sketch, const QImage &before, const QImage &after,
                    const QRect &layerRect, const LayerExtent &extentBefore);
 
-  Sketch *sketch() const { return m_sketch; }
+  Sketch *sketch() const { return m_sketch.getPointer(); }
   virtual Layer *layer() const = 0;
 
 private:
@@ -53,12 +52,11 @@ private:
   void restoreExtent(Layer *layer) const;
   void announce(Layer *layer) const;
 
-  Sketch *m_sketch;
+  TSmartPointerT<Sketch> m_sketch;
   QImage m_before;
   QImage m_after;
   QRect m_layerRect;
   LayerExtent m_extentBefore;
-  bool m_firstRedo = true;
 };
 
 // A stroke step bound to the layer that was drawn on (one reference held).
@@ -67,13 +65,12 @@ class UndoLayerStroke : public UndoRasterStroke
 public:
   UndoLayerStroke(const QString &text, Sketch *sketch, Layer *layer, const QImage &before, const QImage &after,
                   const QRect &layerRect, const LayerExtent &extentBefore);
-  ~UndoLayerStroke() override;
 
 protected:
-  Layer *layer() const override { return m_layer; }
+  Layer *layer() const override { return m_layer.getPointer(); }
 
 private:
-  Layer *m_layer;
+  TSmartPointerT<Layer> m_layer;
 };
 
 class UndoPencil final : public UndoLayerStroke

@@ -81,7 +81,7 @@ private:
   TSmartPointerT<XSheetPage> m_page;
 };
 
-// A move or resize of a thumbnail, made live by the drag: the first redo, at the push, leaves it as it is.
+// A move or resize of a thumbnail, made live by the drag and recorded with pushDone.
 class UndoThumbPlace final : public QUndoCommand
 {
 public:
@@ -92,10 +92,6 @@ public:
 
   void redo() override
   {
-    if (m_firstRedo) {
-      m_firstRedo = false;
-      return;
-    }
     m_after.restore(m_thumb.getPointer());
     m_thumb->refresh();
   }
@@ -110,7 +106,6 @@ private:
   TSmartPointerT<XSheetThumb> m_thumb;
   ThumbPlace m_before;
   ThumbPlace m_after;
-  bool m_firstRedo = true;
 };
 
 // Moves a thumbnail sideways with the pointer and down or up by whole frame rows.
@@ -140,7 +135,7 @@ public:
     if (m_thumb->getRect().left() == m_before.rect.left() && m_thumb->getFrame() == m_before.frame)
       return;
     m_thumb->updateImage();
-    pushUndo(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Move Thumbnail")));
+    pushDone(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Move Thumbnail")));
   }
 
 private:
@@ -172,7 +167,7 @@ public:
     if (m_thumb->getHeight() == m_height)
       return;
     m_thumb->updateImage();
-    pushUndo(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Scale Thumbnail")));
+    pushDone(new UndoThumbPlace(m_thumb.getPointer(), m_before, QObject::tr("Scale Thumbnail")));
   }
 
 private:

@@ -108,19 +108,22 @@ void copyPaths(QImage &device, const QList<QPainterPath> &paths, const QRect &re
 class RasterSelectionCommand : public QUndoCommand
 {
 public:
-  RasterSelectionCommand(PixmapSelection *selection, const QString &text, bool markOnFirstRun)
-      : QUndoCommand(text), m_selection(selection), m_markOnFirstRun(markOnFirstRun)
+  RasterSelectionCommand(PixmapSelection *selection, const QString &text, bool marksLayer)
+      : QUndoCommand(text), m_selection(selection), m_marksLayer(marksLayer)
   {
+  }
+
+  // Records the step once the selection has made its change; a step that changes pixels marks its layer
+  // modified.
+  static void record(RasterSelectionCommand *command)
+  {
+    if (command->m_marksLayer)
+      markModified(command->m_layer.getPointer());
+    pushDone(command);
   }
 
   void redo() final
   {
-    if (m_firstRun) {
-      m_firstRun = false;
-      if (m_markOnFirstRun)
-        markModified(m_layer.getPointer());
-      return;
-    }
     UndoExecution::Scope scope;
     replay();
   }
@@ -165,8 +168,7 @@ protected:
   TSmartPointerT<Sketch> m_sketchB;
 
 private:
-  bool m_firstRun = true;
-  bool m_markOnFirstRun;
+  bool m_marksLayer;
 };
 
 class UndoSelectPath final : public RasterSelectionCommand
@@ -497,7 +499,7 @@ void PixmapSelection::addPath(const QPainterPath &path)
   const QRect rect = getBoundingRect();
   m_centre = QPointF((rect.left() + rect.right()) / 2, (rect.top() + rect.bottom()) / 2);
   command->setAfter(m_paths, m_centre);
-  pushUndo(command);
+  RasterSelectionCommand::record(command);
 }
 
 void PixmapSelection::makeFloating()
@@ -513,7 +515,7 @@ void PixmapSelection::makeFloating()
   m_sketch = sketch;
   m_layer = layer;
   liftPaths(m_floatingPixmap, m_paths, rect, layer, sketch);
-  pushUndo(new UndoMakeFloating(this));
+  RasterSelectionCommand::record(new UndoMakeFloating(this));
 }
 
 void PixmapSelection::confirmFloating()
@@ -522,9 +524,11 @@ void PixmapSelection::confirmFloating()
     return;
   if (m_isMainWindowActive() && !m_panelHandle->getPanel())
     return;
-  pushUndo(new UndoPasteFloatingSelection(this));
+  // The step takes what lies under the pixels before they land.
+  auto *command = new UndoPasteFloatingSelection(this);
   pastePixmap(m_floatingPixmap, rectanglePath(getBoundingRect()), m_sketch, m_layer.getPointer(), m_transform);
   m_floatingPixmap = QImage();
+  RasterSelectionCommand::record(command);
 }
 
 void PixmapSelection::copySelection()
@@ -556,7 +560,7 @@ void PixmapSelection::pasteSelection()
   m_sketch = sketch;
   sketch->notifySketchModified();
   m_centre = data->getCentre();
-  pushUndo(new UndoPasteSelection(this));
+  RasterSelectionCommand::record(new UndoPasteSelection(this));
 }
 
 void PixmapSelection::deleteSelection()
@@ -565,7 +569,8 @@ void PixmapSelection::deleteSelection()
   if (m_paths.isEmpty() || !sketch)
     return;
   const bool floated = isFloating();
-  pushUndo(new UndoDeleteSelection(this));
+  // The step takes the pixels under the outlines before they are cleared.
+  auto *command = new UndoDeleteSelection(this);
   if (!floated) {
     if (Layer *layer = sketch->getCurrentLayer()) {
       for (const QPainterPath &path : qAsConst(m_paths))
@@ -574,6 +579,7 @@ void PixmapSelection::deleteSelection()
   }
   selectNone(false);
   sketch->notifySketchModified();
+  RasterSelectionCommand::record(command);
 }
 
 void PixmapSelection::cutSelection()

@@ -47,7 +47,7 @@ private:
 //
 // Paths, bounding rectangle and centre are selection-local; the transform maps them to layer coordinates, the
 // pixel grid of the layer's full-canvas picture (a cropped layer is expanded to the canvas for the time of each
-// pixel operation). Every change of the layer's pixels is an undo step recorded with pushUndo; the operation
+// pixel operation). Every change of the layer's pixels is an undo step recorded with pushDone: the operation
 // makes the change itself and the step only replays it on undo and redo.
 //
 // The floating pixels are a premultiplied ARGB32 QImage, like every picture below the widgets.

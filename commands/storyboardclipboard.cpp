@@ -30,22 +30,13 @@ public:
   {
   }
 
-  // The first run comes from the push: setData installs the new content right after it.
-  void redo() override
-  {
-    if (m_firstRun) {
-      m_firstRun = false;
-      return;
-    }
-    ClipboardContentSwap::put(m_after.get());
-  }
+  void redo() override { ClipboardContentSwap::put(m_after.get()); }
 
   void undo() override { ClipboardContentSwap::put(m_before.get()); }
 
 private:
   std::unique_ptr<ClipboardData> m_before;
   std::unique_ptr<ClipboardData> m_after;
-  bool m_firstRun = true;
 };
 }
 
@@ -59,7 +50,8 @@ void StoryBoardClipboard::setData(ClipboardData *data, const char *undoText, boo
 {
   if (data == m_data.get())
     return;
-  if (undoable)
-    pushUndo(new SetDataUndo(m_data.get(), data, undoText));
+  // The step copies the content before it goes and is recorded once the new content is in.
+  std::unique_ptr<QUndoCommand> step(undoable ? new SetDataUndo(m_data.get(), data, undoText) : nullptr);
   m_data.reset(data);
+  pushDone(step.release());
 }

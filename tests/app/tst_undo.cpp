@@ -32,6 +32,33 @@ public:
 private:
   Counts &m_counts;
 };
+
+// A step that sets a value, as a live edit sets it before its step is recorded.
+class SetValueStep : public QUndoCommand
+{
+public:
+  SetValueStep(int &value, int before, int after, Counts &counts)
+      : QUndoCommand(QStringLiteral("Set Value")), m_value(value), m_before(before), m_after(after), m_counts(counts)
+  {
+  }
+  ~SetValueStep() override { m_counts.deleted = true; }
+  void redo() override
+  {
+    ++m_counts.redone;
+    m_value = m_after;
+  }
+  void undo() override
+  {
+    ++m_counts.undone;
+    m_value = m_before;
+  }
+
+private:
+  int &m_value;
+  int m_before;
+  int m_after;
+  Counts &m_counts;
+};
 }
 
 // Every undoable step of tools, commands and choosers goes through pushUndo: with a stack it is recorded and done
@@ -94,6 +121,66 @@ private slots:
       QCOMPARE(first.undone, 1);
       QCOMPARE(second.undone, 1);
     }
+  }
+
+  void doneStepIsNotRedoneWhenRecorded_data() { stepIsDoneOnceWithOrWithoutStack_data(); }
+
+  // pushDone records an edit already made: the stack does not run the step as it records it, and undo then redo
+  // give the states before and after the edit.
+  void doneStepIsNotRedoneWhenRecorded()
+  {
+    QFETCH(bool, withStack);
+    QUndoStack stack;
+    TApp::instance()->setUndoStack(withStack ? &stack : nullptr);
+    Counts counts;
+    int value = 1;
+    // The live edit, then the step that records it.
+    value = 2;
+    pushDone(new SetValueStep(value, 1, 2, counts));
+    QCOMPARE(counts.redone, 0);
+    QCOMPARE(counts.undone, 0);
+    QCOMPARE(value, 2);
+    QCOMPARE(stack.count(), withStack ? 1 : 0);
+    QCOMPARE(counts.deleted, !withStack);
+    if (!withStack)
+      return;
+    QCOMPARE(stack.undoText(), QStringLiteral("Set Value"));
+    stack.undo();
+    QCOMPARE(value, 1);
+    QCOMPARE(counts.undone, 1);
+    stack.redo();
+    QCOMPARE(value, 2);
+    QCOMPARE(counts.redone, 1);
+    stack.undo();
+    stack.redo();
+    QCOMPARE(value, 2);
+    QCOMPARE(counts.redone, 2);
+    QCOMPARE(counts.undone, 2);
+  }
+
+  // Inside a macro the done step is not run either, while the other steps are.
+  void doneStepInMacro()
+  {
+    QUndoStack stack;
+    TApp::instance()->setUndoStack(&stack);
+    Counts done, other;
+    int value = 2;
+    {
+      const UndoMacro macro(QStringLiteral("Both"));
+      pushDone(new SetValueStep(value, 1, 2, done));
+      pushUndo(new CountingStep(other));
+    }
+    QCOMPARE(done.redone, 0);
+    QCOMPARE(other.redone, 1);
+    QCOMPARE(stack.count(), 1);
+    stack.undo();
+    QCOMPARE(value, 1);
+    QCOMPARE(other.undone, 1);
+    stack.redo();
+    QCOMPARE(value, 2);
+    QCOMPARE(done.redone, 1);
+    stack.clear();
+    QVERIFY(done.deleted);
   }
 
   // A command behaves the same: without a stack its edit happens and cannot be undone.

@@ -1,6 +1,7 @@
 #include "sketchareafixture.h"
 
 #include "rasterbrushtools.h"
+#include "undoroundtrip.h"
 
 #include <QPainter>
 
@@ -38,6 +39,8 @@ private slots:
   void mouseStrokeWithPressureOnPaintsFullSize();
   void penPressureThinsTheStroke();
   void pencilClickPushesAnEmptyStep();
+  void strokeStepRoundTrips_data();
+  void strokeStepRoundTrips();
   void pendingStrokeIsCommitted_data();
   void pendingStrokeIsCommitted();
   void layerRemovedInMidStrokeIsLeftAlone();
@@ -175,6 +178,37 @@ void TestBrushTools::pencilClickPushesAnEmptyStep()
   f.undoStack.undo();
   f.undoStack.redo();
   QVERIFY(f.layer->getImage() == before);
+}
+
+void TestBrushTools::strokeStepRoundTrips_data()
+{
+  QTest::addColumn<QString>("tool");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("clears");
+  QTest::newRow("pencil") << QStringLiteral("Pencil") << QStringLiteral("Pencil") << false;
+  QTest::newRow("paint brush") << QStringLiteral("PaintBrush") << QStringLiteral("Paintbrush") << false;
+  QTest::newRow("airbrush") << QStringLiteral("AirBrush") << QStringLiteral("Airbrush") << false;
+  QTest::newRow("eraser") << QStringLiteral("Eraser") << QStringLiteral("Eraser") << true;
+}
+
+// A stroke's step is recorded once the stroke has painted; undo gives the layer back as it was, redo as the
+// stroke left it.
+void TestBrushTools::strokeStepRoundTrips()
+{
+  QFETCH(QString, tool);
+  QFETCH(QString, text);
+  QFETCH(bool, clears);
+  if (clears)
+    fillLayer(f.layer, Qt::red);
+  f.setTool(tool.toLatin1().constData());
+  StoryBoard &storyBoard = *TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  // The fixture's storyboard is built by hand; the round trip checks its numbering too.
+  storyBoard.renumberScenes();
+  const QRgb untouched = pixelAt(f.layer, 150, 100);
+  VERIFY_ROUND_TRIP(
+      f.undoStack, storyBoard, text,
+      [&] { f.drag({QPointF(100, 100), QPointF(150, 100), QPointF(200, 100)}); },
+      [&] { QVERIFY(pixelAt(f.layer, 150, 100) != untouched); });
 }
 
 void TestBrushTools::pendingStrokeIsCommitted_data()

@@ -135,7 +135,10 @@ class TestSaveSequences : public QObject
       painter.drawLine(from, to);
     });
     const QImage after = layer->getImage().copy(rect);
-    pushUndo(new UndoPencil(sketch, layer, before, after, rect, extent));
+    // Recorded as the pencil tool records a stroke it has painted.
+    layer->imageState = ImageModified;
+    sketch->notifySketchModified();
+    pushDone(new UndoPencil(sketch, layer, before, after, rect, extent));
   }
 
   QImage randomPicture()
