@@ -61,12 +61,13 @@ QImage FrameComposer::partnerPicture(Halvern::Panel *owner, Transition *transiti
 
 namespace
 {
-// Whether every picture the sketch shows is in memory, so that rendering it reads no file.
+// Whether every picture the sketch shows is in memory uncompressed, so that rendering it neither reads a file nor
+// decompresses a picture.
 bool picturesInMemory(const Sketch *sketch)
 {
   for (int i = 0; i < sketch->getLayerCount(); ++i) {
     const Layer *layer = sketch->getLayer(i);
-    if (!layer->hidden && !TImageCache::instance()->isCached(layer->cacheId))
+    if (!layer->hidden && TImageCache::instance()->peek(layer->cacheId).isNull())
       return false;
   }
   return true;

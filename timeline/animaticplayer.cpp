@@ -12,6 +12,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "timagecache.h"
 #include "timecodeformat.h"
 #include "timeline.h"
 #include "transition.h"
@@ -247,6 +248,7 @@ void Previewer::setPlaying(bool on)
       prepareSound();
       playSoundChunk();
     }
+    readCurrentPictures();
     clockOffset = currentFrame * msPerFrame;
     clockStart = now();
     lastPreloadedPanel = currentPanel ? currentPanel->getGlobalIndex() : -1;
@@ -471,39 +473,48 @@ void Previewer::forgetStoryBoard()
   storyboard = nullptr;
   currentPanel = nullptr;
   composer.clear();
-  preloadingLayers.clear();
+  lastPreloadedPanel = -1;
   if (loadThread)
     loadThread->requestPictures({});
 }
 
 void Previewer::ensureLoadThread()
 {
-  if (loadThread)
-    return;
-  loadThread = std::make_unique<LoadPanelImagesThread>();
-  connect(loadThread.get(), &LoadPanelImagesThread::pictureLoaded, this, &Previewer::onPictureLoaded);
+  if (!loadThread)
+    loadThread = std::make_unique<LoadPanelImagesThread>();
+}
+
+QList<PanelPictureRequest> Previewer::picturesToRead(Halvern::Panel *panel) const
+{
+  QList<PanelPictureRequest> requests;
+  const Sketch *sketch = panel ? panel->getSketch() : nullptr;
+  TImageCache *cache = TImageCache::instance();
+  for (int i = 0; sketch && i < sketch->getLayerCount(); ++i) {
+    Layer *layer = sketch->getLayer(i);
+    if (layer->hidden || !cache->peek(layer->cacheId).isNull())
+      continue;
+    if (cache->isCached(layer->cacheId)) {
+      cache->prefetch(layer->cacheId);
+      continue;
+    }
+    // Modified pixels never leave the cache; a layer without a file has nothing to read.
+    if (layer->imageState == ImageModified || layer->imageFile.isEmpty())
+      continue;
+    requests.append({layer->cacheId, layer->imageFile, layer->isBackground, layer->canvasSize,
+                     TSmartPointerT<Layer>(layer)});
+  }
+  return requests;
 }
 
 void Previewer::preloadAfter(Halvern::Panel *panel)
 {
   if (!loadThread || !storyboard)
     return;
-  // Only values go to the thread; the layers stay held here until their pictures arrive. Every layer the frame
-  // shows is read, the drawn ones above the background as well.
+  // Every layer the frames show is read, the drawn ones above the background as well.
   QList<PanelPictureRequest> requests;
-  preloadingLayers.clear();
   preloadedForLoop = loop;
-  for (int index : panelsAfter(panel->getGlobalIndex())) {
-    const Halvern::Panel *next = storyboard->getPanel(index);
-    const Sketch *sketch = next ? next->getSketch() : nullptr;
-    for (int i = 0; sketch && i < sketch->getLayerCount(); ++i) {
-      Layer *layer = sketch->getLayer(i);
-      if (layer->hidden || layer->imageState != ImageInFile || layer->imageFile.isEmpty())
-        continue;
-      requests.append({layer->cacheId, layer->imageFile, layer->isBackground, layer->canvasSize});
-      preloadingLayers.append(TSmartPointerT<Layer>(layer));
-    }
-  }
+  for (int index : panelsAfter(panel->getGlobalIndex()))
+    requests += picturesToRead(storyboard->getPanel(index));
   loadThread->requestPictures(requests);
 }
 
@@ -529,23 +540,26 @@ void Previewer::readAhead()
     return;
   const int index = currentPanel->getGlobalIndex();
   // Loop switched on or off since the last request changes what comes after the range's last panel.
-  if (loadThread && index >= lastPreloadedPanel && index - lastPreloadedPanel < 2 && preloadedForLoop == loop)
+  if (loadThread && index == lastPreloadedPanel && preloadedForLoop == loop)
     return;
   ensureLoadThread();
   preloadAfter(currentPanel);
   lastPreloadedPanel = index;
 }
 
-void Previewer::onPictureLoaded(const PanelPictureRequest &request, const QImage &picture)
+void Previewer::readCurrentPictures()
 {
-  for (int i = 0; i < preloadingLayers.size(); ++i) {
-    Layer *layer = preloadingLayers[i].getPointer();
-    if (layer->cacheId != request.cacheId)
-      continue;
-    layer->adoptPicture(request.imageFile, picture);
-    preloadingLayers.removeAt(i);
+  if (!storyboard || !currentPanel)
     return;
+  QList<PanelPictureRequest> requests = picturesToRead(currentPanel);
+  const Transition *transition = currentPanel->getTransitionAt(frameInPanel);
+  if (transition && transition->isDissolveOrWipe()) {
+    Halvern::Panel *from = transition->getFromPanel();
+    requests += picturesToRead(from == currentPanel ? static_cast<const DissolveTransition *>(transition)->getToPanel()
+                                                    : from);
   }
+  LoadPanelImagesThread::readNow(requests);
+  TImageCache::instance()->waitForPrefetches();
 }
 
 void Previewer::prepareSound()

@@ -39,12 +39,15 @@ int chunkFrames(int fps);
 // for. It plays the whole storyboard, the selected panels (jumping over the panels between them) or the current
 // panel. With sound on it plays the timeline's mixed sound in chunks of three seconds, the next one mixed ahead
 // on a worker thread, and a second worker reads the pictures of the next two panels (with loop on, the range's first
-// panels after its last), while playing or stepping.
+// panels after its last), while playing or stepping: those the image cache keeps compressed are decompressed on its
+// own threads, the others read from their files and taken into the cache off the GUI thread. Playing starts the
+// clock once the first frame's pictures are in memory.
 // The other panel of a dissolve or wipe is rendered for the player's frame between frames, once its pictures are
 // in memory, before the transition shows it.
 //
-// The workers never reach the model: each request carries values copied on the GUI thread (the audio tracks'
-// snapshot, the pictures' files), so an edit or an undo during playback frees nothing they read.
+// The workers read no model object: each request carries values copied on the GUI thread (the audio tracks'
+// snapshot, the pictures' files), so an edit or an undo during playback frees nothing they read; a read picture
+// goes to its layer, held by the request, only through the layer's own checked hand-over.
 class Previewer : public QWidget
 {
   Q_OBJECT
@@ -136,9 +139,14 @@ private:
   // The global indices of the two panels that follow the one of that index: the storyboard's next two, except
   // that with loop on the range's first panels follow its last one.
   QList<int> panelsAfter(int index) const;
-  // Reads ahead after the current panel when it moved on by two panels since the last request, or back.
+  // Reads ahead after the current panel whenever the current panel changed since the last request.
   void readAhead();
-  void onPictureLoaded(const PanelPictureRequest &request, const QImage &picture);
+  // The reads that bring the pictures of panel's shown layers into memory: the compressed ones are decompressed
+  // on the image cache's threads right away, the others are returned to be read from their files.
+  QList<PanelPictureRequest> picturesToRead(Halvern::Panel *panel) const;
+  // Brings the pictures of the current frame, the other panel of its transition included, into memory, read side
+  // by side while the GUI thread waits.
+  void readCurrentPictures();
   void prepareSound();
   void playSoundChunk();
   void switchSoundChunk();
@@ -185,8 +193,6 @@ private:
   QSize lastFrameSize;
   bool lastDrawObjects = false;
   std::unique_ptr<LoadPanelImagesThread> loadThread;
-  // The layers whose pictures the preloading thread reads, held until their pictures arrive.
-  QList<TSmartPointerT<Layer>> preloadingLayers;
   double msPerFrame = 1000;
   TStopWatch::Clock clock;
   qint64 clockStart = 0;

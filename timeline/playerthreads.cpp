@@ -5,6 +5,9 @@
 
 #include <QtConcurrent>
 
+#include <numeric>
+#include <vector>
+
 PlayerWorkerThread::PlayerWorkerThread(QObject *parent) : QThread(parent) {}
 
 PlayerWorkerThread::~PlayerWorkerThread()
@@ -93,18 +96,51 @@ void LoadPanelImagesThread::requestPictures(const QList<PanelPictureRequest> &pi
 
 void LoadPanelImagesThread::takeRequest()
 {
-  working = requested;
+  // Taken, not copied: the layers of a request done are let go with it.
+  working = std::move(requested);
+  requested.clear();
+}
+
+namespace
+{
+// Reads the requested pictures side by side on the loading pool while the calling thread waits, then hands each
+// to its request's layer there and to delivered.
+void readAndHandOver(const QList<PanelPictureRequest> &requests, bool hooked,
+                     const std::function<void(const PanelPictureRequest &, const QImage &)> &delivered)
+{
+  std::vector<QImage> pictures(size_t(requests.size()));
+  std::vector<int> indices(pictures.size());
+  std::iota(indices.begin(), indices.end(), 0);
+  const PanelPictureRequest *wanted = requests.constData();
+  QImage *read = pictures.data();
+  QtConcurrent::blockingMap(TThreadPools::loading(), indices, [wanted, read, hooked](int i) {
+    if (const auto &hook = loaderHook(); hooked && hook)
+      hook();
+    read[i] = Layer::readPicture(wanted[i].imageFile, wanted[i].isBackground, wanted[i].canvasSize);
+  });
+  // Handed over on the calling thread, where waiting for a layer that another thread is reading holds no pool
+  // thread.
+  for (int i = 0; i < requests.size(); ++i) {
+    const QImage &picture = pictures[size_t(i)];
+    if (picture.isNull())
+      continue;
+    if (wanted[i].layer)
+      wanted[i].layer->adoptPicture(wanted[i].imageFile, picture);
+    if (delivered)
+      delivered(wanted[i], picture);
+  }
+}
+} // namespace
+
+void LoadPanelImagesThread::readNow(const QList<PanelPictureRequest> &pictures)
+{
+  readAndHandOver(pictures, false, nullptr);
 }
 
 void LoadPanelImagesThread::doJob()
 {
-  // The pictures are decoded side by side on the loading pool while this thread, which is no pool thread, waits.
-  QtConcurrent::blockingMap(TThreadPools::loading(), working, [this](const PanelPictureRequest &request) {
-    if (const auto &hook = loaderHook())
-      hook();
-    const QImage picture = Layer::readPicture(request.imageFile, request.isBackground, request.canvasSize);
-    if (!picture.isNull())
-      emit pictureLoaded(request, picture);
+  readAndHandOver(working, true, [this](const PanelPictureRequest &request, const QImage &picture) {
+    emit pictureLoaded(request, picture);
   });
   working.clear();
 }

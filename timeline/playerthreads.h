@@ -1,7 +1,9 @@
 #pragma once
 
+#include "layer.h"
 #include "soundmix.h"
 #include "tfilepath.h"
+#include "tsmartobject.h"
 #include "tsound.h"
 
 #include <QImage>
@@ -17,7 +19,7 @@
 // A long-lived worker of the animatic player: a request stores its arguments under the mutex and wakes the
 // thread (or starts it the first time); the thread does the job for the latest request, then sleeps until the
 // next request or a stop. Requests that arrive while a job runs overwrite one another, so a slow job never
-// builds up a queue. Requests carry values only: the thread never reaches a model object.
+// builds up a queue.
 class PlayerWorkerThread : public QThread
 {
   Q_OBJECT
@@ -58,18 +60,29 @@ private:
   std::condition_variable wakeUp;
 };
 
-// What the preloading thread needs to read one layer's picture from its file, copied on the GUI thread.
+// What the preloading thread needs to read one layer's picture from its file, copied on the GUI thread, and the
+// layer that takes the picture (none when the picture is only delivered).
 struct PanelPictureRequest
 {
+  PanelPictureRequest(std::string id = {}, TFilePath file = {}, bool background = true, QSize canvas = {},
+                      TSmartPointerT<Layer> takenBy = {})
+      : cacheId(std::move(id)), imageFile(std::move(file)), isBackground(background), canvasSize(canvas),
+        layer(std::move(takenBy))
+  {
+  }
+
   std::string cacheId;
   TFilePath imageFile;
   bool isBackground = true;
   QSize canvasSize;
+  TSmartPointerT<Layer> layer;
 };
 
 // Reads the layers' pictures of the panels after the one shown, side by side on the loading pool, so that painting
-// them does not wait for the disk. The pictures go back to the GUI thread through pictureLoaded, where the layers that still wait for
-// them take them into the image cache.
+// them does not wait for the disk. The reads touch no layer; once they are done the thread itself (no pool thread)
+// hands each picture to its request's layer, which takes it only while it still reads that file and holds no
+// pixels, so that what the image cache does to make room happens here and not on the GUI thread. Each picture is
+// then announced with pictureLoaded. A request holds its layer until its picture has been handed over.
 class LoadPanelImagesThread : public PlayerWorkerThread
 {
   Q_OBJECT
@@ -83,6 +96,10 @@ public:
 
   // Called by the thread before each picture it reads (tests hold the thread with it); empty by default.
   static void setWorkerHook(std::function<void()> hook);
+
+  // Reads the pictures side by side on the loading pool and hands each to its request's layer on the calling
+  // thread, which waits meanwhile and must be no pool thread.
+  static void readNow(const QList<PanelPictureRequest> &pictures);
 
 signals:
   // Emitted by the thread for each picture read.

@@ -5,8 +5,10 @@
 #include "storyboardbuilder.h"
 #include "threadgate.h"
 #include "timagecache.h"
+#include "framecomposer.h"
 #include "tsoundoutputdevice.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,6 +151,31 @@ struct SoundBoardPlayer
   PlayerUnderTest test;
 };
 
+// Whether the picture under id is held uncompressed, ready to paint.
+bool inMemory(const Layer *layer)
+{
+  return !TImageCache::instance()->peek(layer->cacheId).isNull();
+}
+
+// The image cache's budgets as a test found them, set back when it ends.
+struct CacheBudgets
+{
+  qint64 budget = TImageCache::instance()->getBudget();
+  qint64 compressed = TImageCache::instance()->getCompressedBudget();
+  ~CacheBudgets()
+  {
+    TImageCache::instance()->setBudget(budget);
+    TImageCache::instance()->setCompressedBudget(compressed);
+  }
+  // Every picture that can be read again leaves memory for a compressed copy.
+  void compressEverything() const
+  {
+    TImageCache::instance()->setCompressedBudget(512 * 1024 * 1024);
+    TImageCache::instance()->setBudget(1);
+    TImageCache::instance()->setBudget(budget);
+  }
+};
+
 QList<int> range(int first, int last)
 {
   QList<int> frames;
@@ -193,6 +220,12 @@ private slots:
   void preloadsTheNextTwoBackgrounds();
   void loopReadsTheFirstPanelsAhead_data();
   void loopReadsTheFirstPanelsAhead();
+  void readsAheadWhatTheCacheLetGo_data();
+  void readsAheadWhatTheCacheLetGo();
+  void readAheadPicturesReachTheCacheWithoutTheGuiThread();
+  void playStartsWithTheFirstFrameInMemory_data();
+  void playStartsWithTheFirstFrameInMemory();
+  void partnerAheadWaitsForCompressedPictures();
   void editsWhilePlayingFreeNothingWorkersRead();
 
 private:
@@ -803,6 +836,138 @@ void TestPlayer::loopReadsTheFirstPanelsAhead()
   QCOMPARE(player.getCurrentFrame(), start);
   QCOMPARE(player.getCurrentPanel(), board.panel(read.first()));
   player.setPlaying(false);
+}
+
+void TestPlayer::readsAheadWhatTheCacheLetGo_data()
+{
+  QTest::addColumn<QString>("state");
+  QTest::newRow("never read") << QStringLiteral("in file");
+  QTest::newRow("read, then dropped for room") << QStringLiteral("dropped");
+  QTest::newRow("read, then kept compressed") << QStringLiteral("compressed");
+}
+
+void TestPlayer::readsAheadWhatTheCacheLetGo()
+{
+  QFETCH(QString, state);
+  TimeLineFixture board({10, 10, 10, 10});
+  QTemporaryDir dir;
+  const QList<Layer *> backgrounds = backgroundsInFiles(board, dir);
+  QCOMPARE(backgrounds.size(), 4);
+  CacheBudgets budgets;
+  if (state != QStringLiteral("in file")) {
+    // Shown once, so read and marked loaded, then let go by the cache as it makes room.
+    for (Layer *background : backgrounds)
+      QVERIFY(!background->getImage().isNull());
+    QCOMPARE(int(backgrounds[1]->imageState), int(ImageLoaded));
+    if (state == QStringLiteral("dropped")) {
+      for (Layer *background : backgrounds)
+        TImageCache::instance()->remove(background->cacheId);
+    } else {
+      budgets.compressEverything();
+      QVERIFY(TImageCache::instance()->isCached(backgrounds[1]->cacheId));
+    }
+    QVERIFY(!inMemory(backgrounds[1]));
+  }
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.init();
+  player.setPlaying(true);
+  // The next two panels come into memory before the clock reaches them, whatever the cache did with them.
+  QTRY_VERIFY(inMemory(backgrounds[1]) && inMemory(backgrounds[2]));
+  QCOMPARE(TImageCache::instance()->get(backgrounds[2]->cacheId).pixelColor(3, 3),
+           QColor::fromHsv(160, 255, 255).toRgb());
+  QVERIFY(!inMemory(backgrounds[3]));
+  player.setPlaying(false);
+}
+
+void TestPlayer::readAheadPicturesReachTheCacheWithoutTheGuiThread()
+{
+  TimeLineFixture board({10, 10, 10});
+  QTemporaryDir dir;
+  const QList<Layer *> backgrounds = backgroundsInFiles(board, dir);
+  QCOMPARE(backgrounds.size(), 3);
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.init();
+  player.setPlaying(true);
+  // The GUI thread handles no event meanwhile: the cache takes the pictures, and makes room for them, on the
+  // loading thread.
+  QElapsedTimer waited;
+  waited.start();
+  while (!(inMemory(backgrounds[1]) && inMemory(backgrounds[2])) && waited.elapsed() < 10000)
+    QThread::msleep(5);
+  QVERIFY(inMemory(backgrounds[1]));
+  QVERIFY(inMemory(backgrounds[2]));
+  QCOMPARE(int(backgrounds[1]->imageState), int(ImageLoaded));
+  player.setPlaying(false);
+}
+
+void TestPlayer::playStartsWithTheFirstFrameInMemory_data()
+{
+  QTest::addColumn<int>("frame");
+  QTest::addColumn<QList<int>>("panels");
+  QTest::newRow("first frame") << 0 << QList<int>{0};
+  QTest::newRow("within a dissolve, both panels") << 8 << QList<int>{0, 1};
+  QTest::newRow("the dissolve's other side") << 11 << QList<int>{0, 1};
+}
+
+void TestPlayer::playStartsWithTheFirstFrameInMemory()
+{
+  QFETCH(int, frame);
+  QFETCH(QList<int>, panels);
+  TimeLineFixture board({10, 10, 10, 10});
+  QTemporaryDir dir;
+  const QList<Layer *> backgrounds = backgroundsInFiles(board, dir);
+  QCOMPARE(backgrounds.size(), 4);
+  board.addDissolve(0, 4, 4);
+  // The reading ahead is held, so that only the start of play can have read the pictures.
+  ThreadGate loaderGate;
+  LoadPanelImagesThread::setWorkerHook([&] { loaderGate.acquire(); });
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.init();
+  player.setCurrentFrame(frame);
+  for (Layer *background : backgrounds)
+    QVERIFY(!inMemory(background));
+  player.setPlaying(true);
+  for (int i = 0; i < backgrounds.size(); ++i)
+    QCOMPARE(inMemory(backgrounds[i]), panels.contains(i));
+  player.setPlaying(false);
+  // Opened for good before the player, which waits for its thread, goes.
+  for (int i = 0; i < 16; ++i)
+    loaderGate.release();
+}
+
+void TestPlayer::partnerAheadWaitsForCompressedPictures()
+{
+  TimeLineFixture board({10, 10, 10});
+  QTemporaryDir dir;
+  const QList<Layer *> backgrounds = backgroundsInFiles(board, dir);
+  QCOMPARE(backgrounds.size(), 3);
+  Transition *dissolve = board.addDissolve(1, 4, 4);
+  QVERIFY(dissolve);
+  CacheBudgets budgets;
+  for (Layer *background : backgrounds)
+    QVERIFY(!background->getImage().isNull());
+  budgets.compressEverything();
+  QVERIFY(!inMemory(backgrounds[2]));
+  const QSize size(320, 180);
+  const QSize camera = board.storyBoard()->getCameraSize();
+  const QTransform toOutput = QTransform::fromScale(double(size.width()) / camera.width(),
+                                                    double(size.height()) / camera.height());
+  FrameComposer composer;
+  // Between frames nothing is decompressed: the pictures held only compressed wait for the threads that bring
+  // them back.
+  composer.prepareAhead(board.panel(1), camera, toOutput, size, false);
+  QCOMPARE(composer.getPartnerRenderCount(), 0);
+  QVERIFY(!inMemory(backgrounds[2]));
+  QVERIFY(!inMemory(backgrounds[1]));
+  TImageCache::instance()->prefetch(backgrounds[2]->cacheId);
+  TImageCache::instance()->waitForPrefetches();
+  // The incoming panel back in memory: the outgoing one's side is rendered.
+  composer.prepareAhead(board.panel(1), camera, toOutput, size, false);
+  QCOMPARE(composer.getPartnerRenderCount(), 1);
+  QVERIFY(!inMemory(backgrounds[1]));
 }
 
 void TestPlayer::editsWhilePlayingFreeNothingWorkersRead()
