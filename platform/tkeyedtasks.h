@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <utility>
 
 // Tasks an owner starts on one of the program's pools (see TThreadPools), at most one a key while it waits or
 // runs, that the owner can wait for without waiting for everything else on that pool.
@@ -24,8 +25,10 @@ public:
       if (!m_keys.insert(key).second)
         return false;
     }
-    m_pool->start([this, key, task = std::move(task)] {
-      task();
+    m_pool->start([this, key, task = std::move(task)]() mutable {
+      // The task, with the references it captured, goes before its key: a wait returns only once nothing of it
+      // is left, not when the pool gets round to deleting the finished runnable.
+      std::exchange(task, nullptr)();
       std::lock_guard<std::mutex> locker(m_mutex);
       m_keys.erase(key);
       if (m_keys.empty())

@@ -436,8 +436,15 @@ TMovieFrame TLevelWriter::prepareFrame(const QImage &image) const
     av_frame_free(&frame);
     return result;
   }
-  // One conversion context per thread, kept for the next frame of the same shape.
-  thread_local SwsContext *scaler = nullptr;
+  // One conversion context per thread, kept for the next frame of the same shape and freed when the thread ends
+  // (the export's pool ends its threads after every export).
+  struct ThreadScaler
+  {
+    SwsContext *context = nullptr;
+    ~ThreadScaler() { sws_freeContext(context); }
+  };
+  thread_local ThreadScaler threadScaler;
+  SwsContext *&scaler = threadScaler.context;
   scaler = sws_getCachedContext(scaler, frame->width, frame->height, AV_PIX_FMT_RGB32, frame->width, frame->height,
                                 AVPixelFormat(frame->format), SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler) {

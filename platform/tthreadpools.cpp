@@ -1,5 +1,6 @@
 #include "tthreadpools.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 
@@ -17,11 +18,20 @@ QThreadPool *makePool(const char *name)
   return pool;
 }
 
-// Built on first use and never destroyed: a pool destroyed at exit waits for its tasks, which may still use
-// objects already gone by then; the threads end with the process.
+void drainPools()
+{
+  TThreadPools::waitForDone();
+}
+
+// Built on first use and never destroyed. Their tasks are done, and their threads ended, when the application
+// object goes (as Qt does with its global pool): a task's last references to model objects would otherwise be
+// dropped while exit destroys the statics those objects use (the image cache, the layer registry), and a thread
+// ending on expiry would meet Qt's own statics half destroyed.
 QThreadPool *pool(int which)
 {
   static QThreadPool *const pools[] = {makePool("bands"), makePool("loading"), makePool("encoding")};
+  static const bool drainedWithTheApplication = (qAddPostRoutine(drainPools), true);
+  Q_UNUSED(drainedWithTheApplication);
   return pools[which];
 }
 } // namespace
@@ -47,3 +57,9 @@ void TThreadPools::setMaxThreadCount(int count)
     p->setMaxThreadCount(std::max(1, count));
 }
 
+
+void TThreadPools::waitForDone()
+{
+  for (QThreadPool *p : {bands(), loading(), encoding()})
+    p->waitForDone();
+}

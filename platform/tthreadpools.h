@@ -18,4 +18,7 @@ QThreadPool *loading();
 QThreadPool *encoding();
 // Sizes every pool above (tests run them with few threads).
 void setMaxThreadCount(int count);
+// Waits for every task on the pools, with what the tasks hold, and ends the pools' threads (a pool used later
+// starts new ones). Runs by itself when the application object is destroyed.
+void waitForDone();
 } // namespace TThreadPools

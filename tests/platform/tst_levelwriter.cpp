@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 namespace
 {
@@ -253,6 +256,27 @@ private slots:
     QVERIFY(writer.finish());
     QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frames, qint64(1));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("movie.mov")});
+  }
+
+  // Frames prepared on threads that end afterwards, as an export's own pool ends its threads after the export:
+  // each thread's conversion context goes with the thread (the sanitizer build's leak check sees one left over).
+  void framesPreparedOnEndingThreads()
+  {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("movie.avi"));
+    const QSize size(64, 48);
+    TLevelWriter writer(path, QStringLiteral("avi"), nullptr, {size, 24, 0, 0});
+    QVERIFY2(writer.isOpen(), qPrintable(writer.errorText()));
+    for (int i = 0; i < 3; ++i) {
+      TMovieFrame frame;
+      std::unique_ptr<QThread> thread(QThread::create([&] { frame = writer.prepareFrame(testFrame(size, i)); }));
+      thread->start();
+      QVERIFY(thread->wait(60000));
+      QVERIFY(!frame.isNull());
+      QVERIFY2(writer.writeFrame(writer.firstFrameNumber() + i, frame), qPrintable(writer.errorText()));
+    }
+    QVERIFY2(writer.finish(), qPrintable(writer.errorText()));
+    QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frames, qint64(3));
   }
 
   // The settings a new output starts with: Motion JPEG first with its quality, the AVI list in the dialog's order.

@@ -1,0 +1,130 @@
+#include "tkeyedtasks.h"
+#include "tthreadpools.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+// Set in the environment of the program run by tasksAreDoneWhenTheApplicationGoes: it then plays the ending
+// program instead of running the tests.
+const char *const endingProgram = "TAVORIN_POOLS_ENDING_PROGRAM";
+
+// A reference a task holds; its release is slow and tells when it happened.
+class Held
+{
+public:
+  explicit Held(std::atomic<bool> *released) : m_released(released) {}
+  ~Held()
+  {
+    QThread::msleep(150);
+    m_released->store(true);
+  }
+
+private:
+  std::atomic<bool> *m_released;
+};
+
+std::atomic<bool> staticsGone{false};
+std::atomic<bool> releasedAfterStatics{false};
+QSemaphore releasedOnce;
+
+// Stands for the program's statics (the image cache, the layer registry): made before the application object,
+// destroyed by exit. If a task still holds its references then, their release comes after: the program ends
+// with status 3.
+struct ProgramStatic
+{
+  ~ProgramStatic()
+  {
+    staticsGone.store(true);
+    if (releasedOnce.tryAcquire(1, 10000) && releasedAfterStatics.load()) {
+      std::fprintf(stderr, "a task of the loading pool dropped its references after the statics were gone\n");
+      std::fflush(stderr);
+      std::_Exit(3);
+    }
+  }
+};
+
+class HeldUntilExit
+{
+public:
+  ~HeldUntilExit()
+  {
+    releasedAfterStatics.store(staticsGone.load());
+    releasedOnce.release();
+  }
+};
+
+// A program that leaves a task on the loading pool when it returns from main, as a program closed while a
+// thumbnail is drawn does.
+int runEndingProgram(int argc, char **argv)
+{
+  static ProgramStatic programStatic;
+  QCoreApplication app(argc, argv);
+  QSemaphore started;
+  TThreadPools::loading()->start([&started, held = std::make_shared<HeldUntilExit>()] {
+    started.release();
+    QThread::msleep(300);
+  });
+  started.acquire();
+  return 0;
+}
+} // namespace
+
+// The program's worker pools and the keyed tasks that run on them.
+class TestThreadPools : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void keyedWaitCoversWhatTheTaskHeld();
+  void tasksAreDoneWhenTheApplicationGoes();
+};
+
+void TestThreadPools::keyedWaitCoversWhatTheTaskHeld()
+{
+  QThreadPool pool;
+  std::atomic<bool> released{false};
+  {
+    TKeyedTasks<int> tasks(&pool);
+    QVERIFY(tasks.start(1, [held = std::make_shared<Held>(&released)] {}));
+    tasks.waitForDone();
+    // The owner may destroy what the task's references point into as soon as the wait returns.
+    QVERIFY(released.load());
+  }
+  pool.waitForDone();
+}
+
+void TestThreadPools::tasksAreDoneWhenTheApplicationGoes()
+{
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromLatin1(endingProgram), QStringLiteral("1"));
+  program.setProcessEnvironment(environment);
+  program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("threadpools")});
+  QVERIFY(program.waitForFinished(60000));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(program.exitCode(), 0);
+}
+
+int main(int argc, char **argv)
+{
+  if (qEnvironmentVariableIsSet(endingProgram))
+    return runEndingProgram(argc, argv);
+  QCoreApplication app(argc, argv);
+  TestThreadPools test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_threadpools.moc"
