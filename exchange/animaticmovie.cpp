@@ -25,19 +25,44 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
-// Frames of one panel rendered by one job: a composer keeps the still layers' pictures within a block.
-const int kBlockFrames = 4;
+// Frames of one panel rendered by one job: few, so that the frames ahead spread over every worker.
+const int kBlockFrames = 2;
 // What the frames waiting for the encoder may take, whatever the movie's length.
-const qint64 kAheadBytes = 64 << 20;
-// The panels whose pictures the frames in flight draw at once, and the least the image cache keeps meanwhile.
+const qint64 kAheadBytes = 32 << 20;
+// The panels whose pictures are read ahead of the frames being written, the panel of those frames included.
+const int kPanelsRead = 2;
+// The panels whose pictures the image cache keeps at least during an export, and the least it keeps meanwhile.
 const int kPanelsInFlight = 3;
 const qint64 kLeastExportCacheBytes = 64 << 20;
 // Frames of sound mixed at once.
 const int kSoundChunkFrames = 250;
+
+// Gives the pages of freed memory back to the system. The pictures of each panel are read, and freed, on
+// whichever threads of the pool are free: the allocator keeps what they took in each thread's own heap, where it
+// piles up in holes of picture size that a long movie would otherwise keep resident.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+// Copies the pixels of from into to, keeping to's buffer when it has the same size and format.
+void copyPixels(const QImage &from, QImage &to)
+{
+  if (to.size() != from.size() || to.format() != from.format() || to.bytesPerLine() != from.bytesPerLine())
+    to = QImage(from.size(), from.format());
+  std::memcpy(to.bits(), from.constBits(), size_t(from.sizeInBytes()));
+}
 
 QString warningText(const char *text)
 {
@@ -122,8 +147,16 @@ AnimaticFrames::AnimaticFrames(StoryBoard *storyBoard, int firstPanel, int endPa
     run.sceneStart = storyBoard->getSceneStartFrame(panel->getScene());
     const Sketch *sketch = panel->getSketch();
     int visible = 0;
-    for (int i = 0; i < sketch->getLayerCount(); ++i)
-      visible += sketch->getLayer(i)->hidden ? 0 : 1;
+    bool moving = panel->hasTransitions();
+    for (int i = 0; i < sketch->getLayerCount(); ++i) {
+      const Layer *layer = sketch->getLayer(i);
+      visible += layer->hidden ? 0 : 1;
+      moving = moving || (!layer->hidden && layer->isAnimated());
+    }
+    const QTransform camera = sketch->getCameraMatrixAt(0, frameSize);
+    for (int f = 1; f < run.duration && !moving; ++f)
+      moving = sketch->getCameraMatrixAt(f, frameSize) != camera;
+    run.still = !moving;
     m_panelPictureBytes = std::max(m_panelPictureBytes, canvasBytes * visible);
     m_frameCount += run.duration;
     m_runs.append(run);
@@ -183,17 +216,27 @@ QImage AnimaticFrames::render(int n, FrameComposer &composer) const
 
 void AnimaticFrames::renderInto(QImage &image, int n, FrameComposer &composer) const
 {
+  composeInto(image, n, composer);
+  labelInto(image, n);
+}
+
+void AnimaticFrames::composeInto(QImage &image, int n, FrameComposer &composer) const
+{
   if (image.size() != m_frameSize || image.format() != QImage::Format_ARGB32_Premultiplied)
     image = QImage(m_frameSize, QImage::Format_ARGB32_Premultiplied);
   // Transparent black where no layer covers the camera: black in a movie.
   image.fill(3);
   const PanelRun *run = runOf(n);
-  if (!run)
-    return;
-  const int frame = n - run->first;
-  composer.compose(image, run->panel.getPointer(), frame, m_frameSize, QTransform(), m_options.drawObjects);
+  if (run)
+    composer.compose(image, run->panel.getPointer(), n - run->first, m_frameSize, QTransform(),
+                     m_options.drawObjects);
+}
+
+void AnimaticFrames::labelInto(QImage &image, int n) const
+{
+  const PanelRun *run = runOf(n);
   const Labels &labels = m_options.labels;
-  if (labels.any()) {
+  if (run && labels.any()) {
     QPainter painter(&image);
     painter.setFont(m_font);
     const QString timeCode = TimeCode::toText(m_timeCodeOffset + n, m_fps, TimeCodeHoursMinutesSecondsFrames);
@@ -236,6 +279,9 @@ struct AnimaticMovieRun::Worker
 {
   FrameComposer composer;
   QImage image;
+  // The picture of the last still panel composed, without labels.
+  QImage still;
+  int stillPanel = -1;
 };
 
 AnimaticMovieRun::AnimaticMovieRun(const AnimaticFrames &frames, TLevelWriter &writer, const SoundMixSnapshot &sound)
@@ -324,8 +370,20 @@ void AnimaticMovieRun::work()
       continue;
     }
     const HeldPictures::Use use(*job.pictures);
+    const int panel = m_frames.panelOf(job.first);
+    const bool still = m_frames.isStillPanel(panel);
     for (int n = job.first; n < job.end && !m_cancelled; ++n) {
-      m_frames.renderInto(worker->image, n, worker->composer);
+      if (still) {
+        // A still panel is composed once by each worker, which then only copies it and labels each frame.
+        if (worker->stillPanel != panel) {
+          m_frames.composeInto(worker->still, n, worker->composer);
+          worker->stillPanel = panel;
+        }
+        copyPixels(worker->still, worker->image);
+        m_frames.labelInto(worker->image, n);
+      } else {
+        m_frames.renderInto(worker->image, n, worker->composer);
+      }
       TMovieFrame frame = m_writer.prepareFrame(worker->image);
       std::lock_guard<std::mutex> lock(m_mutex);
       m_done[n] = std::move(frame);
@@ -355,10 +413,11 @@ void AnimaticMovieRun::write()
   for (int n = 0; n < count && error.isEmpty(); ++n) {
     const int shown = m_frames.panelOf(n);
     TMovieFrame frame;
+    bool panelDone = false;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
       for (;;) {
-        while (read < m_frames.panelCount() && read < shown + kPanelsInFlight &&
+        while (read < m_frames.panelCount() && read < shown + kPanelsRead &&
                m_frames.panelFirstFrame(read) < n + ahead)
           queueReads(read++);
         while (submitted < std::min(count, n + ahead)) {
@@ -383,9 +442,13 @@ void AnimaticMovieRun::write()
       frame = std::move(found->second);
       m_done.erase(found);
       // The writer is past the panel's last frame: its pictures go with the last job rendering it.
-      if (n + 1 == m_frames.panelFirstFrame(shown + 1) && shown < m_frames.panelCount())
+      if (n + 1 == m_frames.panelFirstFrame(shown + 1) && shown < m_frames.panelCount()) {
         m_panels[size_t(shown)].pictures.reset();
+        panelDone = true;
+      }
     }
+    if (panelDone)
+      returnFreedMemory();
     if (!m_writer.writeFrame(m_writer.firstFrameNumber() + n, frame))
       error = m_writer.errorText();
     else

@@ -82,6 +82,11 @@ public:
   // The same into image, which is made the frame's size and format when it is not, so that the frames of a
   // block reuse one picture.
   void renderInto(QImage &image, int n, FrameComposer &composer) const;
+  // The two steps of renderInto: the frame composed without its labels, then the labels drawn over it.
+  void composeInto(QImage &image, int n, FrameComposer &composer) const;
+  void labelInto(QImage &image, int n) const;
+  // Whether every frame of panel r composes the same picture: no camera or layer moves, no transition.
+  bool isStillPanel(int r) const { return r >= 0 && r < panelCount() && m_runs[r].still; }
 
 private:
   struct PanelRun
@@ -91,6 +96,7 @@ private:
     int duration = 0;
     QString number;
     int sceneStart = 0; // storyboard frame
+    bool still = false;
   };
   const PanelRun *runOf(int n) const;
 
