@@ -1,6 +1,7 @@
 #include "timagecache.h"
 
 #include "tkeyedtasks.h"
+#include "tpicturebuffers.h"
 #include "tsystem.h"
 #include "tthreadpools.h"
 
@@ -24,7 +25,12 @@ TImageCache *TImageCache::instance()
 
 // Prefetches run on the loading pool, never on Qt's global pool (Qt's painting uses it), each picture once while
 // its prefetch waits.
-TImageCache::TImageCache() : m_prefetches(std::make_unique<TKeyedTasks<std::string>>(TThreadPools::loading())) {}
+TImageCache::TImageCache()
+    : m_prefetches(std::make_unique<TKeyedTasks<std::string>>(TThreadPools::loading())),
+      m_buffers(std::make_unique<TPictureBuffers>())
+{
+  m_buffers->setSpareLimit(spareLimitFor(m_budget));
+}
 
 TImageCache::~TImageCache()
 {
@@ -240,23 +246,30 @@ void TImageCache::setShared(const std::string &id)
 
 void TImageCache::evict(std::vector<Dropped> &dropped)
 {
-  if (m_budget <= 0 || m_usedBytes <= m_budget)
+  if (m_budget <= 0)
     return;
-  std::vector<std::pair<quint64, std::string>> candidates;
-  for (const auto &[id, entry] : m_images)
-    if (entry.reloadable && !entry.shared)
-      candidates.emplace_back(entry.lastUse.load(), id);
-  std::sort(candidates.begin(), candidates.end());
-  for (const auto &candidate : candidates) {
-    if (m_usedBytes <= m_budget)
-      break;
-    auto it = m_images.find(candidate.second);
-    if (!it->second.reloadable())
-      continue;
-    m_usedBytes -= bytesOf(it->second);
-    dropped.push_back({candidate.second, std::move(it->second.image), it->second.reloadable, m_removals});
-    m_images.erase(it);
+  // Part of the budget is kept for spare buffers: the pictures dropped now become the memory of the next ones read.
+  const qint64 pictureBudget = m_budget - m_buffers->getSpareLimit();
+  if (m_usedBytes > pictureBudget) {
+    std::vector<std::pair<quint64, std::string>> candidates;
+    for (const auto &[id, entry] : m_images)
+      if (entry.reloadable && !entry.shared)
+        candidates.emplace_back(entry.lastUse.load(), id);
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto &candidate : candidates) {
+      if (m_usedBytes <= pictureBudget)
+        break;
+      auto it = m_images.find(candidate.second);
+      if (!it->second.reloadable())
+        continue;
+      m_usedBytes -= bytesOf(it->second);
+      dropped.push_back({candidate.second, std::move(it->second.image), it->second.reloadable, m_removals});
+      m_images.erase(it);
+    }
   }
+  // Pictures that must stay leave less room for spares.
+  if (m_usedBytes + m_buffers->getSpareBytes() > m_budget)
+    m_buffers->trimSpares(m_budget - m_usedBytes);
 }
 
 void TImageCache::keepCompressed(std::vector<Dropped> &dropped)
@@ -287,12 +300,16 @@ void TImageCache::keepCompressed(std::vector<Dropped> &dropped)
         std::memcpy(raw.data() + qsizetype(y) * rowBytes, image.constScanLine(y), size_t(rowBytes));
       source = raw.constData();
     }
-    QByteArray data(LZ4_compressBound(int(rawBytes)), Qt::Uninitialized);
-    const int size = LZ4_compress_default(source, data.data(), int(rawBytes), int(data.size()));
+    // Compressed into a spare buffer and copied out at its size: a picture-sized array allocated and shrunk for
+    // every copy would scatter the heap as the pictures themselves did.
+    const int bound = LZ4_compressBound(int(rawBytes));
+    const std::shared_ptr<char> scratch = m_buffers->scratch(bound);
+    if (!scratch)
+      continue;
+    const int size = LZ4_compress_default(source, scratch.get(), int(rawBytes), bound);
     if (size <= 0)
       continue;
-    data.resize(size);
-    data.squeeze();
+    const QByteArray data(scratch.get(), size);
     std::unique_lock locker(m_lock);
     // The entry was replaced, taken back or removed (and its key maybe reused) meanwhile: the copy would be stale.
     if (m_removals != picture.removals || m_images.count(picture.id) || m_compressed.count(picture.id))
@@ -339,9 +356,9 @@ void TImageCache::eraseCompressed(const std::string &id)
   m_compressed.erase(it);
 }
 
-QImage TImageCache::decompress(const QByteArray &data, const QSize &size)
+QImage TImageCache::decompress(const QByteArray &data, const QSize &size) const
 {
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  QImage image = m_buffers->picture(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull())
     return image;
   const qsizetype rawBytes = qsizetype(size.width()) * 4 * size.height();
@@ -397,9 +414,28 @@ void TImageCache::setBudget(qint64 bytes)
   {
     std::unique_lock locker(m_lock);
     m_budget = std::max<qint64>(0, bytes);
+    m_buffers->setSpareLimit(spareLimitFor(m_budget));
     evict(dropped);
   }
   keepCompressed(dropped);
+}
+
+qint64 TImageCache::spareLimitFor(qint64 budget)
+{
+  // A budget too small for even the smallest buffer in its quarter keeps no spares and gives all its room to
+  // pictures.
+  const qint64 limit = (budget > 0 ? budget : defaultBudget()) / 4;
+  return limit < TPictureBuffers::smallestBuffer ? 0 : limit;
+}
+
+qint64 TImageCache::getSpareBytes() const
+{
+  return m_buffers->getSpareBytes();
+}
+
+QImage TImageCache::newPicture(const QSize &size, QImage::Format format)
+{
+  return m_buffers->picture(size, format);
 }
 
 qint64 TImageCache::getBudget() const

@@ -15,6 +15,7 @@
 
 template <typename Key>
 class TKeyedTasks;
+class TPictureBuffers;
 
 // The process-wide store of layer pictures by key. Pictures are implicitly shared QImages in premultiplied
 // ARGB32: a caller always gets its own handle, so a worker can keep drawing from a picture that the GUI
@@ -28,6 +29,10 @@ class TKeyedTasks;
 // decompresses it, which is many times faster than reading its file, and prefetch() does that on the cache's
 // own threads ahead of need. A compressed copy goes for room only while its owner still says it can read the
 // pixels again; it counts as cached.
+//
+// Pictures read or decompressed for the cache take their memory from the cache's spare buffers (newPicture()):
+// the buffer of a picture the cache let go serves the next picture of about its size. The spares count against
+// the budget: they take up to a quarter of it, and the pictures keep to the rest.
 class TImageCache
 {
 public:
@@ -72,6 +77,13 @@ public:
   qint64 getBudget() const;
   // Bytes of the pictures held now, shared ones left out.
   qint64 getUsedBytes() const;
+  // Bytes of the spare picture buffers held now.
+  qint64 getSpareBytes() const;
+
+  // A picture of size in format (32 bits a pixel) to read or decode pixels into, its pixels unset: its memory is
+  // a spare buffer of about its size when the cache holds one, and becomes a spare again when the picture's last
+  // copy goes. Null for an empty size, another format or when memory runs out.
+  QImage newPicture(const QSize &size, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
   // A budget that suits this machine: a sixteenth of its memory, between 128 MB and 192 MB. With the compressed
   // copies and the pictures fetched ahead of the view, that keeps a board of real drawings within about 600 MB.
   static qint64 defaultBudget();
@@ -136,7 +148,9 @@ private:
   // Drops compressed copies, least recently used first, until they fit their budget; the caller holds the lock.
   void trimCompressed();
   // The picture of a compressed copy; null when it cannot be decompressed.
-  static QImage decompress(const QByteArray &data, const QSize &size);
+  QImage decompress(const QByteArray &data, const QSize &size) const;
+  // The spares the budget keeps room for: a quarter of it (of the default one when there is no limit).
+  static qint64 spareLimitFor(qint64 budget);
   // Takes the pixels of id's compressed copy (decompressed already, or null to decompress them now) back into the
   // cache; the caller holds the lock for writing.
   QImage restore(const std::string &id, std::vector<Dropped> &dropped, const QImage &decompressed = QImage());
@@ -152,6 +166,8 @@ private:
   // Counts the removals and clears: a picture compressed after its entry went away is not kept.
   quint64 m_removals = 0;
   std::unique_ptr<TKeyedTasks<std::string>> m_prefetches;
+  // The spare buffers newPicture() takes from and the cache's pictures give back to.
+  std::unique_ptr<TPictureBuffers> m_buffers;
   TFilePath m_rootDir;
   qint64 m_budget = 0;
   qint64 m_usedBytes = 0;

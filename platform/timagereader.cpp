@@ -1,6 +1,8 @@
 #include "timagereader.h"
 
 #include "tfilepath.h"
+#include "timagecache.h"
+#include "trop.h"
 
 #include <QCoreApplication>
 #include <QImageReader>
@@ -41,14 +43,18 @@ QImage load(const QString &path, QString *errorText)
     return fail(QCoreApplication::translate("TImageReader", "The picture is too large (%1 x %2 pixels).")
                     .arg(size.width())
                     .arg(size.height()));
-  QImage image = reader.read();
-  if (image.isNull())
+  // Pictures of 32 bits a pixel are read into memory of the image cache's spare buffers and made premultiplied
+  // where they lie: the pictures read to be shown then reuse the memory of those the cache let go.
+  const QImage::Format format = reader.imageFormat();
+  QImage image;
+  if (size.isValid() && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                         format == QImage::Format_ARGB32_Premultiplied))
+    image = TImageCache::instance()->newPicture(size, format);
+  if (!reader.read(&image) || image.isNull())
     return fail(reader.errorString());
-  if (image.format() != QImage::Format_ARGB32_Premultiplied) {
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-      return fail(QCoreApplication::translate("TImageReader", "Not enough memory to convert the picture."));
-  }
+  TRop::premultiply(image);
+  if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
+    return fail(QCoreApplication::translate("TImageReader", "Not enough memory to convert the picture."));
   return image;
 }
 

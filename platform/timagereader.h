@@ -19,7 +19,7 @@ QSize getSize(const TFilePath &path);
 
 // The picture in premultiplied ARGB32 (8- and 24-bit BMP, JPEG, PNG, TIFF, GIF and what else the Qt plugins
 // read); a null QImage on failure, with the reason in errorText when given. A picture larger than
-// allocationLimitMB is refused.
+// allocationLimitMB is refused. Its memory is one of the image cache's spare buffers when one fits.
 QImage load(const QString &path, QString *errorText = nullptr);
 QImage load(const TFilePath &path, QString *errorText = nullptr);
 }

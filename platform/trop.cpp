@@ -135,8 +135,30 @@ void copy(QImage &dst, const QPoint &dstPos, const QImage &src, const QRect &src
 
 void premultiply(QImage &image)
 {
-  if (!image.isNull() && image.format() != premultipliedFormat)
+  if (image.isNull() || image.format() == premultipliedFormat)
+    return;
+  const bool opaque = image.format() == QImage::Format_RGB32;
+  if (!opaque && image.format() != QImage::Format_ARGB32) {
     image.convertTo(premultipliedFormat);
+    return;
+  }
+  // Qt converts a picture whose memory it does not own (one over a spare buffer of the image cache) into new
+  // memory: these two forms are turned where they lie instead. Drawn layers are mostly clear or opaque pixels,
+  // which need no arithmetic.
+  for (int y = 0; y < image.height(); ++y) {
+    auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = line[x];
+      const uint alpha = qAlpha(pixel);
+      if (opaque)
+        line[x] = pixel | 0xff000000u;
+      else if (alpha == 0)
+        line[x] = 0;
+      else if (alpha != 255)
+        line[x] = qPremultiply(pixel);
+    }
+  }
+  image.reinterpretAsFormat(premultipliedFormat);
 }
 
 QRect computeBBox(const QImage &image)

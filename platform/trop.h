@@ -22,7 +22,8 @@ QImage copy(const QImage &src, const QRect &rect);
 // outside either picture is skipped. dst must be premultiplied ARGB32; src is converted when it is not.
 void copy(QImage &dst, const QPoint &dstPos, const QImage &src, const QRect &srcRect);
 
-// Turns a picture whose colours are not yet multiplied by alpha into premultiplied ARGB32, in place.
+// Turns a picture whose colours are not yet multiplied by alpha into premultiplied ARGB32, in place: an ARGB32 or
+// RGB32 picture keeps its memory.
 void premultiply(QImage &image);
 
 // The smallest rectangle holding every pixel whose alpha is not 0; an empty QRect (0, 0, -1, -1 as left,

@@ -1,4 +1,5 @@
 #include "timagecache.h"
+#include "timagereader.h"
 
 #include <QPainter>
 #include <QTest>
@@ -74,7 +75,13 @@ class TestImageCache : public QObject
 private slots:
   // Enough threads that readers and writers really overlap, also on a machine with few cores.
   void initTestCase() { QThreadPool::globalInstance()->setMaxThreadCount(12); }
-  void init() { cache()->clear(); }
+  void init()
+  {
+    cache()->clear();
+    // No spare buffer is left from an earlier test: a budget of one byte leaves room for none.
+    cache()->setBudget(1);
+    cache()->setBudget(0);
+  }
 
   void addGetRemove()
   {
@@ -379,6 +386,79 @@ private slots:
     QCOMPARE(cache()->getUsedBytes(), qint64(picture.sizeInBytes()));
     QCOMPARE(cache()->get("ahead"), picture);
     cache()->setCompressedBudget(0);
+  }
+
+  // The buffer of a picture the cache lets go for room becomes a spare, which the next picture of about its size
+  // made for the cache (read from a file or decompressed) takes instead of new memory. The spares count against
+  // the budget: the pictures keep to what the budget leaves beside the room for them.
+  void droppedPictureBufferServesTheNextPicture()
+  {
+    cache()->setCompressedBudget(0);
+    cache()->setBudget(8 * 1024 * 1024);
+    const QSize size(640, 480);
+    const qint64 pictureBytes = qint64(size.width()) * size.height() * 4;
+    QImage pinned(1024, 1024, QImage::Format_ARGB32_Premultiplied);
+    pinned.fill(Qt::blue);
+    cache()->add("pinned", pinned);
+    const uchar *droppedMemory = nullptr;
+    for (const char *id : {"older", "newer"}) {
+      QImage picture = cache()->newPicture(size);
+      QVERIFY(!picture.isNull());
+      QCOMPARE(picture.format(), QImage::Format_ARGB32_Premultiplied);
+      picture.fill(Qt::red);
+      if (std::string(id) == "older")
+        droppedMemory = picture.constBits();
+      cache()->add(id, picture);
+      cache()->setReloadable(id, [] { return true; });
+    }
+    // Both pictures would fit the budget, but not beside the room kept for spares: the older one went, and its
+    // buffer is a spare.
+    QVERIFY(pinned.sizeInBytes() + 2 * pictureBytes <= cache()->getBudget());
+    QVERIFY(!cache()->isCached("older"));
+    QVERIFY(cache()->isCached("newer"));
+    QVERIFY(cache()->getSpareBytes() >= pictureBytes);
+    QVERIFY(cache()->getUsedBytes() + cache()->getSpareBytes() <= cache()->getBudget());
+
+    const QImage next = cache()->newPicture(size);
+    QCOMPARE(next.constBits(), droppedMemory);
+    QCOMPARE(cache()->getSpareBytes(), qint64(0));
+    cache()->setBudget(0);
+  }
+
+  // A picture read from a PNG file for the cache lands in the buffer a dropped picture left, premultiplied where
+  // it lies, with the pixels Qt reads from the file.
+  void pictureReadFromAFileTakesASpareBuffer_data()
+  {
+    QTest::addColumn<bool>("opaque");
+    QTest::newRow("opaque") << true;
+    QTest::newRow("translucent") << false;
+  }
+
+  void pictureReadFromAFileTakesASpareBuffer()
+  {
+    QFETCH(bool, opaque);
+    cache()->setBudget(16 * 1024 * 1024);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("layer.png"));
+    QImage picture = drawing(QSize(600, 400));
+    if (opaque) {
+      QImage paper(picture.size(), QImage::Format_ARGB32_Premultiplied);
+      paper.fill(qRgb(240, 232, 210));
+      QPainter(&paper).drawImage(0, 0, picture);
+      picture = paper;
+    }
+    QVERIFY(picture.save(path));
+    const uchar *spareMemory = nullptr;
+    {
+      QImage dropped = cache()->newPicture(picture.size());
+      spareMemory = dropped.constBits();
+    }
+    QVERIFY(cache()->getSpareBytes() > 0);
+    const QImage read = TImageReader::load(path);
+    QCOMPARE(read.constBits(), spareMemory);
+    QCOMPARE(read.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(read, QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    cache()->setBudget(0);
   }
 };
 

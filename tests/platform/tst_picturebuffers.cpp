@@ -1,0 +1,143 @@
+#include "tpicturebuffers.h"
+
+#include <QTest>
+
+#include <memory>
+
+class TestPictureBuffers : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  // A picture takes a spare buffer of at least its bytes and at most a quarter more; any other size gets memory
+  // of its own.
+  void reusesABufferOfAboutTheSize_data()
+  {
+    QTest::addColumn<QSize>("first");
+    QTest::addColumn<QSize>("second");
+    QTest::addColumn<bool>("reused");
+    QTest::newRow("same size") << QSize(1920, 1080) << QSize(1920, 1080) << true;
+    QTest::newRow("a layer cut a little smaller") << QSize(1920, 1080) << QSize(1890, 1044) << true;
+    QTest::newRow("same bytes, other shape") << QSize(1920, 1080) << QSize(1080, 1920) << true;
+    QTest::newRow("half the size") << QSize(1920, 1080) << QSize(960, 1080) << false;
+    QTest::newRow("larger") << QSize(1920, 1080) << QSize(1920, 1200) << false;
+  }
+
+  void reusesABufferOfAboutTheSize()
+  {
+    QFETCH(QSize, first);
+    QFETCH(QSize, second);
+    QFETCH(bool, reused);
+    TPictureBuffers buffers;
+    buffers.setSpareLimit(64 * 1024 * 1024);
+    const uchar *memory = nullptr;
+    {
+      QImage picture = buffers.picture(first, QImage::Format_ARGB32_Premultiplied);
+      QCOMPARE(picture.size(), first);
+      QCOMPARE(picture.bytesPerLine(), qsizetype(first.width()) * 4);
+      picture.fill(Qt::red);
+      memory = picture.constBits();
+      QCOMPARE(buffers.getSpareCount(), 0);
+    }
+    QCOMPARE(buffers.getSpareCount(), 1);
+    QVERIFY(buffers.getSpareBytes() >= qint64(first.width()) * first.height() * 4);
+    QImage picture = buffers.picture(second, QImage::Format_RGB32);
+    QCOMPARE(picture.size(), second);
+    QCOMPARE(picture.format(), QImage::Format_RGB32);
+    QCOMPARE(picture.constBits() == memory, reused);
+    QCOMPARE(buffers.getSpareCount(), reused ? 0 : 1);
+    // The picture is usable memory of its own size.
+    picture.fill(Qt::green);
+    QCOMPARE(picture.pixel(second.width() - 1, second.height() - 1), qRgb(0, 255, 0));
+  }
+
+  // Spares beyond the limit are freed oldest first, and a buffer larger than the limit is never kept.
+  void keepsSparesWithinTheLimit()
+  {
+    TPictureBuffers buffers;
+    const QSize size(640, 480);
+    {
+      QImage probe = buffers.picture(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    QCOMPARE(buffers.getSpareCount(), 0);
+    buffers.setSpareLimit(3 * 1024 * 1024);
+    const uchar *newest = nullptr;
+    {
+      QImage a = buffers.picture(size, QImage::Format_ARGB32_Premultiplied);
+      QImage b = buffers.picture(size, QImage::Format_ARGB32_Premultiplied);
+      QImage c = buffers.picture(size, QImage::Format_ARGB32_Premultiplied);
+      newest = c.constBits();
+      a = QImage();
+      b = QImage();
+    }
+    QCOMPARE(buffers.getSpareCount(), 2);
+    QVERIFY(buffers.getSpareBytes() <= buffers.getSpareLimit());
+    {
+      QImage large = buffers.picture(QSize(2048, 1024), QImage::Format_ARGB32_Premultiplied);
+    }
+    QCOMPARE(buffers.getSpareCount(), 2);
+    buffers.trimSpares(buffers.getSpareBytes() / 2);
+    QCOMPARE(buffers.getSpareCount(), 1);
+    QCOMPARE(buffers.picture(size, QImage::Format_ARGB32_Premultiplied).constBits(), newest);
+    buffers.setSpareLimit(0);
+    QCOMPARE(buffers.getSpareCount(), 0);
+    QCOMPARE(buffers.getSpareBytes(), qint64(0));
+  }
+
+  // Scratch memory is a spare when it fits and becomes one again.
+  void scratchIsTakenAndGivenBack()
+  {
+    TPictureBuffers buffers;
+    buffers.setSpareLimit(16 * 1024 * 1024);
+    const char *memory = nullptr;
+    {
+      QImage picture = buffers.picture(QSize(1000, 1000), QImage::Format_ARGB32_Premultiplied);
+      memory = reinterpret_cast<const char *>(picture.constBits());
+    }
+    {
+      const std::shared_ptr<char> scratch = buffers.scratch(3900000);
+      QCOMPARE(scratch.get(), memory);
+      QCOMPARE(buffers.getSpareCount(), 0);
+      scratch.get()[3899999] = 1;
+    }
+    QCOMPARE(buffers.getSpareCount(), 1);
+    QVERIFY(!buffers.scratch(0));
+  }
+
+  // Pictures may outlive the pool that made them: their memory is freed when they go.
+  void picturesOutliveThePool()
+  {
+    QImage picture;
+    {
+      TPictureBuffers buffers;
+      buffers.setSpareLimit(16 * 1024 * 1024);
+      picture = buffers.picture(QSize(300, 200), QImage::Format_ARGB32);
+    }
+    picture.fill(Qt::blue);
+    QCOMPARE(picture.pixel(299, 199), qRgb(0, 0, 255));
+    picture = QImage();
+  }
+
+  void refusesWhatItCannotHold_data()
+  {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("format");
+    QTest::newRow("empty") << QSize(0, 10) << int(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("negative") << QSize(-5, 10) << int(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("8 bits a pixel") << QSize(10, 10) << int(QImage::Format_Grayscale8);
+    QTest::newRow("too wide") << QSize(1 << 30, 2) << int(QImage::Format_ARGB32_Premultiplied);
+  }
+
+  void refusesWhatItCannotHold()
+  {
+    QFETCH(QSize, size);
+    QFETCH(int, format);
+    TPictureBuffers buffers;
+    buffers.setSpareLimit(16 * 1024 * 1024);
+    QVERIFY(buffers.picture(size, QImage::Format(format)).isNull());
+    QCOMPARE(buffers.getSpareCount(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestPictureBuffers)
+#include "tst_picturebuffers.moc"
