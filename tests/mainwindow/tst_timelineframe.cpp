@@ -420,8 +420,11 @@ void TestTimeLineFrame::loopRestartsAtTheEnd()
   int highest = 0;
   bool restarted = false;
   for (int step = 0; step < 3 * (last + 1) && !restarted; ++step) {
+    // Each step moves the clock past one more frame; waiting for the player to show it keeps a loaded machine
+    // from letting the clock run two frames ahead, which would skip the last frame.
+    const int shown = player->getCurrentFrame();
     now += 1000 / 24 + 1;
-    QTest::qWait(15);
+    QTRY_VERIFY_WITH_TIMEOUT(player->getCurrentFrame() != shown || !player->isPlaying(), 5000);
     QVERIFY2(player->isPlaying(), qPrintable(QStringLiteral("stopped at frame %1 of %2").arg(highest).arg(last)));
     restarted = player->getCurrentFrame() < highest;
     highest = std::max(highest, player->getCurrentFrame());
