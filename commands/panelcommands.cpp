@@ -12,7 +12,6 @@
 #include "sketch.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
-#include "tapp.h"
 #include "transition.h"
 #include "transitioncommands.h"
 #include "undo.h"
@@ -62,9 +61,9 @@ void sceneReturns(Halvern::Scene *scene)
     panelReturns(panel);
 }
 
-Halvern::Panel *panelAt(PanelLocation where)
+Halvern::Panel *panelAt(const StoryBoard *storyBoard, PanelLocation where)
 {
-  Halvern::Scene *scene = currentStoryBoard()->getScene(where.scene);
+  Halvern::Scene *scene = storyBoard->getScene(where.scene);
   return scene ? scene->getPanel(where.panel) : nullptr;
 }
 
@@ -122,7 +121,7 @@ class UndoDeletePanel final : public UndoCreatePanel
 {
 public:
   UndoDeletePanel(PanelLocation where, StoryBoard *storyBoard)
-      : UndoCreatePanel(where, panelAt(where), storyBoard, QObject::tr("Delete Panel"))
+      : UndoCreatePanel(where, panelAt(storyBoard, where), storyBoard, QObject::tr("Delete Panel"))
   {
   }
 
@@ -161,7 +160,8 @@ class UndoMovePanel final : public QUndoCommand
 public:
   UndoMovePanel(PanelLocation from, PanelLocation to, StoryBoard *storyBoard)
       : QUndoCommand(QObject::tr("Move Panel")), m_from(from), m_to(to), m_storyBoard(storyBoard),
-        m_panel(panelAt(from)), m_fromScene(storyBoard->getScene(from.scene)), m_toScene(storyBoard->getScene(to.scene))
+        m_panel(panelAt(storyBoard, from)), m_fromScene(storyBoard->getScene(from.scene)),
+        m_toScene(storyBoard->getScene(to.scene))
   {
     // A target index names the panel in front of which the moved one lands, counted before the move.
     m_shift = m_fromScene == m_toScene && from.panel < to.panel ? 1 : 0;
@@ -256,17 +256,16 @@ private:
   StoryBoard *m_storyBoard;
 };
 
-// The current storyboard, when it exists and the scene index is a place to insert at.
-bool canInsertSceneAt(int sceneIndex)
+// The storyboard exists and the scene index is a place to insert at.
+bool canInsertSceneAt(const StoryBoard *storyBoard, int sceneIndex)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
   return storyBoard && sceneIndex >= 0 && sceneIndex <= storyBoard->getSceneCount();
 }
 
 void pushCreateSceneMacro(PanelSelection &selection, const QString &text, Halvern::Scene *scene, int sceneIndex)
 {
   const UndoMacro macro(text);
-  StoryBoard *storyBoard = currentStoryBoard();
+  StoryBoard *storyBoard = selection.getStoryBoard();
   pushUndo(new UndoCreateScene(scene, sceneIndex, storyBoard, selection));
   removeInvalidTransitions(storyBoard);
 }
@@ -345,9 +344,8 @@ void setPanelDuration(Halvern::Panel *panel, int frames)
   }
 }
 
-Halvern::Panel *createPanel(PanelLocation where)
+Halvern::Panel *createPanel(StoryBoard *storyBoard, PanelLocation where)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
   if (!storyBoard || !storyBoard->getScene(where.scene))
     return nullptr;
   auto *panel = new Halvern::Panel(nullptr, true);
@@ -359,7 +357,7 @@ Halvern::Panel *createPanel(PanelLocation where)
 
 void insertPanel(PanelSelection &selection, PanelLocation where, Halvern::Panel *panel)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
+  StoryBoard *storyBoard = selection.getStoryBoard();
   Halvern::Scene *scene = storyBoard ? storyBoard->getScene(where.scene) : nullptr;
   if (!scene || !panel)
     return;
@@ -378,12 +376,11 @@ void insertPanel(PanelSelection &selection, PanelLocation where, Halvern::Panel 
   removeInvalidTransitions(storyBoard);
 }
 
-void movePanel(PanelLocation from, PanelLocation to, bool unlinkCameras)
+void movePanel(StoryBoard *storyBoard, PanelLocation from, PanelLocation to, bool unlinkCameras)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
   if (!storyBoard || (from.scene == to.scene && from.panel == to.panel))
     return;
-  Halvern::Panel *panel = panelAt(from);
+  Halvern::Panel *panel = panelAt(storyBoard, from);
   if (!panel || !storyBoard->getScene(to.scene))
     return;
   const UndoMacro macro(QObject::tr("Move Panel"));
@@ -393,10 +390,9 @@ void movePanel(PanelLocation from, PanelLocation to, bool unlinkCameras)
   removeInvalidTransitions(storyBoard);
 }
 
-void deletePanel(PanelLocation where)
+void deletePanel(StoryBoard *storyBoard, PanelLocation where)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
-  Halvern::Panel *panel = storyBoard ? panelAt(where) : nullptr;
+  Halvern::Panel *panel = storyBoard ? panelAt(storyBoard, where) : nullptr;
   if (!panel)
     return;
   const UndoMacro macro(QObject::tr("Delete Panel"));
@@ -411,7 +407,7 @@ void deletePanel(PanelLocation where)
 
 Halvern::Scene *addScene(PanelSelection &selection, int sceneIndex)
 {
-  if (!canInsertSceneAt(sceneIndex))
+  if (!canInsertSceneAt(selection.getStoryBoard(), sceneIndex))
     return nullptr;
   // The scene's first panel is made for the current storyboard (its canvas, captions and duration).
   auto *scene = new Halvern::Scene(false);
@@ -421,41 +417,39 @@ Halvern::Scene *addScene(PanelSelection &selection, int sceneIndex)
 
 void insertScene(PanelSelection &selection, Halvern::Scene *scene, int sceneIndex)
 {
-  if (!scene || !canInsertSceneAt(sceneIndex))
+  if (!scene || !canInsertSceneAt(selection.getStoryBoard(), sceneIndex))
     return;
   pushCreateSceneMacro(selection, QObject::tr("Insert Scene"), scene, sceneIndex);
 }
 
 Halvern::Scene *createEmptyScene(PanelSelection &selection, int sceneIndex)
 {
-  if (!canInsertSceneAt(sceneIndex))
+  StoryBoard *storyBoard = selection.getStoryBoard();
+  if (!canInsertSceneAt(storyBoard, sceneIndex))
     return nullptr;
   auto *scene = new Halvern::Scene(true);
-  pushUndo(new UndoCreateScene(scene, sceneIndex, currentStoryBoard(), selection));
+  pushUndo(new UndoCreateScene(scene, sceneIndex, storyBoard, selection));
   return scene;
 }
 
-void deleteScene(int sceneIndex)
+void deleteScene(StoryBoard *storyBoard, int sceneIndex)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
   if (!storyBoard || !storyBoard->getScene(sceneIndex))
     return;
   pushUndo(new UndoDeleteScene(sceneIndex, storyBoard));
 }
 
-void deleteEmptyScenes()
+void deleteEmptyScenes(StoryBoard *storyBoard)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
   if (!storyBoard)
     return;
   for (int i = storyBoard->getSceneCount() - 1; i >= 0; --i)
     if (storyBoard->getScene(i)->getPanelCount() == 0)
-      deleteScene(i);
+      deleteScene(storyBoard, i);
 }
 
-void resetCanvasRotationOfPanels(const PanelIndexSet &indices)
+void resetCanvasRotationOfPanels(StoryBoard *storyBoard, const PanelIndexSet &indices)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
   if (indices.empty() || !storyBoard)
     return;
   const UndoMacro macro(QObject::tr("Reset Canvas Rotation"));

@@ -10,7 +10,6 @@
 #include "sketch.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
-#include "tapp.h"
 #include "undo.h"
 
 #include <QMap>
@@ -171,14 +170,13 @@ QString joinRichText(const QString &first, const QString &second)
   return document.toHtml();
 }
 
-void splitPanel(Halvern::Panel *panel, int captionColumn, int position)
+void splitPanel(StoryBoard *storyBoard, Halvern::Panel *panel, int captionColumn, int position)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
   if (!panel || !storyBoard || !panel->getScene())
     return;
   const PanelLocation where = locationOf(storyBoard, panel);
   const UndoMacro macro(QObject::tr("Split Panel"));
-  Halvern::Panel *second = createPanel({where.scene, where.panel + 1});
+  Halvern::Panel *second = createPanel(storyBoard, {where.scene, where.panel + 1});
   if (second) {
     // The new panel carries a copy of the drawing, the notes and the captions through undo and redo.
     if (Sketch *sketch = panel->getSketch())
@@ -191,9 +189,8 @@ void splitPanel(Halvern::Panel *panel, int captionColumn, int position)
   }
 }
 
-void mergePanels(Halvern::Panel *target, const PanelIndexSet &indices)
+void mergePanels(StoryBoard *storyBoard, Halvern::Panel *target, const PanelIndexSet &indices)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
   if (!target || indices.empty() || !storyBoard)
     return;
   const UndoMacro macro(QObject::tr("Merge Panels"));
@@ -203,27 +200,27 @@ void mergePanels(Halvern::Panel *target, const PanelIndexSet &indices)
     if (!panel || panel == target)
       continue;
     Halvern::Scene *scene = panel->getScene();
-    deletePanel(locationOf(storyBoard, panel));
+    deletePanel(storyBoard, locationOf(storyBoard, panel));
     if (scene && scene->getPanelCount() == 0)
-      deleteScene(storyBoard->getSceneIndex(scene));
+      deleteScene(storyBoard, storyBoard->getSceneIndex(scene));
   }
 }
 
 void splitScene(PanelSelection &selection, PanelLocation where)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
+  StoryBoard *storyBoard = selection.getStoryBoard();
   Halvern::Scene *scene = storyBoard ? storyBoard->getScene(where.scene) : nullptr;
   if (!scene)
     return;
   const UndoMacro macro(QObject::tr("Split Scene"));
   createEmptyScene(selection, where.scene + 1);
   for (int k = scene->getPanelCount() - 1; k >= where.panel; --k)
-    movePanel({where.scene, k}, {where.scene + 1, 0}, false);
+    movePanel(storyBoard, {where.scene, k}, {where.scene + 1, 0}, false);
 }
 
 void joinPanels(PanelSelection &selection, const PanelIndexSet &indices)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
+  StoryBoard *storyBoard = selection.getStoryBoard();
   if (indices.empty() || !storyBoard)
     return;
   const std::vector<Halvern::Panel *> panels = panelsOf(storyBoard, indices);
@@ -239,23 +236,23 @@ void joinPanels(PanelSelection &selection, const PanelIndexSet &indices)
   const UndoMacro macro(QObject::tr("Join Panels"));
   for (int k = 0; k < others; ++k) {
     Halvern::Panel *panel = panels.at(k + 1);
-    movePanel(locationOf(storyBoard, panel), {storyBoard->getSceneIndex(scene), a + 1 + k}, true);
+    movePanel(storyBoard, locationOf(storyBoard, panel), {storyBoard->getSceneIndex(scene), a + 1 + k}, true);
   }
-  deleteEmptyScenes();
+  deleteEmptyScenes(storyBoard);
   if (!wasLast)
     splitScene(selection, {storyBoard->getSceneIndex(scene), a + 1 + others});
   if (!wasFirst) {
     splitScene(selection, {storyBoard->getSceneIndex(scene), a});
-    deleteEmptyScenes();
+    deleteEmptyScenes(storyBoard);
   } else if (!wasLast) {
-    deleteEmptyScenes();
+    deleteEmptyScenes(storyBoard);
   }
   storyBoard->renumberScenes();
 }
 
 void separatePanels(PanelSelection &selection, const PanelIndexSet &indices)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
+  StoryBoard *storyBoard = selection.getStoryBoard();
   if (indices.empty() || !storyBoard)
     return;
   {
@@ -292,9 +289,8 @@ void separatePanels(PanelSelection &selection, const PanelIndexSet &indices)
   selection.setCurrentPanel(storyBoard->getPanel(*indices.begin()));
 }
 
-int deleteSelectedPanels(const PanelIndexSet &indices)
+int deleteSelectedPanels(StoryBoard *storyBoard, const PanelIndexSet &indices)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
   if (indices.empty() || !storyBoard)
     return -1;
   const UndoMacro macro(QObject::tr("Delete Panel"));
@@ -303,16 +299,15 @@ int deleteSelectedPanels(const PanelIndexSet &indices)
     if (!panel)
       continue;
     Halvern::Scene *scene = panel->getScene();
-    deletePanel(locationOf(storyBoard, panel));
+    deletePanel(storyBoard, locationOf(storyBoard, panel));
     if (scene->getPanelCount() == 0)
-      deleteScene(storyBoard->getSceneIndex(scene));
+      deleteScene(storyBoard, storyBoard->getSceneIndex(scene));
   }
   return *indices.begin();
 }
 
-void moveSelectedPanels(const PanelIndexSet &indices, Halvern::Scene *scene, int index)
+void moveSelectedPanels(StoryBoard *storyBoard, const PanelIndexSet &indices, Halvern::Scene *scene, int index)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
   if (indices.empty() || !storyBoard || !scene)
     return;
   const std::vector<Halvern::Panel *> panels = panelsOf(storyBoard, indices);
@@ -321,17 +316,17 @@ void moveSelectedPanels(const PanelIndexSet &indices, Halvern::Scene *scene, int
   for (Halvern::Panel *panel : panels) {
     const int b = storyBoard->getSceneIndex(scene);
     const PanelLocation from = locationOf(storyBoard, panel);
-    movePanel(from, {b, t}, true);
+    movePanel(storyBoard, from, {b, t}, true);
     // A panel taken from in front of the target place has already shifted the later places by one.
     if (!(from.scene == b && from.panel < t))
       ++t;
   }
-  deleteEmptyScenes();
+  deleteEmptyScenes(storyBoard);
 }
 
 void moveSelectedPanelsTo(PanelSelection &selection, const PanelIndexSet &indices, int globalIndex)
 {
-  StoryBoard *storyBoard = currentStoryBoard();
+  StoryBoard *storyBoard = selection.getStoryBoard();
   if (indices.empty() || !storyBoard)
     return;
   Halvern::Panel *current = selection.getCurrentPanel();
@@ -367,10 +362,10 @@ void moveSelectedPanelsTo(PanelSelection &selection, const PanelIndexSet &indice
         createEmptyScene(selection, b);
         t = 0;
       }
-      movePanel(locationOf(storyBoard, panels[i]), {b, t}, true);
+      movePanel(storyBoard, locationOf(storyBoard, panels[i]), {b, t}, true);
       ++t;
     }
-    deleteEmptyScenes();
+    deleteEmptyScenes(storyBoard);
   }
   selection.setCurrentPanel(current);
 }

@@ -76,7 +76,7 @@ void PanelSelection::deleteSelection()
 {
   if (isEmpty())
     return;
-  const int lowest = deleteSelectedPanels(getIndices());
+  const int lowest = deleteSelectedPanels(getStoryBoard(), getIndices());
   if (lowest < 0) {
     selectNone(true);
     return;
@@ -109,6 +109,11 @@ QList<Halvern::Panel *> PanelSelection::getSelectedPanels(bool clone) const
       panels.append(clone ? panel->clone() : panel);
   }
   return panels;
+}
+
+StoryBoard *PanelSelection::getStoryBoard() const
+{
+  return m_storyBoardHandle->getStoryBoard();
 }
 
 Halvern::Panel *PanelSelection::getCurrentPanel() const

@@ -64,6 +64,9 @@ public:
   // The panels at the selected indices, ascending, skipping indices without a panel; clones when asked.
   QList<Halvern::Panel *> getSelectedPanels(bool clone) const;
 
+  // The storyboard handle's storyboard, the one the selection's indices point into.
+  StoryBoard *getStoryBoard() const;
+
   // The panel handle's current panel.
   Halvern::Panel *getCurrentPanel() const;
   void setCurrentPanel(Halvern::Panel *panel);

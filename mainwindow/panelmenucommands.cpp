@@ -108,7 +108,7 @@ void PanelMenuCommands::splitPanel()
   int column = -1;
   int position = -1;
   if (panel && window.captionSplitPointAt(&column, &position) && column >= 0 && position >= 0)
-    ::splitPanel(panel, column, position);
+    ::splitPanel(storyBoard(), panel, column, position);
   window.setFocus();
 }
 
@@ -117,7 +117,7 @@ void PanelMenuCommands::mergePanels()
   Halvern::Panel *panel = currentPanel();
   PanelSelection *selection = currentPanelSelection();
   if (panel && selection && selection->getIndices().size() > 1)
-    ::mergePanels(panel, PanelIndexSet(selection->getIndices()));
+    ::mergePanels(storyBoard(), panel, PanelIndexSet(selection->getIndices()));
 }
 
 void PanelMenuCommands::fitSketchNote()

@@ -792,19 +792,19 @@ void ThumbnailsScene::dropSelectedPanels(PanelItem *target, int zone)
     if (scene->isFirstPanel(panel))
       moveSelectedPanelsTo(*theApp()->getPanelSelection(), indices, g);
     else
-      moveSelectedPanels(indices, scene, j);
+      moveSelectedPanels(storyBoard, indices, scene, j);
     break;
   case DropInsideStart:
-    moveSelectedPanels(indices, scene, j);
+    moveSelectedPanels(storyBoard, indices, scene, j);
     break;
   case DropInsideEnd:
-    moveSelectedPanels(indices, scene, j + 1);
+    moveSelectedPanels(storyBoard, indices, scene, j + 1);
     break;
   case DropAfter:
     if (scene->isLastPanel(panel))
       moveSelectedPanelsTo(*theApp()->getPanelSelection(), indices, g + 1);
     else
-      moveSelectedPanels(indices, scene, j + 1);
+      moveSelectedPanels(storyBoard, indices, scene, j + 1);
     break;
   default:
     return;

@@ -31,7 +31,7 @@ void ViewMenuCommands::resetCanvasRotation()
 {
   PanelSelection *selection = application->getPanelSelection();
   if (selection->isCurrent() && !selection->isEmpty()) {
-    resetCanvasRotationOfPanels(PanelIndexSet(selection->getIndices()));
+    resetCanvasRotationOfPanels(selection->getStoryBoard(), PanelIndexSet(selection->getIndices()));
     return;
   }
   if (Halvern::Panel *panel = application->getPanelHandle()->getPanel())

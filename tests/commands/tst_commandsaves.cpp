@@ -138,7 +138,7 @@ void TestCommandSaves::deletedPanelComesBackWithItsPictures()
 
   // Reopened, so that no picture is loaded yet; panel 1 goes, the file is saved, panel 1 comes back.
   QVERIFY(open(path));
-  deletePanel({0, 1});
+  deletePanel(&f.board(), {0, 1});
   QVERIFY(save(path, true));
   f.stack.undo();
   QVERIFY(save(path, true));

@@ -206,7 +206,7 @@ void TestPanelCommands::invalidIndexPushesNothing()
   VERIFY_NO_CHANGE(m_stack, *storyBoard(), [&] {
     QCOMPARE(addScene(*TApp::instance()->getPanelSelection(), -1), nullptr);
     QCOMPARE(addScene(*TApp::instance()->getPanelSelection(), 2), nullptr);
-    deleteScene(1);
+    deleteScene(storyBoard(), 1);
   });
   QCOMPARE(m_stack.count(), 0);
   QCOMPARE(shape(), QStringLiteral("1"));
@@ -222,7 +222,7 @@ void TestPanelCommands::deleteSceneAndUndo()
   installStoryBoard({1, 2, 3});
   Halvern::Scene *middle = storyBoard()->getScene(1);
   VERIFY_ROUND_TRIP(
-      m_stack, *storyBoard(), QStringLiteral("Delete Scene"), [&] { deleteScene(1); },
+      m_stack, *storyBoard(), QStringLiteral("Delete Scene"), [&] { deleteScene(storyBoard(), 1); },
       [&] {
         QCOMPARE(shape(), QStringLiteral("1,3"));
         QCOMPARE(storyBoard()->getScene(1)->getNumber(), 2);
@@ -237,7 +237,7 @@ void TestPanelCommands::deleteSceneAndUndo()
 void TestPanelCommands::emptyScenesAreDeletedAndCreatedSilently()
 {
   installStoryBoard({1, 0, 2, 0});
-  deleteEmptyScenes();
+  deleteEmptyScenes(storyBoard());
   QCOMPARE(shape(), QStringLiteral("1,2"));
   QCOMPARE(m_stack.count(), 2);
 

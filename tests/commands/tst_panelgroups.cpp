@@ -68,7 +68,7 @@ void TestPanelGroups::splitAtCaptionCursor()
   panel->setNote2(QStringLiteral("note"));
   Halvern::Panel *created = nullptr;
   VERIFY_ROUND_TRIP(
-      f.stack, board, QStringLiteral("Split Panel"), [&] { splitPanel(panel, 1, position); },
+      f.stack, board, QStringLiteral("Split Panel"), [&] { splitPanel(&board, panel, 1, position); },
       [&] {
         created = f.panel(1);
         QCOMPARE(created->getScene(), panel->getScene());
@@ -98,7 +98,7 @@ void TestPanelGroups::mergeJoinsCaptionsAndDurations()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Merge Panels"),
       [&] {
-        mergePanels(target, {0, 1, 2});
+        mergePanels(&board, target, {0, 1, 2});
       },
       [&] {
         QCOMPARE(board.getPanelCount(), 2);
@@ -117,7 +117,7 @@ void TestPanelGroups::mergeDeletesSceneLeftEmpty()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Merge Panels"),
       [&] {
-        mergePanels(f.panel(1), {1, 2});
+        mergePanels(&board, f.panel(1), {1, 2});
       },
       [&] {
         QCOMPARE(f.shape(), QStringLiteral("0 1|3"));
@@ -136,7 +136,7 @@ void TestPanelGroups::mergeIntoTargetOutsideTheSet()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Merge Panels"),
       [&] {
-        mergePanels(target, {1, 2});
+        mergePanels(&board, target, {1, 2});
       },
       [&] {
         QCOMPARE(board.getPanelCount(), 1);
@@ -244,7 +244,7 @@ void TestPanelGroups::deleteSelectedPanels()
   int result = -2;
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Delete Panel"),
-      [&] { result = ::deleteSelectedPanels(PanelIndexSet(selected.begin(), selected.end())); },
+      [&] { result = ::deleteSelectedPanels(&board, PanelIndexSet(selected.begin(), selected.end())); },
       [&] { QCOMPARE(f.shape(), shapeAfter); });
   QCOMPARE(result, lowest);
 }
@@ -271,7 +271,7 @@ void TestPanelGroups::moveSelectedIntoScene()
   Halvern::Scene *target = board.getScene(scene);
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Move Panel"),
-      [&] { moveSelectedPanels(PanelIndexSet(selected.begin(), selected.end()), target, index); },
+      [&] { moveSelectedPanels(&board, PanelIndexSet(selected.begin(), selected.end()), target, index); },
       [&] { QCOMPARE(f.shape(), shapeAfter); });
 }
 
@@ -311,12 +311,12 @@ void TestPanelGroups::emptySetsDoNothing()
   CommandFixture f;
   StoryBoard &board = f.install({{4, 4}});
   VERIFY_NO_CHANGE(f.stack, board, [&] {
-    QCOMPARE(::deleteSelectedPanels({}), -1);
+    QCOMPARE(::deleteSelectedPanels(&board, {}), -1);
     ::joinPanels(*TApp::instance()->getPanelSelection(), {});
     ::separatePanels(*TApp::instance()->getPanelSelection(), {});
-    moveSelectedPanels({}, board.getScene(0), 0);
+    moveSelectedPanels(&board, {}, board.getScene(0), 0);
     moveSelectedPanelsTo(*TApp::instance()->getPanelSelection(), {}, 0);
-    mergePanels(f.panel(0), {});
+    mergePanels(&board, f.panel(0), {});
   });
 }
 

@@ -139,7 +139,7 @@ void TestPanelStructure::createPanelAfterAnother()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Create Panel"),
       [&] {
-        created = createPanel({0, 1});
+        created = createPanel(&board, {0, 1});
       },
       [&] {
         QCOMPARE(f.panel(1), created);
@@ -226,7 +226,7 @@ void TestPanelStructure::movePanel()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Move Panel"),
       [&] {
-        ::movePanel({location[0], location[1]}, {location[2], location[3]}, true);
+        ::movePanel(&board, {location[0], location[1]}, {location[2], location[3]}, true);
       },
       [&] { QCOMPARE(f.shape(), shapeAfter); });
 }
@@ -241,7 +241,7 @@ void TestPanelStructure::moveDropsDissolveOfFormerNeighbours()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Move Panel"),
       [&] {
-        ::movePanel({0, 4}, {0, 0}, true);
+        ::movePanel(&board, {0, 4}, {0, 0}, true);
       },
       [&] {
         QCOMPARE(f.panel(0), four);
@@ -265,7 +265,7 @@ void TestPanelStructure::deletePanelDropsSharedDissolves()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Delete Panel"),
       [&] {
-        deletePanel({0, 1});
+        deletePanel(&board, {0, 1});
       },
       [&] {
         QCOMPARE(board.getPanelCount(), 2);
@@ -290,7 +290,7 @@ void TestPanelStructure::deletePanelCutsCameraLinks()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Delete Panel"),
       [&] {
-        deletePanel({0, 1});
+        deletePanel(&board, {0, 1});
       },
       [&] {
         QVERIFY(!a->getCamera()->endCameraLinked);
@@ -307,7 +307,7 @@ void TestPanelStructure::dissolveAcrossScenesIsValid()
   VERIFY_ROUND_TRIP(
       f.stack, board, QStringLiteral("Create Panel"),
       [&] {
-        createPanel({0, 0});
+        createPanel(&board, {0, 0});
       },
       [&] { QCOMPARE(f.panel(3)->getStartTransition(), dissolve); });
 }

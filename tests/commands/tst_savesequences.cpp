@@ -308,7 +308,7 @@ class TestSaveSequences : public QObject
       addScene(*TApp::instance()->getPanelSelection(), bounded(storyBoard()->getSceneCount() + 1));
     } else if (choice < 53 && storyBoard()->getSceneCount() > 1) {
       m_log << QStringLiteral("delete scene");
-      deleteScene(bounded(storyBoard()->getSceneCount()));
+      deleteScene(storyBoard(), bounded(storyBoard()->getSceneCount()));
     } else if (choice < 55 && sketch) {
       m_log << QStringLiteral("import picture");
       sketch->setCurrentLayerIndex(bounded(layers));
@@ -324,11 +324,11 @@ class TestSaveSequences : public QObject
     } else if (choice < 61 && panel) {
       m_log << QStringLiteral("add panel");
       const int scene = storyBoard()->getSceneIndex(panel->getScene());
-      createPanel(PanelLocation{scene, bounded(panel->getScene()->getPanelCount() + 1)});
+      createPanel(storyBoard(), PanelLocation{scene, bounded(panel->getScene()->getPanelCount() + 1)});
     } else if (choice < 63 && panel && storyBoard()->getPanelCount() > 1) {
       m_log << QStringLiteral("delete panel");
       const int scene = storyBoard()->getSceneIndex(panel->getScene());
-      deletePanel(PanelLocation{scene, panel->getScene()->getPanelIndex(panel)});
+      deletePanel(storyBoard(), PanelLocation{scene, panel->getScene()->getPanelIndex(panel)});
     } else if (choice < 64 && layers > 0) {
       // Hiding and locking are no undo steps: they mark the document modified.
       Layer *layer = sketch->getLayer(bounded(layers));

@@ -162,7 +162,7 @@ void TestTimeLineFrame::structureCommandsKeepTimeLineInStep()
   compareEnds();
   QCOMPARE(timeLine()->getPanelCount(), 4);
 
-  deleteScene(2);
+  deleteScene(storyBoard(), 2);
   compareEnds();
   QCOMPARE(timeLine()->getPanelCount(), 3);
 
@@ -171,7 +171,7 @@ void TestTimeLineFrame::structureCommandsKeepTimeLineInStep()
   moved->addRef();
   {
     const UndoMacro macro(QStringLiteral("Move"));
-    deleteScene(0);
+    deleteScene(storyBoard(), 0);
     insertScene(*TApp::instance()->getPanelSelection(), moved, 2);
   }
   moved->release();
@@ -308,7 +308,7 @@ void TestTimeLineFrame::doubleClickPlaysAPanelOrItsScene()
   PanelLocation second;
   second.scene = 1;
   second.panel = 1;
-  createPanel(second);
+  createPanel(storyBoard(), second);
   QCOMPARE(storyBoard()->getPanelCount(), 3);
   auto *frame = m_window->findChild<TimeLineViewFrame *>();
   Previewer *player = frame->getPreviewer();

@@ -116,9 +116,9 @@ bool TestTimeLineSketch::newStoryBoard()
 
 void TestTimeLineSketch::makeFourPanels()
 {
-  createPanel({0, 1});
-  createPanel({0, 2});
-  createPanel({0, 2});
+  createPanel(storyBoard(), {0, 1});
+  createPanel(storyBoard(), {0, 2});
+  createPanel(storyBoard(), {0, 2});
   QCOMPARE(storyBoard()->getPanelCount(), 4);
   addLayer(panel(2), QStringLiteral("Ink"), QImage());
   panel(2)->getSketch()->setCurrentLayerIndex(0);

@@ -1009,7 +1009,7 @@ void TestPlayer::editsWhilePlayingFreeNothingWorkersRead()
 
   // Meanwhile the panels they were asked about go, come back, go again for good, and so does the audio track.
   TApp::instance()->getPanelSelection()->selectNone(false);
-  deleteSelectedPanels({1, 2});
+  deleteSelectedPanels(board.storyBoard(), {1, 2});
   board.stack.undo();
   board.stack.redo();
   board.tracks()->clear();

@@ -145,7 +145,7 @@ void TestThumbnails::staleResultIsDropped()
   TimeLine *timeLine = fixture.timeLine.get();
   timeLine->panelThumbnail(2);
   // The panel goes before its picture arrives; the list is rebuilt for fewer panels.
-  deleteScene(2);
+  deleteScene(fixture.storyBoard(), 2);
   QCOMPARE(timeLine->getPanelCount(), 2);
   timeLine->waitForThumbnails();
   QVERIFY(timeLine->panelThumbnail(2).isNull());
