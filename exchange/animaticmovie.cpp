@@ -417,8 +417,8 @@ void AnimaticMovieRun::write()
     {
       std::unique_lock<std::mutex> lock(m_mutex);
       for (;;) {
-        while (read < m_frames.panelCount() && read < shown + kPanelsRead &&
-               m_frames.panelFirstFrame(read) < n + ahead)
+        // The next panel's pictures are read while this one renders, so that its frames need not wait for them.
+        while (read < m_frames.panelCount() && read < shown + kPanelsRead)
           queueReads(read++);
         while (submitted < std::min(count, n + ahead)) {
           const int r = m_frames.panelOf(submitted);
