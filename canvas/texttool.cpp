@@ -5,10 +5,40 @@
 #include "toolcursor.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTextDocument>
+
+#include <utility>
 
 namespace
 {
+
+// The editors not yet deleted. They are windows that no widget owns, and the tools outlive the application
+// object: those still there when it goes, the current ones and those whose later deletion never came, are
+// deleted first, while widgets still can be.
+QSet<TextEdit *> &liveEditors()
+{
+  static QSet<TextEdit *> editors;
+  return editors;
+}
+
+void deleteLiveEditors()
+{
+  const QSet<TextEdit *> editors = std::exchange(liveEditors(), {});
+  for (TextEdit *editor : editors) {
+    // It hides on its way out, with nothing left to record.
+    QObject::disconnect(editor, &TextEdit::editEnded, nullptr, nullptr);
+    delete editor;
+  }
+}
+
+void keepTrackOf(TextEdit *editor)
+{
+  static const bool deletedBeforeTheApplication = (qAddPostRoutine(deleteLiveEditors), true);
+  Q_UNUSED(deletedBeforeTheApplication);
+  liveEditors().insert(editor);
+  QObject::connect(editor, &QObject::destroyed, [editor] { liveEditors().remove(editor); });
+}
 
 class UndoCreateText final : public UndoInsertObject
 {
@@ -66,7 +96,7 @@ private:
 
 void TextTool::LaterDeleter::operator()(TextEdit *editor) const
 {
-  if (!QCoreApplication::instance())
+  if (!QCoreApplication::instance() || !liveEditors().contains(editor))
     return;
   editor->hide();
   editor->deleteLater();
@@ -78,7 +108,7 @@ TextTool::TextTool(const AppHandles &handles) : ItemTool("TextTool", handles) {}
 TextTool::~TextTool()
 {
   // The editor hides on its way out, after the open edit is gone with the tool: nothing is left to record.
-  if (m_editor)
+  if (m_editor && liveEditors().contains(m_editor.get()))
     QObject::disconnect(m_editor.get(), &TextEdit::editEnded, nullptr, nullptr);
 }
 
@@ -86,6 +116,7 @@ void TextTool::resetEditor()
 {
   m_openEdit.reset();
   auto *editor = new TextEdit(nullptr, false);
+  keepTrackOf(editor);
   editor->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   editor->hide();
   // Only the current editor ends the open edit: a replaced one still hides on its way out.

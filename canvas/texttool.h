@@ -66,8 +66,8 @@ private:
   // Records the open edit when the editor hides: one step when the text changed.
   void endEdit();
 
-  // An editor goes when control is back in the event loop, never inside one of its own events; after the
-  // application object has gone it is left to the process's end.
+  // An editor goes when control is back in the event loop, never inside one of its own events; one still there
+  // when the application object goes is deleted before it.
   struct LaterDeleter
   {
     void operator()(TextEdit *editor) const;

@@ -1,3 +1,4 @@
+#include "endingprogram.h"
 #include "sketchareafixture.h"
 
 #include "storyboardxmlreader.h"
@@ -7,6 +8,7 @@
 #include "texttool.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontComboBox>
@@ -18,6 +20,48 @@
 #include <QToolBar>
 #include <QValidator>
 #include <QWheelEvent>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// Set in the environment of the program run by editorsGoBeforeTheApplication: it then plays a program that ends
+// with the text tool's editors still there, instead of running the tests.
+const char *const endingProgram = "TAVORIN_TEXT_EDITORS_ENDING_PROGRAM";
+
+int editorsDeleted = 0;
+
+// Destroyed by exit, after the application object: by then every editor the program made is deleted, or it
+// ends with status 3.
+struct EditorsCounted
+{
+  ~EditorsCounted()
+  {
+    if (editorsDeleted != 2) {
+      std::fprintf(stderr, "%d of the text tool's 2 editors deleted before the application object went\n",
+                   editorsDeleted);
+      std::fflush(stderr);
+      std::_Exit(3);
+    }
+  }
+};
+
+// The program's tools with the text tool's editor replaced once, as opening a storyboard does, and the program
+// ending without coming back to its event loop.
+int runEndingProgram(int argc, char **argv)
+{
+  static EditorsCounted counted;
+  QApplication app(argc, argv);
+  TApp::setToolFactory(installTools);
+  auto *tool = static_cast<TextTool *>(TApp::instance()->getToolHandle()->getTool("Text"));
+  for (int i = 0; i < 2; ++i) {
+    tool->resetEditor();
+    QObject::connect(tool->getEditor(), &QObject::destroyed, [] { ++editorsDeleted; });
+  }
+  return 0;
+}
+} // namespace
 
 // The text tool and its in-place editor on a 640 x 480 canvas shown at its natural size, driven as a user
 // clicks, types, leaves the editor, moves boxes and reopens them.
@@ -42,6 +86,7 @@ private slots:
   void sizeAndFamilyFields();
   void secondObjectDoesNotHearTheFirst();
   void pageObjectZeroIsABox();
+  void editorsGoBeforeTheApplication();
 
 private:
   TextTool *tool() const { return static_cast<TextTool *>(TApp::instance()->getToolHandle()->getTool("Text")); }
@@ -395,5 +440,21 @@ void TestTextTool::pageObjectZeroIsABox()
   f.area->setSketch(f.sketch);
 }
 
-QTEST_MAIN(TestTextTool)
+// The editors are windows that no widget owns: those the program still has when it ends are deleted before the
+// application object goes, not left to the process's end.
+void TestTextTool::editorsGoBeforeTheApplication()
+{
+  QCOMPARE(endingProgramStatus(endingProgram, QStringLiteral("texttool")), 0);
+}
+
+int main(int argc, char **argv)
+{
+  if (qEnvironmentVariableIsSet(endingProgram))
+    return runEndingProgram(argc, argv);
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  TestTextTool test;
+  return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_texttool.moc"

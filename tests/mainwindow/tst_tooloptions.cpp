@@ -35,6 +35,13 @@ public:
     if (second)
       m_group.bind(*second);
   }
+  // A test's tool lives on its stack: the application lets go of it before it goes.
+  ~RecordingTool() override
+  {
+    ToolHandle *handle = TApp::instance()->getToolHandle();
+    if (handle->getCurrentTool() == this)
+      handle->setTool(static_cast<TTool *>(nullptr));
+  }
 
   QByteArray getName() const override { return "RecordingTool"; }
   TPropertyGroup *propertyGroup() override { return &m_group; }

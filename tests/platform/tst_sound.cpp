@@ -120,6 +120,11 @@ class AddressSpaceLimit
 public:
   explicit AddressSpaceLimit(qint64 headroom)
   {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer maps its shadow memory and keeps freed memory aside: the address space says nothing
+    // of what a read needs.
+    Q_UNUSED(headroom);
+#else
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (getrlimit(RLIMIT_AS, &m_saved) != 0 || !statm.open(QIODevice::ReadOnly))
       return;
@@ -128,6 +133,7 @@ public:
     limit.rlim_cur = rlim_t(mapped + headroom);
     m_active = mapped > 0 && (m_saved.rlim_max == RLIM_INFINITY || limit.rlim_cur <= m_saved.rlim_max) &&
                setrlimit(RLIMIT_AS, &limit) == 0;
+#endif
   }
   ~AddressSpaceLimit()
   {

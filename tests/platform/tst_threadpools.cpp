@@ -1,9 +1,8 @@
+#include "endingprogram.h"
 #include "tkeyedtasks.h"
 #include "tthreadpools.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -107,15 +106,7 @@ void TestThreadPools::keyedWaitCoversWhatTheTaskHeld()
 
 void TestThreadPools::tasksAreDoneWhenTheApplicationGoes()
 {
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QString::fromLatin1(endingProgram), QStringLiteral("1"));
-  program.setProcessEnvironment(environment);
-  program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("threadpools")});
-  QVERIFY(program.waitForFinished(60000));
-  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-  QCOMPARE(program.exitCode(), 0);
+  QCOMPARE(endingProgramStatus(endingProgram, QStringLiteral("threadpools")), 0);
 }
 
 int main(int argc, char **argv)
