@@ -53,7 +53,7 @@ void TestGlItemTools::panelWithArrowCameraAndText()
   f.enter();
   f.drag({QPointF(360, 40)});
   auto *editor = static_cast<TextTool *>(TApp::instance()->getToolHandle()->getCurrentTool())->getEditor();
-  QTest::qWaitForWindowActive(editor);
+  QVERIFY(QTest::qWaitForWindowActive(editor));
   QTest::keyClicks(editor, QStringLiteral("Shot 1"));
   f.area->activateWindow();
   f.area->setFocus();

@@ -124,8 +124,9 @@ Text *TestTextTool::createBox(const QPointF &at)
   const int index = f.sketch->getObjectCount();
   f.drag({at});
   Text *text = textAt(index);
-  if (text && tool()->getEditor())
-    QTest::qWaitForWindowActive(tool()->getEditor());
+  // The editor opened on the box takes the keys typed next.
+  if (text && tool()->getEditor() && !QTest::qWaitForWindowActive(tool()->getEditor()))
+    return nullptr;
   return text;
 }
 
@@ -306,7 +307,7 @@ void TestTextTool::editorFollowsTheZoomUnrotated()
   QCOMPARE(editor->transform(), QTransform::fromScale(matrix.m11(), matrix.m11()));
   QCOMPARE(editor->pos(), f.area->mapToGlobal(matrix.map(text->boundingRect().topLeft()).toPoint()));
   // Typing grows the editor by the document's size times the zoom.
-  QTest::qWaitForWindowActive(editor);
+  QVERIFY(QTest::qWaitForWindowActive(editor));
   QTest::keyClick(editor, Qt::Key_End);
   type(QStringLiteral(" more"));
   const QSizeF document = text->getDocument()->size();
