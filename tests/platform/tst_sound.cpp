@@ -55,10 +55,10 @@ QByteArray toRf64(const QByteArray &wav)
 {
   const qint64 data = findChunk(wav, "data");
   const qint64 format = findChunk(wav, "fmt ");
-  if (data < 0 || format < 0)
+  if (data < 0 || format < 0 || data + 8 > wav.size() || format + 8 + 14 > wav.size())
     return QByteArray();
-  const quint64 dataSize = qFromLittleEndian<quint32>(wav.constData() + data + 4);
-  const quint16 blockAlign = qFromLittleEndian<quint16>(wav.constData() + format + 8 + 12);
+  const quint64 dataSize = qFromLittleEndian<quint32>(wav.mid(data + 4, 4).constData());
+  const quint16 blockAlign = qFromLittleEndian<quint16>(wav.mid(format + 8 + 12, 2).constData());
   QByteArray ds64 = "ds64" + littleEndian<quint32>(28) + littleEndian<quint64>(0) + littleEndian<quint64>(dataSize) +
                     littleEndian<quint64>(blockAlign ? dataSize / blockAlign : 0) + littleEndian<quint32>(0);
   QByteArray rf64 = "RF64" + littleEndian<quint32>(0xFFFFFFFF) + "WAVE" + ds64 + wav.mid(12, data - 12) + "data" +
@@ -371,7 +371,8 @@ private slots:
     bool done = false;
     {
       const AddressSpaceLimit limit(size * headroomPercent / 100);
-      if (!limit.isActive())
+      // Where the address space cannot be limited, the sounds that fit are still read or written whole.
+      if (!limit.isActive() && !fits)
         QSKIP("the address space of the process cannot be limited here");
       if (write)
         done = TSoundTrackWriter::save(path, track, &error);
