@@ -48,6 +48,11 @@ bool isOpaque(const QImage &image)
   return true;
 }
 
+// The conversion and the filters are simple loops over a row, which the compiler turns into vector code when it
+// may optimise them fully; the rest of the file keeps the build's level.
+#pragma GCC push_options
+#pragma GCC optimize("O3")
+
 int paeth(int a, int b, int c)
 {
   const int p = a + b - c;
@@ -57,8 +62,35 @@ int paeth(int a, int b, int c)
   return pb <= pc ? b : c;
 }
 
-// The filtered row that deflates best by the usual measure: the smallest sum of the bytes read as signed.
-void filterRow(const uchar *row, const uchar *above, int bytes, int bpp, uchar *out, std::vector<uchar> &scratch)
+int signedSize(uchar byte)
+{
+  return std::abs(int(static_cast<signed char>(byte)));
+}
+
+// A row of pixels as the file keeps it: red, green, blue and, unless every pixel is opaque, alpha.
+void rowBytesOf(const QRgb *line, int width, bool opaque, uchar *out)
+{
+  if (opaque) {
+    for (int x = 0; x < width; ++x) {
+      out[3 * x] = uchar(qRed(line[x]));
+      out[3 * x + 1] = uchar(qGreen(line[x]));
+      out[3 * x + 2] = uchar(qBlue(line[x]));
+    }
+    return;
+  }
+  for (int x = 0; x < width; ++x) {
+    const QRgb pixel = qUnpremultiply(line[x]);
+    out[4 * x] = uchar(qRed(pixel));
+    out[4 * x + 1] = uchar(qGreen(pixel));
+    out[4 * x + 2] = uchar(qBlue(pixel));
+    out[4 * x + 3] = uchar(qAlpha(pixel));
+  }
+}
+
+// The filtered row that deflates best by the usual measure: the smallest sum of the bytes read as signed. Each
+// filter's sum is taken in a loop of its own, and only the chosen filter is written. The first row is filtered
+// against a row of zeros.
+void filterRow(const uchar *row, const uchar *above, int bytes, int bpp, uchar *out)
 {
   // Rows nobody drew on are common in drawn layers: they need no choice.
   if (row[0] == 0 && std::memcmp(row, row + 1, size_t(bytes) - 1) == 0) {
@@ -66,29 +98,58 @@ void filterRow(const uchar *row, const uchar *above, int bytes, int bpp, uchar *
     std::memset(out + 1, 0, size_t(bytes));
     return;
   }
-  scratch.resize(size_t(bytes) * 4);
-  uchar *candidates[4] = {scratch.data(), scratch.data() + bytes, scratch.data() + 2 * bytes,
-                          scratch.data() + 3 * bytes};
   long sums[5] = {0, 0, 0, 0, 0};
-  for (int i = 0; i < bytes; ++i) {
-    const int a = i >= bpp ? row[i - bpp] : 0;
-    const int b = above ? above[i] : 0;
-    const int c = above && i >= bpp ? above[i - bpp] : 0;
-    const uchar x = row[i];
-    const uchar f[4] = {uchar(x - a), uchar(x - b), uchar(x - ((a + b) >> 1)), uchar(x - paeth(a, b, c))};
-    sums[0] += std::abs(int(static_cast<signed char>(x)));
-    for (int k = 0; k < 4; ++k) {
-      candidates[k][i] = f[k];
-      sums[k + 1] += std::abs(int(static_cast<signed char>(f[k])));
-    }
+  for (int i = 0; i < bytes; ++i)
+    sums[0] += signedSize(row[i]);
+  for (int i = 0; i < bpp; ++i) {
+    sums[1] += signedSize(row[i]);
+    sums[2] += signedSize(uchar(row[i] - above[i]));
+    sums[3] += signedSize(uchar(row[i] - (above[i] >> 1)));
+    sums[4] += signedSize(uchar(row[i] - above[i]));
   }
+  for (int i = bpp; i < bytes; ++i)
+    sums[1] += signedSize(uchar(row[i] - row[i - bpp]));
+  for (int i = bpp; i < bytes; ++i)
+    sums[2] += signedSize(uchar(row[i] - above[i]));
+  for (int i = bpp; i < bytes; ++i)
+    sums[3] += signedSize(uchar(row[i] - ((row[i - bpp] + above[i]) >> 1)));
+  for (int i = bpp; i < bytes; ++i)
+    sums[4] += signedSize(uchar(row[i] - paeth(row[i - bpp], above[i], above[i - bpp])));
   int best = 0;
   for (int k = 1; k < 5; ++k)
     if (sums[k] < sums[best])
       best = k;
   out[0] = uchar(best);
-  std::memcpy(out + 1, best == 0 ? row : candidates[best - 1], size_t(bytes));
+  uchar *o = out + 1;
+  switch (best) {
+  case 0:
+    std::memcpy(o, row, size_t(bytes));
+    break;
+  case 1:
+    std::memcpy(o, row, size_t(bpp));
+    for (int i = bpp; i < bytes; ++i)
+      o[i] = uchar(row[i] - row[i - bpp]);
+    break;
+  case 2:
+    for (int i = 0; i < bytes; ++i)
+      o[i] = uchar(row[i] - above[i]);
+    break;
+  case 3:
+    for (int i = 0; i < bpp; ++i)
+      o[i] = uchar(row[i] - (above[i] >> 1));
+    for (int i = bpp; i < bytes; ++i)
+      o[i] = uchar(row[i] - ((row[i - bpp] + above[i]) >> 1));
+    break;
+  default:
+    for (int i = 0; i < bpp; ++i)
+      o[i] = uchar(row[i] - above[i]);
+    for (int i = bpp; i < bytes; ++i)
+      o[i] = uchar(row[i] - paeth(row[i - bpp], above[i], above[i - bpp]));
+    break;
+  }
 }
+
+#pragma GCC pop_options
 }
 
 QByteArray TPngWriter::encode(const QImage &picture, int level)
@@ -107,22 +168,13 @@ QByteArray TPngWriter::encode(const QImage &picture, int level)
   std::unique_ptr<uchar[]> filtered(new (std::nothrow) uchar[filteredSize]);
   if (!filtered)
     return QByteArray();
-  std::vector<uchar> current(rowBytes), previous(rowBytes), scratch;
+  // The row above the first is a row of zeros.
+  std::vector<uchar> current(rowBytes), previous(rowBytes, 0);
   for (int y = 0; y < height; ++y) {
     // PNG keeps colours apart from their alpha: the pixels are unpremultiplied as Qt's own writer does, so
     // that reading premultiplies them back to the same values.
-    const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-    uchar *out = current.data();
-    for (int x = 0; x < width; ++x) {
-      const QRgb pixel = opaque ? line[x] : qUnpremultiply(line[x]);
-      *out++ = uchar(qRed(pixel));
-      *out++ = uchar(qGreen(pixel));
-      *out++ = uchar(qBlue(pixel));
-      if (!opaque)
-        *out++ = uchar(qAlpha(pixel));
-    }
-    filterRow(current.data(), y > 0 ? previous.data() : nullptr, int(rowBytes), bpp,
-              filtered.get() + (rowBytes + 1) * size_t(y), scratch);
+    rowBytesOf(reinterpret_cast<const QRgb *>(image.constScanLine(y)), width, opaque, current.data());
+    filterRow(current.data(), previous.data(), int(rowBytes), bpp, filtered.get() + (rowBytes + 1) * size_t(y));
     std::swap(current, previous);
   }
 
