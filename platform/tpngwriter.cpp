@@ -50,8 +50,10 @@ bool isOpaque(const QImage &image)
 
 // The conversion and the filters are simple loops over a row, which the compiler turns into vector code when it
 // may optimise them fully; the rest of the file keeps the build's level.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC optimize("O3")
+#endif
 
 int paeth(int a, int b, int c)
 {
@@ -149,7 +151,9 @@ void filterRow(const uchar *row, const uchar *above, int bytes, int bpp, uchar *
   }
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
+#endif
 }
 
 QByteArray TPngWriter::encode(const QImage &picture, int level)
