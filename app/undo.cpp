@@ -49,13 +49,9 @@ private:
 
 void pushDone(QUndoCommand *command)
 {
-  if (!command)
-    return;
-  if (QUndoStack *stack = TApp::instance()->getUndoStack()) {
-    stack->push(new DoneStep(command));
-    return;
-  }
-  delete command;
+  // Without a stack, pushUndo runs the carrier's first redo, which does nothing, and drops it.
+  if (command)
+    pushUndo(new DoneStep(command));
 }
 
 UndoMacro::UndoMacro(const QString &text) : m_stack(TApp::instance()->getUndoStack())

@@ -70,10 +70,10 @@ void UndoRasterStroke::restoreExtent(Layer *layer) const
   layer->isFullCanvas = false;
 }
 
-void UndoRasterStroke::announce(Layer *layer) const
+void UndoRasterStroke::announce(Sketch *sketch, Layer *layer)
 {
   layer->imageState = ImageModified;
-  m_sketch->notifySketchModified();
+  sketch->notifySketchModified();
 }
 
 void UndoRasterStroke::undo()
@@ -86,7 +86,7 @@ void UndoRasterStroke::undo()
     putPixels(target, m_before);
     restoreExtent(target);
   }
-  announce(target);
+  announce(sketch(), target);
 }
 
 void UndoRasterStroke::redo()
@@ -95,7 +95,7 @@ void UndoRasterStroke::redo()
   if (!target)
     return;
   putPixels(target, m_after);
-  announce(target);
+  announce(sketch(), target);
 }
 
 UndoLayerStroke::UndoLayerStroke(const QString &text, Sketch *sketch, Layer *layer, const QImage &before,
@@ -270,8 +270,7 @@ void RasterBrushTool::finishStroke()
   }
   // The stroke painted the pixels already: the layer is announced as changed the way the step's redo does it,
   // and the step is recorded as done.
-  layer->imageState = ImageModified;
-  sketch->notifySketchModified();
+  UndoRasterStroke::announce(sketch, layer);
   pushDone(makeUndo(sketch, layer, before, after, layerRect, m_extentBefore));
 }
 

@@ -39,6 +39,9 @@ public:
   void undo() override;
   void redo() override;
 
+  // Marks the layer's pixels modified and announces the sketch's change, as each undo and redo of a stroke does.
+  static void announce(Sketch *sketch, Layer *layer);
+
 protected:
   // layerRect is the stroke's rectangle in the layer's pixels, where the two pictures go.
   UndoRasterStroke(const QString &text, Sketch *sketch, const QImage &before, const QImage &after,
@@ -50,7 +53,6 @@ protected:
 private:
   void putPixels(Layer *layer, const QImage &pixels) const;
   void restoreExtent(Layer *layer) const;
-  void announce(Layer *layer) const;
 
   TSmartPointerT<Sketch> m_sketch;
   QImage m_before;

@@ -191,11 +191,9 @@ QList<Layer *> AnimaticFrames::panelLayers(int r) const
   Halvern::Panel *panel = m_runs[r].panel.getPointer();
   QList<Halvern::Panel *> shown{panel};
   for (Transition *transition : {panel->getStartTransition(), panel->getEndTransition()})
-    if (transition && transition->isDissolveOrWipe())
-      for (Halvern::Panel *side :
-           {transition->getFromPanel(), static_cast<DissolveTransition *>(transition)->getToPanel()})
-        if (side && side->getSketch() && !shown.contains(side))
-          shown.append(side);
+    if (Halvern::Panel *side = transition ? transition->getOtherPanel(panel) : nullptr;
+        side && side->getSketch() && !shown.contains(side))
+      shown.append(side);
   for (Halvern::Panel *side : std::as_const(shown)) {
     const Sketch *sketch = side->getSketch();
     for (int i = 0; i < sketch->getLayerCount(); ++i) {

@@ -36,15 +36,20 @@ void PicturePrefetch::fetchPanel(Halvern::Panel *panel)
   }
 }
 
-void PicturePrefetch::fetchLayer(Layer *layer)
+bool PicturePrefetch::decompressOrNeedsRead(Layer *layer)
 {
   TImageCache *cache = TImageCache::instance();
   if (cache->isCached(layer->cacheId)) {
     cache->prefetch(layer->cacheId);
-    return;
+    return false;
   }
   // Pixels never read, or dropped for room since, are read from the file they equal.
-  if (layer->imageState.load() == ImageModified || layer->imageFile.isEmpty())
+  return layer->imageState.load() != ImageModified && !layer->imageFile.isEmpty();
+}
+
+void PicturePrefetch::fetchLayer(Layer *layer)
+{
+  if (!decompressOrNeedsRead(layer))
     return;
   // What the read needs is taken here, on the view's thread; the reference keeps the layer alive meanwhile.
   const TSmartPointerT<Layer> held(layer);

@@ -27,6 +27,11 @@ public:
   // Waits until every fetch asked for so far is done.
   void waitForDone();
 
+  // Starts decompressing the layer's picture on the image cache's threads when the cache keeps it compressed.
+  // True when its pixels are to be read from its file instead: never read, or let go for room since; false too for
+  // pixels that live only in memory or a layer without a file.
+  static bool decompressOrNeedsRead(Layer *layer);
+
   PicturePrefetch(const PicturePrefetch &) = delete;
   PicturePrefetch &operator=(const PicturePrefetch &) = delete;
 

@@ -6,6 +6,14 @@ Transition::Transition(int type, Halvern::Panel *fromPanel) : m_type(type), m_fr
 
 Transition::~Transition() = default;
 
+Halvern::Panel *Transition::getOtherPanel(const Halvern::Panel *panel) const
+{
+  if (!isDissolveOrWipe())
+    return nullptr;
+  Halvern::Panel *to = static_cast<const DissolveTransition *>(this)->getToPanel();
+  return m_fromPanel == panel ? to : m_fromPanel;
+}
+
 FadeInTransition::FadeInTransition(Halvern::Panel *panel, const QColor &color) : Transition(FadeInType, panel)
 {
   setColor(color);

@@ -43,6 +43,8 @@ public:
 
   Halvern::Panel *getFromPanel() const { return m_fromPanel; }
   void setFromPanel(Halvern::Panel *panel) { m_fromPanel = panel; }
+  // The panel on the other side of a dissolve or wipe from panel, one of its two; null for a fade.
+  Halvern::Panel *getOtherPanel(const Halvern::Panel *panel) const;
 
   // Frames this transition takes in a panel where it is the start (opening) or the end (closing) transition.
   int getLengthAsStart() const { return isDissolveOrWipe() ? m_endDuration : m_duration; }

@@ -18,11 +18,6 @@ QThreadPool *makePool(const char *name)
   return pool;
 }
 
-void drainPools()
-{
-  TThreadPools::waitForDone();
-}
-
 // Built on first use and never destroyed. Their tasks are done, and their threads ended, when the application
 // object goes (as Qt does with its global pool): a task's last references to model objects would otherwise be
 // dropped while exit destroys the statics those objects use (the image cache, the layer registry), and a thread
@@ -30,7 +25,7 @@ void drainPools()
 QThreadPool *pool(int which)
 {
   static QThreadPool *const pools[] = {makePool("bands"), makePool("loading"), makePool("encoding")};
-  static const bool drainedWithTheApplication = (qAddPostRoutine(drainPools), true);
+  static const bool drainedWithTheApplication = (qAddPostRoutine(TThreadPools::waitForDone), true);
   Q_UNUSED(drainedWithTheApplication);
   return pools[which];
 }
@@ -56,7 +51,6 @@ void TThreadPools::setMaxThreadCount(int count)
   for (QThreadPool *p : {bands(), loading(), encoding()})
     p->setMaxThreadCount(std::max(1, count));
 }
-
 
 void TThreadPools::waitForDone()
 {

@@ -6,6 +6,7 @@
 #include "panel.h"
 #include "panelhandle.h"
 #include "panelselection.h"
+#include "pictureprefetch.h"
 #include "scene.h"
 #include "selectionhandle.h"
 #include "sketch.h"
@@ -491,14 +492,7 @@ QList<PanelPictureRequest> Previewer::picturesToRead(Halvern::Panel *panel) cons
   TImageCache *cache = TImageCache::instance();
   for (int i = 0; sketch && i < sketch->getLayerCount(); ++i) {
     Layer *layer = sketch->getLayer(i);
-    if (layer->hidden || !cache->peek(layer->cacheId).isNull())
-      continue;
-    if (cache->isCached(layer->cacheId)) {
-      cache->prefetch(layer->cacheId);
-      continue;
-    }
-    // Modified pixels never leave the cache; a layer without a file has nothing to read.
-    if (layer->imageState == ImageModified || layer->imageFile.isEmpty())
+    if (layer->hidden || !cache->peek(layer->cacheId).isNull() || !PicturePrefetch::decompressOrNeedsRead(layer))
       continue;
     requests.append({layer->cacheId, layer->imageFile, layer->isBackground, layer->canvasSize,
                      TSmartPointerT<Layer>(layer)});
@@ -552,12 +546,8 @@ void Previewer::readCurrentPictures()
   if (!storyboard || !currentPanel)
     return;
   QList<PanelPictureRequest> requests = picturesToRead(currentPanel);
-  const Transition *transition = currentPanel->getTransitionAt(frameInPanel);
-  if (transition && transition->isDissolveOrWipe()) {
-    Halvern::Panel *from = transition->getFromPanel();
-    requests += picturesToRead(from == currentPanel ? static_cast<const DissolveTransition *>(transition)->getToPanel()
-                                                    : from);
-  }
+  if (const Transition *transition = currentPanel->getTransitionAt(frameInPanel))
+    requests += picturesToRead(transition->getOtherPanel(currentPanel));
   LoadPanelImagesThread::readNow(requests);
   TImageCache::instance()->waitForPrefetches();
 }
