@@ -7,8 +7,16 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -182,4 +190,51 @@ bool isMainLoopAvailable()
 {
   return mainLoop;
 }
+}
+
+bool TSystem::openRegularFile(QFile &file, const TFilePath &path, QString *errorText)
+{
+  if (file.isOpen())
+    file.close();
+#ifndef Q_OS_WIN
+  // Non-blocking, so that opening a pipe returns at once; the mode is checked on what was opened, not on the name.
+  const int fd = ::open(QFile::encodeName(path.getQString()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return fail(errorText, QString::fromLocal8Bit(std::strerror(errno)));
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return fail(errorText, S_ISDIR(status.st_mode) ? QCoreApplication::translate("TSystem", "It is a folder.")
+                                                   : QCoreApplication::translate("TSystem", "It is not a plain file."));
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0)
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file.setFileName(path.getQString());
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return fail(errorText, file.errorString());
+  }
+  return true;
+#else
+  const QFileInfo info(path.getQString());
+  if (!info.isFile())
+    return fail(errorText, info.exists() ? QCoreApplication::translate("TSystem", "It is not a plain file.")
+                                         : QCoreApplication::translate("TSystem", "No such file or directory"));
+  file.setFileName(path.getQString());
+  if (!file.open(QIODevice::ReadOnly))
+    return fail(errorText, file.errorString());
+  return true;
+#endif
+}
+
+bool TSystem::isRegularFile(const TFilePath &path)
+{
+#ifndef Q_OS_WIN
+  struct stat status {};
+  return !path.isEmpty() && ::stat(QFile::encodeName(path.getQString()).constData(), &status) == 0 &&
+         S_ISREG(status.st_mode);
+#else
+  return QFileInfo(path.getQString()).isFile();
+#endif
 }

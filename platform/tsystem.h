@@ -3,6 +3,7 @@
 #include "tfilepath.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include <list>
@@ -50,6 +51,13 @@ bool deleteFile(const TFilePath &path, QString *errorText = nullptr);
 // Removes a file; pictures are single files here, so a level is its one file.
 bool removeFileOrLevel(const TFilePath &path, QString *errorText = nullptr);
 bool doesExistFileOrLevel(const TFilePath &path);
+
+// Opens path for reading only when it is a regular file (a link to one is followed). A pipe, a device, a socket or
+// a folder in its place is refused without blocking: the open itself never waits for a writer. On failure file
+// stays closed and errorText says why.
+bool openRegularFile(QFile &file, const TFilePath &path, QString *errorText = nullptr);
+// True when path names a regular file (a link to one counts); a pipe, device, socket or folder does not.
+bool isRegularFile(const TFilePath &path);
 
 // Copies src to dst; fails when dst exists and overwrite is false. The destination comes first.
 bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);

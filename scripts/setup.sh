@@ -34,7 +34,7 @@ export CCACHE_NOHASHDIR=1
 # ccache reuses compilations that read a precompiled header only when told that its defines and times may differ.
 export CCACHE_SLOPPINESS=pch_defines,time_macros
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
 SETUP_SECONDS=$((SECONDS - _step_start))
 
 _step_start=$SECONDS

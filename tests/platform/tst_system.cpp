@@ -2,7 +2,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -174,6 +178,37 @@ private slots:
     QCOMPARE(readFile(b), QByteArray("A"));
     QVERIFY(!TSystem::renameFile(m_root + "none/x", b));
     QCOMPARE(readFile(b), QByteArray("A"));
+  }
+
+  // A pipe, a folder or a missing name in a file's place is refused at once; a file or a link to one opens.
+  void openingOnlyRegularFiles()
+  {
+    const TFilePath plain = m_root + "plain.bin";
+    QVERIFY(writeFile(plain, "bytes"));
+    const TFilePath link = m_root + "link.bin";
+    QVERIFY(QFile::link(plain.getQString(), link.getQString()));
+    const TFilePath pipe = m_root + "pipe.bin";
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe.getQString()).constData(), 0600), 0);
+    const TFilePath folder = m_root + "folder";
+    QVERIFY(TSystem::mkDir(folder));
+
+    for (const TFilePath &path : {plain, link}) {
+      QFile file;
+      QVERIFY(TSystem::isRegularFile(path));
+      QVERIFY(TSystem::openRegularFile(file, path));
+      QCOMPARE(file.readAll(), QByteArray("bytes"));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (const TFilePath &path : {pipe, folder, m_root + "missing.bin"}) {
+      QFile file;
+      QString error;
+      QVERIFY(!TSystem::isRegularFile(path));
+      QVERIFY(!TSystem::openRegularFile(file, path, &error));
+      QVERIFY(!file.isOpen());
+      QVERIFY(!error.isEmpty());
+    }
+    QVERIFY(clock.elapsed() < 1000);
   }
 };
 
