@@ -5,6 +5,7 @@
 #include "storyboard.h"
 #include "timecodeformat.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -459,7 +460,9 @@ void ImageItem::paint(QPainter *painter)
   painter->setPen(Qt::black);
   painter->setBrush(Qt::white);
   painter->drawRect(rect);
-  if (pixmap.isNull())
+  if (pixmap.isNull() && !missingPicture.isEmpty())
+    drawLabel(painter, QCoreApplication::translate("ImageItem", "Missing: %1").arg(missingPicture), rect);
+  else if (pixmap.isNull())
     drawLabel(painter, QStringLiteral("Image"), rect);
   else
     painter->drawImage(rect.toRect(), pixmap);
@@ -472,12 +475,14 @@ LayoutItem *ImageItem::clone() const
   copyGeometryTo(copy);
   copy->type = type;
   copy->pixmap = pixmap;
+  copy->missingPicture = missingPicture;
   return copy;
 }
 
 void ImageItem::setPixmap(const QImage &picture)
 {
   pixmap = picture;
+  missingPicture.clear();
   width = picture.width();
   height = picture.height();
   if (layout)

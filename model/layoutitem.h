@@ -274,12 +274,18 @@ public:
   LayoutItem *clone() const override;
 
   QImage getPixmap() const { return pixmap; }
-  // Takes the picture and its size in pixels as the frame's size; marks the layout modified when the frame is
-  // listed in one.
+  // Takes the picture and its size in pixels as the frame's size, and forgets a missing picture's name; marks the
+  // layout modified when the frame is listed in one.
   void setPixmap(const QImage &picture);
+
+  // The file name of a picture that a layout file named but that could not be read: the frame shows it as missing
+  // and the next save names it again, so the picture is found once its file is back. Empty when none.
+  QString getMissingPicture() const { return missingPicture; }
+  void setMissingPicture(const QString &name) { missingPicture = name; }
 
 private:
   QImage pixmap;
+  QString missingPicture;
 };
 
 // The frame that a palette code stands for, with a count of 0; null for a code that names no frame. A caption

@@ -4,6 +4,7 @@
 #include "layoutdialogs.h"
 #include "layoutitem.h"
 #include "layoutitemdragtool.h"
+#include "layoutxmlreader.h"
 #include "printlayout.h"
 #include "printpagepainter.h"
 #include "panelselection.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -58,13 +58,6 @@ private:
   TSmartPointerT<PrintLayout> m_layout;
   int m_index;
 };
-
-// Picture files are read with the reader's allocation limit, so a hostile file cannot take the memory.
-QImage readPicture(const QString &path)
-{
-  QImageReader reader(path);
-  return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
 
 bool hasDocument(int type)
 {
@@ -459,7 +452,7 @@ void PageViewer::loadItemPicture(LayoutItem *item)
                                  tr("Images (*.png *.jpg *.bmp *.gif *.tif *.tiff)"));
   if (path.isEmpty())
     return;
-  const QImage picture = readPicture(path);
+  const QImage picture = LayoutXmlReader::readPicture(path);
   if (!picture.isNull())
     image->setPixmap(picture);
 }

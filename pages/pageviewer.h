@@ -65,11 +65,10 @@ public:
   // The index of the frame painted on top at a page point; -1 when none.
   int pickItem(const QPoint &point) const;
 
-  // Zooms by a factor about a viewport point; a step that would leave the zoom range 0.2 to 2.5 is refused.
+  // Zooms by a factor about a viewport point; a step that would leave the zoom range (minimumZoom to maximumZoom)
+  // is refused.
   void zoomAt(const QPoint &center, double factor);
   void panBy(const QPoint &offset);
-  static constexpr double minimumZoom = 0.2;
-  static constexpr double maximumZoom = 2.5;
 
   // The paper, with the grid when asked and snapping is on, the printable area and the handles of the selected
   // frames when editing, and every frame.

@@ -16,6 +16,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "tsystem.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -138,6 +139,23 @@ private:
 void warn(const QString &text)
 {
   MsgBox(WARNING, text);
+}
+
+// A file dialog's proposal: the name in the folder, so that a folder that does not exist is never taken for the
+// file's name.
+QString proposedPath(const QString &folder, const QString &name, const QString &suffix)
+{
+  return folder + QLatin1Char('/') + name + QLatin1Char('.') + suffix;
+}
+
+// The names of a few missing pictures, for a message.
+QString someNames(const QStringList &names)
+{
+  constexpr int shown = 3;
+  QString text = names.mid(0, shown).join(QStringLiteral(", "));
+  if (names.size() > shown)
+    text += QStringLiteral(", ...");
+  return text;
 }
 }
 
@@ -398,9 +416,10 @@ void PrintPreview::updateRecentLayoutMenu()
 
 bool PrintPreview::loadLayout(const QString &path)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    warn(tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), file.errorString()));
+  QFile file;
+  QString reason;
+  if (!TSystem::openRegularFile(file, TFilePath(path), &reason)) {
+    warn(tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), reason));
     return false;
   }
   TApp *application = TApp::instance();
@@ -422,7 +441,22 @@ bool PrintPreview::loadLayout(const QString &path)
   m_undoStack->clear();
   layout->setSaved();
   m_viewer->viewport()->update();
+  reportReadNotices(reader);
   return true;
+}
+
+void PrintPreview::reportReadNotices(const LayoutXmlReader &reader)
+{
+  QStringList notices;
+  const QStringList missing = reader.getMissingPictures();
+  if (!missing.isEmpty())
+    notices << tr("%n picture(s) of this layout cannot be read and show as missing: %1.", nullptr, int(missing.size()))
+                   .arg(someNames(missing));
+  if (const int adjusted = reader.getAdjustedValueCount())
+    notices << tr("%n value(s) of this layout lay beyond what a page can hold and were brought within it.", nullptr,
+                  adjusted);
+  if (!notices.isEmpty())
+    warn(notices.join(QLatin1Char('\n')));
 }
 
 bool PrintPreview::saveLayout(const QString &path)
@@ -448,7 +482,10 @@ bool PrintPreview::doSave()
 bool PrintPreview::doSaveAs()
 {
   TApp *application = TApp::instance();
-  QString path = LayoutDialogs::getFileName(this, true, tr("Save Layout"), application->getLayoutFolder(),
+  const QString name =
+      m_currentLayoutFile.isEmpty() ? tr("Untitled") : QFileInfo(m_currentLayoutFile).completeBaseName();
+  QString path = LayoutDialogs::getFileName(this, true, tr("Save Layout"),
+                                            proposedPath(application->getLayoutFolder(), name, QStringLiteral("qly")),
                                             tr("Layout Files (*.qly)"));
   if (path.isEmpty())
     return false;
@@ -485,6 +522,8 @@ void PrintPreview::doNewLayout()
   if (dynamic_cast<LayoutItemSelection *>(selection))
     selection->selectNone(true);
   m_viewer->getSelection()->selectNone(false);
+  // A new layout is seen as a new window sees it, whatever view the last one had.
+  m_viewer->setViewMatrix(QTransform());
   layout->setModified();
   layout->setSaved();
   m_undoStack->clear();
@@ -583,8 +622,12 @@ void PrintPreview::printToPDF()
   const int count = panelCount();
   if (count == 0)
     return;
-  QString path = LayoutDialogs::getFileName(this, true, tr("Print to PDF"), TApp::instance()->getDefaultOutputsFolder(),
-                                            tr("PDF Files (*.pdf)"));
+  const QString story = TApp::instance()->getStoryName();
+  QString path = LayoutDialogs::getFileName(
+      this, true, tr("Print to PDF"),
+      proposedPath(TApp::instance()->getDefaultOutputsFolder(), story.isEmpty() ? tr("Untitled") : story,
+                   QStringLiteral("pdf")),
+      tr("PDF Files (*.pdf)"));
   if (path.isEmpty())
     return;
   if (QFileInfo(path).suffix().isEmpty())

@@ -7,6 +7,7 @@
 
 class HvSliderLineEdit;
 class ItemView;
+class LayoutXmlReader;
 class PageViewer;
 class QAction;
 class QActionGroup;
@@ -47,7 +48,8 @@ public:
   void setCurrentLayoutFile(const QString &path);
   void updateRecentLayoutMenu();
   // Reads a layout file. A file that cannot be opened or read is reported with its reason and changes nothing:
-  // the layout, its file and the recent list stay as they were.
+  // the layout, its file and the recent list stay as they were. A file read whole with pictures that cannot be
+  // read, or with values beyond what a page can hold, is reported in one message.
   bool loadLayout(const QString &path);
   // False, after a message that says why, when the file cannot be written.
   bool saveLayout(const QString &path);
@@ -90,6 +92,7 @@ private:
   bool layoutSelectionIsCurrent() const;
   // The storyboard's panel count, 0 without a storyboard.
   int panelCount() const;
+  void reportReadNotices(const LayoutXmlReader &reader);
 
   PageViewer *m_viewer = nullptr;
   ItemView *m_palette = nullptr;

@@ -18,6 +18,10 @@ class LayoutPageView
 public:
   virtual ~LayoutPageView() = default;
 
+  // The view's zoom, the scale of its matrix, stays within these.
+  static constexpr double minimumZoom = 0.2;
+  static constexpr double maximumZoom = 2.5;
+
   virtual QTransform getViewMatrix() const = 0;
   virtual void setViewMatrix(const QTransform &matrix) = 0;
   virtual LayoutPrinterSettings getPrinterSettings() const = 0;

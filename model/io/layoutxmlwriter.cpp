@@ -3,8 +3,10 @@
 #include "fileprogress.h"
 #include "layoutitem.h"
 #include "layoutpageview.h"
+#include "layoutxmlreader.h"
 #include "printlayout.h"
 #include "storyboardxmlvalues.h"
+#include "tsystem.h"
 #include "tthreadpools.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <QXmlStreamWriter>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -97,7 +100,6 @@ bool LayoutXmlWriter::write(QIODevice *device)
 {
   if (!m_layout)
     return false;
-  QDir(m_file.absolutePath()).mkdir(m_file.baseName());
 
   QXmlStreamWriter xml(device);
   xml.setAutoFormatting(true);
@@ -133,11 +135,42 @@ bool LayoutXmlWriter::write(QIODevice *device)
   return true;
 }
 
+bool LayoutXmlWriter::isOwnPictureName(const QString &name) const
+{
+  const QString base = m_file.baseName();
+  const QString suffix = QStringLiteral(".png");
+  if (!name.startsWith(base) || !name.endsWith(suffix) || name.size() <= base.size() + suffix.size())
+    return false;
+  const QStringView number = QStringView(name).mid(base.size(), name.size() - base.size() - suffix.size());
+  return std::all_of(number.begin(), number.end(),
+                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+void LayoutXmlWriter::removeUnnamedPictures(const QStringList &namedBefore)
+{
+  const QString folder = pictureFolder(m_file);
+  bool removed = false;
+  for (const QString &name : namedBefore) {
+    if (m_writtenNames.contains(name) || !isOwnPictureName(name) || !LayoutXmlReader::isBarePictureName(name))
+      continue;
+    const QString path = folder + QLatin1Char('/') + name;
+    // Only the picture files themselves: a link in their place may lead to a file of someone else.
+    if (!QFileInfo(path).isSymLink() && TSystem::isRegularFile(TFilePath(path)))
+      removed = QFile::remove(path) || removed;
+  }
+  // A folder this layout emptied goes with its last picture; rmdir leaves a folder that holds anything.
+  if (removed && m_savedPictures.isEmpty())
+    QDir(m_file.absolutePath()).rmdir(m_file.baseName());
+}
+
 bool LayoutXmlWriter::save()
 {
   m_error.clear();
   m_savedPictures.clear();
+  m_madeFolder = false;
   const QString path = m_file.absoluteFilePath();
+  // The pictures the file being replaced names, which the new file may no longer name.
+  const QStringList namedBefore = LayoutXmlReader::readPictureNames(path);
   QSaveFile file(path);
   bool saved = false;
   if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -150,6 +183,10 @@ bool LayoutXmlWriter::save()
     for (const QString &picture : std::as_const(m_savedPictures))
       QFile::remove(picture);
     m_savedPictures.clear();
+    if (m_madeFolder)
+      QDir(m_file.absolutePath()).rmdir(m_file.baseName());
+  } else {
+    removeUnnamedPictures(namedBefore);
   }
   return saved;
 }
@@ -179,10 +216,12 @@ void LayoutXmlWriter::writeItem(QXmlStreamWriter &xml, const LayoutItem *item)
     writeStringElement(xml, QStringLiteral("Text"), bar->getText());
     writeStringElement(xml, QStringLiteral("OldText"), bar->getOldText());
     writeGeometry(xml, item, true);
-  } else if (dynamic_cast<const ImageItem *>(item) && type == ImageItemType) {
-    // A frame the user never gave a picture has none saved.
+  } else if (const auto *image = dynamic_cast<const ImageItem *>(item); image && type == ImageItemType) {
+    // A frame the user never gave a picture has none saved; one whose picture was missing names it again.
+    const QString name = m_pictureNames.value(item, image->getMissingPicture());
     writeGeometry(xml, item, true);
-    writeStringElement(xml, QStringLiteral("Pixmap"), m_pictureNames.value(item));
+    writeStringElement(xml, QStringLiteral("Pixmap"), name);
+    m_writtenNames.insert(name);
   } else if (const auto *note = dynamic_cast<const NoteItem *>(item); note && type >= 1) {
     writeStringElement(xml, QStringLiteral("Text"), note->getText());
     writeIntElement(xml, QStringLiteral("Number"), note->getNumber());
@@ -191,16 +230,17 @@ void LayoutXmlWriter::writeItem(QXmlStreamWriter &xml, const LayoutItem *item)
   xml.writeEndElement();
 }
 
-QString LayoutXmlWriter::reservePictureName()
+QString LayoutXmlWriter::reservePictureName(const QSet<QString> &keptNames)
 {
-  // A number whose file exists may be a picture of another layout sharing the folder, saved in an earlier run.
+  // A number whose file exists may be a picture of another layout sharing the folder, saved in an earlier run; a
+  // missing picture's name is kept for its file's return.
   const QString folder = pictureFolder(m_file);
   QString name;
   QString path;
   do {
     name = m_file.baseName() + QString::number(pictureCounter++) + QStringLiteral(".png");
     path = folder + QLatin1Char('/') + name;
-  } while (QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+  } while (keptNames.contains(name) || QFileInfo(path).exists() || QFileInfo(path).isSymLink());
   return name;
 }
 
@@ -214,13 +254,22 @@ bool LayoutXmlWriter::savePictures()
   };
   std::vector<Job> jobs;
   m_pictureNames.clear();
+  m_writtenNames.clear();
+  QSet<QString> keptNames;
+  for (int i = 0; i < m_layout->getItemCount(); ++i) {
+    if (const auto *image = dynamic_cast<const ImageItem *>(m_layout->getItem(i)))
+      keptNames.insert(image->getMissingPicture());
+  }
   for (int i = 0; i < m_layout->getItemCount(); ++i) {
     if (const ImageItem *image = pictureToSave(m_layout->getItem(i))) {
-      const QString name = reservePictureName();
+      const QString name = reservePictureName(keptNames);
       m_pictureNames.insert(image, name);
       jobs.push_back({image->getPixmap(), pictureFolder(m_file) + QLatin1Char('/') + name, QString()});
     }
   }
+  // The folder is made only for a layout that has pictures; a failure shows as the pictures' own.
+  if (!jobs.empty())
+    m_madeFolder = QDir(m_file.absolutePath()).mkdir(m_file.baseName());
   // PNG encoding is most of a save's time; the pictures are encoded side by side on the program's encoding pool.
   QList<QFuture<void>> encodings;
   for (Job &job : jobs) {

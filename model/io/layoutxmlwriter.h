@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +15,7 @@ class QXmlStreamWriter;
 
 // Writes a page layout as a ".qly" file: the view's matrix and printer, the page geometry and every frame in list
 // order, with the pictures of the picture frames as PNG files in the folder named like the file (its name up to
-// the first dot) beside it.
+// the first dot) beside it. The folder is made only when there is a picture to save.
 class LayoutXmlWriter
 {
 public:
@@ -27,7 +28,9 @@ public:
   // a picture cannot be saved or the device fails, with the reason in errorString().
   bool write(QIODevice *device);
   // The whole save to the writer's file: the file is replaced only once everything was written, so a failed save
-  // leaves the previous layout whole; the pictures a failed save wrote are removed again.
+  // leaves the previous layout whole; the pictures a failed save wrote are removed again. A save that replaced the
+  // file removes the pictures the replaced file named and the new one does not: only names of the file's own
+  // picture naming, regular files in its picture folder; the folder goes too when that emptied it.
   bool save();
   QString errorString() const { return m_error; }
 
@@ -42,8 +45,11 @@ public:
 
 private:
   void writeItem(QXmlStreamWriter &xml, const LayoutItem *item);
-  // The next picture name of the run whose file does not exist yet.
-  QString reservePictureName();
+  // The next picture name of the run whose file does not exist yet and that no frame keeps for a missing picture.
+  QString reservePictureName(const QSet<QString> &keptNames);
+  // Whether a name is one this file's picture naming makes: its base name, a decimal number and ".png".
+  bool isOwnPictureName(const QString &name) const;
+  void removeUnnamedPictures(const QStringList &namedBefore);
   // Saves the pictures of the picture frames under names of their own, remembered for their "Pixmap" elements;
   // false, with the reason in m_error, when one cannot be saved.
   bool savePictures();
@@ -56,4 +62,8 @@ private:
   QString m_error;
   QStringList m_savedPictures;
   QHash<const LayoutItem *, QString> m_pictureNames;
+  // The names the "Pixmap" elements of the file written give.
+  QSet<QString> m_writtenNames;
+  // Whether this save made the picture folder.
+  bool m_madeFolder = false;
 };

@@ -9,17 +9,30 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -85,6 +98,62 @@ QByteArray item(int type, const QByteArray &children = QByteArray())
 {
   return "<Item><Type>" + QByteArray::number(type) + "</Type><PosX>5</PosX><PosY>6</PosY>" + children + "</Item>\n";
 }
+
+// The picture names a written layout file gives, in file order.
+QStringList pixmapNames(const QString &path)
+{
+  QStringList names;
+  const QString text = QString::fromUtf8(readAll(path));
+  const QRegularExpression pixmap(QStringLiteral("<Pixmap>([^<]*)</Pixmap>"));
+  for (auto match = pixmap.globalMatch(text); match.hasNext();)
+    names << match.next().captured(1);
+  return names;
+}
+
+QStringList filesIn(const QString &folder)
+{
+  return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
+}
+
+// Opens a FIFO for writing and closes it again every few milliseconds once a second has passed, until stopped:
+// a reader that waits for the FIFO's writer then reads its end, and a test of that reader fails instead of hanging.
+class FifoWatchdog
+{
+public:
+  explicit FifoWatchdog(const QByteArray &fifo)
+      : m_thread([this, fifo] {
+          QElapsedTimer clock;
+          clock.start();
+          while (!m_stopped) {
+            if (clock.elapsed() >= 1000) {
+              const int descriptor = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+              if (descriptor >= 0)
+                ::close(descriptor);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        })
+  {
+  }
+  ~FifoWatchdog()
+  {
+    m_stopped = true;
+    m_thread.join();
+  }
+
+private:
+  std::atomic<bool> m_stopped{false};
+  std::thread m_thread;
+};
+
+// The file's values, one of which lies beyond what a page can hold, on an A4 paper seen at 96 dots per inch.
+QByteArray onA4(const QByteArray &elements)
+{
+  return layoutText("<paperSize paperWidth=\"794\" paperHeight=\"1123\"/>\n" + elements);
+}
+
+// Frames and the page may reach three times the A4 paper's longer side.
+constexpr double a4Reach = 3 * 1123;
 }
 
 // The page-layout file: what is written, what reads back, what a damaged file gives, and how its pictures are kept.
@@ -113,12 +182,20 @@ private slots:
   void failedSaveKeepsThePreviousFile();
   void noLayoutWritesNothing();
   void readFieldSwapsInTheCurrentValue();
+  void fifoPictureIsMissingAtOnce();
+  void missingPictureKeepsItsName();
+  void savesKeepThePictureFolderTidy();
+  void valuesBeyondThePageAreLimited_data();
+  void valuesBeyondThePageAreLimited();
+  void utf16ReadsExactly_data();
+  void utf16ReadsExactly();
 
 private:
   // Saves the layout as a file of the temporary folder; the written file's path.
   QString save(PrintLayout *layout, const QString &name, const FakePageView *view = nullptr);
-  // Reads a file into the layout.
-  bool read(PrintLayout *layout, const QString &path, FakePageView *view = nullptr, QString *error = nullptr);
+  // Reads a file into the layout; the reader's missing pictures and count of changed values when asked.
+  bool read(PrintLayout *layout, const QString &path, FakePageView *view = nullptr, QString *error = nullptr,
+            QStringList *missing = nullptr, int *adjusted = nullptr);
   // A layout with one frame of each kind and two pictures.
   void fillWithEveryKind(PrintLayout *layout);
 
@@ -159,7 +236,8 @@ QString TestLayoutFile::save(PrintLayout *layout, const QString &name, const Fak
   return path;
 }
 
-bool TestLayoutFile::read(PrintLayout *layout, const QString &path, FakePageView *view, QString *error)
+bool TestLayoutFile::read(PrintLayout *layout, const QString &path, FakePageView *view, QString *error,
+                          QStringList *missing, int *adjusted)
 {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -168,6 +246,10 @@ bool TestLayoutFile::read(PrintLayout *layout, const QString &path, FakePageView
   const bool ok = reader.read(&file);
   if (error)
     *error = reader.errorString();
+  if (missing)
+    *missing = reader.getMissingPictures();
+  if (adjusted)
+    *adjusted = reader.getAdjustedValueCount();
   return ok;
 }
 
@@ -390,7 +472,9 @@ void TestLayoutFile::savingAgainNumbersOn()
   const QByteArray file = readAll(path);
   QVERIFY(file.contains("<Pixmap>sheet2.png</Pixmap>"));
   QVERIFY(file.contains("<Pixmap>sheet3.png</Pixmap>"));
-  QCOMPARE(QDir(m_dir->filePath(QStringLiteral("sheet"))).entryList(QDir::Files).size(), 4);
+  // The pictures of the first save are named no more.
+  QCOMPARE(QDir(m_dir->filePath(QStringLiteral("sheet"))).entryList(QDir::Files),
+           QStringList({"sheet2.png", "sheet3.png"}));
 }
 
 void TestLayoutFile::sharedPictureFolder()
@@ -508,6 +592,230 @@ void TestLayoutFile::readFieldSwapsInTheCurrentValue()
   loaded->paint(&painter);
   QCOMPARE(loaded->getTextDocument()->toPlainText(), QStringLiteral("Winter Tide"));
   QVERIFY(isBoldAndCentred(loaded->getTextDocument()));
+}
+
+void TestLayoutFile::fifoPictureIsMissingAtOnce()
+{
+  const QString folder = m_dir->filePath(QStringLiteral("board"));
+  QVERIFY(QDir().mkpath(folder));
+  const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/board0.png"));
+  QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+  const QString path = m_dir->filePath(QStringLiteral("board.qly"));
+  writeFile(path, layoutText(item(-8, "<Pixmap>board0.png</Pixmap>") + item(-6)));
+
+  PrintLayout layout;
+  QStringList missing;
+  QElapsedTimer clock;
+  bool ok = false;
+  {
+    const FifoWatchdog watchdog(fifo);
+    clock.start();
+    ok = read(&layout, path, nullptr, nullptr, &missing);
+  }
+  const qint64 elapsed = clock.elapsed();
+  QVERIFY(ok);
+  QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("the read took %1 ms").arg(elapsed)));
+  QCOMPARE(itemTypes(layout), QStringLiteral("-8,-6"));
+  const auto *frame = static_cast<ImageItem *>(layout.getItem(0));
+  QVERIFY(frame->getPixmap().isNull());
+  QCOMPARE(frame->getMissingPicture(), QStringLiteral("board0.png"));
+  QCOMPARE(missing, QStringList({"board0.png"}));
+}
+
+void TestLayoutFile::missingPictureKeepsItsName()
+{
+  PrintLayout layout;
+  auto *image = new ImageItem;
+  image->setPixmap(picture(40, 30, Qt::magenta));
+  layout.addItem(image);
+  const QString path = save(&layout, QStringLiteral("board.qly"));
+  const QString folder = m_dir->filePath(QStringLiteral("board"));
+  const QString away = m_dir->filePath(QStringLiteral("away"));
+  QVERIFY(QDir().rename(folder, away));
+
+  // Another run opens the layout while its picture folder is away.
+  LayoutXmlWriter::resetPictureCounter();
+  PrintLayout opened;
+  QStringList missing;
+  QVERIFY(read(&opened, path, nullptr, nullptr, &missing));
+  QCOMPARE(missing, QStringList({"board0.png"}));
+  auto *frame = static_cast<ImageItem *>(opened.getItem(0));
+  QVERIFY(frame->getPixmap().isNull());
+  QCOMPARE(frame->getMissingPicture(), QStringLiteral("board0.png"));
+  QCOMPARE(frame->boundingRect().size(), QSizeF(40, 30));
+  QCOMPARE(static_cast<ImageItem *>(frame->clone())->getMissingPicture(), QStringLiteral("board0.png"));
+
+  // A picture given meanwhile gets a name of its own; the missing one is named again.
+  auto *added = new ImageItem;
+  added->setPixmap(picture(20, 10, Qt::blue));
+  opened.addItem(added);
+  save(&opened, QStringLiteral("board.qly"));
+  QCOMPARE(pixmapNames(path), QStringList({"board0.png", "board1.png"}));
+
+  // The picture comes back and is found again.
+  QVERIFY(QFile::rename(away + QStringLiteral("/board0.png"), folder + QStringLiteral("/board0.png")));
+  PrintLayout reopened;
+  QVERIFY(read(&reopened, path, nullptr, nullptr, &missing));
+  QCOMPARE(missing, QStringList());
+  QCOMPARE(static_cast<ImageItem *>(reopened.getItem(0))->getPixmap(), picture(40, 30, Qt::magenta));
+  QCOMPARE(static_cast<ImageItem *>(reopened.getItem(0))->getMissingPicture(), QString());
+  QCOMPARE(static_cast<ImageItem *>(reopened.getItem(1))->getPixmap(), picture(20, 10, Qt::blue));
+}
+
+void TestLayoutFile::savesKeepThePictureFolderTidy()
+{
+  const QString folder = m_dir->filePath(QStringLiteral("sheet"));
+  PrintLayout layout;
+  layout.addItem(new TextItem);
+  layout.addItem(new ImageItem);
+  const QString path = save(&layout, QStringLiteral("sheet.qly"));
+  QVERIFY(QFile::exists(path));
+  QVERIFY(!QFileInfo::exists(folder));
+
+  // Saved three times, the two pictures leave only the last save's files.
+  for (QColor color : {Qt::red, Qt::green}) {
+    auto *image = new ImageItem;
+    image->setPixmap(picture(16, 12, color));
+    layout.addItem(image);
+  }
+  for (int i = 0; i < 3; ++i)
+    save(&layout, QStringLiteral("sheet.qly"));
+  QCOMPARE(pixmapNames(path), QStringList({"", "sheet4.png", "sheet5.png"}));
+  QCOMPARE(filesIn(folder), QStringList({"sheet4.png", "sheet5.png"}));
+
+  // Without pictures the folder goes with the last of them.
+  layout.removeItem(3);
+  layout.removeItem(2);
+  save(&layout, QStringLiteral("sheet.qly"));
+  QVERIFY(!QFileInfo::exists(folder));
+
+  // Files that are not this layout's pictures stay: other names, a number it never named, a link in place of one.
+  static_cast<ImageItem *>(layout.getItem(1))->setPixmap(picture(8, 8, Qt::blue));
+  save(&layout, QStringLiteral("sheet.qly"));
+  QCOMPARE(pixmapNames(path), QStringList({"sheet6.png"}));
+  writeFile(folder + QStringLiteral("/notes.txt"), "notes");
+  writeFile(folder + QStringLiteral("/sheet99.png"), "not named");
+  writeFile(folder + QStringLiteral("/sheet.png"), "no number");
+  const QString outside = m_dir->filePath(QStringLiteral("outside.png"));
+  writeFile(outside, "someone else's");
+  QVERIFY(QFile::remove(folder + QStringLiteral("/sheet6.png")));
+  QVERIFY(QFile::link(outside, folder + QStringLiteral("/sheet6.png")));
+  layout.removeItem(1);
+  save(&layout, QStringLiteral("sheet.qly"));
+  QCOMPARE(filesIn(folder), QStringList({"notes.txt", "sheet.png", "sheet6.png", "sheet99.png"}));
+  QCOMPARE(readAll(outside), QByteArray("someone else's"));
+}
+
+void TestLayoutFile::valuesBeyondThePageAreLimited_data()
+{
+  QTest::addColumn<QByteArray>("elements");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<double>("expected");
+  QTest::addColumn<int>("adjusted");
+  QTest::newRow("picture slot 1e6 wide") << item(0, "<Width>1e6</Width>") << "width" << a4Reach << 1;
+  QTest::newRow("picture slot of scale inf") << item(0, "<Scale>inf</Scale>") << "scale" << 100.0 << 2;
+  QTest::newRow("text of width -inf") << item(-6, "<Width>-inf</Width>") << "width" << 0.0 << 1;
+  QTest::newRow("text of height 1e308") << item(-6, "<Height>1e308</Height>") << "height" << a4Reach << 1;
+  QTest::newRow("caption far left") << item(2, "<Number>2</Number><PosX>-1e9</PosX>") << "x" << -a4Reach << 1;
+  QTest::newRow("position not a number") << item(-5, "<PosX>nan</PosX>") << "x" << 0.0 << 1;
+  QTest::newRow("page 1e308") << QByteArray("<pageSize pageWidth=\"1e308\" pageHeight=\"900\"/>") << "page width"
+                              << a4Reach << 1;
+  QTest::newRow("page corner -inf") << QByteArray("<pageTopLeft x=\"-inf\" y=\"2\"/>") << "page left"
+                                    << -a4Reach << 1;
+  QTest::newRow("paper 1e308") << QByteArray("<paperSize paperWidth=\"1e308\" paperHeight=\"900\"/>")
+                               << "paper width" << LayoutXmlReader::maximumPaperExtent << 1;
+  QTest::newRow("paper not a number") << QByteArray("<paperSize paperWidth=\"nan\" paperHeight=\"900\"/>")
+                                      << "paper width" << 794.0 << 1;
+  QTest::newRow("view of scale 0.01")
+      << QByteArray("<Matrix m11=\"0.01\" m12=\"0\" m21=\"0\" m22=\"0.01\" dx=\"3\" dy=\"4\"/>") << "zoom" << 0.2
+      << 2;
+  QTest::newRow("view of scale inf")
+      << QByteArray("<Matrix m11=\"inf\" m12=\"0\" m21=\"0\" m22=\"inf\" dx=\"3\" dy=\"4\"/>") << "zoom" << 2.5
+      << 2;
+  QTest::newRow("view turned")
+      << QByteArray("<Matrix m11=\"1\" m12=\"1\" m21=\"-1\" m22=\"1\" dx=\"3\" dy=\"4\"/>") << "turn" << 0.0 << 2;
+  QTest::newRow("view far away")
+      << QByteArray("<Matrix m11=\"2\" m12=\"0\" m21=\"0\" m22=\"2\" dx=\"1e12\" dy=\"4\"/>") << "shift"
+      << 2 * a4Reach << 1;
+  QTest::newRow("a layout within its page")
+      << QByteArray("<Matrix m11=\"0.5\" m12=\"0\" m21=\"0\" m22=\"0.5\" dx=\"-30\" dy=\"4\"/>") +
+             item(0, "<Width>700</Width>") << "width" << 700.0 << 0;
+}
+
+void TestLayoutFile::valuesBeyondThePageAreLimited()
+{
+  QFETCH(QByteArray, elements);
+  QFETCH(QString, value);
+  QFETCH(double, expected);
+  QFETCH(int, adjusted);
+  const QString path = m_dir->filePath(QStringLiteral("hostile.qly"));
+  writeFile(path, onA4(elements));
+  PrintLayout layout;
+  FakePageView view(&layout);
+  view.matrix = QTransform::fromScale(1.5, 1.5);
+  int changed = -1;
+  QVERIFY(read(&layout, path, &view, nullptr, nullptr, &changed));
+  QCOMPARE(changed, adjusted);
+
+  const LayoutItem *frame = layout.getItem(0);
+  const QMap<QString, std::function<double()>> values = {
+      {QStringLiteral("width"), [frame] { return frame->getWidth(); }},
+      {QStringLiteral("height"), [frame] { return frame->getHeight(); }},
+      {QStringLiteral("scale"), [frame] { return frame->getScale(); }},
+      {QStringLiteral("x"), [frame] { return frame->center.x(); }},
+      {QStringLiteral("page width"), [&layout] { return layout.getPageSize().width(); }},
+      {QStringLiteral("page left"), [&layout] { return layout.getPageTopLeft().x(); }},
+      {QStringLiteral("paper width"), [&layout] { return layout.getPaperSize().width(); }},
+      {QStringLiteral("zoom"), [&view] { return view.matrix.m11(); }},
+      {QStringLiteral("turn"), [&view] { return view.matrix.m12() + view.matrix.m21(); }},
+      {QStringLiteral("shift"), [&view] { return view.matrix.dx(); }},
+  };
+  QCOMPARE(values.value(value)(), expected);
+  // Whatever was changed, every number of the layout is finite and the view's zoom is a zoom it can have.
+  for (int i = 0; i < layout.getItemCount(); ++i) {
+    const QRectF rect = layout.getItem(i)->boundingRect();
+    QVERIFY(std::isfinite(rect.width()) && std::isfinite(rect.height()) && std::isfinite(rect.x()) &&
+            std::isfinite(rect.y()));
+    QVERIFY(rect.width() <= a4Reach && rect.height() <= a4Reach);
+  }
+  QVERIFY(view.matrix.m11() >= LayoutPageView::minimumZoom && view.matrix.m11() <= LayoutPageView::maximumZoom);
+  QCOMPARE(view.matrix.m22(), view.matrix.m11());
+}
+
+void TestLayoutFile::utf16ReadsExactly_data()
+{
+  QTest::addColumn<int>("encoding");
+  QTest::addColumn<QString>("lineEnd");
+  QTest::newRow("UTF-16 LE, LF") << int(QStringConverter::Utf16LE) << "\n";
+  QTest::newRow("UTF-16 LE, CRLF") << int(QStringConverter::Utf16LE) << "\r\n";
+  QTest::newRow("UTF-16 BE, LF") << int(QStringConverter::Utf16BE) << "\n";
+  QTest::newRow("UTF-16 BE, CRLF") << int(QStringConverter::Utf16BE) << "\r\n";
+}
+
+void TestLayoutFile::utf16ReadsExactly()
+{
+  QFETCH(int, encoding);
+  QFETCH(QString, lineEnd);
+  // "č" is U+010D, whose UTF-16 bytes hold a carriage return's 0x0D.
+  const QString czech = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy, čtyři");
+  QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Layout version=\"1.0\">\n"
+                                "<pageTopLeft x=\"10\" y=\"20\"/>\n<Item>\n<Type>-4</Type>\n<Text>%1</Text>\n"
+                                "<OldText>%1</OldText>\n<Width>90</Width>\n</Item>\n</Layout>\n")
+                     .arg(czech);
+  text.replace(QStringLiteral("\n"), lineEnd);
+  QStringEncoder encoder(QStringConverter::Encoding(encoding), QStringConverter::Flag::WriteBom);
+  const QString path = m_dir->filePath(QStringLiteral("czech.qly"));
+  writeFile(path, encoder.encode(text));
+
+  PrintLayout layout;
+  QString error;
+  QVERIFY2(read(&layout, path, nullptr, &error), qPrintable(error));
+  QCOMPARE(itemTypes(layout), QStringLiteral("-4"));
+  const auto *field = static_cast<const PanelBarItem *>(layout.getItem(0));
+  QCOMPARE(field->getOldText(), czech);
+  QCOMPARE(field->getTextDocument()->toPlainText(), czech);
+  QCOMPARE(field->getWidth(), 90.0);
+  QCOMPARE(layout.getPageTopLeft(), QPointF(10, 20));
 }
 
 QTEST_MAIN(TestLayoutFile)

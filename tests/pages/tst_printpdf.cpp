@@ -24,6 +24,8 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+
 namespace
 {
 using PopplerText::pageCount;
@@ -63,6 +65,14 @@ LayoutItem *placed(LayoutItem *item, const QPointF &center)
   item->center = center;
   return item;
 }
+
+// The process's peak resident memory so far, in bytes.
+qint64 peakMemory()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return qint64(usage.ru_maxrss) * 1024;
+}
 }
 
 // The storyboard printed through a page layout into PDF files, checked with poppler's tools: pages, their size,
@@ -85,6 +95,10 @@ private slots:
   void unwritablePdfIsReported();
   void pdfNameGetsItsSuffix_data();
   void pdfNameGetsItsSuffix();
+  void pdfProposesTheStoryName_data();
+  void pdfProposesTheStoryName();
+  void hostileLayoutPrintsWithinMemory_data();
+  void hostileLayoutPrintsWithinMemory();
 
 private:
   QString printToPdf(const QString &name);
@@ -311,6 +325,77 @@ void TestPrintPdf::pdfNameGetsItsSuffix()
   printToPdf(typed);
   QCOMPARE(m_opened, QStringList({m_folder->filePath(written)}));
   QCOMPARE(pageCount(m_folder->filePath(written)), 3);
+}
+
+void TestPrintPdf::pdfProposesTheStoryName_data()
+{
+  QTest::addColumn<QString>("story");
+  QTest::addColumn<QString>("proposed");
+  QTest::newRow("no story name") << "" << "Untitled.pdf";
+  QTest::newRow("a story name") << "harbour" << "harbour.pdf";
+}
+
+void TestPrintPdf::pdfProposesTheStoryName()
+{
+  QFETCH(QString, story);
+  QFETCH(QString, proposed);
+  TApp::instance()->setStoryName(story);
+  QString proposal;
+  LayoutDialogs::setFileDialogHook([&proposal](bool, const QString &, const QString &folder, const QString &) {
+    proposal = folder;
+    return QString();
+  });
+  m_window->printToPDF();
+  TApp::instance()->setStoryName(QString());
+  // The outputs folder may not exist: the name is proposed inside it all the same.
+  QCOMPARE(proposal, TApp::instance()->getDefaultOutputsFolder() + QLatin1Char('/') + proposed);
+  QCOMPARE(m_opened, QStringList());
+}
+
+void TestPrintPdf::hostileLayoutPrintsWithinMemory_data()
+{
+  QTest::addColumn<QByteArray>("width");
+  QTest::newRow("picture slot 16000 wide") << QByteArray("16000");
+  QTest::newRow("picture slot 1e6 wide") << QByteArray("1e6");
+}
+
+void TestPrintPdf::hostileLayoutPrintsWithinMemory()
+{
+  QFETCH(QByteArray, width);
+  const QString layoutPath = m_folder->filePath(QStringLiteral("hostile.qly"));
+  QFile file(layoutPath);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("<?xml version=\"1.0\"?>\n<Layout version=\"1.0\">\n"
+             "<Matrix m11=\"0.01\" m12=\"0\" m21=\"0\" m22=\"0.01\" dx=\"0\" dy=\"0\"/>\n"
+             "<pageSize pageWidth=\"1e308\" pageHeight=\"1e308\"/>\n"
+             "<Item><Type>0</Type><PosX>400</PosX><PosY>500</PosY><Scale>1</Scale><Width>" +
+             width +
+             "</Width></Item>\n"
+             "<Item><Type>-6</Type><PosX>100</PosX><PosY>100</PosY><Text>Notes</Text><Scale>1</Scale>"
+             "<Width>-inf</Width><Height>40</Height></Item>\n"
+             "<Item><Type>-5</Type><PosX>400</PosX><PosY>1050</PosY><Text>#</Text><Scale>1</Scale>"
+             "<Width>70</Width><Height>30</Height></Item>\n</Layout>\n");
+  file.close();
+  QVERIFY(m_window->loadLayout(layoutPath));
+  // One message at open; the layout within a few sizes of its A4 paper, the view within its zoom.
+  QCOMPARE(m_warnings.size(), 1);
+  PageViewer *viewer = m_window->getViewer();
+  const PrintLayout *layout = viewer->getLayout();
+  const double reach = 3 * std::max(layout->getPaperSize().width(), layout->getPaperSize().height());
+  QVERIFY(reach < 4000);
+  QCOMPARE(layout->getPageSize(), QSizeF(reach, reach));
+  QCOMPARE(layout->getItem(0)->getWidth(), reach);
+  QCOMPARE(layout->getItem(1)->getWidth(), 0.0);
+  QCOMPARE(viewer->getViewMatrix().m11(), PageViewer::minimumZoom);
+
+  const qint64 before = peakMemory();
+  const QString pdf = printToPdf(QStringLiteral("hostile.pdf"));
+  const qint64 growth = peakMemory() - before;
+  QCOMPARE(m_warnings.size(), 1);
+  QCOMPARE(m_opened, QStringList({pdf}));
+  QCOMPARE(pageCount(pdf), 7);
+  QVERIFY2(growth < 300 * 1024 * 1024, qPrintable(QStringLiteral("printing grew the peak memory by %1 MB")
+                                                     .arg(growth / (1024 * 1024))));
 }
 
 QTEST_MAIN(TestPrintPdf)

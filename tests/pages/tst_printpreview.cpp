@@ -22,7 +22,10 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <cmath>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -110,6 +113,9 @@ private slots:
   void pageSetupChangesThePageNotTheFrames();
   void windowKeepsItsGeometry();
   void pageShowsFramesHandlesAndGrid();
+  void missingPicturesAreNamedOnceAtOpen();
+  void hostileViewIsLimitedAndNewResetsIt();
+  void proposedNamesWhenFoldersAreMissing();
 
 private:
   QString path(const QString &name) const { return m_folder->filePath(name); }
@@ -256,6 +262,7 @@ void TestPrintPreview::failedReadKeepsTheLayoutAndItsFile_data()
                                            "<PosX>5</PosX><PosY>5</PosY></Item>\n<Item><Type>-6")
                              << "";
   QTest::newRow("missing file") << QByteArray() << "";
+  QTest::newRow("a pipe in its place") << QByteArray("FIFO") << "";
 }
 
 void TestPrintPreview::failedReadKeepsTheLayoutAndItsFile()
@@ -273,7 +280,9 @@ void TestPrintPreview::failedReadKeepsTheLayoutAndItsFile()
   m_window->getUndoStack()->push(new QUndoCommand(QStringLiteral("earlier step")));
 
   const QString bad = path("bad.qly");
-  if (!content.isEmpty()) {
+  if (content == "FIFO") {
+    QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+  } else if (!content.isEmpty()) {
     QFile file(bad);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
@@ -469,6 +478,78 @@ void TestPrintPreview::pageShowsFramesHandlesAndGrid()
   viewer->viewport()->repaint();
   const QImage plain = viewer->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   QVERIFY(!gridNear(plain, onScreen(QPointF(500, 1025))));
+}
+
+void TestPrintPreview::missingPicturesAreNamedOnceAtOpen()
+{
+  PrintLayout *layout = m_window->getViewer()->getLayout();
+  for (int i = 0; i < 5; ++i) {
+    QImage picture(10 + i, 8, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkCyan);
+    auto *image = new ImageItem;
+    image->setPixmap(picture);
+    image->center = QPointF(100 + 30 * i, 100);
+    layout->addItem(image);
+  }
+  QVERIFY(m_window->saveLayout(path("board.qly")));
+  QVERIFY(QDir(path("board")).removeRecursively());
+
+  QVERIFY(m_window->loadLayout(path("board.qly")));
+  QCOMPARE(layout->getItemCount(), 5);
+  QStringList names;
+  for (int i = 0; i < layout->getItemCount(); ++i) {
+    const auto *frame = static_cast<const ImageItem *>(layout->getItem(i));
+    QVERIFY(frame->getPixmap().isNull());
+    names << frame->getMissingPicture();
+    QVERIFY(!names.last().isEmpty());
+  }
+  // One message: how many, and the first names.
+  QCOMPARE(m_messages.size(), 1);
+  const QString message = m_messages.first();
+  QVERIFY2(message.contains(QLatin1String("5 picture")), qPrintable(message));
+  for (int i = 0; i < 3; ++i)
+    QVERIFY2(message.contains(names.at(i)), qPrintable(message));
+  QVERIFY2(!message.contains(names.at(4)), qPrintable(message));
+  QVERIFY(!layout->isModified());
+}
+
+void TestPrintPreview::hostileViewIsLimitedAndNewResetsIt()
+{
+  QFile file(path("tiny.qly"));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("<?xml version=\"1.0\"?>\n<Layout version=\"1.0\">\n"
+             "<Matrix m11=\"0.01\" m12=\"0\" m21=\"0\" m22=\"0.01\" dx=\"0\" dy=\"0\"/>\n</Layout>\n");
+  file.close();
+  QVERIFY(m_window->loadLayout(path("tiny.qly")));
+  QCOMPARE(m_messages.size(), 1);
+  PageViewer *viewer = m_window->getViewer();
+  QCOMPARE(viewer->getViewMatrix().m11(), PageViewer::minimumZoom);
+  // One wheel step brings the page nearer again.
+  viewer->zoomAt(QPoint(10, 10), std::exp(120 * 0.001));
+  QVERIFY(viewer->getViewMatrix().m11() > PageViewer::minimumZoom);
+
+  viewer->setViewMatrix(QTransform(2, 0, 0, 2, -300, 40));
+  m_window->doNewLayout();
+  QCOMPARE(viewer->getViewMatrix(), QTransform());
+}
+
+void TestPrintPreview::proposedNamesWhenFoldersAreMissing()
+{
+  QStringList proposals;
+  LayoutDialogs::setFileDialogHook([&proposals](bool, const QString &, const QString &folder, const QString &) {
+    proposals << folder;
+    return QString();
+  });
+  Preferences &preferences = TApp::instance()->getPreferences();
+  const QString layoutPath = preferences.layoutPath;
+  const QString missing = path("missing/layouts");
+  preferences.layoutPath = missing;
+  QVERIFY(!m_window->doSaveAs());
+  // A layout saved under a name proposes that name.
+  QVERIFY(m_window->saveLayout(path("plan.v2.qly")));
+  QVERIFY(!m_window->doSaveAs());
+  preferences.layoutPath = layoutPath;
+  QCOMPARE(proposals, QStringList({missing + QStringLiteral("/Untitled.qly"), missing + QStringLiteral("/plan.v2.qly")}));
 }
 
 QTEST_MAIN(TestPrintPreview)
