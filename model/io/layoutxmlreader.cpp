@@ -113,6 +113,13 @@ QImage LayoutXmlReader::readPicture(const QString &path, QString *errorText)
     return QImage();
   QImageReader reader(&file);
   reader.setAllocationLimit(TImageReader::allocationLimitMB);
+  // The limit covers the picture as decoded, not the four bytes a pixel it takes once converted.
+  const QSize size = reader.size();
+  if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(TImageReader::allocationLimitMB) << 20) {
+    if (errorText)
+      *errorText = QCoreApplication::translate("LayoutXmlReader", "The picture is too large.");
+    return QImage();
+  }
   QImage picture;
   if (!reader.read(&picture)) {
     if (errorText)

@@ -146,12 +146,35 @@ bool LayoutXmlWriter::isOwnPictureName(const QString &name) const
                      [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
+QSet<QString> LayoutXmlWriter::picturesOfSharingLayouts() const
+{
+  QSet<QString> names;
+  const QFileInfoList layouts =
+      QDir(m_file.absolutePath()).entryInfoList({QStringLiteral("*.qly")}, QDir::Files | QDir::Hidden);
+  for (const QFileInfo &other : layouts) {
+    if (other.baseName() == m_file.baseName() && other.absoluteFilePath() != m_file.absoluteFilePath()) {
+      const QStringList named = LayoutXmlReader::readPictureNames(other.absoluteFilePath());
+      names.unite(QSet<QString>(named.begin(), named.end()));
+    }
+  }
+  return names;
+}
+
 void LayoutXmlWriter::removeUnnamedPictures(const QStringList &namedBefore)
 {
   const QString folder = pictureFolder(m_file);
-  bool removed = false;
+  QStringList unnamed;
   for (const QString &name : namedBefore) {
-    if (m_writtenNames.contains(name) || !isOwnPictureName(name) || !LayoutXmlReader::isBarePictureName(name))
+    if (!m_writtenNames.contains(name) && isOwnPictureName(name) && LayoutXmlReader::isBarePictureName(name))
+      unnamed.append(name);
+  }
+  if (unnamed.isEmpty())
+    return;
+  // Layout files named alike share the picture folder: a picture one of them still names stays.
+  const QSet<QString> shared = picturesOfSharingLayouts();
+  bool removed = false;
+  for (const QString &name : std::as_const(unnamed)) {
+    if (shared.contains(name))
       continue;
     const QString path = folder + QLatin1Char('/') + name;
     // Only the picture files themselves: a link in their place may lead to a file of someone else.
@@ -159,7 +182,7 @@ void LayoutXmlWriter::removeUnnamedPictures(const QStringList &namedBefore)
       removed = QFile::remove(path) || removed;
   }
   // A folder this layout emptied goes with its last picture; rmdir leaves a folder that holds anything.
-  if (removed && m_savedPictures.isEmpty())
+  if (removed && m_savedPictures.isEmpty() && !m_file.baseName().isEmpty())
     QDir(m_file.absolutePath()).rmdir(m_file.baseName());
 }
 

@@ -29,8 +29,9 @@ public:
   bool write(QIODevice *device);
   // The whole save to the writer's file: the file is replaced only once everything was written, so a failed save
   // leaves the previous layout whole; the pictures a failed save wrote are removed again. A save that replaced the
-  // file removes the pictures the replaced file named and the new one does not: only names of the file's own
-  // picture naming, regular files in its picture folder; the folder goes too when that emptied it.
+  // file removes the pictures the replaced file named and neither the new one nor another layout file sharing the
+  // folder names: only names of the file's own picture naming, regular files in its picture folder; the folder goes
+  // too when that emptied it.
   bool save();
   QString errorString() const { return m_error; }
 
@@ -50,6 +51,8 @@ private:
   // Whether a name is one this file's picture naming makes: its base name, a decimal number and ".png".
   bool isOwnPictureName(const QString &name) const;
   void removeUnnamedPictures(const QStringList &namedBefore);
+  // The pictures the other layout files sharing this file's picture folder name.
+  QSet<QString> picturesOfSharingLayouts() const;
   // Saves the pictures of the picture frames under names of their own, remembered for their "Pixmap" elements;
   // false, with the reason in m_error, when one cannot be saved.
   bool savePictures();

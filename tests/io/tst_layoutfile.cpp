@@ -485,6 +485,14 @@ void TestLayoutFile::sharedPictureFolder()
   save(&first, QStringLiteral("a.qly"));
   save(&first, QStringLiteral("a.b.qly"));
   QCOMPARE(QDir(m_dir->filePath(QStringLiteral("a"))).entryList(QDir::Files), QStringList({"a0.png", "a1.png"}));
+  // A copy of a.qly names its pictures too: saving a.qly again leaves them to the copy.
+  QVERIFY(QFile::copy(m_dir->filePath(QStringLiteral("a.qly")), m_dir->filePath(QStringLiteral("a.copy.qly"))));
+  save(&first, QStringLiteral("a.qly"));
+  QCOMPARE(QDir(m_dir->filePath(QStringLiteral("a"))).entryList(QDir::Files),
+           QStringList({"a0.png", "a1.png", "a2.png"}));
+  PrintLayout copy;
+  QVERIFY(read(&copy, m_dir->filePath(QStringLiteral("a.copy.qly"))));
+  QCOMPARE(static_cast<ImageItem *>(copy.getItem(0))->getPixmap(), picture(10, 10, Qt::red));
 }
 
 void TestLayoutFile::aNewRunNeverOverwritesPictures()
