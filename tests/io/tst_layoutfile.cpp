@@ -651,7 +651,22 @@ void TestLayoutFile::missingPictureKeepsItsName()
   QVERIFY(frame->getPixmap().isNull());
   QCOMPARE(frame->getMissingPicture(), QStringLiteral("board0.png"));
   QCOMPARE(frame->boundingRect().size(), QSizeF(40, 30));
-  QCOMPARE(static_cast<ImageItem *>(frame->clone())->getMissingPicture(), QStringLiteral("board0.png"));
+  std::unique_ptr<LayoutItem> copy(frame->clone());
+  QCOMPARE(static_cast<ImageItem *>(copy.get())->getMissingPicture(), QStringLiteral("board0.png"));
+  // It shows otherwise than a frame that never had a picture.
+  ImageItem plain;
+  for (LayoutItem *item : {copy.get(), static_cast<LayoutItem *>(&plain)}) {
+    item->center = QPointF(200, 50);
+    item->setSize(QSizeF(360, 80));
+  }
+  QImage shown(400, 100, QImage::Format_ARGB32_Premultiplied);
+  QImage plainShown(400, 100, QImage::Format_ARGB32_Premultiplied);
+  for (auto [item, image] : {std::pair<LayoutItem *, QImage *>(copy.get(), &shown), {&plain, &plainShown}}) {
+    image->fill(Qt::gray);
+    QPainter painter(image);
+    item->paint(&painter);
+  }
+  QVERIFY(shown != plainShown);
 
   // A picture given meanwhile gets a name of its own; the missing one is named again.
   auto *added = new ImageItem;
