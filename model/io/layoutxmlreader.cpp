@@ -15,6 +15,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -352,20 +353,30 @@ LayoutItem *LayoutXmlReader::makeItem(const ItemValues &read)
 
 void LayoutXmlReader::limitItem(LayoutItem *item, double reach)
 {
-  item->center = QPointF(limit(item->center.x(), -reach, reach, 0), limit(item->center.y(), -reach, reach, 0));
-  item->scale = limit(item->scale, minimumItemScale, maximumItemScale, 1);
-  item->width = limit(item->width, 0, reach, 0);
-  if (!isPictureSlot(item)) {
-    item->height = limit(item->height, 0, reach, 0);
-    return;
-  }
   // A picture slot's size is its width times its scale, its height following the camera's shape; printing renders
-  // the panel at that size, so neither side may pass the reach.
+  // the panel at that size. Its height member is not used.
+  const bool slot = isPictureSlot(item);
+  const std::array<double, 5> before = {item->center.x(), item->center.y(), item->scale, item->width, item->height};
+  item->center = QPointF(std::clamp(item->center.x(), -reach, reach), std::clamp(item->center.y(), -reach, reach));
+  item->scale = std::clamp(item->scale, minimumItemScale, maximumItemScale);
+  // No side below 0; a frame longer than the reach shrinks whole and keeps its shape. The first bound keeps the
+  // sizes' products finite.
+  const double largest = reach * maximumItemScale;
+  item->width = std::clamp(item->width, 0.0, largest);
+  if (!slot)
+    item->height = std::clamp(item->height, 0.0, largest);
   const QRectF shown = item->boundingRect();
   const double longest = std::max(shown.width(), shown.height());
   if (longest > reach) {
-    item->width *= reach / longest;
-    ++m_adjustedValues;
+    const double factor = reach / longest;
+    item->width *= factor;
+    if (!slot)
+      item->height *= factor;
+  }
+  const std::array<double, 5> after = {item->center.x(), item->center.y(), item->scale, item->width, item->height};
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (after[i] != before[i])
+      ++m_adjustedValues;
   }
 }
 

@@ -738,7 +738,9 @@ void TestLayoutFile::valuesBeyondThePageAreLimited_data()
   QTest::newRow("picture slot 1e6 wide") << item(0, "<Width>1e6</Width>") << "width" << a4Reach << 1;
   QTest::newRow("picture slot of scale inf") << item(0, "<Scale>inf</Scale>") << "scale" << 100.0 << 2;
   QTest::newRow("text of width -inf") << item(-6, "<Width>-inf</Width>") << "width" << 0.0 << 1;
-  QTest::newRow("text of height 1e308") << item(-6, "<Height>1e308</Height>") << "height" << a4Reach << 1;
+  QTest::newRow("text of height 1e308") << item(-6, "<Height>1e308</Height>") << "height" << a4Reach << 2;
+  QTest::newRow("picture longer than the reach keeps its shape")
+      << item(-8, "<Width>6000</Width><Height>4000</Height>") << "height" << a4Reach * 4000 / 6000 << 2;
   QTest::newRow("caption far left") << item(2, "<Number>2</Number><PosX>-1e9</PosX>") << "x" << -a4Reach << 1;
   QTest::newRow("position not a number") << item(-5, "<PosX>nan</PosX>") << "x" << 0.0 << 1;
   QTest::newRow("page 1e308") << QByteArray("<pageSize pageWidth=\"1e308\" pageHeight=\"900\"/>") << "page width"
