@@ -148,14 +148,14 @@ QString proposedPath(const QString &folder, const QString &name, const QString &
   return folder + QLatin1Char('/') + name + QLatin1Char('.') + suffix;
 }
 
-// The names of a few missing pictures, for a message.
+// The first few names of a list, for a message.
 QString someNames(const QStringList &names)
 {
   constexpr int shown = 3;
-  QString text = names.mid(0, shown).join(QStringLiteral(", "));
-  if (names.size() > shown)
-    text += QStringLiteral(", ...");
-  return text;
+  const QString text = names.mid(0, shown).join(QStringLiteral(", "));
+  if (names.size() <= shown)
+    return text;
+  return PrintPreview::tr("%1 and %n more", nullptr, int(names.size()) - shown).arg(text);
 }
 }
 

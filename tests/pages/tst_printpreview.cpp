@@ -509,7 +509,7 @@ void TestPrintPreview::missingPicturesAreNamedOnceAtOpen()
   QVERIFY2(message.contains(QLatin1String("5 picture")), qPrintable(message));
   for (int i = 0; i < 3; ++i)
     QVERIFY2(message.contains(names.at(i)), qPrintable(message));
-  QVERIFY2(!message.contains(names.at(4)), qPrintable(message));
+  QVERIFY2(!message.contains(names.at(4)) && message.contains(QLatin1String("2 more")), qPrintable(message));
   QVERIFY(!layout->isModified());
 }
 
