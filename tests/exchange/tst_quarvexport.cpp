@@ -142,8 +142,9 @@ struct QuarvBoard
   }
 };
 
-// Opens a pipe for writing after two seconds, and closes it, unless its scope ends first: a reader that blocks on
-// the pipe is released, so that a test of code that should never block fails instead of hanging.
+// From two seconds on, opens a pipe for writing and closes it again whenever a reader waits on it, until its scope
+// ends: a reader that blocks on the pipe is released, so that a test of code that should never block fails
+// instead of hanging.
 class PipeWriterLater
 {
 public:
@@ -152,13 +153,14 @@ public:
           std::unique_lock<std::mutex> lock(m_mutex);
           if (m_stopped.wait_for(lock, std::chrono::seconds(2), [this] { return m_stop; }))
             return;
-          lock.unlock();
-          // A reader is waiting, or there is none and nothing is to be released.
-          const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
-          if (fd >= 0) {
-            m_opened = true;
-            ::close(fd);
-          }
+          do {
+            // Without a reader waiting the open fails at once, and there is nobody to release.
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+              m_opened = true;
+              ::close(fd);
+            }
+          } while (!m_stopped.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_stop; }));
         })
   {
   }
@@ -171,6 +173,7 @@ public:
     m_stopped.notify_all();
     m_thread.join();
   }
+  // Whether a reader was released.
   bool opened() const { return m_opened; }
 
 private:
@@ -424,6 +427,31 @@ private slots:
     for (const QString &line : text.split(QLatin1Char('\n')).mid(1))
       QVERIFY2(!line.endsWith(QLatin1String("..")), qPrintable(text));
     QCOMPARE(QFileInfo(board.project(QStringLiteral("Pilot_prj.xml"))).isFile(), projectWritten);
+  }
+
+  void damagedReferenceProject_data()
+  {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("cut short") << QByteArray("<quarvProject version=\"1\"><folder name=\"extras\"");
+    QTest::newRow("another document") << QByteArray("<quarvScene version=\"1\"/>");
+  }
+
+  // A reference project that cannot be read is told in one sentence that names it and ends once; the export goes
+  // on with the default folders.
+  void damagedReferenceProject()
+  {
+    QFETCH(QByteArray, content);
+    QuarvBoard board;
+    const QString reference = board.path(QStringLiteral("reference_prj.xml"));
+    QVERIFY(FileBytes::write(reference, content));
+    board.exportProject(reference);
+    QCOMPARE(board.messages.size(), 1);
+    const QString text = board.messages.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("It is not possible to load the reference project file.\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(reference) && text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")),
+             qPrintable(text));
+    QVERIFY(QFile::exists(board.project(QStringLiteral("scenes/Scene_001/Scene_001_001_0.png"))));
   }
 
   // Only a regular file is read as a project: a pipe answers at once that it is none.
