@@ -8,10 +8,11 @@
 #include "tapp.h"
 
 #include <QDir>
-
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
+
+#include <algorithm>
 
 ExportRun::~ExportRun()
 {

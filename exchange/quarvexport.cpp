@@ -329,6 +329,8 @@ bool exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QStri
   QString reason;
   if (!TSystem::mkDir(TFilePath(extras), &reason)) {
     *problems << cannotCreateFolderText(extras, reason);
+    if (madeFolder)
+      QDir().rmdir(sceneFolder);
     return false;
   }
   const bool drawObjects = TApp::instance()->getPreferences().exportObject;
