@@ -536,7 +536,8 @@ AnimaticMovieRun::Outcome exportAnimaticMovie(const QString &path, int firstPane
 
   const AnimaticMovieRun::Outcome outcome = run.outcome();
   if (outcome == AnimaticMovieRun::Failed)
-    MsgBox(WARNING, warningText("It is not possible to generate the movie.\n%1.").arg(run.errorText()));
+    MsgBox(WARNING, frameFailureText(storyBoard, frames.storyboardFrom(), frames.frameCount(), run.framesWritten(),
+                                     run.errorText()));
   else if (outcome == AnimaticMovieRun::Written)
     showGeneratedDocument(path);
   return outcome;

@@ -1,13 +1,54 @@
 #include "celactionexport.h"
 
+#include "exportrun.h"
 #include "msgbox.h"
 #include "sidefolder.h"
 #include "storyboardhandle.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
+#include "tsystem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
+
+namespace
+{
+// The version of the storyboard document in a file, read from its root element; empty for a file that is none
+// (only a regular file is opened, so a pipe in the folder cannot block the export).
+QString storyboardVersion(const QString &path)
+{
+  QFile file;
+  if (!TSystem::openRegularFile(file, TFilePath(path)))
+    return QString();
+  QXmlStreamReader xml(&file);
+  if (!xml.readNextStartElement() || xml.name() != QLatin1String("Storyboard"))
+    return QString();
+  const QString version = xml.attributes().value(QStringLiteral("version")).toString();
+  return version.isEmpty() ? QStringLiteral("?") : version;
+}
+
+// The storyboards in the export's folder that keep their pictures in the folder the export writes into: those
+// whose name up to the first dot is the export's. The file at the export's own path counts unless it is an
+// earlier export, which the export replaces whole.
+QStringList storyboardsUsingFolder(const QString &path)
+{
+  const QFileInfo target(path);
+  QStringList documents;
+  const QFileInfoList entries = target.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QFileInfo &entry : entries) {
+    if (entry.baseName() != target.baseName())
+      continue;
+    const QString version = storyboardVersion(entry.absoluteFilePath());
+    const bool earlierExport = SideFolder::isSameFile(entry.absoluteFilePath(), target.absoluteFilePath()) &&
+                               version == QLatin1String("3.3");
+    if (!version.isEmpty() && !earlierExport)
+      documents << entry.absoluteFilePath();
+  }
+  return documents;
+}
+} // namespace
 
 bool exportCelAction(const QString &path, const QString &openDocument)
 {
@@ -21,9 +62,28 @@ bool exportCelAction(const QString &path, const QString &openDocument)
                         .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(folder.path())));
     return false;
   }
+  const QStringList others = storyboardsUsingFolder(path);
+  if (!others.isEmpty() &&
+      MsgBox(WARNING,
+             QObject::tr("The folder %1 holds the pictures of the storyboard %2: the export %3 would replace them.\n"
+                         "Replace them?")
+                 .arg(QDir::toNativeSeparators(folder.path()), QFileInfo(others.first()).fileName(),
+                      QFileInfo(path).fileName()),
+             {QObject::tr("Replace"), QObject::tr("Cancel")}, 1) != 1)
+    return false;
+  // The picture folder is made here, where the system's reason for a failure can be told, and goes again when
+  // the export fails and leaves it empty.
+  const bool folderExisted = QFileInfo(folder.path()).isDir();
+  QString reason;
+  if (!TSystem::mkDir(TFilePath(folder.path()), &reason)) {
+    MsgBox(WARNING, cannotCreateFolderText(folder.path(), reason));
+    return false;
+  }
   StoryboardXmlWriter writer(storyBoard, QFileInfo(path));
   if (writer.exportV33ToFile())
     return true;
+  if (!folderExisted)
+    QDir().rmdir(folder.path());
   MsgBox(WARNING, writer.errorString());
   return false;
 }

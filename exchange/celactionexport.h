@@ -5,5 +5,7 @@
 // Writes the current storyboard whole in the older "3.3" form to path, with its side folder of pictures beside
 // it, replacing an earlier export whole. An export whose side folder would be that of the open document
 // (openDocument, empty for an unsaved storyboard) is refused, since it would replace the document's saved
-// pictures. Every failure is reported in a warning; true when the file was written.
+// pictures; when another storyboard in the folder keeps its pictures there, the user is asked first. Every
+// failure is reported in a warning, and a picture folder that the export made stays only when it was written;
+// true when the file was written.
 bool exportCelAction(const QString &path, const QString &openDocument);

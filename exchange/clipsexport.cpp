@@ -20,17 +20,6 @@ QString progressLabel(int clip, int clipCount)
   return QObject::tr("Generating clips... [ %1 / %2 ]").arg(clip).arg(clipCount);
 }
 
-// The panels of a scene as a range of global indices; an empty range for a scene without panels.
-void panelRange(const Halvern::Scene *scene, int *firstPanel, int *endPanel)
-{
-  *firstPanel = 0;
-  *endPanel = 0;
-  if (scene->getPanelCount() > 0) {
-    *firstPanel = scene->getPanel(0)->getGlobalIndex();
-    *endPanel = scene->getPanel(scene->getPanelCount() - 1)->getGlobalIndex() + 1;
-  }
-}
-
 bool writeFinalCutFile(StoryBoard *storyBoard, const QString &xmlPath, int firstScene, int lastScene)
 {
   // The previous file stays whole until the new one is complete.
@@ -42,10 +31,31 @@ bool writeFinalCutFile(StoryBoard *storyBoard, const QString &xmlPath, int first
     reason = file.errorString();
   if (reason.isEmpty())
     return true;
-  MsgBox(WARNING, QObject::tr("Cannot write file:\n%2.").arg(reason));
+  MsgBox(WARNING, cannotWriteText(xmlPath, reason));
   return false;
 }
 } // namespace
+
+bool framedPanelRange(const StoryBoard *storyBoard, int firstScene, int lastScene, int *firstPanel, int *endPanel)
+{
+  *firstPanel = 0;
+  *endPanel = 0;
+  const Halvern::Scene *first = nullptr;
+  const Halvern::Scene *last = nullptr;
+  for (int i = firstScene; i <= lastScene; ++i) {
+    const Halvern::Scene *scene = storyBoard->getScene(i);
+    if (!MovieClips::hasFrames(scene))
+      continue;
+    if (!first)
+      first = scene;
+    last = scene;
+  }
+  if (!first)
+    return false;
+  *firstPanel = first->getPanel(0)->getGlobalIndex();
+  *endPanel = last->getPanel(last->getPanelCount() - 1)->getGlobalIndex() + 1;
+  return true;
+}
 
 ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int lastScene, int shrink)
 {
@@ -53,8 +63,11 @@ ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int 
   if (!storyBoard || !storyBoard->getScene(firstScene) || !storyBoard->getScene(lastScene))
     return ExportRun::Failed;
   int total = 0;
-  for (int i = firstScene; i <= lastScene; ++i)
+  int clipCount = 0;
+  for (int i = firstScene; i <= lastScene; ++i) {
     total += storyBoard->getScene(i)->getDuration();
+    clipCount += MovieClips::hasFrames(storyBoard->getScene(i)) ? 1 : 0;
+  }
   if (total == 0) {
     MsgBox(WARNING,
            QObject::tr("It is not possible to generate movie clips.\nThe storyboard duration is 0 frames.", "WARNING"));
@@ -63,7 +76,6 @@ ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int 
   const QFileInfo xmlFile(xmlPath);
   QDir(xmlFile.absolutePath()).mkdir(MovieClips::folderName(xmlFile));
 
-  const int clipCount = lastScene - firstScene + 1;
   QProgressDialog progress(progressLabel(1, clipCount), QObject::tr("Cancel"), 0, total);
   prepareExportProgress(progress);
 
@@ -76,10 +88,15 @@ ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int 
   const TPropertyGroup *properties = TApp::instance()->getOutputProperties()->getFileFormatProperties("avi");
 
   int written = 0;
+  int clip = 0;
   for (int i = firstScene; i <= lastScene; ++i) {
     int firstPanel = 0;
     int endPanel = 0;
-    panelRange(storyBoard->getScene(i), &firstPanel, &endPanel);
+    if (!framedPanelRange(storyBoard, i, i, &firstPanel, &endPanel))
+      continue;
+    if (clip > 0)
+      progress.setLabelText(progressLabel(clip + 1, clipCount));
+    ++clip;
     const AnimaticFrames frames(storyBoard, firstPanel, endPanel, size, options);
     // The clip goes to a temporary file that replaces the previous clip only once it is complete.
     TLevelWriter writer(MovieClips::clipPath(xmlFile, i), QStringLiteral("avi"), properties,
@@ -92,13 +109,12 @@ ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int 
     continueExportBehindProgress(progress, run, written);
     written += frames.frameCount();
     if (run.outcome() == ExportRun::Failed) {
-      MsgBox(WARNING, QObject::tr("It is not possible to generate the movie.\n%1.", "WARNING").arg(run.errorText()));
+      MsgBox(WARNING, frameFailureText(storyBoard, frames.storyboardFrom(), frames.frameCount(), run.framesWritten(),
+                                       run.errorText()));
       return ExportRun::Failed;
     }
     if (run.outcome() == ExportRun::Cancelled || progress.wasCanceled())
       return ExportRun::Cancelled;
-    if (i < lastScene)
-      progress.setLabelText(progressLabel(i - firstScene + 2, clipCount));
   }
   progress.setValue(total);
   return writeFinalCutFile(storyBoard, xmlPath, firstScene, lastScene) ? ExportRun::Written : ExportRun::Failed;

@@ -2,16 +2,14 @@
 
 #include "exportpopup.h"
 
-// The CelAction file export; it opens in the image export's folder and remembers none.
+// The CelAction file export; it opens in the image export's folder and remembers none. It keeps out of the
+// picture folder of the open storyboard (setOpenDocument).
 class ExportCelActionPopup : public ExportPopup
 {
   Q_OBJECT
 
 public:
   explicit ExportCelActionPopup(QFileSystemModel *folders);
-
-  // The file of the storyboard being edited, empty when it was never saved: the export keeps out of its folder.
-  void setOpenDocument(const QString &path) { m_openDocument = path; }
 
 public slots:
   void onExportClicked() override;
@@ -21,5 +19,4 @@ private:
   void resetNames() override;
 
   QLineEdit *m_fileName = nullptr;
-  QString m_openDocument;
 };

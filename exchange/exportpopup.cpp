@@ -3,6 +3,7 @@
 #include "intlineedit.h"
 #include "msgbox.h"
 #include "scene.h"
+#include "sidefolder.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -12,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -203,8 +205,7 @@ void ExportPopup::resetFields()
   m_to->setValue(scenes);
   if (m_shrink)
     m_shrink->setValue(std::max(1, TApp::instance()->getShrinkFactor()));
-  const QString folder = m_opensIn ? TApp::instance()->getPreferences().*m_opensIn : QString();
-  const QModelIndex index = folder.isEmpty() ? QModelIndex() : m_folders->index(folder, 0);
+  const QModelIndex index = m_folders->index(openingFolder(), 0);
   m_tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::Clear | QItemSelectionModel::Select |
                                                        QItemSelectionModel::Current);
   onIndexClicked(index);
@@ -229,11 +230,48 @@ void ExportPopup::onCancelClicked()
   reject();
 }
 
-QString ExportPopup::checkedFolder() const
+QString ExportPopup::openingFolder() const
 {
-  if (!isValid(m_chosenFolder) || !m_folders->isDir(m_chosenFolder))
-    return QString();
-  return m_folders->fileInfo(m_chosenFolder).absoluteFilePath();
+  const QString remembered = m_opensIn ? TApp::instance()->getPreferences().*m_opensIn : QString();
+  if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+    return QFileInfo(remembered).absoluteFilePath();
+  const QFileInfo document(m_openDocument);
+  if (!m_openDocument.isEmpty() && document.absoluteDir().exists())
+    return document.absolutePath();
+  return QDir::homePath();
+}
+
+QString ExportPopup::checkedFolder()
+{
+  const QString folder = isValid(m_chosenFolder) && m_folders->isDir(m_chosenFolder)
+                             ? m_folders->fileInfo(m_chosenFolder).absoluteFilePath()
+                             : QString();
+  if (folder.isEmpty())
+    MsgBox(WARNING, tr("No folder is chosen to save in.\nClick a folder in the tree."));
+  return folder;
+}
+
+bool ExportPopup::acceptsName(const QString &name)
+{
+  if (name.isEmpty()) {
+    MsgBox(WARNING, tr("The name is empty.\nType a name to save the export under."));
+    return false;
+  }
+  // The name is joined to the chosen folder: a folder in it would write somewhere else.
+  if (!SideFolder::isPlainFileName(name)) {
+    MsgBox(WARNING, tr("%1 is not a single name: it may not hold \"/\" or \"\\\" nor be \".\" or \"..\".\n"
+                       "Type a name without a folder.")
+                        .arg(name));
+    return false;
+  }
+  return true;
+}
+
+bool ExportPopup::rangeAndNamesAccepted(std::initializer_list<QString> names)
+{
+  if (toScene() < fromScene())
+    return false;
+  return std::all_of(names.begin(), names.end(), [this](const QString &name) { return acceptsName(name); });
 }
 
 int ExportPopup::fromScene() const
@@ -312,6 +350,8 @@ QString MovieExportPopup::exportTarget(const QString &extension, int *firstScene
   if (!storyBoard || !storyBoard->getScene(first) || !storyBoard->getScene(last))
     return QString();
   QString name = m_fileName->text();
+  if (!acceptsName(name))
+    return QString();
   if (QFileInfo(name).suffix().isEmpty())
     name += QLatin1Char('.') + extension;
   if (QFileInfo(name).suffix() != extension)

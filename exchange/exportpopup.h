@@ -6,6 +6,8 @@
 #include <QModelIndex>
 #include <QString>
 
+#include <initializer_list>
+
 class IntLineEdit;
 class QComboBox;
 class QFileSystemModel;
@@ -38,6 +40,9 @@ public:
 
   void resetFields();
   QModelIndex getChosenFolder() const { return m_chosenFolder; }
+  // The file of the storyboard being edited, empty when it was never saved: a dialog whose remembered folder is
+  // gone opens in that file's folder.
+  void setOpenDocument(const QString &path) { m_openDocument = path; }
 
 public slots:
   void onIndexClicked(const QModelIndex &index);
@@ -60,8 +65,17 @@ protected:
   // The names as a fresh opening shows them.
   virtual void resetNames() = 0;
 
-  // The chosen folder is a folder with an absolute path, which is returned; empty otherwise.
-  QString checkedFolder() const;
+  // The folder a fresh opening shows: the remembered one while it is a folder, else the open storyboard's, else
+  // the home folder.
+  QString openingFolder() const;
+  // The chosen folder is a folder with an absolute path, which is returned; empty otherwise, after a message
+  // saying that no folder is chosen.
+  QString checkedFolder();
+  // Whether a typed name names one file or folder inside the chosen folder: not empty, no separator, not "." or
+  // "..". Otherwise a message says what is wrong, and the dialog stays open for another name.
+  bool acceptsName(const QString &name);
+  // The checks after the folder's: a range in order (silently), then every name accepted.
+  bool rangeAndNamesAccepted(std::initializer_list<QString> names);
   // The range fields as numbers; a text that is none gives 0.
   int fromScene() const;
   int toScene() const;
@@ -78,6 +92,7 @@ protected:
   QPushButton *m_cancelButton = nullptr;
   Folder m_opensIn = nullptr;
   Folder m_remembers = nullptr;
+  QString m_openDocument;
 };
 
 // The movie dialogs' common Export: the checks, the file name with its extension, the question about an

@@ -25,17 +25,6 @@
 
 #include <algorithm>
 
-namespace
-{
-// The checks every export makes before it writes: a folder, a range in order and names filled in.
-bool namesAndRangeOk(int from, int to, std::initializer_list<const QLineEdit *> names)
-{
-  if (to < from)
-    return false;
-  return std::none_of(names.begin(), names.end(), [](const QLineEdit *name) { return name->text().isEmpty(); });
-}
-} // namespace
-
 ExportAnimaticPopup::ExportAnimaticPopup(QFileSystemModel *folders, AnimaticFormat format)
     : MovieExportPopup(folders, tr("Export Animatic"), &Preferences::lastMovieExportFolder), m_format(format)
 {
@@ -70,15 +59,10 @@ void ExportAnimaticPopup::onExportClicked()
   if (path.isEmpty())
     return;
   StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
-  const Halvern::Scene *firstScene = storyBoard->getScene(first);
-  const Halvern::Scene *lastScene = storyBoard->getScene(last);
-  // A scene without panels at either end leaves no frames to write, which the export says.
+  // A range without frames stays empty, which the export says.
   int firstPanel = 0;
   int endPanel = 0;
-  if (firstScene->getPanelCount() > 0 && lastScene->getPanelCount() > 0) {
-    firstPanel = firstScene->getPanel(0)->getGlobalIndex();
-    endPanel = lastScene->getPanel(lastScene->getPanelCount() - 1)->getGlobalIndex() + 1;
-  }
+  framedPanelRange(storyBoard, first, last, &firstPanel, &endPanel);
   if (m_format == Flash) {
     exportAnimaticSwf(path, firstPanel, endPanel);
     rememberChosenFolder();
@@ -166,7 +150,7 @@ void ExportImagePopup::resetNames()
 void ExportImagePopup::onExportClicked()
 {
   const QString folder = checkedFolder();
-  if (folder.isEmpty() || !namesAndRangeOk(fromScene(), toScene(), {m_fileName}))
+  if (folder.isEmpty() || !rangeAndNamesAccepted({m_fileName->text()}))
     return;
   accept();
   exportSketchImages(folder, m_fileName->text(), fromScene(), toScene());
@@ -191,7 +175,7 @@ void ExportCelActionPopup::onExportClicked()
 {
   // The range only gates the export: the file always holds the whole storyboard.
   const QString folder = checkedFolder();
-  if (folder.isEmpty() || !namesAndRangeOk(fromScene(), toScene(), {m_fileName}))
+  if (folder.isEmpty() || !rangeAndNamesAccepted({m_fileName->text()}))
     return;
   accept();
   QString name = m_fileName->text();
@@ -224,7 +208,7 @@ void ExportXSheetPDFPopup::onPrintClicked()
   const QString folder = checkedFolder();
   const int from = fromScene();
   const int to = toScene();
-  if (folder.isEmpty() || !namesAndRangeOk(from, to, {m_fileName}))
+  if (folder.isEmpty() || !rangeAndNamesAccepted({m_fileName->text()}))
     return;
   QString name = m_fileName->text();
   if (QFileInfo(name).suffix().isEmpty())

@@ -3,6 +3,7 @@
 #include "exportpopup.h"
 
 class QToolButton;
+class QuarvProject;
 
 // The Quarv project export: a project name, the scenes' name and a reference project.
 class ExportQuarvPopup : public ExportPopup
@@ -18,6 +19,10 @@ public slots:
 
 private:
   void resetNames() override;
+  // Writes the scenes from .. to of the storyboard into the project behind a progress dialog, asking before
+  // replacing a scene file; what fails is added to failures. True when a scene file was written.
+  bool exportScenes(const QuarvProject &project, const QString &projectFolder, const QString &scenesFolder,
+                    const QString &sceneName, int from, int to, QStringList *failures);
 
   QLineEdit *m_sceneName = nullptr;
   QLineEdit *m_projectName = nullptr;

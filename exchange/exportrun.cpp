@@ -1,10 +1,18 @@
 #include "exportrun.h"
 
+#include "camera.h"
+#include "panel.h"
+#include "sidefolderjournal.h"
+#include "sketch.h"
+#include "storyboard.h"
 #include "tapp.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
+
+#include <algorithm>
 
 ExportRun::~ExportRun()
 {
@@ -90,4 +98,48 @@ void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int
   }
   run.wait();
   ticks.stop();
+}
+
+QString failureReason(const QString &reason)
+{
+  QString text = reason.trimmed();
+  while (text.endsWith(QLatin1Char('.')))
+    text.chop(1);
+  return text;
+}
+
+QString cannotWriteText(const QString &path, const QString &reason)
+{
+  return cannotWriteFileText(QDir::toNativeSeparators(path), failureReason(reason));
+}
+
+QString cannotCreateFolderText(const QString &folder, const QString &reason)
+{
+  return QObject::tr("Cannot create the folder %1:\n%2.").arg(QDir::toNativeSeparators(folder), failureReason(reason));
+}
+
+QString failureSummary(const QStringList &failures)
+{
+  const int shown = 3;
+  if (failures.size() <= 1)
+    return failures.value(0);
+  QStringList lines{QObject::tr("%1 files could not be written:").arg(failures.size())};
+  lines << failures.mid(0, shown);
+  if (failures.size() > shown)
+    lines << QObject::tr("... and %1 more.").arg(failures.size() - shown);
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString frameFailureText(const StoryBoard *storyBoard, int firstFrame, int frameCount, int framesWritten,
+                         const QString &reason)
+{
+  const int stoppedAt = firstFrame + std::max(0, std::min(framesWritten, frameCount - 1));
+  const Halvern::Panel *panel = storyBoard ? storyBoard->getPanelAtFrame(stoppedAt) : nullptr;
+  const Camera *camera = panel && panel->getSketch() ? panel->getSketch()->getCamera() : nullptr;
+  // Only a camera placed at its start and at its end moves; any other frames are an animatic's still pictures.
+  // A failure after the last frame, of the sound or the file's end, is the movie's.
+  const bool moving = framesWritten >= frameCount || (camera && camera->startPlaced && camera->endPlaced);
+  const QString text = moving ? QObject::tr("It is not possible to generate the movie.\n%1.", "WARNING")
+                              : QObject::tr("It is not possible to generate the animatic.\n%1.", "WARNING");
+  return text.arg(failureReason(reason));
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <thread>
 
 class QProgressDialog;
+class StoryBoard;
 
 // An export that writes its frames on a thread of its own, while the GUI thread shows its progress: started,
 // cancelled from any thread, waited for; finished() comes once, from the writing thread, when the outcome is known.
@@ -84,3 +86,19 @@ void runExportBehindProgress(QProgressDialog &progress, ExportRun &run);
 // One of several runs of an export behind one dialog, prepared once by prepareExportProgress: the dialog shows
 // base plus the frames this run wrote.
 void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int base);
+
+// The system's reason for a failure as the end of a sentence of ours, which adds its own closing period.
+QString failureReason(const QString &reason);
+// "Cannot write file %1:\n%2." with the file's path and the system's reason.
+QString cannotWriteText(const QString &path, const QString &reason);
+// "Cannot create the folder %1:\n%2." with the folder's path and the system's reason.
+QString cannotCreateFolderText(const QString &folder, const QString &reason);
+// The failures of one export run, each a text naming its file and reason, in one text: a single failure as it is,
+// several as their number and the first three.
+QString failureSummary(const QStringList &failures);
+
+// The warning of movie frames that could not be written: of frameCount frames from the storyboard frame
+// firstFrame on, framesWritten went in before the failure. It speaks of the animatic when the camera of the panel
+// where the writing stopped stays still, else (also for a failure after the last frame) of the movie.
+QString frameFailureText(const StoryBoard *storyBoard, int firstFrame, int frameCount, int framesWritten,
+                         const QString &reason);

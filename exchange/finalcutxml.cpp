@@ -19,6 +19,11 @@ QString MovieClips::clipPath(const QFileInfo &xmlFile, int scene)
                          QStringLiteral(".avi"));
 }
 
+bool MovieClips::hasFrames(const Halvern::Scene *scene)
+{
+  return scene && scene->getDuration() > 0;
+}
+
 FinalCutXmlWriter::FinalCutXmlWriter(StoryBoard *storyboard, const QFileInfo &xmlFile, int firstScene, int lastScene)
     : m_storyboard(storyboard), m_xmlFile(xmlFile), m_baseName(xmlFile.baseName()), m_firstScene(firstScene),
       m_lastScene(lastScene)
@@ -71,7 +76,9 @@ void FinalCutXmlWriter::writeBin()
   m_writer.writeStartElement(QStringLiteral("children"));
   for (int i = m_firstScene; i <= m_lastScene; ++i) {
     const Halvern::Scene *scene = m_storyboard->getScene(i);
-    const int duration = scene ? scene->getDuration() : 0;
+    if (!MovieClips::hasFrames(scene))
+      continue;
+    const int duration = scene->getDuration();
     const QString number = QString::number(i);
     m_writer.writeStartElement(QStringLiteral("clip"));
     m_writer.writeAttribute(QStringLiteral("id"), scenePrefix + number);
@@ -109,7 +116,8 @@ void FinalCutXmlWriter::writeSequence()
   m_runningStart = 0;
   for (int i = m_firstScene; i <= m_lastScene; ++i) {
     m_currentScene = m_storyboard->getScene(i);
-    writeClipItem(i);
+    if (MovieClips::hasFrames(m_currentScene))
+      writeClipItem(i);
   }
   m_currentScene = nullptr;
   m_writer.writeEndElement(); // track
@@ -119,6 +127,8 @@ void FinalCutXmlWriter::writeSequence()
     m_writer.writeStartElement(QStringLiteral("audio"));
     m_writer.writeStartElement(QStringLiteral("track"));
     for (int i = m_firstScene; i <= m_lastScene; ++i) {
+      if (!MovieClips::hasFrames(m_storyboard->getScene(i)))
+        continue;
       m_writer.writeStartElement(QStringLiteral("clipitem"));
       m_writer.writeAttribute(QStringLiteral("id"), m_baseName + QStringLiteral("_scene_") + QString::number(i));
       m_writer.writeStartElement(QStringLiteral("sourcetrack"));

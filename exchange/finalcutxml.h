@@ -18,11 +18,13 @@ namespace MovieClips
 {
 QString folderName(const QFileInfo &xmlFile);
 QString clipPath(const QFileInfo &xmlFile, int scene);
+// Whether a scene has frames: one without gets no clip and no place in the Final Cut file.
+bool hasFrames(const Halvern::Scene *scene);
 } // namespace MovieClips
 
 // Writes the Final Cut interchange document ("xmeml" version 4) of a range of scenes: a bin with one master clip
 // per scene pointing at its AVI clip, and a sequence that lays the clips end to end on a video track, with an
-// audio track of the same clips when the storyboard has sound tracks.
+// audio track of the same clips when the storyboard has sound tracks. Scenes without frames are left out.
 class FinalCutXmlWriter
 {
 public:

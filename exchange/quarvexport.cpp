@@ -2,6 +2,7 @@
 
 #include "camera.h"
 #include "exportquarvpopup.h"
+#include "exportrun.h"
 #include "layer.h"
 #include "msgbox.h"
 #include "panel.h"
@@ -13,6 +14,7 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "tpngwriter.h"
+#include "tsystem.h"
 #include "tthreadpools.h"
 
 #include <QDir>
@@ -62,7 +64,8 @@ struct PlacedFile
   QString decoded;
 };
 
-PlacedFile placeInExtras(const QuarvScene &scene, const QString &fileName, QStringList *problems)
+// The extras folder is made once for the scene, before any file is placed in it.
+PlacedFile placeInExtras(const QuarvScene &scene, const QString &fileName)
 {
   const QFileInfo name(fileName);
   NameModifier modifier(name.completeBaseName());
@@ -73,9 +76,6 @@ PlacedFile placeInExtras(const QuarvScene &scene, const QString &fileName, QStri
   while (QFileInfo::exists(placed.decoded))
     placed.decoded = QFileInfo(placed.decoded).dir().filePath(modifier.getNext() + suffix);
   placed.encoded = QStringLiteral("+extras/") + QFileInfo(placed.decoded).fileName();
-  if (!QDir().mkpath(QFileInfo(placed.decoded).absolutePath()))
-    *problems << QObject::tr("Cannot make the folder %1.")
-                     .arg(QDir::toNativeSeparators(QFileInfo(placed.decoded).absolutePath()));
   return placed;
 }
 
@@ -85,9 +85,8 @@ QString writeNewFile(const QString &path, const QByteArray &bytes)
   QFile file(path);
   if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() ||
       !file.flush()) {
-    const QString error = QObject::tr("Cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(path),
-                                   bytes.isEmpty() ? QObject::tr("the picture cannot be encoded") : file.errorString());
+    const QString error =
+        cannotWriteText(path, bytes.isEmpty() ? QObject::tr("The picture cannot be encoded") : file.errorString());
     if (file.isOpen())
       file.remove();
     return error;
@@ -291,20 +290,20 @@ void exportQuarvSoundTrack(QuarvScene *scene, const QString &baseName, const QSt
   if (low == 0 && high == 0)
     return;
   // Saved straight into the extras folder under a free name: nothing beside the scene is overwritten.
-  const PlacedFile placed = placeInExtras(*scene, baseName + QStringLiteral(".wav"), problems);
+  const PlacedFile placed = placeInExtras(*scene, baseName + QStringLiteral(".wav"));
   QString error;
   if (!TSoundTrackWriter::save(TFilePath(placed.decoded), track, &error)) {
-    *problems << QObject::tr("Cannot write the sound %1: %2").arg(QDir::toNativeSeparators(placed.decoded), error);
+    *problems << cannotWriteText(placed.decoded, error);
     return;
   }
   scene->exposeSound(0, scene->getFirstFreeColumnIndex(), scene->loadLevel(placed.encoded));
 }
 
-void exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QString &scenePath, QStringList *problems)
+bool exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QString &scenePath, QStringList *problems)
 {
   StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
   if (!storyBoard || !storyScene)
-    return;
+    return false;
   const QFileInfo info(scenePath);
   const QString baseName = info.baseName();
   const QString dir = info.absolutePath();
@@ -324,6 +323,16 @@ void exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QStri
 
   const QString sceneFolder = QDir(dir).filePath(baseName);
   const bool madeFolder = !QFileInfo::exists(sceneFolder) && QDir().mkpath(sceneFolder);
+  // Every picture and the sound go into the extras folder: when it cannot be made, that is the one failure of
+  // the scene, not one for each of its files.
+  const QString extras = QFileInfo(scene->decodeFilePath(QStringLiteral("+extras/") + baseName)).absolutePath();
+  QString reason;
+  if (!TSystem::mkDir(TFilePath(extras), &reason)) {
+    *problems << cannotCreateFolderText(extras, reason);
+    if (madeFolder)
+      QDir().rmdir(sceneFolder);
+    return false;
+  }
   const bool drawObjects = TApp::instance()->getPreferences().exportObject;
   int sceneFrame = 0;
   int layerColumnCount = 0;
@@ -349,7 +358,7 @@ void exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QStri
       const QString name = QStringLiteral("%1_%2_%3").arg(baseName, quarvNumber(p + 1)).arg(i);
       if (!(i == 0 && layer->isBackground))
         ++layerColumnCount;
-      const PlacedFile placed = placeInExtras(*scene, name + QStringLiteral(".png"), problems);
+      const PlacedFile placed = placeInExtras(*scene, name + QStringLiteral(".png"));
       files.write(layerPicture(sketch, i, canvas, drawObjects), placed.decoded);
       places.append({layer, placed.encoded, i == 0 ? 0 : layerColumnCount, s, e});
     }
@@ -372,13 +381,15 @@ void exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QStri
   const int start = storyBoard->getSceneStartFrame(storyScene);
   exportQuarvSoundTrack(scene, baseName, dir, start, start + storyScene->getDuration(), problems);
   QString error;
-  if (!scene->save(scenePath, &error))
+  const bool saved = scene->save(scenePath, &error);
+  if (!saved)
     *problems << error;
   // The pictures stay beside the scene only where the project keeps them there; an emptied folder goes.
   if (scene->getProject() &&
       scene->getProject()->getFolder(QuarvProject::extrasName()) != QuarvProject::defaultFolder(QuarvProject::extrasName()) &&
       madeFolder)
     QDir().rmdir(sceneFolder);
+  return saved;
 }
 
 void ExportQuarvPopup::onBrowserProjectClicked()
@@ -387,19 +398,21 @@ void ExportQuarvPopup::onBrowserProjectClicked()
                                                     TApp::instance()->getPreferences().lastQrvExportFolder,
                                                     tr("Quarv Project (*.xml)"));
   const QFileInfo file(path);
-  if (!path.isEmpty() && file.suffix() == QLatin1String("xml") && file.exists())
+  if (!path.isEmpty() && file.suffix() == QLatin1String("xml") && TSystem::isRegularFile(TFilePath(path)))
     m_referenceProject->setText(file.absoluteFilePath());
 }
 
 void ExportQuarvPopup::onExportClicked()
 {
   const QString folder = checkedFolder();
+  if (folder.isEmpty())
+    return;
   const int from = fromScene();
-  const int to = toScene();
   const QString projectName = m_projectName->text();
   const QString sceneName = m_sceneName->text();
-  if (folder.isEmpty() || to < from || from < 1 || projectName.isEmpty() || sceneName.isEmpty())
+  if (from < 1 || !rangeAndNamesAccepted({projectName, sceneName}))
     return;
+  const int to = toScene();
   StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
   if (!storyBoard)
     return;
@@ -408,13 +421,16 @@ void ExportQuarvPopup::onExportClicked()
   const QString projectFile =
       QDir(projectFolder).filePath(QFileInfo(projectFolder).completeBaseName() + QStringLiteral("_prj.xml"));
 
-  QStringList problems;
+  QStringList warnings;
   QuarvProject project;
   const QFileInfo reference(m_referenceProject->text());
-  if (!m_referenceProject->text().isEmpty() && reference.suffix() == QLatin1String("xml") && reference.exists()) {
+  // Only a regular file is read: a pipe or a device in its place counts as missing, and reading it would block.
+  if (!m_referenceProject->text().isEmpty() && reference.suffix() == QLatin1String("xml") &&
+      TSystem::isRegularFile(TFilePath(reference.absoluteFilePath()))) {
     QString error;
-    if (!project.load(reference.absoluteFilePath(), &error, &problems)) {
-      MsgBox(WARNING, tr("It is not possible to load the reference project file.\n%1.").arg(error));
+    if (!project.load(reference.absoluteFilePath(), &error, &warnings)) {
+      MsgBox(WARNING, tr("It is not possible to load the reference project file.\n%1.", "WARNING")
+                          .arg(failureReason(error)));
       project.setDefaultFolders();
     }
   } else {
@@ -426,12 +442,43 @@ void ExportQuarvPopup::onExportClicked()
     return;
   accept();
 
-  QString error;
-  if (!QDir().mkpath(scenesFolder))
-    problems << tr("Cannot make the folder %1.").arg(QDir::toNativeSeparators(scenesFolder));
-  if (!project.save(projectFile, &error))
-    problems << error;
+  QStringList failures;
+  bool written = false;
+  QString reason;
+  // The project's folder first, so that a failure names the folder that could not be made.
+  bool foldersMade = true;
+  for (const QString &made : {projectFolder, scenesFolder}) {
+    if (foldersMade && !TSystem::mkDir(TFilePath(made), &reason)) {
+      failures << cannotCreateFolderText(made, reason);
+      foldersMade = false;
+    }
+  }
+  if (QFileInfo(projectFolder).isDir()) {
+    if (project.save(projectFile, &reason))
+      written = true;
+    else
+      failures << reason;
+  }
+  if (foldersMade)
+    written = exportScenes(project, projectFolder, scenesFolder, sceneName, from, to, &failures) || written;
+  rememberChosenFolder();
 
+  QStringList text;
+  if (!failures.isEmpty())
+    text << (written ? tr("The Quarv project %1 was written, but not all of it:")
+                     : tr("The Quarv project %1 was not written:"))
+                    .arg(QDir::toNativeSeparators(projectFolder))
+         << failureSummary(failures);
+  text << warnings;
+  if (!text.isEmpty())
+    MsgBox(WARNING, text.join(QLatin1Char('\n')));
+}
+
+bool ExportQuarvPopup::exportScenes(const QuarvProject &project, const QString &projectFolder,
+                                    const QString &scenesFolder, const QString &sceneName, int from, int to,
+                                    QStringList *failures)
+{
+  StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
   QProgressDialog progress(tr("Generating Project..."), tr("Cancel"), 0, to - from + 1);
   progress.setWindowTitle(TApp::instance()->getAppName());
   progress.setWindowModality(Qt::ApplicationModal);
@@ -446,6 +493,7 @@ void ExportQuarvPopup::onExportClicked()
     NoToAll
   };
   int answer = Yes;
+  bool written = false;
   for (int c = from; c <= to; ++c) {
     if (Halvern::Scene *storyScene = storyBoard->getScene(c - 1)) {
       QuarvScene scene;
@@ -456,7 +504,7 @@ void ExportQuarvPopup::onExportClicked()
         answer = MsgBox(QUESTION, tr("Quarv scene %1 already exists.\nDo you want to replace it?").arg(scenePath),
                         {tr("Yes"), tr("Yes to All"), tr("No"), tr("No to All")}, 0);
       if (!QFileInfo::exists(scenePath) || answer == Yes || answer == YesToAll)
-        exportQuarvScene(&scene, storyScene, scenePath, &problems);
+        written = exportQuarvScene(&scene, storyScene, scenePath, failures) || written;
     }
     progress.setValue(progress.value() + 1);
     QCoreApplication::processEvents();
@@ -464,8 +512,5 @@ void ExportQuarvPopup::onExportClicked()
       break;
   }
   progress.setValue(progress.maximum());
-  rememberChosenFolder();
-  if (!problems.isEmpty())
-    MsgBox(WARNING, tr("The Quarv project %1 was written, but not all of it:\n%2")
-                        .arg(QDir::toNativeSeparators(projectFolder), problems.join(QLatin1Char('\n'))));
+  return written;
 }

@@ -25,8 +25,9 @@ void clearStageObjectChannelKeys(QuarvStageObject *object);
 // of the scene, unless it is silent.
 void exportQuarvSoundTrack(QuarvScene *scene, const QString &baseName, const QString &folder, int firstFrame,
                            int endFrame, QStringList *problems);
-// Fills the scene (which has its project) from the storyboard scene and saves it at scenePath.
-void exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QString &scenePath, QStringList *problems);
+// Fills the scene (which has its project) from the storyboard scene and saves it at scenePath; true when the
+// scene file was written. A scene whose extras folder cannot be made is not written.
+bool exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QString &scenePath, QStringList *problems);
 
 // The three-digit number of a scene or panel in file names: 1 gives "001", 12 "012", 1234 "1234".
 QString quarvNumber(int number);

@@ -8,17 +8,14 @@
 #include "exportxsheetpdfpopup.h"
 #include "mainwindow.h"
 
-namespace
-{
-// A dialog made by the window, reset and run modally; nothing when it was not made.
-void runExportPopup(ExportPopup *popup)
+void ExportMenuCommands::runExportPopup(ExportPopup *popup)
 {
   if (!popup)
     return;
+  popup->setOpenDocument(window.files().getCurrentFile());
   popup->resetFields();
   popup->exec();
 }
-} // namespace
 
 ExportMenuCommands::ExportMenuCommands(MainWindow &window, QFileSystemModel *folders, QWidget *xsheetWindow)
     : window(window)
@@ -60,8 +57,6 @@ void ExportMenuCommands::exportImages()
 
 void ExportMenuCommands::exportCelAction()
 {
-  if (celActionPopup)
-    celActionPopup->setOpenDocument(window.files().getCurrentFile());
   runExportPopup(celActionPopup);
 }
 

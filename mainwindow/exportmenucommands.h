@@ -4,6 +4,7 @@ class ExportAnimaticPopup;
 class ExportCelActionPopup;
 class ExportFinalCutPopup;
 class ExportImagePopup;
+class ExportPopup;
 class ExportQuarvPopup;
 class ExportXSheetPDFPopup;
 class MainWindow;
@@ -11,7 +12,8 @@ class QFileSystemModel;
 class QWidget;
 
 // The File menu's Export submenu: each command opens its dialog, reset, modally. The dialogs share the window's
-// folder tree and are children of the window; the exposure sheet's PDF dialog is a child of that window.
+// folder tree and are children of the window; the exposure sheet's PDF dialog is a child of that window. A dialog
+// whose remembered folder is gone opens in the open storyboard's folder.
 class ExportMenuCommands
 {
 public:
@@ -27,6 +29,10 @@ public:
   void exportXSheetPdf();
 
 private:
+  // A dialog made by the window, told the open storyboard's file, reset and run modally; nothing when it was not
+  // made.
+  void runExportPopup(ExportPopup *popup);
+
   MainWindow &window;
   ExportQuarvPopup *quarvPopup = nullptr;
   ExportImagePopup *imagePopup = nullptr;

@@ -1,5 +1,8 @@
 #include "quarvscene.h"
 
+#include "sidefolderjournal.h"
+#include "tsystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,9 +56,9 @@ private:
   bool fail(QString *error)
   {
     if (error)
-      *error = QuarvScene::tr("Cannot write %1:\n%2")
-                   .arg(QDir::toNativeSeparators(m_file.fileName()),
-                        m_file.errorString().isEmpty() ? QuarvScene::tr("the disk refused the data") : m_file.errorString());
+      *error = cannotWriteFileText(QDir::toNativeSeparators(m_file.fileName()),
+                                   m_file.errorString().isEmpty() ? QuarvScene::tr("The disk refused the data")
+                                                                  : m_file.errorString());
     return false;
   }
 
@@ -88,12 +91,9 @@ bool QuarvProject::isSafeFolder(const QString &path)
 
 bool QuarvProject::load(const QString &path, QString *error, QStringList *warnings)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error)
-      *error = file.errorString();
+  QFile file;
+  if (!TSystem::openRegularFile(file, TFilePath(path), error))
     return false;
-  }
   QXmlStreamReader xml(&file);
   if (!xml.readNextStartElement() || xml.name() != QLatin1String("quarvProject")) {
     if (error)
@@ -322,12 +322,9 @@ bool QuarvScene::save(const QString &path, QString *error) const
 
 bool QuarvScene::read(const QString &path, QString *error)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error)
-      *error = file.errorString();
+  QFile file;
+  if (!TSystem::openRegularFile(file, TFilePath(path), error))
     return false;
-  }
   QXmlStreamReader xml(&file);
   if (!xml.readNextStartElement() || xml.name() != QLatin1String("quarvScene")) {
     if (error)

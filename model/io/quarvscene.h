@@ -54,7 +54,7 @@ public:
   void setFolder(const QString &name, const QString &path) { m_folders.insert(name, path); }
   void setDefaultFolders();
 
-  // Reads a project file. A file that cannot be read gives false and why. The file is outside input: a folder
+  // Reads a project file; only a regular file is opened. A file that cannot be read gives false and why. The file is outside input: a folder
   // that is not a relative path inside the project is not taken; the project keeps its default for it and a
   // line of warnings says so.
   bool load(const QString &path, QString *error, QStringList *warnings);

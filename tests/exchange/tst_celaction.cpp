@@ -3,9 +3,11 @@
 #include "exportcelactionpopup.h"
 #include "fakemainwindow.h"
 #include "filebytes.h"
+#include "filesizelimit.h"
 #include "intlineedit.h"
 #include "recordedmessages.h"
 #include "scene.h"
+#include "sidefolder.h"
 #include "sketch.h"
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
@@ -167,7 +169,7 @@ private slots:
   }
 
   // A file or side folder that cannot be written is reported, naming it with the system's reason, and leaves no
-  // file.
+  // file and no picture folder of its own making.
   void failures()
   {
     QFETCH(QString, fileInTheWay);
@@ -181,9 +183,78 @@ private slots:
     celAction.exportAs(QStringLiteral("board"));
     QCOMPARE(celAction.messages.requests.size(), 1);
     QCOMPARE(celAction.messages.requests.first().type, WARNING);
-    QVERIFY2(celAction.messages.requests.first().text.contains(celAction.path(named)),
-             qPrintable(celAction.messages.requests.first().text));
+    const QString text = celAction.messages.requests.first().text;
+    QVERIFY2(text.contains(celAction.path(named) + QStringLiteral(":\n")), qPrintable(text));
+    // The system's reason follows the name.
+    QVERIFY2(text.section(celAction.path(named) + QStringLiteral(":\n"), 1).size() > 1, qPrintable(text));
     QVERIFY(!QFileInfo(celAction.path(QStringLiteral("board.c2D"))).isFile());
+    QVERIFY(!QFileInfo(celAction.path(QStringLiteral("board"))).isDir());
+  }
+
+  // On a full disk the export says which file it could not write, and takes away the picture folder it made.
+  void fullDisk()
+  {
+    CelAction celAction;
+    {
+      FileSizeLimit limit(64);
+      celAction.exportAs(QStringLiteral("board"));
+    }
+    QCOMPARE(celAction.messages.requests.size(), 1);
+    const QString text = celAction.messages.requests.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Cannot write file %1").arg(celAction.dir.path())), qPrintable(text));
+    QCOMPARE(QDir(celAction.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+  }
+
+  void anotherStoryboardBeside_data()
+  {
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("answer"); // 0: not asked
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("the same base name, kept") << "board.qsb" << "board" << 2 << false;
+    QTest::newRow("the same base name, replaced") << "board.qsb" << "board" << 1 << true;
+    QTest::newRow("a longer name with the same base name") << "board.take2.qsb" << "board.c2D" << 2 << false;
+    QTest::newRow("the export's own name") << "board.c2D" << "board" << 2 << false;
+    QTest::newRow("another base name") << "story.qsb" << "board" << 0 << false;
+  }
+
+  // Another saved storyboard in the folder whose pictures the export would write over: the export asks first,
+  // and without a yes leaves that storyboard's file and pictures as they were.
+  void anotherStoryboardBeside()
+  {
+    QFETCH(QString, other);
+    QFETCH(QString, name);
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    CelAction celAction;
+    const QString document = celAction.path(other);
+    {
+      StoryboardXmlWriter writer(celAction.board(), QFileInfo(document));
+      QVERIFY2(writer.saveToFile(false), qPrintable(writer.errorString()));
+    }
+    const QString pictures = SideFolder(QFileInfo(document)).path();
+    const QMap<QString, QByteArray> saved = folderContent(pictures);
+    const QByteArray savedDocument = FileBytes::read(document);
+    QVERIFY(!saved.isEmpty());
+    // The export is not the same storyboard: its first panel differs.
+    addDrawnLayer(celAction.board()->getPanel(0)->getSketch(), 99);
+    if (answer > 0)
+      celAction.messages.answers = {answer};
+    celAction.exportAs(name);
+    QCOMPARE(celAction.messages.requests.size(), answer > 0 ? 1 : 0);
+    if (answer > 0) {
+      const QString question = celAction.messages.requests.first().text;
+      QVERIFY2(question.contains(QFileInfo(other).fileName()) && question.contains(pictures), qPrintable(question));
+      QCOMPARE(celAction.messages.requests.first().buttons, (QStringList{"Replace", "Cancel"}));
+    }
+    const QString written = QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".c2D") : name;
+    if (!replaced && answer > 0) {
+      QCOMPARE(folderContent(pictures), saved);
+      QCOMPARE(FileBytes::read(document), savedDocument);
+      QVERIFY(written == other || !QFileInfo::exists(celAction.path(written)));
+    } else {
+      QVERIFY(QFileInfo(celAction.path(written)).isFile());
+    }
   }
 
   void ownSideFolder_data()

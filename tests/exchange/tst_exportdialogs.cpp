@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDirIterator>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
@@ -85,9 +86,7 @@ struct Exports
     folders.setRootPath(QDir::rootPath());
     QDir(dir.path()).mkpath(QStringLiteral("outputs"));
     QDir(dir.path()).mkpath(QStringLiteral("other"));
-    for (QString Preferences::*folder : {&Preferences::lastQrvExportFolder, &Preferences::lastImageExportFolder,
-                                         &Preferences::lastMovieExportFolder, &Preferences::lastFinalCutExportFolder})
-      app->getPreferences().*folder = path(QStringLiteral("outputs"));
+    rememberEverywhere(path(QStringLiteral("outputs")));
     app->setShrinkFactor(1);
     setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
       messages.append(request);
@@ -103,6 +102,14 @@ struct Exports
   }
 
   QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+
+  // Makes folder the remembered one of every export.
+  static void rememberEverywhere(const QString &folder)
+  {
+    for (QString Preferences::*remembered : {&Preferences::lastQrvExportFolder, &Preferences::lastImageExportFolder,
+                                             &Preferences::lastMovieExportFolder, &Preferences::lastFinalCutExportFolder})
+      TApp::instance()->getPreferences().*remembered = folder;
+  }
 
   std::unique_ptr<ExportPopup> make(Kind kind)
   {
@@ -352,12 +359,14 @@ private slots:
     QTest::newRow("scenes 2 to 3") << "2" << "3" << qint64(8) << false;
     QTest::newRow("range reversed") << "3" << "2" << qint64(-1) << false;
     QTest::newRow("beyond the scenes") << "2" << "7" << qint64(-1) << false;
-    QTest::newRow("a scene without panels at the end") << "4" << "4" << qint64(-1) << true;
-    QTest::newRow("a scene without panels at the start") << "4" << "5" << qint64(-1) << true;
+    QTest::newRow("only a scene without panels") << "4" << "4" << qint64(-1) << true;
+    QTest::newRow("starting on a scene without panels") << "4" << "5" << qint64(4) << false;
+    QTest::newRow("ending on a scene without panels") << "2" << "4" << qint64(8) << false;
+    QTest::newRow("a scene without panels inside") << "3" << "5" << qint64(6) << false;
   }
 
-  // The range of scenes becomes the range from their first to their last panel; an empty end gives the warning
-  // that the storyboard's duration is 0 frames.
+  // The range of scenes becomes the range from the first to the last panel of its scenes with frames; only a
+  // range without any gives the warning that the storyboard's duration is 0 frames.
   void sceneRange()
   {
     QFETCH(QString, from);
@@ -437,18 +446,117 @@ private slots:
     QCOMPARE(aviCodec(), QStringLiteral("Motion JPEG"));
   }
 
-  // Without a clicked folder, or with a folder that is gone, Export does nothing.
-  void noFolderNoExport()
+  // A board whose last scene was just added, without panels, exports all its frames from the dialog as it opens.
+  void lastSceneEmpty()
   {
-    Exports exports;
-    TApp::instance()->getPreferences().lastMovieExportFolder = exports.path(QStringLiteral("gone"));
+    if (!MovieProbe::haveTools())
+      QSKIP("ffprobe, ffmpeg and sox are needed (./test.sh installs them)");
+    Exports exports({{50, 50}, {50}, {}});
     auto popup = exports.make(QuickTimeKind);
     popup->resetFields();
-    QVERIFY(field<QLineEdit>(*popup, "saveInField")->text().isEmpty());
+    QCOMPARE(field<IntLineEdit>(*popup, "toField")->text(), QStringLiteral("3"));
+    popup->onExportClicked();
+    QCOMPARE(exports.messages.size(), 0);
+    QCOMPARE(MovieProbe::stream(exports.path(QStringLiteral("outputs/Untitled.mov")), QStringLiteral("video")).frames,
+             qint64(150));
+  }
+
+  void missingFolderFallsBack_data()
+  {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("withDocument");
+    QTest::newRow("quicktime, a saved storyboard") << int(QuickTimeKind) << true;
+    QTest::newRow("quicktime, an unsaved storyboard") << int(QuickTimeKind) << false;
+    QTest::newRow("quarv, a saved storyboard") << int(QuarvKind) << true;
+    QTest::newRow("celaction, an unsaved storyboard") << int(CelActionKind) << false;
+    QTest::newRow("pdf, a saved storyboard") << int(PdfKind) << true;
+  }
+
+  // A remembered folder that is gone gives way to the open storyboard's folder, or to the home folder for a
+  // storyboard never saved.
+  void missingFolderFallsBack()
+  {
+    QFETCH(int, kind);
+    QFETCH(bool, withDocument);
+    Exports exports;
+    exports.rememberEverywhere(exports.path(QStringLiteral("gone")));
+    auto popup = exports.make(Kind(kind));
+    if (withDocument)
+      popup->setOpenDocument(exports.path(QStringLiteral("other/board.qsb")));
+    popup->resetFields();
+    const QString expected = withDocument ? exports.path(QStringLiteral("other")) : QDir::homePath();
+    QCOMPARE(exports.folders.filePath(popup->getChosenFolder()), expected);
+    QCOMPARE(field<QLineEdit>(*popup, "saveInField")->text(), QFileInfo(expected).fileName());
+  }
+
+  // Export without a folder (the one chosen is gone) says so and keeps the dialog open.
+  void noFolderSaysSo()
+  {
+    Exports exports;
+    auto popup = exports.make(QuickTimeKind);
+    popup->resetFields();
+    popup->onIndexClicked(QModelIndex());
     QSignalSpy accepted(popup.get(), &QDialog::accepted);
     popup->onExportClicked();
     QCOMPARE(accepted.size(), 0);
-    QVERIFY(exports.messages.isEmpty());
+    QCOMPARE(exports.messages.size(), 1);
+    QCOMPARE(exports.messages.first().type, WARNING);
+    QVERIFY2(exports.messages.first().text.contains(QStringLiteral("No folder")),
+             qPrintable(exports.messages.first().text));
+  }
+
+  void namesRefused_data()
+  {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("nameField");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said"); // a part of the message
+    struct NameField
+    {
+      const char *dialog;
+      Kind kind;
+      const char *field;
+    };
+    const NameField fields[] = {{"quicktime", QuickTimeKind, "fileNameField"},
+                                {"final cut", FinalCutKind, "fileNameField"},
+                                {"images", ImageKind, "fileNameField"},
+                                {"celaction", CelActionKind, "fileNameField"},
+                                {"pdf", PdfKind, "fileNameField"},
+                                {"quarv project", QuarvKind, "projectNameField"},
+                                {"quarv scene", QuarvKind, "sceneNameField"}};
+    for (const NameField &named : fields) {
+      const auto row = [&](const char *what) { return QByteArray(named.dialog) + ", " + what; };
+      for (const QString &name : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("..")})
+        QTest::newRow(row(qPrintable(name)).constData())
+            << int(named.kind) << named.field << name << name + QStringLiteral(" is not a single name");
+      QTest::newRow(row("empty").constData()) << int(named.kind) << named.field << "" << "The name is empty";
+    }
+  }
+
+  // A name typed into a dialog is one name in the chosen folder: a name with a folder in it, "..", or none at
+  // all is refused with a message, nothing is written, and the dialog stays open.
+  void namesRefused()
+  {
+    QFETCH(int, kind);
+    QFETCH(QString, nameField);
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    Exports exports;
+    QDir(exports.path(QStringLiteral("outputs"))).mkpath(QStringLiteral("a"));
+    auto popup = exports.make(Kind(kind));
+    popup->resetFields();
+    field<QLineEdit>(*popup, qPrintable(nameField))->setText(name);
+    QSignalSpy accepted(popup.get(), &QDialog::accepted);
+    popup->onExportClicked();
+    QCOMPARE(accepted.size(), 0);
+    QCOMPARE(exports.messages.size(), 1);
+    QCOMPARE(exports.messages.first().type, WARNING);
+    QVERIFY2(exports.messages.first().text.contains(said), qPrintable(exports.messages.first().text));
+    QStringList written;
+    QDirIterator files(exports.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+      written << files.next();
+    QCOMPARE(written, QStringList());
   }
 };
 

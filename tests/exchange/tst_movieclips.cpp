@@ -1,3 +1,4 @@
+#include "camera.h"
 #include "clipframerate.h"
 #include "clipsexport.h"
 #include "exportfinalcutpopup.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -289,12 +291,27 @@ private slots:
     QVERIFY2(second > 20 && second < 3000, qPrintable(QString::number(second)));
   }
 
-  // A clip that fails part way, as on a full disk, says why and leaves the earlier clip of that name as it was;
-  // no XML is written.
+  void failedClipKeepsTheOldOne_data()
+  {
+    QTest::addColumn<bool>("movingCamera");
+    QTest::addColumn<QString>("headline");
+    QTest::newRow("a still camera") << false << "It is not possible to generate the animatic.\n";
+    QTest::newRow("a moving camera") << true << "It is not possible to generate the movie.\n";
+  }
+
+  // A clip that fails part way, as on a full disk, says why, naming the clip and the movie or, for a still
+  // camera, the animatic, and leaves the earlier clip of that name as it was; no XML is written.
   void failedClipKeepsTheOldOne()
   {
+    QFETCH(bool, movingCamera);
+    QFETCH(QString, headline);
     QTemporaryDir dir;
     ClipBoard clips(Scenes{{20}}, QSize(640, 480));
+    if (movingCamera) {
+      Camera *camera = clips.board()->getPanel(0)->getSketch()->getCamera();
+      camera->setStartPos(QPointF(600, 460));
+      camera->setEndPos(QPointF(680, 500));
+    }
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cut_bin")));
     const QString old = dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi"));
     QVERIFY(FileBytes::write(old, "the clip of an earlier export"));
@@ -310,11 +327,59 @@ private slots:
     codec->setValue(L"Motion JPEG");
     QCOMPARE(outcome, AnimaticMovieRun::Failed);
     QCOMPARE(clips.warnings().size(), 1);
-    QVERIFY2(clips.warnings().first().startsWith(QStringLiteral("It is not possible to generate the movie.\n")),
-             qPrintable(clips.warnings().first()));
+    QVERIFY2(clips.warnings().first().startsWith(headline), qPrintable(clips.warnings().first()));
     QVERIFY2(clips.warnings().first().contains(QStringLiteral("too large")), qPrintable(clips.warnings().first()));
+    QVERIFY2(clips.warnings().first().contains(old), qPrintable(clips.warnings().first()));
     QCOMPARE(FileBytes::read(old), QByteArray("the clip of an earlier export"));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cut.xml"))));
+  }
+
+  void scenesWithoutFrames_data()
+  {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QList<int>>("clipScenes");
+    QTest::newRow("the whole board") << 0 << 4 << QList<int>{1, 3};
+    QTest::newRow("ending on an empty scene") << 1 << 2 << QList<int>{1};
+    QTest::newRow("starting on an empty scene") << 2 << 3 << QList<int>{3};
+  }
+
+  // Scenes without frames, at the ends of the range or inside it, get no clip and no place in the Final Cut
+  // file: the sequence holds the frames of the others, end to end.
+  void scenesWithoutFrames()
+  {
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QList<int>, clipScenes);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{}, {6, 4}, {}, {5}, {}});
+    QVERIFY(addToneTrack(clips.board(), dir.path(), true));
+    const QString xml = dir.filePath(QStringLiteral("cut.xml"));
+    QCOMPARE(exportMovieClips(xml, first, last, 1), AnimaticMovieRun::Written);
+    QCOMPARE(clips.warnings(), QStringList());
+    QStringList expectedClips;
+    for (int scene : clipScenes)
+      expectedClips << QStringLiteral("cut_scene_%1.avi").arg(scene);
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("cut_bin"))).entryList(QDir::Files), expectedClips);
+    QVERIFY(XmlLint::wellFormed(xml));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("count(//bin/children/clip)")), QString::number(clipScenes.size()));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("count(//sequence/media/video/track/clipitem)")),
+             QString::number(clipScenes.size()));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("count(//sequence/media/audio/track/clipitem)")),
+             QString::number(clipScenes.size()));
+    int start = 0;
+    for (int i = 0; i < clipScenes.size(); ++i) {
+      const int frames = clips.board()->getScene(clipScenes.at(i))->getDuration();
+      QCOMPARE(XmlLint::xpath(xml, QStringLiteral("string(//bin/children/clip[%1]/@id)").arg(i + 1)),
+               QStringLiteral("cut_scene_%1").arg(clipScenes.at(i)));
+      QCOMPARE(XmlLint::xpath(xml, clipItem(i + 1, QStringLiteral("start"))), QString::number(start));
+      QCOMPARE(XmlLint::xpath(xml, clipItem(i + 1, QStringLiteral("end"))), QString::number(start + frames));
+      QCOMPARE(MovieProbe::stream(dir.filePath(QStringLiteral("cut_bin/") + expectedClips.at(i)),
+                                  QStringLiteral("video"))
+                   .frames,
+               qint64(frames));
+      start += frames;
+    }
   }
 
   // A range without frames warns and makes not even the clips folder.
@@ -328,7 +393,7 @@ private slots:
     QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
   }
 
-  // An XML file that cannot be written is reported with the system's reason, after the clips.
+  // An XML file that cannot be written is reported with its path and the system's reason, after the clips.
   void xmlFileFailure()
   {
     QTemporaryDir dir;
@@ -337,9 +402,11 @@ private slots:
     QVERIFY(QDir().mkpath(xml));
     QCOMPARE(exportMovieClips(xml, 0, 0, 1), AnimaticMovieRun::Failed);
     QCOMPARE(clips.warnings().size(), 1);
-    QVERIFY2(clips.warnings().first().startsWith(QStringLiteral("Cannot write file:\n")),
-             qPrintable(clips.warnings().first()));
-    QVERIFY(clips.warnings().first().size() > QStringLiteral("Cannot write file:\n.").size());
+    // The file is replaced through a temporary one, whose reason is the one told.
+    QSaveFile asFile(xml);
+    QVERIFY(!asFile.open(QIODevice::WriteOnly));
+    QCOMPARE(clips.warnings().first(),
+             QStringLiteral("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(xml), asFile.errorString()));
     QCOMPARE(
         MovieProbe::stream(dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi")), QStringLiteral("video")).frames,
         qint64(3));

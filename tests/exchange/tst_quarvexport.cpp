@@ -16,11 +16,22 @@
 #include "tapp.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -129,6 +140,48 @@ struct QuarvBoard
     }
     return result;
   }
+};
+
+// From two seconds on, opens a pipe for writing and closes it again whenever a reader waits on it, until its scope
+// ends: a reader that blocks on the pipe is released, so that a test of code that should never block fails
+// instead of hanging.
+class PipeWriterLater
+{
+public:
+  explicit PipeWriterLater(const QString &pipe)
+      : m_thread([this, path = QFile::encodeName(pipe)] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (m_stopped.wait_for(lock, std::chrono::seconds(2), [this] { return m_stop; }))
+            return;
+          do {
+            // Without a reader waiting the open fails at once, and there is nobody to release.
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+              m_opened = true;
+              ::close(fd);
+            }
+          } while (!m_stopped.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_stop; }));
+        })
+  {
+  }
+  ~PipeWriterLater()
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_stopped.notify_all();
+    m_thread.join();
+  }
+  // Whether a reader was released.
+  bool opened() const { return m_opened; }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_stopped;
+  bool m_stop = false;
+  std::atomic<bool> m_opened{false};
+  std::thread m_thread;
 };
 
 bool toolAccepts(const QString &tool, const QStringList &arguments)
@@ -304,22 +357,134 @@ private slots:
     QCOMPARE(QFileInfo::exists(board.project(QStringLiteral("scenes/Scene_001"))), picturesIn.startsWith("scenes"));
   }
 
-  // Scenes that cannot be saved are reported together once the run is over, and the other scenes are still
-  // tried.
-  void failuresReportedOnce()
+  void failureMessages_data()
   {
+    QTest::addColumn<int>("extraScenes");
+    QTest::addColumn<QString>("fileInTheWay"); // a file where the project folder goes
+    QTest::addColumn<QStringList>("foldersInTheWay"); // folders where scene files go, in the project
+    QTest::addColumn<bool>("projectWritten");
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QStringList>("notNamed");
+    QTest::addColumn<QString>("summary"); // a line of the message
+    QTest::newRow("the project folder cannot be made")
+        << 0 << "outputs/Pilot" << QStringList() << false << QStringList{"outputs/Pilot:\nNot a directory."}
+        << QStringList{"Scene_001", "No such file"} << "Cannot create the folder";
+    QTest::newRow("one scene cannot be saved")
+        << 0 << "" << QStringList{"scenes/Scene_002.qrv"} << true << QStringList{"Scene_002.qrv:\n"}
+        << QStringList{"Scene_001.qrv", "Scene_003.qrv"} << "Cannot write file";
+    QTest::newRow("no scene can be saved")
+        << 0 << "" << QStringList{"scenes/Scene_001.qrv", "scenes/Scene_002.qrv", "scenes/Scene_003.qrv"} << true
+        << QStringList{"Scene_001.qrv:\n", "Scene_002.qrv:\n", "Scene_003.qrv:\n"} << QStringList()
+        << "3 files could not be written:";
+    QTest::newRow("more than three failures")
+        << 2 << ""
+        << QStringList{"scenes/Scene_001.qrv", "scenes/Scene_002.qrv", "scenes/Scene_003.qrv", "scenes/Scene_004.qrv",
+                       "scenes/Scene_005.qrv"}
+        << true << QStringList{"Scene_001.qrv:\n", "Scene_002.qrv:\n", "Scene_003.qrv:\n"}
+        << QStringList{"Scene_004", "Scene_005"} << "... and 2 more.";
+  }
+
+  // Failures are told once the run is over, in one warning: each names its file or folder and the system's
+  // reason, once, several are counted with the first three shown, and the headline says whether anything of the
+  // project was written.
+  void failureMessages()
+  {
+    QFETCH(int, extraScenes);
+    QFETCH(QString, fileInTheWay);
+    QFETCH(QStringList, foldersInTheWay);
+    QFETCH(bool, projectWritten);
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, notNamed);
+    QFETCH(QString, summary);
     QuarvBoard board;
-    QVERIFY(QDir().mkpath(board.project()));
-    // A file where the scenes' folder belongs: no scene can be saved.
-    QVERIFY(FileBytes::write(board.project(QStringLiteral("scenes")), "in the way"));
-    board.exportProject();
+    StoryBoardBuilder builder(*board.board());
+    for (int i = 0; i < extraScenes; ++i)
+      builder.addScene({2});
+    builder.finish();
+    if (!fileInTheWay.isEmpty())
+      QVERIFY(FileBytes::write(board.path(fileInTheWay), "in the way"));
+    for (const QString &folder : foldersInTheWay)
+      QVERIFY(QDir().mkpath(board.project(folder)));
+    ExportQuarvPopup popup(&board.folders);
+    popup.resetFields();
+    popup.onIndexClicked(board.folders.index(board.path(QStringLiteral("outputs")), 0));
+    popup.findChild<QLineEdit *>(QStringLiteral("projectNameField"))->setText(QStringLiteral("Pilot"));
+    // Folders at the scenes' paths are taken for earlier scenes: Yes to All.
+    board.answers = {2};
+    popup.onExportClicked();
+    QCOMPARE(board.messages.size(), foldersInTheWay.isEmpty() ? 1 : 2);
+    QCOMPARE(board.messages.last().type, WARNING);
+    const QString text = board.messages.last().text;
+    const QString headline = projectWritten ? QStringLiteral("The Quarv project %1 was written, but not all of it:\n")
+                                            : QStringLiteral("The Quarv project %1 was not written:\n");
+    QVERIFY2(text.startsWith(headline.arg(board.path(QStringLiteral("outputs/Pilot")))), qPrintable(text));
+    QVERIFY2(text.contains(summary), qPrintable(text));
+    for (const QString &part : named)
+      QVERIFY2(text.count(part) == 1, qPrintable(text));
+    for (const QString &part : notNamed)
+      QVERIFY2(!text.contains(part), qPrintable(text));
+    // Every failure gives its reason: a line ending a sentence after each name.
+    for (const QString &line : text.split(QLatin1Char('\n')).mid(1))
+      QVERIFY2(!line.endsWith(QLatin1String("..")), qPrintable(text));
+    QCOMPARE(QFileInfo(board.project(QStringLiteral("Pilot_prj.xml"))).isFile(), projectWritten);
+  }
+
+  void damagedReferenceProject_data()
+  {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("cut short") << QByteArray("<quarvProject version=\"1\"><folder name=\"extras\"");
+    QTest::newRow("another document") << QByteArray("<quarvScene version=\"1\"/>");
+  }
+
+  // A reference project that cannot be read is told in one sentence that names it and ends once; the export goes
+  // on with the default folders.
+  void damagedReferenceProject()
+  {
+    QFETCH(QByteArray, content);
+    QuarvBoard board;
+    const QString reference = board.path(QStringLiteral("reference_prj.xml"));
+    QVERIFY(FileBytes::write(reference, content));
+    board.exportProject(reference);
     QCOMPARE(board.messages.size(), 1);
     const QString text = board.messages.first().text;
-    QCOMPARE(board.messages.first().type, WARNING);
-    for (const QString &scene : {QStringLiteral("Scene_001.qrv"), QStringLiteral("Scene_002.qrv"),
-                                 QStringLiteral("Scene_003.qrv")})
-      QVERIFY2(text.contains(scene), qPrintable(text));
-    QVERIFY(QFile::exists(board.project(QStringLiteral("Pilot_prj.xml"))));
+    QVERIFY2(text.startsWith(QStringLiteral("It is not possible to load the reference project file.\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(reference) && text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")),
+             qPrintable(text));
+    QVERIFY(QFile::exists(board.project(QStringLiteral("scenes/Scene_001/Scene_001_001_0.png"))));
+  }
+
+  // Only a regular file is read as a project: a pipe answers at once that it is none.
+  void projectFromPipe()
+  {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("reference_prj.xml"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    PipeWriterLater writer(pipe);
+    QElapsedTimer clock;
+    clock.start();
+    QuarvProject project;
+    QString error;
+    QStringList warnings;
+    QVERIFY(!project.load(pipe, &error, &warnings));
+    QuarvScene scene;
+    QVERIFY(!scene.read(pipe, &error));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!error.isEmpty());
+  }
+
+  // A pipe named as the reference project is taken as a missing one: the export goes on at once with the
+  // default folders and no warning, as for a file that is not there.
+  void referenceProjectPipe()
+  {
+    QuarvBoard board;
+    const QString pipe = board.path(QStringLiteral("reference_prj.xml"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    PipeWriterLater writer(pipe);
+    board.exportProject(pipe);
+    QCOMPARE(board.messages.size(), 0);
+    QVERIFY(QFile::exists(board.project(QStringLiteral("scenes/Scene_001/Scene_001_001_0.png"))));
+    QVERIFY(!writer.opened());
   }
 };
 
