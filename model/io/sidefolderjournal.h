@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -59,6 +60,10 @@ public:
   // The document file that commit replaces with the complete new version written at writtenPath (made with
   // documentTempPath), as the step that makes the new document.
   bool setDocument(const QString &documentPath, const QString &writtenPath);
+  // Opens path as a new, empty plain file of its own for writing in mode, never through a link: whatever else
+  // stands at the path (a link, a pipe, a leftover) is removed first, so it is only for names of the save's own.
+  // False with the reason, also when a folder has the name.
+  static bool createFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *reason);
   // Flushes a file written in full and brings it to the disk; false with the system's reason.
   static bool syncWrittenFile(QFile &file, QString *reason);
   // The temporary name beside a document under which its new version is written.

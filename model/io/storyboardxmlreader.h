@@ -101,6 +101,7 @@ private:
   void advanceProgress();
   void giveSketchContent(Sketch *sketch);
   void removeAddedAudioStrips();
+  void moveOverlappingClipsApart(SoundTrack *track);
   // Notes a layer whose picture file is not in the side folder.
   void noteMissingPicture(Layer *layer, const QString &name);
 
