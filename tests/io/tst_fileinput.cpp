@@ -1,4 +1,7 @@
 #include "storyboardfixture.h"
+#ifndef Q_OS_WIN
+#include "pipeunblocker.h"
+#endif
 
 #include <QBuffer>
 #include <QDir>
@@ -6,52 +9,15 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <atomic>
 #include <climits>
-#include <thread>
 
 #ifndef Q_OS_WIN
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace
 {
-#ifndef Q_OS_WIN
-// Opens the writing end of a pipe again and again from a second on, until stopped: a read blocked on the pipe then
-// goes on, so that a test of a read that must not block fails rather than hangs.
-class PipeUnblocker
-{
-public:
-  explicit PipeUnblocker(const QString &pipe)
-      : m_thread([this, name = QFile::encodeName(pipe)] {
-          QElapsedTimer waited;
-          waited.start();
-          while (!m_stop) {
-            if (waited.elapsed() > 1500) {
-              const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-              if (fd >= 0)
-                ::close(fd);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          }
-        })
-  {
-  }
-  ~PipeUnblocker()
-  {
-    m_stop = true;
-    m_thread.join();
-  }
-
-private:
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-};
-#endif
 
 // One clip of a sound file as the file holds it, or as the model holds it after reading.
 struct ClipValues
