@@ -159,7 +159,11 @@ bool openJournalToAppend(QFile &file, const QString &journal, QString *reason)
   return openWithoutFollowing(file, journal, O_WRONLY | O_APPEND, QIODevice::Append | QIODevice::Text, reason);
 #else
   file.setFileName(journal);
-  if (QFileInfo(journal).isSymLink() || !file.open(QIODevice::Append | QIODevice::Text)) {
+  if (QFileInfo(journal).isSymLink()) {
+    *reason = QObject::tr("It is a link");
+    return false;
+  }
+  if (!file.open(QIODevice::Append | QIODevice::Text)) {
     *reason = file.errorString();
     return false;
   }
@@ -604,6 +608,8 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
   QFile copy;
   if (!createFile(copy, temp, QIODevice::WriteOnly, &reason))
     return fail(cannotWriteFileText(to, reason));
+  // The copy keeps the permissions of its source, as a copy by the system would.
+  copy.setPermissions(file.permissions());
   bool ok = true;
   while (ok && !file.atEnd()) {
     errno = 0;
