@@ -31,7 +31,8 @@ enum class InterruptedSave
 // the document file (the moment the new document exists) and deletes what was moved aside. Because every name a
 // step moves from or to is unique within the step list, whether a step was done is told by which of its two
 // names exists; recover() uses that to finish or roll back an interrupted save. rollback() undoes a save that
-// failed in this process. Paths outside the folder are refused.
+// failed in this process. Paths outside the folder are refused, and every file the journal writes (its own file
+// too) is made anew under a name of its own, never written through a link in its place.
 class SideFolderJournal
 {
 public:
