@@ -133,13 +133,19 @@ QString SoundSequence::getFileName() const
   return QFileInfo(filePath).fileName();
 }
 
-int SoundSequence::getLength() const
+int SoundSequence::getLengthAt(int fps) const
 {
-  const int fps = getFrameRate();
   // Without its sound a clip keeps its trims and shows one second (one frame without a frame rate).
   if (missing)
     return startOffset + endOffset + qMax(1, fps);
-  return fps > 0 ? int(fps * durationSeconds) : int(durationSeconds);
+  // Measured in doubles, so that a sound of absurd length (a damaged rate) cannot overflow the count.
+  const double frames = fps > 0 ? fps * durationSeconds : durationSeconds;
+  return frames >= frameLimit ? frameLimit : frames > 0 ? int(frames) : 0;
+}
+
+void SoundSequence::setStartFrame(int frame)
+{
+  startFrame = std::clamp(frame, -frameLimit, frameLimit);
 }
 
 void SoundSequence::setStartOffset(int s)
@@ -162,6 +168,13 @@ void SoundSequence::setOffsets(int s, int e)
   startOffset = s;
   if (e >= 0 && length - e >= s + 1)
     endOffset = e;
+}
+
+void SoundSequence::fitOffsetsAt(int fps)
+{
+  const int length = getLengthAt(fps);
+  startOffset = std::clamp(startOffset, 0, std::max(0, length - 1));
+  endOffset = std::clamp(endOffset, 0, std::max(0, length - 1 - startOffset));
 }
 
 SoundSequence *SoundSequence::clone() const

@@ -72,17 +72,27 @@ public:
   TSoundTrackP getSoundTrack() const { return track; }
   void setSoundTrack(const TSoundTrackP &sound) { track = sound; }
 
+  // The frames within which a clip's start frame, trims and length are kept: far beyond any film, and small
+  // enough that the sums of a clip's frames, even in the tenths of a frame the timeline draws in, fit an int.
+  static constexpr int frameLimit = 50000000;
+
   int getStartFrame() const { return startFrame; }
-  void setStartFrame(int frame) { startFrame = frame; }
+  // Kept within -frameLimit .. frameLimit.
+  void setStartFrame(int frame);
   int getStartOffset() const { return startOffset; }
   int getEndOffset() const { return endOffset; }
   // Trims outside their limits (negative, or leaving less than one frame) are ignored.
   void setStartOffset(int s);
   void setEndOffset(int e);
   void setOffsets(int s, int e);
+  // Brings the trims within their limits at a frame rate: none negative, and at least one frame heard when the
+  // sound is a frame long.
+  void fitOffsetsAt(int fps);
 
-  // The sound's length in frames, truncated.
-  int getLength() const;
+  // The sound's length in frames, truncated, at most frameLimit.
+  int getLength() const { return getLengthAt(getFrameRate()); }
+  // The same at a frame rate (0: whole seconds).
+  int getLengthAt(int fps) const;
   int getVisibleStart() const { return startFrame + startOffset; }
   int getVisibleEnd() const { return startFrame + getLength() - endOffset; }
   // The distance of a frame from the visible start, and from the frame to the visible end.

@@ -3,9 +3,10 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 
 SoundTrack::SoundTrack(const QString &name, bool visible, bool enabled, double volume)
-    : m_name(name), m_visible(visible), m_enabled(enabled), m_volume(volume)
+    : m_name(name), m_visible(visible), m_enabled(enabled), m_volume(boundedVolume(volume))
 {
 }
 
@@ -46,8 +47,14 @@ void SoundTrack::setEnabled(bool enabled)
   changed();
 }
 
+double SoundTrack::boundedVolume(double volume)
+{
+  return std::isnan(volume) ? maxVolume : std::clamp(volume, minVolume, maxVolume);
+}
+
 void SoundTrack::setVolume(double volume)
 {
+  volume = boundedVolume(volume);
   if (volume == m_volume)
     return;
   m_volume = volume;

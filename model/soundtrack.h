@@ -37,7 +37,13 @@ public:
   bool isEnabled() const { return m_enabled; }
   void setEnabled(bool enabled);
   double getVolume() const { return m_volume; }
+  // Kept within the mixer's range, as boundedVolume gives it.
   void setVolume(double volume);
+  // The volumes the mixer takes: silent to full.
+  static constexpr double minVolume = 0.0;
+  static constexpr double maxVolume = 1.0;
+  // The volume brought within that range; a value that is no number is full volume.
+  static double boundedVolume(double volume);
 
   int getSoundSequenceCount() const { return int(m_clips.size()); }
   SoundSequence *getSoundSequence(int index) const;

@@ -3,17 +3,52 @@
 #include "tfilepath.h"
 #include "timagecache.h"
 #include "trop.h"
+#include "tsystem.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImageReader>
+#include <QMutex>
+
+#include <atomic>
+
+namespace
+{
+QMutex decodeHookMutex;
+std::function<void(const QString &)> decodeHook;
+// Read without the lock on every picture, so that reads pay for the hook only while a test has one.
+std::atomic<bool> hasDecodeHook{false};
+
+void callDecodeHook(const QString &path)
+{
+  if (!hasDecodeHook.load(std::memory_order_acquire))
+    return;
+  std::function<void(const QString &)> hook;
+  {
+    QMutexLocker locker(&decodeHookMutex);
+    hook = decodeHook;
+  }
+  if (hook)
+    hook(path);
+}
+}
 
 namespace TImageReader
 {
+void setDecodeHook(const std::function<void(const QString &)> &hook)
+{
+  QMutexLocker locker(&decodeHookMutex);
+  decodeHook = hook;
+  hasDecodeHook.store(bool(hook), std::memory_order_release);
+}
+
 QSize getSize(const QString &path)
 {
-  if (path.isEmpty())
+  // Only a plain file is read: a pipe in a picture's place would block the reader for ever.
+  QFile file;
+  if (path.isEmpty() || !TSystem::openRegularFile(file, TFilePath(path)))
     return QSize();
-  QImageReader reader(path);
+  QImageReader reader(&file);
   if (!reader.canRead())
     return QSize();
   return reader.size();
@@ -33,7 +68,11 @@ QImage load(const QString &path, QString *errorText)
   };
   if (path.isEmpty())
     return fail(QCoreApplication::translate("TImageReader", "No file name"));
-  QImageReader reader(path);
+  QFile file;
+  QString openError;
+  if (!TSystem::openRegularFile(file, TFilePath(path), &openError))
+    return fail(openError);
+  QImageReader reader(&file);
   reader.setAllocationLimit(allocationLimitMB);
   if (!reader.canRead())
     return fail(reader.errorString());
@@ -50,6 +89,7 @@ QImage load(const QString &path, QString *errorText)
   if (size.isValid() && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
                          format == QImage::Format_ARGB32_Premultiplied))
     image = TImageCache::instance()->newPicture(size, format);
+  callDecodeHook(path);
   if (!reader.read(&image) || image.isNull())
     return fail(reader.errorString());
   TRop::premultiply(image);

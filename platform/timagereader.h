@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class TFilePath;
 
 // Reading pictures from disk, which is outside input: sizes are checked before any pixels are allocated.
@@ -22,4 +24,8 @@ QSize getSize(const TFilePath &path);
 // allocationLimitMB is refused. Its memory is one of the image cache's spare buffers when one fits.
 QImage load(const QString &path, QString *errorText = nullptr);
 QImage load(const TFilePath &path, QString *errorText = nullptr);
+
+// For tests that hold a read under way: called by load() on its thread with the path once the picture's header
+// is read and its memory taken, before its pixels are decoded. Null removes it.
+void setDecodeHook(const std::function<void(const QString &path)> &hook);
 }

@@ -1,5 +1,7 @@
 #include "tsound.h"
 
+#include "tsystem.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -18,6 +20,12 @@ extern "C" {
 #include <memory>
 #include <new>
 #include <numeric>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 int TSoundTrackFormat::bytesPerChannel() const
 {
@@ -535,11 +543,8 @@ bool holdsOnlyChunks(QFile &file, qint64 pos, bool littleEndian)
 // gives the data against the file: libsndfile reads a cut file quietly as a shorter sound, and sound data whose
 // size field is 0 as an empty sound. Empty when the file is whole or of another kind, which libsndfile then
 // judges.
-QString checkChunks(const QString &path)
+QString checkChunks(QFile &file)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return QString();
   const qint64 fileSize = file.size();
   uchar header[12];
   if (file.read(reinterpret_cast<char *>(header), 12) != 12)
@@ -592,6 +597,15 @@ QString checkChunks(const QString &path)
     pos += 8 + size + (size & 1);
   }
   return QString();
+}
+
+long long rewindDescriptor(int fd)
+{
+#ifdef Q_OS_WIN
+  return _lseeki64(fd, 0, SEEK_SET);
+#else
+  return ::lseek(fd, 0, SEEK_SET);
+#endif
 }
 
 struct SoundFileCloser
@@ -656,14 +670,22 @@ bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString
       *error = why;
     return false;
   };
-  const QString fileName = path.getQString();
-  const QString damaged = checkChunks(fileName);
+  // Only a plain file is read, and libsndfile reads the very file that was checked: a pipe in its place would
+  // block the open for ever.
+  QFile source;
+  QString openError;
+  if (!TSystem::openRegularFile(source, path, &openError))
+    return fail(openError);
+  const QString damaged = checkChunks(source);
   if (!damaged.isEmpty())
     return fail(damaged);
+  // libsndfile reads from where the descriptor stands.
+  if (!source.seek(0) || rewindDescriptor(source.handle()) != 0)
+    return fail(tr("The file cannot be read."));
 
   SF_INFO info;
   std::memset(&info, 0, sizeof info);
-  std::unique_ptr<SNDFILE, SoundFileCloser> file(sf_open(QFile::encodeName(fileName).constData(), SFM_READ, &info));
+  std::unique_ptr<SNDFILE, SoundFileCloser> file(sf_open_fd(source.handle(), SFM_READ, &info, SF_FALSE));
   if (!file)
     return fail(QString::fromLocal8Bit(sf_strerror(nullptr)));
   const int major = info.format & SF_FORMAT_TYPEMASK;

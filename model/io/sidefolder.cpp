@@ -1,5 +1,7 @@
 #include "sidefolder.h"
 
+#include "tsystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
@@ -96,8 +98,8 @@ bool SideFolder::isSameFile(const QString &a, const QString &b)
 QSet<QString> SideFolder::filesNamedBy(const QString &documentPath)
 {
   QSet<QString> names;
-  QFile file(documentPath);
-  if (!file.open(QIODevice::ReadOnly))
+  QFile file;
+  if (!TSystem::openRegularFile(file, TFilePath(documentPath)))
     return names;
   // Pictures are named by "pixmap" elements, sounds by the "fileName" of their clips.
   QXmlStreamReader reader(&file);

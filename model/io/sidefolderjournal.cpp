@@ -1,6 +1,7 @@
 #include "sidefolderjournal.h"
 
 #include "sidefolder.h"
+#include "tsystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QMap>
 #include <QObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -65,6 +65,13 @@ QString cleanAbsolute(const QString &path)
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// The name beside the journal under which a save writes it before renaming it into place.
+QString journalTempPath(const QString &journal)
+{
+  const QFileInfo info(journal);
+  return info.absolutePath() + QStringLiteral("/.") + info.fileName() + tempSuffix;
+}
+
 // The system's own text for the last failed call, for errors that Qt leaves as "Unknown error".
 QString systemErrorText(const QFileDevice &file, int savedErrno)
 {
@@ -118,15 +125,59 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
 #endif
 }
 
+#ifndef Q_OS_WIN
+// Opens path with the flags, never through a link in its place (O_NOFOLLOW), and hands the descriptor to file.
+bool openWithoutFollowing(QFile &file, const QString &path, int flags, QIODevice::OpenMode mode, QString *reason)
+{
+  // Non-blocking, so that a pipe in the place does not wait for a reader; only a plain file is kept open.
+  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *reason = errno == ELOOP ? QObject::tr("It is a link") : QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    *reason = QObject::tr("It is not a plain file");
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.setFileName(path);
+  if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+    *reason = file.errorString();
+    ::close(fd);
+    return false;
+  }
+  return true;
+}
+#endif
+
+// Opens the journal to add a line, never through a link in its place.
+bool openJournalToAppend(QFile &file, const QString &journal, QString *reason)
+{
+#ifndef Q_OS_WIN
+  return openWithoutFollowing(file, journal, O_WRONLY | O_APPEND, QIODevice::Append | QIODevice::Text, reason);
+#else
+  file.setFileName(journal);
+  if (QFileInfo(journal).isSymLink()) {
+    *reason = QObject::tr("It is a link");
+    return false;
+  }
+  if (!file.open(QIODevice::Append | QIODevice::Text)) {
+    *reason = file.errorString();
+    return false;
+  }
+  return true;
+#endif
+}
+
 // Writes the whole of bytes to a new file and to the disk, or removes what it wrote; the reason is the system's
 // ("No space left on device").
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reason)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    *reason = file.errorString();
+  QFile file;
+  if (!SideFolderJournal::createFile(file, path, QIODevice::WriteOnly, reason))
     return false;
-  }
   qint64 done = 0;
   bool ok = true;
   // A write may take only part of the bytes (a disk filling up); the next write then tells why.
@@ -444,6 +495,43 @@ QString SideFolderJournal::documentTempPath(const QString &documentPath)
   return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving") + tempSuffix;
 }
 
+bool SideFolderJournal::createFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *reason)
+{
+#ifndef Q_OS_WIN
+  // Whatever stands at one of our temporary names is a leftover or was put there: it goes, and the file is made
+  // anew (O_EXCL), so that no link, pipe or device there is ever written to.
+  const QByteArray name = QFile::encodeName(path);
+  struct stat status {};
+  if (::lstat(name.constData(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      *reason = QObject::tr("A folder has that name");
+      return false;
+    }
+    if (::unlink(name.constData()) != 0 && errno != ENOENT) {
+      *reason = QString::fromLocal8Bit(std::strerror(errno));
+      return false;
+    }
+  }
+  return openWithoutFollowing(file, path, O_WRONLY | O_CREAT | O_EXCL, mode, reason);
+#else
+  const QFileInfo info(path);
+  if (info.isDir() && !info.isSymLink()) {
+    *reason = QObject::tr("A folder has that name");
+    return false;
+  }
+  if ((info.exists() || info.isSymLink()) && !QFile::remove(path)) {
+    *reason = QObject::tr("Cannot remove %1").arg(path);
+    return false;
+  }
+  file.setFileName(path);
+  if (!file.open(mode | QIODevice::NewOnly)) {
+    *reason = file.errorString();
+    return false;
+  }
+  return true;
+#endif
+}
+
 bool SideFolderJournal::rename(const QString &from, const QString &to)
 {
   if (!isInside(from) || !isInside(to))
@@ -511,14 +599,29 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
   if (!step())
     return false;
   const QString temp = freshName(newPrefix);
-  QFile file(source);
-  if (!file.copy(temp)) {
-    QFile::remove(temp);
-    return fail(cannotWriteFileText(to, file.errorString()));
+  // The source is read only when it is a plain file (a pipe would block the save), and the copy is a new file
+  // of its own, never written through a link.
+  QFile file;
+  QString reason;
+  if (!TSystem::openRegularFile(file, TFilePath(source), &reason))
+    return fail(cannotWriteFileText(to, reason));
+  QFile copy;
+  if (!createFile(copy, temp, QIODevice::WriteOnly, &reason))
+    return fail(cannotWriteFileText(to, reason));
+  // The copy keeps the permissions of its source, as a copy by the system would.
+  copy.setPermissions(file.permissions());
+  bool ok = true;
+  while (ok && !file.atEnd()) {
+    errno = 0;
+    const QByteArray block = file.read(1 << 20);
+    ok = !block.isEmpty() && copy.write(block) == block.size();
   }
-  QFile copy(temp);
-  if (!copy.open(QIODevice::ReadWrite) || !syncToDisk(copy)) {
-    const QString reason = systemErrorText(copy, errno);
+  if (ok) {
+    errno = 0;
+    ok = syncToDisk(copy);
+  }
+  if (!ok) {
+    reason = file.error() != QFileDevice::NoError ? file.errorString() : systemErrorText(copy, errno);
     copy.close();
     QFile::remove(temp);
     return fail(cannotWriteFileText(to, reason));
@@ -594,8 +697,13 @@ QList<QPair<QString, QString>> SideFolderJournal::filesChangedByCommit() const
 
 bool SideFolderJournal::writeJournalFile(const QList<Move> &asides, const QList<Move> &places) const
 {
-  QSaveFile file(journalPathFor(m_folder));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+  // Written whole under a name of its own and renamed over the journal's name: a crash leaves no journal or a
+  // whole one, and a link in the journal's place is replaced, never written through.
+  const QString journal = journalPathFor(m_folder);
+  const QString temp = journalTempPath(journal);
+  QFile file;
+  QString reason;
+  if (!createFile(file, temp, QIODevice::WriteOnly | QIODevice::Text, &reason))
     return false;
   QString text = journalHeader + QLatin1Char('\n');
   if (!m_documentPath.isEmpty()) {
@@ -607,7 +715,13 @@ bool SideFolderJournal::writeJournalFile(const QList<Move> &asides, const QList<
   for (const Move &move : places)
     text += QStringLiteral("place\t%1\t%2\n").arg(QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName());
   const QByteArray bytes = text.toUtf8();
-  return file.write(bytes) == bytes.size() && file.commit();
+  const bool written = file.write(bytes) == bytes.size() && syncToDisk(file);
+  file.close();
+  if (!written || !replaceFile(temp, journal, &reason)) {
+    QFile::remove(temp);
+    return false;
+  }
+  return true;
 }
 
 void SideFolderJournal::forget()
@@ -667,7 +781,7 @@ bool SideFolderJournal::commit()
 
   if (!step())
     return undo(m_error);
-  if (QFileInfo(journal).isDir())
+  if (QFileInfo(journal).isDir() && !QFileInfo(journal).isSymLink())
     return undo(cannotWriteFileText(journal, QObject::tr("A folder has the name of the save journal; move or "
                                                          "rename that folder so that saves can use the name")));
   if (!writeJournalFile(asides, places))
@@ -683,8 +797,11 @@ bool SideFolderJournal::commit()
   if (!step())
     return undo(m_error);
   {
-    QFile file(journal);
-    if (!file.open(QIODevice::Append | QIODevice::Text) || file.write("moving\n") != 7 || !syncToDisk(file))
+    QFile file;
+    QString reason;
+    if (!openJournalToAppend(file, journal, &reason))
+      return undo(cannotWriteFileText(journal, reason));
+    if (file.write("moving\n") != 7 || !syncToDisk(file))
       return undo(cannotWriteFileText(journal, file.errorString()));
     entries.moving = true;
   }
@@ -752,6 +869,8 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
       *errorText = ignoredJournalText(journal, QObject::tr("Its folder %1 is a link.").arg(side));
     return InterruptedSave::None;
   }
+  // A journal that a crash left half written under its temporary name never began to act.
+  QFile::remove(journalTempPath(journal));
   if (!exists(journal)) {
     removeStrayTemporaries(side);
     if (!documentPath.isEmpty())

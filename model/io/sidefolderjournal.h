@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -30,7 +31,8 @@ enum class InterruptedSave
 // the document file (the moment the new document exists) and deletes what was moved aside. Because every name a
 // step moves from or to is unique within the step list, whether a step was done is told by which of its two
 // names exists; recover() uses that to finish or roll back an interrupted save. rollback() undoes a save that
-// failed in this process. Paths outside the folder are refused.
+// failed in this process. Paths outside the folder are refused, and every file the journal writes (its own file
+// too) is made anew under a name of its own, never written through a link in its place.
 class SideFolderJournal
 {
 public:
@@ -59,6 +61,10 @@ public:
   // The document file that commit replaces with the complete new version written at writtenPath (made with
   // documentTempPath), as the step that makes the new document.
   bool setDocument(const QString &documentPath, const QString &writtenPath);
+  // Opens path as a new, empty plain file of its own for writing in mode, never through a link: whatever else
+  // stands at the path (a link, a pipe, a leftover) is removed first, so it is only for names of the save's own.
+  // False with the reason, also when a folder has the name.
+  static bool createFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *reason);
   // Flushes a file written in full and brings it to the disk; false with the system's reason.
   static bool syncWrittenFile(QFile &file, QString *reason);
   // The temporary name beside a document under which its new version is written.

@@ -17,6 +17,7 @@
 #include "storyboardxmlvalues.h"
 #include "textbox.h"
 #include "transition.h"
+#include "tsystem.h"
 #include "xsheetpage.h"
 #include "xsheetthumb.h"
 
@@ -24,7 +25,9 @@
 #include <QPixmapCache>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -108,8 +111,9 @@ StoryboardXmlReader::~StoryboardXmlReader() = default;
 
 void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
 {
+  // Only a plain file is a picture: anything else in its place (a pipe would block the first read) is missing.
   const QString path = layer ? layer->imageFile.getQString() : QString();
-  if (path.isEmpty() || QFileInfo::exists(path))
+  if (path.isEmpty() || TSystem::isRegularFile(TFilePath(path)))
     return;
   layer->pictureMissing = true;
   if (!m_missingPictures.contains(name))
@@ -540,7 +544,37 @@ void StoryboardXmlReader::readAudioStrip()
   tracks->appendTrack(currentAudioStrip);
   m_addedAudioStrips.append(currentAudioStrip);
   readChildrenNamed(*this, QLatin1String("SoundSequence"), [this] { readSoundSequence(); });
+  moveOverlappingClipsApart(currentAudioStrip);
   advanceProgress();
+}
+
+void StoryboardXmlReader::moveOverlappingClipsApart(SoundTrack *track)
+{
+  // Clips on a track never overlap: a clip that begins before the clip ahead of it ends is moved later, to begin
+  // where that one ends (at the file's frame rate), so that every sound stays; one that this would move past the
+  // frames a clip can hold is left out.
+  const int fps = storyboard->getFps();
+  QList<SoundSequence *> leftOut;
+  qint64 end = std::numeric_limits<qint64>::min();
+  bool moved = false;
+  for (int i = 0; i < track->getSoundSequenceCount(); ++i) {
+    SoundSequence *clip = track->getSoundSequence(i);
+    const qint64 start = qint64(clip->getStartFrame()) + clip->getStartOffset();
+    if (start < end) {
+      const qint64 startFrame = clip->getStartFrame() + (end - start);
+      if (startFrame > SoundSequence::frameLimit) {
+        leftOut.append(clip);
+        continue;
+      }
+      clip->setStartFrame(int(startFrame));
+      moved = true;
+    }
+    end = qint64(clip->getStartFrame()) + clip->getLengthAt(fps) - clip->getEndOffset();
+  }
+  for (SoundSequence *clip : std::as_const(leftOut))
+    track->removeSequence(clip);
+  if (moved)
+    track->sortSequences();
 }
 
 void StoryboardXmlReader::readSoundSequence()
@@ -563,6 +597,9 @@ void StoryboardXmlReader::readSoundSequence()
   const QString path = sideImagePath(fileName);
   if (path.isEmpty() || !currentAudioStrip || hasError())
     return;
+  // The clip keeps its start frame and trims within the frames a clip can hold (the clip bounds its start).
+  startOffset = std::clamp(startOffset, 0, SoundSequence::frameLimit);
+  endOffset = std::clamp(endOffset, 0, SoundSequence::frameLimit);
   // A sound that cannot be read stays as a silent clip naming it, and is reported once with the other files.
   SoundPointer clip = storyboard->getSoundTracks()->loadClip(startFrame, path, startOffset, endOffset);
   if (!clip) {
@@ -570,6 +607,8 @@ void StoryboardXmlReader::readSoundSequence()
     if (!m_missingSounds.contains(fileName))
       m_missingSounds << fileName;
   }
+  // The frames in the file count at the file's own frame rate.
+  clip->fitOffsetsAt(storyboard->getFps());
   currentAudioStrip->insertSequence(currentAudioStrip->getSoundSequenceCount(), clip.getPointer());
 }
 

@@ -51,8 +51,8 @@ public:
   InterruptedSave interruptedSave() const { return m_interruptedSave; }
   // Why a save journal found beside the document was left alone; empty when none was.
   QString ignoredJournalWarning() const { return m_ignoredJournalWarning; }
-  // The pictures and sounds the document names that are not in its side folder (or cannot be read, for
-  // sounds): their layers and clips are kept, naming them.
+  // The pictures and sounds the document names that are not in its side folder as plain files (or cannot be
+  // read, for sounds): their layers and clips are kept, naming them.
   QStringList missingPictures() const { return m_missingPictures; }
   QStringList missingSounds() const { return m_missingSounds; }
   // The one message that tells the user which pictures and sounds of a document are missing; empty when none.
@@ -101,6 +101,7 @@ private:
   void advanceProgress();
   void giveSketchContent(Sketch *sketch);
   void removeAddedAudioStrips();
+  void moveOverlappingClipsApart(SoundTrack *track);
   // Notes a layer whose picture file is not in the side folder.
   void noteMissingPicture(Layer *layer, const QString &name);
 

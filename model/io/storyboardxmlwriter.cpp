@@ -18,6 +18,7 @@
 #include "tpngwriter.h"
 #include "textbox.h"
 #include "transition.h"
+#include "tsystem.h"
 #include "tthreadpools.h"
 #include "xsheetpage.h"
 #include "xsheetthumb.h"
@@ -56,8 +57,9 @@ QByteArray encodePng(const QImage &image, int quality, bool *ok)
 
 bool sameFileContent(const QString &a, const QString &b)
 {
-  QFile fa(a), fb(b);
-  if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+  QFile fa, fb;
+  if (!TSystem::openRegularFile(fa, TFilePath(a)) || !TSystem::openRegularFile(fb, TFilePath(b)) ||
+      fa.size() != fb.size())
     return false;
   while (!fa.atEnd()) {
     if (fa.read(1 << 16) != fb.read(1 << 16))
@@ -356,15 +358,15 @@ bool StoryboardXmlWriter::saveThroughFile(bool onlyModifiedImages, bool v33)
     return finishSave(false, v33);
   }
   const QString temp = SideFolderJournal::documentTempPath(path);
-  QFile file(temp);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-    fail(cannotWriteFileText(path, file.errorString()));
+  QFile file;
+  QString reason;
+  if (!SideFolderJournal::createFile(file, temp, QIODevice::WriteOnly | QIODevice::Text, &reason)) {
+    fail(cannotWriteFileText(path, reason));
     return finishSave(false, v33);
   }
   if (QFileInfo::exists(path))
     file.setPermissions(QFile::permissions(path));
   bool ok = writeDocument(&file, onlyModifiedImages, v33);
-  QString reason;
   if (ok && !SideFolderJournal::syncWrittenFile(file, &reason))
     ok = fail(cannotWriteFileText(path, reason));
   file.close();
@@ -478,8 +480,8 @@ StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index
   QByteArray bytes;
   // The picture's own file, which stays in place until the save commits, is copied as it is; a file that
   // cannot be read is written from the pixels.
-  QFile encoded(picture.encodedFile);
-  if (!picture.encodedFile.isEmpty() && encoded.open(QIODevice::ReadOnly))
+  QFile encoded;
+  if (!picture.encodedFile.isEmpty() && TSystem::openRegularFile(encoded, TFilePath(picture.encodedFile)))
     bytes = encoded.readAll();
   // Pixels not loaded yet are read from the layer's file, which stays in place until the save commits.
   const QImage image = bytes.isEmpty() ? picture.layer->getRaster(false) : QImage();

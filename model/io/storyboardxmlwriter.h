@@ -61,10 +61,11 @@ public:
   // The older "3.3" form; leaves the document's own picture bookkeeping as it was.
   bool writeStoryboardV33(QIODevice *device, bool onlyModifiedImages);
 
-  // The whole save to the writer's file through a QSaveFile: a save over the document's own file (or its
-  // first save) renames and writes only modified pictures; a save under another name writes every picture.
+  // The whole save to the writer's file, written under a temporary name beside it and put in place by the
+  // journal: a save over the document's own file (or its first save) renames and writes only modified pictures;
+  // a save under another name writes every picture.
   bool saveToFile(bool onlyModifiedImages);
-  // The 3.3 export to the writer's file through a QSaveFile.
+  // The 3.3 export to the writer's file, in the same way.
   bool exportV33ToFile();
 
   QString errorString() const { return m_error; }

@@ -15,6 +15,7 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "timagecache.h"
+#include "timagereader.h"
 #include "toutputproperties.h"
 #include "tproperty.h"
 #include "transition.h"
@@ -32,10 +33,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <atomic>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -366,8 +365,7 @@ private slots:
 
   // A board drawn as artists draw, with dissolves, saved and opened again, exported with an image cache too small
   // to keep any picture, on pools of one and two threads, while another thread is stuck reading the file of one of
-  // its layers (a pipe that gives all but the picture's last bytes until the export is over, put in the file's
-  // place for that read only):
+  // its layers (held inside the read until the export is over):
   // the export waits for no other thread's read and goes on to the end, and its frames are the pixels the composer
   // renders from the layers.
   void reopenedBoardOnSmallPools()
@@ -400,56 +398,30 @@ private slots:
     TThreadPools::setMaxThreadCount(threads);
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
 
-    // A drawn layer of the second panel is read by a thread of its own from a pipe linked at the layer's file:
-    // the read holds the layer until the pipe's writer closes it. Once the read is under way, the layer's file
-    // is its picture again.
+    // A drawn layer of the second panel is read by a thread of its own that stops inside the read, once the
+    // picture's format is known and its memory taken, until the gate opens: the read holds the layer meanwhile.
+    // Every other read of the picture goes through.
     Layer *stuck = board->getPanel(1)->getSketch()->getLayer(1);
     const QString picture = stuck->imageFile.getQString();
-    const QString aside = dir.filePath(QStringLiteral("aside.png"));
-    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("read.pipe")));
     QVERIFY(!cache->isCached(stuck->cacheId));
-    QVERIFY(QFile::rename(picture, aside));
-    QCOMPARE(mkfifo(pipe.constData(), 0600), 0);
-    QCOMPARE(link(pipe.constData(), QFile::encodeName(picture).constData()), 0);
-    std::thread reader([stuck] { stuck->getImage(); });
-    int writer = -1;
-    QElapsedTimer waited;
-    waited.start();
-    while ((writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK)) < 0 && waited.elapsed() < 10000)
-      QThread::msleep(5);
-    // The picture but its last bytes, which come only when the gate opens: the read gets past telling the
-    // picture's format and waits inside it.
     ThreadGate gate;
-    std::thread feeder;
+    ThreadGate entered;
+    std::atomic<bool> held{false};
+    TImageReader::setDecodeHook([&](const QString &path) {
+      if (path == picture && !held.exchange(true)) {
+        entered.release();
+        gate.acquire();
+      }
+    });
+    std::thread reader([stuck] { stuck->getImage(); });
     const auto release = qScopeGuard([&] {
       gate.release();
-      if (feeder.joinable())
-        feeder.join();
       if (reader.joinable())
         reader.join();
+      TImageReader::setDecodeHook(nullptr);
       cache->remove(stuck->cacheId);
     });
-    QVERIFY2(writer >= 0, "the layer's read never started");
-    QCOMPARE(fcntl(writer, F_SETFL, 0), 0);
-    QFile bytes(aside);
-    QVERIFY(bytes.open(QIODevice::ReadOnly));
-    const QByteArray content = bytes.readAll();
-    QVERIFY(content.size() > 1024);
-    feeder = std::thread([&gate, &content, writer] {
-      const auto feed = [writer](const char *data, qsizetype size) {
-        for (qsizetype done = 0; done < size;) {
-          const ssize_t written = ::write(writer, data + done, size_t(size - done));
-          if (written <= 0)
-            break;
-          done += written;
-        }
-      };
-      feed(content.constData(), content.size() - 512);
-      gate.acquire();
-      feed(content.constData() + content.size() - 512, 512);
-      ::close(writer);
-    });
-    QCOMPARE(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(picture).constData()), 0);
+    QVERIFY2(entered.tryAcquire(10000), "the layer's read never started");
 
     const QSize size(480, 270);
     const AnimaticFrames frames(board, 0, board->getPanelCount(), size, AnimaticFrames::Options());
@@ -478,8 +450,8 @@ private slots:
                qPrintable(QStringLiteral("stalled after %1 frames of %2").arg(written).arg(frames.frameCount())));
     }
     QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frames, qint64(frames.frameCount()));
-    feeder.join();
     reader.join();
+    TImageReader::setDecodeHook(nullptr);
     cache->remove(stuck->cacheId);
     FrameComposer composer;
     // The first frame, one of the first dissolve, one of the stuck layer's panel and the last one.

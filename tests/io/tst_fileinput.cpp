@@ -1,10 +1,73 @@
 #include "storyboardfixture.h"
+#ifndef Q_OS_WIN
+#include "pipeunblocker.h"
+#endif
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <climits>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+namespace
+{
+
+// One clip of a sound file as the file holds it, or as the model holds it after reading.
+struct ClipValues
+{
+  int startFrame = 0;
+  int startOffset = 0;
+  int endOffset = 0;
+};
+
+QList<ClipValues> clipValues(const SoundTrack *track)
+{
+  QList<ClipValues> values;
+  for (int i = 0; i < track->getSoundSequenceCount(); ++i) {
+    const SoundSequence *clip = track->getSoundSequence(i);
+    values.append({clip->getStartFrame(), clip->getStartOffset(), clip->getEndOffset()});
+  }
+  return values;
+}
+
+// Clips as "start frame,start trim,end trim" separated by ";".
+QString describe(const QList<ClipValues> &clips)
+{
+  QStringList parts;
+  for (const ClipValues &clip : clips)
+    parts << QStringLiteral("%1,%2,%3").arg(clip.startFrame).arg(clip.startOffset).arg(clip.endOffset);
+  return parts.join(QLatin1Char(';'));
+}
+
+QList<ClipValues> parseClips(const QString &text)
+{
+  QList<ClipValues> clips;
+  for (const QString &clip : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const QStringList numbers = clip.split(QLatin1Char(','));
+    clips.append({numbers.value(0).toInt(), numbers.value(1).toInt(), numbers.value(2).toInt()});
+  }
+  return clips;
+}
+
+QString clipsText(std::initializer_list<std::initializer_list<qint64>> clips)
+{
+  QStringList parts;
+  for (const auto &clip : clips) {
+    QStringList numbers;
+    for (qint64 n : clip)
+      numbers << QString::number(n);
+    parts << numbers.join(QLatin1Char(','));
+  }
+  return parts.join(QLatin1Char(';'));
+}
+}
 
 // Files from disk are outside input: older forms read with their defaults, damaged or hostile files give a
 // clear error or defaults, and nothing read can make a later save touch a file outside the side folder.
@@ -317,6 +380,149 @@ private slots:
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x)
         QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+  }
+
+#ifndef Q_OS_WIN
+  // A pipe in the place of a sound or of a layer's picture in the side folder is a missing file: the open and the
+  // layer's first read go on at once, and the open names it with the missing files.
+  void pipesInTheSideFolderAreMissing_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isSound");
+    QTest::newRow("sound") << "voice.wav" << true;
+    QTest::newRow("layer's picture") << "pipes_1_1_2.png" << false;
+  }
+
+  void pipesInTheSideFolderAreMissing()
+  {
+    QFETCH(QString, name);
+    QFETCH(bool, isSound);
+    const QString folder = m_dir.path() + QStringLiteral("/pipes_") + QString::fromLatin1(QTest::currentDataTag());
+    const QString file = folder + QStringLiteral("/pipes.qsb");
+    QVERIFY(QDir().mkpath(folder));
+    const QString sound = folder + QStringLiteral("/voice.wav");
+    QVERIFY(writeFileContent(sound, wavContent("voice")));
+    {
+      TestNotesStore notes;
+      std::unique_ptr<StoryBoard> sb = buildFullStoryBoard(notes, sound);
+      QVERIFY(saveStoryBoard(sb.get(), file, true));
+    }
+    const QString pipe = folder + QStringLiteral("/pipes/") + name;
+    QVERIFY(QFile::remove(pipe));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const PipeUnblocker unblocker(pipe);
+
+    QElapsedTimer timer;
+    timer.start();
+    QFile device(file);
+    QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Text));
+    TestNotesStore notes;
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    StoryboardXmlReader reader(sb.get(), QFileInfo(file));
+    QVERIFY2(reader.readStoryboard(&device), qPrintable(reader.errorString()));
+    QCOMPARE(isSound ? reader.missingSounds() : reader.missingPictures(), QStringList{name});
+    if (isSound) {
+      QVERIFY(sb->getSoundTracks()->getTrack(0)->getSoundSequence(0)->isMissing());
+    } else {
+      Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+      QVERIFY(layer->pictureMissing);
+      const QImage image = layer->getImage();
+      QVERIFY(!image.isNull());
+      QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    }
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+  }
+#endif
+
+  // Sound tracks and clips read from a file keep within what the model holds: a volume in the mixer's range, a
+  // start frame and trims within the frames a clip can hold with at least one frame heard, and clips that do not
+  // overlap (a clip that begins before the one ahead of it ends is moved to where that one ends). A save then
+  // writes exactly those values, which read back unchanged.
+  void soundClipsAreBoundedAtRead_data()
+  {
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("inFile");
+    QTest::addColumn<double>("expectedVolume");
+    QTest::addColumn<QString>("expected");
+    // The sound lasts two seconds: 48 frames at the file's 24 frames a second.
+    const qint64 limit = SoundSequence::frameLimit;
+    QTest::newRow("plain") << "0.25" << clipsText({{5, 1, 2}}) << 0.25 << clipsText({{5, 1, 2}});
+    QTest::newRow("volume 1e308") << "1e308" << clipsText({{0, 0, 0}}) << 1.0 << clipsText({{0, 0, 0}});
+    QTest::newRow("negative volume") << "-3" << clipsText({{0, 0, 0}}) << 0.0 << clipsText({{0, 0, 0}});
+    QTest::newRow("lowest start, highest start trim")
+        << "1" << clipsText({{INT_MIN, INT_MAX, 0}}) << 1.0 << clipsText({{-limit, 47, 0}});
+    QTest::newRow("highest start, highest end trim")
+        << "1" << clipsText({{INT_MAX, 0, INT_MAX}}) << 1.0 << clipsText({{limit, 0, 47}});
+    QTest::newRow("trims leaving nothing") << "1" << clipsText({{10, 30, 30}}) << 1.0 << clipsText({{10, 30, 17}});
+    QTest::newRow("negative trims") << "1" << clipsText({{10, -5, INT_MIN}}) << 1.0 << clipsText({{10, 0, 0}});
+    QTest::newRow("overlapping clips") << "1" << clipsText({{0, 0, 0}, {10, 0, 0}, {20, 5, 0}}) << 1.0
+                                       << clipsText({{0, 0, 0}, {48, 0, 0}, {91, 5, 0}});
+    QTest::newRow("two clips at one frame")
+        << "1" << clipsText({{7, 0, 0}, {7, 0, 0}}) << 1.0 << clipsText({{7, 0, 0}, {55, 0, 0}});
+    QTest::newRow("overlap past the last frame")
+        << "1" << clipsText({{limit - 10, 0, 0}, {limit - 5, 0, 0}}) << 1.0 << clipsText({{limit - 10, 0, 0}});
+  }
+
+  void soundClipsAreBoundedAtRead()
+  {
+    QFETCH(QString, volume);
+    QFETCH(QString, inFile);
+    QFETCH(double, expectedVolume);
+    QFETCH(QString, expected);
+    const QString folder = m_dir.path() + QStringLiteral("/clips_") +
+                           QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString file = folder + QStringLiteral("/clips.qsb");
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/clips")));
+    QVERIFY(writeFileContent(folder + QStringLiteral("/clips/voice.wav"), wavContent("voice")));
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Storyboard version=\"3.4\">\n"
+                     "<Settings><fps>24</fps></Settings>\n<AudioStrip name=\"A\" visible=\"1\" volume=\"" +
+                     volume.toUtf8() + "\" enabled=\"1\">\n";
+    for (const ClipValues &clip : parseClips(inFile))
+      xml += QStringLiteral("<SoundSequence><startFrame>%1</startFrame><fileName>voice.wav</fileName>"
+                            "<startOffset>%2</startOffset><endOffset>%3</endOffset></SoundSequence>\n")
+                 .arg(clip.startFrame)
+                 .arg(clip.startOffset)
+                 .arg(clip.endOffset)
+                 .toUtf8();
+    xml += "</AudioStrip>\n</Storyboard>\n";
+    QVERIFY(writeFileContent(file, xml));
+
+    TestNotesStore notes;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    const SoundTrack *track = sb->getSoundTracks()->getTrack(0);
+    QCOMPARE(track->getVolume(), expectedVolume);
+    QCOMPARE(describe(clipValues(track)), expected);
+    QVERIFY(saveStoryBoard(sb.get(), file, true));
+
+    // What the save wrote is what the model holds, number for number.
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&saved);
+    QList<ClipValues> written;
+    QString writtenVolume;
+    while (!reader.atEnd()) {
+      if (reader.readNext() != QXmlStreamReader::StartElement)
+        continue;
+      if (reader.name() == QLatin1String("AudioStrip"))
+        writtenVolume = reader.attributes().value(QStringLiteral("volume")).toString();
+      else if (reader.name() == QLatin1String("SoundSequence"))
+        written.append(ClipValues());
+      else if (reader.name() == QLatin1String("startFrame"))
+        written.last().startFrame = reader.readElementText().toInt();
+      else if (reader.name() == QLatin1String("startOffset"))
+        written.last().startOffset = reader.readElementText().toInt();
+      else if (reader.name() == QLatin1String("endOffset"))
+        written.last().endOffset = reader.readElementText().toInt();
+    }
+    QVERIFY(!reader.hasError());
+    QCOMPARE(writtenVolume.toDouble(), expectedVolume);
+    QCOMPARE(describe(written), expected);
+
+    std::unique_ptr<StoryBoard> reread = openStoryBoard(file);
+    QVERIFY(reread);
+    QCOMPARE(reread->getSoundTracks()->getTrack(0)->getVolume(), expectedVolume);
+    QCOMPARE(describe(clipValues(reread->getSoundTracks()->getTrack(0))), expected);
   }
 
   void mutatedFilesNeverEscapeTheSideFolder()

@@ -197,6 +197,58 @@ private slots:
   }
 #endif
 
+#ifndef Q_OS_WIN
+  // A link where a save writes its journal or its new document, to a file outside the folder or to none, is
+  // replaced rather than written through: the file outside stays as it was, or is never made, and the save
+  // succeeds.
+  void linksWhereTheSaveWritesAreNotFollowed_data()
+  {
+    QTest::addColumn<QString>("linkName");
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<bool>("journalLeftAlone");
+    QTest::newRow("journal, to a file") << "doc.savejournal" << false << false;
+    QTest::newRow("journal, dangling") << "doc.savejournal" << true << false;
+    // Without a journal the open removes the document's temporary file; one that was left alone keeps it.
+    QTest::newRow("document's temporary file, to a file") << ".doc.qsb.saving.tmp" << false << true;
+    QTest::newRow("document's temporary file, dangling") << ".doc.qsb.saving.tmp" << true << true;
+    QTest::newRow("journal's temporary file, to a file") << ".doc.savejournal.tmp" << false << true;
+  }
+
+  void linksWhereTheSaveWritesAreNotFollowed()
+  {
+    QFETCH(QString, linkName);
+    QFETCH(bool, dangling);
+    QFETCH(bool, journalLeftAlone);
+    const QString file = path(QStringLiteral("doc.qsb"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString canary = outside.filePath(QStringLiteral("canary.txt"));
+    if (!dangling)
+      QVERIFY(writeFileContent(canary, "canary"));
+    if (journalLeftAlone)
+      QVERIFY(writeFileContent(SideFolderJournal::journalPathFor(path(QStringLiteral("doc"))), "not a journal"));
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    QVERIFY(QFile::link(canary, path(linkName)));
+    Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+    drawOnLayer(layer, 9);
+    QString error;
+    QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+    // As saved: cropped to what is drawn.
+    const QImage drawn = layer->getImage();
+    if (dangling)
+      QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    else
+      QCOMPARE(fileContent(canary), QByteArray("canary"));
+    QVERIFY(!QFileInfo(path(linkName)).isSymLink());
+    QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(path(QStringLiteral("doc")))));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
+  }
+#endif
+
   // A folder where the journal goes makes the save fail with a message that says so and names it; the document
   // stays as it was.
   void folderInThePlaceOfTheJournalIsNamed()

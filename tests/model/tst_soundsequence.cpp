@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -121,6 +122,61 @@ private slots:
       clip->setOffsets(s, e);
     QCOMPARE(clip->getStartOffset(), startAfter);
     QCOMPARE(clip->getEndOffset(), endAfter);
+  }
+
+  // A clip's start frame and length stay within the frames a clip can hold, so that its visible span, even in
+  // tenths of a frame, never overflows.
+  void framesStayWithinTheLimit_data()
+  {
+    QTest::addColumn<int>("startFrame");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("inside") << -120 << -120;
+    QTest::newRow("highest int") << std::numeric_limits<int>::max() << SoundSequence::frameLimit;
+    QTest::newRow("lowest int") << std::numeric_limits<int>::min() << -SoundSequence::frameLimit;
+  }
+
+  void framesStayWithinTheLimit()
+  {
+    QFETCH(int, startFrame);
+    QFETCH(int, kept);
+    const ClipFrameRate rate(24);
+    // A sound of 2^31 samples at one sample a second would be over two billion frames long.
+    TSmartPointerT<SoundSequence> clip(new SoundSequence(0, 0));
+    clip->durationSeconds = 2147483648.0;
+    clip->setStartFrame(startFrame);
+    QCOMPARE(clip->getStartFrame(), kept);
+    QCOMPARE(clip->getLength(), SoundSequence::frameLimit);
+    QVERIFY(qint64(clip->getVisibleEnd()) * 10 <= std::numeric_limits<int>::max());
+  }
+
+  // Trims read from a file are brought within their limits at the file's frame rate: none negative, and one frame
+  // heard at least.
+  void trimsFitAtAFrameRate_data()
+  {
+    QTest::addColumn<int>("startOffset");
+    QTest::addColumn<int>("endOffset");
+    QTest::addColumn<int>("fittedStart");
+    QTest::addColumn<int>("fittedEnd");
+    // 2.5 seconds: 75 frames at 30 frames a second.
+    QTest::newRow("within") << 5 << 10 << 5 << 10;
+    QTest::newRow("negative") << -5 << -1 << 0 << 0;
+    QTest::newRow("start beyond the end") << 90 << 0 << 74 << 0;
+    QTest::newRow("both too long") << 50 << 50 << 50 << 24;
+  }
+
+  void trimsFitAtAFrameRate()
+  {
+    QFETCH(int, startOffset);
+    QFETCH(int, endOffset);
+    QFETCH(int, fittedStart);
+    QFETCH(int, fittedEnd);
+    const ClipFrameRate rate(24);
+    TSmartPointerT<SoundSequence> clip(new SoundSequence(startOffset, endOffset));
+    clip->durationSeconds = 2.5;
+    clip->fitOffsetsAt(30);
+    QCOMPARE(clip->getStartOffset(), fittedStart);
+    QCOMPARE(clip->getEndOffset(), fittedEnd);
+    QCOMPARE(clip->getLengthAt(30), 75);
   }
 
   void visibleSpan()

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 namespace
 {
 // A 48 kHz mono sound of a constant level, frames long at 24 fps (2000 samples a frame).
@@ -60,6 +62,30 @@ private slots:
     QCOMPARE(storyBoard.getSoundTracks()->getTrackCount(), 0);
     storyBoard.getSoundTracks()->appendTrack(new SoundTrack(QStringLiteral("Voices")));
     QCOMPARE(storyBoard.getSoundTracks()->getTrack(0)->getName(), QStringLiteral("Voices"));
+  }
+
+  // A track's volume stays within the mixer's range, whoever gives it.
+  void volumeStaysInTheMixersRange_data()
+  {
+    QTest::addColumn<double>("given");
+    QTest::addColumn<double>("kept");
+    QTest::newRow("half") << 0.5 << 0.5;
+    QTest::newRow("silent") << 0.0 << 0.0;
+    QTest::newRow("1e308") << 1e308 << SoundTrack::maxVolume;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << SoundTrack::maxVolume;
+    QTest::newRow("negative") << -2.0 << SoundTrack::minVolume;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << SoundTrack::maxVolume;
+  }
+
+  void volumeStaysInTheMixersRange()
+  {
+    QFETCH(double, given);
+    QFETCH(double, kept);
+    const SoundTrackP made(new SoundTrack(QStringLiteral("made"), true, true, given));
+    QCOMPARE(made->getVolume(), kept);
+    const SoundTrackP set(new SoundTrack(QStringLiteral("set"), true, true, 0.25));
+    set->setVolume(given);
+    QCOMPARE(set->getVolume(), kept);
   }
 
   void clipsStayInOrderOfTheirVisibleStart()

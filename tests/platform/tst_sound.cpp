@@ -1,6 +1,8 @@
+#include "pipeunblocker.h"
 #include "soundfixture.h"
 #include "tsound.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -11,6 +13,7 @@
 #include <cmath>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SoundBytes
@@ -402,6 +405,32 @@ private slots:
     QString error;
     QVERIFY(!TSoundTrackReader::load(dir.filePath(QStringLiteral("none.wav")), track, &error));
     QVERIFY(!track && !error.isEmpty());
+  }
+
+  // A pipe in a sound's place, or a link to one, is refused at once rather than waited on.
+  void pipeGivesAnErrorAtOnce_data()
+  {
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("pipe") << false;
+    QTest::newRow("link to a pipe") << true;
+  }
+
+  void pipeGivesAnErrorAtOnce()
+  {
+    QFETCH(bool, throughLink);
+    const QString pipe = dir.filePath(QStringLiteral("pipe_%1.wav").arg(throughLink));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString path = throughLink ? dir.filePath(QStringLiteral("link.wav")) : pipe;
+    if (throughLink)
+      QVERIFY(QFile::link(pipe, path));
+    const PipeUnblocker unblocker(pipe);
+    QElapsedTimer timer;
+    timer.start();
+    TSoundTrackP track;
+    QString error;
+    QVERIFY(!TSoundTrackReader::load(path, track, &error));
+    QVERIFY(!track && !error.isEmpty());
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
   }
 
   void writesWavThatReadsBackEqual_data()
