@@ -25,6 +25,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -280,6 +281,8 @@ struct AnimaticMovieRun::Worker
   // The picture of the last still panel composed, without labels.
   QImage still;
   int stillPanel = -1;
+  // The panel of the last frames rendered, whose pictures the composer may keep.
+  int panel = -1;
 };
 
 AnimaticMovieRun::AnimaticMovieRun(const AnimaticFrames &frames, TLevelWriter &writer, const SoundMixSnapshot &sound)
@@ -370,6 +373,15 @@ void AnimaticMovieRun::work()
     const HeldPictures::Use use(*job.pictures);
     const int panel = m_frames.panelOf(job.first);
     const bool still = m_frames.isStillPanel(panel);
+    if (worker->panel != panel) {
+      // What the worker kept for another panel, the other side of its dissolve among it, is of no more use: a
+      // worker holds the pictures of one panel at most, whatever the number of workers.
+      worker->composer.clear();
+      if (!still)
+        worker->still = QImage();
+      worker->stillPanel = -1;
+      worker->panel = panel;
+    }
     for (int n = job.first; n < job.end && !m_cancelled; ++n) {
       if (still) {
         // A still panel is composed once by each worker, which then only copies it and labels each frame.
@@ -408,6 +420,21 @@ void AnimaticMovieRun::write()
   }
   int read = 0;      // the next panel whose pictures to read
   int submitted = 0; // the next frame to render
+  const bool withSound = soundFormat(m_sound).sampleRate > 0;
+  const int soundFrom = m_frames.storyboardFrom();
+  const int soundTo = m_frames.storyboardTo();
+  int soundMixed = soundFrom; // the storyboard frame up to which the sound went to the writer
+  // The sound is mixed a chunk at a time a second ahead of the frames, so that the writer can put each second's
+  // sound beside its frames without holding either for long.
+  const auto writeSoundTo = [&](int frame) {
+    for (frame = std::min(frame, soundTo); withSound && soundMixed < frame && error.isEmpty();) {
+      const int chunkEnd = std::min(soundMixed + kSoundChunkFrames, soundTo);
+      if (!m_writer.writeSound(SoundMix::mix(m_sound, soundMixed, chunkEnd)))
+        error = m_writer.errorText();
+      soundMixed = chunkEnd;
+    }
+  };
+  const int soundAhead = std::max(1, int(std::ceil(m_writer.frameRate())));
   for (int n = 0; n < count && error.isEmpty(); ++n) {
     const int shown = m_frames.panelOf(n);
     TMovieFrame frame;
@@ -447,7 +474,8 @@ void AnimaticMovieRun::write()
     }
     if (panelDone)
       returnFreedMemory();
-    if (!m_writer.writeFrame(m_writer.firstFrameNumber() + n, frame))
+    writeSoundTo(soundFrom + n + soundAhead);
+    if (error.isEmpty() && !m_writer.writeFrame(m_writer.firstFrameNumber() + n, frame))
       error = m_writer.errorText();
     else
       m_written = n + 1;
@@ -467,16 +495,11 @@ void AnimaticMovieRun::write()
   cacheLimit.reset();
 
   const bool cancelled = m_cancelled && error.isEmpty();
-  if (error.isEmpty() && !cancelled) {
-    const int from = m_frames.storyboardFrom();
-    const int to = m_frames.storyboardTo();
-    if (soundFormat(m_sound).sampleRate > 0)
-      for (int k = from; k < to && error.isEmpty(); k += kSoundChunkFrames)
-        if (!m_writer.writeSound(SoundMix::mix(m_sound, k, std::min(k + kSoundChunkFrames, to))))
-          error = m_writer.errorText();
-  }
-  // A cancelled movie keeps the frames written so far; a failed one leaves the previous file.
-  if (error.isEmpty() && !m_writer.finish())
+  if (error.isEmpty() && !cancelled)
+    writeSoundTo(soundTo);
+  // A cancelled movie leaves the previous file, or keeps the frames written so far where there was none; a
+  // failed one leaves the previous file.
+  if (error.isEmpty() && !(cancelled ? m_writer.finishCancelled() : m_writer.finish()))
     error = m_writer.errorText();
   end(error, cancelled);
 }
