@@ -12,7 +12,8 @@
 //     opened board alone reached.
 //  4. The same peak for a board drawn as an artist draws: a paper of a tone with a few fibres and two layers of
 //     antialiased strokes a panel, a layer moving on every panel, a camera move on every third and a dissolve on
-//     every tenth, at 1920x1080 exported whole (shrink 1), 720 frames (30 panels) and 5760 frames (240 panels).
+//     every tenth, at 1920x1080 and shrink 1.5 (1280x720 frames), 720 frames (30 panels) and 5760 frames (240
+//     panels).
 // Prints the figures with the cores and the load average.
 
 #include "animaticmovie.h"
@@ -223,13 +224,12 @@ int main(int argc, char **argv)
     return ok ? 0 : 1;
   }
   // A child run: open the board file and export it, then say the peak memory before and after the export.
-  if ((argc == 3 || argc == 4) && qstrcmp(argv[1], "--memory") == 0) {
+  if (argc == 3 && qstrcmp(argv[1], "--memory") == 0) {
     QTemporaryDir dir;
     if (!RealBoard::reopenAsCurrent(QString::fromLocal8Bit(argv[2])))
       return 1;
     const long board = peakKilobytes();
-    BenchMovie::exportMs(dir.filePath(QStringLiteral("memory.avi")), argc == 4 ? kMovingCanvas : kMovieSize,
-                         labelled());
+    BenchMovie::exportMs(dir.filePath(QStringLiteral("memory.avi")), kMovieSize, labelled());
     std::printf("%ld %ld\n", board, peakKilobytes());
     return 0;
   }
@@ -277,9 +277,9 @@ int main(int argc, char **argv)
                 frames, peaks.value(1).toLong() / 1024.0, peaks.value(0).toLong() / 1024.0);
   }
   for (const auto &[frames, path] : {std::pair(720, dissolves), std::pair(5760, dissolves5760)}) {
-    const QList<QByteArray> peaks = runChild({QStringLiteral("--memory"), path, QStringLiteral("whole")}).split(' ');
-    std::printf("peak memory exporting %d frames at 1920x1080 of a reopened board of strokes with a dissolve every "
-                "ten panels: %.0f MB, of which the opened board before the export %.0f MB\n",
+    const QList<QByteArray> peaks = runChild({QStringLiteral("--memory"), path}).split(' ');
+    std::printf("peak memory exporting %d frames of a reopened board of strokes with a dissolve every ten panels, "
+                "1920x1080 at shrink 1.5: %.0f MB, of which the opened board before the export %.0f MB\n",
                 frames, peaks.value(1).toLong() / 1024.0, peaks.value(0).toLong() / 1024.0);
   }
   std::printf("load average after: %s\n", qPrintable(BenchMovie::loadAverage()));

@@ -57,6 +57,18 @@ void returnFreedMemory()
 #endif
 }
 
+// Makes every block of a megabyte or more, pictures and frames, memory of its own that goes back to the system
+// when freed. By default the allocator raises that threshold to the size of the largest block freed, after which
+// pictures come from the threads' heaps and leave holes there that trimming gives back only in part, so that a
+// long movie's peak grows with its length. Set once for the program: its other pictures gain from it as well.
+void mapLargeBlocks()
+{
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+#endif
+}
+
 // Copies the pixels of from into to, keeping to's buffer when it has the same size and format.
 void copyPixels(const QImage &from, QImage &to)
 {
@@ -283,6 +295,14 @@ struct AnimaticMovieRun::Worker
   int stillPanel = -1;
   // The panel of the last frames rendered, whose pictures the composer may keep.
   int panel = -1;
+
+  // Forgets the pictures kept for the last panel, the other side of its dissolve among them.
+  void forgetPanel()
+  {
+    composer.clear();
+    still = QImage();
+    stillPanel = panel = -1;
+  }
 };
 
 AnimaticMovieRun::AnimaticMovieRun(const AnimaticFrames &frames, TLevelWriter &writer, const SoundMixSnapshot &sound)
@@ -374,12 +394,9 @@ void AnimaticMovieRun::work()
     const int panel = m_frames.panelOf(job.first);
     const bool still = m_frames.isStillPanel(panel);
     if (worker->panel != panel) {
-      // What the worker kept for another panel, the other side of its dissolve among it, is of no more use: a
-      // worker holds the pictures of one panel at most, whatever the number of workers.
-      worker->composer.clear();
-      if (!still)
-        worker->still = QImage();
-      worker->stillPanel = -1;
+      // What the worker kept for another panel is of no more use: a worker holds the pictures of one panel at
+      // most, whatever the number of workers.
+      worker->forgetPanel();
       worker->panel = panel;
     }
     for (int n = job.first; n < job.end && !m_cancelled; ++n) {
@@ -411,6 +428,7 @@ void AnimaticMovieRun::write()
   const int ahead =
       int(std::clamp<qint64>(kAheadBytes / frameBytes, 2 * kBlockFrames, 2 * m_maxWorkers * kBlockFrames));
 
+  mapLargeBlocks();
   QString error;
   std::optional<ExportCacheLimit> cacheLimit;
   cacheLimit.emplace(std::max(kLeastExportCacheBytes, kPanelsInFlight * m_frames.panelPictureBytes()));
@@ -466,9 +484,13 @@ void AnimaticMovieRun::write()
       auto found = m_done.find(n);
       frame = std::move(found->second);
       m_done.erase(found);
-      // The writer is past the panel's last frame: its pictures go with the last job rendering it.
+      // The writer is past the panel's last frame: its pictures go with the last job rendering it, and the
+      // workers waiting for work forget what they kept for it.
       if (n + 1 == m_frames.panelFirstFrame(shown + 1) && shown < m_frames.panelCount()) {
         m_panels[size_t(shown)].pictures.reset();
+        for (const std::unique_ptr<Worker> &idle : m_idle)
+          if (idle->panel <= shown)
+            idle->forgetPanel();
         panelDone = true;
       }
     }
