@@ -10,6 +10,10 @@
 //  3. Peak memory (the process's peak resident size) of a process that opens a board of moving panels and exports
 //     its 720 frames (30 panels), and of one that does so for 7200 frames (300 panels), beside the peak the
 //     opened board alone reached.
+//  4. The same peak for a board drawn as an artist draws: a paper of a tone with a few fibres and two layers of
+//     antialiased strokes a panel, a layer moving on every panel, a camera move on every third and a dissolve on
+//     every tenth, at 1920x1080 and shrink 1.5 (1280x720 frames), 720 frames (30 panels) and 5760 frames (240
+//     panels).
 // Prints the figures with the cores and the load average.
 
 #include "animaticmovie.h"
@@ -20,11 +24,14 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "timagecache.h"
+#include "transition.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -47,9 +54,26 @@ struct PanelPictures
   QImage layers[2];
 };
 
+// A paper without grain: a warm tone crossed by a few long, faint fibres.
+QImage strokePaper(const QSize &size, quint32 seed)
+{
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  QRandomGenerator random(seed * 2654435761u + 5);
+  image.fill(QColor(236 + int(random.bounded(12)), 228 + int(random.bounded(12)), 208 + int(random.bounded(14))));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < 40; ++i) {
+    const QPointF from(random.bounded(size.width()), random.bounded(size.height()));
+    const QPointF to = from + QPointF(random.bounded(600.0) - 300.0, random.bounded(200.0) - 100.0);
+    painter.setPen(QPen(QColor(180, 170, 150, 30 + int(random.bounded(40))), 1 + random.bounded(2.0)));
+    painter.drawLine(from, to);
+  }
+  return image;
+}
+
 // The pictures of panels first .. end - 1, drawn on threads of their own: a board of hundreds of panels takes a
 // while to draw.
-std::vector<PanelPictures> drawPictures(int first, int end, const QSize &canvas)
+std::vector<PanelPictures> drawPictures(int first, int end, const QSize &canvas, bool strokePapers)
 {
   std::vector<PanelPictures> pictures(size_t(end - first));
   std::vector<std::thread> threads;
@@ -58,7 +82,8 @@ std::vector<PanelPictures> drawPictures(int first, int end, const QSize &canvas)
     threads.emplace_back([&, t] {
       for (int i = t; i < end - first; i += threadCount) {
         const quint32 index = quint32(first + i);
-        pictures[size_t(i)].paper = RealBoard::paper(canvas, 1000u + index);
+        pictures[size_t(i)].paper =
+            strokePapers ? strokePaper(canvas, 1000u + index) : RealBoard::paper(canvas, 1000u + index);
         for (quint32 l = 0; l < 2; ++l)
           pictures[size_t(i)].layers[l] = RealBoard::drawing(canvas, 1000u + index * 2u + l + 500000u);
       }
@@ -68,11 +93,22 @@ std::vector<PanelPictures> drawPictures(int first, int end, const QSize &canvas)
   return pictures;
 }
 
+enum class BoardKind
+{
+  Still,
+  Moving,
+  // Strokes on a paper without grain, a layer moving on every panel, a camera move on every third panel and a
+  // dissolve on every tenth.
+  Dissolves
+};
+
 // Writes a board of panels of 24 frames at 24 fps to path, in scenes of ten, saved a scene at a time. Moving
 // panels have a camera move and both drawn layers moving; still ones have neither.
-bool writeBoard(const QString &path, int panels, bool moving)
+bool writeBoard(const QString &path, int panels, BoardKind kind)
 {
-  const QSize canvas = moving ? kMovingCanvas : kStillCanvas;
+  const bool moving = kind == BoardKind::Moving;
+  const bool dissolves = kind == BoardKind::Dissolves;
+  const QSize canvas = kind == BoardKind::Still ? kStillCanvas : kMovingCanvas;
   TestModelContext context;
   context.cameraSize = canvas;
   context.fps = 24;
@@ -84,9 +120,10 @@ bool writeBoard(const QString &path, int panels, bool moving)
   bool ok = true;
   for (int done = 0; ok && done < panels; done += kPanelsPerScene) {
     const int count = std::min(kPanelsPerScene, panels - done);
-    const std::vector<PanelPictures> pictures = drawPictures(done, done + count, canvas);
+    const std::vector<PanelPictures> pictures = drawPictures(done, done + count, canvas, dissolves);
     Halvern::Scene *scene = builder.addScene(QList<int>(count, kPanelFrames));
     for (int k = 0; k < count; ++k) {
+      const int index = done + k;
       Sketch *sketch = scene->getPanel(k)->getSketch();
       Layer *background = sketch->getLayer(0);
       background->setRaster(pictures[size_t(k)].paper);
@@ -98,7 +135,7 @@ bool writeBoard(const QString &path, int panels, bool moving)
         layer->setRaster(pictures[size_t(k)].layers[l]);
         layer->imageState = ImageModified;
         layer->cropToBBox();
-        if (moving) {
+        if (moving || (dissolves && l == index % 2)) {
           Placement end = layer->getPlacement(StartMatrix);
           end.posX += 120 - 200 * l;
           end.posY += 60 * l - 30;
@@ -108,7 +145,7 @@ bool writeBoard(const QString &path, int panels, bool moving)
           layer->setPlacement(end, EndMatrix);
         }
       }
-      if (moving) {
+      if (moving || (dissolves && index % 3 == 0)) {
         Camera *camera = sketch->getCamera();
         camera->setStartPos(QPointF(960, 540));
         camera->setStartScale(0.9);
@@ -116,6 +153,13 @@ bool writeBoard(const QString &path, int panels, bool moving)
         camera->setEndScale(0.8);
         camera->setEndAngle(5);
       }
+    }
+    if (dissolves && count > 5) {
+      auto *dissolve = new DissolveTransition(scene->getPanel(4), scene->getPanel(5));
+      dissolve->setStartDuration(kPanelFrames / 2);
+      dissolve->setEndDuration(kPanelFrames / 2);
+      scene->getPanel(4)->setEndTransition(dissolve);
+      scene->getPanel(5)->setStartTransition(dissolve);
     }
     builder.finish();
     StoryboardXmlWriter writer(&board, QFileInfo(path));
@@ -172,8 +216,10 @@ int main(int argc, char **argv)
   // system as they go, so that drawing hundreds of panels does not take gigabytes.
   if (argc == 5 && qstrcmp(argv[1], "--write") == 0) {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    const bool ok =
-        writeBoard(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), qstrcmp(argv[4], "moving") == 0);
+    const BoardKind kind = qstrcmp(argv[4], "moving") == 0      ? BoardKind::Moving
+                           : qstrcmp(argv[4], "dissolves") == 0 ? BoardKind::Dissolves
+                                                                : BoardKind::Still;
+    const bool ok = writeBoard(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), kind);
     std::printf("%s\n", ok ? "saved" : "failed");
     return ok ? 0 : 1;
   }
@@ -197,10 +243,13 @@ int main(int argc, char **argv)
   const QString still = boardPath(QStringLiteral("still"));
   const QString moving = boardPath(QStringLiteral("moving"));
   const QString moving7200 = boardPath(QStringLiteral("moving7200"));
+  const QString dissolves = boardPath(QStringLiteral("dissolves"));
+  const QString dissolves5760 = boardPath(QStringLiteral("dissolves5760"));
   QElapsedTimer drawing;
   drawing.start();
   for (const auto &[path, panels, kind] :
-       {std::tuple(still, 30, "still"), std::tuple(moving, 30, "moving"), std::tuple(moving7200, 300, "moving")})
+       {std::tuple(still, 30, "still"), std::tuple(moving, 30, "moving"), std::tuple(moving7200, 300, "moving"),
+        std::tuple(dissolves, 30, "dissolves"), std::tuple(dissolves5760, 240, "dissolves")})
     if (runChild({QStringLiteral("--write"), path, QString::number(panels), QString::fromLatin1(kind)}) != "saved")
       return 1;
   std::printf("boards drawn and saved in %.0f s\n", drawing.elapsed() / 1000.0);
@@ -225,6 +274,12 @@ int main(int argc, char **argv)
     const QList<QByteArray> peaks = runChild({QStringLiteral("--memory"), path}).split(' ');
     std::printf("peak memory exporting %d moving frames of a reopened board: %.0f MB, of which the opened board "
                 "before the export %.0f MB\n",
+                frames, peaks.value(1).toLong() / 1024.0, peaks.value(0).toLong() / 1024.0);
+  }
+  for (const auto &[frames, path] : {std::pair(720, dissolves), std::pair(5760, dissolves5760)}) {
+    const QList<QByteArray> peaks = runChild({QStringLiteral("--memory"), path}).split(' ');
+    std::printf("peak memory exporting %d frames of a reopened board of strokes with a dissolve every ten panels, "
+                "1920x1080 at shrink 1.5: %.0f MB, of which the opened board before the export %.0f MB\n",
                 frames, peaks.value(1).toLong() / 1024.0, peaks.value(0).toLong() / 1024.0);
   }
   std::printf("load average after: %s\n", qPrintable(BenchMovie::loadAverage()));

@@ -25,6 +25,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -53,6 +54,18 @@ void returnFreedMemory()
 {
 #ifdef __GLIBC__
   malloc_trim(0);
+#endif
+}
+
+// Makes every block of a megabyte or more, pictures and frames, memory of its own that goes back to the system
+// when freed. By default the allocator raises that threshold to the size of the largest block freed, after which
+// pictures come from the threads' heaps and leave holes there that trimming gives back only in part, so that a
+// long movie's peak grows with its length. Set once for the program: its other pictures gain from it as well.
+void mapLargeBlocks()
+{
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
 #endif
 }
 
@@ -280,6 +293,16 @@ struct AnimaticMovieRun::Worker
   // The picture of the last still panel composed, without labels.
   QImage still;
   int stillPanel = -1;
+  // The panel of the last frames rendered, whose pictures the composer may keep.
+  int panel = -1;
+
+  // Forgets the pictures kept for the last panel, the other side of its dissolve among them.
+  void forgetPanel()
+  {
+    composer.clear();
+    still = QImage();
+    stillPanel = panel = -1;
+  }
 };
 
 AnimaticMovieRun::AnimaticMovieRun(const AnimaticFrames &frames, TLevelWriter &writer, const SoundMixSnapshot &sound)
@@ -370,6 +393,12 @@ void AnimaticMovieRun::work()
     const HeldPictures::Use use(*job.pictures);
     const int panel = m_frames.panelOf(job.first);
     const bool still = m_frames.isStillPanel(panel);
+    if (worker->panel != panel) {
+      // What the worker kept for another panel is of no more use: a worker holds the pictures of one panel at
+      // most, whatever the number of workers.
+      worker->forgetPanel();
+      worker->panel = panel;
+    }
     for (int n = job.first; n < job.end && !m_cancelled; ++n) {
       if (still) {
         // A still panel is composed once by each worker, which then only copies it and labels each frame.
@@ -399,6 +428,7 @@ void AnimaticMovieRun::write()
   const int ahead =
       int(std::clamp<qint64>(kAheadBytes / frameBytes, 2 * kBlockFrames, 2 * m_maxWorkers * kBlockFrames));
 
+  mapLargeBlocks();
   QString error;
   std::optional<ExportCacheLimit> cacheLimit;
   cacheLimit.emplace(std::max(kLeastExportCacheBytes, kPanelsInFlight * m_frames.panelPictureBytes()));
@@ -408,6 +438,21 @@ void AnimaticMovieRun::write()
   }
   int read = 0;      // the next panel whose pictures to read
   int submitted = 0; // the next frame to render
+  const bool withSound = soundFormat(m_sound).sampleRate > 0;
+  const int soundFrom = m_frames.storyboardFrom();
+  const int soundTo = m_frames.storyboardTo();
+  int soundMixed = soundFrom; // the storyboard frame up to which the sound went to the writer
+  // The sound is mixed a chunk at a time a second ahead of the frames, so that the writer can put each second's
+  // sound beside its frames without holding either for long.
+  const auto writeSoundTo = [&](int frame) {
+    for (frame = std::min(frame, soundTo); withSound && soundMixed < frame && error.isEmpty();) {
+      const int chunkEnd = std::min(soundMixed + kSoundChunkFrames, soundTo);
+      if (!m_writer.writeSound(SoundMix::mix(m_sound, soundMixed, chunkEnd)))
+        error = m_writer.errorText();
+      soundMixed = chunkEnd;
+    }
+  };
+  const int soundAhead = std::max(1, int(std::ceil(m_writer.frameRate())));
   for (int n = 0; n < count && error.isEmpty(); ++n) {
     const int shown = m_frames.panelOf(n);
     TMovieFrame frame;
@@ -439,15 +484,20 @@ void AnimaticMovieRun::write()
       auto found = m_done.find(n);
       frame = std::move(found->second);
       m_done.erase(found);
-      // The writer is past the panel's last frame: its pictures go with the last job rendering it.
+      // The writer is past the panel's last frame: its pictures go with the last job rendering it, and the
+      // workers waiting for work forget what they kept for it.
       if (n + 1 == m_frames.panelFirstFrame(shown + 1) && shown < m_frames.panelCount()) {
         m_panels[size_t(shown)].pictures.reset();
+        for (const std::unique_ptr<Worker> &idle : m_idle)
+          if (idle->panel <= shown)
+            idle->forgetPanel();
         panelDone = true;
       }
     }
     if (panelDone)
       returnFreedMemory();
-    if (!m_writer.writeFrame(m_writer.firstFrameNumber() + n, frame))
+    writeSoundTo(soundFrom + n + soundAhead);
+    if (error.isEmpty() && !m_writer.writeFrame(m_writer.firstFrameNumber() + n, frame))
       error = m_writer.errorText();
     else
       m_written = n + 1;
@@ -467,16 +517,11 @@ void AnimaticMovieRun::write()
   cacheLimit.reset();
 
   const bool cancelled = m_cancelled && error.isEmpty();
-  if (error.isEmpty() && !cancelled) {
-    const int from = m_frames.storyboardFrom();
-    const int to = m_frames.storyboardTo();
-    if (soundFormat(m_sound).sampleRate > 0)
-      for (int k = from; k < to && error.isEmpty(); k += kSoundChunkFrames)
-        if (!m_writer.writeSound(SoundMix::mix(m_sound, k, std::min(k + kSoundChunkFrames, to))))
-          error = m_writer.errorText();
-  }
-  // A cancelled movie keeps the frames written so far; a failed one leaves the previous file.
-  if (error.isEmpty() && !m_writer.finish())
+  if (error.isEmpty() && !cancelled)
+    writeSoundTo(soundTo);
+  // A cancelled movie leaves the previous file, or keeps the frames written so far where there was none; a
+  // failed one leaves the previous file.
+  if (error.isEmpty() && !(cancelled ? m_writer.finishCancelled() : m_writer.finish()))
     error = m_writer.errorText();
   end(error, cancelled);
 }

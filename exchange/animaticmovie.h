@@ -116,10 +116,11 @@ private:
 // One export of animatic frames into a movie writer, off the GUI thread. Its workers, tasks of the program's
 // loading pool, never wait for anything: they read the pictures of the panels ahead, and render blocks of frames
 // of a panel once all its pictures are in memory, from those pictures, converting them for the encoder. A thread
-// of its own, which may wait, hands out that work and hands the frames to the writer in order, then mixes the
-// sound in chunks of 250 frames and finishes the movie. The frames and panels ahead are bounded, so memory does
-// not grow with the movie's length. Cancel stops within a frame: the movie is finished with the frames written
-// so far and no sound. finished() comes once, from the writing thread.
+// of its own, which may wait, hands out that work and hands the frames to the writer in order, with the sound
+// mixed in chunks of 250 frames a second ahead of them, and finishes the movie. The frames and panels ahead are
+// bounded, so memory does not grow with the movie's length. Cancel stops within a frame: a file already at the
+// path stays as it was, else the movie keeps the frames written so far without sound. finished() comes once,
+// from the writing thread.
 class AnimaticMovieRun : public ExportRun
 {
   Q_OBJECT

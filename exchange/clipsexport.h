@@ -14,6 +14,6 @@ bool framedPanelRange(const StoryBoard *storyBoard, int firstScene, int lastScen
 // the storyboard's time code and its scene time code counted from the clip's start; then writes the Final Cut
 // XML sequence over them. A scene without frames gets no clip and no place in the sequence. The frames are the
 // camera divided by shrink. Runs behind a progress dialog with Cancel: a cancel keeps the clips written so far
-// and writes no XML. Every failure is reported in a warning; a clip that fails leaves the file already at its
-// path as it was.
+// and writes no XML. Every failure is reported in a warning; a clip that fails or is cancelled leaves the file
+// already at its path as it was.
 ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int lastScene, int shrink);

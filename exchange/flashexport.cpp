@@ -210,8 +210,9 @@ void FlashAnimaticRun::write()
     m_done.clear();
   }
   const bool cancelled = error.isEmpty() && m_written < m_frameCount;
-  // A cancelled animatic keeps the frames written so far; a failed one leaves the previous file.
-  if (error.isEmpty() && !flash.finish())
+  // A cancelled animatic leaves the previous file, or keeps the frames written so far where there was none; a
+  // failed one leaves the previous file.
+  if (error.isEmpty() && !(cancelled ? flash.finishCancelled() : flash.finish()))
     error = flash.errorText();
   end(error, cancelled);
 }

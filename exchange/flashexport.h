@@ -72,5 +72,6 @@ private:
 
 // Writes the panels firstPanel <= index < endPanel of the current storyboard as a Flash SWF animatic behind a
 // progress dialog with Cancel, reports every failure in a warning with the file and the reason, and opens the
-// finished animatic with showGeneratedDocument. A file already at the path stays until the new one replaces it.
+// finished animatic with showGeneratedDocument. A file already at the path stays until the new one replaces it,
+// and stays as it was when the export fails or is cancelled.
 FlashAnimaticRun::Outcome exportAnimaticSwf(const QString &path, int firstPanel, int endPanel);

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -452,6 +453,17 @@ bool TFlash::writeFrame(int picture, const QTransform &placement, const TSoundTr
     return false;
   d->placed = picture;
   ++d->frames;
+  return true;
+}
+
+bool TFlash::finishCancelled()
+{
+  if (!d->open)
+    return false;
+  if (!QFileInfo(d->path).exists() && !QFileInfo(d->path).isSymLink())
+    return finish();
+  d->file.cancelWriting();
+  d->open = false;
   return true;
 }
 

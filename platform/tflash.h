@@ -30,10 +30,10 @@ struct TFlashPicture
 // (SoundStreamHead2, SoundStreamBlock). The stage is measured in twips (1/20 pixel), y down, origin top-left.
 //
 // The tags go to a temporary file beside the target; finish() patches the header's file length and frame count
-// and renames the file over the target, so a failed or unfinished movie leaves a file already at the path as it
-// was. The format's 16-bit frame count and character ids and its 32-bit file length are checked, never wrapped.
-// Every failure returns false and leaves its reason, with the file's name, in errorText(); after a failure the
-// movie takes nothing more.
+// and renames the file over the target, so a failed, cancelled or unfinished movie leaves a file already at the
+// path as it was. The format's 16-bit frame count and character ids and its 32-bit file length are checked, never
+// wrapped. Every failure returns false and leaves its reason, with the file's name, in errorText(); after a
+// failure the movie takes nothing more.
 class TFlash
 {
   Q_DECLARE_TR_FUNCTIONS(TFlash)
@@ -74,6 +74,9 @@ public:
   bool writeFrame(int picture, const QTransform &placement, const TSoundTrackP &soundBlock = TSoundTrackP());
   // Ends the movie (also with fewer frames than announced) and puts it at the path.
   bool finish();
+  // Ends a movie whose export was cancelled: a file already at the path stays as it was and the temporary file
+  // goes; where there is none, the frames written so far are put at the path.
+  bool finishCancelled();
 
 private:
   struct Private;

@@ -1,6 +1,7 @@
 #include "tlevelwriter.h"
 
 #include "tproperty.h"
+#include "tsystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
 #include <mutex>
 
 namespace
@@ -26,6 +29,8 @@ const char *kQuality = "Quality";
 const int kDefaultQuality = 90;
 // The alignment of the rows of prepared frames, as the encoders' own frames have them.
 const int kFrameAlign = 64;
+// The most sound that waits in memory for its frames.
+const int kMostSoundAheadSeconds = 30;
 
 QString tr(const char *text)
 {
@@ -77,7 +82,99 @@ int quantiserFor(int quality)
   quality = std::clamp(quality, 1, 100);
   return 2 + int(std::lround((100 - quality) * 29.0 / 99.0));
 }
+
+// Opens a file for writing as the writer's files are: unbuffered, since FFmpeg buffers already and a write the
+// system refuses then fails at once with its reason; never written in place of the target.
+bool openForWriting(QSaveFile &file)
+{
+  file.setDirectWriteFallback(false);
+  return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
 } // namespace
+
+// A file under FFmpeg's input or output, with the reason the file refused bytes for the message of the FFmpeg
+// call that then failed.
+struct MovieFileIo
+{
+  QFileDevice *file = nullptr;
+  QString error;
+  AVIOContext *context = nullptr;
+
+  ~MovieFileIo() { close(); }
+
+  // Opens FFmpeg's side of the file; false when there is no memory for it.
+  bool open(bool writing)
+  {
+    const int bufferSize = 1 << 16;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
+    context = buffer ? avio_alloc_context(buffer, bufferSize, writing ? 1 : 0, this, writing ? nullptr : readPacket,
+                                          writing ? writePacket : nullptr, seekFile)
+                     : nullptr;
+    if (!context) {
+      av_free(buffer);
+      return false;
+    }
+    context->seekable = AVIO_SEEKABLE_NORMAL;
+    return true;
+  }
+
+  void close()
+  {
+    if (context) {
+      av_freep(&context->buffer);
+      avio_context_free(&context);
+    }
+  }
+
+  static int readPacket(void *opaque, uint8_t *buffer, int size)
+  {
+    auto *self = static_cast<MovieFileIo *>(opaque);
+    const qint64 read = self->file->read(reinterpret_cast<char *>(buffer), size);
+    if (read < 0) {
+      self->error = self->file->errorString();
+      return AVERROR(EIO);
+    }
+    return read == 0 ? AVERROR_EOF : int(read);
+  }
+
+  static int writePacket(void *opaque, uint8_t *buffer, int size)
+  {
+    auto *self = static_cast<MovieFileIo *>(opaque);
+    // A short write is retried: the system says why only when a write takes nothing at all.
+    for (int done = 0; done < size;) {
+      const qint64 written = self->file->write(reinterpret_cast<const char *>(buffer) + done, size - done);
+      if (written <= 0) {
+        self->error = self->file->errorString();
+        return AVERROR(EIO);
+      }
+      done += int(written);
+    }
+    return size;
+  }
+
+  static int64_t seekFile(void *opaque, int64_t offset, int whence)
+  {
+    auto *self = static_cast<MovieFileIo *>(opaque);
+    if (whence & AVSEEK_SIZE)
+      return self->file->size();
+    qint64 target = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_CUR:
+      target = self->file->pos() + offset;
+      break;
+    case SEEK_END:
+      target = self->file->size() + offset;
+      break;
+    default:
+      break;
+    }
+    if (!self->file->seek(target)) {
+      self->error = self->file->errorString();
+      return AVERROR(EIO);
+    }
+    return target;
+  }
+};
 
 QStringList TMovieFormat::aviCodecNames()
 {
@@ -138,12 +235,14 @@ struct TLevelWriter::Private
   QString format;
   Settings settings;
   QSaveFile file;
+  MovieFileIo io;
   AVFormatContext *context = nullptr;
-  AVIOContext *io = nullptr;
   AVCodecContext *video = nullptr;
   AVStream *videoStream = nullptr;
   AVStream *audioStream = nullptr;
   AVPacket *packet = nullptr;
+  // Apart from the frames' packet, which may hold a frame while the sound due before it goes out.
+  AVPacket *soundPacket = nullptr;
   AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
   // The pictures of prepared frames, handed back when the encoder is done with a frame: the frames in flight
   // reuse the same few buffers instead of taking fresh memory from the system for every frame.
@@ -151,14 +250,18 @@ struct TLevelWriter::Private
   int firstNumber = 1;
   int nextNumber = 1;
   int quality = 0; // the encoder's lambda for Motion JPEG, 0 for the others
-  qint64 soundSamples = 0;
+  // The sound handed over and not yet in the file, 16-bit PCM of the settings in time order, the first track
+  // from pendingOffset on: it goes out in packets of a second as the frames reach its time, so that a player
+  // reading the file in order finds each second's frames and sound together. The frames never wait for it.
+  std::deque<TSoundTrackP> pendingSound;
+  qint64 pendingOffset = 0;
+  qint64 pendingSamples = 0;
+  qint64 soundSamples = 0; // in the file
   bool open = false;
   bool finished = false;
   QString error;
-  // Why the file refused bytes, for the message of the FFmpeg call that then failed.
-  QString fileError;
 
-  explicit Private(const QString &target) : file(target) {}
+  explicit Private(const QString &target) : file(target) { io.file = &file; }
 
   bool fail(const QString &reason)
   {
@@ -166,50 +269,23 @@ struct TLevelWriter::Private
     open = false;
     return false;
   }
-  bool failCall(int code) { return fail(fileError.isEmpty() ? ffmpegError(code) : fileError); }
-
-  static int writePacket(void *opaque, uint8_t *buffer, int size)
+  bool failCall(int code, const MovieFileIo &source)
   {
-    auto *self = static_cast<Private *>(opaque);
-    // A short write is retried: the system says why only when a write takes nothing at all.
-    for (int done = 0; done < size;) {
-      const qint64 written = self->file.write(reinterpret_cast<const char *>(buffer) + done, size - done);
-      if (written <= 0) {
-        self->fileError = self->file.errorString();
-        return AVERROR(EIO);
-      }
-      done += int(written);
-    }
-    return size;
+    return fail(source.error.isEmpty() ? ffmpegError(code) : source.error);
   }
-
-  static int64_t seekFile(void *opaque, int64_t offset, int whence)
-  {
-    auto *self = static_cast<Private *>(opaque);
-    if (whence & AVSEEK_SIZE)
-      return self->file.size();
-    qint64 target = offset;
-    switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_CUR:
-      target = self->file.pos() + offset;
-      break;
-    case SEEK_END:
-      target = self->file.size() + offset;
-      break;
-    default:
-      break;
-    }
-    if (!self->file.seek(target)) {
-      self->fileError = self->file.errorString();
-      return AVERROR(EIO);
-    }
-    return target;
-  }
+  bool failCall(int code) { return failCall(code, io); }
 
   bool openFile(const TPropertyGroup *properties);
   bool addVideo(const TPropertyGroup *properties);
   bool addAudio();
   bool drain(AVCodecContext *codec, AVStream *stream);
+  // Writes the sound pending that starts no later than the frame at videoTime (in the encoder's time base); all
+  // of it for the largest time.
+  bool writeDueSound(int64_t videoTime);
+  // Writes the trailer and puts the movie at the path.
+  bool close();
+  // Writes the finished movie at the path again with its frames alone.
+  bool rewriteWithoutSound();
   void release();
 };
 
@@ -219,15 +295,16 @@ void TLevelWriter::Private::release()
   av_buffer_pool_uninit(&framePool);
   avcodec_free_context(&video);
   av_packet_free(&packet);
-  if (io) {
-    av_freep(&io->buffer);
-    avio_context_free(&io);
-  }
+  av_packet_free(&soundPacket);
+  io.close();
+  pendingSound.clear();
+  pendingSamples = 0;
   if (context) {
     context->pb = nullptr;
     avformat_free_context(context);
     context = nullptr;
   }
+  videoStream = audioStream = nullptr;
 }
 
 bool TLevelWriter::Private::addVideo(const TPropertyGroup *properties)
@@ -330,23 +407,16 @@ bool TLevelWriter::Private::openFile(const TPropertyGroup *properties)
   if (settings.soundRate > 0 && !addAudio())
     return false;
   packet = av_packet_alloc();
-  if (!packet)
+  soundPacket = av_packet_alloc();
+  if (!packet || !soundPacket)
     return fail(ffmpegError(AVERROR(ENOMEM)));
 
   // The file opens last, so that a setting FFmpeg refuses creates no temporary file.
-  // Unbuffered: FFmpeg buffers already, and a write the system refuses then fails at once with its reason.
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+  if (!openForWriting(file))
     return fail(file.errorString());
-  const int bufferSize = 1 << 16;
-  auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
-  io = buffer ? avio_alloc_context(buffer, bufferSize, 1, this, nullptr, writePacket, seekFile) : nullptr;
-  if (!io) {
-    av_free(buffer);
+  if (!io.open(true))
     return fail(ffmpegError(AVERROR(ENOMEM)));
-  }
-  io->seekable = AVIO_SEEKABLE_NORMAL;
-  context->pb = io;
+  context->pb = io.context;
   context->flags |= AVFMT_FLAG_CUSTOM_IO;
   if (int code = avformat_write_header(context, nullptr); code < 0)
     return failCall(code);
@@ -362,14 +432,165 @@ bool TLevelWriter::Private::drain(AVCodecContext *codec, AVStream *stream)
       return true;
     if (code < 0)
       return failCall(code);
+    // The sound due by this frame goes before it; the frame itself never waits.
+    if (!writeDueSound(packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts))
+      return false;
     packet->stream_index = stream->index;
     av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-    // The frames go out as they come and the sound after them: no packet waits in memory for interleaving.
     const int written = av_write_frame(context, packet);
     av_packet_unref(packet);
     if (written < 0)
       return failCall(written);
   }
+}
+
+bool TLevelWriter::Private::writeDueSound(int64_t videoTime)
+{
+  const int rate = settings.soundRate;
+  const AVRational soundBase{1, rate};
+  // Sound far ahead of the frames goes in at once: what waits for them stays small.
+  const qint64 mostPending = qint64(kMostSoundAheadSeconds) * rate;
+  while (pendingSamples > 0 &&
+         (pendingSamples > mostPending || videoTime == std::numeric_limits<int64_t>::max() ||
+          av_compare_ts(soundSamples, soundBase, videoTime, video->time_base) <= 0)) {
+    const qint64 count = std::min<qint64>(rate, pendingSamples);
+    const int sampleSize = pendingSound.front()->getSampleSize();
+    if (av_new_packet(soundPacket, int(count * sampleSize)) < 0)
+      return fail(ffmpegError(AVERROR(ENOMEM)));
+    for (qint64 copied = 0; copied < count;) {
+      const TSoundTrackP &track = pendingSound.front();
+      const qint64 take = std::min(count - copied, track->getSampleCount() - pendingOffset);
+      std::copy_n(track->rawData() + pendingOffset * sampleSize, take * sampleSize,
+                  soundPacket->data + copied * sampleSize);
+      copied += take;
+      pendingOffset += take;
+      if (pendingOffset == track->getSampleCount()) {
+        pendingSound.pop_front();
+        pendingOffset = 0;
+      }
+    }
+    pendingSamples -= count;
+    soundPacket->stream_index = audioStream->index;
+    soundPacket->pts = soundPacket->dts = soundSamples;
+    soundPacket->duration = count;
+    soundPacket->flags |= AV_PKT_FLAG_KEY;
+    av_packet_rescale_ts(soundPacket, soundBase, audioStream->time_base);
+    const int code = av_write_frame(context, soundPacket);
+    av_packet_unref(soundPacket);
+    if (code < 0)
+      return failCall(code);
+    soundSamples += count;
+  }
+  return true;
+}
+
+bool TLevelWriter::Private::close()
+{
+  int code = avcodec_send_frame(video, nullptr);
+  if (code < 0)
+    return failCall(code);
+  if (!drain(video, videoStream))
+    return false;
+  if (!writeDueSound(std::numeric_limits<int64_t>::max()))
+    return false;
+  if ((code = av_write_trailer(context)) < 0)
+    return failCall(code);
+  avio_flush(io.context);
+  if (io.context->error < 0)
+    return failCall(io.context->error);
+  release();
+  if (!file.commit())
+    return fail(file.errorString());
+  open = false;
+  finished = true;
+  return true;
+}
+
+bool TLevelWriter::Private::rewriteWithoutSound()
+{
+  QFile input;
+  QString reason;
+  if (!TSystem::openRegularFile(input, TFilePath(path), &reason))
+    return fail(reason);
+  MovieFileIo source;
+  source.file = &input;
+  QSaveFile output(path);
+  MovieFileIo sink;
+  sink.file = &output;
+  AVFormatContext *in = avformat_alloc_context();
+  AVFormatContext *out = nullptr;
+  AVPacket *copy = av_packet_alloc();
+  const auto done = [&](bool ok) {
+    avformat_close_input(&in);
+    if (out) {
+      out->pb = nullptr;
+      avformat_free_context(out);
+    }
+    av_packet_free(&copy);
+    source.close();
+    sink.close();
+    if (!ok)
+      output.cancelWriting();
+    return ok;
+  };
+  if (!in || !copy || !source.open(false))
+    return done(fail(ffmpegError(AVERROR(ENOMEM))));
+  in->pb = source.context;
+  in->flags |= AVFMT_FLAG_CUSTOM_IO;
+  const QByteArray name = format.toLatin1();
+  if (int code = avformat_open_input(&in, nullptr, av_find_input_format(name.constData()), nullptr); code < 0)
+    return done(failCall(code, source));
+  int videoIndex = -1;
+  for (unsigned i = 0; i < in->nb_streams && videoIndex < 0; ++i)
+    if (in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+      videoIndex = int(i);
+  if (videoIndex < 0)
+    return done(fail(tr("The movie has no picture.")));
+  const AVStream *from = in->streams[videoIndex];
+  if (int code = avformat_alloc_output_context2(&out, nullptr, name.constData(), nullptr); code < 0)
+    return done(fail(ffmpegError(code)));
+  AVStream *to = avformat_new_stream(out, nullptr);
+  if (!to)
+    return done(fail(ffmpegError(AVERROR(ENOMEM))));
+  if (int code = avcodec_parameters_copy(to->codecpar, from->codecpar); code < 0)
+    return done(fail(ffmpegError(code)));
+  to->codecpar->codec_tag = 0;
+  to->time_base = from->time_base;
+  to->avg_frame_rate = from->avg_frame_rate;
+  to->r_frame_rate = from->r_frame_rate;
+  if (!openForWriting(output))
+    return done(fail(output.errorString()));
+  if (!sink.open(true))
+    return done(fail(ffmpegError(AVERROR(ENOMEM))));
+  out->pb = sink.context;
+  out->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (int code = avformat_write_header(out, nullptr); code < 0)
+    return done(failCall(code, sink));
+  for (;;) {
+    int code = av_read_frame(in, copy);
+    if (code == AVERROR_EOF)
+      break;
+    if (code < 0)
+      return done(failCall(code, source));
+    if (copy->stream_index == videoIndex) {
+      copy->stream_index = to->index;
+      copy->pos = -1;
+      av_packet_rescale_ts(copy, from->time_base, to->time_base);
+      code = av_write_frame(out, copy);
+    }
+    av_packet_unref(copy);
+    if (code < 0)
+      return done(failCall(code, sink));
+  }
+  if (int code = av_write_trailer(out); code < 0)
+    return done(failCall(code, sink));
+  avio_flush(sink.context);
+  if (sink.context->error < 0)
+    return done(failCall(sink.context->error, sink));
+  input.close();
+  if (!output.commit())
+    return done(fail(output.errorString()));
+  return done(true);
 }
 
 TLevelWriter::TLevelWriter(const QString &path, const QString &format, const TPropertyGroup *properties,
@@ -408,6 +629,11 @@ QString TLevelWriter::path() const
 int TLevelWriter::firstFrameNumber() const
 {
   return d->firstNumber;
+}
+
+double TLevelWriter::frameRate() const
+{
+  return d->settings.frameRate;
 }
 
 QString TLevelWriter::codecName() const
@@ -511,45 +737,34 @@ bool TLevelWriter::writeSound(const TSoundTrackP &chunk)
   const TSoundTrackP sound = chunk->getFormat() == format ? chunk : TSop::convert(chunk, format);
   if (!sound)
     return d->fail(tr("The sound cannot be converted to 16-bit PCM."));
-  const qint64 perPacket = d->settings.soundRate;
-  const int sampleSize = sound->getSampleSize();
-  for (qint64 first = 0; first < sound->getSampleCount(); first += perPacket) {
-    const qint64 count = std::min(perPacket, sound->getSampleCount() - first);
-    if (av_new_packet(d->packet, int(count * sampleSize)) < 0)
-      return d->fail(ffmpegError(AVERROR(ENOMEM)));
-    std::copy_n(sound->rawData() + first * sampleSize, count * sampleSize, d->packet->data);
-    d->packet->stream_index = d->audioStream->index;
-    d->packet->pts = d->packet->dts = d->soundSamples;
-    d->packet->duration = count;
-    d->packet->flags |= AV_PKT_FLAG_KEY;
-    av_packet_rescale_ts(d->packet, AVRational{1, d->settings.soundRate}, d->audioStream->time_base);
-    const int code = av_write_frame(d->context, d->packet);
-    av_packet_unref(d->packet);
-    if (code < 0)
-      return d->failCall(code);
-    d->soundSamples += count;
-  }
-  return true;
+  if (sound->getSampleCount() <= 0)
+    return true;
+  d->pendingSound.push_back(sound);
+  d->pendingSamples += sound->getSampleCount();
+  // What is due by the next frame goes now: sound handed over after its frames waits for nothing.
+  return d->writeDueSound(d->nextNumber - d->firstNumber);
 }
 
 bool TLevelWriter::finish()
 {
   if (!d->open)
     return false;
-  int code = avcodec_send_frame(d->video, nullptr);
-  if (code < 0)
-    return d->failCall(code);
-  if (!d->drain(d->video, d->videoStream))
+  return d->close();
+}
+
+bool TLevelWriter::finishCancelled()
+{
+  if (!d->open)
     return false;
-  if ((code = av_write_trailer(d->context)) < 0)
-    return d->failCall(code);
-  avio_flush(d->io);
-  if (d->io->error < 0)
-    return d->failCall(d->io->error);
-  d->release();
-  if (!d->file.commit())
-    return d->fail(d->file.errorString());
-  d->open = false;
-  d->finished = true;
-  return true;
+  if (QFileInfo(d->path).exists() || QFileInfo(d->path).isSymLink()) {
+    d->release();
+    d->file.cancelWriting();
+    d->open = false;
+    return true;
+  }
+  // Only the sound of the frames written is in the file; the rest is dropped with the sound already in.
+  d->pendingSound.clear();
+  d->pendingSamples = 0;
+  const bool hadSound = d->soundSamples > 0;
+  return d->close() && (!hadSound || d->rewriteWithoutSound());
 }

@@ -41,10 +41,12 @@ private:
 // Writes an AVI or QuickTime movie through FFmpeg: AVI with the codec of its properties (Motion JPEG, PNG,
 // uncompressed, FFV1 or Huffyuv), QuickTime as Motion JPEG; the sound as 16-bit PCM. Frames are premultiplied
 // ARGB32 pictures of the movie's size, numbered from firstFrameNumber() up without gaps (AVI from 1, QuickTime
-// from 0); the sound follows the last frame, in chunks in time order.
+// from 0); the sound comes in chunks in time order, before, between or after the frames. The file interleaves
+// them: each second of sound goes in before the first frame of its second, the frames as they come; sound handed
+// over ahead of its frames waits in memory for them, up to 30 seconds of it, so it is best given a little ahead.
 //
-// Everything goes to a temporary file beside the target, which finish() renames over it: a writer that fails or
-// is destroyed unfinished leaves a file already at the path as it was. Every failure returns false and leaves
+// Everything goes to a temporary file beside the target, which finish() renames over it: a writer that fails, is
+// cancelled or is destroyed unfinished leaves a file already at the path as it was. Every failure returns false and leaves
 // its reason, with the file's name, in errorText(); after a failure the writer takes nothing more.
 class TLevelWriter
 {
@@ -69,6 +71,7 @@ public:
   QString errorText() const;
   QString path() const;
   int firstFrameNumber() const;
+  double frameRate() const;
   // The FFmpeg name of the video codec in use.
   QString codecName() const;
 
@@ -80,6 +83,9 @@ public:
   bool writeSound(const TSoundTrackP &chunk);
   // Ends the movie (a finished movie may hold fewer frames than planned, and no sound) and puts it at the path.
   bool finish();
+  // Ends a movie whose export was cancelled: a file already at the path stays as it was and the temporary file
+  // goes; where there is none, the frames written so far are put at the path without sound.
+  bool finishCancelled();
 
 private:
   struct Private;

@@ -285,15 +285,29 @@ private slots:
              QStringList{QFileInfo(path).fileName()});
   }
 
+  void cancel_data()
+  {
+    QTest::addColumn<bool>("quickTime");
+    QTest::addColumn<bool>("previousFile");
+    QTest::newRow("avi") << false << false;
+    QTest::newRow("quicktime") << true << false;
+    QTest::newRow("avi over a previous movie") << false << true;
+    QTest::newRow("quicktime over a previous movie") << true << true;
+  }
+
   // Cancel stops within a second and leaves the frames so far in a playable movie without sound, not opened;
-  // the progress dialog closes.
+  // a movie already at the path stays as it was, byte for byte. The progress dialog closes.
   void cancel()
   {
+    QFETCH(bool, quickTime);
+    QFETCH(bool, previousFile);
     QTemporaryDir dir;
     Animatic animatic({1500, 1500}, QSize(1280, 960));
     QVERIFY(animatic.addTone(dir.path()));
     OpenedMovies opened;
-    const QString path = dir.filePath(QStringLiteral("film.avi"));
+    const QString path = dir.filePath(quickTime ? QStringLiteral("film.mov") : QStringLiteral("film.avi"));
+    if (previousFile)
+      QVERIFY(FileBytes::write(path, "the previous movie"));
     QElapsedTimer clock;
     qint64 cancelledAt = -1;
     QTimer poll;
@@ -310,17 +324,44 @@ private slots:
     });
     poll.start();
     clock.start();
-    QCOMPARE(exportAnimaticMovie(path, 0, 2, 1, false), AnimaticMovieRun::Cancelled);
+    QCOMPARE(exportAnimaticMovie(path, 0, 2, 1, quickTime), AnimaticMovieRun::Cancelled);
     QVERIFY2(cancelledAt >= 0, "the progress dialog never showed");
     QVERIFY2(clock.elapsed() - cancelledAt < 1000, qPrintable(QString::number(clock.elapsed() - cancelledAt)));
     QVERIFY(opened.urls.isEmpty());
     QCOMPARE(animatic.warnings(), QStringList());
+    for (QWidget *widget : QApplication::topLevelWidgets())
+      QVERIFY(!qobject_cast<QProgressDialog *>(widget) || !widget->isVisible());
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("film*")}, QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(path).fileName()});
+    if (previousFile) {
+      QCOMPARE(FileBytes::read(path), QByteArray("the previous movie"));
+      return;
+    }
     const MovieProbe::Stream video = MovieProbe::stream(path, QStringLiteral("video"));
     QVERIFY2(video.frames > 20 && video.frames < 3000, qPrintable(QString::number(video.frames)));
     QVERIFY(MovieProbe::decodeSound(path, dir.path()).isEmpty() ||
             MovieProbe::soxSamples(MovieProbe::decodeSound(path, dir.path())) <= 0);
-    for (QWidget *widget : QApplication::topLevelWidgets())
-      QVERIFY(!qobject_cast<QProgressDialog *>(widget) || !widget->isVisible());
+  }
+
+  // The movie's sound lies beside its frames, a second of it before each second's first frame: ffprobe finds no
+  // non-interleaved AVI, the packets in file order stray no more than a second from each other, and the sound is
+  // exactly frames x rate / fps samples.
+  void interleaved_data() { movie_data(); }
+  void interleaved()
+  {
+    QFETCH(bool, quickTime);
+    QTemporaryDir dir;
+    Animatic animatic({150, 200, 130});
+    QVERIFY(animatic.addTone(dir.path()));
+    OpenedMovies opened;
+    const QString path = dir.filePath(quickTime ? QStringLiteral("film.mov") : QStringLiteral("film.avi"));
+    QCOMPARE(exportAnimaticMovie(path, 0, 3, 4, quickTime), AnimaticMovieRun::Written);
+    QCOMPARE(animatic.warnings(), QStringList());
+    QVERIFY(!MovieProbe::debugMessages(path).contains("non-interleaved"));
+    const double gap = MovieProbe::largestInterleaveGap(path);
+    QVERIFY2(gap >= 0 && gap <= 1.05, qPrintable(QString::number(gap)));
+    QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frames, qint64(480));
+    QCOMPARE(MovieProbe::soxSamples(MovieProbe::decodeSound(path, dir.path())), qint64(480) * 44100 / 24);
   }
 
   // While its frames render, an export keeps the image cache to the pictures of the frames in flight, without

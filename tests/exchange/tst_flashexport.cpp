@@ -284,13 +284,24 @@ private slots:
     app->setShrinkFactor(1);
   }
 
-  // Cancel ends the animatic with the frames so far, declared in its header; it is not opened.
+  void cancel_data()
+  {
+    QTest::addColumn<bool>("previousFile");
+    QTest::newRow("no file before") << false;
+    QTest::newRow("over a previous animatic") << true;
+  }
+
+  // Cancel ends the animatic with the frames so far, declared in its header, where no file was; a file already at
+  // the path stays as it was, byte for byte. It is not opened.
   void cancel()
   {
+    QFETCH(bool, previousFile);
     QTemporaryDir dir;
     Animatic animatic({1500, 1500}, QSize(1280, 960));
     OpenedAnimatics opened;
     const QString path = dir.filePath(QStringLiteral("film.swf"));
+    if (previousFile)
+      QVERIFY(FileBytes::write(path, "the previous animatic"));
     bool cancelled = false;
     QTimer poll;
     poll.setInterval(20);
@@ -308,6 +319,11 @@ private slots:
     QVERIFY2(cancelled, "the progress dialog never showed");
     QVERIFY(opened.urls.isEmpty());
     QCOMPARE(animatic.warnings(), QStringList());
+    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("film.swf")});
+    if (previousFile) {
+      QCOMPARE(FileBytes::read(path), QByteArray("the previous animatic"));
+      return;
+    }
     const SwfProbe::Movie movie = SwfProbe::read(path);
     QVERIFY(movie.ok);
     QVERIFY2(movie.frameCount > 20 && movie.frameCount < 3000, qPrintable(QString::number(movie.frameCount)));

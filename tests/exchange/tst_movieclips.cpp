@@ -260,12 +260,26 @@ private slots:
     QCOMPARE(FinalCutXmlWriter::pathUrl(path), url);
   }
 
-  // Cancel during the second clip leaves the first clip whole, the frames of the second so far, and no XML.
+  void cancel_data()
+  {
+    QTest::addColumn<bool>("previousClip");
+    QTest::newRow("no clip before") << false;
+    QTest::newRow("over a clip of an earlier export") << true;
+  }
+
+  // Cancel during the second clip leaves the first clip whole, the frames of the second so far, and no XML; a clip
+  // of an earlier export at the second clip's path stays as it was, byte for byte.
   void cancel()
   {
+    QFETCH(bool, previousClip);
     QTemporaryDir dir;
     ClipBoard clips(Scenes{{8}, {3000}}, QSize(640, 480));
     const QString xml = dir.filePath(QStringLiteral("cut.xml"));
+    const QString secondClip = dir.filePath(QStringLiteral("cut_bin/cut_scene_1.avi"));
+    if (previousClip) {
+      QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cut_bin")));
+      QVERIFY(FileBytes::write(secondClip, "the clip of an earlier export"));
+    }
     QTimer poll;
     poll.setInterval(20);
     bool cancelled = false;
@@ -286,8 +300,13 @@ private slots:
     QCOMPARE(
         MovieProbe::stream(dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi")), QStringLiteral("video")).frames,
         qint64(8));
-    const qint64 second =
-        MovieProbe::stream(dir.filePath(QStringLiteral("cut_bin/cut_scene_1.avi")), QStringLiteral("video")).frames;
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("cut_bin"))).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("cut_scene_0.avi"), QStringLiteral("cut_scene_1.avi")}));
+    if (previousClip) {
+      QCOMPARE(FileBytes::read(secondClip), QByteArray("the clip of an earlier export"));
+      return;
+    }
+    const qint64 second = MovieProbe::stream(secondClip, QStringLiteral("video")).frames;
     QVERIFY2(second > 20 && second < 3000, qPrintable(QString::number(second)));
   }
 

@@ -1,5 +1,6 @@
 #include "filebytes.h"
 #include "filesizelimit.h"
+#include "swfprobe.h"
 #include "tflash.h"
 
 #include <QDir>
@@ -92,6 +93,41 @@ private slots:
     QVERIFY2(error.contains(QStringLiteral("too large"), Qt::CaseInsensitive), qPrintable(error));
     QCOMPARE(FileBytes::read(path), QByteArray("the previous movie"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("full.swf")});
+  }
+
+  void cancelled_data()
+  {
+    QTest::addColumn<bool>("previousFile");
+    QTest::newRow("over a previous file") << true;
+    QTest::newRow("no file before") << false;
+  }
+
+  // A cancelled movie leaves the file already at its path as it was, byte for byte, and no temporary file; where
+  // there was none, it keeps the frames written so far.
+  void cancelled()
+  {
+    QFETCH(bool, previousFile);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cancelled.swf"));
+    if (previousFile)
+      QVERIFY(FileBytes::write(path, "the previous movie"));
+    {
+      TFlash flash(path, smallMovie());
+      const int id = flash.definePicture(TFlash::preparePicture(tinyPicture(1)));
+      for (int i = 0; i < 4; ++i)
+        QVERIFY(flash.writeFrame(id, QTransform()));
+      QVERIFY2(flash.finishCancelled(), qPrintable(flash.errorText()));
+      QVERIFY(!flash.isOpen());
+    }
+    if (previousFile) {
+      QCOMPARE(FileBytes::read(path), QByteArray("the previous movie"));
+    } else {
+      const SwfProbe::Movie movie = SwfProbe::read(path);
+      QVERIFY(movie.ok);
+      QCOMPARE(movie.frameCount, 4);
+      QCOMPARE(movie.frames.size(), 4);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cancelled.swf")});
   }
 };
 

@@ -279,6 +279,82 @@ private slots:
     QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frames, qint64(3));
   }
 
+  // Sound handed over a little ahead of its frames, as an export mixes it, lies beside them in the file: ffprobe
+  // finds no non-interleaved AVI, the packets in file order stray no more than a second from each other, and
+  // the sound is still exactly frames x rate / fps samples.
+  void interleaved_data() { soundChunksJoin_data(); }
+  void interleaved()
+  {
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("movie.") + format);
+    const QSize size(64, 48);
+    const int frames = 150;
+    TLevelWriter writer(path, format, nullptr, {size, 24, 44100, 2});
+    QVERIFY2(writer.isOpen(), qPrintable(writer.errorText()));
+    // Chunks of 50 frames of sound, each handed over when the frames come within a second of it.
+    const TSoundTrackP sound = tone(44100, qint64(frames) * 44100 / 24, 440);
+    const auto sample = [](int frame) { return qint64(frame) * 44100 / 24; };
+    for (int n = 0, mixed = 0; n < frames; ++n) {
+      for (; mixed < std::min(frames, n + 24); mixed += 50)
+        QVERIFY(writer.writeSound(sound->extract(sample(mixed), sample(std::min(frames, mixed + 50)) - 1)));
+      QVERIFY(writer.writeFrame(writer.firstFrameNumber() + n, testFrame(size, n)));
+    }
+    QVERIFY2(writer.finish(), qPrintable(writer.errorText()));
+
+    QVERIFY(!MovieProbe::debugMessages(path).contains("non-interleaved"));
+    const double gap = MovieProbe::largestInterleaveGap(path);
+    QVERIFY2(gap >= 0 && gap <= 1.05, qPrintable(QString::number(gap)));
+    QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frames, qint64(frames));
+    const QString wav = MovieProbe::decodeSound(path, dir.path());
+    QCOMPARE(MovieProbe::soxSamples(wav), qint64(frames) * 44100 / 24);
+    QVERIFY(MovieProbe::soxRms(wav, 5.5, 0.5) > 0.2);
+  }
+
+  void cancelled_data()
+  {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("previousFile");
+    QTest::newRow("avi") << "avi" << false;
+    QTest::newRow("quicktime") << "mov" << false;
+    QTest::newRow("avi over a previous movie") << "avi" << true;
+    QTest::newRow("quicktime over a previous movie") << "mov" << true;
+  }
+
+  // A cancelled movie leaves the file already at its path as it was, byte for byte, and no temporary file; where
+  // no file was, it keeps the frames written so far, intact, without its sound.
+  void cancelled()
+  {
+    QFETCH(QString, format);
+    QFETCH(bool, previousFile);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("movie.") + format);
+    if (previousFile)
+      QVERIFY(FileBytes::write(path, "the previous movie"));
+    const QSize size(160, 120);
+    {
+      TLevelWriter writer(path, format, nullptr, {size, 24, 44100, 1});
+      QVERIFY(writer.writeSound(tone(44100, 3 * 44100, 440)));
+      for (int i = 0; i < 48; ++i)
+        QVERIFY(writer.writeFrame(writer.firstFrameNumber() + i, testFrame(size, i)));
+      QVERIFY2(writer.finishCancelled(), qPrintable(writer.errorText()));
+      QVERIFY(!writer.isOpen());
+    }
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("movie*")}, QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(path).fileName()});
+    if (previousFile) {
+      QCOMPARE(FileBytes::read(path), QByteArray("the previous movie"));
+      return;
+    }
+    QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frames, qint64(48));
+    QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frameRate, QStringLiteral("24/1"));
+    QCOMPARE(MovieProbe::stream(path, QStringLiteral("audio")).codecType, QString());
+    for (int n : {0, 47}) {
+      const double psnr = MovieProbe::psnr(MovieProbe::decodeFrame(path, n, dir.path()), testFrame(size, n));
+      QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("frame %1: %2 dB").arg(n).arg(psnr)));
+    }
+  }
+
   // The settings a new output starts with: Motion JPEG first with its quality, the AVI list in the dialog's order.
   void properties()
   {

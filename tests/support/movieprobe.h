@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace MovieProbe
@@ -144,5 +145,45 @@ inline double psnr(const QImage &a, const QImage &b)
   }
   const double mse = sum / (3.0 * x.width() * x.height());
   return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// What ffprobe says on its error channel while reading the movie with debugging messages, where the AVI reader
+// says whether it finds the file non-interleaved.
+inline QByteArray debugMessages(const QString &path)
+{
+  QProcess process;
+  process.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("debug"), path});
+  if (!process.waitForFinished(120000))
+    return QByteArray();
+  return process.readAllStandardError();
+}
+
+// The largest distance in seconds, going through the movie's packets in file order, between a packet's time and
+// the time of the last packet of the other kind (sound or picture) before it; -1 when ffprobe fails or the movie
+// lacks one of the kinds.
+inline double largestInterleaveGap(const QString &path)
+{
+  const QByteArray json = run(QStringLiteral("ffprobe"),
+                              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                               QStringLiteral("packet=codec_type,pts_time,pos"), QStringLiteral("-of"),
+                               QStringLiteral("json"), path});
+  QList<QPair<qint64, QPair<bool, double>>> packets; // position, (sound, time)
+  for (const QJsonValue &value : QJsonDocument::fromJson(json).object().value(QStringLiteral("packets")).toArray()) {
+    const QJsonObject o = value.toObject();
+    packets.append({o.value(QStringLiteral("pos")).toString().toLongLong(),
+                    {o.value(QStringLiteral("codec_type")).toString() == QLatin1String("audio"),
+                     o.value(QStringLiteral("pts_time")).toString().toDouble()}});
+  }
+  std::sort(packets.begin(), packets.end());
+  double last[2] = {-1, -1};
+  double gap = -1;
+  for (const auto &packet : std::as_const(packets)) {
+    const bool sound = packet.second.first;
+    const double time = packet.second.second;
+    if (last[sound ? 0 : 1] >= 0)
+      gap = std::max(gap, std::abs(time - last[sound ? 0 : 1]));
+    last[sound ? 1 : 0] = time;
+  }
+  return last[0] >= 0 && last[1] >= 0 ? gap : -1;
 }
 } // namespace MovieProbe
