@@ -276,7 +276,10 @@ private slots:
     }
     QCOMPARE(animatic.warnings().size(), 1);
     const QString text = animatic.warnings().first();
-    QVERIFY2(text.startsWith(QStringLiteral("It is not possible to generate the movie.")), qPrintable(text));
+    // The panels' cameras stay still: a frame that fails is the animatic's, the sound at the file's end the movie's.
+    const QString headline = duringSound ? QStringLiteral("It is not possible to generate the movie.")
+                                         : QStringLiteral("It is not possible to generate the animatic.");
+    QVERIFY2(text.startsWith(headline), qPrintable(text));
     QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("File too large")), qPrintable(text));
     QVERIFY(opened.urls.isEmpty());
