@@ -43,7 +43,7 @@ QByteArray encodePng(const QImage &image, int quality, bool *ok)
 {
   QByteArray bytes;
   if (quality == StoryboardXmlWriter::fastPictureQuality) {
-    bytes = TPngWriter::encode(image, TPngWriter::fastLevel);
+    bytes = TPngWriter::encode(image);
     *ok = !bytes.isEmpty();
     return bytes;
   }
