@@ -91,17 +91,6 @@ bool syncToDisk(QFile &file)
 #endif
 }
 
-// Hands a file just written to the disk without waiting for it, so that the sync before the commit finds little
-// left to write.
-void startWriteBack(QFile &file)
-{
-#ifdef Q_OS_LINUX
-  ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-  Q_UNUSED(file);
-#endif
-}
-
 // Brings a file written earlier to the disk; false with the system's reason.
 bool syncFileAt(const QString &path, QString *reason)
 {
@@ -170,12 +159,11 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reaso
     ok = written > 0;
     done += qMax<qint64>(written, 0);
   }
+  // The file reaches the disk with the save's other new files, in the commit's one pass.
   if (ok) {
     errno = 0;
     ok = file.flush();
   }
-  if (ok)
-    startWriteBack(file);
   if (!ok) {
     *reason = systemErrorText(file, errno);
     file.close();
