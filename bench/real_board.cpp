@@ -6,17 +6,24 @@
 //   read and written with QtConcurrent and QImageWriter (PNG, Qt's default quality). Then the same for pictures
 //   that all changed (the first 40 panels marked modified, their pixels in memory): our encoding against
 //   QImageWriter, both on every core.
+// - The full save of a drawn board, each size in a process of its own: 100 and 300 panels of a smooth paper and
+//   two layers of strokes, every picture modified, as an artist leaves them before the first save; Save As against
+//   the plain loop over the same pictures (QImageWriter at Qt's default), the bytes of both, the save's peak memory,
+//   and the board reopened. `--drawn N` runs one size alone (under `taskset -c 0,1` for the figure on 2 CPUs).
 // - Viewing, in a process of its own: every panel of the reopened board rendered in turn, twice, under the image
 //   cache's default budgets, the pictures of the panels ahead fetched as the canvas fetches them; milliseconds a
 //   panel (median of each pass) and the process's peak memory.
 
+#include "camera.h"
 #include "layer.h"
 #include "panel.h"
 #include "pictureprefetch.h"
 #include "realboard.h"
 #include "sketch.h"
 #include "storyboard.h"
+#include "storyboardbuilder.h"
 #include "storyboardxmlwriter.h"
+#include "transition.h"
 #include "tapp.h"
 #include "testmodelcontext.h"
 #include "timagecache.h"
@@ -85,6 +92,106 @@ QList<Layer *> layersOf(const QList<Halvern::Panel *> &panels)
   return layers;
 }
 
+qint64 folderBytes(const QString &folder)
+{
+  qint64 bytes = 0;
+  for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files))
+    bytes += info.size();
+  return bytes;
+}
+
+// A board as an artist leaves it before its first save: panels of a smooth paper and two layers of strokes, the
+// layers canvas-sized as drawing leaves them and every picture modified. The pictures are taken in turn from 30
+// distinct ones (5 papers, 25 drawings) that the layers share. A layer moves on every panel, the camera on every
+// third, and a dissolve joins every tenth panel to the next.
+void drawBoard(StoryBoard &board, int panelCount, TestModelContext &context)
+{
+  const QSize canvas(1920, 1080);
+  context.canvasSize = canvas;
+  context.cameraSize = canvas;
+  StoryBoardBuilder builder(board, &context);
+  builder.canvas(canvas);
+  board.setCameraSize(canvas);
+  QList<QImage> papers, drawings;
+  for (int i = 0; i < 5; ++i)
+    papers << RealBoard::paper(canvas, quint32(i + 1), false);
+  for (int i = 0; i < 25; ++i)
+    drawings << RealBoard::drawing(canvas, quint32(i + 1));
+  const QList<Halvern::Panel *> panels = builder.addVariedPanels(panelCount, 10, 7);
+  for (int i = 0; i < panels.size(); ++i) {
+    Sketch *sketch = panels[i]->getSketch();
+    Layer *background = sketch->getLayer(0);
+    background->setRaster(papers[i % papers.size()]);
+    background->imageState = ImageModified;
+    for (int j = 0; j < 2; ++j) {
+      auto *layer = new Layer(false);
+      sketch->addLayer(layer);
+      layer->setRaster(drawings[(2 * i + j) % drawings.size()]);
+      layer->imageState = ImageModified;
+    }
+    sketch->getLayer(1)->translatePlacement(QPointF(40 + i % 7 * 10, -25), EndMatrix);
+    if (i % 3 == 0 && sketch->getCamera()) {
+      sketch->getCamera()->setStartScale(1.0);
+      sketch->getCamera()->setEndScale(1.2);
+      sketch->getCamera()->setEndPos(QPointF(120, 60));
+    }
+    if (i % 10 == 4 && i + 1 < panels.size() && panels[i]->getScene() == panels[i + 1]->getScene()) {
+      auto *dissolve = new DissolveTransition(panels[i], panels[i + 1]);
+      dissolve->setStartDuration(4);
+      dissolve->setEndDuration(4);
+      panels[i]->setEndTransition(dissolve);
+      panels[i + 1]->setStartTransition(dissolve);
+    }
+  }
+  builder.finish();
+}
+
+// The full save of a drawn board of the given size against the plain loop over the same pictures, with the save's
+// peak memory; then the board reopened and its first panel's pictures compared.
+int drawnSave(int panelCount)
+{
+  TestModelContext context;
+  QTemporaryDir dir;
+  StoryBoard board;
+  drawBoard(board, panelCount, context);
+  context.currentStoryBoard = &board;
+  const QList<Halvern::Panel *> panels = RealBoard::panels(&board);
+  const QList<Layer *> layers = layersOf(panels);
+  QList<QImage> firstPanel;
+  for (int j = 0; j < 3; ++j)
+    firstPanel << layers[j]->getRaster(false);
+  const double held = BenchTiming::residentMemoryMb();
+  const double plain = plainSave(layers, dir.path() + QStringLiteral("/plain"));
+  BenchTiming::resetPeakMemory();
+  const double before = BenchTiming::residentMemoryMb();
+  int written = 0;
+  const QString file = dir.path() + QStringLiteral("/drawn.qsb");
+  const double ours = save(&board, file, false, &written);
+  const double peak = BenchTiming::peakMemoryMb();
+  const qint64 ourBytes = folderBytes(dir.path() + QStringLiteral("/drawn"));
+  const qint64 plainBytes = folderBytes(dir.path() + QStringLiteral("/plain"));
+  context.currentStoryBoard = nullptr;
+
+  TImageCache::instance()->clear();
+  std::unique_ptr<StoryBoard> reopened = RealBoard::open(file, context);
+  bool same = reopened && RealBoard::panels(reopened.get()).size() == panels.size();
+  for (int j = 0; same && j < 3; ++j) {
+    Layer *layer = RealBoard::panels(reopened.get()).first()->getSketch()->getLayer(j);
+    layer->expandToCanvas();
+    same = layer->getRaster(false) == firstPanel[j];
+  }
+  std::printf("full save of a drawn board of %d panels (%lld pictures, %d cores): %.2f s, %d pictures, %.1f MB; "
+              "QtConcurrent + QImageWriter (Qt's default): %.2f s, %.1f MB; %.2fx faster (goal >= 3 on 8 cores, >= 2 "
+              "on 2), %+.1f %% bytes; memory %.0f MB held by the board, %.0f MB before the save, peak %.0f MB during "
+              "it (goal < 600); reopened %s; load %.1f\n",
+              panelCount, qlonglong(layers.size()), QThread::idealThreadCount(), ours, written, ourBytes / 1e6, plain,
+              plainBytes / 1e6, plain / ours, 100.0 * (double(ourBytes) / plainBytes - 1.0), held, before, peak,
+              same ? "with the same pictures" : "WITH OTHER PICTURES", loadAverage());
+  context.currentStoryBoard = nullptr;
+  reopened.reset();
+  return same ? 0 : 1;
+}
+
 // Views every panel in turn as the canvas does: the panels ahead fetched, the panel rendered. Milliseconds each.
 std::vector<double> viewEveryPanel(const QList<Halvern::Panel *> &panels)
 {
@@ -132,6 +239,10 @@ int main(int argc, char **argv)
     TApp::instance();
     return view(QString::fromLocal8Bit(argv[2]));
   }
+  if (argc > 2 && QByteArray(argv[1]) == "--drawn") {
+    TApp::instance();
+    return drawnSave(QByteArray(argv[2]).toInt());
+  }
   RealBoard::Shape shape;
   shape.panels = 300;
   shape.panelsPerScene = 10;
@@ -146,6 +257,15 @@ int main(int argc, char **argv)
               "cache budget %lld MB\n",
               shape.panels, QThread::idealThreadCount(), loadAverage(),
               TImageCache::instance()->getBudget() / (1024 * 1024));
+
+  // The full save of drawn boards, each in a process of its own so that its peak memory is the save's alone.
+  std::fflush(stdout);
+  for (const int drawnPanels : {100, 300}) {
+    QProcess drawnBoard;
+    drawnBoard.setProcessChannelMode(QProcess::ForwardedChannels);
+    drawnBoard.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--drawn"), QString::number(drawnPanels)});
+    drawnBoard.waitForFinished(-1);
+  }
 
   int written = 0;
   {

@@ -6,7 +6,7 @@
 // every background was held and written before untouched backgrounds were shared), saved at zlib's default
 // level as pictures were before: its full save and first views are what the figures compare with. The full
 // save's parallel encoding is also measured against a sequential save, whose files must be identical, and the
-// fast level's size against the default level's.
+// size of our writer's files against those at zlib's default level.
 
 #include "benchtiming.h"
 #include "layer.h"
@@ -191,7 +191,7 @@ int main(int argc, char **argv)
                                      QStringLiteral("seq_"), QStringLiteral("par_"));
   std::printf("parallel pictures identical to sequential: %s\n", identical ? "yes" : "NO");
   const double defaultLevel = save(reopened.get(), dir.path() + QStringLiteral("/def.qsb"), false, true, &written, -1);
-  std::printf("full save at zlib's default level: %.3f s, side folder %.1f MB; the fast level's %.2fx faster, "
+  std::printf("full save at zlib's default level: %.3f s, side folder %.1f MB; our writer's %.2fx faster, "
               "side folder %.1f MB (%+.1f %%)\n",
               defaultLevel, folderBytes(dir.path() + QStringLiteral("/def")) / 1e6, defaultLevel / parallel,
               folderBytes(dir.path() + QStringLiteral("/par")) / 1e6,

@@ -42,6 +42,21 @@ QSet<Layer *> &registry()
   return layers;
 }
 
+// The part of a picture inside rect. A crop that keeps most of the picture shares its pixels read-only (whoever
+// paints on it gets a copy first) rather than copying them: drawn layers are mostly such crops, and a save crops
+// every layer of the board. A small crop is copied, so that the rest of the picture can go.
+QImage croppedPicture(const QImage &picture, const QRect &rect)
+{
+  const bool mostOfIt = qint64(rect.width()) * rect.height() * 2 >= qint64(picture.width()) * picture.height();
+  if (!mostOfIt || picture.depth() != 32 || !picture.rect().contains(rect))
+    return TRop::copy(picture, rect);
+  auto *held = new QImage(picture);
+  const uchar *first = held->constBits() + qsizetype(rect.top()) * held->bytesPerLine() + qsizetype(rect.left()) * 4;
+  return QImage(
+      first, rect.width(), rect.height(), held->bytesPerLine(), held->format(),
+      [](void *info) { delete static_cast<QImage *>(info); }, held);
+}
+
 // A placement that no layer owns, returned for positions other than start and end.
 const Placement &outOfRangePlacement()
 {
@@ -372,7 +387,7 @@ void Layer::cropToBBox()
     return;
   }
   const QImage raster = getRaster(true);
-  cache()->add(cacheId, TRop::copy(raster, bbox), true);
+  cache()->add(cacheId, croppedPicture(raster, bbox), true);
   isFullCanvas = false;
 }
 

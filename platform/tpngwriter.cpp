@@ -37,6 +37,31 @@ void appendChunk(QByteArray &file, const char type[4], const uchar *data, size_t
   file.append(reinterpret_cast<const char *>(tail), 4);
 }
 
+// A buffer a thread keeps from one picture to the next: memory fresh from the system costs a page fault on every
+// page first written, which costs more than filtering or compressing the page.
+struct ThreadBuffer
+{
+  std::unique_ptr<uchar[]> bytes;
+  size_t size = 0;
+};
+thread_local ThreadBuffer filteredScratch, compressedScratch;
+
+// The thread's buffer, grown to size when needed; a picture far larger than a canvas gets a buffer of its own
+// (in own), which goes with it. Null when memory runs out.
+uchar *threadBuffer(ThreadBuffer &buffer, size_t size, std::unique_ptr<uchar[]> &own)
+{
+  constexpr size_t largestKept = size_t(32) << 20;
+  if (size > largestKept) {
+    own.reset(new (std::nothrow) uchar[size]);
+    return own.get();
+  }
+  if (buffer.size < size) {
+    buffer.bytes.reset(new (std::nothrow) uchar[size]);
+    buffer.size = buffer.bytes ? size : 0;
+  }
+  return buffer.bytes.get();
+}
+
 bool isOpaque(const QImage &image)
 {
   for (int y = 0; y < image.height(); ++y) {
@@ -55,15 +80,6 @@ bool isOpaque(const QImage &image)
 #pragma GCC optimize("O3")
 #endif
 
-int paeth(int a, int b, int c)
-{
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc)
-    return a;
-  return pb <= pc ? b : c;
-}
-
 int signedSize(uchar byte)
 {
   return std::abs(int(static_cast<signed char>(byte)));
@@ -80,18 +96,22 @@ void rowBytesOf(const QRgb *line, int width, bool opaque, uchar *out)
     }
     return;
   }
+  // Most pixels of a drawn layer are empty or fully covered, which need no division.
   for (int x = 0; x < width; ++x) {
-    const QRgb pixel = qUnpremultiply(line[x]);
+    const uint alpha = qAlpha(line[x]);
+    const QRgb pixel = alpha == 255 ? line[x] : alpha == 0 ? 0 : qUnpremultiply(line[x]);
     out[4 * x] = uchar(qRed(pixel));
     out[4 * x + 1] = uchar(qGreen(pixel));
     out[4 * x + 2] = uchar(qBlue(pixel));
-    out[4 * x + 3] = uchar(qAlpha(pixel));
+    out[4 * x + 3] = uchar(alpha);
   }
 }
 
-// The filtered row that deflates best by the usual measure: the smallest sum of the bytes read as signed. Each
-// filter's sum is taken in a loop of its own, and only the chosen filter is written. The first row is filtered
-// against a row of zeros.
+// The filtered row that deflates best by the usual measure, the smallest sum of the bytes read as signed, of the
+// two filters that suit drawn layers and papers: Sub (the pixel to the left) and Up (the pixel above). On such
+// pictures the choice among all five filters gives files no smaller, and the Paeth filter alone costs more than
+// the rest of the encoding. Each filter's sum is taken in a loop of its own, and only the chosen filter is
+// written. The first row is filtered against a row of zeros.
 void filterRow(const uchar *row, const uchar *above, int bytes, int bpp, uchar *out)
 {
   // Rows nobody drew on are common in drawn layers: they need no choice.
@@ -100,54 +120,25 @@ void filterRow(const uchar *row, const uchar *above, int bytes, int bpp, uchar *
     std::memset(out + 1, 0, size_t(bytes));
     return;
   }
-  long sums[5] = {0, 0, 0, 0, 0};
-  for (int i = 0; i < bytes; ++i)
-    sums[0] += signedSize(row[i]);
+  long sub = 0, up = 0;
   for (int i = 0; i < bpp; ++i) {
-    sums[1] += signedSize(row[i]);
-    sums[2] += signedSize(uchar(row[i] - above[i]));
-    sums[3] += signedSize(uchar(row[i] - (above[i] >> 1)));
-    sums[4] += signedSize(uchar(row[i] - above[i]));
+    sub += signedSize(row[i]);
+    up += signedSize(uchar(row[i] - above[i]));
   }
   for (int i = bpp; i < bytes; ++i)
-    sums[1] += signedSize(uchar(row[i] - row[i - bpp]));
+    sub += signedSize(uchar(row[i] - row[i - bpp]));
   for (int i = bpp; i < bytes; ++i)
-    sums[2] += signedSize(uchar(row[i] - above[i]));
-  for (int i = bpp; i < bytes; ++i)
-    sums[3] += signedSize(uchar(row[i] - ((row[i - bpp] + above[i]) >> 1)));
-  for (int i = bpp; i < bytes; ++i)
-    sums[4] += signedSize(uchar(row[i] - paeth(row[i - bpp], above[i], above[i - bpp])));
-  int best = 0;
-  for (int k = 1; k < 5; ++k)
-    if (sums[k] < sums[best])
-      best = k;
-  out[0] = uchar(best);
+    up += signedSize(uchar(row[i] - above[i]));
   uchar *o = out + 1;
-  switch (best) {
-  case 0:
-    std::memcpy(o, row, size_t(bytes));
-    break;
-  case 1:
+  if (sub < up) {
+    out[0] = 1;
     std::memcpy(o, row, size_t(bpp));
     for (int i = bpp; i < bytes; ++i)
       o[i] = uchar(row[i] - row[i - bpp]);
-    break;
-  case 2:
+  } else {
+    out[0] = 2;
     for (int i = 0; i < bytes; ++i)
       o[i] = uchar(row[i] - above[i]);
-    break;
-  case 3:
-    for (int i = 0; i < bpp; ++i)
-      o[i] = uchar(row[i] - (above[i] >> 1));
-    for (int i = bpp; i < bytes; ++i)
-      o[i] = uchar(row[i] - ((row[i - bpp] + above[i]) >> 1));
-    break;
-  default:
-    for (int i = 0; i < bpp; ++i)
-      o[i] = uchar(row[i] - above[i]);
-    for (int i = bpp; i < bytes; ++i)
-      o[i] = uchar(row[i] - paeth(row[i - bpp], above[i], above[i - bpp]));
-    break;
   }
 }
 
@@ -167,9 +158,10 @@ QByteArray TPngWriter::encode(const QImage &picture, int level)
   const bool opaque = isOpaque(image);
   const int bpp = opaque ? 3 : 4;
   const size_t rowBytes = size_t(width) * bpp;
-  // Left uninitialised: every byte is written before it is read, and clearing megabytes costs as much as filtering.
+  // Every byte is written before it is read.
   const size_t filteredSize = (rowBytes + 1) * size_t(height);
-  std::unique_ptr<uchar[]> filtered(new (std::nothrow) uchar[filteredSize]);
+  std::unique_ptr<uchar[]> filteredOwn;
+  uchar *filtered = threadBuffer(filteredScratch, filteredSize, filteredOwn);
   if (!filtered)
     return QByteArray();
   // The row above the first is a row of zeros.
@@ -178,19 +170,23 @@ QByteArray TPngWriter::encode(const QImage &picture, int level)
     // PNG keeps colours apart from their alpha: the pixels are unpremultiplied as Qt's own writer does, so
     // that reading premultiplies them back to the same values.
     rowBytesOf(reinterpret_cast<const QRgb *>(image.constScanLine(y)), width, opaque, current.data());
-    filterRow(current.data(), previous.data(), int(rowBytes), bpp, filtered.get() + (rowBytes + 1) * size_t(y));
+    filterRow(current.data(), previous.data(), int(rowBytes), bpp, filtered + (rowBytes + 1) * size_t(y));
     std::swap(current, previous);
   }
 
+  // Opaque pictures (papers) hold smooth tones that deflate much smaller for a little more effort; layers with
+  // transparency are mostly strokes on nothing, which the faster level packs as well.
+  if (level == automaticLevel)
+    level = opaque ? 6 : 3;
   libdeflate_compressor *compressor = compressorFor(level);
   if (!compressor)
     return QByteArray();
   const size_t bound = libdeflate_zlib_compress_bound(compressor, filteredSize);
-  std::unique_ptr<uchar[]> compressed(new (std::nothrow) uchar[bound]);
+  std::unique_ptr<uchar[]> compressedOwn;
+  uchar *compressed = threadBuffer(compressedScratch, bound, compressedOwn);
   if (!compressed)
     return QByteArray();
-  const size_t compressedSize =
-      libdeflate_zlib_compress(compressor, filtered.get(), filteredSize, compressed.get(), bound);
+  const size_t compressedSize = libdeflate_zlib_compress(compressor, filtered, filteredSize, compressed, bound);
   if (compressedSize == 0)
     return QByteArray();
 
@@ -205,7 +201,7 @@ QByteArray TPngWriter::encode(const QImage &picture, int level)
   header[9] = opaque ? 2 : 6;     // RGB or RGBA
   header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, no interlacing
   appendChunk(file, "IHDR", header, sizeof header);
-  appendChunk(file, "IDAT", compressed.get(), compressedSize);
+  appendChunk(file, "IDAT", compressed, compressedSize);
   appendChunk(file, "IEND", nullptr, 0);
   return file;
 }

@@ -9,10 +9,12 @@
 // any thread.
 namespace TPngWriter
 {
-// libdeflate's levels: 1 is the fastest, 12 the smallest.
+// libdeflate's levels: 1 is the fastest, 12 the smallest. The automatic level is the one tuned on drawn layers
+// and papers: several times faster than Qt's own writer at its default, for files no larger.
+constexpr int automaticLevel = 0;
 constexpr int fastLevel = 2;
 constexpr int defaultLevel = 6;
 
 // The PNG file of the picture; empty for a null picture or when memory runs out.
-QByteArray encode(const QImage &picture, int level = fastLevel);
+QByteArray encode(const QImage &picture, int level = automaticLevel);
 }

@@ -48,6 +48,12 @@ std::function<bool(const QString &)> &asideRemovalHook()
   return hook;
 }
 
+std::function<void(const QString &)> &syncObserver()
+{
+  static std::function<void(const QString &)> observer;
+  return observer;
+}
+
 // The temporary names this journal gives: new files and files moved aside.
 bool isNewName(const QString &name)
 {
@@ -90,6 +96,23 @@ bool syncToDisk(QFile &file)
 #else
   return ::fsync(file.handle()) == 0;
 #endif
+}
+
+// Brings a file written earlier to the disk; false with the system's reason.
+bool syncFileAt(const QString &path, QString *reason)
+{
+  QFile file(path);
+  errno = 0;
+  // Opened for writing only where the system syncs nothing else (Windows).
+#ifdef Q_OS_WIN
+  const QIODevice::OpenMode mode = QIODevice::ReadWrite;
+#else
+  const QIODevice::OpenMode mode = QIODevice::ReadOnly;
+#endif
+  if (file.open(mode) && syncToDisk(file))
+    return true;
+  *reason = systemErrorText(file, errno);
+  return false;
 }
 
 // Makes the renames inside a folder durable before the next step depends on them.
@@ -187,9 +210,10 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reaso
     ok = written > 0;
     done += qMax<qint64>(written, 0);
   }
+  // The file reaches the disk with the save's other new files, in the commit's one pass.
   if (ok) {
     errno = 0;
-    ok = syncToDisk(file);
+    ok = file.flush();
   }
   if (!ok) {
     *reason = systemErrorText(file, errno);
@@ -436,6 +460,23 @@ bool SideFolderJournal::wasStoppedByHook()
 void SideFolderJournal::setAsideRemovalHook(const std::function<bool(const QString &)> &hook)
 {
   asideRemovalHook() = hook;
+}
+
+void SideFolderJournal::setSyncObserver(const std::function<void(const QString &)> &observer)
+{
+  syncObserver() = observer;
+}
+
+bool SideFolderJournal::syncNewFiles()
+{
+  for (const Move &put : std::as_const(m_puts)) {
+    if (syncObserver())
+      syncObserver()(put.from);
+    QString reason;
+    if (!syncFileAt(put.from, &reason))
+      return fail(cannotWriteFileText(put.to, reason));
+  }
+  return true;
 }
 
 bool SideFolderJournal::step()
@@ -780,6 +821,10 @@ bool SideFolderJournal::commit()
   };
 
   if (!step())
+    return undo(m_error);
+  // The new files were written without waiting for the disk; they reach it together here, before the journal
+  // names them, so that a crash after it finds every one of them whole.
+  if (!syncNewFiles())
     return undo(m_error);
   if (QFileInfo(journal).isDir() && !QFileInfo(journal).isSymLink())
     return undo(cannotWriteFileText(journal, QObject::tr("A folder has the name of the save journal; move or "

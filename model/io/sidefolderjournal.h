@@ -26,7 +26,8 @@ enum class InterruptedSave
 //
 // While the save writes, nothing that exists is touched: new files (pictures, sounds, the new XML document)
 // are written under temporary names beside their places, and renames and deletions are only recorded. commit()
-// then performs the short final step: it writes the journal file beside the side folder, moves every file that
+// then performs the short final step: it brings the new files to the disk in one pass, writes the journal file
+// beside the side folder, moves every file that
 // is renamed, replaced or deleted aside to a fresh name, puts the moved and new files in their places, replaces
 // the document file (the moment the new document exists) and deletes what was moved aside. Because every name a
 // step moves from or to is unique within the step list, whether a step was done is told by which of its two
@@ -47,11 +48,12 @@ public:
   bool rename(const QString &from, const QString &to);
   // Deletes a file at commit.
   bool remove(const QString &path);
-  // Writes bytes now under a temporary name; commit puts them at the path, replacing any file there.
+  // Writes bytes now under a temporary name; commit brings them to the disk with every other new file and puts
+  // them at the path, replacing any file there.
   bool writeFile(const QString &path, const QByteArray &bytes);
-  // The same in three parts, so that the bytes can be written and brought to the disk on another thread:
-  // reserveFile() is the step and gives the temporary name (empty when refused), writeReservedFile() writes it
-  // whole on any thread (and removes it when that fails), and putReservedFile() has commit put it at the path.
+  // The same in three parts, so that the bytes can be written on another thread: reserveFile() is the step and
+  // gives the temporary name (empty when refused), writeReservedFile() writes it whole on any thread (and removes
+  // it when that fails), and putReservedFile() has commit put it at the path.
   // A reserved file that is never put is removed by rollback().
   QString reserveFile(const QString &path);
   static bool writeReservedFile(const QString &temp, const QByteArray &bytes, QString *reason);
@@ -109,6 +111,9 @@ public:
   // For tests of failing disks: asked before a commit removes a file it moved aside; where it answers false the
   // removal fails as an I/O error would. Null removes the hook.
   static void setAsideRemovalHook(const std::function<bool(const QString &path)> &hook);
+  // For tests of durability: told of every new file just before the commit brings it to the disk. Null removes
+  // the observer.
+  static void setSyncObserver(const std::function<void(const QString &path)> &observer);
 
 private:
   struct Move
@@ -118,6 +123,8 @@ private:
   };
 
   bool step();
+  // Brings every new file to the disk; false with the file and the system's reason.
+  bool syncNewFiles();
   bool fail(const QString &text);
   QString freshName(const QString &prefix);
   bool writeJournalFile(const QList<Move> &asides, const QList<Move> &places) const;

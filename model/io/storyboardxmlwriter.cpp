@@ -31,6 +31,7 @@
 #include <QImageWriter>
 #include <QMutex>
 #include <QSaveFile>
+#include <QtConcurrentMap>
 #include <QThreadPool>
 #include <QWaitCondition>
 
@@ -43,7 +44,7 @@ QByteArray encodePng(const QImage &image, int quality, bool *ok)
 {
   QByteArray bytes;
   if (quality == StoryboardXmlWriter::fastPictureQuality) {
-    bytes = TPngWriter::encode(image, TPngWriter::fastLevel);
+    bytes = TPngWriter::encode(image);
     *ok = !bytes.isEmpty();
     return bytes;
   }
@@ -150,10 +151,12 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
       saved.layer->imageState = ImageLoaded;
     if (!v33 && (saved.written || m_picturesInPlace.contains(saved.layer.getPointer())))
       saved.layer->pictureMissing = false;
-    // The file holds the pixels now: the image cache may let them go and read them again.
-    if (!v33)
-      saved.layer->pixelsInFile();
   }
+  // The files hold the pixels now: the image cache may let them go and read them again. It keeps a compressed
+  // copy of each picture it lets go, which is work for every core rather than for this thread alone.
+  if (!v33)
+    QtConcurrent::blockingMap(TThreadPools::encoding(), m_savedPictures,
+                              [](SavedPicture &saved) { saved.layer->pixelsInFile(); });
   // The export takes nothing of the document's own picture bookkeeping.
   if (v33)
     restoreBookkeeping();
@@ -514,8 +517,8 @@ bool StoryboardXmlWriter::finishPicture(int index, const QString &temp, const En
 bool StoryboardXmlWriter::writePendingPictures()
 {
   const int count = int(m_pendingPictures.size());
-  // The journal's step for each picture is taken here, in order; the picture is then read, encoded, written
-  // and brought to the disk on a worker.
+  // The journal's step for each picture is taken here, in order; the picture is then read, encoded and written
+  // on a worker, and the journal's commit brings every written picture to the disk together.
   const auto reserve = [this](int index) {
     const QString temp = m_journal->reserveFile(m_pendingPictures[index].path);
     if (temp.isEmpty())

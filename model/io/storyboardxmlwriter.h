@@ -75,7 +75,7 @@ public:
   void setProgress(FileProgress *progress) { m_progress = progress; }
   // Pictures are encoded on every core unless switched off (to compare with a sequential save).
   void setParallelEncoding(bool parallel) { m_parallelEncoding = parallel; }
-  // Pictures are encoded by TPngWriter at its fast level unless another quality is asked for: any other value
+  // Pictures are encoded by TPngWriter at its automatic level unless another quality is asked for: any other value
   // is a quality of Qt's own PNG writer (85 is zlib's fastest level, -1 its default), to compare with.
   static constexpr int fastPictureQuality = 85;
   void setPictureQuality(int quality) { m_pictureQuality = quality; }

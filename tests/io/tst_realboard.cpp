@@ -3,6 +3,8 @@
 #include "tapp.h"
 #include "timagecache.h"
 
+#include <QPainter>
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +90,82 @@ private slots:
     }
     // Scenes of 3, 3 and 1: a dissolve after the second panel of each full scene.
     QCOMPARE(dissolves, 2);
+    context.currentStoryBoard = nullptr;
+  }
+
+  // The first save of a drawn board crops every drawn layer to its box without copying its pixels: the layers,
+  // which share a few drawings as a board's copied layers do, still share them afterwards, so that the save holds
+  // no private copy of any picture. Opened again, the board shows the same pictures.
+  void fullSaveSharesTheDrawingsItCrops()
+  {
+    TestModelContext context;
+    const QSize canvas(320, 180);
+    context.canvasSize = canvas;
+    context.cameraSize = canvas;
+    StoryBoard board;
+    StoryBoardBuilder builder(board, &context);
+    builder.canvas(canvas);
+    // Drawings that leave a margin free, so that the crop has something to cut.
+    QList<QImage> drawings;
+    for (quint32 seed : {1u, 2u}) {
+      QImage drawing = RealBoard::drawing(canvas, seed);
+      QPainter painter(&drawing);
+      painter.setCompositionMode(QPainter::CompositionMode_Clear);
+      painter.fillRect(drawing.rect(), Qt::transparent);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      painter.drawImage(QRect(16, 12, canvas.width() - 32, canvas.height() - 24), RealBoard::drawing(canvas, seed));
+      painter.end();
+      drawings << drawing;
+    }
+    const QImage paper = RealBoard::paper(canvas, 3, false);
+    Halvern::Scene *scene = builder.addSceneOfPanels(3);
+    builder.finish();
+    QList<Layer *> drawn;
+    QList<QImage> expected;
+    for (Halvern::Panel *panel : scene->getPanels()) {
+      Sketch *sketch = panel->getSketch();
+      sketch->getLayer(0)->setRaster(paper);
+      sketch->getLayer(0)->imageState = ImageModified;
+      expected << paper;
+      for (const QImage &drawing : drawings) {
+        auto *layer = new Layer(false);
+        sketch->addLayer(layer);
+        layer->setRaster(drawing);
+        layer->imageState = ImageModified;
+        drawn << layer;
+        expected << drawing;
+      }
+    }
+    const QString path = m_dir.path() + QStringLiteral("/shared.qsb");
+    StoryboardXmlWriter writer(&board, QFileInfo(path));
+    QVERIFY2(writer.saveToFile(false), qPrintable(writer.errorString()));
+    QCOMPARE(writer.getWrittenImageCount(), 9);
+    for (int i = 0; i < drawn.size(); ++i) {
+      Layer *layer = drawn[i];
+      const QImage &drawing = drawings[i % 2];
+      QVERIFY(!layer->isFullCanvas);
+      QVERIFY(QRect(16, 12, canvas.width() - 32, canvas.height() - 24).contains(layer->bbox));
+      const QImage cropped = layer->getRaster(false);
+      QCOMPARE(cropped.size(), layer->bbox.size());
+      const uchar *bits = cropped.constBits();
+      QVERIFY2(bits >= drawing.constBits() && bits < drawing.constBits() + drawing.sizeInBytes(),
+               "the crop copied the drawing");
+      QCOMPARE(cropped, drawing.copy(layer->bbox));
+    }
+    context.currentStoryBoard = nullptr;
+
+    QString error;
+    std::unique_ptr<StoryBoard> reopened = RealBoard::open(path, context, &error);
+    QVERIFY2(reopened, qPrintable(error));
+    QList<QImage> pictures;
+    for (Halvern::Panel *panel : RealBoard::panels(reopened.get())) {
+      for (int j = 0; j < panel->getSketch()->getLayerCount(); ++j) {
+        Layer *layer = panel->getSketch()->getLayer(j);
+        layer->expandToCanvas();
+        pictures << layer->getImage();
+      }
+    }
+    QCOMPARE(pictures, expected);
     context.currentStoryBoard = nullptr;
   }
 };

@@ -480,6 +480,36 @@ private slots:
     QCOMPARE(written, 0);
   }
 
+  // The pictures are written without waiting for the disk and reach it together before the journal is written:
+  // a crash after the journal then finds every picture it puts in place whole.
+  void picturesReachTheDiskBeforeTheJournal()
+  {
+    std::unique_ptr<StoryBoard> sb = savedStoryBoard(QStringLiteral("durable.qsb"), {2, 1});
+    QVERIFY(sb);
+    const QString journal = SideFolderJournal::journalPathFor(path(QStringLiteral("copy of durable")));
+    QMap<QString, qint64> synced;
+    bool journalBefore = false;
+    SideFolderJournal::setSyncObserver([&](const QString &file) {
+      synced.insert(QFileInfo(file).fileName(), QFileInfo(file).size());
+      journalBefore = journalBefore || QFileInfo::exists(journal);
+    });
+    int written = 0;
+    QString error;
+    const bool saved = saveStoryBoard(sb.get(), path(QStringLiteral("copy of durable.qsb")), false, &written, &error);
+    SideFolderJournal::setSyncObserver(nullptr);
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(written, 5);
+    QCOMPARE(synced.size(), written);
+    QVERIFY(!journalBefore);
+    // Each file was whole when it was synced: its size then is the size of the picture put in place.
+    QList<qint64> syncedSizes = synced.values(), placedSizes;
+    for (const QString &name : folderEntries(QStringLiteral("copy of durable")))
+      placedSizes << QFileInfo(path(QStringLiteral("copy of durable/") + name)).size();
+    std::sort(syncedSizes.begin(), syncedSizes.end());
+    std::sort(placedSizes.begin(), placedSizes.end());
+    QCOMPARE(syncedSizes, placedSizes);
+  }
+
   void failedSaveKeepsThePreviousDocument()
   {
     const QString file = path(QStringLiteral("safe.qsb"));

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -60,6 +61,13 @@ private slots:
     QImage straight(QSize(17, 5), QImage::Format_ARGB32);
     straight.fill(qRgba(200, 100, 50, 77));
     QTest::newRow("unpremultiplied input") << straight << int(TPngWriter::fastLevel);
+    QTest::newRow("antialiased strokes, automatic level") << strokes(QSize(321, 240))
+                                                          << int(TPngWriter::automaticLevel);
+    QTest::newRow("opaque noise, automatic level") << noise(QSize(99, 40), true, 4) << int(TPngWriter::automaticLevel);
+    // A crop that shares the rows of a larger picture: its rows lie further apart than its width.
+    static const QImage wide = noise(QSize(120, 30), false, 6);
+    const QImage crop(wide.constScanLine(5) + 4 * 7, 90, 20, wide.bytesPerLine(), wide.format());
+    QTest::newRow("crop of a larger picture") << crop << int(TPngWriter::automaticLevel);
     QImage rgb(QSize(31, 7), QImage::Format_RGB32);
     rgb.fill(qRgb(1, 2, 3));
     QTest::newRow("RGB32 input") << rgb << 12;
@@ -99,6 +107,33 @@ private slots:
       QImageReader reader(&buffer, "png");
       QCOMPARE(reader.read().hasAlphaChannel(), !opaque);
     }
+  }
+
+  // At its automatic level the writer's files of drawn strokes and of a smooth paper are no larger than a tenth
+  // above Qt's own at its default.
+  void drawnPicturesAreAboutQtsSize_data()
+  {
+    QTest::addColumn<QImage>("picture");
+    QTest::newRow("strokes") << strokes(QSize(640, 360));
+    QImage paper(QSize(640, 360), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&paper);
+    QRadialGradient tone(QPointF(200, 150), 500);
+    tone.setColorAt(0, QColor(240, 232, 212));
+    tone.setColorAt(0.5, QColor(226, 220, 200));
+    tone.setColorAt(1, QColor(236, 226, 206));
+    painter.fillRect(paper.rect(), tone);
+    painter.end();
+    QTest::newRow("smooth paper") << paper;
+  }
+  void drawnPicturesAreAboutQtsSize()
+  {
+    QFETCH(QImage, picture);
+    QByteArray qtFile;
+    QBuffer buffer(&qtFile);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(QImageWriter(&buffer, "png").write(picture));
+    const QByteArray ours = TPngWriter::encode(picture);
+    QVERIFY2(ours.size() * 10 <= qtFile.size() * 11, qPrintable(QStringLiteral("%1 bytes, Qt's %2").arg(ours.size()).arg(qtFile.size())));
   }
 
   void nullPictureGivesNoFile() { QVERIFY(TPngWriter::encode(QImage()).isEmpty()); }

@@ -15,16 +15,36 @@
 // Timing and memory helpers shared by the benchmarks.
 namespace BenchTiming
 {
-// The process's peak resident memory so far, in megabytes; -1 where the system does not tell.
-inline double peakMemoryMb()
+// A memory figure of the process's status ("VmHWM:", "VmRSS:"), in megabytes; -1 where the system does not tell.
+inline double statusMemoryMb(const QByteArray &key)
 {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
     return -1;
   for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:"))
-      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    if (line.startsWith(key))
+      return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
   return -1;
+}
+
+// The process's peak resident memory so far, in megabytes; -1 where the system does not tell.
+inline double peakMemoryMb()
+{
+  return statusMemoryMb("VmHWM:");
+}
+
+// The process's resident memory now, in megabytes.
+inline double residentMemoryMb()
+{
+  return statusMemoryMb("VmRSS:");
+}
+
+// Starts the peak memory anew from what the process holds now, where the system allows it.
+inline void resetPeakMemory()
+{
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly))
+    clear.write("5");
 }
 
 // The system's load average over 1, 5 and 15 minutes, as /proc/loadavg says it; empty where it does not.

@@ -45,8 +45,9 @@ struct Shape
   quint32 seed = 1;
 };
 
-// An opaque paper picture: a warm tone, a slow mottling and a grain on every pixel, different for each seed.
-inline QImage paper(const QSize &size, quint32 seed)
+// An opaque paper picture: a warm tone, a slow mottling and, unless left out, a grain on every pixel, different
+// for each seed.
+inline QImage paper(const QSize &size, quint32 seed, bool grained = true)
 {
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull())
@@ -74,7 +75,7 @@ inline QImage paper(const QSize &size, quint32 seed)
       state ^= state << 13;
       state ^= state >> 17;
       state ^= state << 5;
-      const int grain = int(state % 5) - 2;
+      const int grain = grained ? int(state % 5) - 2 : 0;
       const int shift = int(mottle) + grain;
       line[x] = qRgb(qBound(0, baseR + shift, 255), qBound(0, baseG + shift, 255), qBound(0, baseB + shift, 255));
     }
