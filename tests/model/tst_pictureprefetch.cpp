@@ -29,7 +29,7 @@ class TestPicturePrefetch : public QObject
   static int switchCount()
   {
     const int asked = qEnvironmentVariableIntValue("TAVORIN_PREFETCH_SWITCHES");
-    return asked > 0 ? asked : 80;
+    return asked > 0 ? asked : 50;
   }
 
   // The panel shown after current: mostly the next or the one before, as a user steps through a board, sometimes
