@@ -223,8 +223,10 @@ QImage Layer::getRaster(bool markLoaded)
 {
   if (const QImage *held = HeldPictures::find(this))
     return *held;
-  if (cache()->isCached(cacheId))
-    return cache()->get(cacheId, true);
+  // One look, not isCached() then get(): another thread may make the cache let the pixels go in between.
+  const QImage cached = cache()->get(cacheId, true);
+  if (!cached.isNull())
+    return cached;
   return loadRaster(markLoaded);
 }
 
@@ -254,9 +256,10 @@ QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize 
 QImage Layer::loadRaster(bool markLoaded)
 {
   QMutexLocker locker(&m_loadMutex);
-  // Another thread may have loaded the pixels while this one waited.
-  if (cache()->isCached(cacheId))
-    return cache()->get(cacheId, true);
+  // Another thread may have loaded the pixels while this one waited; pixels the cache let go since are read again.
+  const QImage cached = cache()->get(cacheId, true);
+  if (!cached.isNull())
+    return cached;
   const QImage raster = readPicture(imageFile, isBackground, canvasSize);
   storeFilePicture(raster, markLoaded);
   return raster;
@@ -321,8 +324,9 @@ QImage Layer::getImageCopy()
 
 void Layer::clear()
 {
+  // The picture itself tells whether there are pixels: the cache may already have let go of the ones just read.
   const QImage raster = getRaster(true);
-  if (raster.isNull() || !cache()->isCached(cacheId))
+  if (raster.isNull())
     return;
   // A cleared picture is blank again: a background goes back to the shared white one, and a layer to pixels
   // that cost nothing until painted.

@@ -1,7 +1,7 @@
 // libFuzzer target for the storyboard reader: every input is read as a storyboard file beside an empty side
-// folder. Built only with -DTAVORIN_FUZZ=ON and clang; run as
-//   build-fuzz/tests/storyboardreader_fuzzer -detect_leaks=0 -max_total_time=600 CORPUS tests/data/io
-// (fontconfig keeps its cache until exit, which the leak check would report at the end of every run).
+// folder. Built only with -DTAVORIN_FUZZ=ON and clang; run as the README says, with the leak suppressions of
+// tests/support/lsan.supp (fontconfig keeps part of its configuration until exit, which the leak check would
+// otherwise report at the end of every run).
 #include "storyboard.h"
 #include "storyboardxmlreader.h"
 #include "testmodelcontext.h"

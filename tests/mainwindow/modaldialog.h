@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actionlookup.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,20 +12,13 @@
 
 #include <functional>
 
-// The window's action with that text, or null.
-inline QAction *findAction(const QWidget *window, const QString &text)
-{
-  for (QAction *action : window->findChildren<QAction *>())
-    if (action->text() == text)
-      return action;
-  return nullptr;
-}
-
 // Triggers an action that runs a dialog modally and, once the dialog of that class is shown, hands it to work,
-// which answers it; a dialog still open afterwards is cancelled. False when no such dialog came.
+// which answers it; a dialog still open afterwards is cancelled. False when no such dialog came, or no action.
 template <class Dialog>
 bool runModalDialog(QAction *action, const std::function<void(Dialog *)> &work)
 {
+  if (!action)
+    return false;
   bool shown = false;
   QTimer::singleShot(0, [&shown, &work] {
     auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());

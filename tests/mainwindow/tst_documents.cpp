@@ -1,3 +1,4 @@
+#include "actionlookup.h"
 #include "basictools.h"
 #include "windowprogram.h"
 #include "fullscreenviewframe.h"
@@ -90,7 +91,6 @@ private slots:
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
   StoryBoard *storyBoard() const { return handle()->getStoryBoard(); }
-  QAction *action(const QString &text) const;
   // Runs New through its shortcut with the settings dialog filled and accepted (or cancelled); false when no
   // dialog came.
   bool newStoryBoard(const QSize &canvas = QSize(160, 120), bool accept = true);
@@ -146,14 +146,6 @@ void TestDocuments::cleanup()
   handle()->setStoryBoard(nullptr);
   FileMenuCommands::setFileDialogHook(FileMenuCommands::FileDialogHook());
   delete m_folder;
-}
-
-QAction *TestDocuments::action(const QString &text) const
-{
-  for (QAction *candidate : m_window->findChildren<QAction *>())
-    if (candidate->text() == text)
-      return candidate;
-  return nullptr;
 }
 
 void TestDocuments::answerMessages(const QList<int> &answers)
@@ -503,23 +495,23 @@ void TestDocuments::recentFilesKeepFiveNewestFirst()
   }
   const QStringList expected = {paths[5], paths[4], paths[3], paths[2], paths[1]};
   QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(), expected);
-  QAction *firstEntry = action(QStringLiteral("&1 f.qsb"));
+  QAction *firstEntry = findAction(m_window, QStringLiteral("&1 f.qsb"));
   QVERIFY(firstEntry && firstEntry->isVisible());
-  QVERIFY(action(QStringLiteral("&5 b.qsb")));
-  QVERIFY(!action(QStringLiteral("&6 a.qsb")));
+  QVERIFY(findAction(m_window, QStringLiteral("&5 b.qsb")));
+  QVERIFY(!findAction(m_window, QStringLiteral("&6 a.qsb")));
 
   // Opening an entry already listed moves it to the top without a duplicate.
   handle()->setModified(false);
-  action(QStringLiteral("&4 c.qsb"))->trigger();
+  TRIGGER_ACTION(m_window, QStringLiteral("&4 c.qsb"));
   QCOMPARE(m_window->files().getCurrentFile(), paths[2]);
   const QStringList reordered = {paths[2], paths[5], paths[4], paths[3], paths[1]};
   QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(), reordered);
-  QVERIFY(action(QStringLiteral("&1 c.qsb")));
+  QVERIFY(findAction(m_window, QStringLiteral("&1 c.qsb")));
 
   // An entry whose file is gone fails like Load and stays listed.
   QVERIFY(QFile::remove(paths[1]));
   answerMessages({1});
-  action(QStringLiteral("&5 b.qsb"))->trigger();
+  TRIGGER_ACTION(m_window, QStringLiteral("&5 b.qsb"));
   QCOMPARE(m_questions.size(), 1);
   QVERIFY(m_questions.first().startsWith(QStringLiteral("Cannot read file ")));
   QCOMPARE(m_window->files().getCurrentFile(), paths[2]);
@@ -561,7 +553,7 @@ void TestDocuments::saveQuestionGuardsEveryWayOut()
     answerFileDialogs(other);
     QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
   } else {
-    action(QStringLiteral("&2 other.qsb"))->trigger();
+    TRIGGER_ACTION(m_window, QStringLiteral("&2 other.qsb"));
   }
 
   QCOMPARE(m_questions.size(), 1);
@@ -794,7 +786,7 @@ void TestDocuments::itemToolsAndRichTextThroughSaveAndLoad()
   const int objects = sketch->getObjectCount();
 
   // An arrow dragged with the arrow tool is one step.
-  action(QStringLiteral("Arrow (W)"))->trigger();
+  TRIGGER_ACTION(m_window, QStringLiteral("Arrow (W)"));
   const QPoint centre = area->rect().center();
   dragStroke(area, {centre - QPoint(150, 0), centre, centre + QPoint(150, 0)});
   QCOMPARE(stack->count(), steps + 1);
@@ -802,7 +794,7 @@ void TestDocuments::itemToolsAndRichTextThroughSaveAndLoad()
 
   // A text box: a click opens the editor, the typed words are made bold on its format bar, and leaving the
   // editor keeps the one step of the box.
-  action(QStringLiteral("Type (T)"))->trigger();
+  TRIGGER_ACTION(m_window, QStringLiteral("Type (T)"));
   QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
   auto *textTool = dynamic_cast<TextTool *>(TApp::instance()->getToolHandle()->getCurrentTool());
   QVERIFY(textTool);
@@ -810,11 +802,7 @@ void TestDocuments::itemToolsAndRichTextThroughSaveAndLoad()
   QVERIFY(QTest::qWaitForWindowActive(editor));
   QTest::keyClicks(editor, QStringLiteral("Scene one"));
   editor->selectAllText(false);
-  QAction *bold = nullptr;
-  for (QAction *candidate : editor->findChildren<QAction *>())
-    if (candidate->text() == QLatin1String("Bold"))
-      bold = candidate;
-  QVERIFY(bold);
+  FIND_ACTION(bold, editor, QStringLiteral("Bold"));
   bold->trigger();
   QApplication::setActiveWindow(m_window);
   QTRY_VERIFY(!editor->isVisible());
@@ -866,7 +854,7 @@ void TestDocuments::replacedDocumentTakesTheClipboardAlong()
   PanelSelection *panels = TApp::instance()->getPanelSelection();
   panels->makeCurrent();
   panels->select(0, true);
-  action(QStringLiteral("&Copy"))->trigger();
+  TRIGGER_ACTION(m_window, QStringLiteral("&Copy"));
   QCOMPARE(m_window->getUndoStack()->undoText(), QStringLiteral("Copy Panel"));
 
   answerMessages({2});
@@ -874,7 +862,7 @@ void TestDocuments::replacedDocumentTakesTheClipboardAlong()
     QVERIFY(newStoryBoard(QSize(320, 240)));
   } else if (replacement == QLatin1String("open")) {
     answerFileDialogs(other);
-    action(QStringLiteral("&Load..."))->trigger();
+    TRIGGER_ACTION(m_window, QStringLiteral("&Load..."));
     QCOMPARE(m_window->files().getCurrentFile(), other);
   } else {
     const QString screenplay = m_folder->filePath(QStringLiteral("script.fdx"));
@@ -885,7 +873,7 @@ void TestDocuments::replacedDocumentTakesTheClipboardAlong()
                "<Paragraph Type=\"Action\"><Text>She waits.</Text></Paragraph></Content></FinalDraft>\n");
     file.close();
     answerFileDialogs(screenplay);
-    action(QStringLiteral("&Final Draft Script..."))->trigger();
+    TRIGGER_ACTION(m_window, QStringLiteral("&Final Draft Script..."));
   }
   QCOMPARE(m_questions.size(), 1);
   // The screenplay's storyboard takes the canvas size of the last New.
@@ -897,7 +885,7 @@ void TestDocuments::replacedDocumentTakesTheClipboardAlong()
   const int steps = m_window->getUndoStack()->count();
   panels->makeCurrent();
   panels->select(0, true);
-  action(QStringLiteral("&Paste"))->trigger();
+  TRIGGER_ACTION(m_window, QStringLiteral("&Paste"));
   QCOMPARE(storyBoard()->getPanelCount(), panelCount);
   QCOMPARE(m_window->getUndoStack()->count(), steps);
 }
@@ -910,7 +898,7 @@ void TestDocuments::retypedTextBoxIsOneStepAndAskedAbout()
   enterFullScreen();
   SketchArea *area = fullScreenFrame()->getSketchArea();
   QUndoStack *stack = m_window->getUndoStack();
-  action(QStringLiteral("Type (T)"))->trigger();
+  TRIGGER_ACTION(m_window, QStringLiteral("Type (T)"));
   auto *textTool = dynamic_cast<TextTool *>(TApp::instance()->getToolHandle()->getCurrentTool());
   QVERIFY(textTool);
   QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));

@@ -1,3 +1,4 @@
+#include "actionlookup.h"
 #include "basictools.h"
 #include "layer.h"
 #include "layerselection.h"
@@ -48,7 +49,6 @@ private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
   StoryBoard &board() const { return *handle()->getStoryBoard(); }
   QUndoStack &stack() const { return *m_window->getUndoStack(); }
-  QAction *action(const QString &text) const;
   // Scenes of panels with these durations, installed as a loaded storyboard.
   void install(const QList<QList<int>> &scenes);
   void selectPanels(const QList<int> &indices, int current);
@@ -56,14 +56,6 @@ private:
   QTemporaryDir m_root;
   std::unique_ptr<MainWindow> m_window;
 };
-
-QAction *TestEditActions::action(const QString &text) const
-{
-  for (QAction *candidate : m_window->findChildren<QAction *>())
-    if (candidate->text() == text)
-      return candidate;
-  return nullptr;
-}
 
 void TestEditActions::initTestCase()
 {
@@ -119,8 +111,9 @@ void TestEditActions::addSceneAfterCurrentPanel()
 {
   install({{4, 4}, {4}});
   TApp::instance()->getPanelHandle()->setPanel(board().getPanel(0));
+  FIND_ACTION(addScene, m_window.get(), tr("&Add Scene"));
   VERIFY_ROUND_TRIP(
-      stack(), board(), QStringLiteral("Add Scene"), [&] { action(tr("&Add Scene"))->trigger(); },
+      stack(), board(), QStringLiteral("Add Scene"), [&] { addScene->trigger(); },
       [&] {
         QCOMPARE(board().getSceneCount(), 3);
         QCOMPARE(board().getScene(1)->getPanelCount(), 1);
@@ -129,7 +122,7 @@ void TestEditActions::addSceneAfterCurrentPanel()
   QVERIFY(handle()->isModified());
   // Without a current panel the scene goes to the end.
   TApp::instance()->getPanelHandle()->setPanel(nullptr);
-  action(tr("&Add Scene"))->trigger();
+  addScene->trigger();
   QCOMPARE(board().getScene(3)->getPanelCount(), 1);
 }
 
@@ -137,8 +130,9 @@ void TestEditActions::addPanelAfterCurrentPanel()
 {
   install({{4, 4}, {4}});
   TApp::instance()->getPanelHandle()->setPanel(board().getPanel(0));
+  FIND_ACTION(addPanel, m_window.get(), tr("&Add Panel"));
   VERIFY_ROUND_TRIP(
-      stack(), board(), QStringLiteral("Add Panel"), [&] { action(tr("&Add Panel"))->trigger(); },
+      stack(), board(), QStringLiteral("Add Panel"), [&] { addPanel->trigger(); },
       [&] {
         QCOMPARE(board().getScene(0)->getPanelCount(), 3);
         QCOMPARE(board().getPanel(1)->getNote1(), QString());
@@ -150,16 +144,18 @@ void TestEditActions::joinKeepsPanelsSelected()
 {
   install({{4, 4, 4, 4, 4, 4, 4}});
   selectPanels({2, 5}, 2);
+  FIND_ACTION(join, m_window.get(), tr("&Join Panels"));
+  FIND_ACTION(separate, m_window.get(), tr("&Separate Panels"));
   VERIFY_ROUND_TRIP(
       stack(), board(), QStringLiteral("Join Panels"),
       [&] {
-        action(tr("&Join Panels"))->trigger();
+        join->trigger();
         QCOMPARE(TApp::instance()->getPanelSelection()->getIndices(), IndexSelection::IndexSet({2, 3}));
       },
       [&] { QCOMPARE(board().getScene(1)->getPanel(1)->getNote1(), QStringLiteral("5")); });
   selectPanels({2, 3}, 2);
   VERIFY_ROUND_TRIP(
-      stack(), board(), QStringLiteral("Separate Panels"), [&] { action(tr("&Separate Panels"))->trigger(); },
+      stack(), board(), QStringLiteral("Separate Panels"), [&] { separate->trigger(); },
       [&] { QCOMPARE(board().getSceneCount(), 3); });
 }
 
@@ -184,8 +180,9 @@ void TestEditActions::dissolveJoinsSelectedPanelWithPredecessor()
   install({{6, 6, 6, 6}});
   // The current panel stands elsewhere: the transition still joins panel 2 with panel 1.
   selectPanels({2, 3}, 0);
+  FIND_ACTION(transition, m_window.get(), text);
   VERIFY_ROUND_TRIP(
-      stack(), board(), undoText, [&] { action(text)->trigger(); },
+      stack(), board(), undoText, [&] { transition->trigger(); },
       [&] {
         Transition *t = board().getPanel(1)->getEndTransition();
         QVERIFY(t);
@@ -195,20 +192,21 @@ void TestEditActions::dissolveJoinsSelectedPanelWithPredecessor()
       });
   // With the first panel selected there is no panel before it.
   selectPanels({0}, 0);
-  VERIFY_NO_CHANGE(stack(), board(), [&] { action(text)->trigger(); });
+  VERIFY_NO_CHANGE(stack(), board(), [&] { transition->trigger(); });
 }
 
 void TestEditActions::fadesOnCurrentPanel()
 {
   install({{6, 6}});
   TApp::instance()->getPanelHandle()->setPanel(board().getPanel(1));
+  FIND_ACTION(fadeOut, m_window.get(), QStringLiteral("Fade Out (White)"));
+  FIND_ACTION(fadeIn, m_window.get(), QStringLiteral("Fade In (Black)"));
   VERIFY_ROUND_TRIP(
-      stack(), board(), QStringLiteral("Fade Out Transition"),
-      [&] { action(QStringLiteral("Fade Out (White)"))->trigger(); },
+      stack(), board(), QStringLiteral("Fade Out Transition"), [&] { fadeOut->trigger(); },
       [&] { QCOMPARE(board().getPanel(1)->getEndTransition()->getColor(), QColor(Qt::white)); });
   VERIFY_ROUND_TRIP(
       stack(), board(), QStringLiteral("Fade In Transition"),
-      [&] { action(QStringLiteral("Fade In (Black)"))->trigger(); },
+      [&] { fadeIn->trigger(); },
       [&] { QCOMPARE(board().getPanel(1)->getStartTransition()->getType(), int(FadeInType)); });
 }
 
@@ -217,16 +215,18 @@ void TestEditActions::mergeLayersOfSelection()
   install({{6}});
   Halvern::Panel *panel = board().getPanel(0);
   TApp::instance()->getPanelHandle()->setPanel(panel);
+  FIND_ACTION(addLayer, m_window.get(), tr("&Add Layer"));
+  FIND_ACTION(merge, m_window.get(), tr("&Merge Layers"));
   VERIFY_ROUND_TRIP(
-      stack(), board(), QStringLiteral("Add Layer"), [&] { action(tr("&Add Layer"))->trigger(); },
+      stack(), board(), QStringLiteral("Add Layer"), [&] { addLayer->trigger(); },
       [&] { QCOMPARE(panel->getSketch()->getLayerCount(), 2); });
-  action(tr("&Add Layer"))->trigger();
+  addLayer->trigger();
   LayerSelection *layers = TApp::instance()->getLayerSelection();
   layers->makeCurrent();
   layers->select(1, panel->getSketch(), true);
   layers->select(2, panel->getSketch(), true);
   VERIFY_ROUND_TRIP(
-      stack(), board(), QStringLiteral("Merge Layers"), [&] { action(tr("&Merge Layers"))->trigger(); },
+      stack(), board(), QStringLiteral("Merge Layers"), [&] { merge->trigger(); },
       [&] { QCOMPARE(panel->getSketch()->getLayerCount(), 2); });
 }
 
@@ -239,13 +239,15 @@ void TestEditActions::resetAnimationFollowsTool()
   panel->getSketch()->addLayer(layer);
   panel->getSketch()->setCurrentLayerIndex(1);
   layer->setPlacement(Placement(4, 4, 0, 0, 1, 1, 0), EndMatrix);
-  action(QStringLiteral("Edit (D)"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Edit (D)"));
+  FIND_ACTION(resetAnimation, m_window.get(), tr("Reset &Animation"));
+  FIND_ACTION(resetRotation, m_window.get(), tr("Reset Canvas Rotation"));
   VERIFY_ROUND_TRIP(
-      stack(), board(), QStringLiteral("Reset Animation"), [&] { action(tr("Reset &Animation"))->trigger(); },
+      stack(), board(), QStringLiteral("Reset Animation"), [&] { resetAnimation->trigger(); },
       [&] { QVERIFY(!layer->isAnimated()); });
   VERIFY_ROUND_TRIP(
       stack(), board(), QStringLiteral("Reset Canvas Rotation"),
-      [&] { action(tr("Reset Canvas Rotation"))->trigger(); }, [&] {});
+      [&] { resetRotation->trigger(); }, [&] {});
 }
 
 void TestEditActions::captionColumnsAreUndoableAndMarkModified()
@@ -264,8 +266,9 @@ void TestEditActions::captionColumnsAreUndoableAndMarkModified()
   handle()->setModified(false);
   m_window->setCurrentCaptionIndex(1);
   QMenu *menu = m_window->getCaptionContextMenu();
-  QVERIFY(menu && menu->actions().contains(action(tr("Add &Text Caption"))));
-  action(tr("Add &Text Caption"))->trigger();
+  FIND_ACTION(addTextCaption, m_window.get(), tr("Add &Text Caption"));
+  QVERIFY(menu && menu->actions().contains(addTextCaption));
+  addTextCaption->trigger();
   QCOMPARE(board().getCaptionTitleCount(), titles + 1);
   QCOMPARE(board().getCaptionTitle(1), QStringLiteral("Text"));
   QVERIFY(handle()->isModified());

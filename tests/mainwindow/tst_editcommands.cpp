@@ -1,3 +1,4 @@
+#include "actionlookup.h"
 #include "basictools.h"
 #include "windowprogram.h"
 #include "layer.h"
@@ -43,7 +44,6 @@ private slots:
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
   Layer *background() const { return handle()->getStoryBoard()->getPanel(0)->getSketch()->getLayer(0); }
-  QAction *action(const QString &text) const;
   // A red square at (10, 10) on the background, lifted and moved 30 units right, not yet confirmed.
   void floatRedSquare();
   // The canvas the window shows the current panel in.
@@ -90,14 +90,6 @@ void TestEditCommands::cleanup()
   handle()->setStoryBoard(nullptr);
   FileMenuCommands::setFileDialogHook(FileMenuCommands::FileDialogHook());
   delete m_folder;
-}
-
-QAction *TestEditCommands::action(const QString &text) const
-{
-  for (QAction *candidate : m_window->findChildren<QAction *>())
-    if (candidate->text() == text)
-      return candidate;
-  return nullptr;
 }
 
 void TestEditCommands::floatRedSquare()
@@ -155,13 +147,14 @@ void TestEditCommands::editMenuCopiesAndPastesTheCurrentSelection()
   QCOMPARE(sketch->getLayerCount(), 2);
 
   // While another window's undo stack is current, the menu leaves the main window's selections alone.
+  FIND_ACTION(paste, m_window, QStringLiteral("&Paste"));
   QUndoStack other;
   TApp::instance()->setUndoStack(&other);
-  action(QStringLiteral("&Paste"))->trigger();
+  paste->trigger();
   TApp::instance()->setUndoStack(m_window->getUndoStack());
   QCOMPARE(sketch->getLayerCount(), 2);
   QCOMPARE(other.count(), 0);
-  action(QStringLiteral("&Paste"))->trigger();
+  paste->trigger();
   QCOMPARE(sketch->getLayerCount(), 3);
 }
 
@@ -192,7 +185,7 @@ void TestEditCommands::selectionToolDragInTheWindowIsSavedConfirmed()
   QImage pixels = background()->getImage();
   QPainter(&pixels).fillRect(QRect(10, 10, 8, 8), Qt::red);
   background()->setRaster(pixels);
-  action(QStringLiteral("Selection (S)"))->trigger();
+  TRIGGER_ACTION(m_window, QStringLiteral("Selection (S)"));
   SketchArea *area = shownCanvas();
   QVERIFY(area);
   // Points in the middle of pixels: the outline from (2, 2) to (37, 37) around the square, then a move of 30 to
@@ -222,7 +215,7 @@ void TestEditCommands::editToolDragInTheWindowIsOneStep()
   auto *layer = new Layer(pixels, Placement(), false);
   sketch->addLayer(layer);
   sketch->setCurrentLayerIndex(1);
-  action(QStringLiteral("Edit (D)"))->trigger();
+  TRIGGER_ACTION(m_window, QStringLiteral("Edit (D)"));
   SketchArea *area = shownCanvas();
   QVERIFY(area);
   const Placement before = layer->startPlacement;

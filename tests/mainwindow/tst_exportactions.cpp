@@ -69,8 +69,7 @@ private slots:
     QFETCH(int, format);
     PanelViewsWindow window;
     QVERIFY(window.open({2, 1, 3}));
-    QAction *command = findAction(window.window.get(), action);
-    QVERIFY(command);
+    FIND_ACTION(command, window.window.get(), action);
     QVERIFY(command->isEnabled());
     QString shownClass;
     QString shownTitle;

@@ -2,6 +2,7 @@
 #include "hvtoolbox.h"
 #include "panelhandle.h"
 #include "panelselection.h"
+#include "actionlookup.h"
 #include "panelviewswindow.h"
 
 #include <QScreen>
@@ -59,7 +60,7 @@ void TestPanelViewsPicture::columnsAndRows()
   TApp::instance()->getPanelSelection()->makeCurrent();
   TApp::instance()->getPanelSelection()->select(4, true);
   writePicture(f, QStringLiteral("columns"));
-  f.action(QStringLiteral("&Rows"))->trigger();
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("&Rows"));
   writePicture(f, QStringLiteral("rows"));
 }
 

@@ -40,9 +40,14 @@ class TestImports : public QObject
     FileMenuCommands::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
   }
 
-  // Triggers an action and answers every PSD dialog it shows with a mode and a button; the number of dialogs.
+  QAction *sketchImport() { return findAction(w().window.get(), "Image As &Sketch..."); }
+
+  // Triggers an action and answers every PSD dialog it shows with a mode and a button; the number of dialogs, -1
+  // without an action.
   int importAnsweringPsdDialogs(QAction *action, const QString &mode, const char *button)
   {
+    if (!action)
+      return -1;
     int shown = 0;
     QTimer answer;
     answer.setInterval(10);
@@ -89,7 +94,7 @@ private slots:
     picture.fill(Qt::red);
     QVERIFY(picture.save(file("red.png")));
     chooseFiles({file("red.png")});
-    w().action("Image As &Layer...")->trigger();
+    TRIGGER_ACTION(w().window.get(), "Image As &Layer...");
     Sketch *sketch = w().panel(0)->getSketch();
     QCOMPARE(sketch->getLayerCount(), 2);
     QCOMPARE(stack()->undoText(), QStringLiteral("Import Image As Layer"));
@@ -98,7 +103,7 @@ private slots:
     // Without a current panel nothing is imported, even with files chosen.
     TApp::instance()->getPanelHandle()->setPanel(nullptr);
     const int steps = stack()->count();
-    w().action("Image As &Layer...")->trigger();
+    TRIGGER_ACTION(w().window.get(), "Image As &Layer...");
     QCOMPARE(stack()->count(), steps);
   }
 
@@ -111,7 +116,7 @@ private slots:
     }
     chooseFiles(files);
     const int steps = stack()->count();
-    QCOMPARE(importAnsweringPsdDialogs(w().action("Image As &Sketch..."), "Layers", "applyToAllButton"), 1);
+    QCOMPARE(importAnsweringPsdDialogs(sketchImport(), "Layers", "applyToAllButton"), 1);
     QCOMPARE(stack()->count(), steps + 1);
     QCOMPARE(stack()->undoText(), QStringLiteral("Import Image As Sketch"));
     QCOMPARE(w().storyBoard()->getSceneCount(), 6);
@@ -120,7 +125,7 @@ private slots:
 
     // The next import asks again; a cancelled dialog skips its file.
     chooseFiles({files.first()});
-    QCOMPARE(importAnsweringPsdDialogs(w().action("Image As &Sketch..."), "Layers", "cancelButton"), 1);
+    QCOMPARE(importAnsweringPsdDialogs(sketchImport(), "Layers", "cancelButton"), 1);
     QCOMPARE(w().storyBoard()->getSceneCount(), 6);
 
     stack()->undo();
@@ -140,7 +145,7 @@ private slots:
     damaged.write(bytes);
     damaged.close();
     chooseFiles({file("half.psd")});
-    QCOMPARE(importAnsweringPsdDialogs(w().action("Image As &Sketch..."), "Scenes", "okButton"), 1);
+    QCOMPARE(importAnsweringPsdDialogs(sketchImport(), "Scenes", "okButton"), 1);
     QCOMPARE(w().storyBoard()->getSceneCount(), 2);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains(file("half.psd")), qPrintable(m_messages.first()));
@@ -156,7 +161,7 @@ private slots:
     script.close();
     w().handle()->setModified(false);
     chooseFile(file("play.fdx"));
-    w().action("&Final Draft Script...")->trigger();
+    TRIGGER_ACTION(w().window.get(), "&Final Draft Script...");
     StoryBoard *board = w().storyBoard();
     QCOMPARE(board->getCaptionTitles(), QStringList({"Action", "Dialogue", "Transition And Shot"}));
     QCOMPARE(board->getSceneCount(), 1);
@@ -170,7 +175,7 @@ private slots:
     // A file that cannot be opened leaves the fresh storyboard with its three columns.
     w().handle()->setModified(false);
     chooseFile(file("absent.fdx"));
-    w().action("&Final Draft Script...")->trigger();
+    TRIGGER_ACTION(w().window.get(), "&Final Draft Script...");
     QCOMPARE(m_messages.size(), 1);
     QVERIFY(m_messages.first().startsWith(QStringLiteral("Cannot read file")));
     QCOMPARE(w().storyBoard()->getSceneCount(), 0);
@@ -191,7 +196,7 @@ private slots:
     script.close();
     w().handle()->setModified(false);
     chooseFile(file("tea.fdx"));
-    w().action("&Final Draft Script...")->trigger();
+    TRIGGER_ACTION(w().window.get(), "&Final Draft Script...");
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
     StoryBoard *board = w().storyBoard();
     QCOMPARE(board->getPanelCount(), 1);
@@ -208,8 +213,7 @@ private slots:
     TApp::instance()->getPanelHandle()->setPanel(w().panel(1));
     // A name typed without its suffix gets ".qls".
     chooseFile(file("dialogue"));
-    QAction *action = w().action("Import &Magpie File...");
-    QVERIFY(action);
+    FIND_ACTION(action, w().window.get(), "Import &Magpie File...");
     // The exposure-sheet window offers it in its File menu.
     auto *sheets = w().window->findChild<XSheetWindow *>();
     QVERIFY(sheets);

@@ -1,3 +1,4 @@
+#include "actionlookup.h"
 #include "basictools.h"
 #include "colorchooser.h"
 #include "hvsliderlineedit.h"
@@ -39,16 +40,6 @@
 
 namespace
 {
-// The window's actions by their text; every action of the window has a text of its own.
-QAction *action(MainWindow *window, const QString &text)
-{
-  const QList<QAction *> actions = window->findChildren<QAction *>();
-  for (QAction *candidate : actions)
-    if (candidate->text() == text)
-      return candidate;
-  return nullptr;
-}
-
 // A menu or tool bar as texts, "|" for a separator and "[widget]" for an embedded widget.
 QStringList actionTexts(const QList<QAction *> &actions)
 {
@@ -244,23 +235,32 @@ void TestMainWindow::documentActionsFollowTheStoryboard()
   QCOMPARE(disabled, expected);
   for (const char *text : {"&New...", "&Load...", "&Final Draft Script...", "&Quit", "&Preferences...",
                            "Hide Overlaying Symbols", "Tavorin User &Guide", "Color Preset 1", "Preset 4", "Dissolve",
-                           "Add Track", "One Page Back", "Add &Text Caption"})
-    QVERIFY2(action(m_window.get(), QLatin1String(text))->isEnabled(), text);
+                           "Add Track", "One Page Back", "Add &Text Caption"}) {
+    FIND_ACTION(entry, m_window.get(), QLatin1String(text));
+    QVERIFY2(entry->isEnabled(), text);
+  }
 
   storyBoardHandle()->setStoryBoard(new StoryBoard);
-  for (const char *text : {"&Save", "&Add Scene", "&Full Screen", "Page &Layout", "&Quarv Project..."})
-    QVERIFY2(action(m_window.get(), QLatin1String(text))->isEnabled(), text);
+  for (const char *text : {"&Save", "&Add Scene", "&Full Screen", "Page &Layout", "&Quarv Project..."}) {
+    FIND_ACTION(entry, m_window.get(), QLatin1String(text));
+    QVERIFY2(entry->isEnabled(), text);
+  }
   // These three follow the tool, not the storyboard; the pencil is current.
-  QVERIFY(!action(m_window.get(), QStringLiteral("Reset Rotation"))->isEnabled());
-  QVERIFY(!action(m_window.get(), QStringLiteral("Reset &Animation"))->isEnabled());
+  FIND_ACTION(resetRotation, m_window.get(), QStringLiteral("Reset Rotation"));
+  FIND_ACTION(resetAnimation, m_window.get(), QStringLiteral("Reset &Animation"));
+  QVERIFY(!resetRotation->isEnabled());
+  QVERIFY(!resetAnimation->isEnabled());
 }
 
 void TestMainWindow::pencilIsTheFirstTool()
 {
   QCOMPARE(currentToolName(), QStringLiteral("PencilTool"));
-  QVERIFY(action(m_window.get(), QStringLiteral("Pencil (P)"))->isChecked());
-  QVERIFY(action(m_window.get(), QStringLiteral("&Columns"))->isChecked());
-  QVERIFY(!action(m_window.get(), QStringLiteral("Paintbrush (B)"))->isChecked());
+  FIND_ACTION(pencil, m_window.get(), QStringLiteral("Pencil (P)"));
+  FIND_ACTION(columns, m_window.get(), QStringLiteral("&Columns"));
+  FIND_ACTION(paintbrush, m_window.get(), QStringLiteral("Paintbrush (B)"));
+  QVERIFY(pencil->isChecked());
+  QVERIFY(columns->isChecked());
+  QVERIFY(!paintbrush->isChecked());
 
   ToolOptions *options = m_window->getToolOptions();
   QCOMPARE(options->getProperty1(), toolProperty("Pencil", 0));
@@ -273,8 +273,8 @@ void TestMainWindow::pencilIsTheFirstTool()
   QCOMPARE(m_window->getLastBrushTool()->getName(), QByteArray("PencilTool"));
 
   // Triggering the checked tool again keeps it.
-  action(m_window.get(), QStringLiteral("Pencil (P)"))->trigger();
-  QVERIFY(action(m_window.get(), QStringLiteral("Pencil (P)"))->isChecked());
+  pencil->trigger();
+  QVERIFY(pencil->isChecked());
   QCOMPARE(currentToolName(), QStringLiteral("PencilTool"));
 }
 
@@ -341,13 +341,14 @@ void TestMainWindow::toolBarsInOrder()
 void TestMainWindow::layoutSwitchHidesToolBarForTimelinePreview()
 {
   showAndActivate();
-  action(m_window.get(), QStringLiteral("&Timeline Preview"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("&Timeline Preview"));
   QCOMPARE(m_window->getCurrentLayout(), int(MainWindow::TimelineLayout));
   QVERIFY(m_window->getMainToolBar()->isHidden());
-  action(m_window.get(), QStringLiteral("&Thumbnails"))->trigger();
+  FIND_ACTION(thumbnails, m_window.get(), QStringLiteral("&Thumbnails"));
+  thumbnails->trigger();
   QCOMPARE(m_window->getCurrentLayout(), int(MainWindow::ThumbnailsLayout));
   QVERIFY(!m_window->getMainToolBar()->isHidden());
-  QVERIFY(action(m_window.get(), QStringLiteral("&Thumbnails"))->isChecked());
+  QVERIFY(thumbnails->isChecked());
 }
 
 void TestMainWindow::toolKeySwitchesToolAndOptions_data()
@@ -414,8 +415,10 @@ void TestMainWindow::toolKeySwitchesToolAndOptions()
   showAndActivate();
   pressKey(QKeySequence(key));
   QCOMPARE(currentToolName(), toolName);
-  QVERIFY(action(m_window.get(), actionText)->isChecked());
-  QVERIFY(!action(m_window.get(), QStringLiteral("Pencil (P)"))->isChecked());
+  FIND_ACTION(tool, m_window.get(), actionText);
+  FIND_ACTION(pencil, m_window.get(), QStringLiteral("Pencil (P)"));
+  QVERIFY(tool->isChecked());
+  QVERIFY(!pencil->isChecked());
 
   ToolOptions *options = m_window->getToolOptions();
   QCOMPARE(options->caption(1)->isVisibleTo(options), !caption1.isEmpty());
@@ -438,8 +441,10 @@ void TestMainWindow::toolKeySwitchesToolAndOptions()
     QCOMPARE(options->getPresetChooser()->getTool(), toolName);
   QCOMPARE(options->movementToolBar()->isVisibleTo(options), movement);
   QCOMPARE(options->selectionModeToolBar()->isVisibleTo(options), selectionModes);
-  QCOMPARE(action(m_window.get(), QStringLiteral("Reverse Animation"))->isEnabled(), animationActions);
-  QCOMPARE(action(m_window.get(), QStringLiteral("Reset &Animation"))->isEnabled(), animationActions);
+  FIND_ACTION(reverseAnimation, m_window.get(), QStringLiteral("Reverse Animation"));
+  FIND_ACTION(resetAnimation, m_window.get(), QStringLiteral("Reset &Animation"));
+  QCOMPARE(reverseAnimation->isEnabled(), animationActions);
+  QCOMPARE(resetAnimation->isEnabled(), animationActions);
 }
 
 void TestMainWindow::presetClickAndShortcutSetTheSize()
@@ -476,7 +481,7 @@ void TestMainWindow::presetOutsideTheRangeOnlySetsOpacity()
 {
   auto *size = dynamic_cast<TDoubleProperty *>(toolProperty("Eraser", 0));
   auto *opacity = dynamic_cast<TDoubleProperty *>(toolProperty("Eraser", 1));
-  action(m_window.get(), QStringLiteral("Eraser (E)"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Eraser (E)"));
   size->setValue(30);
   PresetChooser *chooser = m_window->getToolOptions()->getPresetChooser();
   chooser->setPreset(QStringLiteral("EraserTool"), 3, QPoint(500, 40));
@@ -527,32 +532,31 @@ void TestMainWindow::chosenColorIsAnUndoableStep()
 void TestMainWindow::colorChoiceSwitchesBackToTheLastBrush()
 {
   storyBoardHandle()->setStoryBoard(new StoryBoard);
-  action(m_window.get(), QStringLiteral("Airbrush (A)"))->trigger();
-  action(m_window.get(), QStringLiteral("Arrow (W)"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Airbrush (A)"));
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Arrow (W)"));
   QCOMPARE(currentToolName(), QStringLiteral("ArrowTool"));
-  action(m_window.get(), QStringLiteral("Color Preset 2"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Color Preset 2"));
   QCOMPARE(currentToolName(), QStringLiteral("AirBrushTool"));
   QCOMPARE(m_window->colorChooserWidget()->getCurrentIndex(), 1);
 
   // The eraser is no way back.
-  action(m_window.get(), QStringLiteral("Eraser (E)"))->trigger();
-  action(m_window.get(), QStringLiteral("Zoom (Z)"))->trigger();
-  action(m_window.get(), QStringLiteral("Color Preset 1"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Eraser (E)"));
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Zoom (Z)"));
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Color Preset 1"));
   QCOMPARE(currentToolName(), QStringLiteral("ZoomTool"));
 }
 
 void TestMainWindow::hiddenSymbolsComeBackWithTheirTools()
 {
-  QAction *hide = action(m_window.get(), QStringLiteral("Hide Overlaying Symbols"));
-  QVERIFY(hide);
+  FIND_ACTION(hide, m_window.get(), QStringLiteral("Hide Overlaying Symbols"));
   hide->trigger();
   QVERIFY(m_window->areVectorObjectsHidden());
   QVERIFY(TApp::instance()->getPreferences().hideVectorObject);
   QCOMPARE(hide->text(), QStringLiteral("Show Overlaying Symbols"));
 
-  action(m_window.get(), QStringLiteral("Eraser (E)"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Eraser (E)"));
   QVERIFY(m_window->areVectorObjectsHidden());
-  action(m_window.get(), QStringLiteral("Camera (C)"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Camera (C)"));
   QVERIFY(!m_window->areVectorObjectsHidden());
   QCOMPARE(hide->text(), QStringLiteral("Hide Overlaying Symbols"));
 }
@@ -593,11 +597,11 @@ void TestMainWindow::settingsSurviveClosingAndConstructing()
   app->getPreferences().fps = 24;
   pencilSize->setValue(3);
   endLabel->setValue(L"Z");
-  action(m_window.get(), QStringLiteral("Eraser (E)"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Eraser (E)"));
   m_window->getToolOptions()->getPresetChooser()->setPreset(QStringLiteral("EraserTool"), 1, QPoint(33, 44));
   m_window->getToolOptions()->selectPreset(QStringLiteral("EraserTool"), 1);
   m_window->colorChooserWidget()->setColor(3, QColor(1, 2, 3));
-  action(m_window.get(), QStringLiteral("Hide Overlaying Symbols"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Hide Overlaying Symbols"));
   QVERIFY(m_window->close());
 
   QCOMPARE(QSettings().value(QStringLiteral("Preferences/DefaultPanelDuration")).toString(), QStringLiteral("8"));
@@ -624,7 +628,8 @@ void TestMainWindow::settingsSurviveClosingAndConstructing()
   QCOMPARE(chooser->getSelectedPreset(QStringLiteral("EraserTool")), 1);
   QCOMPARE(m_window->colorChooserWidget()->getColor(3), QColor(1, 2, 3));
   QVERIFY(m_window->areVectorObjectsHidden());
-  QCOMPARE(action(m_window.get(), QStringLiteral("Show Overlaying Symbols"))->isEnabled(), true);
+  FIND_ACTION(show, m_window.get(), QStringLiteral("Show Overlaying Symbols"));
+  QVERIFY(show->isEnabled());
   QCOMPARE(m_window->geometry(), geometry);
   // The layout is not stored: every start shows the columns.
   QCOMPARE(m_window->getCurrentLayout(), int(MainWindow::ColumnsLayout));
@@ -722,19 +727,19 @@ void TestMainWindow::clearActionsClearTheCurrentPanel()
   // Without a current panel the actions do nothing.
   TApp::instance()->getPanelHandle()->setPanel(nullptr);
   const int before = stack->count();
-  action(m_window.get(), QStringLiteral("Clear Layer"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Clear Layer"));
   QCOMPARE(stack->count(), before);
 
   TApp::instance()->getPanelHandle()->setPanel(panel);
-  action(m_window.get(), QStringLiteral("Clear Layer"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Clear Layer"));
   QCOMPARE(stack->count(), before + 1);
   QCOMPARE(stack->undoText(), QStringLiteral("Clear Layer"));
-  action(m_window.get(), QStringLiteral("Clear Sketch"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Clear Sketch"));
   QCOMPARE(stack->undoText(), QStringLiteral("Clear Sketch"));
 
   // Clear Sketch Note needs a panel that has one.
   QVERIFY(!panel->hasSketchNote());
-  action(m_window.get(), QStringLiteral("&Clear Sketch Note"))->trigger();
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("&Clear Sketch Note"));
   QCOMPARE(stack->undoText(), QStringLiteral("Clear Sketch"));
 }
 

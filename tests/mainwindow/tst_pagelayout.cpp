@@ -66,8 +66,7 @@ void TestPageLayout::entriesShowTheWindow()
   PrintPreview *preview = layoutWindow();
   QVERIFY(preview);
   QVERIFY(!preview->isVisible());
-  QAction *action = findAction(m_window->window.get(), entry);
-  QVERIFY(action);
+  FIND_ACTION(action, m_window->window.get(), entry);
   QVERIFY(action->isEnabled());
   action->trigger();
   QVERIFY(preview->isVisible());
@@ -96,15 +95,14 @@ void TestPageLayout::quittingAsksAboutAnUnsavedLayout()
   QFETCH(bool, quits);
   PrintPreview *preview = layoutWindow();
   if (shown)
-    findAction(m_window->window.get(), QStringLiteral("Page &Layout"))->trigger();
+    TRIGGER_ACTION(m_window->window.get(), QStringLiteral("Page &Layout"));
   auto *frame = new TextItem;
   frame->center = QPointF(100, 100);
   PrintLayout *layout = preview->getViewer()->getLayout();
   layout->addItem(frame);
   layout->setModified();
   m_answer = answer;
-  QAction *quit = findAction(m_window->window.get(), QStringLiteral("&Quit"));
-  QVERIFY(quit);
+  FIND_ACTION(quit, m_window->window.get(), QStringLiteral("&Quit"));
   quit->trigger();
   QCOMPARE(m_questions, QStringList({"You modified the current layout.\nDo you want to save changes?"}));
   QCOMPARE(m_window->window->isVisible(), !quits);

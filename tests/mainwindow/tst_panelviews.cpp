@@ -8,6 +8,7 @@
 #include "panelhandle.h"
 #include "panelinfobar.h"
 #include "panelselection.h"
+#include "actionlookup.h"
 #include "panelviewswindow.h"
 #include "scene.h"
 #include "selectionhandle.h"
@@ -182,7 +183,7 @@ void TestPanelViews::steppingActionsMoveByPanelAndPage()
                                             {"One Panel Back", 5},   {"One Page Back", 2},    {"One Page Back", 0},
                                             {"One Panel Back", 0},   {"One Panel Forward", 1}};
   for (const auto &step : steps) {
-    f.action(step.first)->trigger();
+    TRIGGER_ACTION(f.window.get(), step.first);
     QCOMPARE(f.frame()->getFirstPanelIndex(), step.second);
     QCOMPARE(f.view(0)->getPanel(), f.panel(step.second));
   }
@@ -200,7 +201,7 @@ void TestPanelViews::arrowKeysStepByLayout()
   QTest::keyClick(f.frame(), Qt::Key_Down);
   QCOMPARE(panels->getPanel(), f.panel(1));
 
-  f.action(QStringLiteral("&Rows"))->trigger();
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("&Rows"));
   QCOMPARE(f.window->getCurrentLayout(), int(MainWindow::RowsLayout));
   QTest::keyClick(f.frame(), Qt::Key_Right);
   QCOMPARE(panels->getPanel(), f.panel(1));
@@ -336,7 +337,7 @@ void TestPanelViews::renamingCaptionIsOneStepSeenEverywhere()
   QCOMPARE(f.storyBoard()->getCaptionTitle(1), QStringLiteral("Sound"));
   for (int k = 0; k < 3; ++k)
     QCOMPARE(f.view(k)->getCaptionBox()->getTab(1)->title, QStringLiteral("Sound"));
-  f.action(QStringLiteral("&Rows"))->trigger();
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("&Rows"));
   for (int k = 0; k < 3; ++k)
     QCOMPARE(f.view(k)->getCaptionBox()->getTab(1)->title, QStringLiteral("Sound"));
 
@@ -375,7 +376,7 @@ void TestPanelViews::splitPanelAtTheSelectedCaptionText()
   const int steps = stack->count();
 
   // Without a selection in a caption nothing happens.
-  f.action(QStringLiteral("&Split Panel"))->trigger();
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("&Split Panel"));
   QCOMPARE(f.storyBoard()->getPanelCount(), panels);
   QCOMPARE(stack->count(), steps);
 
@@ -386,7 +387,7 @@ void TestPanelViews::splitPanelAtTheSelectedCaptionText()
   cursor.setPosition(9, QTextCursor::KeepAnchor);
   editor->setTextCursor(cursor);
   const int textSteps = stack->count();
-  f.action(QStringLiteral("&Split Panel"))->trigger();
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("&Split Panel"));
 
   QCOMPARE(f.storyBoard()->getPanelCount(), panels + 1);
   QCOMPARE(stack->count(), textSteps + 1);
@@ -435,7 +436,7 @@ void TestPanelViews::drawingOnColumnCanvasShowsInFullScreen()
   const QColor painted = after.pixelColor(strokeMiddle.toPoint());
   QVERIFY(painted != before.pixelColor(strokeMiddle.toPoint()));
   TApp::instance()->getPanelHandle()->setPanel(f.panel(1));
-  f.action(QStringLiteral("&Full Screen"))->trigger();
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("&Full Screen"));
   auto *fullScreen = f.window->findChild<FullScreenViewFrame *>();
   QCOMPARE(f.window->getCurrentViewFrame(), fullScreen);
   SketchArea *big = fullScreen->getSketchArea();
@@ -447,7 +448,7 @@ void TestPanelViews::drawingOnColumnCanvasShowsInFullScreen()
   const QColor background = before.pixelColor(strokeMiddle.toPoint());
   QVERIFY2(shown.lightness() < background.lightness() - 10,
            qPrintable(shown.name() + QLatin1Char(' ') + background.name() + QLatin1Char(' ') + painted.name()));
-  f.action(QStringLiteral("&Full Screen"))->trigger();
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("&Full Screen"));
 }
 
 void TestPanelViews::directEditsMarkModifiedAndCloseAsks_data()
@@ -532,11 +533,11 @@ void TestPanelViews::captionInsertedBeforeLastAppearsAtItsPlace()
 {
   QFETCH(QString, layout);
   PanelViewsWindow &f = *m_fixture;
-  f.action(layout)->trigger();
+  TRIGGER_ACTION(f.window.get(), layout);
   QVERIFY(f.waitForSketches());
   // With a sketch note the box's last item is the note's canvas: a new caption column goes in before it.
   TApp::instance()->getPanelHandle()->setPanel(f.panel(f.frame()->getFirstPanelIndex()));
-  f.action(QStringLiteral("Add &Sketch Note"))->trigger();
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("Add &Sketch Note"));
   HvToolBox *box = f.view(0)->getCaptionBox();
   QCOMPARE(box->count(), 4);
   HvToolBoxTab *last = box->getTab(2);
@@ -576,8 +577,8 @@ void TestPanelViews::captionInsertedBeforeLastAppearsAtItsPlace()
 void TestPanelViews::viewsForgetPanelsDeletedWhileHidden()
 {
   PanelViewsWindow &f = *m_fixture;
-  f.action(QStringLiteral("&Rows"))->trigger();
-  f.action(QStringLiteral("&Columns"))->trigger();
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("&Rows"));
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("&Columns"));
   PanelStripFrame *rows = f.window->findChild<HorizontalViewFrame *>();
   QVERIFY(rows && rows->isHidden());
   QCOMPARE(rows->getPanelView(0)->getPanel(), f.panel(0));
@@ -587,7 +588,7 @@ void TestPanelViews::viewsForgetPanelsDeletedWhileHidden()
   f.storyBoard()->rebuildPanelIndex();
   QCOMPARE(rows->getPanelView(0)->getPanel(), static_cast<Halvern::Panel *>(nullptr));
   QVERIFY(!rows->getPanelView(0)->isCurrentPanel());
-  f.action(QStringLiteral("&Rows"))->trigger();
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("&Rows"));
   QCOMPARE(rows->getPanelView(0)->getPanel(), f.panel(0));
   QCOMPARE(rows->getPanelView(0)->getCanvas()->getSketch() == nullptr ||
                rows->getPanelView(0)->getCanvas()->getSketch() == f.panel(0)->getSketch(),
@@ -609,7 +610,7 @@ void TestPanelViews::toolsForgetDeletedSketchNoteCanvas()
   QMouseEvent move(QEvent::MouseMove, centre, note->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(note, &move);
   QCOMPARE(pencil->getViewer(), static_cast<TTool::Viewer *>(note));
-  f.action(QStringLiteral("&Remove Sketch Note"))->trigger();
+  TRIGGER_ACTION(f.window.get(), QStringLiteral("&Remove Sketch Note"));
   QTRY_VERIFY(!f.view(0)->getSketchNoteCanvas());
   QTRY_VERIFY(pencil->getViewer() != static_cast<TTool::Viewer *>(note));
   // Forgotten: no canvas, or the panel's own canvas, which takes the tool again whenever it repaints.

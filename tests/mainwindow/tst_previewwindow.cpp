@@ -1,3 +1,4 @@
+#include "actionlookup.h"
 #include "animaticplayer.h"
 #include "windowprogram.h"
 #include "basictools.h"
@@ -18,7 +19,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
-#include <QToolBar>
 #include <QUndoStack>
 
 // The "Preview" window as the main window opens it: it plays the current panel or the selected panels, follows
@@ -38,7 +38,6 @@ private slots:
 private:
   StoryBoard *storyBoard() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
   DockPreview *openPreview();
-  QAction *button(DockPreview *window, const QString &text) const;
 
   MainWindow *m_window = nullptr;
 };
@@ -81,14 +80,6 @@ DockPreview *TestPreviewWindow::openPreview()
   return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
 }
 
-QAction *TestPreviewWindow::button(DockPreview *window, const QString &text) const
-{
-  for (QAction *action : window->findChild<QToolBar *>(QStringLiteral("bottomToolBar"))->actions())
-    if (action->text() == text)
-      return action;
-  return nullptr;
-}
-
 void TestPreviewWindow::playsTheCurrentPanelOrTheSelection()
 {
   TApp::instance()->getPanelHandle()->setPanel(storyBoard()->getPanel(3));
@@ -102,14 +93,16 @@ void TestPreviewWindow::playsTheCurrentPanelOrTheSelection()
   QCOMPARE(player->getEndFrame(), 39);
 
   // Selecting panels 2 and 5 while it plays stops it and switches it to them.
-  button(window, QStringLiteral("&Play"))->trigger();
+  FIND_ACTION(play, window, QStringLiteral("&Play"));
+  FIND_ACTION(pause, window, QStringLiteral("&Pause"));
+  play->trigger();
   QVERIFY(player->isPlaying());
   PanelSelection *selection = TApp::instance()->getPanelSelection();
   selection->makeCurrent();
   selection->select(2, true);
   selection->select(5, true);
   QVERIFY(!player->isPlaying());
-  QVERIFY(button(window, QStringLiteral("&Pause"))->isChecked());
+  QVERIFY(pause->isChecked());
   QCOMPARE(player->getPanelSelection(), (QList<int>{2, 5}));
   QCOMPARE(player->getStartFrame(), 20);
   QCOMPARE(player->getEndFrame(), 59);
@@ -121,9 +114,9 @@ void TestPreviewWindow::buttonsFollowPlayback()
   DockPreview *window = openPreview();
   QVERIFY(window);
   Previewer *player = window->getPreviewer();
-  QAction *play = button(window, QStringLiteral("&Play"));
-  QAction *pause = button(window, QStringLiteral("&Pause"));
-  QAction *loop = button(window, QStringLiteral("&Loop"));
+  FIND_ACTION(play, window, QStringLiteral("&Play"));
+  FIND_ACTION(pause, window, QStringLiteral("&Pause"));
+  FIND_ACTION(loop, window, QStringLiteral("&Loop"));
   QVERIFY(pause->isChecked());
   play->trigger();
   QVERIFY(player->isPlaying() && !player->loop);

@@ -1,5 +1,6 @@
 #include "panelhandle.h"
 #include "panelselection.h"
+#include "actionlookup.h"
 #include "panelviewswindow.h"
 #include "scene.h"
 #include "singleviewframe.h"
@@ -119,7 +120,7 @@ void TestThumbnails::cleanup()
 void TestThumbnails::openInGrid(const QList<int> &panelsPerScene, int gridWidth)
 {
   QVERIFY(w().open(panelsPerScene));
-  w().action(tr("&Thumbnails"))->trigger();
+  TRIGGER_ACTION(w().window.get(), tr("&Thumbnails"));
   // The grid view narrowed until its viewport has the wanted width (the window cannot be made that narrow).
   QGraphicsView *view = grid()->getThumbnailsView();
   view->setFixedWidth(view->width() + gridWidth - view->viewport()->width());
@@ -280,7 +281,7 @@ void TestThumbnails::arrowKeysMoveTheCurrentPanel()
   QFETCH(int, to);
   openInGrid({4, 9});
   if (!inGrid)
-    w().action(tr("&Single Panel"))->trigger();
+    TRIGGER_ACTION(w().window.get(), tr("&Single Panel"));
   QGraphicsView *view = inGrid ? static_cast<QGraphicsView *>(grid()->getThumbnailsView())
                                : static_cast<QGraphicsView *>(single()->getThumbnailsView());
   QCOMPARE(scene()->getActiveView(), view);
@@ -296,7 +297,7 @@ void TestThumbnails::arrowKeysMoveTheCurrentPanel()
 void TestThumbnails::singleViewFollowsTheCurrentPanel()
 {
   openInGrid({4, 9});
-  w().action(tr("&Single Panel"))->trigger();
+  TRIGGER_ACTION(w().window.get(), tr("&Single Panel"));
   QCOMPARE(scene()->getLayout(), int(RowThumbnailLayout));
   QCOMPARE(scene()->getItem(1)->pos(), QPointF(135 + 5, 5));
   // The same items as in the grid, re-laid out as a strip.
@@ -315,7 +316,7 @@ void TestThumbnails::singleViewFollowsTheCurrentPanel()
   QScrollBar *bar = single()->getStripScrollBar();
   const int value = bar->value();
   QVERIFY(value > bar->singleStep());
-  w().action(tr("One Panel Back"))->trigger();
+  TRIGGER_ACTION(w().window.get(), tr("One Panel Back"));
   QCOMPARE(bar->value(), value - bar->singleStep());
   QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), w().panel(12));
 }
@@ -492,7 +493,7 @@ void TestThumbnails::itemsDeletedWhileAPictureIsDrawn()
     selection->makeCurrent();
     for (int i = 1; i < 6; ++i)
       selection->select(i, true);
-    w().action(tr("&Delete"))->trigger();
+    TRIGGER_ACTION(w().window.get(), tr("&Delete"));
     QCOMPARE(w().storyBoard()->getPanelCount(), 1);
     QCOMPARE(scene()->getItemCount(), 1);
     held.release();
@@ -505,7 +506,7 @@ void TestThumbnails::itemsDeletedWhileAPictureIsDrawn()
 void TestThumbnails::stripOffsetIsSetOnce()
 {
   openInGrid({20});
-  w().action(tr("&Single Panel"))->trigger();
+  TRIGGER_ACTION(w().window.get(), tr("&Single Panel"));
   QGraphicsView *strip = single()->getThumbnailsView();
   QTRY_VERIFY(strip->horizontalScrollBar()->isVisible());
   TApp::instance()->getPanelHandle()->setPanel(w().panel(15));
@@ -548,7 +549,7 @@ void TestThumbnails::closingTheWindowAsksNothingOfItsScene()
   view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
   QVERIFY(view->verticalScrollBar()->value() > 0);
   if (singlePanel) {
-    w().action(tr("&Single Panel"))->trigger();
+    TRIGGER_ACTION(w().window.get(), tr("&Single Panel"));
     QScrollBar *strip = single()->findChild<QScrollBar *>();
     QVERIFY(strip);
     QTRY_VERIFY(strip->maximum() > 0);

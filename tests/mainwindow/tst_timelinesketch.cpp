@@ -1,3 +1,4 @@
+#include "actionlookup.h"
 #include "animaticplayer.h"
 #include "windowprogram.h"
 #include "audiostrip.h"
@@ -201,11 +202,7 @@ void TestTimeLineSketch::canvasFollowsTheCursorNotTheCurrentPanel()
   QVERIFY(canvas()->isVisible() && frame()->getLayerTabBar()->isVisible());
   QCOMPARE(frame()->getLayerTabBar()->count(), 2);
   // Hiding the overlaying symbols hides them on this canvas too.
-  QAction *symbols = nullptr;
-  for (QAction *action : m_window->findChildren<QAction *>())
-    if (action->text() == QLatin1String("Hide Overlaying Symbols"))
-      symbols = action;
-  QVERIFY(symbols);
+  FIND_ACTION(symbols, m_window, QStringLiteral("Hide Overlaying Symbols"));
   symbols->trigger();
   QVERIFY(!canvas()->vectorObjectsVisible);
   symbols->trigger();

@@ -4,6 +4,7 @@
 #include "hvtoolbox.h"
 #include "panel.h"
 #include "panelinfobar.h"
+#include "actionlookup.h"
 #include "panelviewswindow.h"
 #include "storyboard.h"
 #include "timewidget.h"
@@ -38,7 +39,8 @@ private slots:
   void notePadFilledByAFileIsNoEdit();
 
 private:
-  // Focuses the field of the first panel view that the kind names and types into it; returns the widget typed into.
+  // Focuses the field of the first panel view that the kind names and types into it; returns the widget typed into,
+  // null without the note pad's action.
   QWidget *typeInto(const QString &field);
   // What the field shows in the storyboard as it is now.
   QString typedValue(const QString &field) const;
@@ -77,7 +79,10 @@ QWidget *TestTypedEdits::typeInto(const QString &field)
   PanelViewsWindow &f = *m_fixture;
   Bar *bar = f.view(0)->getBar();
   if (field == QLatin1String("note pad")) {
-    f.action(QStringLiteral("&Notepad"))->trigger();
+    QAction *notepad = findAction(f.window.get(), QStringLiteral("&Notepad"));
+    if (!notepad)
+      return nullptr;
+    notepad->trigger();
     HvTextEdit *pad = f.window->getDockNote()->getEditor();
     QApplication::setActiveWindow(f.window->getDockNote());
     pad->setFocus(Qt::MouseFocusReason);
@@ -141,19 +146,20 @@ void TestTypedEdits::typedTextReachesTheFile()
   f.handle()->setModified(false);
   QVERIFY(typedValue(field) != expected);
   QWidget *typed = typeInto(field);
+  QVERIFY(typed);
   QVERIFY(QTest::qWaitFor([typed] { return QApplication::focusWidget() == typed; }));
 
   const bool pad = field == QLatin1String("note pad");
   if (wayOut == QLatin1String("save")) {
     if (pad)
-      f.action(QStringLiteral("&Save"))->trigger();
+      TRIGGER_ACTION(f.window.get(), QStringLiteral("&Save"));
     else
       QTest::keyClick(typed, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(m_questions.isEmpty());
   } else {
     m_answers = {1};
     if (pad)
-      f.action(QStringLiteral("&Quit"))->trigger();
+      TRIGGER_ACTION(f.window.get(), QStringLiteral("&Quit"));
     else
       QTest::keyClick(typed, Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(m_questions.size(), 1);
@@ -172,6 +178,7 @@ void TestTypedEdits::fieldKeepsTheFocusThroughTheSave()
 {
   PanelViewsWindow &f = *m_fixture;
   QWidget *typed = typeInto(QStringLiteral("note 1"));
+  QVERIFY(typed);
   QVERIFY(QTest::qWaitFor([typed] { return QApplication::focusWidget() == typed; }));
   QTest::keyClick(typed, Qt::Key_S, Qt::ControlModifier);
   QCOMPARE(QApplication::focusWidget(), typed);
@@ -185,7 +192,7 @@ void TestTypedEdits::fieldKeepsTheFocusThroughTheSave()
 void TestTypedEdits::notePadFilledByAFileIsNoEdit()
 {
   PanelViewsWindow &f = *m_fixture;
-  typeInto(QStringLiteral("note pad"));
+  QVERIFY(typeInto(QStringLiteral("note pad")));
   QApplication::setActiveWindow(f.window.get());
   QVERIFY(f.window->files().saveFile(f.path));
   QVERIFY(f.window->files().loadFile(f.path));

@@ -4,6 +4,7 @@
 #include "hvtoolbox.h"
 #include "panelhandle.h"
 #include "panelselection.h"
+#include "actionlookup.h"
 #include "panelviewswindow.h"
 #include "scene.h"
 #include "singleviewframe.h"
@@ -126,7 +127,10 @@ bool TestWindowCommands::newStoryBoard()
     seen = true;
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
   });
-  w().action(tr("&New..."))->trigger();
+  QAction *create = findAction(w().window.get(), tr("&New..."));
+  if (!create)
+    return false;
+  create->trigger();
   QApplication::setActiveWindow(w().window.get());
   return seen;
 }
@@ -137,11 +141,11 @@ const char *const layoutActions[] = {"&Single Panel", "&Columns",          "&Row
 void TestWindowCommands::showLayout(int layout)
 {
   if (layout == 6) {
-    w().action(tr("&Columns"))->trigger();
-    w().action(tr("&Full Screen"))->trigger();
+    TRIGGER_ACTION(w().window.get(), tr("&Columns"));
+    TRIGGER_ACTION(w().window.get(), tr("&Full Screen"));
     return;
   }
-  w().action(tr(layoutActions[layout]))->trigger();
+  TRIGGER_ACTION(w().window.get(), tr(layoutActions[layout]));
 }
 
 bool TestWindowCommands::showsStoryBoard() const
@@ -217,8 +221,8 @@ void TestWindowCommands::menuCommands()
   QFETCH(QList<int>, selectedAfter);
   openPanels(scenes);
   select(selected, current);
-  QAction *command = w().action(action);
-  QVERIFY(command && command->isEnabled());
+  FIND_ACTION(command, w().window.get(), action);
+  QVERIFY(command->isEnabled());
   // The selection is checked right after the command; the round trip checks the storyboard after each redo.
   const auto run = [&] {
     command->trigger();
@@ -241,7 +245,7 @@ void TestWindowCommands::splitAtCaptionSelection()
   QVERIFY(view);
   auto *editor = qobject_cast<HvTextEdit *>(view->getCaptionBox()->getItemWidget(0));
   QVERIFY(editor);
-  QAction *split = w().action(tr("&Split Panel"));
+  FIND_ACTION(split, w().window.get(), tr("&Split Panel"));
   // Without a text selection in a caption nothing happens.
   VERIFY_NO_CHANGE(stack(), *w().storyBoard(), [&] { split->trigger(); });
 
@@ -269,7 +273,7 @@ void TestWindowCommands::removeCaptionKeepsTheLastColumn()
 {
   openPanels({2});
   StoryBoard *board = w().storyBoard();
-  QAction *remove = w().action(tr("&Remove Caption"));
+  FIND_ACTION(remove, w().window.get(), tr("&Remove Caption"));
   while (board->getCaptionTitleCount() > 1) {
     const int count = board->getCaptionTitleCount();
     w().window->setCurrentCaptionIndex(0);
@@ -310,12 +314,12 @@ void TestWindowCommands::stepping()
   QFETCH(QString, action);
   QFETCH(int, to);
   openPanels({4, 6});
-  w().action(layout)->trigger();
+  TRIGGER_ACTION(w().window.get(), layout);
   PanelStripFrame *frame = w().frame();
   QVERIFY(frame);
   frame->setFirstPanelIndex(from, true);
   Halvern::Panel *current = TApp::instance()->getPanelHandle()->getPanel();
-  w().action(action)->trigger();
+  TRIGGER_ACTION(w().window.get(), action);
   QCOMPARE(frame->getFirstPanelIndex(), to);
   QCOMPARE(frame->getScrollBar()->value(), to);
   QCOMPARE(TApp::instance()->getPanelHandle()->getPanel(), current);
@@ -342,19 +346,21 @@ void TestWindowCommands::fullScreenReturnsToPreviousLayout()
   window->showMaximized();
   showLayout(layout);
   QWidget *before = window->getCurrentViewFrame();
-  QAction *fullScreen = w().action(tr("&Full Screen"));
+  FIND_ACTION(fullScreen, window, tr("&Full Screen"));
+  FIND_ACTION(addPanel, window, tr("&Add Panel"));
+  FIND_ACTION(layoutEntry, window, tr(layoutActions[layout]));
   fullScreen->trigger();
   QVERIFY(qobject_cast<FullScreenViewFrame *>(window->getCurrentViewFrame()));
   QVERIFY(window->getMainToolBar()->isVisibleTo(window));
-  QVERIFY(!w().action(tr("&Add Panel"))->isEnabled());
-  QVERIFY(!w().action(tr(layoutActions[layout]))->isEnabled());
+  QVERIFY(!addPanel->isEnabled());
+  QVERIFY(!layoutEntry->isEnabled());
   fullScreen->trigger();
   QCOMPARE(window->getCurrentViewFrame(), before);
   QCOMPARE(window->getCurrentLayout(), layout);
   QCOMPARE(window->getMainToolBar()->isVisibleTo(window), toolBarShown);
   QVERIFY(window->isMaximized());
-  QVERIFY(w().action(tr("&Add Panel"))->isEnabled());
-  QVERIFY(w().action(tr(layoutActions[layout]))->isEnabled());
+  QVERIFY(addPanel->isEnabled());
+  QVERIFY(layoutEntry->isEnabled());
 }
 
 void TestWindowCommands::newAndLoadShowTheStoryboardInEveryLayout_data()
@@ -375,7 +381,10 @@ void TestWindowCommands::newAndLoadShowTheStoryboardInEveryLayout()
   showLayout(layout);
   QWidget *frame = w().window->getCurrentViewFrame();
 
-  QVERIFY(w().action(tr("&New..."))->isEnabled());
+  FIND_ACTION(create, w().window.get(), tr("&New..."));
+  FIND_ACTION(load, w().window.get(), tr("&Load..."));
+  FIND_ACTION(addPanel, w().window.get(), tr("&Add Panel"));
+  QVERIFY(create->isEnabled());
   QVERIFY(newStoryBoard());
   QCOMPARE(w().storyBoard()->getPanelCount(), 1);
   QCOMPARE(w().window->getCurrentViewFrame(), frame);
@@ -383,21 +392,21 @@ void TestWindowCommands::newAndLoadShowTheStoryboardInEveryLayout()
 
   // Load through its action and the file dialog.
   FileMenuCommands::setFileDialogHook([this](bool, const QString &, const QString &, const QString &) { return w().path; });
-  QVERIFY(w().action(tr("&Load..."))->isEnabled());
-  w().action(tr("&Load..."))->trigger();
+  QVERIFY(load->isEnabled());
+  load->trigger();
   QApplication::setActiveWindow(w().window.get());
   QCOMPARE(w().storyBoard()->getPanelCount(), 5);
   QCOMPARE(w().window->getCurrentViewFrame(), frame);
   QTRY_VERIFY(showsStoryBoard());
   // Full screen still keeps the other layouts' commands off after the storyboard was replaced.
-  QCOMPARE(w().action(tr("&Add Panel"))->isEnabled(), layout != 6);
+  QCOMPARE(addPanel->isEnabled(), layout != 6);
 }
 
 void TestWindowCommands::quitFromFullScreenStartsInAStoryboardLayout()
 {
   openPanels({2});
   showLayout(3);
-  w().action(tr("&Full Screen"))->trigger();
+  TRIGGER_ACTION(w().window.get(), tr("&Full Screen"));
   QVERIFY(static_cast<QWidget *>(w().window.get())->isFullScreen());
   QVERIFY(w().window->close());
   m_window.reset();
@@ -468,7 +477,7 @@ void TestWindowCommands::failedLoadNamesFileAndReason()
   QVERIFY(!w().handle()->isModified());
   QCOMPARE(stack().count(), 0);
   QVERIFY(w().window->files().getCurrentFile().isEmpty());
-  w().action(tr("&Add Panel"))->trigger();
+  TRIGGER_ACTION(w().window.get(), tr("&Add Panel"));
   QCOMPARE(w().storyBoard()->getPanelCount(), 2);
 }
 
@@ -492,7 +501,7 @@ void TestWindowCommands::notesAreSavedAndReadBack()
   // Never opened, then opened but untouched: the hint is no content, the notes are empty.
   QVERIFY(w().window->files().saveFile(saved));
   QCOMPARE(notesInFile(), QString());
-  w().action(tr("&Notepad"))->trigger();
+  TRIGGER_ACTION(w().window.get(), tr("&Notepad"));
   DockNote *pad = w().window->getDockNote();
   QVERIFY(pad && pad->isVisible());
   QCOMPARE(pad->getEditor()->toPlainText(), QString());

@@ -376,8 +376,8 @@ void TestWindowLayouts::notePadTakesTheKeysAndFitsTheScreen()
 {
   PanelViewsWindow window;
   QVERIFY(openFilling(window));
-  QAction *notepad = findAction(window.window.get(), QStringLiteral("&Notepad"));
-  QVERIFY(notepad && notepad->isEnabled());
+  FIND_ACTION(notepad, window.window.get(), QStringLiteral("&Notepad"));
+  QVERIFY(notepad->isEnabled());
   notepad->trigger();
   DockNote *note = window.window->getDockNote();
   QVERIFY(note && note->isVisible());
@@ -412,9 +412,8 @@ void TestWindowLayouts::toolWindowsOpenApart()
   PanelViewsWindow window;
   QVERIFY(openFilling(window));
   QTest::keyClick(window.window.get(), Qt::Key_5, Qt::AltModifier);
-  QAction *notepad = findAction(window.window.get(), QStringLiteral("&Notepad"));
-  QAction *preview = findAction(window.window.get(), QStringLiteral("&Preview"));
-  QVERIFY(notepad && preview);
+  FIND_ACTION(notepad, window.window.get(), QStringLiteral("&Notepad"));
+  FIND_ACTION(preview, window.window.get(), QStringLiteral("&Preview"));
   for (QAction *action : notePadFirst ? QList<QAction *>{notepad, preview} : QList<QAction *>{preview, notepad})
     action->trigger();
   QWidget *note = window.window->getDockNote();

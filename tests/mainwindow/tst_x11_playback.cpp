@@ -1,3 +1,4 @@
+#include "actionlookup.h"
 #include "animaticplayer.h"
 #include "mainwindow.h"
 #include "msgbox.h"
@@ -32,15 +33,6 @@ QToolButton *buttonOf(const QAction *action)
     if (auto *bar = qobject_cast<QToolBar *>(object))
       if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(const_cast<QAction *>(action))))
         return button;
-  return nullptr;
-}
-
-// The window's action of that text among the children of owner.
-QAction *actionOf(const QObject *owner, const QString &text)
-{
-  for (QAction *action : owner->findChildren<QAction *>())
-    if (action->text() == text)
-      return action;
   return nullptr;
 }
 } // namespace
@@ -142,10 +134,11 @@ void TestX11Playback::loopStartsAgainAtTheEnd()
     QVERIFY(preview && preview->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(preview));
     player = preview->getPreviewer();
-    last = actionOf(preview, QStringLiteral("&End"));
-    previous = actionOf(preview, QStringLiteral("&Previous"));
-    loop = actionOf(preview, QStringLiteral("&Loop"));
+    last = findAction(preview, QStringLiteral("&End"));
+    previous = findAction(preview, QStringLiteral("&Previous"));
+    loop = findAction(preview, QStringLiteral("&Loop"));
   }
+  QVERIFY(last && previous && loop);
   QVERIFY(buttonOf(last) && buttonOf(previous) && buttonOf(loop));
   // A few frames before the end.
   QTest::mouseClick(buttonOf(last), Qt::LeftButton);

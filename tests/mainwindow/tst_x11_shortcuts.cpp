@@ -108,8 +108,7 @@ void TestX11Shortcuts::spacePlaysAfterADialogCloses()
   QFETCH(QString, action);
   QFETCH(QString, button);
   QVERIFY(showTimelinePreview());
-  QAction *opener = findAction(m_window, action);
-  QVERIFY(opener);
+  FIND_ACTION(opener, m_window, action);
   bool answered = false;
   whenDialogActive([&](QWidget *dialog) {
     answered = true;
@@ -136,8 +135,7 @@ void TestX11Shortcuts::spacePlaysAfterADialogCloses()
 // A dialog opened over another dialog gives the keyboard back to that dialog, not to the main window.
 void TestX11Shortcuts::aDialogOverADialogGivesTheKeyboardBackToIt()
 {
-  QAction *preferences = findAction(m_window, QStringLiteral("&Preferences..."));
-  QVERIFY(preferences);
+  FIND_ACTION(preferences, m_window, QStringLiteral("&Preferences..."));
   bool ownerActive = false;
   whenDialogActive([&](QWidget *owner) {
     QDialog inner(owner);

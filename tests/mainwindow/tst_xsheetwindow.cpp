@@ -47,12 +47,10 @@ private slots:
     XSheetWindow *window = sheets();
     QVERIFY(window);
     QCOMPARE(TApp::instance()->getXSheetViewer(), static_cast<XSheetViewerInterface *>(window->getViewer()));
-    QAction *arrow = m_window->action("Arrow (W)");
-    QVERIFY(arrow);
+    FIND_ACTION(arrow, m_window->window.get(), "Arrow (W)");
     arrow->trigger();
     QCOMPARE(toolName(), QStringLiteral("ArrowTool"));
-    QAction *entry = m_window->action("&Exposure Sheet Editor");
-    QVERIFY(entry);
+    FIND_ACTION(entry, m_window->window.get(), "&Exposure Sheet Editor");
     entry->trigger();
     QVERIFY(window->isVisible());
     QCOMPARE(TApp::instance()->getUndoStack(), window->getUndoStack());
@@ -72,7 +70,7 @@ private slots:
   void newStoryBoardEmptiesTheWindowsSteps()
   {
     XSheetWindow *window = sheets();
-    m_window->action("&Exposure Sheet Editor")->trigger();
+    TRIGGER_ACTION(m_window->window.get(), "&Exposure Sheet Editor");
     window->onClearSketch();
     QCOMPARE(window->getUndoStack()->count(), 1);
     QVERIFY(m_window->handle()->isModified());

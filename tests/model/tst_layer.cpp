@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -421,6 +422,36 @@ private slots:
     Layer background(drawnPicture(QRect(0, 0, 10, 10)), Placement(), true);
     background.clear();
     QCOMPARE(background.getImage().pixel(5, 5), qRgb(255, 255, 255));
+  }
+
+  void clearFillsBlankUnderATinyBudget_data()
+  {
+    QTest::addColumn<bool>("isBackground");
+    QTest::addColumn<QRgb>("blank");
+    QTest::newRow("drawing") << false << qRgba(0, 0, 0, 0);
+    QTest::newRow("background") << true << qRgb(255, 255, 255);
+  }
+
+  // A budget that holds nothing read from a file: the pixels the clear reads go again at once, and the clear still
+  // leaves the layer blank.
+  void clearFillsBlankUnderATinyBudget()
+  {
+    QFETCH(bool, isBackground);
+    QFETCH(QRgb, blank);
+    QImage drawn = drawnPicture(QRect(0, 0, 10, 10));
+    drawn.fill(QColor(20, 40, 60));
+    const QString path = saved(QStringLiteral("cleared.png"), drawn);
+    TImageCache *cache = TImageCache::instance();
+    const auto restore = qScopeGuard([cache] {
+      cache->setBudget(TImageCache::defaultBudget());
+      cache->setCompressedBudget(TImageCache::defaultCompressedBudget());
+    });
+    cache->setCompressedBudget(0);
+    cache->setBudget(1);
+    Layer layer{TFilePath(path), Placement(), isBackground};
+    QCOMPARE(layer.getImage().pixel(5, 5), qRgb(20, 40, 60));
+    layer.clear();
+    QCOMPARE(layer.getImage().pixel(5, 5), blank);
   }
 };
 

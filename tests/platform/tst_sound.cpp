@@ -116,6 +116,15 @@ bool setDataSize(QByteArray &bytes, qint64 size)
 }
 }
 
+// GCC tells of a sanitizer with its own macros, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define SANITIZED_BUILD 1
+#endif
+#endif
+
 // Lets the process map at most headroom bytes more than it maps now, while the object lives: an allocation past
 // that fails as on a machine short of memory.
 class AddressSpaceLimit
@@ -123,9 +132,9 @@ class AddressSpaceLimit
 public:
   explicit AddressSpaceLimit(qint64 headroom)
   {
-#if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer maps its shadow memory and keeps freed memory aside: the address space says nothing
-    // of what a read needs.
+#if defined(SANITIZED_BUILD)
+    // A sanitizer maps its shadow memory and keeps freed memory aside: the address space says nothing of what a
+    // read needs, and a limit on it makes the sanitizer's own allocations fail.
     Q_UNUSED(headroom);
 #else
     QFile statm(QStringLiteral("/proc/self/statm"));

@@ -102,14 +102,6 @@ public:
     return scenes.join(QLatin1Char('|'));
   }
 
-  QAction *action(const QString &text) const
-  {
-    for (QAction *candidate : window->findChildren<QAction *>())
-      if (candidate->text() == text)
-        return candidate;
-    return nullptr;
-  }
-
   QTemporaryDir folder;
   QString path;
   QList<Halvern::Panel *> openedPanels;
