@@ -5,6 +5,7 @@
 #include "timagecache.h"
 #include "trop.h"
 
+#include <QDataStream>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -147,6 +148,30 @@ void ReducedLayers::keepOnly(const Sketch &sketch)
     held.insert(sketch.getLayer(i));
   for (auto it = m_entries.begin(); it != m_entries.end();)
     it = held.count(it->first) ? std::next(it) : m_entries.erase(it);
+}
+
+QByteArray ReducedLayers::shownState(Sketch &sketch, int level, const QSize &canvas)
+{
+  QByteArray state;
+  QDataStream stream(&state, QIODevice::WriteOnly);
+  stream << level << canvas;
+  for (int i = 0; i < sketch.getLayerCount(); ++i) {
+    Layer *layer = sketch.getLayer(i);
+    // Layers that show nothing leave no trace: adding one changes nothing shown.
+    if (i > 0 && (layer->hidden || layer->isUndrawn() || layer->getImageSize().isEmpty()))
+      continue;
+    stream << quintptr(layer) << layer->hidden;
+    if (i == 0 && layer->hidden) {
+      stream << layer->getImageSize();
+      continue;
+    }
+    QSize size;
+    const QImage &picture = current(layer, level, i == 0 ? 0 : 1, &size);
+    stream << picture.cacheKey() << size;
+    if (i > 0)
+      stream << layer->getCurrentMatrix() << (layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft());
+  }
+  return state;
 }
 
 void ReducedLayers::paint(QPainter &painter, Sketch &sketch, int level, const QSize &canvas)

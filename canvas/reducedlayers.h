@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QImage>
 #include <QRect>
@@ -37,6 +38,10 @@ public:
   // A stroke painted the first pixels of a layer that held none (a new layer), changing layerRect only; its
   // pixels have the cache key after now. The next paint reduces only those blocks, onto a clear picture.
   void strokeOnUndrawn(const Layer *layer, const QRect &layerRect, qint64 after);
+
+  // What paint() draws at this level as one value, which changes whenever the picture it paints would: the layers'
+  // order, placements and reduced pictures, brought up to date first (reading only the pixels that changed).
+  QByteArray shownState(Sketch &sketch, int level, const QSize &canvas);
 
   void clear() { m_entries.clear(); }
   // The number of layers whose reduced picture is kept, for tests.

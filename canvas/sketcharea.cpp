@@ -20,6 +20,7 @@
 #include "vectorobjectselection.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -482,7 +483,9 @@ void SketchArea::paintEvent(QPaintEvent *event)
   const QRect area = view.inverted().mapRect(QRectF(exposed)).toAlignedRect().adjusted(-1, -1, 1, 1);
   const QSize canvas = canvasSize();
   const int level = ReducedLayers::levelFor(std::sqrt(std::abs(view.determinant())));
-  if (level > 0) {
+  if (level > 0 && exposed == rect() && !m_session) {
+    paintComposed(painter, view, level, canvas);
+  } else if (level > 0) {
     m_reducedLayers.paint(painter, *m_sketch, level, canvas);
   } else if (area.width() > canvas.width() && area.height() > canvas.height()) {
     const QImage picture = m_sketch->render(false, false, Qt::white, 1.0, true);
@@ -508,6 +511,36 @@ void SketchArea::paintEvent(QPaintEvent *event)
       tool->drawOverlay(&painter);
     }
   }
+}
+
+void SketchArea::paintComposed(QPainter &painter, const QTransform &view, int level, const QSize &canvas)
+{
+  QByteArray state = m_reducedLayers.shownState(*m_sketch, level, canvas);
+  const qreal ratio = devicePixelRatioF();
+  {
+    QDataStream stream(&state, QIODevice::Append);
+    stream << view << size() << ratio;
+  }
+  if (state != m_composedState || m_composed.isNull()) {
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_composed.size() != pixels)
+      m_composed = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (m_composed.isNull())
+      return;
+    m_composed.setDevicePixelRatio(ratio);
+    m_composed.fill(backgroundColour);
+    QPainter composer(&m_composed);
+    composer.setTransform(view);
+    composer.setRenderHint(QPainter::SmoothPixmapTransform);
+    m_reducedLayers.paint(composer, *m_sketch, level, canvas);
+    composer.end();
+    m_composedState = state;
+    ++m_compositions;
+  }
+  painter.save();
+  painter.resetTransform();
+  painter.drawImage(QPoint(0, 0), m_composed);
+  painter.restore();
 }
 
 void SketchArea::paintVectorObjects(QPainter &painter, int kind, double viewScale)

@@ -69,6 +69,8 @@ public:
   const QImage &strokeBuffer() const { return m_stroke.image(); }
   // The pictures the canvas shows its layers from below 1:1.
   const ReducedLayers &reducedLayers() const { return m_reducedLayers; }
+  // How many times the layers shown below 1:1 were composed for a whole repaint, for tests.
+  int compositionCount() const { return m_compositions; }
 
 signals:
   void focusIn();
@@ -113,6 +115,9 @@ private:
   // Writes the view back into the sketch and repaints at once, without frames and overlays.
   void applyViewChange();
   void updateFitMatrix();
+  // Paints the layers shown below 1:1 over the whole widget from the picture they were last composed into,
+  // composing them again only when what they show changed.
+  void paintComposed(QPainter &painter, const QTransform &view, int level, const QSize &canvas);
   void paintLayerFrames(QPainter &painter, int kind);
   // viewScale is the zoom of the view, which sizes the camera's handles.
   void paintVectorObjects(QPainter &painter, int kind, double viewScale);
@@ -146,4 +151,8 @@ private:
   StrokeBuffer m_stroke;
   // What the canvas draws from below 1:1, kept between paints.
   ReducedLayers m_reducedLayers;
+  // The layers composed over the whole widget below 1:1, with what they showed then.
+  QImage m_composed;
+  QByteArray m_composedState;
+  int m_compositions = 0;
 };

@@ -847,7 +847,8 @@ void TestSketchArea::zigZagQueuedWhileBusyKeepsEveryCorner()
 }
 
 // A reopened panel shown whole (its pictures reduced) whose pictures the image cache let go: a new layer shows at
-// once without reading any of them again, and a picture whose file changed since is read again.
+// once without reading any of them again or composing them again, and a picture whose file changed since is read
+// again.
 void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
 {
   QTemporaryDir dir;
@@ -871,6 +872,7 @@ void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
   QVERIFY(area.getViewMatrix().m11() < 0.5);
   const QImage before = area.grab().toImage();
   const qint64 reducedBefore = area.reducedLayers().reducedPixelCount();
+  const int compositionsBefore = area.compositionCount();
 
   TImageCache::instance()->setCompressedBudget(0);
   TImageCache::instance()->setBudget(1);
@@ -882,6 +884,8 @@ void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
   for (int i = 0; i < 3; ++i)
     QVERIFY2(!TImageCache::instance()->isCached(sketch->getLayer(i)->cacheId), qPrintable(QString::number(i)));
   QCOMPARE(area.reducedLayers().reducedPixelCount(), reducedBefore);
+  // The new layer shows nothing yet: the layers are not composed again.
+  QCOMPARE(area.compositionCount(), compositionsBefore);
   QCOMPARE(after, before);
 
   // Another picture in the upper layer's file: shown from the file as it is now.
@@ -894,6 +898,7 @@ void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
   area.update();
   const QImage changed = area.grab().toImage();
   QVERIFY(changed != before);
+  QCOMPARE(area.compositionCount(), compositionsBefore + 1);
   const QPointF inside = area.getViewMatrix().map(QPointF(upper->getBBoxTopLeft() + QPoint(40, 40)));
   QCOMPARE(changed.pixelColor(inside.toPoint()), QColor(Qt::red));
 
