@@ -8,16 +8,22 @@
 //
 // Before the figures, on a 4000 x 3000 canvas: the time a new layer takes, the time from the press to the first
 // piece painted on a fresh layer and to the repaint that shows it, and a stroke of 2000 samples replayed on a
-// fresh layer: how many of the samples, posted at 1000 a second while the canvas works, reach the tool. Then the
-// 100-pixel brush with pressure is timed stroke by stroke in turn with its reference, which keeps the machine's
-// changing speed out of their ratio.
+// fresh layer: how many of the samples, posted at 1000 a second while the canvas works, reach the tool. Then, in a
+// process of its own, "+" on a saved and reopened panel of 12 layers drawn over most of a 4000 x 3000 canvas, under
+// the image cache's default budget: the time from the new layer to the end of the repaint that shows it, against
+// the same on a fresh board's panel of the same canvas (the plain reference), and the process's peak memory. Then
+// the 100-pixel brush with pressure is timed stroke by stroke in turn with its reference, which keeps the
+// machine's changing speed out of their ratio.
 #include "basictools.h"
 #include "benchtiming.h"
 #include "brushstamp.h"
 #include "layer.h"
+#include "layercommands.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "rasterbrushtools.h"
+#include "realboard.h"
+#include "reopenedboard.h"
 #include "scene.h"
 #include "sketch.h"
 #include "sketcharea.h"
@@ -26,7 +32,9 @@
 #include "storyboardhandle.h"
 #include "strokebuffer.h"
 #include "tapp.h"
+#include "testmodelcontext.h"
 #include "thickstrokepainter.h"
+#include "timagecache.h"
 #include "toolhandle.h"
 #include "tproperty.h"
 
@@ -36,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUndoStack>
 
@@ -423,6 +432,124 @@ void replayStroke()
   app->setUndoStack(nullptr);
 }
 
+// The panel "+" is timed on: 12 layers of pencil lines and tone patches over most of a 4000 x 3000 canvas, each
+// different, written with the program's own writer so that the reopened board reads them from their files.
+const QSize kHeavyCanvas(4000, 3000);
+constexpr int kHeavyLayers = 12;
+constexpr int kNewLayers = 7;
+
+bool writeHeavyPanel(const QString &file)
+{
+  TestModelContext context;
+  StoryBoard storyBoard;
+  StoryBoardBuilder builder(storyBoard, &context);
+  builder.canvas(kHeavyCanvas);
+  context.cameraSize = kHeavyCanvas;
+  storyBoard.setCameraSize(kHeavyCanvas);
+  Sketch *sketch = builder.addSceneOfPanels(1)->getPanel(0)->getSketch();
+  builder.finish();
+  bool ok = true;
+  for (int j = 0; ok && j < kHeavyLayers; ++j) {
+    auto *layer = new Layer(false);
+    layer->name = QStringLiteral("Layer %1").arg(j + 1);
+    sketch->addLayer(layer);
+    layer->setRaster(RealBoard::drawing(kHeavyCanvas, 9000u + quint32(j)));
+    layer->imageState = ImageModified;
+    layer->cropToBBox();
+    // Saved a layer at a time, as an artist saves while drawing: the layers saved may leave memory.
+    StoryboardXmlWriter writer(&storyBoard, QFileInfo(file));
+    ok = writer.saveToFile(true);
+    if (!ok)
+      std::fprintf(stderr, "save failed: %s\n", qPrintable(writer.errorString()));
+  }
+  context.currentStoryBoard = nullptr;
+  return ok;
+}
+
+// Milliseconds from each "+" on the panel shown in a 1000 x 750 canvas to the end of the repaint that shows the
+// new layer; false when a repaint did not come.
+bool timeNewLayers(Halvern::Panel *panel, std::vector<double> *times)
+{
+  SketchArea area;
+  area.resize(1000, 750);
+  area.setSketch(panel->getSketch());
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  area.show();
+  QApplication::processEvents();
+  int paints = 0;
+  PaintCounter counter(&paints);
+  area.installEventFilter(&counter);
+  bool shown = true;
+  for (int i = 0; i < kNewLayers; ++i) {
+    const int paintsBefore = paints;
+    const int layersBefore = panel->getSketch()->getLayerCount();
+    QElapsedTimer timer;
+    timer.start();
+    addLayer(panel, QObject::tr("Layer"), QImage());
+    QApplication::processEvents();
+    times->push_back(timer.nsecsElapsed() / 1e6);
+    shown = shown && paints > paintsBefore && panel->getSketch()->getLayerCount() == layersBefore + 1;
+  }
+  area.removeEventFilter(&counter);
+  TApp::instance()->getPanelHandle()->setPanel(nullptr);
+  return shown;
+}
+
+// In a process of its own, so that its peak memory is the panel's: "+" on the reopened panel of file, then on a
+// fresh board's panel of the same canvas. Prints the medians and the slowest, the peak memory and the budget.
+int newLayerOnHeavyPanel(const QString &file)
+{
+  QUndoStack undoStack;
+  TApp::setToolFactory(installTools);
+  TApp *app = TApp::instance();
+  app->setUndoStack(&undoStack);
+  app->getToolHandle()->setTool(QStringLiteral("PaintBrush"));
+  StoryBoard *board = RealBoard::reopenAsCurrent(file);
+  if (!board)
+    return 1;
+  std::vector<double> heavy;
+  const bool heavyShown = timeNewLayers(RealBoard::panels(board).first(), &heavy);
+  const double peak = BenchTiming::peakMemoryMb();
+  undoStack.clear();
+
+  auto *fresh = new StoryBoard;
+  StoryBoardBuilder builder(*fresh);
+  builder.canvas(kHeavyCanvas);
+  app->getStoryBoardHandle()->setStoryBoard(fresh);
+  Halvern::Panel *freshPanel = builder.addSceneOfPanels(1)->getPanel(0);
+  builder.finish();
+  std::vector<double> plain;
+  const bool plainShown = timeNewLayers(freshPanel, &plain);
+  undoStack.clear();
+  app->getStoryBoardHandle()->setStoryBoard(nullptr);
+  app->setUndoStack(nullptr);
+  std::printf("%.3f %.3f %.3f %.3f %.1f %lld %d\n", BenchTiming::median(heavy),
+              *std::max_element(heavy.begin(), heavy.end()), BenchTiming::median(plain),
+              *std::max_element(plain.begin(), plain.end()), peak,
+              qlonglong(TImageCache::defaultBudget() / (1024 * 1024)), heavyShown && plainShown ? 1 : 0);
+  return 0;
+}
+
+void reportNewLayerOnHeavyPanel()
+{
+  QTemporaryDir dir;
+  const QString file = dir.path() + QStringLiteral("/heavy.qsb");
+  if (!writeHeavyPanel(file))
+    return;
+  const QList<double> figures = BenchTiming::childFigures({QStringLiteral("--new-layer"), file});
+  if (figures.size() < 7) {
+    std::printf("\"+\" on a panel of %d drawn 4000x3000 layers: the measuring process failed\n", kHeavyLayers);
+    return;
+  }
+  std::printf("\"+\" on a saved and reopened panel of %d drawn 4000x3000 layers, image cache budget %.0f MB (the "
+              "default here), %d cores: median of %d %.2f ms, slowest %.2f ms (goal < 16 ms)%s; plain reference, "
+              "\"+\" on a fresh board's panel of the same canvas: median %.2f ms, slowest %.2f ms; peak memory "
+              "%.0f MB; load %s\n",
+              kHeavyLayers, figures[5], QThread::idealThreadCount(), kNewLayers, figures[0], figures[1],
+              figures[6] > 0 ? "" : " NOT ALWAYS SHOWN", figures[2], figures[3], figures[4],
+              qPrintable(BenchTiming::loadAverage()));
+}
+
 } // namespace
 
 BENCHMARK(BM_DrawLineReference)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -464,7 +591,10 @@ int main(int argc, char **argv)
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc > 2 && QByteArray(argv[1]) == "--new-layer")
+    return newLayerOnHeavyPanel(QString::fromLocal8Bit(argv[2]));
   replayStroke();
+  reportNewLayerOnHeavyPanel();
   compareStrokeTimes();
   for (const bool pressure : {true, false}) {
     comparePixels("paint brush", BrushStamp::paintBrush(100, Qt::black), pressure);

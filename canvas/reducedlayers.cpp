@@ -2,8 +2,11 @@
 
 #include "layer.h"
 #include "sketch.h"
+#include "timagecache.h"
 #include "trop.h"
 
+#include <QDataStream>
+#include <QFileInfo>
 #include <QPainter>
 
 #include <cmath>
@@ -85,6 +88,50 @@ const QImage &ReducedLayers::reduced(const Layer *layer, const QImage &image, in
   return entry.reduced;
 }
 
+bool ReducedLayers::showsPixels(const Entry &entry, const Layer *layer, int level, int margin)
+{
+  if (entry.level != level || entry.margin != margin || entry.reduced.isNull() || !entry.pending.isEmpty())
+    return false;
+  const QImage held = TImageCache::instance()->peek(layer->cacheId);
+  if (!held.isNull())
+    return held.cacheKey() == entry.key && held.size() == entry.size;
+  // The cache lets go only of pixels that are unchanged since their file was read or written: read again, they
+  // are the file's as it is now.
+  if (entry.file.isEmpty() || layer->imageState.load() == ImageModified || layer->imageFile.getQString() != entry.file)
+    return false;
+  const QFileInfo file(entry.file);
+  return file.lastModified() == entry.fileTime && file.size() == entry.fileSize;
+}
+
+const QImage &ReducedLayers::current(Layer *layer, int level, int margin, QSize *size)
+{
+  static const QImage none;
+  const auto found = m_entries.find(layer);
+  if (found != m_entries.end() && showsPixels(found->second, layer, level, margin)) {
+    *size = found->second.size;
+    return found->second.reduced;
+  }
+  // Pixels the cache does not hold come from the file, or from a copy of what the file holds.
+  const bool fromFile = TImageCache::instance()->peek(layer->cacheId).isNull() &&
+                        layer->imageState.load() != ImageModified && !layer->imageFile.isEmpty();
+  const QImage image = layer->getImage();
+  *size = image.size();
+  if (image.isNull())
+    return none;
+  const QImage &picture = reduced(layer, image, level, margin);
+  Entry &entry = m_entries[layer];
+  entry.file.clear();
+  if (fromFile) {
+    const QFileInfo file(layer->imageFile.getQString());
+    if (file.isFile()) {
+      entry.file = file.filePath();
+      entry.fileTime = file.lastModified();
+      entry.fileSize = file.size();
+    }
+  }
+  return picture;
+}
+
 void ReducedLayers::reduceArea(QImage &picture, const QImage &image, int level, const QRect &area)
 {
   const QRect inside = area & image.rect();
@@ -103,6 +150,30 @@ void ReducedLayers::keepOnly(const Sketch &sketch)
     it = held.count(it->first) ? std::next(it) : m_entries.erase(it);
 }
 
+QByteArray ReducedLayers::shownState(Sketch &sketch, int level, const QSize &canvas)
+{
+  QByteArray state;
+  QDataStream stream(&state, QIODevice::WriteOnly);
+  stream << level << canvas;
+  for (int i = 0; i < sketch.getLayerCount(); ++i) {
+    Layer *layer = sketch.getLayer(i);
+    // Layers that show nothing leave no trace: adding one changes nothing shown.
+    if (i > 0 && (layer->hidden || layer->isUndrawn() || layer->getImageSize().isEmpty()))
+      continue;
+    stream << quintptr(layer) << layer->hidden;
+    if (i == 0 && layer->hidden) {
+      stream << layer->getImageSize();
+      continue;
+    }
+    QSize size;
+    const QImage &picture = current(layer, level, i == 0 ? 0 : 1, &size);
+    stream << picture.cacheKey() << size;
+    if (i > 0)
+      stream << layer->getCurrentMatrix() << (layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft());
+  }
+  return state;
+}
+
 void ReducedLayers::paint(QPainter &painter, Sketch &sketch, int level, const QSize &canvas)
 {
   keepOnly(sketch);
@@ -113,17 +184,18 @@ void ReducedLayers::paint(QPainter &painter, Sketch &sketch, int level, const QS
       painter.fillRect(QRect(QPoint(0, 0), background->getImageSize()), Qt::white);
     } else {
       // The canvas's own picture, drawn over exactly its area.
-      const QImage image = background->getImage();
-      const QImage &picture = image.isNull() ? image : reduced(background, image, level, 0);
+      QSize size;
+      const QImage &picture = current(background, level, 0, &size);
       if (!picture.isNull())
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size())), picture, QRectF(picture.rect()));
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), picture, QRectF(picture.rect()));
     }
   }
   // A layer cut to its drawing may be thinner than a pixel of the view, which would then cover no pixel's centre and
   // show nothing: a clear margin of one reduced pixel makes it cover at least one and a half.
-  sketch.paintCurrentLayers(painter, canvas, [&](QPainter &layerPainter, Layer *layer, const QImage &image,
+  sketch.paintCurrentLayers(painter, canvas, [&](QPainter &layerPainter, Layer *layer, const QSize &,
                                                  const QPoint &origin) {
-    const QImage &picture = reduced(layer, image, level, 1);
+    QSize size;
+    const QImage &picture = current(layer, level, 1, &size);
     if (!picture.isNull())
       layerPainter.drawImage(QRectF(origin - QPoint(step, step), QSizeF(picture.size() * step)), picture,
                              QRectF(picture.rect()));

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <unordered_map>
 
@@ -14,7 +17,9 @@ class Sketch;
 // averaging. Drawing the full pictures smoothly at such a scale reads a few of their pixels and loses the lines
 // that fall between them; a reduced picture averages every pixel it covers, so a thin line stays a fainter line.
 // A layer's reduced picture is made again only when its pixels change, and a stroke's pieces only redo the blocks
-// they touched; a layer that moves or is hidden costs nothing.
+// they touched; a layer that moves or is hidden costs nothing. Nor does one whose pixels the image cache let go:
+// they are those of its file, which the reduced picture was made from while the file is unchanged, so a paint
+// reads no picture that it does not need.
 class ReducedLayers
 {
 public:
@@ -33,6 +38,10 @@ public:
   // A stroke painted the first pixels of a layer that held none (a new layer), changing layerRect only; its
   // pixels have the cache key after now. The next paint reduces only those blocks, onto a clear picture.
   void strokeOnUndrawn(const Layer *layer, const QRect &layerRect, qint64 after);
+
+  // What paint() draws at this level as one value, which changes whenever the picture it paints would: the layers'
+  // order, placements and reduced pictures, brought up to date first (reading only the pixels that changed).
+  QByteArray shownState(Sketch &sketch, int level, const QSize &canvas);
 
   void clear() { m_entries.clear(); }
   // The number of layers whose reduced picture is kept, for tests.
@@ -53,10 +62,19 @@ private:
     qint64 pendingKey = 0;
     // The pending blocks lie on a layer that was clear before them: no reduced picture was made from it yet.
     bool clearBeforePending = false;
+    // The file the reduced pixels are those of, when they were: its path, time and size then.
+    QString file;
+    QDateTime fileTime;
+    qint64 fileSize = -1;
   };
 
+  // The reduced picture of the layer's pixels, made or brought up to date only when they changed since, or null;
+  // size is then the size of the layer's full picture.
+  const QImage &current(Layer *layer, int level, int margin, QSize *size);
   // The layer's pixels reduced by level, inside a clear margin of that many reduced pixels.
   const QImage &reduced(const Layer *layer, const QImage &image, int level, int margin);
+  // Whether the entry shows the layer's pixels at this level and margin, found without asking for the pixels.
+  static bool showsPixels(const Entry &entry, const Layer *layer, int level, int margin);
   // Forgets the layers the sketch no longer holds.
   void keepOnly(const Sketch &sketch);
 

@@ -20,6 +20,7 @@
 #include "vectorobjectselection.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -80,12 +81,10 @@ public:
   {
     area->m_session = this;
     area->m_stroke.begin(layer->getImageSize(), layer->isUndrawn());
-    keepEveryPointerMove(true);
   }
 
   ~Stroke() override
   {
-    keepEveryPointerMove(false);
     if (!m_area)
       return;
     m_area->m_stroke.end(sketchToLayer());
@@ -187,10 +186,12 @@ SketchArea::SketchArea(QWidget *parent)
   setAcceptDrops(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   connect(m_toolHandle, &ToolHandle::toolSwitched, this, &SketchArea::onToolSwitched);
+  keepEveryPointerMove(true);
 }
 
 SketchArea::~SketchArea()
 {
+  keepEveryPointerMove(false);
   // A stroke under way is committed while its viewer still exists; a tool switch commits it the same way, so
   // the stroke's tool is the current one.
   if (m_session)
@@ -246,11 +247,21 @@ void SketchArea::expandForBrush()
 
 void SketchArea::keepEveryPointerMove(bool keep)
 {
-  // Only one stroke is under way at a time, so the settings before it are Qt's defaults or the program's own.
-  static const bool compressMoves = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
-  static const bool compressTablet = QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
-  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, keep ? false : compressMoves);
-  QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, keep ? false : compressTablet);
+  // The window system merges the moves it reads in one go, press included, before the canvas sees the press: the
+  // merging must already be off when a stroke's first events queue up. The settings before the first canvas come
+  // back when the last one goes.
+  static int canvases = 0;
+  static bool compressMoves = false;
+  static bool compressTablet = false;
+  if (keep && canvases++ == 0) {
+    compressMoves = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    compressTablet = QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
+  } else if (!keep && --canvases == 0) {
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, compressMoves);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, compressTablet);
+  }
 }
 
 void SketchArea::invalidate()
@@ -472,7 +483,9 @@ void SketchArea::paintEvent(QPaintEvent *event)
   const QRect area = view.inverted().mapRect(QRectF(exposed)).toAlignedRect().adjusted(-1, -1, 1, 1);
   const QSize canvas = canvasSize();
   const int level = ReducedLayers::levelFor(std::sqrt(std::abs(view.determinant())));
-  if (level > 0) {
+  if (level > 0 && exposed == rect() && !m_session) {
+    paintComposed(painter, view, level, canvas);
+  } else if (level > 0) {
     m_reducedLayers.paint(painter, *m_sketch, level, canvas);
   } else if (area.width() > canvas.width() && area.height() > canvas.height()) {
     const QImage picture = m_sketch->render(false, false, Qt::white, 1.0, true);
@@ -498,6 +511,36 @@ void SketchArea::paintEvent(QPaintEvent *event)
       tool->drawOverlay(&painter);
     }
   }
+}
+
+void SketchArea::paintComposed(QPainter &painter, const QTransform &view, int level, const QSize &canvas)
+{
+  QByteArray state = m_reducedLayers.shownState(*m_sketch, level, canvas);
+  const qreal ratio = devicePixelRatioF();
+  {
+    QDataStream stream(&state, QIODevice::Append);
+    stream << view << size() << ratio;
+  }
+  if (state != m_composedState || m_composed.isNull()) {
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_composed.size() != pixels)
+      m_composed = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (m_composed.isNull())
+      return;
+    m_composed.setDevicePixelRatio(ratio);
+    m_composed.fill(backgroundColour);
+    QPainter composer(&m_composed);
+    composer.setTransform(view);
+    composer.setRenderHint(QPainter::SmoothPixmapTransform);
+    m_reducedLayers.paint(composer, *m_sketch, level, canvas);
+    composer.end();
+    m_composedState = state;
+    ++m_compositions;
+  }
+  painter.save();
+  painter.resetTransform();
+  painter.drawImage(QPoint(0, 0), m_composed);
+  painter.restore();
 }
 
 void SketchArea::paintVectorObjects(QPainter &painter, int kind, double viewScale)

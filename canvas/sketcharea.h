@@ -69,6 +69,8 @@ public:
   const QImage &strokeBuffer() const { return m_stroke.image(); }
   // The pictures the canvas shows its layers from below 1:1.
   const ReducedLayers &reducedLayers() const { return m_reducedLayers; }
+  // How many times the layers shown below 1:1 were composed for a whole repaint, for tests.
+  int compositionCount() const { return m_compositions; }
 
 signals:
   void focusIn();
@@ -107,11 +109,15 @@ private:
   void showToolCursor(TTool *tool);
   QSize canvasSize() const;
   void expandForBrush();
-  // Keeps every pointer move of a stroke: Qt otherwise merges the moves that queue while a piece is painted.
+  // Keeps every pointer move while a canvas exists (keep true as one is made, false as it goes): Qt otherwise
+  // merges the moves that queue while the program is busy, a stroke's first ones included.
   static void keepEveryPointerMove(bool keep);
   // Writes the view back into the sketch and repaints at once, without frames and overlays.
   void applyViewChange();
   void updateFitMatrix();
+  // Paints the layers shown below 1:1 over the whole widget from the picture they were last composed into,
+  // composing them again only when what they show changed.
+  void paintComposed(QPainter &painter, const QTransform &view, int level, const QSize &canvas);
   void paintLayerFrames(QPainter &painter, int kind);
   // viewScale is the zoom of the view, which sizes the camera's handles.
   void paintVectorObjects(QPainter &painter, int kind, double viewScale);
@@ -145,4 +151,8 @@ private:
   StrokeBuffer m_stroke;
   // What the canvas draws from below 1:1, kept between paints.
   ReducedLayers m_reducedLayers;
+  // The layers composed over the whole widget below 1:1, with what they showed then.
+  QImage m_composed;
+  QByteArray m_composedState;
+  int m_compositions = 0;
 };

@@ -35,7 +35,10 @@ public:
 
   void undo() override
   {
-    m_layer->getRaster(false);
+    // A layer that leaves the document keeps its pixels in memory; one nobody drew on has none to keep, and
+    // asking for them would make a canvas-sized picture for it.
+    if (!m_layer->isUndrawn())
+      m_layer->getRaster(false);
     m_sketch->removeLayer(m_layer.getPointer());
     m_sketch->setCurrentLayerIndex(m_currentBefore);
     m_sketch->notifySketchModified();

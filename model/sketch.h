@@ -98,9 +98,9 @@ public:
   QImage renderBackground(bool drawObjects);
   QImage flatten();
   // Paints the visible layers above the background as edited, each under its current placement and then the
-  // painter's world matrix, cut at the canvas's edges, with draw(painter, layer, picture, origin) drawing each
-  // layer's picture at its origin in place of a plain drawImage.
-  using DrawLayer = std::function<void(QPainter &, Layer *, const QImage &, const QPoint &)>;
+  // painter's world matrix, cut at the canvas's edges, with draw(painter, layer, size, origin) drawing the layer's
+  // picture (of that size) at its origin. No picture is fetched here: a caller that keeps its own reads nothing.
+  using DrawLayer = std::function<void(QPainter &, Layer *, const QSize &, const QPoint &)>;
   void paintCurrentLayers(QPainter &painter, const QSize &canvas, const DrawLayer &draw);
   // Paints what renderFrame draws without view matrix onto a painter under its current world matrix (the
   // player's camera matrix), each layer transformed once unless the matrix enlarges the drawing.

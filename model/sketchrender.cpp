@@ -91,20 +91,15 @@ QList<QImage> layerPictures(const Sketch &sketch, int first = 0, int last = std:
   return pictures;
 }
 
-// Draws every visible layer above the background from its fetched picture, each placed by matrixOf(layer) and then by the painter's
-// world matrix on entry, so that a layer is resampled once however many matrices stand between it and the
-// picture. When the layers are not painted onto the canvas picture itself, canvasArea (in canvas
-// coordinates) cuts off what a layer placed partly off the canvas would show beyond it, as the canvas
-// picture's own edges do; the clip is only set once a layer needs it.
-void drawPicture(QPainter &painter, Layer *, const QImage &image, const QPoint &origin)
-{
-  painter.drawImage(origin, image);
-}
-
-template <class MatrixOf, class Draw = decltype(drawPicture)>
-void paintUpperLayers(QPainter &painter, const Sketch &sketch, const QList<QImage> &pictures, MatrixOf matrixOf,
-                      const QRect &canvasArea = QRect(), int first = 1, int last = std::numeric_limits<int>::max(),
-                      const Draw &draw = drawPicture)
+// Places every visible layer above the background, each by matrixOf(layer) and then by the painter's world matrix
+// on entry, so that a layer is resampled once however many matrices stand between it and the picture, and has
+// draw(painter, i, layer, size, origin) draw its picture, of size sizeOf(i, layer) (empty for none). When the layers
+// are not painted onto the canvas picture itself, canvasArea (in canvas coordinates) cuts off what a layer placed
+// partly off the canvas would show beyond it, as the canvas picture's own edges do; the clip is only set once a
+// layer needs it.
+template <class MatrixOf, class SizeOf, class Draw>
+void placeUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf, const SizeOf &sizeOf,
+                      const QRect &canvasArea, int first, int last, const Draw &draw)
 {
   const QTransform outer = painter.worldTransform();
   bool clipped = false;
@@ -112,24 +107,35 @@ void paintUpperLayers(QPainter &painter, const Sketch &sketch, const QList<QImag
     Layer *layer = sketch.getLayer(i);
     if (layer->hidden || layer->isUndrawn())
       continue;
-    const QImage image = pictures.value(i);
-    if (image.isNull())
+    const QSize size = sizeOf(i, layer);
+    if (size.isEmpty())
       continue;
     const QTransform placed = matrixOf(layer);
     const QPoint origin = layerOrigin(layer);
-    if (!clipped && canvasArea.isValid() &&
-        !QRectF(canvasArea).contains(placed.mapRect(QRectF(origin, QSizeF(image.size()))))) {
+    if (!clipped && canvasArea.isValid() && !QRectF(canvasArea).contains(placed.mapRect(QRectF(origin, QSizeF(size))))) {
       painter.save();
       painter.setWorldTransform(outer);
       painter.setClipRect(canvasArea, Qt::IntersectClip);
       clipped = true;
     }
     painter.setWorldTransform(placed * outer);
-    draw(painter, layer, image, origin);
+    draw(painter, i, layer, size, origin);
   }
   if (clipped)
     painter.restore();
   painter.setWorldTransform(outer);
+}
+
+// Draws every visible layer above the background from its fetched picture, placed as placeUpperLayers places it.
+template <class MatrixOf>
+void paintUpperLayers(QPainter &painter, const Sketch &sketch, const QList<QImage> &pictures, MatrixOf matrixOf,
+                      const QRect &canvasArea = QRect(), int first = 1, int last = std::numeric_limits<int>::max())
+{
+  placeUpperLayers(
+      painter, sketch, matrixOf, [&](int i, Layer *) { return pictures.value(i).size(); }, canvasArea, first, last,
+      [&](QPainter &layerPainter, int i, Layer *, const QSize &, const QPoint &origin) {
+        layerPainter.drawImage(origin, pictures.at(i));
+      });
 }
 
 // The background drawn at the origin under the painter's world matrix from its fetched picture; white over its
@@ -395,9 +401,12 @@ QImage Sketch::render(bool useViewMatrix, bool drawObjects, const QColor &backgr
 
 void Sketch::paintCurrentLayers(QPainter &painter, const QSize &canvas, const DrawLayer &draw)
 {
-  paintUpperLayers(painter, *this, layerPictures(*this, 1), currentMatrixOf, QRect(QPoint(0, 0), canvas), 1,
-                   std::numeric_limits<int>::max(),
-                   draw);
+  placeUpperLayers(
+      painter, *this, currentMatrixOf, [](int, Layer *layer) { return layer->getImageSize(); },
+      QRect(QPoint(0, 0), canvas), 1, std::numeric_limits<int>::max(),
+      [&](QPainter &layerPainter, int, Layer *layer, const QSize &size, const QPoint &origin) {
+        draw(layerPainter, layer, size, origin);
+      });
 }
 
 QImage Sketch::renderRect(const QRect &rect)

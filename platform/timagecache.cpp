@@ -452,15 +452,20 @@ qint64 TImageCache::getUsedBytes() const
 
 qint64 TImageCache::defaultBudget()
 {
-  constexpr qint64 megabyte = 1024 * 1024;
-  qint64 memory = 4096 * megabyte;
+  qint64 memory = 4096ll * 1024 * 1024;
 #if defined(Q_OS_UNIX) && defined(_SC_PHYS_PAGES)
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGE_SIZE);
   if (pages > 0 && pageSize > 0)
     memory = qint64(pages) * pageSize;
 #endif
-  return std::clamp(memory / 16, 128 * megabyte, 192 * megabyte);
+  return budgetFor(memory);
+}
+
+qint64 TImageCache::budgetFor(qint64 memory)
+{
+  constexpr qint64 megabyte = 1024 * 1024;
+  return std::clamp(memory / 16, 128 * megabyte, 208 * megabyte);
 }
 
 void TImageCache::clear(bool deleteFolder)

@@ -84,9 +84,12 @@ public:
   // a spare buffer of about its size when the cache holds one, and becomes a spare again when the picture's last
   // copy goes. Null for an empty size, another format or when memory runs out.
   QImage newPicture(const QSize &size, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
-  // A budget that suits this machine: a sixteenth of its memory, between 128 MB and 192 MB. With the compressed
-  // copies and the pictures fetched ahead of the view, that keeps a board of real drawings within about 600 MB.
+  // A budget that suits this machine: budgetFor() its memory.
   static qint64 defaultBudget();
+  // The budget for a machine of that many bytes of memory: a sixteenth of it, between 128 MB and 208 MB. With the
+  // compressed copies and the pictures fetched ahead of the view, the most keeps viewing every panel of a board
+  // of 300 real drawings within 600 MB; each 32 MB more adds about 60 MB to that.
+  static qint64 budgetFor(qint64 memory);
 
   // The most bytes of compressed copies kept; 0 keeps none.
   void setCompressedBudget(qint64 bytes);

@@ -3,6 +3,7 @@
 #include "camera.h"
 #include "layercommands.h"
 #include "rasterbrushtools.h"
+#include "reopenedboard.h"
 #include "timagecache.h"
 
 #include <QMimeData>
@@ -10,9 +11,11 @@
 #include <QPainter>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -98,6 +101,47 @@ int alphaAt(Layer *layer, int x, int y)
   return qAlpha(layer->getImage().pixel(x, y));
 }
 
+// Pointer input as the X11 window system hands it to Qt: what queued up while the program was busy is read in
+// one go, and while Qt's merging of high-frequency events is on, each run of moves read together reaches Qt as
+// its last move.
+class WindowSystemInput
+{
+public:
+  explicit WindowSystemInput(QWidget *target) : m_target(target) {}
+
+  void mouse(QEvent::Type type, const QPointF &position, Qt::MouseButton button, Qt::MouseButtons buttons)
+  {
+    m_queued.push_back({type, position, button, buttons});
+  }
+
+  // Reads what queued up into Qt's queue, which delivers it when the GUI thread next handles events.
+  void read()
+  {
+    const bool merge = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    for (size_t i = 0; i < m_queued.size(); ++i) {
+      const Input &input = m_queued[i];
+      const bool moveFollows = i + 1 < m_queued.size() && m_queued[i + 1].type == QEvent::MouseMove;
+      if (merge && input.type == QEvent::MouseMove && moveFollows)
+        continue;
+      QCoreApplication::postEvent(m_target, new QMouseEvent(input.type, input.position,
+                                                            m_target->mapToGlobal(input.position), input.button,
+                                                            input.buttons, Qt::NoModifier));
+    }
+    m_queued.clear();
+  }
+
+private:
+  struct Input
+  {
+    QEvent::Type type;
+    QPointF position;
+    Qt::MouseButton button;
+    Qt::MouseButtons buttons;
+  };
+  QWidget *m_target;
+  std::vector<Input> m_queued;
+};
+
 } // namespace
 
 class TestSketchArea : public QObject
@@ -141,6 +185,9 @@ private slots:
   void strokeRightAfterNewLayerKeepsEveryPoint();
   void undoOfFirstStrokeLeavesNewLayerEmpty_data();
   void undoOfFirstStrokeLeavesNewLayerEmpty();
+  void zigZagQueuedWhileBusyKeepsEveryCorner_data();
+  void zigZagQueuedWhileBusyKeepsEveryCorner();
+  void newLayerReadsNoPictureTheCacheLetGo();
 
 private:
   SketchAreaFixture f;
@@ -730,4 +777,132 @@ void TestSketchArea::undoOfFirstStrokeLeavesNewLayerEmpty()
   QCOMPARE(fresh->getImage(), painted);
   f.undoStack.undo();
   QCOMPARE(fresh->isUndrawn(), !saved);
+}
+
+void TestSketchArea::zigZagQueuedWhileBusyKeepsEveryCorner_data()
+{
+  QTest::addColumn<QByteArray>("tool");
+  QTest::newRow("pencil") << QByteArray("Pencil");
+  QTest::newRow("paint brush") << QByteArray("PaintBrush");
+}
+
+// New Layer, and a fast zig-zag of 51 corners pressed at once while the window is still busy: the press and every
+// move queue up for 600 ms and are read together. Every move reaches the tool and every corner is on the layer,
+// even where the window system merges moves by default.
+void TestSketchArea::zigZagQueuedWhileBusyKeepsEveryCorner()
+{
+  QFETCH(QByteArray, tool);
+  const bool merging = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+  f.area.reset();
+  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
+  f.area = std::make_unique<SketchArea>();
+  f.area->resize(640, 480);
+  f.area->setSketch(f.sketch);
+  f.area->show();
+  QVERIFY(QTest::qWaitForWindowExposed(f.area.get()));
+  auto *brush = static_cast<RasterBrushTool *>(f.setTool(tool.constData()));
+  SketchAreaFixture::setProperty(brush, 0, 4);
+  SketchAreaFixture::setProperty(brush, 1, 100);
+  addLayer(f.panel, QStringLiteral("Layer"), QImage());
+  Layer *fresh = f.sketch->getCurrentLayer();
+  const int steps = f.undoStack.count();
+
+  // From the left middle to the right middle through 51 corners, at the top and the bottom by turns, with five
+  // samples along each leg before its corner.
+  constexpr int kCorners = 51, kLegSamples = 6;
+  QList<QPointF> path = {QPointF(8, 240)};
+  QList<int> cornerAt;
+  for (int c = 0; c <= kCorners; ++c) {
+    const QPointF to = c < kCorners ? QPointF(14 + 12 * c, c % 2 ? 440 : 40) : QPointF(626, 240);
+    const QPointF from = path.last();
+    for (int k = 1; k <= kLegSamples; ++k)
+      path << from + (to - from) * k / kLegSamples;
+    if (c < kCorners)
+      cornerAt << int(path.size()) - 1;
+  }
+  WindowSystemInput input(f.area.get());
+  input.mouse(QEvent::MouseButtonPress, path.first(), Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i < path.size(); ++i)
+    input.mouse(QEvent::MouseMove, path.at(i), Qt::NoButton, Qt::LeftButton);
+  input.mouse(QEvent::MouseButtonRelease, path.last(), Qt::LeftButton, Qt::NoButton);
+  QThread::msleep(600);
+  input.read();
+  QApplication::processEvents();
+  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, merging);
+
+  QCOMPARE(f.undoStack.count(), steps + 1);
+  // Each sample is kept with the midpoint before it.
+  QCOMPARE(int(brush->getSamples().size() + 1) / 2, int(path.size()));
+  // The tools round a corner by a curve whose tip lies halfway between the corner and the middle of the two
+  // midpoints around it.
+  QStringList missing;
+  for (int at : cornerAt) {
+    const QPointF corner = path.at(at);
+    const QPointF tip =
+        ((path.at(at - 1) + corner) / 2 + corner * 2 + (corner + path.at(at + 1)) / 2) / 4;
+    if (alphaAt(fresh, qRound(tip.x()), qRound(tip.y())) == 0)
+      missing << QStringLiteral("%1, %2").arg(corner.x()).arg(corner.y());
+  }
+  QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("; "))));
+}
+
+// A reopened panel shown whole (its pictures reduced) whose pictures the image cache let go: a new layer shows at
+// once without reading any of them again or composing them again, and a picture whose file changed since is read
+// again.
+void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
+{
+  QTemporaryDir dir;
+  RealBoard::Shape shape;
+  shape.panels = 1;
+  shape.canvas = QSize(2560, 1920);
+  const QString file = dir.path() + QStringLiteral("/board.qsb");
+  StoryBoard *board = RealBoard::writeAndReopenAsCurrent(file, shape);
+  QVERIFY(board);
+  Halvern::Panel *panel = RealBoard::panels(board).first();
+  Sketch *sketch = panel->getSketch();
+  QCOMPARE(sketch->getLayerCount(), 3);
+  // A tool that draws no layer frames: the pictures alone are compared.
+  f.setTool("Pan");
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  SketchArea area;
+  area.resize(640, 480);
+  area.setSketch(sketch);
+  area.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&area));
+  QVERIFY(area.getViewMatrix().m11() < 0.5);
+  const QImage before = area.grab().toImage();
+  const qint64 reducedBefore = area.reducedLayers().reducedPixelCount();
+  const int compositionsBefore = area.compositionCount();
+
+  TImageCache::instance()->setCompressedBudget(0);
+  TImageCache::instance()->setBudget(1);
+  for (int i = 0; i < 3; ++i)
+    QVERIFY(!TImageCache::instance()->isCached(sketch->getLayer(i)->cacheId));
+  addLayer(panel, QStringLiteral("Layer"), QImage());
+  QCOMPARE(sketch->getLayerCount(), 4);
+  const QImage after = area.grab().toImage();
+  for (int i = 0; i < 3; ++i)
+    QVERIFY2(!TImageCache::instance()->isCached(sketch->getLayer(i)->cacheId), qPrintable(QString::number(i)));
+  QCOMPARE(area.reducedLayers().reducedPixelCount(), reducedBefore);
+  // The new layer shows nothing yet: the layers are not composed again.
+  QCOMPARE(area.compositionCount(), compositionsBefore);
+  QCOMPARE(after, before);
+
+  // Another picture in the upper layer's file: shown from the file as it is now.
+  Layer *upper = sketch->getLayer(2);
+  QImage red(upper->getImageSize(), QImage::Format_ARGB32_Premultiplied);
+  red.fill(Qt::red);
+  TImageCache::instance()->setBudget(1);
+  QVERIFY(!TImageCache::instance()->isCached(upper->cacheId));
+  QVERIFY(red.save(upper->imageFile.getQString(), "PNG"));
+  area.update();
+  const QImage changed = area.grab().toImage();
+  QVERIFY(changed != before);
+  QCOMPARE(area.compositionCount(), compositionsBefore + 1);
+  const QPointF inside = area.getViewMatrix().map(QPointF(upper->getBBoxTopLeft() + QPoint(40, 40)));
+  QCOMPARE(changed.pixelColor(inside.toPoint()), QColor(Qt::red));
+
+  TImageCache::instance()->setBudget(TImageCache::defaultBudget());
+  TImageCache::instance()->setCompressedBudget(TImageCache::defaultCompressedBudget());
+  TApp::instance()->getPanelHandle()->setPanel(nullptr);
 }

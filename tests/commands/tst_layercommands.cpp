@@ -6,6 +6,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "timagecache.h"
 #include "undoroundtrip.h"
 
 #include <QPainter>
@@ -24,6 +25,7 @@ private slots:
   void cleanup();
   void addBlankLayer();
   void addLayerFromPicture();
+  void addedBlankLayerHoldsNoPixels();
   void moveLayerAndUndo();
   void backgroundNeverMoves_data();
   void backgroundNeverMoves();
@@ -122,6 +124,28 @@ void TestLayerCommands::addLayerFromPicture()
         QCOMPARE(shown.pixelColor(25, 27), QColor(Qt::red));
         QCOMPARE(shown.pixelColor(5, 5), QColor(Qt::white));
       });
+}
+
+// A blank layer added, taken back and added again holds no pixels until something is drawn on it: none of the
+// steps makes a canvas-sized picture for it.
+void TestLayerCommands::addedBlankLayerHoldsNoPixels()
+{
+  const qint64 usedBefore = TImageCache::instance()->getUsedBytes();
+  addLayer(m_panel, QStringLiteral("Layer"), QImage());
+  Layer *added = sketch()->getLayer(4);
+  QVERIFY(added->isUndrawn());
+  for (int round = 0; round < 2; ++round) {
+    m_stack.undo();
+    QCOMPARE(sketch()->getLayerCount(), 4);
+    QVERIFY(added->isUndrawn());
+    QVERIFY(!TImageCache::instance()->isCached(added->cacheId));
+    QCOMPARE(TImageCache::instance()->getUsedBytes(), usedBefore);
+    m_stack.redo();
+    QCOMPARE(sketch()->getLayer(4), added);
+    QVERIFY(added->isUndrawn());
+    QCOMPARE(TImageCache::instance()->getUsedBytes(), usedBefore);
+  }
+  QCOMPARE(added->getImageSize(), QSize(80, 60));
 }
 
 void TestLayerCommands::moveLayerAndUndo()

@@ -282,8 +282,30 @@ private slots:
   {
     const qint64 budget = TImageCache::defaultBudget();
     QVERIFY(budget >= 128ll * 1024 * 1024);
-    QVERIFY(budget <= 192ll * 1024 * 1024);
+    QVERIFY(budget <= 208ll * 1024 * 1024);
     QCOMPARE(TImageCache::defaultCompressedBudget(), budget * 2 / 3);
+  }
+
+  void budgetFollowsTheMachinesMemory_data()
+  {
+    QTest::addColumn<qint64>("memoryMb");
+    QTest::addColumn<qint64>("budgetMb");
+    QTest::newRow("1 GB") << qint64(1024) << qint64(128);
+    QTest::newRow("2 GB") << qint64(2048) << qint64(128);
+    QTest::newRow("3 GB") << qint64(3072) << qint64(192);
+    QTest::newRow("3.25 GB") << qint64(3328) << qint64(208);
+    QTest::newRow("4 GB") << qint64(4096) << qint64(208);
+    QTest::newRow("24 GB") << qint64(24576) << qint64(208);
+    QTest::newRow("256 GB") << qint64(262144) << qint64(208);
+  }
+
+  // A sixteenth of the memory, never so little that a panel's pictures are read again all the time, nor so much
+  // that viewing a long board passes 600 MB.
+  void budgetFollowsTheMachinesMemory()
+  {
+    QFETCH(qint64, memoryMb);
+    QFETCH(qint64, budgetMb);
+    QCOMPARE(TImageCache::budgetFor(memoryMb * 1024 * 1024), budgetMb * 1024 * 1024);
   }
 
   // A picture dropped for room is kept compressed: it still counts as cached, costs a fraction of its bytes,
