@@ -6,6 +6,7 @@
 #include "filebytes.h"
 #include "movieprobe.h"
 #include "msgbox.h"
+#include "pipeunblocker.h"
 #include "quarvexport.h"
 #include "quarvscene.h"
 #include "sketch.h"
@@ -23,11 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -142,45 +138,6 @@ struct QuarvBoard
   }
 };
 
-// From two seconds on, opens a pipe for writing and closes it again whenever a reader waits on it, until its scope
-// ends: a reader that blocks on the pipe is released, so that a test of code that should never block fails
-// instead of hanging.
-class PipeWriterLater
-{
-public:
-  explicit PipeWriterLater(const QString &pipe)
-      : m_thread([this, path = QFile::encodeName(pipe)] {
-          std::unique_lock<std::mutex> lock(m_mutex);
-          if (m_stopped.wait_for(lock, std::chrono::seconds(2), [this] { return m_stop; }))
-            return;
-          do {
-            // Without a reader waiting the open fails at once, and there is nobody to release.
-            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-              m_opened = true;
-              ::close(fd);
-            }
-          } while (!m_stopped.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_stop; }));
-        })
-  {
-  }
-  ~PipeWriterLater()
-  {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_stop = true;
-    }
-    m_stopped.notify_all();
-    m_thread.join();
-  }
-  // Whether a reader was released.
-  bool opened() const { return m_opened; }
-
-private:
-  std::mutex m_mutex;
-  std::condition_variable m_stopped;
-  bool m_stop = false;
-  std::atomic<bool> m_opened{false};
   std::thread m_thread;
 };
 
@@ -460,7 +417,7 @@ private slots:
     QTemporaryDir dir;
     const QString pipe = dir.filePath(QStringLiteral("reference_prj.xml"));
     QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-    PipeWriterLater writer(pipe);
+    PipeUnblocker writer(pipe);
     QElapsedTimer clock;
     clock.start();
     QuarvProject project;
@@ -480,11 +437,11 @@ private slots:
     QuarvBoard board;
     const QString pipe = board.path(QStringLiteral("reference_prj.xml"));
     QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-    PipeWriterLater writer(pipe);
+    PipeUnblocker writer(pipe);
     board.exportProject(pipe);
     QCOMPARE(board.messages.size(), 0);
     QVERIFY(QFile::exists(board.project(QStringLiteral("scenes/Scene_001/Scene_001_001_0.png"))));
-    QVERIFY(!writer.opened());
+    QVERIFY(!writer.released());
   }
 };
 

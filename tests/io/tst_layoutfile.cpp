@@ -3,6 +3,7 @@
 #include "layoutpageview.h"
 #include "layoutxmlreader.h"
 #include "layoutxmlwriter.h"
+#include "pipeunblocker.h"
 #include "printlayout.h"
 #include "storyboard.h"
 #include "testmodelcontext.h"
@@ -23,14 +24,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,37 +111,6 @@ QStringList filesIn(const QString &folder)
 {
   return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
 }
-
-// Opens a FIFO for writing and closes it again every few milliseconds once a second has passed, until stopped:
-// a reader that waits for the FIFO's writer then reads its end, and a test of that reader fails instead of hanging.
-class FifoWatchdog
-{
-public:
-  explicit FifoWatchdog(const QByteArray &fifo)
-      : m_thread([this, fifo] {
-          QElapsedTimer clock;
-          clock.start();
-          while (!m_stopped) {
-            if (clock.elapsed() >= 1000) {
-              const int descriptor = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-              if (descriptor >= 0)
-                ::close(descriptor);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          }
-        })
-  {
-  }
-  ~FifoWatchdog()
-  {
-    m_stopped = true;
-    m_thread.join();
-  }
-
-private:
-  std::atomic<bool> m_stopped{false};
-  std::thread m_thread;
-};
 
 // The file's values, one of which lies beyond what a page can hold, on an A4 paper seen at 96 dots per inch.
 QByteArray onA4(const QByteArray &elements)
@@ -616,7 +582,7 @@ void TestLayoutFile::fifoPictureIsMissingAtOnce()
   QElapsedTimer clock;
   bool ok = false;
   {
-    const FifoWatchdog watchdog(fifo);
+    const PipeUnblocker unblocker(QFile::decodeName(fifo));
     clock.start();
     ok = read(&layout, path, nullptr, nullptr, &missing);
   }

@@ -23,9 +23,12 @@ public:
           waited.start();
           while (!m_stop) {
             if (waited.elapsed() > 1500) {
+              // Without a reader waiting the open fails at once, and there is nobody to release.
               const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-              if (fd >= 0)
+              if (fd >= 0) {
+                m_released = true;
                 ::close(fd);
+              }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
           }
@@ -37,10 +40,13 @@ public:
     m_stop = true;
     m_thread.join();
   }
+  // Whether a reader was blocked on the pipe and released.
+  bool released() const { return m_released; }
   PipeUnblocker(const PipeUnblocker &) = delete;
   PipeUnblocker &operator=(const PipeUnblocker &) = delete;
 
 private:
   std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_released{false};
   std::thread m_thread;
 };
