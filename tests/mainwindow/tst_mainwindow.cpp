@@ -124,7 +124,22 @@ const QStringList disabledAtStart = {"&Save",
                                      "&Notepad",
                                      "Page &Layout",
                                      "&Exposure Sheet Editor",
-                                     "&Preview"};
+                                     "&Preview",
+                                     // The Audio and Transition menus act on the timeline of a storyboard.
+                                     "Import Clip...",
+                                     "Add Track",
+                                     "Remove Track",
+                                     "Clear Track",
+                                     "Move Track Up",
+                                     "Move Track Down",
+                                     "Split Clip",
+                                     "Dissolve",
+                                     "Wipe Left",
+                                     "Wipe Right",
+                                     "Fade In (Black)",
+                                     "Fade In (White)",
+                                     "Fade Out (Black)",
+                                     "Fade Out (White)"};
 }
 
 class TestMainWindow : public QObject
@@ -243,8 +258,8 @@ void TestMainWindow::documentActionsFollowTheStoryboard()
   expected.sort();
   QCOMPARE(disabled, expected);
   for (const char *text : {"&New...", "&Load...", "&Final Draft Script...", "&Quit", "&Preferences...",
-                           "Hide Overlaying Symbols", "Tavorin User &Guide", "Color Preset 1", "Preset 4", "Dissolve",
-                           "Add Track", "One Page Back", "Add &Text Caption"})
+                           "Hide Overlaying Symbols", "Tavorin User &Guide", "Color Preset 1", "Preset 4",
+                           "One Page Back", "Add &Text Caption"})
     QVERIFY2(action(m_window.get(), QLatin1String(text))->isEnabled(), text);
 
   storyBoardHandle()->setStoryBoard(new StoryBoard);

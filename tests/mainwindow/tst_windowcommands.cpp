@@ -216,6 +216,9 @@ void TestWindowCommands::menuCommands()
   QFETCH(QString, expected);
   QFETCH(QList<int>, selectedAfter);
   openPanels(scenes);
+  // The Transition menu's entries act in the timeline layouts, which show the transitions.
+  if (action == QLatin1String("Dissolve"))
+    w().action(QStringLiteral("&Timeline Sketch"))->trigger();
   select(selected, current);
   QAction *command = w().action(action);
   QVERIFY(command && command->isEnabled());
