@@ -52,6 +52,12 @@ void StoryBoardClipboard::setData(ClipboardData *data, const char *undoText, boo
     return;
   // The step copies the content before it goes and is recorded once the new content is in.
   std::unique_ptr<QUndoCommand> step(undoable ? new SetDataUndo(m_data.get(), data, undoText) : nullptr);
-  m_data.reset(data);
+  replaceData(data);
   pushDone(step.release());
+}
+
+void StoryBoardClipboard::replaceData(ClipboardData *data)
+{
+  m_data.reset(data);
+  emit dataChanged();
 }

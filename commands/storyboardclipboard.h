@@ -3,6 +3,7 @@
 #include "tsmartobject.h"
 
 #include <QList>
+#include <QObject>
 
 #include <memory>
 
@@ -21,8 +22,10 @@ public:
 };
 
 // The program's own clipboard: one slot holding at most one copy. Nothing copied here reaches other programs.
-class StoryBoardClipboard
+class StoryBoardClipboard : public QObject
 {
+  Q_OBJECT
+
 public:
   static StoryBoardClipboard *instance();
 
@@ -41,11 +44,15 @@ public:
     return dynamic_cast<Data *>(m_data.get());
   }
 
+signals:
+  // The content was replaced or emptied, by a copy, its undo or redo, or setData.
+  void dataChanged();
+
 private:
   friend class ClipboardContentSwap;
   StoryBoardClipboard() = default;
   // Replaces the content without an undo step.
-  void replaceData(ClipboardData *data) { m_data.reset(data); }
+  void replaceData(ClipboardData *data);
 
   std::unique_ptr<ClipboardData> m_data;
 };

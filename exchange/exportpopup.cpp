@@ -192,6 +192,8 @@ void ExportPopup::addButtons(const QString &exportText, bool cancelRejects)
   else
     connect(m_cancelButton, &QPushButton::clicked, this, &ExportPopup::onCancelClicked);
   addButtonBarWidget(m_exportButton, m_cancelButton);
+  // The sizes the rows were given are the least ones: each widget gets at least what it needs at the user's font.
+  keepSizeHints(this);
 }
 
 void ExportPopup::resetFields()

@@ -109,6 +109,8 @@ ExportQuarvPopup::ExportQuarvPopup(QFileSystemModel *folders)
   layout->setSpacing(10);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setAlignment(Qt::AlignLeft);
+  // Never narrower than its field and button need at the user's font and style.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   m_referenceProject = new QLineEdit(row);
   m_referenceProject->setObjectName(QStringLiteral("referenceProjectField"));
   m_referenceProject->setMaximumHeight(22);
@@ -116,6 +118,8 @@ ExportQuarvPopup::ExportQuarvPopup(QFileSystemModel *folders)
   m_browseButton->setObjectName(QStringLiteral("cameraButton"));
   m_browseButton->setText(QStringLiteral("..."));
   m_browseButton->setMaximumSize(40, 22);
+  // The style sheet sizes the "+" and "-" buttons of this name for one narrow sign; "..." needs its own width.
+  m_browseButton->setStyleSheet(QStringLiteral("max-width: 40px;"));
   connect(m_browseButton, &QToolButton::clicked, this, &ExportQuarvPopup::onBrowserProjectClicked);
   layout->addWidget(m_referenceProject);
   layout->addWidget(m_browseButton);

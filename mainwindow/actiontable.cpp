@@ -36,7 +36,8 @@ void fillWith(Container *container, const ActionTable &table, std::initializer_l
 }
 
 ActionTable::ActionTable(QWidget *owner, const QList<ActionEntry> &entries)
-    : actions(int(MainAction::Separator), nullptr), states(int(MainAction::Separator), 0)
+    : actions(int(MainAction::Separator), nullptr), states(int(MainAction::Separator), 0),
+      conditions(int(MainAction::Separator))
 {
   toolGroup = new QActionGroup(owner);
   layoutGroup = new QActionGroup(owner);
@@ -51,12 +52,18 @@ ActionTable::ActionTable(QWidget *owner, const QList<ActionEntry> &entries)
       action->setCheckable(true);
       group->addAction(action);
     }
-    action->setEnabled(entry.states & currentState);
     if (entry.handler)
       QObject::connect(action, &QAction::triggered, owner, entry.handler);
     actions[int(entry.id)] = action;
     states[int(entry.id)] = entry.states;
+    conditions[int(entry.id)] = entry.condition;
+    action->setEnabled(allowed(int(entry.id), currentState));
   }
+}
+
+bool ActionTable::allowed(int index, ActionState::Flag state) const
+{
+  return (states[index] & state) && (!conditions[index] || conditions[index]());
 }
 
 QList<QAction *> ActionTable::actionsOf(std::initializer_list<MainAction> ids) const
@@ -84,16 +91,27 @@ void ActionTable::setState(ActionState::Flag state)
 {
   const ActionState::Flag before = currentState;
   currentState = state;
-  for (int i = 0; i < actions.size(); ++i)
-    if (actions[i] && ruledByState(states[i]) && bool(states[i] & before) != bool(states[i] & state))
-      actions[i]->setEnabled(states[i] & state);
+  for (int i = 0; i < actions.size(); ++i) {
+    if (!actions[i] || !ruledByState(states[i]))
+      continue;
+    const bool renewed = (states[i] & ActionState::Renewed) && (states[i] & state);
+    if (renewed || conditions[i] || bool(states[i] & before) != bool(states[i] & state))
+      actions[i]->setEnabled(allowed(i, state));
+  }
 }
 
 void ActionTable::applyState()
 {
   for (int i = 0; i < actions.size(); ++i)
     if (actions[i] && ruledByState(states[i]))
-      actions[i]->setEnabled(states[i] & currentState);
+      actions[i]->setEnabled(allowed(i, currentState));
+}
+
+void ActionTable::update(std::initializer_list<MainAction> ids, bool requested)
+{
+  for (MainAction id : ids)
+    if (QAction *action = this->action(id))
+      action->setEnabled(requested && allowed(int(id), currentState));
 }
 
 void ActionTable::fill(QMenu *menu, std::initializer_list<MainAction> ids) const

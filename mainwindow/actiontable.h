@@ -138,9 +138,12 @@ enum Flag : unsigned
   Anywhere = NoDocument | Document | FullScreen,
   WithDocument = Document | FullScreen,
   InLayouts = NoDocument | Document,
-  // Enabled at start as the other flags say, and from then on by a rule of its own (the timeline's current strip,
-  // the current tool) rather than by the state of the window.
-  OwnRule = 1u << 3
+  // Enabled at start as the other flags say, and from then on by a rule of its own (the current panel, the current
+  // tool) rather than by the state of the window.
+  OwnRule = 1u << 3,
+  // Enabled anew by every change of the window's state into one that enables it, even from another one that does:
+  // entering and leaving full screen enable it whatever another rule (the current tool) made of it.
+  Renewed = 1u << 4
 };
 }
 
@@ -176,6 +179,10 @@ struct ActionEntry
   std::function<void()> handler;
   // Makes the action in place of a plain one (the undo stack's own actions); the table sets the rest.
   std::function<QAction *(QWidget *owner)> make = {};
+  // Besides the window's state, what the action acts on must be there (a clipboard content, a step to undo, a
+  // track in view): the action is enabled only while this holds, and is set anew by ActionTable::update when it
+  // may have changed.
+  std::function<bool()> condition = {};
 };
 
 // The main window's actions made from one table: each a child of the window (or of one of its groups), with its
@@ -195,15 +202,22 @@ public:
   ActionState::Flag state() const { return currentState; }
   // Sets every action ruled by the window's state anew for the current state, as when a storyboard comes.
   void applyState();
+  // What the actions act on may have changed: each is set anew for the current state and its condition. A false
+  // request disables them whatever those allow.
+  void update(std::initializer_list<MainAction> ids, bool requested = true);
 
   // Adds the actions in order, a separator for MainAction::Separator.
   void fill(QMenu *menu, std::initializer_list<MainAction> ids) const;
   void fill(QToolBar *bar, std::initializer_list<MainAction> ids) const;
 
 private:
-  // By id; states holds each action's entry flags.
+  // Whether the action may be enabled in the state: its entry names the state and its condition holds.
+  bool allowed(int index, ActionState::Flag state) const;
+
+  // By id; states holds each action's entry flags, conditions its entry's condition.
   QList<QAction *> actions;
   QList<unsigned> states;
+  QList<std::function<bool()>> conditions;
   QActionGroup *toolGroup = nullptr;
   QActionGroup *layoutGroup = nullptr;
   ActionState::Flag currentState = ActionState::NoDocument;

@@ -225,6 +225,10 @@ void MainWindow::showLayout(int layout, QWidget *frame, bool showToolBar)
   if (mainToolBar->isHidden() == showToolBar)
     mainToolBar->setVisible(showToolBar);
   viewStack->setCurrentWidget(frame);
+  // The timeline frames set the Audio and Transition entries as they show and hide; a window not shown yet gets
+  // no such events.
+  setTransitionActionsEnabled(true);
+  setAudioActionsEnabled(true);
 }
 
 void MainWindow::setOneViewLayout()
@@ -366,25 +370,25 @@ void MainWindow::onHideVectorObject()
   }
 }
 
+// The timeline frames ask; an entry is enabled only where its own condition also holds (mainwindowactions.cpp),
+// since the frames ask whether shown or not.
 void MainWindow::setAudioActionsEnabled(bool enabled)
 {
-  for (QAction *action : actions->actionsOf({MainAction::AddTrack, MainAction::RemoveTrack, MainAction::ClearTrack,
-                                             MainAction::SplitClip, MainAction::MoveTrackUp, MainAction::MoveTrackDown,
-                                             MainAction::ImportClip}))
-    action->setEnabled(enabled);
+  actions->update({MainAction::AddTrack, MainAction::RemoveTrack, MainAction::ClearTrack, MainAction::SplitClip,
+                   MainAction::MoveTrackUp, MainAction::MoveTrackDown, MainAction::ImportClip},
+                  enabled);
 }
 
 void MainWindow::setTransitionActionsEnabled(bool enabled)
 {
-  for (QAction *action : actions->actionsOf({MainAction::FadeInBlack, MainAction::FadeOutBlack, MainAction::FadeInWhite,
-                                             MainAction::FadeOutWhite, MainAction::Dissolve, MainAction::WipeLeft,
-                                             MainAction::WipeRight}))
-    action->setEnabled(enabled);
+  actions->update({MainAction::FadeInBlack, MainAction::FadeOutBlack, MainAction::FadeInWhite, MainAction::FadeOutWhite,
+                   MainAction::Dissolve, MainAction::WipeLeft, MainAction::WipeRight},
+                  enabled);
 }
 
 void MainWindow::setAddTrackEnabled(bool enabled)
 {
-  actions->action(MainAction::AddTrack)->setEnabled(enabled);
+  actions->update({MainAction::AddTrack}, enabled);
 }
 
 void MainWindow::startUpdateChecker()

@@ -3,6 +3,8 @@
 
 #include "actiontable.h"
 #include "colorchooser.h"
+#include "soundmenucommands.h"
+#include "storyboardclipboard.h"
 #include "tapp.h"
 #include "toolhandle.h"
 #include "tooloptions.h"
@@ -66,6 +68,10 @@ QList<ActionEntry> MainWindow::actionEntries()
     if (TTool *tool = application->getToolHandle()->getCurrentTool())
       tool->finishPendingStroke();
   };
+  // The Audio and Transition menus act on what the timeline layouts show: the track commands on the current audio
+  // track there, Add Track and the transitions wherever the timeline is in view.
+  const auto onTrack = [this] { return soundCommands->currentTrack() != nullptr; };
+  const auto inTimeline = [this] { return soundCommands->inTimelineLayout(); };
   QList<ActionEntry> entries = {
       {MainAction::New, QT_TR_NOOP("&New..."), QT_TR_NOOP("CTRL+N"), nullptr, None, Anywhere, [this] { fileCommands->newStoryBoard(); }},
       {MainAction::Load, QT_TR_NOOP("&Load..."), QT_TR_NOOP("CTRL+L"), nullptr, None, Anywhere, [this] { fileCommands->load(); }},
@@ -101,17 +107,17 @@ QList<ActionEntry> MainWindow::actionEntries()
          finishPendingStroke();
          undoStack->undo();
        },
-       stackAction(undoStack, true)},
+       stackAction(undoStack, true), [this] { return undoStack->canUndo(); }},
       {MainAction::Redo, QT_TR_NOOP("&Redo"), QT_TR_NOOP("CTRL+Y"), nullptr, None, WithDocument,
        [this, finishPendingStroke] {
          finishPendingStroke();
          undoStack->redo();
        },
-       stackAction(undoStack, false)},
+       stackAction(undoStack, false), [this] { return undoStack->canRedo(); }},
       {MainAction::Cut, QT_TR_NOOP("&Cut"), QKeySequence::Cut, nullptr, None, WithDocument, [this] { editCommands->cut(); }},
       {MainAction::Copy, QT_TR_NOOP("&Copy"), QKeySequence::Copy, nullptr, None, WithDocument, [this] { editCommands->copy(); }},
       {MainAction::Paste, QT_TR_NOOP("&Paste"), QKeySequence::Paste, nullptr, None, WithDocument,
-       [this] { editCommands->paste(); }},
+       [this] { editCommands->paste(); }, {}, [] { return StoryBoardClipboard::instance()->getData() != nullptr; }},
       {MainAction::Delete, QT_TR_NOOP("&Delete"), QKeySequence::Delete, nullptr, None, WithDocument,
        [this] { editCommands->deleteSelection(); }},
       {MainAction::ClearSketch, QT_TR_NOOP("Clear Sketch"), {}, nullptr, None, WithDocument,
@@ -120,7 +126,7 @@ QList<ActionEntry> MainWindow::actionEntries()
       {MainAction::ClearLayer, QT_TR_NOOP("Clear Layer"), {}, nullptr, None, WithDocument,
        [this] { editCommands->clearLayer(); }},
       {MainAction::MergeLayers, QT_TR_NOOP("&Merge Layers"), {}, nullptr, None, Document, [this] { editCommands->mergeLayers(); }},
-      {MainAction::ReverseAnimation, QT_TR_NOOP("Reverse Animation"), {}, nullptr, None, WithDocument,
+      {MainAction::ReverseAnimation, QT_TR_NOOP("Reverse Animation"), {}, nullptr, None, WithDocument | Renewed,
        [this] { editCommands->reverseAnimation(); }},
       {MainAction::ResetRotation, QT_TR_NOOP("Reset Rotation"), {}, nullptr, None, OwnRule,
        [this] { editCommands->resetRotation(); }},
@@ -193,35 +199,35 @@ QList<ActionEntry> MainWindow::actionEntries()
       {MainAction::BackOnePage, QT_TR_NOOP("One Page Back"), {}, nullptr, None, Anywhere,
        [this] { viewCommands->backOnePage(); }},
 
-      {MainAction::ImportClip, QT_TR_NOOP("Import Clip..."), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { soundCommands->importSound(); }},
-      {MainAction::AddTrack, QT_TR_NOOP("Add Track"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { soundCommands->addTrack(); }},
-      {MainAction::RemoveTrack, QT_TR_NOOP("Remove Track"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { soundCommands->removeTrack(); }},
-      {MainAction::ClearTrack, QT_TR_NOOP("Clear Track"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { soundCommands->clearTrack(); }},
-      {MainAction::MoveTrackUp, QT_TR_NOOP("Move Track Up"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { soundCommands->moveTrackUp(); }},
-      {MainAction::MoveTrackDown, QT_TR_NOOP("Move Track Down"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { soundCommands->moveTrackDown(); }},
-      {MainAction::SplitClip, QT_TR_NOOP("Split Clip"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { soundCommands->splitClip(); }},
+      {MainAction::ImportClip, QT_TR_NOOP("Import Clip..."), {}, nullptr, None, Document,
+       [this] { soundCommands->importSound(); }, {}, onTrack},
+      {MainAction::AddTrack, QT_TR_NOOP("Add Track"), {}, nullptr, None, Document,
+       [this] { soundCommands->addTrack(); }, {}, inTimeline},
+      {MainAction::RemoveTrack, QT_TR_NOOP("Remove Track"), {}, nullptr, None, Document,
+       [this] { soundCommands->removeTrack(); }, {}, onTrack},
+      {MainAction::ClearTrack, QT_TR_NOOP("Clear Track"), {}, nullptr, None, Document,
+       [this] { soundCommands->clearTrack(); }, {}, onTrack},
+      {MainAction::MoveTrackUp, QT_TR_NOOP("Move Track Up"), {}, nullptr, None, Document,
+       [this] { soundCommands->moveTrackUp(); }, {}, onTrack},
+      {MainAction::MoveTrackDown, QT_TR_NOOP("Move Track Down"), {}, nullptr, None, Document,
+       [this] { soundCommands->moveTrackDown(); }, {}, onTrack},
+      {MainAction::SplitClip, QT_TR_NOOP("Split Clip"), {}, nullptr, None, Document,
+       [this] { soundCommands->splitClip(); }, {}, onTrack},
 
-      {MainAction::Dissolve, QT_TR_NOOP("Dissolve"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { panelCommands->addDissolve(); }},
-      {MainAction::WipeLeft, QT_TR_NOOP("Wipe Left"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { panelCommands->addWipe(true); }},
-      {MainAction::WipeRight, QT_TR_NOOP("Wipe Right"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { panelCommands->addWipe(false); }},
-      {MainAction::FadeInBlack, QT_TR_NOOP("Fade In (Black)"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { panelCommands->addFadeIn(Qt::black); }},
-      {MainAction::FadeInWhite, QT_TR_NOOP("Fade In (White)"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { panelCommands->addFadeIn(Qt::white); }},
-      {MainAction::FadeOutBlack, QT_TR_NOOP("Fade Out (Black)"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { panelCommands->addFadeOut(Qt::black); }},
-      {MainAction::FadeOutWhite, QT_TR_NOOP("Fade Out (White)"), {}, nullptr, None, NoDocument | OwnRule,
-       [this] { panelCommands->addFadeOut(Qt::white); }},
+      {MainAction::Dissolve, QT_TR_NOOP("Dissolve"), {}, nullptr, None, Document,
+       [this] { panelCommands->addDissolve(); }, {}, inTimeline},
+      {MainAction::WipeLeft, QT_TR_NOOP("Wipe Left"), {}, nullptr, None, Document,
+       [this] { panelCommands->addWipe(true); }, {}, inTimeline},
+      {MainAction::WipeRight, QT_TR_NOOP("Wipe Right"), {}, nullptr, None, Document,
+       [this] { panelCommands->addWipe(false); }, {}, inTimeline},
+      {MainAction::FadeInBlack, QT_TR_NOOP("Fade In (Black)"), {}, nullptr, None, Document,
+       [this] { panelCommands->addFadeIn(Qt::black); }, {}, inTimeline},
+      {MainAction::FadeInWhite, QT_TR_NOOP("Fade In (White)"), {}, nullptr, None, Document,
+       [this] { panelCommands->addFadeIn(Qt::white); }, {}, inTimeline},
+      {MainAction::FadeOutBlack, QT_TR_NOOP("Fade Out (Black)"), {}, nullptr, None, Document,
+       [this] { panelCommands->addFadeOut(Qt::black); }, {}, inTimeline},
+      {MainAction::FadeOutWhite, QT_TR_NOOP("Fade Out (White)"), {}, nullptr, None, Document,
+       [this] { panelCommands->addFadeOut(Qt::white); }, {}, inTimeline},
 
       {MainAction::Notepad, QT_TR_NOOP("&Notepad"), {}, nullptr, None, Document, [this] { windowCommands->openNotepad(); }},
       {MainAction::PageLayout, QT_TR_NOOP("Page &Layout"), {}, nullptr, None, Document,
@@ -270,6 +276,8 @@ void MainWindow::createActions()
 {
   actions = std::make_unique<ActionTable>(this, actionEntries());
   actions->action(MainAction::ColumnsView)->setChecked(true);
+  connect(StoryBoardClipboard::instance(), &StoryBoardClipboard::dataChanged, this,
+          [this] { actions->update({MainAction::Paste}); });
   for (const ToolAction &tool : toolActions)
     actions->action(tool.id)->setData(QString::fromLatin1(tool.registrationName));
 

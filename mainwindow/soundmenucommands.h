@@ -24,11 +24,11 @@ public:
   // Splits the current track's clip under the current frame there.
   void splitClip();
 
-private:
   // The current audio track, only in the two timeline layouts; null otherwise.
   AudioStrip *currentTrack() const;
   bool inTimelineLayout() const;
 
+private:
   MainWindow &window;
   TApp *application;
 };

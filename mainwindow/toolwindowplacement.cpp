@@ -15,11 +15,21 @@ QRect availableArea(const QWidget *widget)
   return screen ? screen->availableGeometry() : QRect();
 }
 
-// The window's outer size, with its frame once it has one.
+// What the window's frame adds to its size. Until the window system has framed it (some time after it is
+// first shown), the frame of its main window stands in: the same window system frames both.
+QSize frameSize(const QWidget *window)
+{
+  const QSize own = window->frameGeometry().size() - window->geometry().size();
+  if (!own.isNull() || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+    return own;
+  const QWidget *main = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  return main ? main->frameGeometry().size() - main->geometry().size() : own;
+}
+
+// The window's outer size, with its frame.
 QSize outerSize(const QWidget *window)
 {
-  const QSize frame = window->frameGeometry().size() - window->geometry().size();
-  return window->size().expandedTo(window->minimumSize()) + frame;
+  return window->size().expandedTo(window->minimumSize()) + frameSize(window);
 }
 
 void moveFrameTo(QWidget *window, const QPoint &topLeft)
@@ -34,7 +44,7 @@ void ToolWindowPlacement::keepOnScreen(QWidget *window)
   const QRect screen = availableArea(window);
   if (screen.isEmpty())
     return;
-  const QSize frame = window->frameGeometry().size() - window->geometry().size();
+  const QSize frame = frameSize(window);
   const QSize room = screen.size() - frame;
   if (window->width() > room.width() || window->height() > room.height())
     window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize().boundedTo(room)));

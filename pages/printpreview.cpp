@@ -305,20 +305,20 @@ void PrintPreview::createToolBars()
   m_gridStepField->setValue(50);
   connect(m_gridStepField, &HvSliderLineEdit::valueChanged, this, &PrintPreview::onSnapToGridChanged);
 
-  // Within the palette's width the tool buttons keep their size, without padding, and the grid step's slider takes
-  // what is left.
+  // The tool buttons keep their size, without padding; the grid step's slider takes what the bar has beyond them.
   m_mainToolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; margin: 0px; } "
                                               "QToolButton { padding: 0px; margin: 0px; }"));
   for (QToolBar *bar : {toolToolBar, panelToolBar}) {
     bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     bar->setFixedWidth(bar->sizeHint().width());
   }
-  m_gridStepField->lineEdit()->setMaximumWidth(30);
-  m_gridStepField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_gridStepField->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   m_mainToolBar->addWidget(toolToolBar);
   m_mainToolBar->addWidget(panelToolBar);
   m_mainToolBar->addWidget(m_gridStepField);
-  m_mainToolBar->setMaximumWidth(205);
+  // As wide as its tools and the grid step's slider need at the user's font, so that none goes into the overflow
+  // menu and the left column makes room for it beside the page.
+  m_mainToolBar->setMinimumWidth(m_mainToolBar->sizeHint().width());
 }
 
 QList<QAction *> PrintPreview::getRecentLayoutActions() const

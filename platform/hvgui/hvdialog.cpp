@@ -2,7 +2,9 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
+#include <QHash>
 #include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,11 +105,43 @@ QHBoxLayout *HvDialog::labelledRow(const QString &label)
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   auto *labelWidget = new QLabel(label, this);
-  labelWidget->setFixedWidth(labelWidth);
   labelWidget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  m_rowLabels.append({labelWidget, labelWidth});
+  fitLabelColumns();
   row->addWidget(labelWidget);
   currentLayout()->addLayout(row);
   return row;
+}
+
+void HvDialog::fitLabelColumns()
+{
+  QHash<int, int> columnWidths;
+  for (const RowLabel &row : std::as_const(m_rowLabels)) {
+    if (!row.label)
+      continue;
+    // The style sheet's font comes with the polish.
+    row.label->ensurePolished();
+    int &width = columnWidths[row.leastWidth];
+    width = qMax(qMax(width, row.leastWidth), row.label->sizeHint().width());
+  }
+  for (const RowLabel &row : std::as_const(m_rowLabels))
+    if (row.label)
+      row.label->setFixedWidth(columnWidths.value(row.leastWidth));
+}
+
+bool HvDialog::event(QEvent *event)
+{
+  const bool handled = QDialog::event(event);
+  switch (event->type()) {
+  case QEvent::Polish:
+  case QEvent::FontChange:
+  case QEvent::StyleChange:
+    fitLabelColumns();
+    break;
+  default:
+    break;
+  }
+  return handled;
 }
 
 void HvDialog::addWidget(const QString &label, QWidget *widget)

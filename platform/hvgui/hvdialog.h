@@ -2,11 +2,13 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 class QFrame;
+class QLabel;
 class QLayout;
 
 // Raises the widget's fixed or largest size, in each direction, to its size hint where the current font and
@@ -27,7 +29,8 @@ class HvDialog : public QDialog
 public:
   HvDialog(QWidget *parent = nullptr, bool hasButtonBar = true, int margin = 12);
 
-  // Width of the label column of every labelled row added after it is written.
+  // Least width of the label column of every labelled row added after it is written; the rows added with the same
+  // width form one column, as wide as its widest label needs at the dialog's font.
   int labelWidth = 100;
 
   void beginVLayout();
@@ -49,7 +52,18 @@ public:
   bool hasButtonBar() const { return m_buttonBar != nullptr; }
   QHBoxLayout *buttonBarLayout() const { return m_buttonBarLayout; }
 
+protected:
+  bool event(QEvent *event) override;
+
 private:
+  struct RowLabel
+  {
+    QPointer<QLabel> label;
+    int leastWidth;
+  };
+
+  // Sets every label column to the width its widest label needs, at least the width it was made with.
+  void fitLabelColumns();
   QBoxLayout *currentLayout() const;
   // A row of the label in the label column, ready for the labelled item.
   QHBoxLayout *labelledRow(const QString &label);
@@ -60,6 +74,7 @@ private:
   QVBoxLayout *m_mainLayout = nullptr;
   QVBoxLayout *m_formLayout = nullptr;
   QList<QBoxLayout *> m_openLayouts;
+  QList<RowLabel> m_rowLabels;
   QFrame *m_buttonBar = nullptr;
   QHBoxLayout *m_buttonBarLayout = nullptr;
   int m_margin = 0;

@@ -138,9 +138,6 @@ struct QuarvBoard
   }
 };
 
-  std::thread m_thread;
-};
-
 bool toolAccepts(const QString &tool, const QStringList &arguments)
 {
   QProcess process;

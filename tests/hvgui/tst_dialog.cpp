@@ -15,6 +15,7 @@ class TestDialog : public QObject
 
 private slots:
   void formRowsUseLabelWidth();
+  void labelColumnFitsItsWidestLabel();
   void buttonBarHoldsButtons();
   void dialogWithoutBarGetsOneForButtons();
   void lineEditTellsFocus();
@@ -52,6 +53,36 @@ void TestDialog::formRowsUseLabelWidth()
   QCOMPARE(unitField->parentWidget(), &dialog);
   QCOMPARE(unitField->geometry().left(), field->geometry().left());
   QVERIFY(field->geometry().left() > rowLabel->geometry().right());
+}
+
+// A label column narrower than its labels at the dialog's font grows to the widest, its fields still in line.
+void TestDialog::labelColumnFitsItsWidestLabel()
+{
+  HvDialog dialog(nullptr, true, 12);
+  dialog.labelWidth = 20;
+  dialog.beginVLayout();
+  auto *first = new QLabel(QStringLiteral("first"));
+  dialog.addWidget(QStringLiteral("Reference Project:"), first);
+  auto *second = new QLabel(QStringLiteral("second"));
+  dialog.addWidget(QStringLiteral("Title:"), second);
+  dialog.endVLayout();
+  QFont larger = dialog.font();
+  larger.setPointSizeF(larger.pointSizeF() * 2);
+  dialog.setFont(larger);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+  int rowLabels = 0;
+  for (QLabel *label : dialog.findChildren<QLabel *>()) {
+    if (label == first || label == second)
+      continue;
+    ++rowLabels;
+    QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+             qPrintable(label->text()));
+    QVERIFY(label->geometry().right() < first->geometry().left());
+  }
+  QCOMPARE(rowLabels, 2);
+  QCOMPARE(first->geometry().left(), second->geometry().left());
 }
 
 void TestDialog::buttonBarHoldsButtons()

@@ -1,17 +1,23 @@
 #include "actionlookup.h"
 #include "basictools.h"
+#include "filemenucommands.h"
 #include "layer.h"
 #include "layerselection.h"
 #include "mainwindow.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "panelselection.h"
+#include "panelstoryboard.h"
 #include "programfolders.h"
 #include "scene.h"
 #include "sketch.h"
+#include "soundmenucommands.h"
 #include "storyboard.h"
+#include "storyboardclipboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "timeline.h"
+#include "timelinestrip.h"
 #include "toolhandle.h"
 #include "transition.h"
 #include "undoroundtrip.h"
@@ -44,18 +50,32 @@ private slots:
   void mergeLayersOfSelection();
   void resetAnimationFollowsTool();
   void captionColumnsAreUndoableAndMarkModified();
+  void entriesAreEnabledWhereTheyAct_data();
+  void entriesAreEnabledWhereTheyAct();
+  void fullScreenEnablesReverseAnimation();
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
   StoryBoard &board() const { return *handle()->getStoryBoard(); }
   QUndoStack &stack() const { return *m_window->getUndoStack(); }
+  // The window's own action whose text is that, or that and the name of a step (Undo and Redo).
+  QAction *windowAction(const QString &text) const;
   // Scenes of panels with these durations, installed as a loaded storyboard.
   void install(const QList<QList<int>> &scenes);
   void selectPanels(const QList<int> &indices, int current);
 
   QTemporaryDir m_root;
+  QString m_boardFile;
   std::unique_ptr<MainWindow> m_window;
 };
+
+QAction *TestEditActions::windowAction(const QString &text) const
+{
+  for (QAction *candidate : m_window->findChildren<QAction *>(Qt::FindDirectChildrenOnly))
+    if (candidate->text() == text || candidate->text().startsWith(text + QLatin1Char(' ')))
+      return candidate;
+  return nullptr;
+}
 
 void TestEditActions::initTestCase()
 {
@@ -63,6 +83,10 @@ void TestEditActions::initTestCase()
   useTemporaryProgramFolders(m_root);
   TApp::setToolFactory(installTools);
   TApp::instance();
+  // Written before any window, so that each test's window starts without a storyboard.
+  m_boardFile = m_root.filePath(QStringLiteral("board.qsb"));
+  QVERIFY(PanelStoryBoard::write(m_boardFile, {2, 2}, QSize(160, 120)));
+  handle()->setStoryBoard(nullptr);
 }
 
 void TestEditActions::init()
@@ -178,6 +202,8 @@ void TestEditActions::dissolveJoinsSelectedPanelWithPredecessor()
   QFETCH(QString, undoText);
   QFETCH(int, type);
   install({{6, 6, 6, 6}});
+  // The transitions are entries of the timeline layouts, which show them.
+  TRIGGER_ACTION(m_window.get(), tr("&Timeline Preview"));
   // The current panel stands elsewhere: the transition still joins panel 2 with panel 1.
   selectPanels({2, 3}, 0);
   FIND_ACTION(transition, m_window.get(), text);
@@ -198,6 +224,7 @@ void TestEditActions::dissolveJoinsSelectedPanelWithPredecessor()
 void TestEditActions::fadesOnCurrentPanel()
 {
   install({{6, 6}});
+  TRIGGER_ACTION(m_window.get(), tr("&Timeline Sketch"));
   TApp::instance()->getPanelHandle()->setPanel(board().getPanel(1));
   FIND_ACTION(fadeOut, m_window.get(), QStringLiteral("Fade Out (White)"));
   FIND_ACTION(fadeIn, m_window.get(), QStringLiteral("Fade In (Black)"));
@@ -273,6 +300,147 @@ void TestEditActions::captionColumnsAreUndoableAndMarkModified()
   QCOMPARE(board().getCaptionTitle(1), QStringLiteral("Text"));
   QVERIFY(handle()->isModified());
   QVERIFY(ModelCheck::checkConsistency(board()).isEmpty());
+}
+
+void TestEditActions::entriesAreEnabledWhereTheyAct_data()
+{
+  QTest::addColumn<QString>("layout");
+  QTest::addColumn<bool>("timelineShownBefore");
+  for (const bool before : {false, true})
+    for (const char *layout : {"&Single Panel", "&Columns", "&Rows", "&Thumbnails", "&Timeline Preview",
+                               "&Timeline Sketch"})
+      QTest::addRow("%s%s", layout, before ? " after a timeline" : "") << QString::fromLatin1(layout) << before;
+}
+
+// The Audio and Transition entries act on the timeline in view, Paste on the clipboard's content and Undo and
+// Redo on the history: each entry is enabled exactly where it acts, whatever layouts were shown before.
+void TestEditActions::entriesAreEnabledWhereTheyAct()
+{
+  QFETCH(QString, layout);
+  QFETCH(bool, timelineShownBefore);
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  if (timelineShownBefore) {
+    TRIGGER_ACTION(m_window.get(), tr("&Timeline Preview"));
+    TRIGGER_ACTION(m_window.get(), tr("&Columns"));
+  }
+  TRIGGER_ACTION(m_window.get(), layout);
+  TimeLine *timeLine = m_window->getTimeLine();
+  QVERIFY(timeLine);
+  const QStringList trackEntries = {QStringLiteral("Import Clip..."), QStringLiteral("Remove Track"),
+                                    QStringLiteral("Clear Track"),    QStringLiteral("Move Track Up"),
+                                    QStringLiteral("Move Track Down"), QStringLiteral("Split Clip")};
+  const QStringList timelineEntries = {QStringLiteral("Add Track"),       QStringLiteral("Dissolve"),
+                                       QStringLiteral("Wipe Left"),       QStringLiteral("Wipe Right"),
+                                       QStringLiteral("Fade In (Black)"), QStringLiteral("Fade In (White)"),
+                                       QStringLiteral("Fade Out (Black)"), QStringLiteral("Fade Out (White)")};
+  // The entries among texts whose enabled state is not acting, each named with its state.
+  const auto wrongEntries = [&](const QStringList &texts, bool acting) {
+    QStringList wrong;
+    for (const QString &text : texts) {
+      QAction *entry = windowAction(text);
+      if (!entry)
+        wrong << text + QStringLiteral(" missing");
+      else if (entry->isEnabled() != acting)
+        wrong << text + (entry->isEnabled() ? QStringLiteral(" enabled") : QStringLiteral(" disabled"));
+    }
+    return wrong.join(QStringLiteral(", "));
+  };
+  const auto wrongHistoryAndClipboard = [&] {
+    const bool pasting = handle()->getStoryBoard() && StoryBoardClipboard::instance()->getData();
+    QStringList wrong = {wrongEntries({QStringLiteral("&Undo")}, stack().canUndo()),
+                         wrongEntries({QStringLiteral("&Redo")}, stack().canRedo()),
+                         wrongEntries({QStringLiteral("&Paste")}, pasting)};
+    wrong.removeAll(QString());
+    return wrong.join(QStringLiteral(", "));
+  };
+  QString wrong;
+
+  // Without a storyboard nothing is there to act on.
+  wrong = wrongEntries(trackEntries + timelineEntries, false);
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  wrong = wrongHistoryAndClipboard();
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+  // Something to paste, then a file opened: its history is empty and the copy belonged to the storyboard before.
+  Halvern::Panel *panel = PanelStoryBoard::build({1}, QSize(160, 120))->getPanel(0);
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  LayerSelection *layers = TApp::instance()->getLayerSelection();
+  layers->makeCurrent();
+  layers->select(0, panel->getSketch(), true);
+  m_window->edit().copy();
+  QVERIFY(StoryBoardClipboard::instance()->getData());
+  wrong = wrongHistoryAndClipboard();
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  stack().clear();
+  wrong = wrongHistoryAndClipboard();
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  QVERIFY(m_window->files().loadFile(m_boardFile));
+  QVERIFY(!StoryBoardClipboard::instance()->getData());
+  QCOMPARE(stack().count(), 0);
+  wrong = wrongHistoryAndClipboard();
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+  // The timeline shows what Add Track adds and the transitions it draws only in the timeline layouts.
+  const bool timelineInView = timeLine->isVisible();
+  QCOMPARE(timelineInView, layout.startsWith(QStringLiteral("&Timeline")));
+  wrong = wrongEntries(timelineEntries, timelineInView);
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  // A track made current, as the timeline does whether in view or not: the track commands act on it only when
+  // the timeline is in view.
+  m_window->sound().addTrack();
+  QCOMPARE(timeLine->countStrips(AudioStripKind), 1);
+  timeLine->setCurrentStrip(0, true);
+  const int steps = stack().index();
+  m_window->sound().clearTrack();
+  m_window->sound().removeTrack();
+  const bool trackCommandsAct = stack().index() > steps;
+  QCOMPARE(trackCommandsAct, timelineInView);
+  while (stack().index() > steps)
+    stack().undo();
+  timeLine->setCurrentStrip(0, true);
+  wrong = wrongEntries(trackEntries, timelineInView);
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  wrong = wrongEntries(timelineEntries, timelineInView);
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  wrong = wrongHistoryAndClipboard();
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  stack().undo();
+  wrong = wrongHistoryAndClipboard();
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  QVERIFY(stack().canRedo());
+
+  // Leaving the layout for another and coming back changes nothing of this.
+  TRIGGER_ACTION(m_window.get(), tr("&Rows"));
+  wrong = wrongEntries(trackEntries + timelineEntries, false);
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  TRIGGER_ACTION(m_window.get(), layout);
+  timeLine->setCurrentStrip(0, true);
+  wrong = wrongEntries(timelineEntries, timelineInView);
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  wrong = wrongHistoryAndClipboard();
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// Entering and leaving full screen enable Reverse Animation whatever the tool made of it; the tool switches go on
+// deciding in between.
+void TestEditActions::fullScreenEnablesReverseAnimation()
+{
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(m_window->files().loadFile(m_boardFile));
+  QAction *reverse = windowAction(QStringLiteral("Reverse Animation"));
+  QVERIFY(reverse);
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Arrow (W)"));
+  QVERIFY(!reverse->isEnabled());
+  TRIGGER_ACTION(m_window.get(), tr("&Full Screen"));
+  QVERIFY(reverse->isEnabled());
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Pencil (P)"));
+  QVERIFY(!reverse->isEnabled());
+  TRIGGER_ACTION(m_window.get(), tr("&Full Screen"));
+  QVERIFY(reverse->isEnabled());
+  TRIGGER_ACTION(m_window.get(), QStringLiteral("Camera (C)"));
+  QVERIFY(reverse->isEnabled());
 }
 
 QTEST_MAIN(TestEditActions)

@@ -115,7 +115,22 @@ const QStringList disabledAtStart = {"&Save",
                                      "&Notepad",
                                      "Page &Layout",
                                      "&Exposure Sheet Editor",
-                                     "&Preview"};
+                                     "&Preview",
+                                     // The Audio and Transition menus act on the timeline of a storyboard.
+                                     "Import Clip...",
+                                     "Add Track",
+                                     "Remove Track",
+                                     "Clear Track",
+                                     "Move Track Up",
+                                     "Move Track Down",
+                                     "Split Clip",
+                                     "Dissolve",
+                                     "Wipe Left",
+                                     "Wipe Right",
+                                     "Fade In (Black)",
+                                     "Fade In (White)",
+                                     "Fade Out (Black)",
+                                     "Fade Out (White)"};
 }
 
 class TestMainWindow : public QObject
@@ -234,8 +249,8 @@ void TestMainWindow::documentActionsFollowTheStoryboard()
   expected.sort();
   QCOMPARE(disabled, expected);
   for (const char *text : {"&New...", "&Load...", "&Final Draft Script...", "&Quit", "&Preferences...",
-                           "Hide Overlaying Symbols", "Tavorin User &Guide", "Color Preset 1", "Preset 4", "Dissolve",
-                           "Add Track", "One Page Back", "Add &Text Caption"}) {
+                           "Hide Overlaying Symbols", "Tavorin User &Guide", "Color Preset 1", "Preset 4",
+                           "One Page Back", "Add &Text Caption"}) {
     FIND_ACTION(entry, m_window.get(), QLatin1String(text));
     QVERIFY2(entry->isEnabled(), text);
   }

@@ -220,6 +220,9 @@ void TestWindowCommands::menuCommands()
   QFETCH(QString, expected);
   QFETCH(QList<int>, selectedAfter);
   openPanels(scenes);
+  // The Transition menu's entries act in the timeline layouts, which show the transitions.
+  if (action == QLatin1String("Dissolve"))
+    TRIGGER_ACTION(w().window.get(), QStringLiteral("&Timeline Sketch"));
   select(selected, current);
   FIND_ACTION(command, w().window.get(), action);
   QVERIFY(command->isEnabled());

@@ -1,15 +1,18 @@
 #include "docknote.h"
+#include "exportmenucommands.h"
 #include "hvtabbar.h"
 #include "hvtextedit.h"
 #include "modaldialog.h"
 #include "panelview.h"
 #include "panelviewswindow.h"
+#include "previewwindow.h"
 #include "programfolders.h"
 #include "sketch.h"
 #include "tapp.h"
 #include "timeline.h"
 #include "timelineheader.h"
 #include "toolhandle.h"
+#include "toolwindowplacement.h"
 #include "ttool.h"
 
 #include <QAbstractButton>
@@ -18,16 +21,21 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyleOptionFrame>
+#include <QTextDocument>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -50,6 +58,8 @@ private slots:
   void notePadTakesTheKeysAndFitsTheScreen();
   void toolWindowsOpenApart_data();
   void toolWindowsOpenApart();
+  void toolWindowsPlaceTheirFramesOnTheScreen_data();
+  void toolWindowsPlaceTheirFramesOnTheScreen();
 
 private:
   // Saves the widget's picture under name in the screenshot folder, when one is named.
@@ -124,6 +134,69 @@ QString comboTextFault(QComboBox *combo)
   return QString();
 }
 
+// The width a line edit shows its text in: its contents within the frame, the text margins and the two pixels
+// it keeps clear on each side, less the cursor's pixel.
+int lineEditRoom(const QLineEdit *edit)
+{
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.rect = edit->rect();
+  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  option.features = QStyleOptionFrame::None;
+  const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+  return contents.marginsRemoved(edit->textMargins()).width() - 2 * 2 - 1;
+}
+
+// The widest text a spin box shows over its range, with prefix and suffix.
+QString widestSpinText(const QAbstractSpinBox *spin)
+{
+  QStringList texts = {spin->text(), spin->specialValueText()};
+  if (const auto *box = qobject_cast<const QSpinBox *>(spin)) {
+    for (const int value : {box->minimum(), box->maximum()})
+      texts << box->prefix() + QString::number(value, box->displayIntegerBase()) + box->suffix();
+  } else if (const auto *box = qobject_cast<const QDoubleSpinBox *>(spin)) {
+    for (const double value : {box->minimum(), box->maximum()})
+      texts << box->prefix() + box->locale().toString(value, 'f', box->decimals()) + box->suffix();
+  }
+  const QFontMetrics metrics = spin->fontMetrics();
+  return *std::max_element(texts.begin(), texts.end(), [&](const QString &a, const QString &b) {
+    return metrics.horizontalAdvance(a) < metrics.horizontalAdvance(b);
+  });
+}
+
+// Whether a label, a field or a spin box shows its text whole: the text's advance at the widget's font against
+// the room the widget gives it. A spin box must have room for the widest value of its range.
+QString textFault(QWidget *widget)
+{
+  QString text;
+  int room = 0;
+  if (auto *label = qobject_cast<QLabel *>(widget)) {
+    if (label->wordWrap() || label->text().isEmpty() || Qt::mightBeRichText(label->text()))
+      return QString();
+    text = label->text();
+    room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
+  } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+    text = edit->displayText();
+    room = lineEditRoom(edit);
+  } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget)) {
+    auto *edit = spin->findChild<QLineEdit *>();
+    if (!edit)
+      return QString();
+    text = widestSpinText(spin);
+    room = lineEditRoom(edit);
+  } else {
+    return QString();
+  }
+  int needed = 0;
+  for (const QString &line : text.split(QLatin1Char('\n')))
+    needed = std::max(needed, widget->fontMetrics().horizontalAdvance(line));
+  if (needed <= room)
+    return QString();
+  return QStringLiteral("%1 shows \"%2\" in %3 of %4 pixels").arg(describe(widget), text).arg(room).arg(needed);
+}
+
 // Whether a spin box's buttons each show their arrow: the middle of a button holds a pixel that stands out from
 // the button's own colour. A button drawn flat is one colour there.
 QStringList spinButtonFaults(QAbstractSpinBox *spin)
@@ -192,6 +265,9 @@ QStringList layoutFaults(QWidget *dialog)
       if (!fault.isEmpty())
         faults << fault;
     }
+    const QString cut = textFault(widget);
+    if (!cut.isEmpty())
+      faults << cut;
     const QSize least = widget->minimumSizeHint();
     if (showsText(widget) && (widget->width() < least.width() || widget->height() < least.height()))
       faults << QStringLiteral("%1 is %2x%3, less than %4x%5")
@@ -245,6 +321,13 @@ void TestWindowLayouts::dialogWidgetsShowWhole_data()
         << QStringLiteral("&Storyboard Settings...") << QStringLiteral("storyboard-settings") + suffix << styled;
     QTest::addRow("new storyboard%s", qPrintable(suffix))
         << QStringLiteral("&New...") << QStringLiteral("new-storyboard") + suffix << styled;
+    for (const char *exportAction : {"&AVI Animatic...", "&Flash SWF Animatic...", "&Sketches...", "&Quarv Project...",
+                                     "&CelAction2D...", "&Final Cut XML...", "Print PDF"}) {
+      QString name = QString::fromLatin1(exportAction).remove(QLatin1Char('&')).remove(QStringLiteral("...")).toLower();
+      name.replace(QLatin1Char(' '), QLatin1Char('-'));
+      QTest::addRow("export %s%s", qPrintable(name), qPrintable(suffix))
+          << QString::fromLatin1(exportAction) << QStringLiteral("export-") + name + suffix << styled;
+    }
   }
 }
 
@@ -260,8 +343,14 @@ void TestWindowLayouts::dialogWidgetsShowWhole()
   auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
   PanelViewsWindow window;
   QVERIFY(window.open({2}));
+  // The exposure-sheet window's PDF dialog, reached here without that window.
+  QAction printSheets(action);
+  QObject::connect(&printSheets, &QAction::triggered, window.window.get(),
+                   [&window] { window.window->exports()->exportXSheetPdf(); });
+  QAction *opening = action == QLatin1String("Print PDF") ? &printSheets : findAction(window.window.get(), action);
+  QVERIFY(opening);
   QStringList faults;
-  QVERIFY(runModalDialog<QDialog>(findAction(window.window.get(), action), [&](QDialog *dialog) {
+  QVERIFY(runModalDialog<QDialog>(opening, [&](QDialog *dialog) {
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     faults = layoutFaults(dialog);
     keepScreenshot(dialog, screenshot);
@@ -428,6 +517,39 @@ void TestWindowLayouts::toolWindowsOpenApart()
                                             .arg(shared.height())
                                             .arg(shared.x())
                                             .arg(shared.y())));
+}
+
+void TestWindowLayouts::toolWindowsPlaceTheirFramesOnTheScreen_data()
+{
+  QTest::addColumn<bool>("notePad");
+  QTest::newRow("note pad") << true;
+  QTest::newRow("preview") << false;
+}
+
+// A tool window is placed before the window system frames it: its place leaves room for the frame it gets, the
+// same as the main window's, inside the screen.
+void TestWindowLayouts::toolWindowsPlaceTheirFramesOnTheScreen()
+{
+  QFETCH(bool, notePad);
+  PanelViewsWindow window;
+  QVERIFY(openFilling(window));
+  QWidget *main = window.window.get();
+  const QSize frame = main->frameGeometry().size() - main->size();
+  QVERIFY2(!frame.isNull(), "the main window has no frame");
+  QWidget *tool = notePad ? static_cast<QWidget *>(new DockNote(main)) : new DockPreview(main);
+  ToolWindowPlacement::place(tool, main, window.window->centralWidget());
+  const QRect framed(tool->pos(), tool->size() + frame);
+  const QRect screen = main->screen()->availableGeometry();
+  QVERIFY2(screen.contains(framed), qPrintable(QStringLiteral("%1,%2 %3x%4 on a screen of %5x%6")
+                                                   .arg(framed.x())
+                                                   .arg(framed.y())
+                                                   .arg(framed.width())
+                                                   .arg(framed.height())
+                                                   .arg(screen.width())
+                                                   .arg(screen.height())));
+  tool->show();
+  QVERIFY(QTest::qWaitForWindowExposed(tool));
+  QVERIFY(screen.contains(tool->frameGeometry()));
 }
 
 // Offscreen, the windows are laid out on one screen of 1600 x 1000, the size a user of a laptop has.

@@ -1,3 +1,4 @@
+#include "hvsliderlineedit.h"
 #include "layoutdialogs.h"
 #include "layoutitem.h"
 #include "layoutitemselection.h"
@@ -15,11 +16,14 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPrinter>
 #include <QSettings>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QUndoStack>
 
 #include <cmath>
@@ -116,6 +120,7 @@ private slots:
   void missingPicturesAreNamedOnceAtOpen();
   void hostileViewIsLimitedAndNewResetsIt();
   void proposedNamesWhenFoldersAreMissing();
+  void toolBarShowsWhole();
 
 private:
   QString path(const QString &name) const { return m_folder->filePath(name); }
@@ -550,6 +555,50 @@ void TestPrintPreview::proposedNamesWhenFoldersAreMissing()
   QVERIFY(!m_window->doSaveAs());
   preferences.layoutPath = layoutPath;
   QCOMPARE(proposals, QStringList({missing + QStringLiteral("/Untitled.qly"), missing + QStringLiteral("/plan.v2.qly")}));
+}
+
+// At the window's first size the tool bar shows every tool, the grid step's slider at its full size and the
+// step's number whole, beside the page rather than under it.
+void TestPrintPreview::toolBarShowsWhole()
+{
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QCOMPARE(m_window->size(), QSize(800, 600));
+  auto *bar = m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
+  QVERIFY(bar && bar->isVisible());
+  const auto rectIn = [this](const QWidget *widget) {
+    return QRect(widget->mapTo(m_window.get(), QPoint(0, 0)), widget->size());
+  };
+  QVERIFY(!rectIn(bar).intersects(rectIn(m_window->getViewer())));
+  QStringList shown;
+  QList<QToolBar *> toolBars = bar->findChildren<QToolBar *>();
+  toolBars << bar;
+  for (QToolBar *toolBar : std::as_const(toolBars)) {
+    for (QAction *action : toolBar->actions()) {
+      QWidget *widget = toolBar->widgetForAction(action);
+      if (action->isSeparator() || !widget)
+        continue;
+      QVERIFY2(widget->isVisible() && toolBar->rect().contains(widget->geometry()),
+               qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a bar of %6x%7")
+                              .arg(action->text())
+                              .arg(widget->x())
+                              .arg(widget->y())
+                              .arg(widget->width())
+                              .arg(widget->height())
+                              .arg(toolBar->width())
+                              .arg(toolBar->height())));
+      shown << action->text();
+    }
+  }
+  QVERIFY(shown.contains(QStringLiteral("Zoom (Z)")));
+  auto *grid = bar->findChild<HvSliderLineEdit *>(QStringLiteral("gridStepField"));
+  QVERIFY(grid && grid->isVisible());
+  QVERIFY2(grid->slider()->width() >= grid->slider()->sizeHint().width(),
+           qPrintable(QStringLiteral("a slider of %1 pixels").arg(grid->slider()->width())));
+  // The widest step, with the two pixels a field keeps clear on each side and its cursor.
+  QLineEdit *field = grid->lineEdit();
+  const int room = field->contentsRect().marginsRemoved(field->textMargins()).width() - 2 * 2 - 1;
+  QVERIFY(field->fontMetrics().horizontalAdvance(QString::number(grid->maximum())) <= room);
 }
 
 QTEST_MAIN(TestPrintPreview)
