@@ -178,6 +178,9 @@ QString textFault(QWidget *widget)
     text = label->text();
     room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
   } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+    // The export folder's field shows a folder of the user's, of any length, as far as it fits.
+    if (edit->objectName() == QLatin1String("saveInField"))
+      return QString();
     text = edit->displayText();
     room = lineEditRoom(edit);
   } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget)) {
