@@ -307,6 +307,18 @@ void Layer::pixelsInFile()
   describeCacheEntry(!imageFile.isEmpty());
 }
 
+void Layer::pixelsInFile(const QList<Layer *> &layers)
+{
+  std::vector<std::pair<std::string, std::function<bool()>>> reloadable;
+  for (Layer *layer : layers) {
+    if (layer->isBlank())
+      cache()->setShared(layer->cacheId);
+    else if (!layer->imageFile.isEmpty())
+      reloadable.emplace_back(layer->cacheId, [layer] { return layer->imageState.load() != ImageModified; });
+  }
+  cache()->setReloadable(reloadable);
+}
+
 QImage Layer::getImage()
 {
   return getRaster(true);

@@ -90,6 +90,9 @@ public:
   // may drop them when it needs room, for as long as the layer is not marked modified, and they are read
   // again on demand.
   void pixelsInFile();
+  // The same for many layers at once, as a save that wrote them says it: the image cache keeps its budget in one
+  // pass over them.
+  static void pixelsInFile(const QList<Layer *> &layers);
 
   // The PNG file an untouched background of this size is saved as: always the same bytes, so that reading
   // recognises it without decoding it.

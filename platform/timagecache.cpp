@@ -5,17 +5,43 @@
 #include "tsystem.h"
 #include "tthreadpools.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <lz4.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
 #endif
+
+namespace
+{
+// Runs work(i) for every i below count on the calling thread and the encoding pool's idle threads together; returns
+// when all are done. Only threads free at once are asked, so nothing waits for a task that was queued.
+void runOnEncodingPool(int count, const std::function<void(int)> &work)
+{
+  std::atomic<int> next{0};
+  QSemaphore finished;
+  const auto drain = [&] {
+    for (int i = next++; i < count; i = next++)
+      work(i);
+  };
+  int started = 0;
+  while (started < count - 1 && TThreadPools::encoding()->tryStart([&] {
+    drain();
+    finished.release();
+  }))
+    ++started;
+  drain();
+  finished.acquire(started);
+}
+}
 
 TImageCache *TImageCache::instance()
 {
@@ -281,47 +307,94 @@ void TImageCache::keepCompressed(std::vector<Dropped> &dropped)
     if (m_compressedBudget <= 0)
       return;
   }
-  for (Dropped &picture : dropped) {
-    {
-      std::shared_lock locker(m_lock);
-      if (m_compressed.count(picture.id))
-        continue;
-    }
-    const QImage &image = picture.image;
-    const int rowBytes = image.width() * 4;
-    const qsizetype rawBytes = qsizetype(rowBytes) * image.height();
-    if (rawBytes > LZ4_MAX_INPUT_SIZE)
-      continue;
-    QByteArray raw;
-    const char *source = reinterpret_cast<const char *>(image.constBits());
-    if (image.bytesPerLine() != rowBytes) {
-      raw.resize(rawBytes);
-      for (int y = 0; y < image.height(); ++y)
-        std::memcpy(raw.data() + qsizetype(y) * rowBytes, image.constScanLine(y), size_t(rowBytes));
-      source = raw.constData();
-    }
-    // Compressed into a spare buffer and copied out at its size: a picture-sized array allocated and shrunk for
-    // every copy would scatter the heap as the pictures themselves did.
-    const int bound = LZ4_compressBound(int(rawBytes));
-    const std::shared_ptr<char> scratch = m_buffers->scratch(bound);
-    if (!scratch)
-      continue;
-    const int size = LZ4_compress_default(source, scratch.get(), int(rawBytes), bound);
-    if (size <= 0)
-      continue;
-    const QByteArray data(scratch.get(), size);
-    std::unique_lock locker(m_lock);
-    // The entry was replaced, taken back or removed (and its key maybe reused) meanwhile: the copy would be stale.
-    if (m_removals != picture.removals || m_images.count(picture.id) || m_compressed.count(picture.id))
-      continue;
-    Compressed &copy = m_compressed[picture.id];
-    copy.data = data;
-    copy.size = image.size();
-    copy.reloadable = picture.reloadable;
-    copy.lastUse = ++m_useCounter;
-    m_compressedBytes += data.size();
-    trimCompressed();
+  for (const Dropped &picture : dropped)
+    keepCompressed(picture, compress(picture));
+  // The pictures are freed here, outside the lock.
+  dropped.clear();
+}
+
+QByteArray TImageCache::compress(const Dropped &picture)
+{
+  {
+    std::shared_lock locker(m_lock);
+    if (m_compressed.count(picture.id))
+      return QByteArray();
   }
+  const QImage &image = picture.image;
+  const int rowBytes = image.width() * 4;
+  const qsizetype rawBytes = qsizetype(rowBytes) * image.height();
+  if (rawBytes > LZ4_MAX_INPUT_SIZE)
+    return QByteArray();
+  QByteArray raw;
+  const char *source = reinterpret_cast<const char *>(image.constBits());
+  if (image.bytesPerLine() != rowBytes) {
+    raw.resize(rawBytes);
+    for (int y = 0; y < image.height(); ++y)
+      std::memcpy(raw.data() + qsizetype(y) * rowBytes, image.constScanLine(y), size_t(rowBytes));
+    source = raw.constData();
+  }
+  // Compressed into a spare buffer and copied out at its size: a picture-sized array allocated and shrunk for
+  // every copy would scatter the heap as the pictures themselves did.
+  const int bound = LZ4_compressBound(int(rawBytes));
+  const std::shared_ptr<char> scratch = m_buffers->scratch(bound);
+  if (!scratch)
+    return QByteArray();
+  const int size = LZ4_compress_default(source, scratch.get(), int(rawBytes), bound);
+  if (size <= 0)
+    return QByteArray();
+  return QByteArray(scratch.get(), size);
+}
+
+void TImageCache::keepCompressed(const Dropped &picture, const QByteArray &data)
+{
+  if (data.isEmpty())
+    return;
+  std::unique_lock locker(m_lock);
+  // The entry was replaced, taken back or removed (and its key maybe reused) meanwhile: the copy would be stale.
+  if (m_removals != picture.removals || m_images.count(picture.id) || m_compressed.count(picture.id))
+    return;
+  Compressed &copy = m_compressed[picture.id];
+  copy.data = data;
+  copy.size = picture.image.size();
+  copy.reloadable = picture.reloadable;
+  copy.lastUse = ++m_useCounter;
+  m_compressedBytes += data.size();
+  trimCompressed();
+}
+
+void TImageCache::setReloadable(const std::vector<std::pair<std::string, std::function<bool()>>> &entries)
+{
+  std::vector<Dropped> dropped;
+  qint64 compressedBudget = 0;
+  {
+    std::unique_lock locker(m_lock);
+    for (const auto &[id, stillReloadable] : entries) {
+      auto it = m_images.find(id);
+      if (it != m_images.end())
+        it->second.reloadable = stillReloadable;
+    }
+    evict(dropped);
+    compressedBudget = m_compressedBudget;
+  }
+  // evict() lets the least recently used go first: the last ones are those most likely to be viewed again. They
+  // are compressed newest first, a picture per thread at a time, until their copies fill the budget, and kept
+  // oldest first, so that the newest copy is the last to go.
+  const size_t wave = size_t(std::max(1, TThreadPools::encoding()->maxThreadCount()));
+  std::vector<QByteArray> copies(dropped.size());
+  qint64 made = 0;
+  size_t taken = 0;
+  while (taken < dropped.size() && made < compressedBudget) {
+    const size_t end = dropped.size() - taken;
+    const size_t first = end - std::min(wave, end);
+    runOnEncodingPool(int(end - first),
+                      [&](int i) { copies[first + size_t(i)] = compress(dropped[first + size_t(i)]); });
+    for (size_t i = end; i-- > first && made < compressedBudget;) {
+      made += copies[i].size();
+      taken = dropped.size() - i;
+    }
+  }
+  for (size_t i = dropped.size() - taken; i < dropped.size(); ++i)
+    keepCompressed(dropped[i], copies[i]);
   // The pictures are freed here, outside the lock.
   dropped.clear();
 }

@@ -68,6 +68,10 @@ public:
   // The pixels under id equal what their owner can read again, for as long as stillReloadable() says so (asked
   // under the cache's lock, so it must not call the cache). Replacing or modifying the picture ends it.
   void setReloadable(const std::string &id, std::function<bool()> stillReloadable);
+  // The same for many pictures at once (a save hands back every picture it wrote): the budget is then kept in
+  // one pass, and of the pictures it lets go only the most recently used, as many as the compressed budget
+  // holds, are compressed (on the encoding pool): older copies would only push the newer ones out again.
+  void setReloadable(const std::vector<std::pair<std::string, std::function<bool()>>> &entries);
   // The picture under id is shared with others and frees nothing when dropped: it does not count against the
   // budget and is never dropped for it.
   void setShared(const std::string &id);
@@ -148,6 +152,12 @@ private:
   // Keeps compressed copies of pictures evict() dropped, unless their entry changed meanwhile; called without the
   // lock.
   void keepCompressed(std::vector<Dropped> &dropped);
+  // The compressed pixels of a dropped picture; empty when a copy is kept already or it cannot be compressed.
+  // Called without the lock.
+  QByteArray compress(const Dropped &picture);
+  // Keeps data as the compressed copy of a dropped picture, unless its entry changed meanwhile; called without
+  // the lock.
+  void keepCompressed(const Dropped &picture, const QByteArray &data);
   // Drops compressed copies, least recently used first, until they fit their budget; the caller holds the lock.
   void trimCompressed();
   // The picture of a compressed copy; null when it cannot be decompressed.

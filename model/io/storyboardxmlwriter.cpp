@@ -152,11 +152,14 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
     if (!v33 && (saved.written || m_picturesInPlace.contains(saved.layer.getPointer())))
       saved.layer->pictureMissing = false;
   }
-  // The files hold the pixels now: the image cache may let them go and read them again. It keeps a compressed
-  // copy of each picture it lets go, which is work for every core rather than for this thread alone.
-  if (!v33)
-    QtConcurrent::blockingMap(TThreadPools::encoding(), m_savedPictures,
-                              [](SavedPicture &saved) { saved.layer->pixelsInFile(); });
+  // The files hold the pixels now: the image cache may let them go and read them again.
+  if (!v33) {
+    QList<Layer *> saved;
+    saved.reserve(m_savedPictures.size());
+    for (const SavedPicture &picture : std::as_const(m_savedPictures))
+      saved << picture.layer.getPointer();
+    Layer::pixelsInFile(saved);
+  }
   // The export takes nothing of the document's own picture bookkeeping.
   if (v33)
     restoreBookkeeping();

@@ -353,6 +353,52 @@ private slots:
     cache()->setCompressedBudget(0);
   }
 
+  // Many pictures handed back at once (a save's): the budget holds the most recently used, the copies kept are
+  // those of the most recently used of the others, as many as their budget holds, and each comes back whole.
+  void manyPicturesHandedBackAtOnce()
+  {
+    const QImage picture = drawing(QSize(200, 150));
+    cache()->setCompressedBudget(64 * 1024 * 1024);
+    cache()->add("probe", picture);
+    cache()->setReloadable("probe", [] { return true; });
+    cache()->setBudget(1);
+    const qint64 copyBytes = cache()->getCompressedBytes();
+    QVERIFY(copyBytes > 0);
+    cache()->clear();
+    cache()->setBudget(0);
+
+    const int count = 20;
+    std::vector<std::pair<std::string, std::function<bool()>>> entries;
+    for (int i = 0; i < count; ++i) {
+      const std::string id = "picture" + std::to_string(i);
+      cache()->add(id, picture);
+      QVERIFY(!cache()->get(id, false).isNull()); // used in this order: the last is the most recent
+      entries.emplace_back(id, [] { return true; });
+    }
+    cache()->setCompressedBudget(copyBytes * 3 + copyBytes / 2);
+    cache()->setBudget(picture.sizeInBytes() * 2 + cache()->getSpareBytes() + 4 * picture.sizeInBytes());
+    const qint64 budget = cache()->getBudget();
+    QCOMPARE(cache()->getUsedBytes(), qint64(count) * picture.sizeInBytes());
+    cache()->setReloadable(entries);
+    QVERIFY(cache()->getUsedBytes() <= budget);
+    QVERIFY(cache()->getCompressedBytes() <= cache()->getCompressedBudget());
+    QCOMPARE(cache()->getCompressedBytes(), copyBytes * 3);
+    // The newest are held, then the newest of those let go as copies; the oldest are gone.
+    QVERIFY(cache()->isCached("picture19"));
+    int held = 0;
+    while (held < count && cache()->peek("picture" + std::to_string(count - 1 - held)).isNull() == false)
+      ++held;
+    QVERIFY(held > 0 && held < count - 3);
+    for (int i = count - 1 - held; i > count - 1 - held - 3; --i)
+      QVERIFY2(cache()->isCached("picture" + std::to_string(i)), qPrintable(QString::number(i)));
+    for (int i = 0; i <= count - 1 - held - 3; ++i)
+      QVERIFY2(!cache()->isCached("picture" + std::to_string(i)), qPrintable(QString::number(i)));
+    cache()->setBudget(0);
+    for (int i = count - held - 3; i < count; ++i)
+      QCOMPARE(cache()->get("picture" + std::to_string(i)), picture);
+    cache()->setCompressedBudget(0);
+  }
+
   // New pixels end the compressed copy of the old ones: replaced, painted on or removed, the old picture never
   // comes back, also under a key used again.
   void newPixelsEndTheCompressedCopy()
