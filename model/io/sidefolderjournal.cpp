@@ -521,6 +521,11 @@ QString SideFolderJournal::journalPathFor(const QString &folder)
   return cleanAbsolute(folder) + QStringLiteral(".savejournal");
 }
 
+QString SideFolderJournal::writeErrorText(const QFileDevice &file, int savedErrno)
+{
+  return systemErrorText(file, savedErrno);
+}
+
 bool SideFolderJournal::syncWrittenFile(QFile &file, QString *reason)
 {
   errno = 0;

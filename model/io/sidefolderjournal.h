@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QIODevice>
 #include <QList>
 #include <QSet>
@@ -69,6 +70,9 @@ public:
   static bool createFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *reason);
   // Flushes a file written in full and brings it to the disk; false with the system's reason.
   static bool syncWrittenFile(QFile &file, QString *reason);
+  // The reason a write to file failed: the system's own text where Qt's is "Unknown error" (a full disk found by
+  // a flush), from the errno saved right after the failure.
+  static QString writeErrorText(const QFileDevice &file, int savedErrno);
   // The temporary name beside a document under which its new version is written.
   static QString documentTempPath(const QString &documentPath);
 

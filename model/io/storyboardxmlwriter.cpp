@@ -35,6 +35,8 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <cerrno>
+
 namespace
 {
 const QString versionCurrent = QStringLiteral("3.4");
@@ -462,8 +464,11 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   bool ok = m_error.isEmpty();
   // A file keeps the end of the document in its buffer: only writing it out shows a full disk.
   auto *file = qobject_cast<QFileDevice *>(device);
-  if (ok && (hasError() || (file && !file->flush())))
-    ok = fail(cannotWriteFileText(m_fileInfo.absoluteFilePath(), device->errorString()));
+  if (ok && (hasError() || (file && !file->flush()))) {
+    const int savedErrno = errno;
+    ok = fail(cannotWriteFileText(m_fileInfo.absoluteFilePath(),
+                                  file ? SideFolderJournal::writeErrorText(*file, savedErrno) : device->errorString()));
+  }
   // The pictures are most of a save's time: they are its second stage of steps.
   if (ok && m_progress && !m_pendingPictures.isEmpty())
     m_progress->begin(QObject::tr("Saving Storyboard..."), int(m_pendingPictures.size()));

@@ -202,6 +202,8 @@ private slots:
     QCOMPARE(celAction.messages.requests.size(), 1);
     const QString text = celAction.messages.requests.first().text;
     QVERIFY2(text.startsWith(QStringLiteral("Cannot write file %1").arg(celAction.dir.path())), qPrintable(text));
+    // The system's reason, not Qt's "Unknown error".
+    QVERIFY2(text.contains(QStringLiteral("File too large")), qPrintable(text));
     QCOMPARE(QDir(celAction.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
   }
 
