@@ -377,24 +377,24 @@ void TImageCache::setReloadable(const std::vector<std::pair<std::string, std::fu
     compressedBudget = m_compressedBudget;
   }
   // evict() lets the least recently used go first: the last ones are those most likely to be viewed again. They
-  // are compressed newest first, a picture per thread at a time, until their copies fill the budget, and kept
-  // oldest first, so that the newest copy is the last to go.
-  const size_t wave = size_t(std::max(1, TThreadPools::encoding()->maxThreadCount()));
+  // are compressed newest first, on every thread at once, until their copies fill the budget, and kept oldest
+  // first, so that the newest copy is the last to go.
+  const int count = int(dropped.size());
   std::vector<QByteArray> copies(dropped.size());
-  qint64 made = 0;
-  size_t taken = 0;
-  while (taken < dropped.size() && made < compressedBudget) {
-    const size_t end = dropped.size() - taken;
-    const size_t first = end - std::min(wave, end);
-    runOnEncodingPool(int(end - first),
-                      [&](int i) { copies[first + size_t(i)] = compress(dropped[first + size_t(i)]); });
-    for (size_t i = end; i-- > first && made < compressedBudget;) {
-      made += copies[i].size();
-      taken = dropped.size() - i;
+  std::atomic<qint64> made{0};
+  std::atomic<int> taken{0};
+  runOnEncodingPool(count, [&](int i) {
+    if (made.load() >= compressedBudget)
+      return;
+    const int index = count - 1 - i;
+    copies[size_t(index)] = compress(dropped[size_t(index)]);
+    made += copies[size_t(index)].size();
+    int seen = taken.load();
+    while (seen < i + 1 && !taken.compare_exchange_weak(seen, i + 1)) {
     }
-  }
-  for (size_t i = dropped.size() - taken; i < dropped.size(); ++i)
-    keepCompressed(dropped[i], copies[i]);
+  });
+  for (int i = count - taken.load(); i < count; ++i)
+    keepCompressed(dropped[size_t(i)], copies[size_t(i)]);
   // The pictures are freed here, outside the lock.
   dropped.clear();
 }

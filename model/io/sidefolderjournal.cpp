@@ -2,6 +2,7 @@
 
 #include "sidefolder.h"
 #include "tsystem.h"
+#include "tthreadpools.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +10,12 @@
 #include <QMap>
 #include <QObject>
 #include <QRegularExpression>
+#include <QtConcurrentMap>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -469,13 +472,22 @@ void SideFolderJournal::setSyncObserver(const std::function<void(const QString &
 
 bool SideFolderJournal::syncNewFiles()
 {
-  for (const Move &put : std::as_const(m_puts)) {
-    if (syncObserver())
+  if (syncObserver())
+    for (const Move &put : std::as_const(m_puts))
       syncObserver()(put.from);
+  // Side by side on the encoding pool: the disk takes the files together rather than one after another.
+  std::vector<QString> reasons(size_t(m_puts.size()));
+  std::vector<int> indices(reasons.size());
+  for (size_t i = 0; i < indices.size(); ++i)
+    indices[i] = int(i);
+  QtConcurrent::blockingMap(TThreadPools::encoding(), indices, [this, &reasons](int i) {
     QString reason;
-    if (!syncFileAt(put.from, &reason))
-      return fail(cannotWriteFileText(put.to, reason));
-  }
+    if (!syncFileAt(m_puts[i].from, &reason))
+      reasons[size_t(i)] = reason.isEmpty() ? QObject::tr("Unknown error") : reason;
+  });
+  for (size_t i = 0; i < reasons.size(); ++i)
+    if (!reasons[i].isEmpty())
+      return fail(cannotWriteFileText(m_puts[int(i)].to, reasons[i]));
   return true;
 }
 
