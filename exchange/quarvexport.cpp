@@ -73,7 +73,8 @@ PlacedFile placeInExtras(const QuarvScene &scene, const QString &fileName)
   const QString suffix = QLatin1Char('.') + name.suffix();
   PlacedFile placed;
   placed.decoded = scene.decodeFilePath(QStringLiteral("+extras/") + fileName);
-  while (QFileInfo::exists(placed.decoded))
+  // A link to nothing takes its name too: the sound writer would follow it out of the project.
+  while (TSystem::isNameTaken(TFilePath(placed.decoded)))
     placed.decoded = QFileInfo(placed.decoded).dir().filePath(modifier.getNext() + suffix);
   placed.encoded = QStringLiteral("+extras/") + QFileInfo(placed.decoded).fileName();
   return placed;

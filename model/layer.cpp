@@ -292,19 +292,19 @@ void Layer::setRaster(const QImage &raster)
   cache()->add(cacheId, raster, true);
 }
 
+std::function<bool()> Layer::reloadableWhileUnmodified()
+{
+  return [this] { return imageState.load() != ImageModified; };
+}
+
 void Layer::describeCacheEntry(bool fromFile)
 {
   if (isBlank()) {
     cache()->setShared(cacheId);
   } else if (fromFile) {
     // Pixels read from a file (or blank for a missing one) are read the same again, until they change.
-    cache()->setReloadable(cacheId, [this] { return imageState.load() != ImageModified; });
+    cache()->setReloadable(cacheId, reloadableWhileUnmodified());
   }
-}
-
-void Layer::pixelsInFile()
-{
-  describeCacheEntry(!imageFile.isEmpty());
 }
 
 void Layer::pixelsInFile(const QList<Layer *> &layers)
@@ -314,7 +314,7 @@ void Layer::pixelsInFile(const QList<Layer *> &layers)
     if (layer->isBlank())
       cache()->setShared(layer->cacheId);
     else if (!layer->imageFile.isEmpty())
-      reloadable.emplace_back(layer->cacheId, [layer] { return layer->imageState.load() != ImageModified; });
+      reloadable.emplace_back(layer->cacheId, layer->reloadableWhileUnmodified());
   }
   cache()->setReloadable(reloadable);
 }

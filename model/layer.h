@@ -86,12 +86,9 @@ public:
   bool returnToUndrawn();
   // The white picture that untouched backgrounds of this size share.
   static QImage blankBackground(const QSize &size);
-  // The picture's pixels are now those of imageFile (just read from it, or just written to it): the image cache
-  // may drop them when it needs room, for as long as the layer is not marked modified, and they are read
-  // again on demand.
-  void pixelsInFile();
-  // The same for many layers at once, as a save that wrote them says it: the image cache keeps its budget in one
-  // pass over them.
+  // The layers' pixels are now those of their imageFile (just written to it, as a save says of the layers it
+  // wrote): the image cache may drop them when it needs room, for as long as a layer is not marked modified, and
+  // they are read again on demand. The cache keeps its budget in one pass over them.
   static void pixelsInFile(const QList<Layer *> &layers);
 
   // The PNG file an untouched background of this size is saved as: always the same bytes, so that reading
@@ -153,6 +150,8 @@ private:
   static QImage blankPicture(const QSize &size, bool isBackground);
   // Tells the image cache what it may do with the picture under cacheId: share it or drop it for room.
   void describeCacheEntry(bool fromFile);
+  // What the image cache asks before it drops the pixels: they are the file's while the layer is unmodified.
+  std::function<bool()> reloadableWhileUnmodified();
   QImage blankRaster(const QSize &size) const;
   QPoint bboxCenter() const;
   Placement *editablePlacement(int which);

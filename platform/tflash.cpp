@@ -1,4 +1,5 @@
 #include "tflash.h"
+#include "tsystem.h"
 
 #include "tdeflate.h"
 
@@ -460,7 +461,7 @@ bool TFlash::finishCancelled()
 {
   if (!d->open)
     return false;
-  if (!QFileInfo(d->path).exists() && !QFileInfo(d->path).isSymLink())
+  if (!TSystem::isNameTaken(TFilePath(d->path)))
     return finish();
   d->file.cancelWriting();
   d->open = false;

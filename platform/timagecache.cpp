@@ -298,17 +298,34 @@ void TImageCache::evict(std::vector<Dropped> &dropped)
     m_buffers->trimSpares(m_budget - m_usedBytes);
 }
 
-void TImageCache::keepCompressed(std::vector<Dropped> &dropped)
+void TImageCache::keepCompressed(std::vector<Dropped> &dropped, bool onEveryThread)
 {
-  if (dropped.empty())
-    return;
+  qint64 compressedBudget = 0;
   {
     std::shared_lock locker(m_lock);
-    if (m_compressedBudget <= 0)
-      return;
+    compressedBudget = m_compressedBudget;
   }
-  for (const Dropped &picture : dropped)
-    keepCompressed(picture, compress(picture));
+  // evict() lets the least recently used go first: the last ones are those most likely to be viewed again. They
+  // are compressed newest first until their copies fill the budget (older copies would only push them out again)
+  // and kept oldest first, so that the newest copy is the last to go.
+  const int count = int(dropped.size());
+  std::vector<QByteArray> copies(dropped.size());
+  std::atomic<qint64> made{0};
+  const auto compressNewest = [&](int i) {
+    if (made.load() >= compressedBudget)
+      return;
+    const size_t index = size_t(count - 1 - i);
+    copies[index] = compress(dropped[index]);
+    made += copies[index].size();
+  };
+  if (onEveryThread) {
+    runOnEncodingPool(count, compressNewest);
+  } else {
+    for (int i = 0; i < count; ++i)
+      compressNewest(i);
+  }
+  for (size_t i = 0; i < dropped.size(); ++i)
+    keepCompressed(dropped[i], copies[i]);
   // The pictures are freed here, outside the lock.
   dropped.clear();
 }
@@ -365,7 +382,6 @@ void TImageCache::keepCompressed(const Dropped &picture, const QByteArray &data)
 void TImageCache::setReloadable(const std::vector<std::pair<std::string, std::function<bool()>>> &entries)
 {
   std::vector<Dropped> dropped;
-  qint64 compressedBudget = 0;
   {
     std::unique_lock locker(m_lock);
     for (const auto &[id, stillReloadable] : entries) {
@@ -374,29 +390,8 @@ void TImageCache::setReloadable(const std::vector<std::pair<std::string, std::fu
         it->second.reloadable = stillReloadable;
     }
     evict(dropped);
-    compressedBudget = m_compressedBudget;
   }
-  // evict() lets the least recently used go first: the last ones are those most likely to be viewed again. They
-  // are compressed newest first, on every thread at once, until their copies fill the budget, and kept oldest
-  // first, so that the newest copy is the last to go.
-  const int count = int(dropped.size());
-  std::vector<QByteArray> copies(dropped.size());
-  std::atomic<qint64> made{0};
-  std::atomic<int> taken{0};
-  runOnEncodingPool(count, [&](int i) {
-    if (made.load() >= compressedBudget)
-      return;
-    const int index = count - 1 - i;
-    copies[size_t(index)] = compress(dropped[size_t(index)]);
-    made += copies[size_t(index)].size();
-    int seen = taken.load();
-    while (seen < i + 1 && !taken.compare_exchange_weak(seen, i + 1)) {
-    }
-  });
-  for (int i = count - taken.load(); i < count; ++i)
-    keepCompressed(dropped[size_t(i)], copies[size_t(i)]);
-  // The pictures are freed here, outside the lock.
-  dropped.clear();
+  keepCompressed(dropped, true);
 }
 
 void TImageCache::trimCompressed()

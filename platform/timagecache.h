@@ -150,8 +150,9 @@ private:
   // the lock for writing and hands the dropped pictures to keepCompressed() after releasing it.
   void evict(std::vector<Dropped> &dropped);
   // Keeps compressed copies of pictures evict() dropped, unless their entry changed meanwhile; called without the
-  // lock.
-  void keepCompressed(std::vector<Dropped> &dropped);
+  // lock. The newest are compressed first, until their copies fill the budget; onEveryThread shares the work
+  // with the encoding pool's free threads (for many pictures at once, from a thread not of a pool).
+  void keepCompressed(std::vector<Dropped> &dropped, bool onEveryThread = false);
   // The compressed pixels of a dropped picture; empty when a copy is kept already or it cannot be compressed.
   // Called without the lock.
   QByteArray compress(const Dropped &picture);

@@ -756,7 +756,7 @@ bool TLevelWriter::finishCancelled()
 {
   if (!d->open)
     return false;
-  if (QFileInfo(d->path).exists() || QFileInfo(d->path).isSymLink()) {
+  if (TSystem::isNameTaken(TFilePath(d->path))) {
     d->release();
     d->file.cancelWriting();
     d->open = false;

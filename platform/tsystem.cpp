@@ -238,3 +238,9 @@ bool TSystem::isRegularFile(const TFilePath &path)
   return QFileInfo(path.getQString()).isFile();
 #endif
 }
+
+bool TSystem::isNameTaken(const TFilePath &path)
+{
+  const QFileInfo info(path.getQString());
+  return info.exists() || info.isSymLink();
+}

@@ -58,6 +58,8 @@ bool doesExistFileOrLevel(const TFilePath &path);
 bool openRegularFile(QFile &file, const TFilePath &path, QString *errorText = nullptr);
 // True when path names a regular file (a link to one counts); a pipe, device, socket or folder does not.
 bool isRegularFile(const TFilePath &path);
+// True when something stands at path, a link to nothing included: a new file must not take that name.
+bool isNameTaken(const TFilePath &path);
 
 // Copies src to dst; fails when dst exists and overwrite is false. The destination comes first.
 bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);

@@ -163,6 +163,9 @@ QSet<QString> LayoutXmlWriter::picturesOfSharingLayouts() const
 void LayoutXmlWriter::removeUnnamedPictures(const QStringList &namedBefore)
 {
   const QString folder = pictureFolder(m_file);
+  // Only a picture folder of the layout's own: a link in its place may lead to someone else's pictures.
+  if (m_file.baseName().isEmpty() || QFileInfo(folder).isSymLink() || !QFileInfo(folder).isDir())
+    return;
   QStringList unnamed;
   for (const QString &name : namedBefore) {
     if (!m_writtenNames.contains(name) && isOwnPictureName(name) && LayoutXmlReader::isBarePictureName(name))
@@ -182,7 +185,7 @@ void LayoutXmlWriter::removeUnnamedPictures(const QStringList &namedBefore)
       removed = QFile::remove(path) || removed;
   }
   // A folder this layout emptied goes with its last picture; rmdir leaves a folder that holds anything.
-  if (removed && m_savedPictures.isEmpty() && !m_file.baseName().isEmpty())
+  if (removed && m_savedPictures.isEmpty())
     QDir(m_file.absolutePath()).rmdir(m_file.baseName());
 }
 
@@ -263,7 +266,7 @@ QString LayoutXmlWriter::reservePictureName(const QSet<QString> &keptNames)
   do {
     name = m_file.baseName() + QString::number(pictureCounter++) + QStringLiteral(".png");
     path = folder + QLatin1Char('/') + name;
-  } while (keptNames.contains(name) || QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+  } while (keptNames.contains(name) || TSystem::isNameTaken(TFilePath(path)));
   return name;
 }
 

@@ -101,18 +101,26 @@ bool syncToDisk(QFile &file)
 #endif
 }
 
-// Brings a file written earlier to the disk; false with the system's reason.
+#ifndef Q_OS_WIN
+bool openWithoutFollowing(QFile &file, const QString &path, int flags, QIODevice::OpenMode mode, QString *reason);
+#endif
+
+// Brings a file written earlier to the disk; false with the system's reason. Only the plain file itself is
+// opened: a link or a pipe put in its place meanwhile is refused, not followed or waited on.
 bool syncFileAt(const QString &path, QString *reason)
 {
-  QFile file(path);
+  QFile file;
   errno = 0;
-  // Opened for writing only where the system syncs nothing else (Windows).
 #ifdef Q_OS_WIN
-  const QIODevice::OpenMode mode = QIODevice::ReadWrite;
+  // Opened for writing only where the system syncs nothing else.
+  file.setFileName(path);
+  const bool opened = file.open(QIODevice::ReadWrite);
 #else
-  const QIODevice::OpenMode mode = QIODevice::ReadOnly;
+  if (!openWithoutFollowing(file, path, O_RDONLY, QIODevice::ReadOnly, reason))
+    return false;
+  const bool opened = true;
 #endif
-  if (file.open(mode) && syncToDisk(file))
+  if (opened && syncToDisk(file))
     return true;
   *reason = systemErrorText(file, errno);
   return false;
@@ -239,8 +247,7 @@ struct JournalEntries
 
 bool exists(const QString &path)
 {
-  const QFileInfo info(path);
-  return info.exists() || info.isSymLink();
+  return TSystem::isNameTaken(TFilePath(path));
 }
 
 // Undoes the renames of a final step that were done, newest first, and removes the new files: what stands is
@@ -674,9 +681,10 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
     const QByteArray block = file.read(1 << 20);
     ok = !block.isEmpty() && copy.write(block) == block.size();
   }
+  // The copy reaches the disk with the save's other new files, in the commit's one pass.
   if (ok) {
     errno = 0;
-    ok = syncToDisk(copy);
+    ok = copy.flush();
   }
   if (!ok) {
     reason = file.error() != QFileDevice::NoError ? file.errorString() : systemErrorText(copy, errno);

@@ -30,8 +30,6 @@
 #include <QFileDevice>
 #include <QImageWriter>
 #include <QMutex>
-#include <QSaveFile>
-#include <QtConcurrentMap>
 #include <QThreadPool>
 #include <QWaitCondition>
 
