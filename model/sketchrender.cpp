@@ -12,17 +12,12 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
 
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 
 namespace
 {
@@ -205,10 +200,8 @@ CameraWeight cameraWeightAt(const Camera *camera, int frame, int frames)
   return weight;
 }
 
-// Runs paint(band) for bands 0 .. count - 1, on the calling thread and on the pool's free threads. Whoever
-// is free takes the next band, so a busy pool (or a caller that is itself a pool task) never leaves a band
-// waiting for a thread; the call returns when every band is done. A task rendering from held pictures, which
-// must not wait for other threads, paints every band itself.
+// Runs paint(band) for bands 0 .. count - 1 on the calling thread and the band pool's free threads. A task
+// rendering from held pictures, which must not wait for other threads, paints every band itself.
 void paintBands(int count, const std::function<void(int)> &paint)
 {
   if (HeldPictures::current()) {
@@ -216,33 +209,7 @@ void paintBands(int count, const std::function<void(int)> &paint)
       paint(band);
     return;
   }
-  struct Shared
-  {
-    std::atomic<int> next{0};
-    std::mutex mutex;
-    std::condition_variable allDone;
-    int done = 0;
-    std::function<void(int)> paint;
-    int count = 0;
-  };
-  auto shared = std::make_shared<Shared>();
-  shared->paint = paint;
-  shared->count = count;
-  const auto work = [shared] {
-    for (int band = shared->next++; band < shared->count; band = shared->next++) {
-      shared->paint(band);
-      std::lock_guard<std::mutex> lock(shared->mutex);
-      if (++shared->done == shared->count)
-        shared->allDone.notify_all();
-    }
-  };
-  QThreadPool *pool = TThreadPools::bands();
-  for (int i = 1; i < count; ++i)
-    if (!pool->tryStart(work))
-      break;
-  work();
-  std::unique_lock<std::mutex> lock(shared->mutex);
-  shared->allDone.wait(lock, [&] { return shared->done == shared->count; });
+  TThreadPools::runOnFreeThreads(TThreadPools::bands(), count, paint);
 }
 
 // Pictures over the same pixels as a picture, so that painters on several threads can each paint their own rows.

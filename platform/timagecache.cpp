@@ -5,8 +5,6 @@
 #include "tsystem.h"
 #include "tthreadpools.h"
 
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QtGlobal>
 
 #include <lz4.h>
@@ -19,29 +17,6 @@
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
 #endif
-
-namespace
-{
-// Runs work(i) for every i below count on the calling thread and the encoding pool's idle threads together; returns
-// when all are done. Only threads free at once are asked, so nothing waits for a task that was queued.
-void runOnEncodingPool(int count, const std::function<void(int)> &work)
-{
-  std::atomic<int> next{0};
-  QSemaphore finished;
-  const auto drain = [&] {
-    for (int i = next++; i < count; i = next++)
-      work(i);
-  };
-  int started = 0;
-  while (started < count - 1 && TThreadPools::encoding()->tryStart([&] {
-    drain();
-    finished.release();
-  }))
-    ++started;
-  drain();
-  finished.acquire(started);
-}
-}
 
 TImageCache *TImageCache::instance()
 {
@@ -319,7 +294,7 @@ void TImageCache::keepCompressed(std::vector<Dropped> &dropped, bool onEveryThre
     made += copies[index].size();
   };
   if (onEveryThread) {
-    runOnEncodingPool(count, compressNewest);
+    TThreadPools::runOnFreeThreads(TThreadPools::encoding(), count, compressNewest);
   } else {
     for (int i = 0; i < count; ++i)
       compressNewest(i);

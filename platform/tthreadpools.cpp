@@ -5,6 +5,10 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace
 {
@@ -56,4 +60,34 @@ void TThreadPools::waitForDone()
 {
   for (QThreadPool *p : {bands(), loading(), encoding()})
     p->waitForDone();
+}
+
+void TThreadPools::runOnFreeThreads(QThreadPool *pool, int count, const std::function<void(int)> &work)
+{
+  struct Shared
+  {
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    int done = 0;
+    std::function<void(int)> work;
+    int count = 0;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->work = work;
+  shared->count = count;
+  const auto drain = [shared] {
+    for (int i = shared->next++; i < shared->count; i = shared->next++) {
+      shared->work(i);
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      if (++shared->done == shared->count)
+        shared->allDone.notify_all();
+    }
+  };
+  for (int i = 1; i < count; ++i)
+    if (!pool->tryStart(drain))
+      break;
+  drain();
+  std::unique_lock<std::mutex> lock(shared->mutex);
+  shared->allDone.wait(lock, [&] { return shared->done >= shared->count; });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QThreadPool;
 
 // The program's own worker pools. Qt's painting and image conversion split large jobs over
@@ -16,6 +18,10 @@ QThreadPool *bands();
 QThreadPool *loading();
 // Pictures encoded and written by a save.
 QThreadPool *encoding();
+// Runs work(i) for i = 0 .. count - 1 on the calling thread and on pool's free threads: whoever is free takes the
+// next i, so a busy pool (or a caller that is itself a pool task) never leaves one waiting for a thread. Returns
+// when every one is done.
+void runOnFreeThreads(QThreadPool *pool, int count, const std::function<void(int)> &work);
 // Sizes every pool above (tests run them with few threads).
 void setMaxThreadCount(int count);
 // Waits for every task on the pools, with what the tasks hold, and ends the pools' threads (a pool used later
