@@ -5,6 +5,7 @@
 #include "layoutitem.h"
 #include "layoutitemdragtool.h"
 #include "layoutxmlreader.h"
+#include "timagereader.h"
 #include "printlayout.h"
 #include "printpagepainter.h"
 #include "panelselection.h"
@@ -452,7 +453,7 @@ void PageViewer::loadItemPicture(LayoutItem *item)
                                  tr("Images (*.png *.jpg *.bmp *.gif *.tif *.tiff)"));
   if (path.isEmpty())
     return;
-  const QImage picture = LayoutXmlReader::readPicture(path);
+  const QImage picture = TImageReader::load(path);
   if (!picture.isNull())
     image->setPixmap(picture);
 }

@@ -12,7 +12,6 @@
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 
 #include <algorithm>
 #include <array>
@@ -105,29 +104,6 @@ bool LayoutXmlReader::isBarePictureName(const QString &name)
 {
   return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
          !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
-}
-
-QImage LayoutXmlReader::readPicture(const QString &path, QString *errorText)
-{
-  QFile file;
-  if (!TSystem::openRegularFile(file, TFilePath(path), errorText))
-    return QImage();
-  QImageReader reader(&file);
-  reader.setAllocationLimit(TImageReader::allocationLimitMB);
-  // The limit covers the picture as decoded, not the four bytes a pixel it takes once converted.
-  const QSize size = reader.size();
-  if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(TImageReader::allocationLimitMB) << 20) {
-    if (errorText)
-      *errorText = QCoreApplication::translate("LayoutXmlReader", "The picture is too large.");
-    return QImage();
-  }
-  QImage picture;
-  if (!reader.read(&picture)) {
-    if (errorText)
-      *errorText = reader.errorString();
-    return QImage();
-  }
-  return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QStringList LayoutXmlReader::readPictureNames(const QString &path)
@@ -300,7 +276,7 @@ LayoutItem *LayoutXmlReader::makeItem(const ItemValues &read)
     // A name with a folder part would reach outside the layout's picture folder.
     const QImage picture =
         isBarePictureName(values.pixmap)
-            ? readPicture(LayoutXmlWriter::pictureFolder(m_file) + QLatin1Char('/') + values.pixmap)
+            ? TImageReader::load(LayoutXmlWriter::pictureFolder(m_file) + QLatin1Char('/') + values.pixmap)
             : QImage();
     if (!picture.isNull()) {
       image->setPixmap(picture);

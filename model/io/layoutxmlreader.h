@@ -38,17 +38,12 @@ public:
   QStringList getMissingPictures() const { return m_missingPictures; }
   // How many numbers of the file were not finite or lay beyond what a page can hold, and were changed.
   int getAdjustedValueCount() const { return m_adjustedValues; }
-
-  // Whether a picture name from a file may be opened in the picture folder: a bare file name, without any folder
-  // part, that is not "." or "..".
-  static bool isBarePictureName(const QString &name);
-  // Reads a picture file into premultiplied ARGB32, within the picture reader's allocation limit, and only when it
-  // is a regular file: a pipe or device in its place is not waited on. A null image, with the reason in errorText
-  // when given, otherwise.
-  static QImage readPicture(const QString &path, QString *errorText = nullptr);
   // The picture names the frames of a layout file give, in file order; empty when the file is not a regular file
   // or cannot be read to its end.
   static QStringList readPictureNames(const QString &path);
+  // Whether a picture name from a file may be opened in the picture folder: a bare file name, without any folder
+  // part, that is not "." or "..".
+  static bool isBarePictureName(const QString &name);
 
   // The largest paper side a file may give, in page units (over five metres on a screen of 96 dots per inch).
   static constexpr double maximumPaperExtent = 20000;
