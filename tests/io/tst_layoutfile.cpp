@@ -693,6 +693,22 @@ void TestLayoutFile::savesKeepThePictureFolderTidy()
   save(&layout, QStringLiteral("sheet.qly"));
   QCOMPARE(filesIn(folder), QStringList({"notes.txt", "sheet.png", "sheet6.png", "sheet99.png"}));
   QCOMPARE(readAll(outside), QByteArray("someone else's"));
+
+  // A link in place of the picture folder leads to someone else's pictures: none of them goes.
+  auto *image = new ImageItem;
+  image->setPixmap(picture(8, 8, Qt::blue));
+  layout.addItem(image);
+  save(&layout, QStringLiteral("sheet.qly"));
+  const QStringList named = pixmapNames(path);
+  QCOMPARE(named.size(), 1);
+  const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+  QVERIFY(QDir().mkpath(elsewhere));
+  writeFile(elsewhere + QLatin1Char('/') + named.last(), "someone else's picture");
+  QVERIFY(QDir(folder).removeRecursively());
+  QVERIFY(QFile::link(elsewhere, folder));
+  layout.removeItem(1);
+  save(&layout, QStringLiteral("sheet.qly"));
+  QCOMPARE(readAll(elsewhere + QLatin1Char('/') + named.last()), QByteArray("someone else's picture"));
 }
 
 void TestLayoutFile::valuesBeyondThePageAreLimited_data()
