@@ -274,6 +274,27 @@ private slots:
                                  "Scene_001_1.wav"}));
   }
 
+  // A link to nothing in place of a sound the export would name is a taken name: the sound is written beside
+  // it, never through it out of the project.
+  void danglingLinkInPlaceOfTheSound()
+  {
+    QuarvBoard board;
+    board.exportProject();
+    QString sound;
+    const QuarvScene first = board.readScene(1);
+    for (const QuarvLevel &level : first.levels())
+      if (level.type == QLatin1String("sound"))
+        sound = levelFile(board.project(), board.project(QStringLiteral("scenes/Scene_001")), level.path);
+    QVERIFY(QFile::exists(sound));
+    const QString outside = board.path(QStringLiteral("outside.wav"));
+    QVERIFY(QFile::remove(sound));
+    QVERIFY(QFile::link(outside, sound));
+    board.answers = {1, 2};
+    board.exportProject();
+    QVERIFY(!QFileInfo::exists(outside));
+    QVERIFY(QFileInfo(sound).isSymLink());
+  }
+
   // The reference project's folders decide where files go: a folder inside the project is taken, any other gives
   // way to the default with a warning after the run, and nothing is written outside the project.
   void referenceProjectFolders_data()
