@@ -8,6 +8,10 @@
 #include <new>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 using TDeflate::compressorFor;
@@ -62,17 +66,6 @@ uchar *threadBuffer(ThreadBuffer &buffer, size_t size, std::unique_ptr<uchar[]> 
   return buffer.bytes.get();
 }
 
-bool isOpaque(const QImage &image)
-{
-  for (int y = 0; y < image.height(); ++y) {
-    const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if (qAlpha(line[x]) != 255)
-        return false;
-  }
-  return true;
-}
-
 // The conversion and the filters are simple loops over a row, which the compiler turns into vector code when it
 // may optimise them fully; the rest of the file keeps the build's level.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -80,9 +73,58 @@ bool isOpaque(const QImage &image)
 #pragma GCC optimize("O3")
 #endif
 
+bool isOpaque(const QImage &image)
+{
+  // The alpha of every pixel of a row together, in one pass the compiler vectorises.
+  const int width = image.width(), height = image.height();
+  for (int y = 0; y < height; ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    QRgb all = 0xffffffffu;
+    for (int x = 0; x < width; ++x)
+      all &= line[x];
+    if (qAlpha(all) != 255)
+      return false;
+  }
+  return true;
+}
+
 int signedSize(uchar byte)
 {
   return std::abs(int(static_cast<signed char>(byte)));
+}
+
+// The sum of signedSize(a[i] - b[i]) for i below count.
+unsigned sumOfDifferences(const uchar *a, const uchar *b, int count)
+{
+  unsigned sum = 0;
+  int i = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time: a byte's size read as signed is the smaller of it and its negation, and the sums of
+  // absolute differences against zero add them up.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sums = zero;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i difference = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i)));
+    const __m128i size = _mm_min_epu8(difference, _mm_sub_epi8(zero, difference));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(size, zero));
+  }
+  sum = unsigned(_mm_cvtsi128_si32(sums)) + unsigned(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+#endif
+  for (; i < count; ++i)
+    sum += unsigned(signedSize(uchar(a[i] - b[i])));
+  return sum;
+}
+
+// A pixel as the file keeps it: red, green, blue and alpha, the colours no longer premultiplied.
+void putUnpremultiplied(QRgb premultiplied, uchar *out)
+{
+  const uint alpha = qAlpha(premultiplied);
+  const QRgb pixel = alpha == 255 ? premultiplied : alpha == 0 ? 0 : qUnpremultiply(premultiplied);
+  out[0] = uchar(qRed(pixel));
+  out[1] = uchar(qGreen(pixel));
+  out[2] = uchar(qBlue(pixel));
+  out[3] = uchar(alpha);
 }
 
 // A row of pixels as the file keeps it: red, green, blue and, unless every pixel is opaque, alpha.
@@ -97,14 +139,31 @@ void rowBytesOf(const QRgb *line, int width, bool opaque, uchar *out)
     return;
   }
   // Most pixels of a drawn layer are empty or fully covered, which need no division.
-  for (int x = 0; x < width; ++x) {
-    const uint alpha = qAlpha(line[x]);
-    const QRgb pixel = alpha == 255 ? line[x] : alpha == 0 ? 0 : qUnpremultiply(line[x]);
-    out[4 * x] = uchar(qRed(pixel));
-    out[4 * x + 1] = uchar(qGreen(pixel));
-    out[4 * x + 2] = uchar(qBlue(pixel));
-    out[4 * x + 3] = uchar(alpha);
+  int x = 0;
+#ifdef __SSE2__
+  // Four pixels at a time where each is empty or fully covered: red and blue swap places and an empty pixel is
+  // all zeros. The others are taken one by one below.
+  const __m128i alphaBits = _mm_set1_epi32(int(0xff000000u));
+  const __m128i redAndBlue = _mm_set1_epi32(0x000000ff);
+  const __m128i greenAndAlpha = _mm_set1_epi32(int(0xff00ff00u));
+  for (; x + 4 <= width; x += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x));
+    const __m128i alpha = _mm_and_si128(pixels, alphaBits);
+    const __m128i empty = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
+    const __m128i covered = _mm_cmpeq_epi32(alpha, alphaBits);
+    if (_mm_movemask_epi8(_mm_or_si128(empty, covered)) != 0xffff) {
+      for (int k = x; k < x + 4; ++k)
+        putUnpremultiplied(line[k], out + 4 * k);
+      continue;
+    }
+    const __m128i swapped = _mm_or_si128(_mm_and_si128(pixels, greenAndAlpha),
+                                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(pixels, 16), redAndBlue),
+                                                      _mm_slli_epi32(_mm_and_si128(pixels, redAndBlue), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4 * x), _mm_andnot_si128(empty, swapped));
   }
+#endif
+  for (; x < width; ++x)
+    putUnpremultiplied(line[x], out + 4 * x);
 }
 
 // The filtered row that deflates best by the usual measure, the smallest sum of the bytes read as signed, of the
@@ -120,15 +179,9 @@ void filterRow(const uchar *row, const uchar *above, int bytes, int bpp, uchar *
     std::memset(out + 1, 0, size_t(bytes));
     return;
   }
-  long sub = 0, up = 0;
-  for (int i = 0; i < bpp; ++i) {
-    sub += signedSize(row[i]);
-    up += signedSize(uchar(row[i] - above[i]));
-  }
-  for (int i = bpp; i < bytes; ++i)
-    sub += signedSize(uchar(row[i] - row[i - bpp]));
-  for (int i = bpp; i < bytes; ++i)
-    up += signedSize(uchar(row[i] - above[i]));
+  static const uchar nothing[4] = {};
+  const unsigned sub = sumOfDifferences(row, nothing, bpp) + sumOfDifferences(row + bpp, row, bytes - bpp);
+  const unsigned up = sumOfDifferences(row, above, bytes);
   uchar *o = out + 1;
   if (sub < up) {
     out[0] = 1;

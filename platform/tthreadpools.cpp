@@ -12,11 +12,11 @@
 
 namespace
 {
-QThreadPool *makePool(const char *name)
+QThreadPool *makePool(const char *name, int threads = std::max(2, QThread::idealThreadCount()))
 {
   auto *pool = new QThreadPool;
   pool->setObjectName(QString::fromLatin1(name));
-  pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+  pool->setMaxThreadCount(threads);
   // A pool's threads end after a while idle; a frame's bands come again every few milliseconds.
   pool->setExpiryTimeout(30000);
   return pool;
@@ -28,7 +28,8 @@ QThreadPool *makePool(const char *name)
 // ending on expiry would meet Qt's own statics half destroyed.
 QThreadPool *pool(int which)
 {
-  static QThreadPool *const pools[] = {makePool("bands"), makePool("loading"), makePool("encoding")};
+  static QThreadPool *const pools[] = {makePool("bands"), makePool("loading"), makePool("encoding"),
+                                       makePool("disk", 2)};
   static const bool drainedWithTheApplication = (qAddPostRoutine(TThreadPools::waitForDone), true);
   Q_UNUSED(drainedWithTheApplication);
   return pools[which];
@@ -50,6 +51,11 @@ QThreadPool *TThreadPools::encoding()
   return pool(2);
 }
 
+QThreadPool *TThreadPools::disk()
+{
+  return pool(3);
+}
+
 void TThreadPools::setMaxThreadCount(int count)
 {
   for (QThreadPool *p : {bands(), loading(), encoding()})
@@ -58,7 +64,7 @@ void TThreadPools::setMaxThreadCount(int count)
 
 void TThreadPools::waitForDone()
 {
-  for (QThreadPool *p : {bands(), loading(), encoding()})
+  for (QThreadPool *p : {bands(), loading(), encoding(), disk()})
     p->waitForDone();
 }
 

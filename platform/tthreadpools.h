@@ -18,11 +18,14 @@ QThreadPool *bands();
 QThreadPool *loading();
 // Pictures encoded and written by a save.
 QThreadPool *encoding();
+// Files of a save brought to the disk while the save goes on: its tasks wait on the disk, not the processor, so
+// two threads keep up with every encoding thread.
+QThreadPool *disk();
 // Runs work(i) for i = 0 .. count - 1 on the calling thread and on pool's free threads: whoever is free takes the
 // next i, so a busy pool (or a caller that is itself a pool task) never leaves one waiting for a thread. Returns
 // when every one is done.
 void runOnFreeThreads(QThreadPool *pool, int count, const std::function<void(int)> &work);
-// Sizes every pool above (tests run them with few threads).
+// Sizes every pool above but the disk's (tests run them with few threads).
 void setMaxThreadCount(int count);
 // Waits for every task on the pools, with what the tasks hold, and ends the pools' threads (a pool used later
 // starts new ones). Runs by itself when the application object is destroyed.

@@ -10,7 +10,7 @@
 #include <QMap>
 #include <QObject>
 #include <QRegularExpression>
-#include <QtConcurrentMap>
+#include <QtConcurrentRun>
 
 #include <cerrno>
 #include <cstdio>
@@ -205,8 +205,8 @@ bool openJournalToAppend(QFile &file, const QString &journal, QString *reason)
 #endif
 }
 
-// Writes the whole of bytes to a new file and to the disk, or removes what it wrote; the reason is the system's
-// ("No space left on device").
+// Writes the whole of bytes to a new file (put, it goes to the disk), or removes what it wrote; the reason is the
+// system's ("No space left on device").
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reason)
 {
   QFile file;
@@ -221,7 +221,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reaso
     ok = written > 0;
     done += qMax<qint64>(written, 0);
   }
-  // The file reaches the disk with the save's other new files, in the commit's one pass.
+  // The file is brought to the disk once it is put (addPut), without holding up this thread.
   if (ok) {
     errno = 0;
     ok = file.flush();
@@ -453,6 +453,7 @@ SideFolderJournal::~SideFolderJournal()
 {
   if (hasPendingSteps())
     rollback();
+  waitForSyncs();
 }
 
 void SideFolderJournal::setStepHook(const std::function<bool(int)> &hook)
@@ -477,25 +478,37 @@ void SideFolderJournal::setSyncObserver(const std::function<void(const QString &
   syncObserver() = observer;
 }
 
+void SideFolderJournal::addPut(const QString &temp, const QString &path)
+{
+  m_puts.append({temp, cleanAbsolute(path)});
+  if (syncObserver())
+    syncObserver()(temp);
+  // Side by side with the rest of the save: the disk takes each file while the next ones are encoded, and the
+  // commit finds them there already.
+  m_syncs.insert(temp, QtConcurrent::run(TThreadPools::disk(), [temp] {
+    QString reason;
+    if (syncFileAt(temp, &reason))
+      return QString();
+    return reason.isEmpty() ? QObject::tr("Unknown error") : reason;
+  }));
+}
+
 bool SideFolderJournal::syncNewFiles()
 {
-  if (syncObserver())
-    for (const Move &put : std::as_const(m_puts))
-      syncObserver()(put.from);
-  // Side by side on the encoding pool: the disk takes the files together rather than one after another.
-  std::vector<QString> reasons(size_t(m_puts.size()));
-  std::vector<int> indices(reasons.size());
-  for (size_t i = 0; i < indices.size(); ++i)
-    indices[i] = int(i);
-  QtConcurrent::blockingMap(TThreadPools::encoding(), indices, [this, &reasons](int i) {
-    QString reason;
-    if (!syncFileAt(m_puts[i].from, &reason))
-      reasons[size_t(i)] = reason.isEmpty() ? QObject::tr("Unknown error") : reason;
-  });
-  for (size_t i = 0; i < reasons.size(); ++i)
-    if (!reasons[i].isEmpty())
-      return fail(cannotWriteFileText(m_puts[int(i)].to, reasons[i]));
+  for (const Move &put : std::as_const(m_puts)) {
+    const QFuture<QString> synced = m_syncs.value(put.from);
+    const QString reason = synced.isValid() ? synced.result() : QObject::tr("Unknown error");
+    if (!reason.isEmpty())
+      return fail(cannotWriteFileText(put.to, reason));
+  }
   return true;
+}
+
+void SideFolderJournal::waitForSyncs()
+{
+  for (QFuture<QString> &synced : m_syncs)
+    synced.waitForFinished();
+  m_syncs.clear();
 }
 
 bool SideFolderJournal::step()
@@ -652,7 +665,7 @@ bool SideFolderJournal::writeReservedFile(const QString &temp, const QByteArray 
 void SideFolderJournal::putReservedFile(const QString &temp, const QString &path)
 {
   m_reservedFiles.removeOne(temp);
-  m_puts.append({temp, cleanAbsolute(path)});
+  addPut(temp, path);
 }
 
 bool SideFolderJournal::copyInto(const QString &source, const QString &to)
@@ -681,7 +694,7 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
     const QByteArray block = file.read(1 << 20);
     ok = !block.isEmpty() && copy.write(block) == block.size();
   }
-  // The copy reaches the disk with the save's other new files, in the commit's one pass.
+  // The copy is brought to the disk once it is put (addPut).
   if (ok) {
     errno = 0;
     ok = copy.flush();
@@ -692,7 +705,7 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
     QFile::remove(temp);
     return fail(cannotWriteFileText(to, reason));
   }
-  m_puts.append({temp, cleanAbsolute(to)});
+  addPut(temp, to);
   return true;
 }
 
@@ -792,6 +805,7 @@ bool SideFolderJournal::writeJournalFile(const QList<Move> &asides, const QList<
 
 void SideFolderJournal::forget()
 {
+  waitForSyncs();
   m_renames.clear();
   m_removals.clear();
   m_puts.clear();
@@ -847,8 +861,8 @@ bool SideFolderJournal::commit()
 
   if (!step())
     return undo(m_error);
-  // The new files were written without waiting for the disk; they reach it together here, before the journal
-  // names them, so that a crash after it finds every one of them whole.
+  // The new files went to the disk while the save went on; every one is there before the journal names them, so
+  // that a crash after it finds every one of them whole.
   if (!syncNewFiles())
     return undo(m_error);
   if (QFileInfo(journal).isDir() && !QFileInfo(journal).isSymLink())

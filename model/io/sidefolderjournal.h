@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFile>
+#include <QFuture>
+#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QSet>
@@ -26,9 +28,10 @@ enum class InterruptedSave
 // moment leaves either the previous document or the new one, whole.
 //
 // While the save writes, nothing that exists is touched: new files (pictures, sounds, the new XML document)
-// are written under temporary names beside their places, and renames and deletions are only recorded. commit()
-// then performs the short final step: it brings the new files to the disk in one pass, writes the journal file
-// beside the side folder, moves every file that
+// are written under temporary names beside their places, and renames and deletions are only recorded. Each new
+// file of the folder goes to the disk as soon as it is whole, on the disk's own threads while the save goes on.
+// commit() then performs the short final step: it waits until every new file is on the disk, writes the journal
+// file beside the side folder, moves every file that
 // is renamed, replaced or deleted aside to a fresh name, puts the moved and new files in their places, replaces
 // the document file (the moment the new document exists) and deletes what was moved aside. Because every name a
 // step moves from or to is unique within the step list, whether a step was done is told by which of its two
@@ -115,8 +118,8 @@ public:
   // For tests of failing disks: asked before a commit removes a file it moved aside; where it answers false the
   // removal fails as an I/O error would. Null removes the hook.
   static void setAsideRemovalHook(const std::function<bool(const QString &path)> &hook);
-  // For tests of durability: told of every new file just before the commit brings it to the disk. Null removes
-  // the observer.
+  // For tests of durability: told of every new file of the folder, once it is whole, just before it is brought to
+  // the disk. Null removes the observer.
   static void setSyncObserver(const std::function<void(const QString &path)> &observer);
 
 private:
@@ -127,8 +130,12 @@ private:
   };
 
   bool step();
-  // Brings every new file to the disk; false with the file and the system's reason.
+  // Has commit put the whole file temp at path, and starts bringing it to the disk.
+  void addPut(const QString &temp, const QString &path);
+  // Waits until every new file is on the disk; false with the file and the system's reason.
   bool syncNewFiles();
+  // Waits for the new files still going to the disk (their names may be gone or taken again after this).
+  void waitForSyncs();
   bool fail(const QString &text);
   QString freshName(const QString &prefix);
   bool writeJournalFile(const QList<Move> &asides, const QList<Move> &places) const;
@@ -138,6 +145,8 @@ private:
   QList<Move> m_renames;
   QStringList m_removals;
   QList<Move> m_puts;          // temporary file -> place
+  // What bringing each new file to the disk gave: empty, or the system's reason it failed.
+  QHash<QString, QFuture<QString>> m_syncs;
   QStringList m_reservedFiles; // temporary files reserved and not put yet
   QString m_documentPath;
   QString m_documentTemp;

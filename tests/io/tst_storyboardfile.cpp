@@ -510,6 +510,34 @@ private slots:
     QCOMPARE(syncedSizes, placedSizes);
   }
 
+  // A new picture that cannot be brought to the disk (here a link put in its place just before) fails the save
+  // with its reason, and the previous document stays as it was.
+  void pictureThatCannotReachTheDiskFailsTheSave()
+  {
+    const QString file = path(QStringLiteral("unsynced.qsb"));
+    std::unique_ptr<StoryBoard> sb = savedStoryBoard(QStringLiteral("unsynced.qsb"), {2, 1});
+    QVERIFY(sb);
+    const QByteArray xml = fileContent(file);
+    const QStringList pictures = folderEntries(QStringLiteral("unsynced"));
+    QString replaced;
+    SideFolderJournal::setSyncObserver([&](const QString &temp) {
+      if (!replaced.isEmpty())
+        return;
+      replaced = temp;
+      QFile::remove(temp);
+      QFile::link(path(QStringLiteral("unsynced.qsb")), temp);
+    });
+    int written = 0;
+    QString error;
+    const bool saved = saveStoryBoard(sb.get(), file, false, &written, &error);
+    SideFolderJournal::setSyncObserver(nullptr);
+    QVERIFY(!replaced.isEmpty());
+    QVERIFY(!saved);
+    QVERIFY2(error.contains(QStringLiteral("Cannot write file")), qPrintable(error));
+    QCOMPARE(fileContent(file), xml);
+    QCOMPARE(folderEntries(QStringLiteral("unsynced")), pictures);
+  }
+
   void failedSaveKeepsThePreviousDocument()
   {
     const QString file = path(QStringLiteral("safe.qsb"));
