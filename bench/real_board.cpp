@@ -12,7 +12,8 @@
 //   and the board reopened. `--drawn N` runs one size alone (under `taskset -c 0,1` for the figure on 2 CPUs).
 // - Viewing, in a process of its own: every panel of the reopened board rendered in turn, twice, under the image
 //   cache's default budgets, the pictures of the panels ahead fetched as the canvas fetches them; milliseconds a
-//   panel (median of each pass) and the process's peak memory.
+//   panel (median of each pass) and the process's peak memory; then the plain reference, each panel's files read
+//   with QImageReader and drawn over each other with QPainter.
 
 #include "camera.h"
 #include "layer.h"
@@ -34,7 +35,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -207,6 +210,30 @@ std::vector<double> viewEveryPanel(const QList<Halvern::Panel *> &panels)
 }
 }
 
+// The plain reference of viewing: each panel's picture files read with QImageReader and drawn over each other
+// with QPainter at their places on the canvas, with no cache. Milliseconds each.
+std::vector<double> plainViewEveryPanel(const QList<Halvern::Panel *> &panels, const QSize &canvas)
+{
+  std::vector<double> times;
+  QImage composite(canvas, QImage::Format_ARGB32_Premultiplied);
+  for (Halvern::Panel *panel : panels) {
+    QElapsedTimer timer;
+    timer.start();
+    composite.fill(Qt::white);
+    QPainter painter(&composite);
+    Sketch *sketch = panel->getSketch();
+    for (int j = 0; j < sketch->getLayerCount(); ++j) {
+      const Layer *layer = sketch->getLayer(j);
+      QImageReader reader(layer->imageFile.getQString(), "png");
+      const QImage picture = reader.read();
+      painter.drawImage(layer->isFullCanvas ? QPoint(0, 0) : layer->bbox.topLeft(), picture);
+    }
+    painter.end();
+    times.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  return times;
+}
+
 int view(const QString &file)
 {
   TestModelContext context;
@@ -216,15 +243,20 @@ int view(const QString &file)
   const std::vector<double> first = viewEveryPanel(panels);
   const double peakFirst = BenchTiming::peakMemoryMb();
   const std::vector<double> second = viewEveryPanel(panels);
+  const double peakSecond = BenchTiming::peakMemoryMb();
+  const double usedBytes = TImageCache::instance()->getUsedBytes(), compressedBytes =
+      TImageCache::instance()->getCompressedBytes();
+  const std::vector<double> plain = plainViewEveryPanel(panels, board->getCanvasSize());
   std::printf("viewing %lld panels (budgets %lld MB decoded, %lld MB compressed): first pass median %.1f ms a panel, "
-              "second pass median %.1f ms a panel (goal <= 30); peak memory %.0f MB before, %.0f MB after the first "
-              "pass, %.0f MB after the second (goal <= 600); pictures held %.0f MB decoded, %.0f MB compressed; load "
-              "%.1f\n",
+              "second pass median %.1f ms a panel (goal <= 30); plain read-and-composite (QImageReader and QPainter, "
+              "no cache) median %.1f ms a panel, the second pass taking %.2fx its time; peak memory %.0f MB before, %.0f MB after "
+              "the first pass, %.0f MB after the second (goal <= 600); pictures held %.0f MB decoded, %.0f MB "
+              "compressed; load %.1f\n",
               qlonglong(panels.size()), TImageCache::instance()->getBudget() / (1024 * 1024),
               TImageCache::instance()->getCompressedBudget() / (1024 * 1024), BenchTiming::median(first),
-              BenchTiming::median(second), peakBefore, peakFirst, BenchTiming::peakMemoryMb(),
-              TImageCache::instance()->getUsedBytes() / 1e6, TImageCache::instance()->getCompressedBytes() / 1e6,
-              loadAverage());
+              BenchTiming::median(second), BenchTiming::median(plain),
+              BenchTiming::median(second) / BenchTiming::median(plain), peakBefore, peakFirst, peakSecond,
+              usedBytes / 1e6, compressedBytes / 1e6, loadAverage());
   PicturePrefetch::instance()->waitForDone();
   context.currentStoryBoard = nullptr;
   board.reset();

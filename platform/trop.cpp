@@ -133,6 +133,15 @@ void copy(QImage &dst, const QPoint &dstPos, const QImage &src, const QRect &src
   }
 }
 
+namespace
+{
+QRgb premultipliedPixel(QRgb pixel)
+{
+  const uint alpha = qAlpha(pixel);
+  return alpha == 0 ? 0 : alpha == 255 ? pixel : qPremultiply(pixel);
+}
+} // namespace
+
 void premultiply(QImage &image)
 {
   if (image.isNull() || image.format() == premultipliedFormat)
@@ -145,18 +154,33 @@ void premultiply(QImage &image)
   // Qt converts a picture whose memory it does not own (one over a spare buffer of the image cache) into new
   // memory: these two forms are turned where they lie instead. Drawn layers are mostly clear or opaque pixels,
   // which need no arithmetic.
-  for (int y = 0; y < image.height(); ++y) {
+  const int width = image.width(), height = image.height();
+  for (int y = 0; y < height; ++y) {
     auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb pixel = line[x];
-      const uint alpha = qAlpha(pixel);
-      if (opaque)
-        line[x] = pixel | 0xff000000u;
-      else if (alpha == 0)
-        line[x] = 0;
-      else if (alpha != 255)
-        line[x] = qPremultiply(pixel);
+    if (opaque) {
+      for (int x = 0; x < width; ++x)
+        line[x] |= 0xff000000u;
+      continue;
     }
+    int x = 0;
+#ifdef __SSE2__
+    // Four pixels at a time where each is clear (made all zeros) or opaque (left as it is).
+    const __m128i alphaBits = _mm_set1_epi32(int(0xff000000u));
+    for (; x + 4 <= width; x += 4) {
+      auto *at = reinterpret_cast<__m128i *>(line + x);
+      const __m128i pixels = _mm_loadu_si128(at);
+      const __m128i alpha = _mm_and_si128(pixels, alphaBits);
+      const __m128i clear = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
+      if (_mm_movemask_epi8(_mm_or_si128(clear, _mm_cmpeq_epi32(alpha, alphaBits))) == 0xffff) {
+        _mm_storeu_si128(at, _mm_andnot_si128(clear, pixels));
+        continue;
+      }
+      for (int k = x; k < x + 4; ++k)
+        line[k] = premultipliedPixel(line[k]);
+    }
+#endif
+    for (; x < width; ++x)
+      line[x] = premultipliedPixel(line[x]);
   }
   image.reinterpretAsFormat(premultipliedFormat);
 }

@@ -162,6 +162,23 @@ private slots:
     const QRgb p = reinterpret_cast<const QRgb *>(image.constScanLine(0))[0];
     QVERIFY(qAbs(qRed(p) - 100) <= 1 && qAbs(qGreen(p) - 50) <= 1 && qAlpha(p) == 128);
     QCOMPARE(reinterpret_cast<const QRgb *>(image.constScanLine(0))[1], 0u);
+
+    // Wider rows, taken several pixels at a time: runs of clear and opaque pixels, colour under a zero alpha,
+    // translucent pixels among them, an odd width; and an RGB32 picture. Qt's own conversion gives the same.
+    QImage wide(37, 6, QImage::Format_ARGB32);
+    for (int y = 0; y < wide.height(); ++y)
+      for (int x = 0; x < wide.width(); ++x) {
+        const int alpha = y == 0 ? 0 : y == 1 ? 255 : y == 2 ? (x / 4 % 2 ? 255 : 0) : (x * 53 + y * 17) % 5 * 60;
+        wide.setPixel(x, y, qRgba((x * 7) % 256, (y * 40) % 256, 200, alpha));
+      }
+    const QImage expected = wide.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    TRop::premultiply(wide);
+    QCOMPARE(wide, expected);
+    QImage rgb(13, 3, QImage::Format_RGB32);
+    rgb.fill(qRgb(9, 8, 7));
+    TRop::premultiply(rgb);
+    QCOMPARE(rgb.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(rgb.pixel(12, 2), qRgba(9, 8, 7, 255));
   }
 
   // Each pixel laid over four, source over, as QPainter lays a picture drawn twice as large unsmoothed; rows
