@@ -705,6 +705,7 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
     QFile::remove(temp);
     return fail(cannotWriteFileText(to, reason));
   }
+  copy.close();
   addPut(temp, to);
   return true;
 }
@@ -930,6 +931,8 @@ bool SideFolderJournal::rollback()
   // A save stopped dead is left exactly as a crash would leave it.
   if (stoppedByHook)
     return false;
+  // A file still open to be synced cannot be removed everywhere.
+  waitForSyncs();
   bool ok = true;
   for (const Move &put : std::as_const(m_puts))
     ok = QFile::remove(put.from) && ok;
