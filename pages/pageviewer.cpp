@@ -4,7 +4,6 @@
 #include "layoutdialogs.h"
 #include "layoutitem.h"
 #include "layoutitemdragtool.h"
-#include "layoutxmlreader.h"
 #include "timagereader.h"
 #include "printlayout.h"
 #include "printpagepainter.h"

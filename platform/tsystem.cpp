@@ -194,29 +194,11 @@ bool isMainLoopAvailable()
 
 bool TSystem::openRegularFile(QFile &file, const TFilePath &path, QString *errorText)
 {
+#ifndef Q_OS_WIN
+  return openRegularFile(file, path, O_RDONLY, QIODevice::ReadOnly, errorText);
+#else
   if (file.isOpen())
     file.close();
-#ifndef Q_OS_WIN
-  // Non-blocking, so that opening a pipe returns at once; the mode is checked on what was opened, not on the name.
-  const int fd = ::open(QFile::encodeName(path.getQString()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    return fail(errorText, QString::fromLocal8Bit(std::strerror(errno)));
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return fail(errorText, S_ISDIR(status.st_mode) ? QCoreApplication::translate("TSystem", "It is a folder.")
-                                                   : QCoreApplication::translate("TSystem", "It is not a plain file."));
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0)
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  file.setFileName(path.getQString());
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return fail(errorText, file.errorString());
-  }
-  return true;
-#else
   const QFileInfo info(path.getQString());
   if (!info.isFile())
     return fail(errorText, info.exists() ? QCoreApplication::translate("TSystem", "It is not a plain file.")
@@ -227,6 +209,36 @@ bool TSystem::openRegularFile(QFile &file, const TFilePath &path, QString *error
   return true;
 #endif
 }
+
+#ifndef Q_OS_WIN
+bool TSystem::openRegularFile(QFile &file, const TFilePath &path, int openFlags, QIODevice::OpenMode mode,
+                              QString *errorText)
+{
+  if (file.isOpen())
+    file.close();
+  // Non-blocking, so that opening a pipe returns at once; the mode is checked on what was opened, not on the name.
+  const int fd = ::open(QFile::encodeName(path.getQString()).constData(), openFlags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0)
+    return fail(errorText, errno == ELOOP && (openFlags & O_NOFOLLOW)
+                               ? QCoreApplication::translate("TSystem", "It is a link.")
+                               : QString::fromLocal8Bit(std::strerror(errno)));
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return fail(errorText, S_ISDIR(status.st_mode) ? QCoreApplication::translate("TSystem", "It is a folder.")
+                                                   : QCoreApplication::translate("TSystem", "It is not a plain file."));
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0)
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file.setFileName(path.getQString());
+  if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return fail(errorText, file.errorString());
+  }
+  return true;
+}
+#endif
 
 bool TSystem::isRegularFile(const TFilePath &path)
 {

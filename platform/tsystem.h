@@ -56,6 +56,12 @@ bool doesExistFileOrLevel(const TFilePath &path);
 // a folder in its place is refused without blocking: the open itself never waits for a writer. On failure file
 // stays closed and errorText says why.
 bool openRegularFile(QFile &file, const TFilePath &path, QString *errorText = nullptr);
+#ifndef Q_OS_WIN
+// The same with the caller's open flags (O_NOFOLLOW to refuse a link in the file's place, O_CREAT | O_EXCL for a
+// new file, O_WRONLY | O_APPEND ...), the file then handed to file in mode.
+bool openRegularFile(QFile &file, const TFilePath &path, int openFlags, QIODevice::OpenMode mode,
+                     QString *errorText = nullptr);
+#endif
 // True when path names a regular file (a link to one counts); a pipe, device, socket or folder does not.
 bool isRegularFile(const TFilePath &path);
 // True when something stands at path, a link to nothing included: a new file must not take that name.

@@ -5,6 +5,7 @@
 #include "layoutpageview.h"
 #include "layoutxmlreader.h"
 #include "printlayout.h"
+#include "sidefolder.h"
 #include "storyboardxmlvalues.h"
 #include "tsystem.h"
 #include "tthreadpools.h"
@@ -149,13 +150,9 @@ bool LayoutXmlWriter::isOwnPictureName(const QString &name) const
 QSet<QString> LayoutXmlWriter::picturesOfSharingLayouts() const
 {
   QSet<QString> names;
-  const QFileInfoList layouts =
-      QDir(m_file.absolutePath()).entryInfoList({QStringLiteral("*.qly")}, QDir::Files | QDir::Hidden);
-  for (const QFileInfo &other : layouts) {
-    if (other.baseName() == m_file.baseName() && other.absoluteFilePath() != m_file.absoluteFilePath()) {
-      const QStringList named = LayoutXmlReader::readPictureNames(other.absoluteFilePath());
-      names.unite(QSet<QString>(named.begin(), named.end()));
-    }
+  for (const QString &other : SideFolder(m_file).documentsSharingFolder()) {
+    const QStringList named = LayoutXmlReader::readPictureNames(other);
+    names.unite(QSet<QString>(named.begin(), named.end()));
   }
   return names;
 }
@@ -168,7 +165,7 @@ void LayoutXmlWriter::removeUnnamedPictures(const QStringList &namedBefore)
     return;
   QStringList unnamed;
   for (const QString &name : namedBefore) {
-    if (!m_writtenNames.contains(name) && isOwnPictureName(name) && LayoutXmlReader::isBarePictureName(name))
+    if (!m_writtenNames.contains(name) && isOwnPictureName(name))
       unnamed.append(name);
   }
   if (unnamed.isEmpty())

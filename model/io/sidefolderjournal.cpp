@@ -101,26 +101,24 @@ bool syncToDisk(QFile &file)
 #endif
 }
 
-#ifndef Q_OS_WIN
-bool openWithoutFollowing(QFile &file, const QString &path, int flags, QIODevice::OpenMode mode, QString *reason);
-#endif
-
 // Brings a file written earlier to the disk; false with the system's reason. Only the plain file itself is
 // opened: a link or a pipe put in its place meanwhile is refused, not followed or waited on.
 bool syncFileAt(const QString &path, QString *reason)
 {
   QFile file;
-  errno = 0;
 #ifdef Q_OS_WIN
   // Opened for writing only where the system syncs nothing else.
   file.setFileName(path);
-  const bool opened = file.open(QIODevice::ReadWrite);
-#else
-  if (!openWithoutFollowing(file, path, O_RDONLY, QIODevice::ReadOnly, reason))
+  if (!file.open(QIODevice::ReadWrite)) {
+    *reason = file.errorString();
     return false;
-  const bool opened = true;
+  }
+#else
+  if (!TSystem::openRegularFile(file, TFilePath(path), O_RDONLY | O_NOFOLLOW, QIODevice::ReadOnly, reason))
+    return false;
 #endif
-  if (opened && syncToDisk(file))
+  errno = 0;
+  if (syncToDisk(file))
     return true;
   *reason = systemErrorText(file, errno);
   return false;
@@ -159,42 +157,16 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
 #endif
 }
 
-#ifndef Q_OS_WIN
-// Opens path with the flags, never through a link in its place (O_NOFOLLOW), and hands the descriptor to file.
-bool openWithoutFollowing(QFile &file, const QString &path, int flags, QIODevice::OpenMode mode, QString *reason)
-{
-  // Non-blocking, so that a pipe in the place does not wait for a reader; only a plain file is kept open.
-  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *reason = errno == ELOOP ? QObject::tr("It is a link") : QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-  }
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    *reason = QObject::tr("It is not a plain file");
-    ::close(fd);
-    return false;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  file.setFileName(path);
-  if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-    *reason = file.errorString();
-    ::close(fd);
-    return false;
-  }
-  return true;
-}
-#endif
-
 // Opens the journal to add a line, never through a link in its place.
 bool openJournalToAppend(QFile &file, const QString &journal, QString *reason)
 {
 #ifndef Q_OS_WIN
-  return openWithoutFollowing(file, journal, O_WRONLY | O_APPEND, QIODevice::Append | QIODevice::Text, reason);
+  return TSystem::openRegularFile(file, TFilePath(journal), O_WRONLY | O_APPEND | O_NOFOLLOW,
+                                  QIODevice::Append | QIODevice::Text, reason);
 #else
   file.setFileName(journal);
   if (QFileInfo(journal).isSymLink()) {
-    *reason = QObject::tr("It is a link");
+    *reason = QObject::tr("It is a link.");
     return false;
   }
   if (!file.open(QIODevice::Append | QIODevice::Text)) {
@@ -297,53 +269,24 @@ bool completeFinalStep(const QString &folder, const JournalEntries &entries)
 // in its place is never opened for reading (a pipe would block, a device never end).
 bool readJournalBytes(const QString &path, QByteArray *bytes, QString *why)
 {
-  const QFileInfo info(path);
-  if (info.isSymLink()) {
+  QFile file;
+#ifndef Q_OS_WIN
+  if (!TSystem::openRegularFile(file, TFilePath(path), O_RDONLY | O_NOFOLLOW, QIODevice::ReadOnly, why))
+    return false;
+#else
+  if (QFileInfo(path).isSymLink()) {
     *why = QObject::tr("It is a link.");
     return false;
   }
-  if (info.isDir()) {
-    *why = QObject::tr("It is a folder.");
+  if (!TSystem::openRegularFile(file, TFilePath(path), why))
     return false;
-  }
-#ifndef Q_OS_WIN
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *why = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-  }
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxJournalSize) {
-    *why = S_ISREG(status.st_mode) ? QObject::tr("It is too large.") : QObject::tr("It is not a plain file.");
-    ::close(fd);
-    return false;
-  }
-  bytes->resize(qsizetype(status.st_size));
-  qint64 done = 0;
-  while (done < bytes->size()) {
-    const ssize_t got = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      break;
-    done += got;
-  }
-  ::close(fd);
-  bytes->truncate(qsizetype(done));
-  return true;
-#else
-  if (!info.isFile() || info.size() > maxJournalSize) {
-    *why = info.isFile() ? QObject::tr("It is too large.") : QObject::tr("It is not a plain file.");
-    return false;
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    *why = file.errorString();
+#endif
+  if (file.size() > maxJournalSize) {
+    *why = QObject::tr("It is too large.");
     return false;
   }
   *bytes = file.read(maxJournalSize);
   return true;
-#endif
 }
 
 // Reads a journal that one of our saves of this document could have written, or tells why it is not one: every
@@ -444,6 +387,9 @@ void removeStrayTemporaries(const QString &folder)
 
 QString cannotWriteFileText(const QString &path, const QString &reason)
 {
+  // The system's reasons end without a full stop, the program's own with one.
+  if (reason.endsWith(QLatin1Char('.')))
+    return QObject::tr("Cannot write file %1:\n%2").arg(path, reason);
   return QObject::tr("Cannot write file %1:\n%2.").arg(path, reason);
 }
 
@@ -485,7 +431,7 @@ void SideFolderJournal::addPut(const QString &temp, const QString &path)
     syncObserver()(temp);
   // Side by side with the rest of the save: the disk takes each file while the next ones are encoded, and the
   // commit finds them there already.
-  m_syncs.insert(temp, QtConcurrent::run(TThreadPools::disk(), [temp] {
+  m_syncs.append(QtConcurrent::run(TThreadPools::disk(), [temp] {
     QString reason;
     if (syncFileAt(temp, &reason))
       return QString();
@@ -495,11 +441,10 @@ void SideFolderJournal::addPut(const QString &temp, const QString &path)
 
 bool SideFolderJournal::syncNewFiles()
 {
-  for (const Move &put : std::as_const(m_puts)) {
-    const QFuture<QString> synced = m_syncs.value(put.from);
-    const QString reason = synced.isValid() ? synced.result() : QObject::tr("Unknown error");
+  for (int i = 0; i < m_puts.size(); ++i) {
+    const QString reason = m_syncs[i].result();
     if (!reason.isEmpty())
-      return fail(cannotWriteFileText(put.to, reason));
+      return fail(cannotWriteFileText(m_puts[i].to, reason));
   }
   return true;
 }
@@ -508,7 +453,6 @@ void SideFolderJournal::waitForSyncs()
 {
   for (QFuture<QString> &synced : m_syncs)
     synced.waitForFinished();
-  m_syncs.clear();
 }
 
 bool SideFolderJournal::step()
@@ -590,7 +534,7 @@ bool SideFolderJournal::createFile(QFile &file, const QString &path, QIODevice::
       return false;
     }
   }
-  return openWithoutFollowing(file, path, O_WRONLY | O_CREAT | O_EXCL, mode, reason);
+  return TSystem::openRegularFile(file, TFilePath(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, reason);
 #else
   const QFileInfo info(path);
   if (info.isDir() && !info.isSymLink()) {
@@ -807,6 +751,7 @@ bool SideFolderJournal::writeJournalFile(const QList<Move> &asides, const QList<
 void SideFolderJournal::forget()
 {
   waitForSyncs();
+  m_syncs.clear();
   m_renames.clear();
   m_removals.clear();
   m_puts.clear();

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFuture>
-#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QSet>
@@ -134,7 +133,7 @@ private:
   void addPut(const QString &temp, const QString &path);
   // Waits until every new file is on the disk; false with the file and the system's reason.
   bool syncNewFiles();
-  // Waits for the new files still going to the disk (their names may be gone or taken again after this).
+  // Waits for the new files still going to the disk (before their names go or are taken again).
   void waitForSyncs();
   bool fail(const QString &text);
   QString freshName(const QString &prefix);
@@ -145,8 +144,8 @@ private:
   QList<Move> m_renames;
   QStringList m_removals;
   QList<Move> m_puts;          // temporary file -> place
-  // What bringing each new file to the disk gave: empty, or the system's reason it failed.
-  QHash<QString, QFuture<QString>> m_syncs;
+  // What bringing each new file of m_puts to the disk gave: empty, or the system's reason it failed.
+  QList<QFuture<QString>> m_syncs;
   QStringList m_reservedFiles; // temporary files reserved and not put yet
   QString m_documentPath;
   QString m_documentTemp;

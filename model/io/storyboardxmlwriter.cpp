@@ -541,7 +541,7 @@ bool StoryboardXmlWriter::writePendingPictures()
     return true;
   }
   // One pipeline: workers take the pictures one after another and this thread records each one as soon as it
-  // is on the disk, so no worker waits for the slowest picture of a group. At most a few pictures per worker are
+  // is written (the journal then sends it to the disk), so no worker waits for the slowest picture of a group. At most a few pictures per worker are
   // under way, which bounds the decoded pixels a full save holds at once.
   struct Done
   {
