@@ -158,16 +158,18 @@ QByteArray ReducedLayers::shownState(Sketch &sketch, int level, const QSize &can
   for (int i = 0; i < sketch.getLayerCount(); ++i) {
     Layer *layer = sketch.getLayer(i);
     // Layers that show nothing leave no trace: adding one changes nothing shown.
-    if (i > 0 && (layer->hidden || layer->isUndrawn() || layer->getImageSize().isEmpty()))
+    if (i > 0 && (layer->hidden || layer->isUndrawn()))
       continue;
-    stream << quintptr(layer) << layer->hidden;
     if (i == 0 && layer->hidden) {
-      stream << layer->getImageSize();
+      stream << quintptr(layer) << layer->hidden << layer->getImageSize();
       continue;
     }
+    // The size comes with the reduced picture, from its entry while nothing changed: no file is asked for it.
     QSize size;
     const QImage &picture = current(layer, level, i == 0 ? 0 : 1, &size);
-    stream << picture.cacheKey() << size;
+    if (i > 0 && size.isEmpty())
+      continue;
+    stream << quintptr(layer) << layer->hidden << picture.cacheKey() << size;
     if (i > 0)
       stream << layer->getCurrentMatrix() << (layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft());
   }

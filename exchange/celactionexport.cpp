@@ -71,14 +71,8 @@ bool exportCelAction(const QString &path, const QString &openDocument)
                       QFileInfo(path).fileName()),
              {QObject::tr("Replace"), QObject::tr("Cancel")}, 1) != 1)
     return false;
-  // The picture folder is made here, where the system's reason for a failure can be told, and goes again when
-  // the export fails and leaves it empty.
+  // The writer makes the picture folder, which goes again when the export fails and leaves it empty.
   const bool folderExisted = QFileInfo(folder.path()).isDir();
-  QString reason;
-  if (!TSystem::mkDir(TFilePath(folder.path()), &reason)) {
-    MsgBox(WARNING, cannotCreateFolderText(folder.path(), reason));
-    return false;
-  }
   StoryboardXmlWriter writer(storyBoard, QFileInfo(path));
   if (writer.exportV33ToFile())
     return true;

@@ -346,14 +346,12 @@ QString MovieExportPopup::exportTarget(const QString &extension, int *firstScene
     return QString();
   const int first = fromScene() - 1;
   const int last = toScene() - 1;
-  if (last < first || first < 0 || last < 0)
+  if (first < 0 || !rangeAndNamesAccepted({m_fileName->text()}))
     return QString();
   const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
   if (!storyBoard || !storyBoard->getScene(first) || !storyBoard->getScene(last))
     return QString();
   QString name = m_fileName->text();
-  if (!acceptsName(name))
-    return QString();
   if (QFileInfo(name).suffix().isEmpty())
     name += QLatin1Char('.') + extension;
   if (QFileInfo(name).suffix() != extension)

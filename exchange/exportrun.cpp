@@ -100,22 +100,9 @@ void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int
   ticks.stop();
 }
 
-QString failureReason(const QString &reason)
-{
-  QString text = reason.trimmed();
-  while (text.endsWith(QLatin1Char('.')))
-    text.chop(1);
-  return text;
-}
-
 QString cannotWriteText(const QString &path, const QString &reason)
 {
-  return cannotWriteFileText(QDir::toNativeSeparators(path), failureReason(reason));
-}
-
-QString cannotCreateFolderText(const QString &folder, const QString &reason)
-{
-  return QObject::tr("Cannot create the folder %1:\n%2.").arg(QDir::toNativeSeparators(folder), failureReason(reason));
+  return cannotWriteFileText(QDir::toNativeSeparators(path), reason);
 }
 
 QString failureSummary(const QStringList &failures)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sidefolderjournal.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -87,12 +89,8 @@ void runExportBehindProgress(QProgressDialog &progress, ExportRun &run);
 // base plus the frames this run wrote.
 void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int base);
 
-// The system's reason for a failure as the end of a sentence of ours, which adds its own closing period.
-QString failureReason(const QString &reason);
 // "Cannot write file %1:\n%2." with the file's path and the system's reason.
 QString cannotWriteText(const QString &path, const QString &reason);
-// "Cannot create the folder %1:\n%2." with the folder's path and the system's reason.
-QString cannotCreateFolderText(const QString &folder, const QString &reason);
 // The failures of one export run, each a text naming its file and reason, in one text: a single failure as it is,
 // several as their number and the first three.
 QString failureSummary(const QStringList &failures);

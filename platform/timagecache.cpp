@@ -275,10 +275,16 @@ void TImageCache::evict(std::vector<Dropped> &dropped)
 
 void TImageCache::keepCompressed(std::vector<Dropped> &dropped, bool onEveryThread)
 {
+  if (dropped.empty())
+    return;
   qint64 compressedBudget = 0;
   {
     std::shared_lock locker(m_lock);
     compressedBudget = m_compressedBudget;
+  }
+  if (compressedBudget <= 0) {
+    dropped.clear();
+    return;
   }
   // evict() lets the least recently used go first: the last ones are those most likely to be viewed again. They
   // are compressed newest first until their copies fill the budget (older copies would only push them out again)

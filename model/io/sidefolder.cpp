@@ -1,5 +1,6 @@
 #include "sidefolder.h"
 
+#include "sidefolderjournal.h"
 #include "tsystem.h"
 
 #include <QDir>
@@ -17,10 +18,10 @@ bool SideFolder::make(QString *errorText) const
   const QFileInfo info(m_path);
   if (info.isDir())
     return true;
-  if (info.exists() || !QDir().mkpath(m_path)) {
+  QString reason = QObject::tr("A file has that name");
+  if (info.exists() || info.isSymLink() || !TSystem::mkDir(TFilePath(m_path), &reason)) {
     if (errorText)
-      *errorText = info.exists() ? QObject::tr("A file stands where the folder %1 should be.").arg(m_path)
-                                 : QObject::tr("Cannot create the folder %1.").arg(m_path);
+      *errorText = cannotCreateFolderText(m_path, reason);
     return false;
   }
   return true;

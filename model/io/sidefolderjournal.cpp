@@ -385,12 +385,22 @@ void removeStrayTemporaries(const QString &folder)
 }
 }
 
+QString failureReason(const QString &reason)
+{
+  QString text = reason.trimmed();
+  while (text.endsWith(QLatin1Char('.')))
+    text.chop(1);
+  return text;
+}
+
 QString cannotWriteFileText(const QString &path, const QString &reason)
 {
-  // The system's reasons end without a full stop, the program's own with one.
-  if (reason.endsWith(QLatin1Char('.')))
-    return QObject::tr("Cannot write file %1:\n%2").arg(path, reason);
-  return QObject::tr("Cannot write file %1:\n%2.").arg(path, reason);
+  return QObject::tr("Cannot write file %1:\n%2.").arg(path, failureReason(reason));
+}
+
+QString cannotCreateFolderText(const QString &folder, const QString &reason)
+{
+  return QObject::tr("Cannot create the folder %1:\n%2.").arg(QDir::toNativeSeparators(folder), failureReason(reason));
 }
 
 SideFolderJournal::SideFolderJournal(const QString &folder) : m_folder(cleanAbsolute(folder)) {}

@@ -14,6 +14,10 @@ class QFile;
 
 // The error text of a file that cannot be written, with the reason the system or the program gives.
 QString cannotWriteFileText(const QString &path, const QString &reason);
+// "Cannot create the folder %1:\n%2." with the folder's path and the system's reason.
+QString cannotCreateFolderText(const QString &folder, const QString &reason);
+// The system's reason for a failure as the end of a sentence of ours, which adds its own closing period.
+QString failureReason(const QString &reason);
 
 // What opening a document did about a save of it that was interrupted (a crash, a power cut).
 enum class InterruptedSave
