@@ -428,7 +428,8 @@ bool PrintPreview::loadLayout(const QString &path)
   const LayoutSnapshot before(m_viewer);
   PrintLayout *layout = m_viewer->getLayout();
   layout->clear();
-  LayoutXmlReader reader(layout, m_viewer, QFileInfo(file));
+  // The pictures lie beside the file named by path: the file opened from a descriptor carries no name of its own.
+  LayoutXmlReader reader(layout, m_viewer, QFileInfo(path));
   if (!reader.read(&file)) {
     const QString error = reader.errorString();
     before.restore();

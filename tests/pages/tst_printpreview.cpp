@@ -118,6 +118,8 @@ private slots:
   void windowKeepsItsGeometry();
   void pageShowsFramesHandlesAndGrid();
   void missingPicturesAreNamedOnceAtOpen();
+  void picturesOfAnOpenedLayoutAreDrawn_data();
+  void picturesOfAnOpenedLayoutAreDrawn();
   void hostileViewIsLimitedAndNewResetsIt();
   void proposedNamesWhenFoldersAreMissing();
   void toolBarShowsWhole();
@@ -516,6 +518,55 @@ void TestPrintPreview::missingPicturesAreNamedOnceAtOpen()
     QVERIFY2(message.contains(names.at(i)), qPrintable(message));
   QVERIFY2(!message.contains(names.at(4)) && message.contains(QLatin1String("2 more")), qPrintable(message));
   QVERIFY(!layout->isModified());
+}
+
+void TestPrintPreview::picturesOfAnOpenedLayoutAreDrawn_data()
+{
+  QTest::addColumn<bool>("fromRecentList");
+  QTest::newRow("Load") << false;
+  QTest::newRow("recent list") << true;
+}
+
+void TestPrintPreview::picturesOfAnOpenedLayoutAreDrawn()
+{
+  QFETCH(bool, fromRecentList);
+  const QColor colour(200, 30, 160);
+  PageViewer *viewer = m_window->getViewer();
+  PrintLayout *layout = viewer->getLayout();
+  QImage picture(120, 90, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(colour);
+  auto *image = new ImageItem;
+  image->setPixmap(picture);
+  image->center = QPointF(300, 300);
+  layout->addItem(image);
+  const QString file = path(QStringLiteral("board.qly"));
+  QVERIFY(m_window->saveLayout(file));
+  m_window->doNewLayout();
+  QCOMPARE(layout->getItemCount(), 0);
+
+  if (fromRecentList) {
+    m_window->getRecentLayoutActions().first()->trigger();
+  } else {
+    LayoutDialogs::setFileDialogHook([file](bool save, const QString &, const QString &, const QString &) {
+      return save ? QString() : file;
+    });
+    m_window->doLoad();
+  }
+  QCOMPARE(m_messages, QStringList());
+  QCOMPARE(layout->getItemCount(), 1);
+  const auto *frame = static_cast<const ImageItem *>(layout->getItem(0));
+  QVERIFY(frame->getMissingPicture().isEmpty());
+
+  // The picture fills its frame on the page as drawn.
+  m_window->resize(900, 700);
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  viewer->setViewMatrix(QTransform(0.8, 0, 0, 0.8, 20, 10));
+  viewer->viewport()->repaint();
+  const QImage shot = viewer->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRectF drawn = viewer->getViewMatrix().mapRect(frame->boundingRect());
+  for (const QPointF &point : {drawn.center(), drawn.topLeft() + QPointF(5, 5), drawn.bottomRight() - QPointF(5, 5)})
+    QCOMPARE(shot.pixelColor(point.toPoint()), colour);
 }
 
 void TestPrintPreview::hostileViewIsLimitedAndNewResetsIt()
