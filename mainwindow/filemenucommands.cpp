@@ -23,6 +23,7 @@
 #include "texttool.h"
 #include "timagecache.h"
 #include "toolhandle.h"
+#include "tsystem.h"
 #include "ttool.h"
 #include "xsheetwindow.h"
 
@@ -216,11 +217,14 @@ void FileMenuCommands::openRecentFile(const QAction *entry)
 
 bool FileMenuCommands::loadFile(const QString &path)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(path, file.errorString()));
+  // Only a plain file: a pipe in the document's place would hold the program until something wrote to it.
+  QFile file;
+  QString openError;
+  if (!TSystem::openRegularFile(file, TFilePath(path), &openError)) {
+    MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(path, failureReason(openError)));
     return false;
   }
+  file.setTextModeEnabled(true);
   const QFileInfo info(path);
   application->getPreferences().storyBoardPath = info.absolutePath();
   resetStoryBoard();

@@ -30,10 +30,12 @@
 #include "textedit.h"
 #include "texttool.h"
 #include "toolhandle.h"
+#include "pipeunblocker.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
@@ -50,6 +52,8 @@
 #include <QUndoStack>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 // The document commands driven as a user drives them: the window's actions and shortcuts, the settings dialog
 // filled and accepted, strokes dragged on the full-screen canvas, and the file dialogs and message boxes
@@ -80,6 +84,8 @@ private slots:
   void hidingLayerInTabsAsksBeforeClosing();
   void fullScreenFollowsPanelsAndLayers();
   void unreadableFileLeavesNewStoryboard();
+  void pipeAsTheDocumentOpensAsMissing_data();
+  void pipeAsTheDocumentOpensAsMissing();
   void openedFileIsSavedWholeByTheWindow();
   void itemToolsAndRichTextThroughSaveAndLoad();
   void retypedTextBoxIsOneStepAndAskedAbout();
@@ -665,6 +671,40 @@ void TestDocuments::unreadableFileLeavesNewStoryboard()
   });
   QVERIFY(!m_window->files().save());
   QVERIFY(asked);
+}
+
+void TestDocuments::pipeAsTheDocumentOpensAsMissing_data()
+{
+  QTest::addColumn<bool>("pipe");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("missing file") << false << "No such file or directory";
+  QTest::newRow("pipe") << true << "It is not a plain file";
+}
+
+void TestDocuments::pipeAsTheDocumentOpensAsMissing()
+{
+  QFETCH(bool, pipe);
+  QFETCH(QString, reason);
+  const QString film = m_folder->filePath(QStringLiteral("film.qsb"));
+  drawStrokeAndSave(film);
+  const StoryBoard *open = storyBoard();
+  const QString other = m_folder->filePath(QStringLiteral("other.qsb"));
+  if (pipe)
+    QCOMPARE(::mkfifo(QFile::encodeName(other).constData(), 0600), 0);
+  answerMessages({});
+  answerFileDialogs(other);
+  QElapsedTimer clock;
+  {
+    const PipeUnblocker unblocker(other);
+    clock.start();
+    m_window->files().load();
+    QVERIFY(!unblocker.released());
+  }
+  QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the open took %1 ms").arg(clock.elapsed())));
+  QCOMPARE(m_questions, QStringList{QStringLiteral("Cannot read file %1:\n%2.").arg(other, reason)});
+  // Nothing was read: the document open before stays, with its file.
+  QCOMPARE(storyBoard(), open);
+  QCOMPARE(m_window->files().getCurrentFile(), film);
 }
 
 void TestDocuments::failedReadWarnsOnceAndLeavesAnEmptyStoryboard()
