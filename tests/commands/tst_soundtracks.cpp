@@ -158,6 +158,44 @@ private slots:
     QVERIFY(noTimeLineWidget());
   }
 
+  void soundImportedInsideAClipOfAReopenedBoardKeepsItsFrame_data()
+  {
+    // The rate clips were measured at before the board was opened: none yet, or an earlier board's.
+    QTest::addColumn<int>("rateBefore");
+    QTest::newRow("no rate yet") << 0;
+    QTest::newRow("an earlier board's rate") << 24;
+  }
+
+  void soundImportedInsideAClipOfAReopenedBoardKeepsItsFrame()
+  {
+    QFETCH(int, rateBefore);
+    ClipFrameRate rate(rateBefore);
+    QTemporaryDir dir;
+    MAKE_SOUND(knock, dir.path(), QStringLiteral("knock.wav"), 44100, 1, 16, 1.0, 300, 0.4);
+    MAKE_SOUND(speech, dir.path(), QStringLiteral("speech.wav"), 44100, 1, 16, 7.0, 440, 0.3);
+    CommandFixture f;
+    f.install({{100, 100}});
+    f.board().setFps(25);
+    QVERIFY(noTimeLineWidget());
+    QString message;
+    QVERIFY2(importSoundFile(addAudioTrack(f.board().getSoundTracks(), 0), 5, knock, &message), qPrintable(message));
+    const QString document = dir.filePath(QStringLiteral("scene.qsb"));
+    QVERIFY(save(f.board(), document));
+    f.stack.clear();
+
+    // Reopened, the knock is heard over frames 5 to 30; the speech placed at 10 cuts it there.
+    QVERIFY(open(document));
+    SoundTrack *track = f.board().getSoundTracks()->getTrack(0);
+    QVERIFY2(importSoundFile(track, 10, speech, &message), qPrintable(message));
+    const QString placed = spans(f.board());
+    QCOMPARE(track->getSoundSequenceCount(), 2);
+    QCOMPARE(track->getSoundSequence(0)->getVisibleEnd(), 10);
+    QCOMPARE(track->getSoundSequence(1)->getVisibleStart(), 10);
+    QVERIFY(save(f.board(), document));
+    QVERIFY(open(document));
+    QCOMPARE(spans(f.board()), placed);
+  }
+
   void trackCommandsRoundTrip()
   {
     CommandFixture f;
