@@ -39,6 +39,7 @@ private slots:
 
   void fileKeepsTracksClipsAndScale();
   void importRefusesAFileNameInUse();
+  void soundImportedInsideAClipOfAReopenedBoardKeepsItsFrame();
   void trackEditsMarkTheStoryboardModified_data();
   void trackEditsMarkTheStoryboardModified();
   void audioMenuAndEditActions();
@@ -194,6 +195,29 @@ void TestAudio::fileKeepsTracksClipsAndScale()
   QVERIFY(m_window->files().loadFile(copy));
   QCOMPARE(audioSummary(), before);
   QCOMPARE(m_messages.size(), 1);
+}
+
+// The window's own timeline with a board of another frame rate shown before the document is opened.
+void TestAudio::soundImportedInsideAClipOfAReopenedBoardKeepsItsFrame()
+{
+  handle()->setFPS(25);
+  m_window->sound().addTrack();
+  importAt(m_tone, 0, 5);
+  const QString file = m_folder->filePath(QStringLiteral("doc.qsb"));
+  QVERIFY(m_window->files().saveFile(file));
+  QVERIFY(newStoryBoard());
+  QCOMPARE(handle()->getStoryBoard()->getFps(), 24);
+
+  QVERIFY(m_window->files().loadFile(file));
+  importAt(m_voice, 0, 10);
+  // The tone is cut where the voice starts and goes on after it.
+  QCOMPARE(track(0)->getSequence(0)->getVisibleEnd(), 10);
+  QCOMPARE(track(0)->getSequence(1)->getFileName(), QStringLiteral("voice.aiff"));
+  QCOMPARE(track(0)->getSequence(1)->getVisibleStart(), 10);
+  const QStringList placed = audioSummary();
+  QVERIFY(m_window->files().saveFile(file));
+  QVERIFY(m_window->files().loadFile(file));
+  QCOMPARE(audioSummary(), placed);
 }
 
 void TestAudio::importRefusesAFileNameInUse()
