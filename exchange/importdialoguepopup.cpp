@@ -9,6 +9,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "tsystem.h"
 #include "xsheetpage.h"
 #include "xsheetpagehandle.h"
 
@@ -21,11 +22,11 @@
 
 MagPieFile::MagPieFile(const QString &path) : m_path(path)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    m_error = file.errorString();
+  // Only a plain file: a pipe in its place would hold the program until something wrote to it.
+  QFile file;
+  if (!TSystem::openRegularFile(file, TFilePath(path), &m_error))
     return;
-  }
+  file.setTextModeEnabled(true);
   // The file is outside input: one that no breakdown of maxLines lines comes near is not read at all, so that
   // no line of it can take the memory.
   if (file.size() > maxBytes) {

@@ -119,11 +119,9 @@ void FileMenuCommands::importFinalDraft()
   storyBoard->setCaptionTitle(1, QStringLiteral("Dialogue"));
   storyBoard->setCaptionTitle(2, QStringLiteral("Transition And Shot"));
 
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), file.errorString()));
+  QFile file;
+  if (!openChosenFile(file, path, QDir::toNativeSeparators(path)))
     return;
-  }
   FinalDraftReader reader(storyBoard);
   reader.read(&file);
   file.close();

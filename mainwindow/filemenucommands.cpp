@@ -82,9 +82,7 @@ QString readFailureReason(const StoryboardXmlReader &reader)
 {
   if (!reader.foundStoryboard())
     return FileMenuCommands::tr("not a storyboard file");
-  QString text = reader.errorString().trimmed();
-  while (text.endsWith(QLatin1Char('.')))
-    text.chop(1);
+  const QString text = failureReason(reader.errorString());
   if (reader.error() == QXmlStreamReader::CustomError)
     return text;
   return FileMenuCommands::tr("the file is damaged at line %1 (%2)").arg(reader.lineNumber()).arg(text);
@@ -215,15 +213,21 @@ void FileMenuCommands::openRecentFile(const QAction *entry)
   loadFile(entry->data().toString());
 }
 
+bool FileMenuCommands::openChosenFile(QFile &file, const QString &path, const QString &shownPath)
+{
+  // Only a plain file: a pipe in the chosen file's place would hold the program until something wrote to it.
+  QString openError;
+  if (TSystem::openRegularFile(file, TFilePath(path), &openError))
+    return true;
+  MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(shownPath, failureReason(openError)));
+  return false;
+}
+
 bool FileMenuCommands::loadFile(const QString &path)
 {
-  // Only a plain file: a pipe in the document's place would hold the program until something wrote to it.
   QFile file;
-  QString openError;
-  if (!TSystem::openRegularFile(file, TFilePath(path), &openError)) {
-    MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(path, failureReason(openError)));
+  if (!openChosenFile(file, path, path))
     return false;
-  }
   file.setTextModeEnabled(true);
   const QFileInfo info(path);
   application->getPreferences().storyBoardPath = info.absolutePath();

@@ -11,6 +11,7 @@ class ImportDialoguePopup;
 class MainWindow;
 class PsdSettingsPopup;
 class QAction;
+class QFile;
 class QMenu;
 class StoryboardSettingsPopup;
 class TApp;
@@ -70,6 +71,9 @@ public:
   QString askFileName(bool save, const QString &caption, const QString &filter, const QString &folder = QString());
 
 private:
+  // Opens a file the user chose for reading when it is a plain file; otherwise warns that it cannot be read,
+  // naming it as shownPath, with the reason.
+  static bool openChosenFile(QFile &file, const QString &path, const QString &shownPath);
   void clearCurrentFile();
   void openRecentFile(const QAction *entry);
 

@@ -1,15 +1,19 @@
 #include "dialogue.h"
 #include "importdialoguepopup.h"
+#include "intlineedit.h"
 #include "layer.h"
 #include "modaldialog.h"
 #include "panelhandle.h"
 #include "panelviewswindow.h"
+#include "pipeunblocker.h"
 #include "psdsettingspopup.h"
 #include "sketch.h"
 #include "storyboard.h"
 #include "xsheetwindow.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +21,8 @@
 #include <QStringEncoder>
 #include <QTimer>
 #include <QUndoStack>
+
+#include <sys/stat.h>
 
 // The imports through the real main window: its Import menu with the PSD dialog, the screenplay import and the
 // exposure-sheet window's dialogue import.
@@ -182,6 +188,41 @@ private slots:
     QCOMPARE(w().storyBoard()->getCaptionTitleCount(), 3);
   }
 
+  void screenplayThatCannotBeReadIsNamedAtOnce_data()
+  {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << "missing" << "No such file or directory";
+    QTest::newRow("a pipe in its place") << "pipe" << "It is not a plain file";
+    QTest::newRow("a folder in its place") << "folder" << "It is a folder";
+  }
+
+  // Only a plain file is read: a pipe would hold the window until something wrote to it.
+  void screenplayThatCannotBeReadIsNamedAtOnce()
+  {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString script = file(QStringLiteral("play.fdx"));
+    if (kind == QLatin1String("pipe"))
+      QCOMPARE(::mkfifo(QFile::encodeName(script).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+      QVERIFY(QDir().mkdir(script));
+    w().handle()->setModified(false);
+    chooseFile(script);
+    QElapsedTimer clock;
+    {
+      const PipeUnblocker unblocker(script);
+      clock.start();
+      TRIGGER_ACTION(w().window.get(), "&Final Draft Script...");
+      QVERIFY(!unblocker.released());
+    }
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the import took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(m_messages,
+             QStringList{QStringLiteral("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(script), reason)});
+    QCOMPARE(w().storyBoard()->getSceneCount(), 0);
+    QCOMPARE(w().storyBoard()->getCaptionTitleCount(), 3);
+  }
+
   // A UTF-16 screenplay with CRLF line ends, as Final Draft on Windows may save it, keeps every character.
   void finalDraftScriptInUtf16()
   {
@@ -225,6 +266,31 @@ private slots:
     QCOMPARE(track->getEntry(start + 1), Dialogue::Entry("AI", "hello"));
     QCOMPARE(track->getEntry(start + 2), Dialogue::Entry("O", "there"));
     QCOMPARE(TApp::instance()->getPreferences().lastMagpieImportFolder, QFileInfo(file("x")).absolutePath());
+  }
+
+  // A pipe in the chosen file's place gives no lines at once instead of holding the window.
+  void magPieFileThatIsAPipeGivesNoLines()
+  {
+    const QString lines = file(QStringLiteral("dialogue.qls"));
+    QCOMPARE(::mkfifo(QFile::encodeName(lines).constData(), 0600), 0);
+    TApp::instance()->getPanelHandle()->setPanel(w().panel(1));
+    chooseFile(lines);
+    FIND_ACTION(action, w().window.get(), "Import &Magpie File...");
+    QString shownLines, error;
+    QElapsedTimer clock;
+    {
+      const PipeUnblocker unblocker(lines);
+      clock.start();
+      QVERIFY(runModalDialog<ImportDialoguePopup>(action, [&](ImportDialoguePopup *dialog) {
+        shownLines = dialog->findChild<IntLineEdit *>("toLineField")->text();
+        error = dialog->getMagPieFile()->getError();
+      }));
+      QVERIFY(!unblocker.released());
+    }
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the import took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(shownLines, QStringLiteral("0"));
+    QCOMPARE(error, QStringLiteral("It is not a plain file."));
+    QVERIFY(m_messages.isEmpty());
   }
 };
 
