@@ -13,6 +13,7 @@
 #include "pageviewer.h"
 #include "printlayout.h"
 #include "selectionhandle.h"
+#include "sidefolderjournal.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -419,7 +420,7 @@ bool PrintPreview::loadLayout(const QString &path)
   QFile file;
   QString reason;
   if (!TSystem::openRegularFile(file, TFilePath(path), &reason)) {
-    warn(tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), reason));
+    warn(tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), failureReason(reason)));
     return false;
   }
   TApp *application = TApp::instance();

@@ -262,14 +262,16 @@ void TestPrintPreview::closingAnUnmodifiedLayoutAsksNothing()
 void TestPrintPreview::failedReadKeepsTheLayoutAndItsFile_data()
 {
   QTest::addColumn<QByteArray>("content");
+  // The message's text after the file's name: the reason, closed by one full stop.
   QTest::addColumn<QString>("reason");
   QTest::newRow("other version") << QByteArray("<?xml version=\"1.0\"?>\n<Layout version=\"2.0\"/>\n")
                                  << "The file is not an Layout version 1.0 file.";
   QTest::newRow("cut short") << QByteArray("<?xml version=\"1.0\"?>\n<Layout version=\"1.0\">\n<Item><Type>0</Type>"
                                            "<PosX>5</PosX><PosY>5</PosY></Item>\n<Item><Type>-6")
-                             << "";
-  QTest::newRow("missing file") << QByteArray() << "";
-  QTest::newRow("a pipe in its place") << QByteArray("FIFO") << "";
+                             << "Premature end of document.";
+  QTest::newRow("missing file") << QByteArray() << "No such file or directory.";
+  QTest::newRow("a pipe in its place") << QByteArray("FIFO") << "It is not a plain file.";
+  QTest::newRow("a folder in its place") << QByteArray("FOLDER") << "It is a folder.";
 }
 
 void TestPrintPreview::failedReadKeepsTheLayoutAndItsFile()
@@ -289,6 +291,8 @@ void TestPrintPreview::failedReadKeepsTheLayoutAndItsFile()
   const QString bad = path("bad.qly");
   if (content == "FIFO") {
     QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+  } else if (content == "FOLDER") {
+    QVERIFY(QDir().mkdir(bad));
   } else if (!content.isEmpty()) {
     QFile file(bad);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -296,8 +300,7 @@ void TestPrintPreview::failedReadKeepsTheLayoutAndItsFile()
   }
   QVERIFY(!m_window->loadLayout(bad));
   QCOMPARE(m_messages.size(), 1);
-  QVERIFY2(m_messages.first().contains(QDir::toNativeSeparators(bad)), qPrintable(m_messages.first()));
-  QVERIFY2(m_messages.first().contains(reason), qPrintable(m_messages.first()));
+  QCOMPARE(m_messages.first(), QStringLiteral("Cannot read file %1:\n").arg(QDir::toNativeSeparators(bad)) + reason);
   QCOMPARE(m_window->getCurrentLayoutFile(), path("good.qly"));
   QCOMPARE(recentList(), QStringList({path("good.qly")}));
   QCOMPARE(layout->getItemCount(), 1);
