@@ -10,6 +10,7 @@
 #include "tapp.h"
 #include "toolhandle.h"
 #include "tooloptions.h"
+#include "xsheetwindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -20,6 +21,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -420,24 +422,38 @@ void TestX11WindowLayouts::pageLayoutShowsEveryTool()
 void TestX11WindowLayouts::toolOptionsShowTheirFieldsWhole_data()
 {
   QTest::addColumn<QString>("tool");
+  QTest::addColumn<bool>("sheets");
   for (const char *tool : {"Pencil", "PaintBrush", "AirBrush", "Eraser", "Camera", "Arrow"})
-    QTest::newRow(tool) << QString::fromLatin1(tool);
+    QTest::newRow(tool) << QString::fromLatin1(tool) << false;
+  for (const char *tool : {"Pencil", "PaintBrush"})
+    QTest::addRow("exposure sheets, %s", tool) << QString::fromLatin1(tool) << true;
 }
 
-// The tool options show each field of the current tool with its frame and its widest value whole, the fields
-// side by side, none over another.
+// The tool options of the main window and of the exposure-sheet window show each field of the current tool with its
+// frame and its widest value whole, the fields side by side, none over another.
 void TestX11WindowLayouts::toolOptionsShowTheirFieldsWhole()
 {
   QFETCH(QString, tool);
+  QFETCH(bool, sheets);
   PanelViewsWindow window;
   QVERIFY(window.open({2}));
   applyStyleSheet();
+  QWidget *shown = window.window.get();
+  if (sheets) {
+    TRIGGER_ACTION(window.window.get(), QStringLiteral("&Exposure Sheet Editor"));
+    shown = window.window->findChild<XSheetWindow *>();
+    QVERIFY(shown && shown->isVisible());
+  }
+  auto closeSheets = qScopeGuard([&] {
+    if (sheets)
+      shown->close();
+  });
   // The window fills the options as the tool changes: from a tool without options to the one measured.
   TApp::instance()->getToolHandle()->setTool(QStringLiteral("Pan"));
   TApp::instance()->getToolHandle()->setTool(tool);
-  ToolOptions *options = window.window->getToolOptions();
+  auto *options = sheets ? shown->findChild<ToolOptions *>() : window.window->getToolOptions();
   QVERIFY(options && options->isVisible());
-  QVERIFY(QTest::qWaitForWindowExposed(window.window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(shown));
   QCoreApplication::processEvents();
   QStringList faults = layoutFaults(options);
   int fields = 0;
@@ -451,7 +467,7 @@ void TestX11WindowLayouts::toolOptionsShowTheirFieldsWhole()
       faults << QStringLiteral("%1 has no frame").arg(describe(field));
   }
   QVERIFY2(fields > 0, "the tool shows no field");
-  keepScreenshot(options, QStringLiteral("tool-options-%1").arg(tool.toLower()));
+  keepScreenshot(options, QStringLiteral("tool-options-%1%2").arg(sheets ? QStringLiteral("sheets-") : QString(), tool.toLower()));
   QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
