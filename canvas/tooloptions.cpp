@@ -49,12 +49,13 @@ QLabel *makeCaption(const QString &text, QWidget *parent)
   return label;
 }
 
+// A text field keeps its frame, which sets the two fields apart; the window lets it grow past 14 pixels where its
+// framed text needs more.
 QLineEdit *makeLineEdit(QWidget *parent)
 {
   auto *edit = new QLineEdit(parent);
   edit->setMaximumWidth(80);
   edit->setMaximumHeight(14);
-  edit->setStyleSheet(QStringLiteral("border: 0px"));
   edit->setFont(smallFont(edit->font()));
   edit->hide();
   return edit;

@@ -1,12 +1,12 @@
 #include "basictools.h"
 #include "languages.h"
 #include "mainwindow.h"
+#include "programstylesheet.h"
 #include "qtofflinegl.h"
 #include "startup.h"
 #include "tapp.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPixmap>
 #include <QSettings>
 #include <QSplashScreen>
@@ -19,19 +19,6 @@ void showSplashMessage(QSplashScreen &splash, const QString &message)
 {
   splash.showMessage(message, Qt::AlignLeft, Qt::black);
   QCoreApplication::processEvents();
-}
-
-// The style sheet beside the working folder, or the copy compiled into the program when there is none.
-QString readStyleSheet(QFile &file)
-{
-  if (!file.open(QIODevice::ReadOnly)) {
-    file.setFileName(QStringLiteral(":/sbqss/sbstyle.qss"));
-    if (!file.open(QIODevice::ReadOnly))
-      return QString();
-  }
-  const QString styleSheet = QString::fromUtf8(file.readAll());
-  file.close();
-  return styleSheet;
 }
 }
 
@@ -81,9 +68,7 @@ int main(int argc, char *argv[])
   MainWindow mainWindow;
 
   showSplashMessage(splash, QObject::tr("Loading Styles ..."));
-  QFile styleSheetFile(QStringLiteral("sbqss/sbstyle.qss"));
-  const QString styleSheet = readStyleSheet(styleSheetFile);
-  app.setStyleSheet(styleSheet);
+  app.setStyleSheet(readProgramStyleSheet());
 
   QCoreApplication::processEvents();
   splash.finish(&mainWindow);

@@ -3,6 +3,7 @@
 
 #include "actiontable.h"
 #include "colorchooser.h"
+#include "hvdialog.h"
 #include "soundmenucommands.h"
 #include "storyboardclipboard.h"
 #include "tapp.h"
@@ -391,6 +392,9 @@ void MainWindow::buildToolBars()
   mainToolBar->addWidget(spacer);
   actions->fill(panelBar, {Id::AddScene, Id::AddPanel, Id::JoinPanels, Id::SeparatePanels});
   mainToolBar->addWidget(panelBar);
+  // The heights above are the least ones: the bar grows where the tool options' framed fields and the tool buttons
+  // need more at the user's font and style.
+  keepSizeHints(mainToolBar);
 }
 
 QList<QAction *> MainWindow::getViewLayoutActions() const

@@ -2,6 +2,7 @@
 
 #include "fileprogress.h"
 #include "hvicons.h"
+#include "hvdialog.h"
 #include "hvsliderlineedit.h"
 #include "itemview.h"
 #include "layoutdialogs.h"
@@ -309,17 +310,20 @@ void PrintPreview::createToolBars()
   // The tool buttons keep their size, without padding; the grid step's slider takes what the bar has beyond them.
   m_mainToolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; margin: 0px; } "
                                               "QToolButton { padding: 0px; margin: 0px; }"));
-  for (QToolBar *bar : {toolToolBar, panelToolBar}) {
+  for (QToolBar *bar : {toolToolBar, panelToolBar})
     bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    bar->setFixedWidth(bar->sizeHint().width());
-  }
-  m_gridStepField->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+  m_gridStepField->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   m_mainToolBar->addWidget(toolToolBar);
   m_mainToolBar->addWidget(panelToolBar);
   m_mainToolBar->addWidget(m_gridStepField);
-  // As wide as its tools and the grid step's slider need at the user's font, so that none goes into the overflow
-  // menu and the left column makes room for it beside the page.
-  m_mainToolBar->setMinimumWidth(m_mainToolBar->sizeHint().width());
+  // At least as wide as its tools at the user's font and style and the grid step at its least, so that no tool
+  // goes into the overflow menu and the left column makes room for the bar beside the page: the slider gives way.
+  followStyle(m_mainToolBar, QStringLiteral("toolBarWidth"), [this, toolToolBar, panelToolBar] {
+    for (QToolBar *bar : {toolToolBar, panelToolBar})
+      bar->setFixedWidth(bar->sizeHint().width());
+    const int sliderRoom = m_gridStepField->sizeHint().width() - m_gridStepField->minimumSizeHint().width();
+    m_mainToolBar->setMinimumWidth(m_mainToolBar->sizeHint().width() - std::max(0, sliderRoom));
+  });
 }
 
 QList<QAction *> PrintPreview::getRecentLayoutActions() const

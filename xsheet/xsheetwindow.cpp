@@ -1,6 +1,7 @@
 #include "xsheetwindow.h"
 
 #include "colorchooser.h"
+#include "hvdialog.h"
 #include "hvdoubletoolbutton.h"
 #include "hvicons.h"
 #include "mainwindowinterface.h"
@@ -232,6 +233,9 @@ void XSheetWindow::createToolBars()
   tools->addWidget(m_toolOptions);
   mainBar->addWidget(tools);
   addToolBar(mainBar);
+  // The heights above are the least ones: the bar grows where the tool options' fields and buttons need more at the
+  // user's font and style.
+  keepSizeHints(mainBar);
 }
 
 QWidget *XSheetWindow::createNavigationBar()

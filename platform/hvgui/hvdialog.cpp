@@ -28,19 +28,68 @@ void keepSizeHint(QWidget *widget)
     widget->setMaximumHeight(hint.height());
 }
 
-void keepSizeHints(QWidget *root)
+namespace
 {
-  if (!root)
-    return;
+void keepSizeHintsNow(QWidget *root)
+{
   if (!qobject_cast<QAbstractSpinBox *>(root) && !qobject_cast<QComboBox *>(root)) {
     for (QWidget *child : root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
       if (!child->isWindow())
-        keepSizeHints(child);
+        keepSizeHintsNow(child);
   }
   if (QLayout *layout = root->layout())
     layout->invalidate();
   if (!root->isWindow())
     keepSizeHint(root);
+}
+
+// Runs a fit again when the root's style or font changes, once the change has reached every widget, which each
+// take the new style in turn.
+class StyleFollower : public QObject
+{
+public:
+  StyleFollower(QWidget *root, const QString &name, std::function<void()> fit)
+      : QObject(root), m_root(root), m_fit(std::move(fit))
+  {
+    setObjectName(name);
+    root->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    if (watched == m_root && !m_pending &&
+        (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)) {
+      m_pending = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            m_pending = false;
+            m_fit();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+private:
+  QWidget *m_root;
+  std::function<void()> m_fit;
+  bool m_pending = false;
+};
+}
+
+void followStyle(QWidget *root, const QString &name, const std::function<void()> &fit)
+{
+  if (!root || !fit)
+    return;
+  fit();
+  if (!root->findChild<StyleFollower *>(name, Qt::FindDirectChildrenOnly))
+    new StyleFollower(root, name, fit);
+}
+
+void keepSizeHints(QWidget *root)
+{
+  followStyle(root, QStringLiteral("keepSizeHints"), [root] { keepSizeHintsNow(root); });
 }
 
 HvDialog::HvDialog(QWidget *parent, bool hasButtonBar, int margin) : QDialog(parent), m_margin(qMax(0, margin))

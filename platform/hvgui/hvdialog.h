@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -17,8 +19,12 @@ class QLayout;
 void keepSizeHint(QWidget *widget);
 // keepSizeHint on every widget inside root and then on root, innermost first, so that a row grows around the
 // widgets that grew in it. Text fields keep their widths (their size hint asks for a long text, not theirs), and
-// the parts of spin boxes and combo boxes are left to them.
+// the parts of spin boxes and combo boxes are left to them. It is done again whenever root's style or font
+// changes.
 void keepSizeHints(QWidget *root);
+// Runs fit now, and again whenever root's style or font changes (the program sets its style sheet after building
+// its windows), for sizes read from the widgets' hints. A second fit of the same name on root is not added.
+void followStyle(QWidget *root, const QString &name, const std::function<void()> &fit);
 
 // Dialog base with a form area of labelled rows and an optional button bar at the bottom. Subclasses set
 // labelWidth, open the form with beginVLayout, add rows, close it with endVLayout and fill the button bar.

@@ -20,6 +20,7 @@ public:
   void setRange(int minimum, int maximum);
   void setValue(int value);
 
+  const QStringList &valueNames() const { return m_valueNames; }
   int value() const { return m_value; }
   int minimum() const { return m_minimum; }
   int maximum() const { return m_maximum; }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 class TestDialog : public QObject
@@ -16,6 +17,7 @@ class TestDialog : public QObject
 private slots:
   void formRowsUseLabelWidth();
   void labelColumnFitsItsWidestLabel();
+  void keptSizesFollowALaterFont();
   void buttonBarHoldsButtons();
   void dialogWithoutBarGetsOneForButtons();
   void lineEditTellsFocus();
@@ -83,6 +85,27 @@ void TestDialog::labelColumnFitsItsWidestLabel()
   }
   QCOMPARE(rowLabels, 2);
   QCOMPARE(first->geometry().left(), second->geometry().left());
+}
+
+// Sizes kept at the hints of the font a dialog was built with grow when a larger font comes later, as the
+// program's style sheet does after its dialogs are built.
+void TestDialog::keptSizesFollowALaterFont()
+{
+  HvDialog dialog(nullptr, true, 12);
+  dialog.beginVLayout();
+  auto *spin = new QSpinBox;
+  spin->setRange(1, 99);
+  spin->setMaximumWidth(50);
+  dialog.addWidget(QStringLiteral("Frame Rate:"), spin);
+  dialog.endVLayout();
+  keepSizeHints(&dialog);
+  QFont larger = dialog.font();
+  larger.setPointSizeF(larger.pointSizeF() * 3);
+  dialog.setFont(larger);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  QTRY_VERIFY2(spin->width() >= spin->sizeHint().width(),
+               qPrintable(QStringLiteral("%1 of %2 pixels").arg(spin->width()).arg(spin->sizeHint().width())));
 }
 
 void TestDialog::buttonBarHoldsButtons()
