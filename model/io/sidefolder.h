@@ -26,6 +26,9 @@ public:
   QString filePath(const QString &name) const;
   // Whether a path names a file directly inside the folder.
   bool contains(const QString &path) const;
+  // The path inside the folder of a file name with a number added, for a file whose own name is taken:
+  // "voice.wav" with 2 is "voice_2.wav".
+  QString numberedFilePath(const QString &name, int number) const;
 
   // Picture names; scene, panel, layer and page count from 1.
   QString layerImagePath(int scene, int panel, int layer) const;

@@ -643,24 +643,25 @@ QString StoryboardXmlWriter::copySoundFile(const QString &soundPath)
   if (!SideFolder::isPlainFileName(name))
     return QString();
   QString target = m_sideFolder.filePath(name);
-  if (SideFolder::isSameFile(target, soundPath))
+  // A link of the folder stands for a sound only where the clip names the link itself.
+  const bool clipNamesTarget =
+      QDir::cleanPath(QFileInfo(target).absoluteFilePath()) == QDir::cleanPath(source.absoluteFilePath());
+  if (SideFolder::isSameFile(target, soundPath) && (clipNamesTarget || !QFileInfo(target).isSymLink()))
     return name;
   if (!source.isFile())
     return QFileInfo::exists(target) ? name : QString();
   // Another sound of the same name already in the folder (or copied there by this save) keeps its name; this
-  // one gets a free one.
+  // one gets a free one. So does anything else holding the name, a link (dangling or not) included: the copy
+  // is never made through it, nor is a file elsewhere taken for the copy.
   int counter = 1;
   for (;;) {
     const QString pending = m_journal->pendingFileFor(target);
-    const QString existing = !pending.isEmpty() ? pending : QFileInfo::exists(target) ? target : QString();
-    if (existing.isEmpty())
+    if (pending.isEmpty() && !TSystem::isNameTaken(TFilePath(target)))
       break;
-    if (sameFileContent(existing, soundPath))
+    const QString existing = !pending.isEmpty() ? pending : QFileInfo(target).isSymLink() ? QString() : target;
+    if (!existing.isEmpty() && sameFileContent(existing, soundPath))
       return QFileInfo(target).fileName();
-    target = m_sideFolder.filePath(QStringLiteral("%1_%2.%3")
-                                       .arg(xmlSafeText(source.completeBaseName()))
-                                       .arg(++counter)
-                                       .arg(xmlSafeText(source.suffix())));
+    target = m_sideFolder.numberedFilePath(name, ++counter);
   }
   if (!m_journal->copyInto(soundPath, target)) {
     fail(m_journal->errorString());

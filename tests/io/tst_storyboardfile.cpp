@@ -321,6 +321,52 @@ private slots:
     QCOMPARE(clips->getSoundSequence(2)->getFileName(), QStringLiteral("line.wav"));
   }
 
+#ifndef Q_OS_WIN
+  void linkUnderASoundsNameIsPassedBy_data()
+  {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("dangling") << true;
+    QTest::newRow("to a file elsewhere") << false;
+  }
+
+  // A link in the side folder under the name a sound's copy would take, dangling or not, keeps its name and
+  // stops no save: the copy takes a free name, and nothing is written through the link.
+  void linkUnderASoundsNameIsPassedBy()
+  {
+    QFETCH(bool, dangling);
+    QVERIFY(QDir(path(QStringLiteral("linked"))).removeRecursively());
+    const QString sound = makeSound(QStringLiteral("takes"), QStringLiteral("zz.wav"), "the take");
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString made = elsewhere.filePath(QStringLiteral("made.wav"));
+    if (!dangling)
+      QVERIFY(writeFileContent(made, wavContent("elsewhere")));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("linked"))));
+    const QString link = path(QStringLiteral("linked/zz.wav"));
+    QVERIFY(QFile::link(made, link));
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    addSoundClip(addSoundTrack(sb.get(), QStringLiteral("T"), true, true, 1), 4, sound, 0, 0);
+    const QString file = path(QStringLiteral("linked.qsb"));
+    // The first save and every later one.
+    for (int save = 0; save < 2; ++save) {
+      QString error;
+      QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+    }
+    QCOMPARE(QFile::symLinkTarget(link), made);
+    if (dangling)
+      QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    else
+      QCOMPARE(fileContent(made), wavContent("elsewhere"));
+    QCOMPARE(fileContent(path(QStringLiteral("linked/zz_2.wav"))), fileContent(sound));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    const SoundTrack *track = reopened->getSoundTracks()->getTrack(0);
+    QCOMPARE(track->getSoundSequenceCount(), 1);
+    QCOMPARE(track->getSoundSequence(0)->getFileName(), QStringLiteral("zz_2.wav"));
+    QCOMPARE(track->getSoundSequence(0)->getStartFrame(), 4);
+  }
+#endif
+
   void exportV33KeepsTheDocumentsBookkeeping()
   {
     std::unique_ptr<StoryBoard> sb = buildFullStoryBoard(*m_notes, QString());
