@@ -179,7 +179,7 @@ void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath, 
     return;
   m_slots.append({layer, layer->imageFile.getQString(), layer->savedImageFile, layer->nextImageFile,
                   layer->imageState.load(), croppedOnWrite && !layer->isBackground});
-  layer->nextImageFile = nextPath;
+  layer->nextImageFile = m_sideFolder.pathBesideFolders(nextPath);
   // A picture stored in another format is written anew as PNG; its old file stays where it is.
   if (!layer->savedImageFile.isEmpty() && QFileInfo(layer->savedImageFile).suffix() != QFileInfo(nextPath).suffix()) {
     layer->savedImageFile.clear();
@@ -288,7 +288,7 @@ void StoryboardXmlWriter::removeUnnamedPictures()
   for (const PictureSlot &slot : std::as_const(m_slots))
     named.insert(QDir::cleanPath(QFileInfo(slot.layer->nextImageFile).absoluteFilePath()));
   // Only names this writer gives are taken for its own: pictures of other kinds or formats stay.
-  const QRegularExpression ownName(QStringLiteral("^%1_(SN_|xsheet_)?\\d+_\\d+(_\\d+)?\\.png$")
+  const QRegularExpression ownName(QStringLiteral("^%1_(SN_|xsheet_)?\\d+_\\d+(_\\d+){0,2}\\.png$")
                                        .arg(QRegularExpression::escape(m_sideFolder.baseName())));
   const QStringList names = QDir(m_sideFolder.path()).entryList(QDir::Files);
   for (const QString &name : names) {

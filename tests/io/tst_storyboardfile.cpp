@@ -866,6 +866,56 @@ private slots:
     comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
   }
 
+  void folderInAPicturesPlaceIsLeftAlone_data()
+  {
+    QTest::addColumn<bool>("pictureMoves");
+    QTest::addColumn<int>("drawnLayer");
+    QTest::newRow("missing picture's place, another layer drawn on") << false << 0;
+    QTest::newRow("missing picture's place, its layer drawn on") << false << 1;
+    QTest::newRow("the name a picture moves to") << true << 0;
+  }
+
+  // A folder of the user's where a layer's picture is or goes stays where it is, with what it holds, through a
+  // save; the save succeeds and every picture opens again as it was saved.
+  void folderInAPicturesPlaceIsLeftAlone()
+  {
+    QFETCH(bool, pictureMoves);
+    QFETCH(int, drawnLayer);
+    QVERIFY(QDir(path(QStringLiteral("received"))).removeRecursively());
+    const QString file = path(QStringLiteral("received.qsb"));
+    QVERIFY(savedStoryBoard(QStringLiteral("received.qsb"), {1}));
+    // A panel put in front moves the first panel's pictures to the names of the second.
+    const QString place = path(pictureMoves ? QStringLiteral("received/received_1_2_2.png")
+                                            : QStringLiteral("received/received_1_1_2.png"));
+    if (!pictureMoves)
+      QVERIFY(QFile::remove(place));
+    QVERIFY(QDir().mkpath(place));
+    QVERIFY(writeFileContent(place + QStringLiteral("/notes.txt"), "the user's notes"));
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    Halvern::Scene *scene = sb->getScene(0);
+    QCOMPARE(scene->getPanel(0)->getSketch()->getLayer(1)->pictureMissing, !pictureMoves);
+    if (pictureMoves) {
+      scene->insertPanel(new Halvern::Panel(nullptr, true), 0);
+      sb->renumberScenes();
+      sb->rebuildPanelIndex();
+    }
+    drawOnLayer(scene->getPanel(0)->getSketch()->getLayer(drawnLayer), 7);
+    QString error;
+    QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+    // As saved: cropped to what is drawn.
+    const QList<QImage> expected = allPictures(sb.get());
+    QCOMPARE(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("notes.txt")});
+    QCOMPARE(fileContent(place + QStringLiteral("/notes.txt")), QByteArray("the user's notes"));
+    QCOMPARE(QDir(path(QStringLiteral("received")))
+                 .entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    compareAll(allPictures(reopened.get()), expected);
+  }
+
   // A clip whose sound file is missing at open stays on its track as a placeholder with its file name, start
   // and trims, is written back by a save, and is a clip of that sound again once the file is back.
   void missingSoundClipIsKept()
