@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "storyboardfixture.h"
 
 #include <QDir>
@@ -591,10 +592,13 @@ private slots:
     QVERIFY(sb);
     const QByteArray xml = fileContent(file);
     Sketch *sketch = sb->getScene(0)->getPanel(0)->getSketch();
-    // Swap the two drawn layers (a rename cycle), then add one whose picture cannot be written.
+    // Swap the two drawn layers (a rename cycle), then add one whose picture cannot be written: it is larger
+    // than the files the process may write during the save.
     moveLayer(sketch, 1, 2);
-    addDrawnLayer(sketch, 42, Placement(), Placement());
-    QVERIFY(QDir().mkpath(path(QStringLiteral("safe/safe_1_1_4.png/blocker"))));
+    Layer *large = addDrawnLayer(sketch, 42, Placement(), Placement());
+    large->setRaster(noisePicture(QSize(320, 240), 42));
+    large->isFullCanvas = true;
+    large->imageState = ImageModified;
     QMap<QString, QByteArray> pictures;
     for (const QString &name : folderEntries(QStringLiteral("safe")))
       pictures[name] = fileContent(path(QStringLiteral("safe/") + name));
@@ -606,7 +610,10 @@ private slots:
     }
 
     QString error;
-    QVERIFY(!saveStoryBoard(sb.get(), file, true, nullptr, &error));
+    {
+      const FileSizeLimit limit(64 * 1024);
+      QVERIFY(!saveStoryBoard(sb.get(), file, true, nullptr, &error));
+    }
     QVERIFY2(error.contains(QStringLiteral("safe_1_1_4.png")), qPrintable(error));
     QCOMPARE(fileContent(file), xml);
     QCOMPARE(folderEntries(QStringLiteral("safe")), pictures.keys());
@@ -618,7 +625,6 @@ private slots:
     }
 
     // Once the obstacle is gone the same save succeeds and shows every layer's own pixels.
-    QVERIFY(QDir(path(QStringLiteral("safe/safe_1_1_4.png"))).removeRecursively());
     const QList<QImage> expected = allPictures(sb.get());
     QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
     std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
