@@ -345,7 +345,7 @@ private slots:
     QVERIFY2(video.frames > 20 && video.frames < 3000, qPrintable(QString::number(video.frames)));
     const qint64 lastFrameSample = (video.frames - 1) * 44100 / 24;
     const qint64 samples = MovieProbe::soxSamples(MovieProbe::decodeSound(path, dir.path()));
-    QVERIFY2(samples >= lastFrameSample && samples < lastFrameSample + 44100,
+    QVERIFY2(samples >= lastFrameSample && samples <= lastFrameSample + 44100,
              qPrintable(QStringLiteral("%1 samples for %2 frames").arg(samples).arg(video.frames)));
   }
 

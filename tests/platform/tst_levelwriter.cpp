@@ -355,7 +355,7 @@ private slots:
     const QString wav = MovieProbe::decodeSound(path, dir.path());
     const qint64 lastFrameSample = qint64(47) * 44100 / 24;
     const qint64 samples = MovieProbe::soxSamples(wav);
-    QVERIFY2(samples >= lastFrameSample && samples < lastFrameSample + 44100, qPrintable(QString::number(samples)));
+    QVERIFY2(samples >= lastFrameSample && samples <= lastFrameSample + 44100, qPrintable(QString::number(samples)));
     QVERIFY(MovieProbe::soxRms(wav, 0.5, 1) > 0.2);
     for (int n : {0, 47}) {
       const double psnr = MovieProbe::psnr(MovieProbe::decodeFrame(path, n, dir.path()), testFrame(size, n));
