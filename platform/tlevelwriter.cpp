@@ -92,8 +92,8 @@ bool openForWriting(QSaveFile &file)
 }
 } // namespace
 
-// A file under FFmpeg's input or output, with the reason the file refused bytes for the message of the FFmpeg
-// call that then failed.
+// A file under FFmpeg's output, with the reason the file refused bytes for the message of the FFmpeg call that
+// then failed.
 struct MovieFileIo
 {
   QFileDevice *file = nullptr;
@@ -103,13 +103,11 @@ struct MovieFileIo
   ~MovieFileIo() { close(); }
 
   // Opens FFmpeg's side of the file; false when there is no memory for it.
-  bool open(bool writing)
+  bool open()
   {
     const int bufferSize = 1 << 16;
     auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
-    context = buffer ? avio_alloc_context(buffer, bufferSize, writing ? 1 : 0, this, writing ? nullptr : readPacket,
-                                          writing ? writePacket : nullptr, seekFile)
-                     : nullptr;
+    context = buffer ? avio_alloc_context(buffer, bufferSize, 1, this, nullptr, writePacket, seekFile) : nullptr;
     if (!context) {
       av_free(buffer);
       return false;
@@ -124,17 +122,6 @@ struct MovieFileIo
       av_freep(&context->buffer);
       avio_context_free(&context);
     }
-  }
-
-  static int readPacket(void *opaque, uint8_t *buffer, int size)
-  {
-    auto *self = static_cast<MovieFileIo *>(opaque);
-    const qint64 read = self->file->read(reinterpret_cast<char *>(buffer), size);
-    if (read < 0) {
-      self->error = self->file->errorString();
-      return AVERROR(EIO);
-    }
-    return read == 0 ? AVERROR_EOF : int(read);
   }
 
   static int writePacket(void *opaque, uint8_t *buffer, int size)
@@ -269,11 +256,7 @@ struct TLevelWriter::Private
     open = false;
     return false;
   }
-  bool failCall(int code, const MovieFileIo &source)
-  {
-    return fail(source.error.isEmpty() ? ffmpegError(code) : source.error);
-  }
-  bool failCall(int code) { return failCall(code, io); }
+  bool failCall(int code) { return fail(io.error.isEmpty() ? ffmpegError(code) : io.error); }
 
   bool openFile(const TPropertyGroup *properties);
   bool addVideo(const TPropertyGroup *properties);
@@ -284,8 +267,6 @@ struct TLevelWriter::Private
   bool writeDueSound(int64_t videoTime);
   // Writes the trailer and puts the movie at the path.
   bool close();
-  // Writes the finished movie at the path again with its frames alone.
-  bool rewriteWithoutSound();
   void release();
 };
 
@@ -414,7 +395,7 @@ bool TLevelWriter::Private::openFile(const TPropertyGroup *properties)
   // The file opens last, so that a setting FFmpeg refuses creates no temporary file.
   if (!openForWriting(file))
     return fail(file.errorString());
-  if (!io.open(true))
+  if (!io.open())
     return fail(ffmpegError(AVERROR(ENOMEM)));
   context->pb = io.context;
   context->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -504,93 +485,6 @@ bool TLevelWriter::Private::close()
   open = false;
   finished = true;
   return true;
-}
-
-bool TLevelWriter::Private::rewriteWithoutSound()
-{
-  QFile input;
-  QString reason;
-  if (!TSystem::openRegularFile(input, TFilePath(path), &reason))
-    return fail(reason);
-  MovieFileIo source;
-  source.file = &input;
-  QSaveFile output(path);
-  MovieFileIo sink;
-  sink.file = &output;
-  AVFormatContext *in = avformat_alloc_context();
-  AVFormatContext *out = nullptr;
-  AVPacket *copy = av_packet_alloc();
-  const auto done = [&](bool ok) {
-    avformat_close_input(&in);
-    if (out) {
-      out->pb = nullptr;
-      avformat_free_context(out);
-    }
-    av_packet_free(&copy);
-    source.close();
-    sink.close();
-    if (!ok)
-      output.cancelWriting();
-    return ok;
-  };
-  if (!in || !copy || !source.open(false))
-    return done(fail(ffmpegError(AVERROR(ENOMEM))));
-  in->pb = source.context;
-  in->flags |= AVFMT_FLAG_CUSTOM_IO;
-  const QByteArray name = format.toLatin1();
-  if (int code = avformat_open_input(&in, nullptr, av_find_input_format(name.constData()), nullptr); code < 0)
-    return done(failCall(code, source));
-  int videoIndex = -1;
-  for (unsigned i = 0; i < in->nb_streams && videoIndex < 0; ++i)
-    if (in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-      videoIndex = int(i);
-  if (videoIndex < 0)
-    return done(fail(tr("The movie has no picture.")));
-  const AVStream *from = in->streams[videoIndex];
-  if (int code = avformat_alloc_output_context2(&out, nullptr, name.constData(), nullptr); code < 0)
-    return done(fail(ffmpegError(code)));
-  AVStream *to = avformat_new_stream(out, nullptr);
-  if (!to)
-    return done(fail(ffmpegError(AVERROR(ENOMEM))));
-  if (int code = avcodec_parameters_copy(to->codecpar, from->codecpar); code < 0)
-    return done(fail(ffmpegError(code)));
-  to->codecpar->codec_tag = 0;
-  to->time_base = from->time_base;
-  to->avg_frame_rate = from->avg_frame_rate;
-  to->r_frame_rate = from->r_frame_rate;
-  if (!openForWriting(output))
-    return done(fail(output.errorString()));
-  if (!sink.open(true))
-    return done(fail(ffmpegError(AVERROR(ENOMEM))));
-  out->pb = sink.context;
-  out->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (int code = avformat_write_header(out, nullptr); code < 0)
-    return done(failCall(code, sink));
-  for (;;) {
-    int code = av_read_frame(in, copy);
-    if (code == AVERROR_EOF)
-      break;
-    if (code < 0)
-      return done(failCall(code, source));
-    if (copy->stream_index == videoIndex) {
-      copy->stream_index = to->index;
-      copy->pos = -1;
-      av_packet_rescale_ts(copy, from->time_base, to->time_base);
-      code = av_write_frame(out, copy);
-    }
-    av_packet_unref(copy);
-    if (code < 0)
-      return done(failCall(code, sink));
-  }
-  if (int code = av_write_trailer(out); code < 0)
-    return done(failCall(code, sink));
-  avio_flush(sink.context);
-  if (sink.context->error < 0)
-    return done(failCall(sink.context->error, sink));
-  input.close();
-  if (!output.commit())
-    return done(fail(output.errorString()));
-  return done(true);
 }
 
 TLevelWriter::TLevelWriter(const QString &path, const QString &format, const TPropertyGroup *properties,
@@ -762,9 +656,10 @@ bool TLevelWriter::finishCancelled()
     d->open = false;
     return true;
   }
-  // Only the sound of the frames written is in the file; the rest is dropped with the sound already in.
+  // The movie is closed where it stands, with the sound already beside its frames: copying it again without
+  // that sound would take as long again as the export and twice its size on the disk. The sound still waiting
+  // for frames that will not come is dropped.
   d->pendingSound.clear();
   d->pendingSamples = 0;
-  const bool hadSound = d->soundSamples > 0;
-  return d->close() && (!hadSound || d->rewriteWithoutSound());
+  return d->close();
 }

@@ -84,7 +84,8 @@ public:
   // Ends the movie (a finished movie may hold fewer frames than planned, and no sound) and puts it at the path.
   bool finish();
   // Ends a movie whose export was cancelled: a file already at the path stays as it was and the temporary file
-  // goes; where there is none, the frames written so far are put at the path without sound.
+  // goes; where there is none, the frames written so far are put at the path, with the sound already written
+  // beside them and none after.
   bool finishCancelled();
 
 private:

@@ -59,6 +59,21 @@ bool SideFolder::contains(const QString &path) const
   return isPlainFileName(info.fileName()) && QDir::cleanPath(info.absolutePath()) == m_path;
 }
 
+QString SideFolder::numberedFilePath(const QString &name, int number) const
+{
+  const QFileInfo info(name);
+  return filePath(QStringLiteral("%1_%2.%3").arg(info.completeBaseName()).arg(number).arg(info.suffix()));
+}
+
+QString SideFolder::pathBesideFolders(const QString &picturePath) const
+{
+  QString path = picturePath;
+  const QString name = QFileInfo(picturePath).fileName();
+  for (int number = 2; QFileInfo(path).isDir(); ++number)
+    path = numberedFilePath(name, number);
+  return path;
+}
+
 QString SideFolder::layerImagePath(int scene, int panel, int layer) const
 {
   return QStringLiteral("%1/%2_%3_%4_%5.png").arg(m_path, m_baseName).arg(scene).arg(panel).arg(layer);

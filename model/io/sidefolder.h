@@ -26,11 +26,17 @@ public:
   QString filePath(const QString &name) const;
   // Whether a path names a file directly inside the folder.
   bool contains(const QString &path) const;
+  // The path inside the folder of a file name with a number added, for a file whose own name is taken:
+  // "voice.wav" with 2 is "voice_2.wav".
+  QString numberedFilePath(const QString &name, int number) const;
 
   // Picture names; scene, panel, layer and page count from 1.
   QString layerImagePath(int scene, int panel, int layer) const;
   QString sketchNoteImagePath(int scene, int panel, int layerCount) const;
   QString xsheetImagePath(int scene, int page) const;
+  // A picture's path, or where a folder the save did not make holds that name (a received folder may hold
+  // anything), the first numbered one that none holds: the folder is never moved, nor written into.
+  QString pathBesideFolders(const QString &picturePath) const;
 
   // Whether two paths name the same file: resolved through links when both exist, else compared as cleaned
   // absolute paths (QFileInfo's own comparison calls two missing files equal).

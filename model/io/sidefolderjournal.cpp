@@ -815,6 +815,11 @@ bool SideFolderJournal::commit()
     return fail(text);
   };
 
+  // A folder the save did not make is never moved aside, and so never hidden under a name of ours.
+  for (const Move &move : std::as_const(asides)) {
+    if (QFileInfo(move.from).isDir() && !QFileInfo(move.from).isSymLink())
+      return undo(cannotWriteFileText(move.from, QObject::tr("A folder has that name")));
+  }
   if (!step())
     return undo(m_error);
   // The new files went to the disk while the save went on; every one is there before the journal names them, so

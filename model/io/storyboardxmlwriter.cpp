@@ -179,7 +179,7 @@ void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath, 
     return;
   m_slots.append({layer, layer->imageFile.getQString(), layer->savedImageFile, layer->nextImageFile,
                   layer->imageState.load(), croppedOnWrite && !layer->isBackground});
-  layer->nextImageFile = nextPath;
+  layer->nextImageFile = m_sideFolder.pathBesideFolders(nextPath);
   // A picture stored in another format is written anew as PNG; its old file stays where it is.
   if (!layer->savedImageFile.isEmpty() && QFileInfo(layer->savedImageFile).suffix() != QFileInfo(nextPath).suffix()) {
     layer->savedImageFile.clear();
@@ -288,7 +288,7 @@ void StoryboardXmlWriter::removeUnnamedPictures()
   for (const PictureSlot &slot : std::as_const(m_slots))
     named.insert(QDir::cleanPath(QFileInfo(slot.layer->nextImageFile).absoluteFilePath()));
   // Only names this writer gives are taken for its own: pictures of other kinds or formats stay.
-  const QRegularExpression ownName(QStringLiteral("^%1_(SN_|xsheet_)?\\d+_\\d+(_\\d+)?\\.png$")
+  const QRegularExpression ownName(QStringLiteral("^%1_(SN_|xsheet_)?\\d+_\\d+(_\\d+){0,2}\\.png$")
                                        .arg(QRegularExpression::escape(m_sideFolder.baseName())));
   const QStringList names = QDir(m_sideFolder.path()).entryList(QDir::Files);
   for (const QString &name : names) {
@@ -643,24 +643,25 @@ QString StoryboardXmlWriter::copySoundFile(const QString &soundPath)
   if (!SideFolder::isPlainFileName(name))
     return QString();
   QString target = m_sideFolder.filePath(name);
-  if (SideFolder::isSameFile(target, soundPath))
+  // A link of the folder stands for a sound only where the clip names the link itself.
+  const bool clipNamesTarget =
+      QDir::cleanPath(QFileInfo(target).absoluteFilePath()) == QDir::cleanPath(source.absoluteFilePath());
+  if (SideFolder::isSameFile(target, soundPath) && (clipNamesTarget || !QFileInfo(target).isSymLink()))
     return name;
   if (!source.isFile())
     return QFileInfo::exists(target) ? name : QString();
   // Another sound of the same name already in the folder (or copied there by this save) keeps its name; this
-  // one gets a free one.
+  // one gets a free one. So does anything else holding the name, a link (dangling or not) included: the copy
+  // is never made through it, nor is a file elsewhere taken for the copy.
   int counter = 1;
   for (;;) {
     const QString pending = m_journal->pendingFileFor(target);
-    const QString existing = !pending.isEmpty() ? pending : QFileInfo::exists(target) ? target : QString();
-    if (existing.isEmpty())
+    if (pending.isEmpty() && !TSystem::isNameTaken(TFilePath(target)))
       break;
-    if (sameFileContent(existing, soundPath))
+    const QString existing = !pending.isEmpty() ? pending : QFileInfo(target).isSymLink() ? QString() : target;
+    if (!existing.isEmpty() && sameFileContent(existing, soundPath))
       return QFileInfo(target).fileName();
-    target = m_sideFolder.filePath(QStringLiteral("%1_%2.%3")
-                                       .arg(xmlSafeText(source.completeBaseName()))
-                                       .arg(++counter)
-                                       .arg(xmlSafeText(source.suffix())));
+    target = m_sideFolder.numberedFilePath(name, ++counter);
   }
   if (!m_journal->copyInto(soundPath, target)) {
     fail(m_journal->errorString());

@@ -298,8 +298,9 @@ private slots:
     QTest::newRow("quicktime over a previous movie") << true << true;
   }
 
-  // Cancel stops within a second and leaves the frames so far in a playable movie without sound, not opened;
-  // a movie already at the path stays as it was, byte for byte. The progress dialog closes.
+  // Cancel stops within a second and leaves the frames so far in a playable movie, not opened, with the sound
+  // that went in beside them: a second of it before each second's first frame, none after the last frame's
+  // second. A movie already at the path stays as it was, byte for byte. The progress dialog closes.
   void cancel()
   {
     QFETCH(bool, quickTime);
@@ -342,8 +343,10 @@ private slots:
     }
     const MovieProbe::Stream video = MovieProbe::stream(path, QStringLiteral("video"));
     QVERIFY2(video.frames > 20 && video.frames < 3000, qPrintable(QString::number(video.frames)));
-    QVERIFY(MovieProbe::decodeSound(path, dir.path()).isEmpty() ||
-            MovieProbe::soxSamples(MovieProbe::decodeSound(path, dir.path())) <= 0);
+    const qint64 lastFrameSample = (video.frames - 1) * 44100 / 24;
+    const qint64 samples = MovieProbe::soxSamples(MovieProbe::decodeSound(path, dir.path()));
+    QVERIFY2(samples >= lastFrameSample && samples <= lastFrameSample + 44100,
+             qPrintable(QStringLiteral("%1 samples for %2 frames").arg(samples).arg(video.frames)));
   }
 
   // The movie's sound lies beside its frames, a second of it before each second's first frame: ffprobe finds no

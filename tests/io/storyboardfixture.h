@@ -28,6 +28,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTextDocument>
 #include <QTest>
 
@@ -236,6 +237,17 @@ inline std::unique_ptr<StoryBoard> buildFullStoryBoard(TestNotesStore &notes, co
   notes.html = QStringLiteral("<p>remember the cat</p>");
   builder.finish();
   return owner;
+}
+
+// A picture that does not compress: its PNG file is about as large as its pixels, enough to fill a small disk.
+inline QImage noisePicture(const QSize &size, int seed)
+{
+  QImage noise(size, QImage::Format_ARGB32_Premultiplied);
+  QRandomGenerator random{quint32(seed)};
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x)
+      noise.setPixel(x, y, random.generate() | 0xff000000u);
+  return noise;
 }
 
 inline QByteArray fileContent(const QString &file)

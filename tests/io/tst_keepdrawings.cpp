@@ -459,11 +459,7 @@ private slots:
         layer = new Layer(false);
         sketch->addLayer(layer);
       }
-      QImage noise(320, 240, QImage::Format_ARGB32_Premultiplied);
-      for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x)
-          noise.setPixel(x, y, qRgb((x * 7919 + y * 104729 + j) % 251, (x * y + j * 31) % 253, (x ^ y) * 13 % 256));
-      layer->setRaster(noise);
+      layer->setRaster(noisePicture(QSize(320, 240), j));
       layer->isFullCanvas = true;
       layer->imageState = ImageModified;
     }

@@ -178,6 +178,36 @@ private slots:
     QVERIFY(!journal.writeFile(path(QStringLiteral("blocked.png")), "x"));
     QVERIFY(journal.errorString().contains(QStringLiteral("blocked.png")));
   }
+
+  // A folder the save did not make is never moved aside, neither renamed away nor deleted: the commit fails
+  // naming it, and the folder stays with what it holds, as does every other file.
+  void folderIsNeverMovedAside_data()
+  {
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("deleted") << false;
+    QTest::newRow("renamed") << true;
+  }
+
+  void folderIsNeverMovedAside()
+  {
+    QFETCH(bool, renamed);
+    const QString held = path(QStringLiteral("held.png"));
+    QVERIFY(QDir().mkpath(held));
+    QFile inside(held + QStringLiteral("/notes.txt"));
+    QVERIFY(inside.open(QIODevice::WriteOnly) && inside.write("notes") == 5);
+    inside.close();
+    put(QStringLiteral("a.png"), "a");
+    SideFolderJournal journal(folder());
+    QVERIFY(journal.writeFile(path(QStringLiteral("new.png")), "new"));
+    QVERIFY(renamed ? journal.rename(held, path(QStringLiteral("b.png"))) : journal.remove(held));
+    QVERIFY(!journal.commit());
+    QVERIFY2(journal.errorString().contains(held), qPrintable(journal.errorString()));
+    QCOMPARE(QDir(held).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("notes.txt")});
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{QStringLiteral("a.png"), QStringLiteral("held.png")}));
+    QCOMPARE(content(QStringLiteral("a.png")), QByteArray("a"));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestSideFolder)

@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "storyboardfixture.h"
 
 #include <QDir>
@@ -321,6 +322,52 @@ private slots:
     QCOMPARE(clips->getSoundSequence(2)->getFileName(), QStringLiteral("line.wav"));
   }
 
+#ifndef Q_OS_WIN
+  void linkUnderASoundsNameIsPassedBy_data()
+  {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("dangling") << true;
+    QTest::newRow("to a file elsewhere") << false;
+  }
+
+  // A link in the side folder under the name a sound's copy would take, dangling or not, keeps its name and
+  // stops no save: the copy takes a free name, and nothing is written through the link.
+  void linkUnderASoundsNameIsPassedBy()
+  {
+    QFETCH(bool, dangling);
+    QVERIFY(QDir(path(QStringLiteral("linked"))).removeRecursively());
+    const QString sound = makeSound(QStringLiteral("takes"), QStringLiteral("zz.wav"), "the take");
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString made = elsewhere.filePath(QStringLiteral("made.wav"));
+    if (!dangling)
+      QVERIFY(writeFileContent(made, wavContent("elsewhere")));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("linked"))));
+    const QString link = path(QStringLiteral("linked/zz.wav"));
+    QVERIFY(QFile::link(made, link));
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    addSoundClip(addSoundTrack(sb.get(), QStringLiteral("T"), true, true, 1), 4, sound, 0, 0);
+    const QString file = path(QStringLiteral("linked.qsb"));
+    // The first save and every later one.
+    for (int save = 0; save < 2; ++save) {
+      QString error;
+      QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+    }
+    QCOMPARE(QFile::symLinkTarget(link), made);
+    if (dangling)
+      QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    else
+      QCOMPARE(fileContent(made), wavContent("elsewhere"));
+    QCOMPARE(fileContent(path(QStringLiteral("linked/zz_2.wav"))), fileContent(sound));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    const SoundTrack *track = reopened->getSoundTracks()->getTrack(0);
+    QCOMPARE(track->getSoundSequenceCount(), 1);
+    QCOMPARE(track->getSoundSequence(0)->getFileName(), QStringLiteral("zz_2.wav"));
+    QCOMPARE(track->getSoundSequence(0)->getStartFrame(), 4);
+  }
+#endif
+
   void exportV33KeepsTheDocumentsBookkeeping()
   {
     std::unique_ptr<StoryBoard> sb = buildFullStoryBoard(*m_notes, QString());
@@ -545,10 +592,13 @@ private slots:
     QVERIFY(sb);
     const QByteArray xml = fileContent(file);
     Sketch *sketch = sb->getScene(0)->getPanel(0)->getSketch();
-    // Swap the two drawn layers (a rename cycle), then add one whose picture cannot be written.
+    // Swap the two drawn layers (a rename cycle), then add one whose picture cannot be written: it is larger
+    // than the files the process may write during the save.
     moveLayer(sketch, 1, 2);
-    addDrawnLayer(sketch, 42, Placement(), Placement());
-    QVERIFY(QDir().mkpath(path(QStringLiteral("safe/safe_1_1_4.png/blocker"))));
+    Layer *large = addDrawnLayer(sketch, 42, Placement(), Placement());
+    large->setRaster(noisePicture(QSize(320, 240), 42));
+    large->isFullCanvas = true;
+    large->imageState = ImageModified;
     QMap<QString, QByteArray> pictures;
     for (const QString &name : folderEntries(QStringLiteral("safe")))
       pictures[name] = fileContent(path(QStringLiteral("safe/") + name));
@@ -560,7 +610,10 @@ private slots:
     }
 
     QString error;
-    QVERIFY(!saveStoryBoard(sb.get(), file, true, nullptr, &error));
+    {
+      const FileSizeLimit limit(64 * 1024);
+      QVERIFY(!saveStoryBoard(sb.get(), file, true, nullptr, &error));
+    }
     QVERIFY2(error.contains(QStringLiteral("safe_1_1_4.png")), qPrintable(error));
     QCOMPARE(fileContent(file), xml);
     QCOMPARE(folderEntries(QStringLiteral("safe")), pictures.keys());
@@ -572,7 +625,6 @@ private slots:
     }
 
     // Once the obstacle is gone the same save succeeds and shows every layer's own pixels.
-    QVERIFY(QDir(path(QStringLiteral("safe/safe_1_1_4.png"))).removeRecursively());
     const QList<QImage> expected = allPictures(sb.get());
     QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
     std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
@@ -818,6 +870,56 @@ private slots:
     std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
     QVERIFY(reopened);
     comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
+  }
+
+  void folderInAPicturesPlaceIsLeftAlone_data()
+  {
+    QTest::addColumn<bool>("pictureMoves");
+    QTest::addColumn<int>("drawnLayer");
+    QTest::newRow("missing picture's place, another layer drawn on") << false << 0;
+    QTest::newRow("missing picture's place, its layer drawn on") << false << 1;
+    QTest::newRow("the name a picture moves to") << true << 0;
+  }
+
+  // A folder of the user's where a layer's picture is or goes stays where it is, with what it holds, through a
+  // save; the save succeeds and every picture opens again as it was saved.
+  void folderInAPicturesPlaceIsLeftAlone()
+  {
+    QFETCH(bool, pictureMoves);
+    QFETCH(int, drawnLayer);
+    QVERIFY(QDir(path(QStringLiteral("received"))).removeRecursively());
+    const QString file = path(QStringLiteral("received.qsb"));
+    QVERIFY(savedStoryBoard(QStringLiteral("received.qsb"), {1}));
+    // A panel put in front moves the first panel's pictures to the names of the second.
+    const QString place = path(pictureMoves ? QStringLiteral("received/received_1_2_2.png")
+                                            : QStringLiteral("received/received_1_1_2.png"));
+    if (!pictureMoves)
+      QVERIFY(QFile::remove(place));
+    QVERIFY(QDir().mkpath(place));
+    QVERIFY(writeFileContent(place + QStringLiteral("/notes.txt"), "the user's notes"));
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    Halvern::Scene *scene = sb->getScene(0);
+    QCOMPARE(scene->getPanel(0)->getSketch()->getLayer(1)->pictureMissing, !pictureMoves);
+    if (pictureMoves) {
+      scene->insertPanel(new Halvern::Panel(nullptr, true), 0);
+      sb->renumberScenes();
+      sb->rebuildPanelIndex();
+    }
+    drawOnLayer(scene->getPanel(0)->getSketch()->getLayer(drawnLayer), 7);
+    QString error;
+    QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+    // As saved: cropped to what is drawn.
+    const QList<QImage> expected = allPictures(sb.get());
+    QCOMPARE(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("notes.txt")});
+    QCOMPARE(fileContent(place + QStringLiteral("/notes.txt")), QByteArray("the user's notes"));
+    QCOMPARE(QDir(path(QStringLiteral("received")))
+                 .entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    compareAll(allPictures(reopened.get()), expected);
   }
 
   // A clip whose sound file is missing at open stays on its track as a placeholder with its file name, start

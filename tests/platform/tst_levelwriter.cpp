@@ -322,7 +322,8 @@ private slots:
   }
 
   // A cancelled movie leaves the file already at its path as it was, byte for byte, and no temporary file; where
-  // no file was, it keeps the frames written so far, intact, without its sound.
+  // no file was, it keeps the frames written so far, intact, with the sound that went in beside them: from the
+  // first frame on, and nothing of what waited for frames that did not come.
   void cancelled()
   {
     QFETCH(QString, format);
@@ -334,7 +335,7 @@ private slots:
     const QSize size(160, 120);
     {
       TLevelWriter writer(path, format, nullptr, {size, 24, 44100, 1});
-      QVERIFY(writer.writeSound(tone(44100, 3 * 44100, 440)));
+      QVERIFY(writer.writeSound(tone(44100, 4 * 44100, 440)));
       for (int i = 0; i < 48; ++i)
         QVERIFY(writer.writeFrame(writer.firstFrameNumber() + i, testFrame(size, i)));
       QVERIFY2(writer.finishCancelled(), qPrintable(writer.errorText()));
@@ -348,7 +349,14 @@ private slots:
     }
     QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frames, qint64(48));
     QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frameRate, QStringLiteral("24/1"));
-    QCOMPARE(MovieProbe::stream(path, QStringLiteral("audio")).codecType, QString());
+    QCOMPARE(MovieProbe::stream(path, QStringLiteral("audio")).sampleRate, 44100);
+    // Each second of sound goes in before the first frame of its second: the last frame, at 47/24 s, had the
+    // second from 1 s on before it, and no later one.
+    const QString wav = MovieProbe::decodeSound(path, dir.path());
+    const qint64 lastFrameSample = qint64(47) * 44100 / 24;
+    const qint64 samples = MovieProbe::soxSamples(wav);
+    QVERIFY2(samples >= lastFrameSample && samples <= lastFrameSample + 44100, qPrintable(QString::number(samples)));
+    QVERIFY(MovieProbe::soxRms(wav, 0.5, 1) > 0.2);
     for (int n : {0, 47}) {
       const double psnr = MovieProbe::psnr(MovieProbe::decodeFrame(path, n, dir.path()), testFrame(size, n));
       QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("frame %1: %2 dB").arg(n).arg(psnr)));
