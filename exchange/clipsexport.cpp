@@ -7,11 +7,15 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "toutputproperties.h"
+#include "tsystem.h"
+#include "wholefile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSaveFile>
+
+#include <algorithm>
 
 namespace
 {
@@ -20,20 +24,121 @@ QString progressLabel(int clip, int clipCount)
   return QObject::tr("Generating clips... [ %1 / %2 ]").arg(clip).arg(clipCount);
 }
 
-bool writeFinalCutFile(StoryBoard *storyBoard, const QString &xmlPath, int firstScene, int lastScene)
+// The clips of one export, each written under a name of its own in the clips folder and put in place with the
+// others at the end, so that the set of an earlier export (its clips and its Final Cut file) is replaced whole or
+// not at all.
+class ClipSet
 {
-  // The previous file stays whole until the new one is complete.
-  QSaveFile file(xmlPath);
-  QString reason;
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-    reason = file.errorString();
-  else if (!FinalCutXmlWriter(storyBoard, QFileInfo(xmlPath), firstScene, lastScene).write(&file) || !file.commit())
-    reason = file.errorString();
-  if (reason.isEmpty())
-    return true;
-  MsgBox(WARNING, cannotWriteText(xmlPath, reason));
-  return false;
-}
+public:
+  explicit ClipSet(const QString &folder) : m_folder(folder) {}
+  // Removes what was written and not put in place.
+  ~ClipSet()
+  {
+    for (const Clip &clip : std::as_const(m_clips)) {
+      if (!clip.placed)
+        QFile::remove(clip.staged);
+    }
+  }
+
+  // The name a clip of path is written under until it is put in place.
+  QString stage(const QString &path)
+  {
+    const QString staged = freeName(path, QStringLiteral("new"));
+    m_clips.append({path, staged, QString(), false});
+    return staged;
+  }
+
+  // A writer's text about a clip, which names the clip's own path rather than the name it is written under.
+  QString named(QString text) const
+  {
+    for (const Clip &clip : m_clips)
+      text.replace(QDir::toNativeSeparators(clip.staged), QDir::toNativeSeparators(clip.path));
+    return text;
+  }
+
+  // After a cancel or a failure: a clip written goes to its path only where nothing stands, as nothing of an
+  // earlier export may be replaced; the others are dropped.
+  void keepWhereFree()
+  {
+    for (Clip &clip : m_clips) {
+      if (TSystem::isRegularFile(TFilePath(clip.staged)) && !TSystem::isNameTaken(TFilePath(clip.path)))
+        clip.placed = TSystem::renameFile(TFilePath(clip.path), TFilePath(clip.staged), false);
+    }
+  }
+
+  // Puts every clip at its path, the earlier ones set aside; false with the error text, every earlier clip back.
+  bool place(QString *error)
+  {
+    QString reason;
+    for (Clip &clip : m_clips) {
+      if (TSystem::isNameTaken(TFilePath(clip.path))) {
+        clip.aside = freeName(clip.path, QStringLiteral("old"));
+        if (!TSystem::renameFile(TFilePath(clip.aside), TFilePath(clip.path), false, &reason)) {
+          clip.aside.clear();
+          break;
+        }
+      }
+      if (!TSystem::renameFile(TFilePath(clip.path), TFilePath(clip.staged), false, &reason))
+        break;
+      clip.placed = true;
+    }
+    if (std::all_of(m_clips.cbegin(), m_clips.cend(), [](const Clip &clip) { return clip.placed; }))
+      return true;
+    *error = cannotWriteText(m_clips.at(placedCount()).path, reason);
+    restore();
+    return false;
+  }
+
+  // Undoes place(): the new clips go back to their own names, the earlier ones to their paths.
+  void restore()
+  {
+    for (Clip &clip : m_clips) {
+      if (clip.placed)
+        clip.placed = !TSystem::renameFile(TFilePath(clip.staged), TFilePath(clip.path));
+      if (!clip.aside.isEmpty() && TSystem::renameFile(TFilePath(clip.path), TFilePath(clip.aside), false))
+        clip.aside.clear();
+    }
+  }
+
+  // Ends a set put in place for good: the earlier clips set aside go.
+  void finish()
+  {
+    for (Clip &clip : m_clips) {
+      if (!clip.aside.isEmpty() && QFile::remove(clip.aside))
+        clip.aside.clear();
+    }
+  }
+
+private:
+  struct Clip
+  {
+    QString path;
+    QString staged;
+    QString aside; // the clip of an earlier export while the new one takes its place
+    bool placed;
+  };
+
+  // A hidden name beside path that nothing takes yet.
+  QString freeName(const QString &path, const QString &kind) const
+  {
+    const QString name = QFileInfo(path).fileName();
+    for (int n = 1;; ++n) {
+      const QString free = m_folder + QStringLiteral("/.%1.%2.%3").arg(name).arg(n).arg(kind);
+      if (!TSystem::isNameTaken(TFilePath(free)) &&
+          std::none_of(m_clips.cbegin(), m_clips.cend(),
+                       [&](const Clip &clip) { return clip.staged == free || clip.aside == free; }))
+        return free;
+    }
+  }
+
+  int placedCount() const
+  {
+    return int(std::count_if(m_clips.cbegin(), m_clips.cend(), [](const Clip &clip) { return clip.placed; }));
+  }
+
+  QString m_folder;
+  QList<Clip> m_clips;
+};
 } // namespace
 
 bool framedPanelRange(const StoryBoard *storyBoard, int firstScene, int lastScene, int *firstPanel, int *endPanel)
@@ -74,7 +179,22 @@ ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int 
     return ExportRun::Failed;
   }
   const QFileInfo xmlFile(xmlPath);
-  QDir(xmlFile.absolutePath()).mkdir(MovieClips::folderName(xmlFile));
+  const QString folder = xmlFile.absolutePath() + QLatin1Char('/') + MovieClips::folderName(xmlFile);
+  const bool madeFolder = !TSystem::isNameTaken(TFilePath(folder));
+  QString reason;
+  if (!TSystem::mkDir(TFilePath(folder), &reason)) {
+    MsgBox(WARNING, QObject::tr("It is not possible to generate movie clips.\n", "WARNING") +
+                        cannotCreateFolderText(folder, reason));
+    return ExportRun::Failed;
+  }
+  ClipSet clips(folder);
+  // An export that does not finish keeps the clips it wrote only where nothing stood, and no folder it emptied.
+  const auto unfinished = [&](ExportRun::Outcome outcome) {
+    clips.keepWhereFree();
+    if (madeFolder)
+      QDir().rmdir(folder);
+    return outcome;
+  };
 
   QProgressDialog progress(progressLabel(1, clipCount), QObject::tr("Cancel"), 0, total);
   prepareExportProgress(progress);
@@ -98,24 +218,44 @@ ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int 
       progress.setLabelText(progressLabel(clip + 1, clipCount));
     ++clip;
     const AnimaticFrames frames(storyBoard, firstPanel, endPanel, size, options);
-    // The clip goes to a temporary file that replaces the previous clip only once it is complete.
-    TLevelWriter writer(MovieClips::clipPath(xmlFile, i), QStringLiteral("avi"), properties,
+    TLevelWriter writer(clips.stage(MovieClips::clipPath(xmlFile, i)), QStringLiteral("avi"), properties,
                         {size, double(storyBoard->getFps()), soundFormat.sampleRate, soundFormat.channelCount});
     if (!writer.isOpen()) {
-      MsgBox(WARNING, QObject::tr("It is not possible to generate movie clips.\n", "WARNING") + writer.errorText());
-      return ExportRun::Failed;
+      MsgBox(WARNING,
+             QObject::tr("It is not possible to generate movie clips.\n", "WARNING") + clips.named(writer.errorText()));
+      return unfinished(ExportRun::Failed);
     }
     AnimaticMovieRun run(frames, writer, sound);
     continueExportBehindProgress(progress, run, written);
     written += frames.frameCount();
     if (run.outcome() == ExportRun::Failed) {
       MsgBox(WARNING, frameFailureText(storyBoard, frames.storyboardFrom(), frames.frameCount(), run.framesWritten(),
-                                       run.errorText()));
-      return ExportRun::Failed;
+                                       clips.named(run.errorText())));
+      return unfinished(ExportRun::Failed);
     }
     if (run.outcome() == ExportRun::Cancelled || progress.wasCanceled())
-      return ExportRun::Cancelled;
+      return unfinished(ExportRun::Cancelled);
   }
   progress.setValue(total);
-  return writeFinalCutFile(storyBoard, xmlPath, firstScene, lastScene) ? ExportRun::Written : ExportRun::Failed;
+  // The Final Cut file is whole beside its place before the clips go to theirs, and follows them at once.
+  WholeFile xml(xmlPath);
+  QString error;
+  if (!xml.write(
+          [&](QIODevice *device) {
+            return FinalCutXmlWriter(storyBoard, xmlFile, firstScene, lastScene).write(device);
+          },
+          QIODevice::Text))
+    error = xml.errorText();
+  else if (!clips.place(&error))
+    xml.cancel();
+  else if (!xml.commit()) {
+    clips.restore();
+    error = xml.errorText();
+  }
+  if (!error.isEmpty()) {
+    MsgBox(WARNING, error);
+    return unfinished(ExportRun::Failed);
+  }
+  clips.finish();
+  return ExportRun::Written;
 }

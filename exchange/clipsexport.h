@@ -13,7 +13,8 @@ bool framedPanelRange(const StoryBoard *storyBoard, int firstScene, int lastScen
 // Final Cut file (MovieClips), each composed like the animatic movie with its scene's sound, its labels without
 // the storyboard's time code and its scene time code counted from the clip's start; then writes the Final Cut
 // XML sequence over them. A scene without frames gets no clip and no place in the sequence. The frames are the
-// camera divided by shrink. Runs behind a progress dialog with Cancel: a cancel keeps the clips written so far
-// and writes no XML. Every failure is reported in a warning; a clip that fails or is cancelled leaves the file
-// already at its path as it was.
+// camera divided by shrink. Runs behind a progress dialog with Cancel. The clips and the XML are put in place
+// together once all are written, so an earlier export's set is replaced whole or not at all: a cancel or a
+// failure writes no XML and keeps the clips written so far only where no file stood. Every failure is reported
+// in a warning.
 ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int lastScene, int shrink);

@@ -105,16 +105,21 @@ QString cannotWriteText(const QString &path, const QString &reason)
   return cannotWriteFileText(QDir::toNativeSeparators(path), reason);
 }
 
-QString failureSummary(const QStringList &failures)
+QString firstFailures(const QStringList &failures)
 {
   const int shown = 3;
-  if (failures.size() <= 1)
-    return failures.value(0);
-  QStringList lines{QObject::tr("%1 files could not be written:").arg(failures.size())};
-  lines << failures.mid(0, shown);
+  QStringList lines = failures.mid(0, shown);
   if (failures.size() > shown)
     lines << QObject::tr("... and %1 more.").arg(failures.size() - shown);
   return lines.join(QLatin1Char('\n'));
+}
+
+QString failureSummary(const QStringList &failures)
+{
+  if (failures.size() <= 1)
+    return failures.value(0);
+  return QObject::tr("%1 files could not be written:").arg(failures.size()) + QLatin1Char('\n') +
+         firstFailures(failures);
 }
 
 QString frameFailureText(const StoryBoard *storyBoard, int firstFrame, int frameCount, int framesWritten,

@@ -91,8 +91,11 @@ void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int
 
 // "Cannot write file %1:\n%2." with the file's path and the system's reason.
 QString cannotWriteText(const QString &path, const QString &reason);
-// The failures of one export run, each a text naming its file and reason, in one text: a single failure as it is,
-// several as their number and the first three.
+// The first three of the failures of one export run, each a text naming its file and reason, one after the other,
+// and how many more there are.
+QString firstFailures(const QStringList &failures);
+// The failures of one export run in one text: a single failure as it is, several as their number and the first
+// three.
 QString failureSummary(const QStringList &failures);
 
 // The warning of movie frames that could not be written: of frameCount frames from the storyboard frame

@@ -27,6 +27,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -84,10 +85,11 @@ PlacedFile placeInExtras(const QuarvScene &scene, const QString &fileName)
 QString writeNewFile(const QString &path, const QByteArray &bytes)
 {
   QFile file(path);
+  errno = 0;
   if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() ||
       !file.flush()) {
-    const QString error =
-        cannotWriteText(path, bytes.isEmpty() ? QObject::tr("The picture cannot be encoded") : file.errorString());
+    const QString error = cannotWriteText(path, bytes.isEmpty() ? QObject::tr("The picture cannot be encoded")
+                                                                : SideFolderJournal::writeErrorText(file, errno));
     if (file.isOpen())
       file.remove();
     return error;

@@ -8,12 +8,12 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "wholefile.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImageWriter>
 #include <QProgressDialog>
-#include <QSaveFile>
 
 namespace
 {
@@ -30,20 +30,20 @@ QString padded(int position)
   return QStringLiteral("%1").arg(position, 3, 10, QLatin1Char('0'));
 }
 
-// Saves a picture whole or not at all; the system's reason when it could not.
+// Saves a picture whole or not at all; the error text naming the file and the system's reason when it could not.
 QString savePicture(const QImage &image, const QString &path)
 {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return file.errorString();
-  QImageWriter writer(&file, QByteArrayLiteral("png"));
+  WholeFile file(path);
+  if (!file.open())
+    return file.errorText();
+  QImageWriter writer(file.device(), QByteArrayLiteral("png"));
   if (!writer.write(image)) {
-    file.cancelWriting();
-    return writer.errorString();
+    // A device that refused the bytes gives the system's reason; else the encoder's.
+    if (file.flush())
+      file.fail(writer.errorString());
+    return file.errorText();
   }
-  if (!file.commit())
-    return file.errorString();
-  return QString();
+  return file.commit() ? QString() : file.errorText();
 }
 } // namespace
 
@@ -64,9 +64,7 @@ int exportSketchImages(const QString &folder, const QString &name, int fromScene
 
   int answer = Yes;
   int written = 0;
-  int failed = 0;
-  QString firstFailure;
-  QString firstReason;
+  QStringList failures;
   for (int s = fromScene - 1; s < toScene; ++s) {
     if (const Halvern::Scene *scene = storyBoard->getScene(s)) {
       for (int p = 0; p < scene->getPanelCount(); ++p) {
@@ -85,13 +83,11 @@ int exportSketchImages(const QString &folder, const QString &name, int fromScene
         if (QFileInfo::exists(path) && (answer == No || answer == NoToAll))
           continue;
         const QImage picture = panel->getSketch()->render(false, drawObjects, Qt::white, 1.0, true);
-        const QString reason = savePicture(picture, path);
-        if (reason.isEmpty()) {
+        const QString error = savePicture(picture, path);
+        if (error.isEmpty())
           ++written;
-        } else if (failed++ == 0) {
-          firstFailure = QDir::toNativeSeparators(path);
-          firstReason = reason;
-        }
+        else
+          failures << error;
       }
     }
     progress.setValue(progress.value() + 1);
@@ -100,9 +96,9 @@ int exportSketchImages(const QString &folder, const QString &name, int fromScene
       break;
   }
   progress.setValue(progress.maximum());
-  if (failed > 0)
-    MsgBox(WARNING, (failed == 1 ? QObject::tr("1 picture could not be saved.")
-                                 : QObject::tr("%1 pictures could not be saved.").arg(failed)) +
-                        QLatin1Char('\n') + QObject::tr("Cannot write file %1:\n%2.").arg(firstFailure, firstReason));
+  if (!failures.isEmpty())
+    MsgBox(WARNING, (failures.size() == 1 ? QObject::tr("1 picture could not be saved.")
+                                          : QObject::tr("%1 pictures could not be saved.").arg(failures.size())) +
+                        QLatin1Char('\n') + firstFailures(failures));
   return written;
 }

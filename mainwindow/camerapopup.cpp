@@ -293,7 +293,10 @@ void CameraPopup::addCameraRes()
       MsgBox(WARNING, tr("A camera with the same name already exist.\nDo you want to replace it?."),
              {tr("Yes"), tr("No")}, 0) != 1)
     return;
-  const CameraResolution stored = list->add(name, width, height, aspect);
+  QString error;
+  const CameraResolution stored = list->add(name, width, height, aspect, &error);
+  if (!error.isEmpty())
+    MsgBox(WARNING, error);
   updateCameraList(QSize(-1, -1), 1.0);
   cameraCombo->setCurrentIndex(1 + int(list->getNames().indexOf(stored.text)));
 }
@@ -305,7 +308,8 @@ void CameraPopup::removeCameraRes()
     return;
   if (MsgBox(WARNING, tr("You are deleting the camera %1.\nAre you sure?").arg(text), {tr("Yes"), tr("No")}, 0) != 1)
     return;
-  ResolutionList::instance()->remove(text);
+  if (QString error; !ResolutionList::instance()->remove(text, &error))
+    MsgBox(WARNING, error);
   updateCameraList(QSize(-1, -1), 1.0);
   cameraCombo->setCurrentIndex(0);
 }

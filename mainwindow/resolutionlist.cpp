@@ -1,13 +1,15 @@
 #include "resolutionlist.h"
 
+#include "sidefolderjournal.h"
 #include "tconvert.h"
 #include "tenv.h"
+#include "tsystem.h"
+#include "wholefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -111,18 +113,23 @@ void ResolutionList::load()
   }
 }
 
-bool ResolutionList::save() const
+bool ResolutionList::save(QString *errorText) const
 {
-  if (!QDir().mkpath(QFileInfo(m_userPath).absolutePath()))
+  QString reason;
+  if (!TSystem::mkDir(TFilePath(QFileInfo(m_userPath).absolutePath()), &reason)) {
+    if (errorText)
+      *errorText = cannotCreateFolderText(QFileInfo(m_userPath).absolutePath(), reason);
     return false;
-  QSaveFile file(m_userPath);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-    return false;
-  for (const auto &entry : m_resolutions) {
-    file.write(entry.first);
-    file.write("\n");
   }
-  return file.commit();
+  return WholeFile::save(
+      m_userPath,
+      [this](QIODevice *file) {
+        bool written = true;
+        for (const auto &entry : m_resolutions)
+          written = written && file->write(entry.first + '\n') == entry.first.size() + 1;
+        return written;
+      },
+      errorText, QIODevice::Text);
 }
 
 std::optional<CameraResolution> ResolutionList::find(const QString &text) const
@@ -138,18 +145,18 @@ QString ResolutionList::textOf(const QString &name, int width, int height, doubl
   return entryText(name, width, height, QString::fromStdString(toString(aspect, -1)));
 }
 
-CameraResolution ResolutionList::add(const QString &name, int width, int height, double aspect)
+CameraResolution ResolutionList::add(const QString &name, int width, int height, double aspect, QString *errorText)
 {
   const CameraResolution resolution{textOf(name, width, height, aspect), width, height, aspect};
   store(resolution);
-  save();
+  save(errorText);
   return resolution;
 }
 
-void ResolutionList::remove(const QString &text)
+bool ResolutionList::remove(const QString &text, QString *errorText)
 {
   m_resolutions.erase(text.toUtf8());
-  save();
+  return save(errorText);
 }
 
 QStringList ResolutionList::getNames() const

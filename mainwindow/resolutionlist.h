@@ -34,16 +34,19 @@ public:
 
   // Reads the user's copy, or the shipped one while the user has none; lines that are no entry are skipped.
   void load();
-  // Writes the user's copy whole, in UTF-8; false when it cannot be written (the list is kept in memory).
-  bool save() const;
+  // Writes the user's copy whole, in UTF-8; false, with the file and the reason in errorText, when it cannot be
+  // written (the list is kept in memory and the file stays as it was).
+  bool save(QString *errorText = nullptr) const;
 
   // The text of an entry stored by add().
   static QString textOf(const QString &name, int width, int height, double aspect);
 
   std::optional<CameraResolution> find(const QString &text) const;
-  // Stores an entry under "name, widthxheight, aspect" (replacing one with that text) and saves the list.
-  CameraResolution add(const QString &name, int width, int height, double aspect);
-  void remove(const QString &text);
+  // Stores an entry under "name, widthxheight, aspect" (replacing one with that text) and saves the list; a save
+  // that failed leaves its text in errorText.
+  CameraResolution add(const QString &name, int width, int height, double aspect, QString *errorText = nullptr);
+  // Erases the entry and saves the list; false, with the text in errorText, when the save failed.
+  bool remove(const QString &text, QString *errorText = nullptr);
   QStringList getNames() const;
 
   // One line of the file read from its end, so that the name may hold commas and blanks; none when the line is

@@ -34,7 +34,13 @@ std::atomic<bool> mainLoop{false};
 
 fs::path toStdPath(const TFilePath &path)
 {
+#ifdef Q_OS_WIN
   return fs::path(path.getWideString());
+#else
+  // The name's bytes as the file system keeps them: a conversion from wide characters goes through the locale,
+  // which under "C" throws on any letter beyond ASCII.
+  return fs::path(QFile::encodeName(path.getQString()).toStdString());
+#endif
 }
 
 bool fail(QString *errorText, const QString &text)

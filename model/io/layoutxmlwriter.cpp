@@ -9,11 +9,11 @@
 #include "storyboardxmlvalues.h"
 #include "tsystem.h"
 #include "tthreadpools.h"
+#include "wholefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <QtConcurrent>
 
@@ -194,14 +194,14 @@ bool LayoutXmlWriter::save()
   const QString path = m_file.absoluteFilePath();
   // The pictures the file being replaced names, which the new file may no longer name.
   const QStringList namedBefore = LayoutXmlReader::readPictureNames(path);
-  QSaveFile file(path);
+  WholeFile file(path);
   bool saved = false;
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-    fail(path, file.errorString());
-  else if (write(&file))
-    saved = file.commit() || fail(path, file.errorString());
+  if (file.open(QIODevice::Text) && write(file.device()))
+    saved = file.commit();
+  if (!file.errorText().isEmpty())
+    m_error = file.errorText();
   if (!saved) {
-    file.cancelWriting();
+    file.cancel();
     // Nothing refers to the pictures of a save that did not happen.
     for (const QString &picture : std::as_const(m_savedPictures))
       QFile::remove(picture);

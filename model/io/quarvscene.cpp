@@ -1,12 +1,11 @@
 #include "quarvscene.h"
 
-#include "sidefolderjournal.h"
 #include "tsystem.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -27,16 +26,16 @@ double defaultChannelValue(int channel)
   return channel == 5 || channel == 6 || channel == 7 ? 1.0 : 0.0;
 }
 
-// An XML document written through a temporary file that replaces the target when it is finished.
+// An XML document written whole through a temporary file that replaces the target when it is finished.
 class XmlSaveFile
 {
 public:
-  explicit XmlSaveFile(const QString &path) : m_file(path), m_xml(&m_file) { m_xml.setAutoFormatting(true); }
+  explicit XmlSaveFile(const QString &path) : m_file(path), m_xml(m_file.device()) { m_xml.setAutoFormatting(true); }
 
   // Opens the file and starts the document with its root element.
   bool begin(const QString &root, QString *error)
   {
-    if (!m_file.open(QIODevice::WriteOnly))
+    if (!m_file.open())
       return fail(error);
     m_xml.writeStartDocument();
     m_xml.writeStartElement(root);
@@ -49,20 +48,20 @@ public:
   {
     m_xml.writeEndElement();
     m_xml.writeEndDocument();
-    return (!m_xml.hasError() && m_file.commit()) || fail(error);
+    if (m_xml.hasError() && m_file.flush())
+      m_file.fail(QuarvScene::tr("The document could not be written"));
+    return m_file.commit() || fail(error);
   }
 
 private:
   bool fail(QString *error)
   {
     if (error)
-      *error = cannotWriteFileText(QDir::toNativeSeparators(m_file.fileName()),
-                                   m_file.errorString().isEmpty() ? QuarvScene::tr("The disk refused the data")
-                                                                  : m_file.errorString());
+      *error = m_file.errorText();
     return false;
   }
 
-  QSaveFile m_file;
+  WholeFile m_file;
   QXmlStreamWriter m_xml;
 };
 } // namespace

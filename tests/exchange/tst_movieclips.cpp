@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFileSystemModel>
+#include <QMap>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -28,7 +29,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace
@@ -78,6 +81,28 @@ QString clipItem(int item, const QString &child)
       .arg(child);
 }
 
+// Presses Cancel of the export's progress dialog once it counts more than 30 frames, keeping the label it showed
+// then (empty while it never showed).
+struct CancelAfterFrames
+{
+  QTimer poll;
+  QString label;
+
+  CancelAfterFrames()
+  {
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [this] {
+      for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *progress = qobject_cast<QProgressDialog *>(widget);
+            progress && progress->isVisible() && progress->value() > 30 && label.isEmpty()) {
+          label = progress->labelText();
+          progress->findChild<QPushButton *>()->click();
+        }
+    });
+    poll.start();
+  }
+};
+
 // Limits the size of every file this process writes, as a full disk would, for its scope; a write beyond it
 // fails with EFBIG instead of ending the process.
 class FileSizeLimit
@@ -103,6 +128,22 @@ private:
   void (*m_oldHandler)(int) = nullptr;
   bool m_set = false;
 };
+// Exports scene 1 uncompressed while no file may grow beyond 256 KB, so that its clip fails part way.
+AnimaticMovieRun::Outcome exportFirstClipOntoAFullDisk(const QString &xml)
+{
+  auto *codec = dynamic_cast<TEnumProperty *>(
+      TApp::instance()->getOutputProperties()->getFileFormatProperties("avi")->getProperty(0));
+  if (!codec || !codec->setValue(L"Uncompressed"))
+    return AnimaticMovieRun::Running;
+  AnimaticMovieRun::Outcome outcome = AnimaticMovieRun::Running;
+  {
+    FileSizeLimit limit(256 * 1024);
+    if (limit.isSet())
+      outcome = exportMovieClips(xml, 0, 0, 1);
+  }
+  codec->setValue(L"Motion JPEG");
+  return outcome;
+}
 } // namespace
 
 class TestMovieClips : public QObject
@@ -280,21 +321,9 @@ private slots:
       QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cut_bin")));
       QVERIFY(FileBytes::write(secondClip, "the clip of an earlier export"));
     }
-    QTimer poll;
-    poll.setInterval(20);
-    bool cancelled = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *progress = qobject_cast<QProgressDialog *>(widget);
-            progress && progress->isVisible() && progress->value() > 30 && !cancelled) {
-          QCOMPARE(progress->labelText(), QStringLiteral("Generating clips... [ 2 / 2 ]"));
-          cancelled = true;
-          progress->findChild<QPushButton *>()->click();
-        }
-    });
-    poll.start();
+    const CancelAfterFrames cancel;
     QCOMPARE(exportMovieClips(xml, 0, 1, 1), AnimaticMovieRun::Cancelled);
-    QVERIFY2(cancelled, "the progress dialog never showed");
+    QCOMPARE(cancel.label, QStringLiteral("Generating clips... [ 2 / 2 ]"));
     QCOMPARE(clips.warnings(), QStringList());
     QVERIFY(!QFileInfo::exists(xml));
     QCOMPARE(
@@ -334,23 +363,105 @@ private slots:
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cut_bin")));
     const QString old = dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi"));
     QVERIFY(FileBytes::write(old, "the clip of an earlier export"));
-    auto *codec = dynamic_cast<TEnumProperty *>(
-        TApp::instance()->getOutputProperties()->getFileFormatProperties("avi")->getProperty(0));
-    QVERIFY(codec && codec->setValue(L"Uncompressed"));
-    AnimaticMovieRun::Outcome outcome;
-    {
-      FileSizeLimit limit(256 * 1024);
-      QVERIFY(limit.isSet());
-      outcome = exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 0, 1);
-    }
-    codec->setValue(L"Motion JPEG");
-    QCOMPARE(outcome, AnimaticMovieRun::Failed);
+    QCOMPARE(exportFirstClipOntoAFullDisk(dir.filePath(QStringLiteral("cut.xml"))), AnimaticMovieRun::Failed);
     QCOMPARE(clips.warnings().size(), 1);
     QVERIFY2(clips.warnings().first().startsWith(headline), qPrintable(clips.warnings().first()));
     QVERIFY2(clips.warnings().first().contains(QStringLiteral("too large")), qPrintable(clips.warnings().first()));
     QVERIFY2(clips.warnings().first().contains(old), qPrintable(clips.warnings().first()));
     QCOMPARE(FileBytes::read(old), QByteArray("the clip of an earlier export"));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cut.xml"))));
+  }
+
+  // Cancel during clip 2 of 3 over the set of an earlier export: every clip of it and its XML stay byte for byte,
+  // and nothing new is left in the clips folder.
+  void cancelKeepsTheEarlierSet()
+  {
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{8}, {3000}, {8}}, QSize(640, 480));
+    const QString xml = dir.filePath(QStringLiteral("cut.xml"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cut_bin")));
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+      names << QStringLiteral("cut_scene_%1.avi").arg(i);
+      QVERIFY(FileBytes::write(dir.filePath(QStringLiteral("cut_bin/") + names.last()),
+                               "earlier clip " + QByteArray::number(i)));
+    }
+    QVERIFY(FileBytes::write(xml, "the earlier Final Cut file"));
+    const CancelAfterFrames cancel;
+    QCOMPARE(exportMovieClips(xml, 0, 2, 2), AnimaticMovieRun::Cancelled);
+    QCOMPARE(cancel.label, QStringLiteral("Generating clips... [ 2 / 3 ]"));
+    QCOMPARE(clips.warnings(), QStringList());
+    for (int i = 0; i < 3; ++i)
+      QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("cut_bin/") + names.at(i))),
+               "earlier clip " + QByteArray::number(i));
+    QCOMPARE(FileBytes::read(xml), QByteArray("the earlier Final Cut file"));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("cut_bin"))).entryList(QDir::Files | QDir::Hidden), names);
+  }
+
+  // A disk that fills at the XML, once the clips are written: the warning names the XML and the system's reason,
+  // and the earlier export's clips and XML stay byte for byte.
+  void xmlFlushFailureKeepsTheEarlierSet()
+  {
+    QTemporaryDir dir;
+    Scenes scenes;
+    for (int i = 0; i < 12; ++i)
+      scenes << QList<int>{1};
+    ClipBoard clips(scenes, QSize(16, 12));
+    const QString xml = dir.filePath(QStringLiteral("cut.xml"));
+    QCOMPARE(exportMovieClips(xml, 0, 11, 1), AnimaticMovieRun::Written);
+    const QByteArray xmlBefore = FileBytes::read(xml);
+    QMap<QString, QByteArray> clipsBefore;
+    qint64 largestClip = 0;
+    const QDir folder(dir.filePath(QStringLiteral("cut_bin")));
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+      clipsBefore.insert(name, FileBytes::read(folder.filePath(name)));
+      largestClip = std::max(largestClip, qint64(clipsBefore.value(name).size()));
+    }
+    QCOMPARE(clipsBefore.size(), 12);
+    // Room for every clip, not for the XML.
+    QVERIFY2(largestClip < xmlBefore.size(),
+             qPrintable(QStringLiteral("%1 %2").arg(largestClip).arg(xmlBefore.size())));
+    TApp::instance()->getPreferences().exportSceneNumbering = true;
+    AnimaticMovieRun::Outcome outcome;
+    {
+      FileSizeLimit limit((largestClip + xmlBefore.size()) / 2);
+      QVERIFY(limit.isSet());
+      outcome = exportMovieClips(xml, 0, 11, 1);
+    }
+    QCOMPARE(outcome, AnimaticMovieRun::Failed);
+    QCOMPARE(clips.warnings(),
+             QStringList{QStringLiteral("Cannot write file %1:\n%2.")
+                             .arg(QDir::toNativeSeparators(xml), QString::fromLocal8Bit(std::strerror(EFBIG)))});
+    QCOMPARE(FileBytes::read(xml), xmlBefore);
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), clipsBefore.keys());
+    for (auto it = clipsBefore.cbegin(); it != clipsBefore.cend(); ++it)
+      QCOMPARE(FileBytes::read(folder.filePath(it.key())), it.value());
+  }
+
+  // A clips folder that cannot be made is told with the system's reason; nothing is written.
+  void clipFolderCannotBeMade()
+  {
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}});
+    const QString folder = dir.filePath(QStringLiteral("cut_bin"));
+    QVERIFY(FileBytes::write(folder, "in the way"));
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 0, 1), AnimaticMovieRun::Failed);
+    QCOMPARE(clips.warnings(),
+             QStringList{QStringLiteral("It is not possible to generate movie clips.\nCannot create the folder %1:\n")
+                             .arg(QDir::toNativeSeparators(folder)) +
+                         QString::fromLocal8Bit(std::strerror(ENOTDIR)) + QLatin1Char('.')});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{QStringLiteral("cut_bin")});
+  }
+
+  // An export whose first clip fails leaves no clips folder that it made.
+  void failedExportLeavesNoEmptyFolder()
+  {
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{20}}, QSize(640, 480));
+    QCOMPARE(exportFirstClipOntoAFullDisk(dir.filePath(QStringLiteral("cut.xml"))), AnimaticMovieRun::Failed);
+    QCOMPARE(clips.warnings().size(), 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
   }
 
   void scenesWithoutFrames_data()

@@ -4,6 +4,7 @@
 #include "exportquarvpopup.h"
 #include "fakemainwindow.h"
 #include "filebytes.h"
+#include "filesizelimit.h"
 #include "movieprobe.h"
 #include "msgbox.h"
 #include "pipeunblocker.h"
@@ -20,9 +21,13 @@
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 
 #include <fcntl.h>
@@ -402,6 +407,40 @@ private slots:
     for (const QString &line : text.split(QLatin1Char('\n')).mid(1))
       QVERIFY2(!line.endsWith(QLatin1String("..")), qPrintable(text));
     QCOMPARE(QFileInfo(board.project(QStringLiteral("Pilot_prj.xml"))).isFile(), projectWritten);
+  }
+
+  // A re-export on a disk that fills: the project and scene files stay byte for byte, the warning counts them with
+  // every picture and sound that failed, and each failure shown gives the system's reason.
+  void fullDiskKeepsTheProject()
+  {
+    QuarvBoard board;
+    board.exportProject();
+    QVERIFY(board.messages.isEmpty());
+    const QStringList kept{"Pilot_prj.xml", "scenes/Scene_001.qrv", "scenes/Scene_002.qrv", "scenes/Scene_003.qrv"};
+    QMap<QString, QByteArray> before;
+    for (const QString &name : kept)
+      before.insert(name, FileBytes::read(board.project(name)));
+    int picturesAndSounds = 0;
+    for (QDirIterator it(board.project(), {"*.png", "*.wav"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+         it.next())
+      ++picturesAndSounds;
+    QVERIFY(picturesAndSounds > 0);
+    // Continue over the project, Yes to All over the scenes.
+    board.answers = {1, 2};
+    {
+      FileSizeLimit limit(40);
+      board.exportProject();
+    }
+    for (const QString &name : kept)
+      QCOMPARE(FileBytes::read(board.project(name)), before.value(name));
+    const QString text = board.messages.last().text;
+    QVERIFY2(text.contains(QStringLiteral("\n%1 files could not be written:\n").arg(picturesAndSounds + kept.size())),
+             qPrintable(text));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+      if (lines.at(i).startsWith(QLatin1String("Cannot write file")))
+        QCOMPARE(lines.value(i + 1), QString::fromLocal8Bit(std::strerror(EFBIG)) + QLatin1Char('.'));
+    }
   }
 
   void damagedReferenceProject_data()

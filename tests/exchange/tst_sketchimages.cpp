@@ -1,6 +1,7 @@
 #include "exportimagepopup.h"
 #include "fakemainwindow.h"
 #include "filebytes.h"
+#include "filesizelimit.h"
 #include "intlineedit.h"
 #include "layer.h"
 #include "recordedmessages.h"
@@ -17,6 +18,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -253,6 +257,31 @@ private slots:
     QVERIFY2(warning.text.startsWith(expectedStart), qPrintable(warning.text));
     // The system's reason follows.
     QVERIFY2(warning.text.size() > expectedStart.size() + 1, qPrintable(warning.text));
+  }
+
+  // Pictures replaced on a disk that fills at each one's final flush: the earlier pictures stay byte for byte and
+  // the warning names the first three with the system's reason.
+  void fullDiskKeepsThePictures()
+  {
+    Sketches sketches({2, 2});
+    const QStringList names{"Image_001_001.png", "Image_001_002.png", "Image_002_001.png", "Image_002_002.png"};
+    for (const QString &name : names)
+      QVERIFY(FileBytes::write(sketches.path(name), "earlier " + name.toLatin1()));
+    sketches.messages.answers = {2};
+    {
+      FileSizeLimit limit(64);
+      sketches.exportRange(QStringLiteral("1"), QStringLiteral("2"));
+    }
+    for (const QString &name : names)
+      QCOMPARE(FileBytes::read(sketches.path(name)), "earlier " + name.toLatin1());
+    QCOMPARE(sketches.files(), names);
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    QStringList lines{QStringLiteral("4 pictures could not be saved.")};
+    for (int i = 0; i < 3; ++i)
+      lines << QStringLiteral("Cannot write file %1:").arg(QDir::toNativeSeparators(sketches.path(names.at(i))))
+            << reason + QLatin1Char('.');
+    lines << QStringLiteral("... and 1 more.");
+    QCOMPARE(sketches.messages.texts().last(), lines.join(QLatin1Char('\n')));
   }
 
   // From greater than To writes nothing and leaves the dialog open.

@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <clocale>
+#include <string>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +181,25 @@ private slots:
     QCOMPARE(readFile(b), QByteArray("A"));
     QVERIFY(!TSystem::renameFile(m_root + "none/x", b));
     QCOMPARE(readFile(b), QByteArray("A"));
+  }
+
+  // Names beyond ASCII are made, copied, renamed and removed under the "C" locale, as where no language is set.
+  void namesBeyondAsciiInTheCLocale()
+  {
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    const TFilePath folder = m_root + QStringLiteral("a b é/ñ");
+    const bool made = TSystem::mkDir(folder);
+    const bool written = writeFile(folder + QStringLiteral("ü.txt"), "text");
+    const bool copied = TSystem::copyFile(folder + QStringLiteral("ø.txt"), folder + QStringLiteral("ü.txt"));
+    const bool renamed = TSystem::renameFile(folder + QStringLiteral("å.txt"), folder + QStringLiteral("ø.txt"));
+    const QByteArray bytes = readFile(folder + QStringLiteral("å.txt"));
+    const bool removed = TSystem::rmDirTree(m_root + QStringLiteral("a b é"));
+    std::setlocale(LC_ALL, locale.c_str());
+    QVERIFY(made && written && copied && renamed);
+    QCOMPARE(bytes, QByteArray("text"));
+    QVERIFY(removed);
+    QVERIFY(!TFileStatus(m_root + QStringLiteral("a b é")).doesExist());
   }
 
   // A pipe, a folder or a missing name in a file's place is refused at once; a file or a link to one opens.

@@ -1,0 +1,88 @@
+#include "wholefile.h"
+
+#include "sidefolderjournal.h"
+
+#include <QDir>
+#include <QObject>
+
+#include <cerrno>
+
+WholeFile::WholeFile(const QString &path) : m_path(path), m_file(path) {}
+
+WholeFile::~WholeFile()
+{
+  cancel();
+}
+
+bool WholeFile::open(QIODevice::OpenMode extra)
+{
+  m_error.clear();
+  errno = 0;
+  if (m_file.open(QIODevice::WriteOnly | extra))
+    return true;
+  return failed(errno);
+}
+
+bool WholeFile::flush()
+{
+  // Opening failed already, or the file was committed or given up.
+  if (!m_file.isOpen())
+    return false;
+  errno = 0;
+  // A write that failed earlier is remembered by the device even when the buffer is empty now.
+  if (m_file.flush() && m_file.error() == QFileDevice::NoError)
+    return true;
+  return failed(errno);
+}
+
+bool WholeFile::commit()
+{
+  if (!flush())
+    return false;
+  errno = 0;
+  if (m_file.commit())
+    return true;
+  return failed(errno);
+}
+
+bool WholeFile::fail(const QString &reason)
+{
+  m_error = cannotWriteFileText(QDir::toNativeSeparators(m_path), reason);
+  cancel();
+  return false;
+}
+
+void WholeFile::cancel()
+{
+  // A cancelled commit removes the temporary file now rather than when the object goes.
+  if (m_file.isOpen()) {
+    m_file.cancelWriting();
+    m_file.commit();
+  }
+}
+
+bool WholeFile::failed(int savedErrno)
+{
+  QString reason = SideFolderJournal::writeErrorText(m_file, savedErrno);
+  if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
+    reason = QObject::tr("The disk refused the data");
+  return fail(reason);
+}
+
+bool WholeFile::write(const std::function<bool(QIODevice *)> &content, QIODevice::OpenMode extra)
+{
+  if (!open(extra))
+    return false;
+  errno = 0;
+  return (content(&m_file) || failed(errno)) && flush();
+}
+
+bool WholeFile::save(const QString &path, const std::function<bool(QIODevice *)> &content, QString *errorText,
+                     QIODevice::OpenMode extra)
+{
+  WholeFile file(path);
+  const bool saved = file.write(content, extra) && file.commit();
+  if (!saved && errorText)
+    *errorText = file.errorText();
+  return saved;
+}

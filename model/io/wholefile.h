@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QIODevice>
+#include <QSaveFile>
+#include <QString>
+
+#include <functional>
+
+// A small file written whole or not at all. The bytes go to a temporary file beside the target, which replaces
+// it only once the system took every byte: commit() flushes and checks before it renames, because Qt's own commit
+// puts a file in place whose final flush failed (a full disk) as if it were whole. On any failure the temporary
+// file goes, the file at the path stays byte for byte as it was, and errorText() names the file with the
+// system's reason.
+class WholeFile
+{
+public:
+  explicit WholeFile(const QString &path);
+  // Drops what was not committed.
+  ~WholeFile();
+  WholeFile(const WholeFile &) = delete;
+  WholeFile &operator=(const WholeFile &) = delete;
+
+  // Opens the temporary file for writing, with extra flags such as QIODevice::Text.
+  bool open(QIODevice::OpenMode extra = {});
+  // open(), content(device), which returns false when it could not write everything, and flush(): the file is
+  // whole in its temporary place, for commit() to put at the path.
+  bool write(const std::function<bool(QIODevice *)> &content, QIODevice::OpenMode extra = {});
+  QIODevice *device() { return &m_file; }
+  // Brings every byte written out of Qt's buffer and checks that the system took it; the target is untouched.
+  bool flush();
+  // flush(), then puts the file at its path.
+  bool commit();
+  // Gives up with the caller's reason (the content could not be made): the temporary file goes.
+  bool fail(const QString &reason);
+  // Gives up without a word: the temporary file goes.
+  void cancel();
+  QString path() const { return m_path; }
+  // "Cannot write file %1:\n%2." with the file's path and the reason.
+  QString errorText() const { return m_error; }
+
+  // Writes the file whole with content(device) and puts it at the path; false, with the error text, when any step
+  // failed.
+  static bool save(const QString &path, const std::function<bool(QIODevice *)> &content, QString *errorText,
+                   QIODevice::OpenMode extra = {});
+
+private:
+  // Records the device's failure with the system's reason for the errno saved right after it.
+  bool failed(int savedErrno);
+
+  QString m_path;
+  QSaveFile m_file;
+  QString m_error;
+};
