@@ -164,8 +164,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   // The last child, so that it goes after the dialogs (and the exposure-sheet window) that show it.
   fileSystemModel->setParent(this);
 
-  // The size of a first run, which TApp centres as 1024 x 768: wide enough for the whole main tool bar. A stored
-  // geometry replaces it.
+  // The size of a first run, which TApp centres on the screen and shrinks to what the screen holds: wide enough for
+  // the whole main tool bar. A stored geometry replaces it.
   resize(std::max(1024, mainToolBar->sizeHint().width()), 768);
 
   vectorObjectsHidden = !application->getPreferences().hideVectorObject;
