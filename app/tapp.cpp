@@ -19,10 +19,10 @@
 #include "tproperty.h"
 #include "ttool.h"
 #include "undo.h"
+#include "windowplacement.h"
 #include "xsheetpagehandle.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QSettings>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -514,16 +514,15 @@ void TApp::restoreMainWindowGeometry()
   settings.beginGroup(QStringLiteral("Preferences"));
   const QByteArray geometry = settings.value(QStringLiteral("MainWindowGeometry")).toByteArray();
   settings.endGroup();
-  if (!geometry.isEmpty()) {
-    window->restoreGeometry(geometry);
-    // Full screen is a view of one panel entered by the user; a start always shows a storyboard layout.
-    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+  if (geometry.isEmpty()) {
+    WindowPlacement::centreFrameOnScreen(window);
     return;
   }
-  if (QScreen *screen = window->screen()) {
-    const QRect area = screen->geometry();
-    window->move(int((area.width() - 1024) * 0.5), int((area.height() - 768) * 0.5));
-  }
+  window->restoreGeometry(geometry);
+  // Full screen is a view of one panel entered by the user; a start always shows a storyboard layout.
+  window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+  // Stored on another screen, or without the frame's title bar, the window may not fit this one.
+  WindowPlacement::keepFrameOnScreen(window);
 }
 
 void TApp::restorePreviewerGeometry()

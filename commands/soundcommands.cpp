@@ -223,16 +223,24 @@ void removeAudioTrack(SoundTrack *track)
     pushUndo(new UndoRemoveAudioTrack(track));
 }
 
+bool canMoveAudioTrackBy(const SoundTrack *track, int step)
+{
+  const SoundTrackList *tracks = track ? track->getList() : nullptr;
+  if (!tracks)
+    return false;
+  const int to = tracks->indexOfTrack(track) + step;
+  return to >= 0 && to < tracks->getTrackCount();
+}
+
 namespace
 {
 void moveAudioTrackBy(SoundTrack *track, int step)
 {
-  SoundTrackList *tracks = track ? track->getList() : nullptr;
-  if (!tracks)
+  if (!canMoveAudioTrackBy(track, step))
     return;
-  const int from = tracks->indexOfTrack(track), to = from + step;
-  if (to >= 0 && to < tracks->getTrackCount())
-    pushUndo(new UndoMoveAudioTrack(tracks, from, to));
+  SoundTrackList *tracks = track->getList();
+  const int from = tracks->indexOfTrack(track);
+  pushUndo(new UndoMoveAudioTrack(tracks, from, from + step));
 }
 }
 
@@ -246,9 +254,14 @@ void moveAudioTrackDown(SoundTrack *track)
   moveAudioTrackBy(track, 1);
 }
 
+bool canSplitSound(const SoundSequence *clip, int frame)
+{
+  return clip && frame > clip->getVisibleStart() && frame < clip->getVisibleEnd();
+}
+
 void splitSound(SoundTrack *track, SoundSequence *clip, int frame)
 {
-  if (!track || !clip || frame <= clip->getVisibleStart() || frame >= clip->getVisibleEnd())
+  if (!track || !canSplitSound(clip, frame))
     return;
   pushUndo(new UndoSplitSound(track, clip, frame));
 }

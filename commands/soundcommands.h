@@ -17,8 +17,11 @@ SoundTrack *addAudioTrack(SoundTrackList *tracks, int index);
 void removeAudioTrack(SoundTrack *track);
 void moveAudioTrackUp(SoundTrack *track);
 void moveAudioTrackDown(SoundTrack *track);
+// Whether the track is in a list and has a neighbour there on that side (step -1 up, 1 down) to change places with.
+bool canMoveAudioTrackBy(const SoundTrack *track, int step);
 // Splits the clip at a frame strictly inside its visible part.
 void splitSound(SoundTrack *track, SoundSequence *clip, int frame);
+bool canSplitSound(const SoundSequence *clip, int frame);
 void deleteSound(SoundTrack *track, SoundSequence *clip);
 void moveSoundToTrack(SoundTrack *from, SoundTrack *to, SoundSequence *clip, int shift);
 // Records trims that were applied to the clip already while an edge was dragged (the amounts by which each trim

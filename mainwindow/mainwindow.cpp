@@ -146,6 +146,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
   createMenus();
   createToolBars();
+  connect(undoStack, &QUndoStack::indexChanged, this, &MainWindow::updateTrackEntries);
+  connect(timeLine.get(), &TimeLine::currentFrameChanged, this, &MainWindow::updateTrackEntries);
 
   xsheetWindow = new XSheetWindow(this);
   fileCommands->createDialogueImport(xsheetWindow);
@@ -162,8 +164,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
   // The last child, so that it goes after the dialogs (and the exposure-sheet window) that show it.
   fileSystemModel->setParent(this);
 
-  // The size of a first run, which TApp centres as 1024 x 768: wide enough for the whole main tool bar. A stored
-  // geometry replaces it.
+  // The size of a first run, which TApp centres on the screen and shrinks to what the screen holds: wide enough for
+  // the whole main tool bar. A stored geometry replaces it.
   resize(std::max(1024, mainToolBar->sizeHint().width()), 768);
 
   vectorObjectsHidden = !application->getPreferences().hideVectorObject;
@@ -181,6 +183,8 @@ MainWindow::~MainWindow()
     application->setMainWindow(nullptr);
   if (NotesStore::instance() == this)
     NotesStore::setInstance(nullptr);
+  // The stack, a child, clears itself after the actions are gone.
+  disconnect(undoStack, nullptr, this, nullptr);
 }
 
 ColorSwatches *MainWindow::getColorChooser()
@@ -377,6 +381,11 @@ void MainWindow::setAudioActionsEnabled(bool enabled)
   actions->update({MainAction::AddTrack, MainAction::RemoveTrack, MainAction::ClearTrack, MainAction::SplitClip,
                    MainAction::MoveTrackUp, MainAction::MoveTrackDown, MainAction::ImportClip},
                   enabled);
+}
+
+void MainWindow::updateTrackEntries()
+{
+  actions->update({MainAction::MoveTrackUp, MainAction::MoveTrackDown, MainAction::SplitClip});
 }
 
 void MainWindow::setTransitionActionsEnabled(bool enabled)

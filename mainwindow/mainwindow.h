@@ -193,6 +193,9 @@ private:
   QAction *toolAction(const QByteArray &toolName) const;
   void createMenus();
   void createToolBars();
+  // Sets Move Track Up, Move Track Down and Split Clip anew: they act only with a track beside the current one and
+  // a clip under the cursor, which edits and cursor moves change.
+  void updateTrackEntries();
   void buildToolBars();
 
   // Shows the layout's frame and the main tool bar as the layout asks.

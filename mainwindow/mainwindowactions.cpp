@@ -70,7 +70,8 @@ QList<ActionEntry> MainWindow::actionEntries()
       tool->finishPendingStroke();
   };
   // The Audio and Transition menus act on what the timeline layouts show: the track commands on the current audio
-  // track there, Add Track and the transitions wherever the timeline is in view.
+  // track there (moving it and splitting its clip only where there is a place to move to and a clip to split), Add
+  // Track and the transitions wherever the timeline is in view.
   const auto onTrack = [this] { return soundCommands->currentTrack() != nullptr; };
   const auto inTimeline = [this] { return soundCommands->inTimelineLayout(); };
   QList<ActionEntry> entries = {
@@ -209,11 +210,14 @@ QList<ActionEntry> MainWindow::actionEntries()
       {MainAction::ClearTrack, QT_TR_NOOP("Clear Track"), {}, nullptr, None, Document,
        [this] { soundCommands->clearTrack(); }, {}, onTrack},
       {MainAction::MoveTrackUp, QT_TR_NOOP("Move Track Up"), {}, nullptr, None, Document,
-       [this] { soundCommands->moveTrackUp(); }, {}, onTrack},
+       [this] { soundCommands->moveTrackUp(); }, {},
+       [this] { return soundCommands->canMoveTrackUp(); }},
       {MainAction::MoveTrackDown, QT_TR_NOOP("Move Track Down"), {}, nullptr, None, Document,
-       [this] { soundCommands->moveTrackDown(); }, {}, onTrack},
+       [this] { soundCommands->moveTrackDown(); }, {},
+       [this] { return soundCommands->canMoveTrackDown(); }},
       {MainAction::SplitClip, QT_TR_NOOP("Split Clip"), {}, nullptr, None, Document,
-       [this] { soundCommands->splitClip(); }, {}, onTrack},
+       [this] { soundCommands->splitClip(); }, {},
+       [this] { return soundCommands->canSplitClip(); }},
 
       {MainAction::Dissolve, QT_TR_NOOP("Dissolve"), {}, nullptr, None, Document,
        [this] { panelCommands->addDissolve(); }, {}, inTimeline},
@@ -333,9 +337,11 @@ void MainWindow::createMenus()
                 {Id::FitToCamera, Id::FitToCanvas, Id::ResetCanvasRotation, separator, Id::HideVectorObjects,
                  separator, Id::SingleView, Id::ColumnsView, Id::RowsView, Id::ThumbnailsView, Id::TimelinePreview,
                  Id::TimelineSketch, separator, Id::FullScreen});
-  actions->fill(bar->addMenu(tr("&Audio")), {Id::ImportClip, separator, Id::AddTrack, Id::RemoveTrack,
-                                             Id::ClearTrack, separator, Id::MoveTrackUp, Id::MoveTrackDown,
-                                             separator, Id::SplitClip});
+  QMenu *audioMenu = bar->addMenu(tr("&Audio"));
+  actions->fill(audioMenu, {Id::ImportClip, separator, Id::AddTrack, Id::RemoveTrack, Id::ClearTrack, separator,
+                            Id::MoveTrackUp, Id::MoveTrackDown, separator, Id::SplitClip});
+  // The player moves the cursor without announcing it: the menu looks again before it opens.
+  connect(audioMenu, &QMenu::aboutToShow, this, &MainWindow::updateTrackEntries);
   actions->fill(bar->addMenu(tr("&Transition")), {Id::Dissolve, Id::WipeLeft, Id::WipeRight, separator,
                                                   Id::FadeInBlack, Id::FadeInWhite, Id::FadeOutBlack,
                                                   Id::FadeOutWhite});

@@ -86,10 +86,29 @@ void SoundMenuCommands::moveTrackDown()
 
 void SoundMenuCommands::splitClip()
 {
-  AudioStrip *track = currentTrack();
-  if (!track)
-    return;
-  const int frame = window.getTimeLine()->getCurrentFrame();
-  if (SoundSequence *clip = track->sequenceAt(frame))
-    splitSound(track->getTrack(), clip, frame);
+  if (SoundSequence *clip = clipAtCurrentFrame())
+    splitSound(currentTrack()->getTrack(), clip, window.getTimeLine()->getCurrentFrame());
+}
+
+bool SoundMenuCommands::canMoveTrackUp() const
+{
+  const AudioStrip *track = currentTrack();
+  return track && canMoveAudioTrackBy(track->getTrack(), -1);
+}
+
+bool SoundMenuCommands::canMoveTrackDown() const
+{
+  const AudioStrip *track = currentTrack();
+  return track && canMoveAudioTrackBy(track->getTrack(), 1);
+}
+
+bool SoundMenuCommands::canSplitClip() const
+{
+  return canSplitSound(clipAtCurrentFrame(), window.getTimeLine() ? window.getTimeLine()->getCurrentFrame() : 0);
+}
+
+SoundSequence *SoundMenuCommands::clipAtCurrentFrame() const
+{
+  const AudioStrip *track = currentTrack();
+  return track ? track->sequenceAt(window.getTimeLine()->getCurrentFrame()) : nullptr;
 }

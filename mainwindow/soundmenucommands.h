@@ -4,6 +4,7 @@
 
 class AudioStrip;
 class MainWindow;
+class SoundSequence;
 class TApp;
 
 // The Audio menu of the main window: importing a sound file into the current track, and the track and clip
@@ -24,11 +25,20 @@ public:
   // Splits the current track's clip under the current frame there.
   void splitClip();
 
+  // Whether the commands above would act: a track beside the current one on that side, a clip to split under the
+  // current frame.
+  bool canMoveTrackUp() const;
+  bool canMoveTrackDown() const;
+  bool canSplitClip() const;
+
   // The current audio track, only in the two timeline layouts; null otherwise.
   AudioStrip *currentTrack() const;
   bool inTimelineLayout() const;
 
 private:
+  // The clip under the current frame of the current track; null when none.
+  SoundSequence *clipAtCurrentFrame() const;
+
   MainWindow &window;
   TApp *application;
 };

@@ -3,9 +3,6 @@
 #include "layer.h"
 #include "tthreadpools.h"
 
-#include <QtConcurrent>
-
-#include <numeric>
 #include <vector>
 
 PlayerWorkerThread::PlayerWorkerThread(QObject *parent) : QThread(parent) {}
@@ -103,17 +100,17 @@ void LoadPanelImagesThread::takeRequest()
 
 namespace
 {
-// Reads the requested pictures side by side on the loading pool while the calling thread waits, then hands each
-// to its request's layer there and to delivered.
+// Reads the requested pictures side by side on the calling thread and the loading pool's free threads, then hands
+// each to its request's layer there and to delivered.
 void readAndHandOver(const QList<PanelPictureRequest> &requests, bool hooked,
                      const std::function<void(const PanelPictureRequest &, const QImage &)> &delivered)
 {
   std::vector<QImage> pictures(size_t(requests.size()));
-  std::vector<int> indices(pictures.size());
-  std::iota(indices.begin(), indices.end(), 0);
   const PanelPictureRequest *wanted = requests.constData();
   QImage *read = pictures.data();
-  QtConcurrent::blockingMap(TThreadPools::loading(), indices, [wanted, read, hooked](int i) {
+  // The calling thread reads too: the pool's threads may all be busy with an earlier read ahead, and play start
+  // must not wait for them.
+  TThreadPools::runOnFreeThreads(TThreadPools::loading(), int(requests.size()), [wanted, read, hooked](int i) {
     if (const auto &hook = loaderHook(); hooked && hook)
       hook();
     read[i] = Layer::readPicture(wanted[i].imageFile, wanted[i].isBackground, wanted[i].canvasSize);

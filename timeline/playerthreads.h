@@ -97,8 +97,8 @@ public:
   // Called by the thread before each picture it reads (tests hold the thread with it); empty by default.
   static void setWorkerHook(std::function<void()> hook);
 
-  // Reads the pictures side by side on the loading pool and hands each to its request's layer on the calling
-  // thread, which waits meanwhile and must be no pool thread.
+  // Reads the pictures on the calling thread and side by side on the loading pool's free threads, then hands each
+  // to its request's layer on the calling thread, which must be no pool thread.
   static void readNow(const QList<PanelPictureRequest> &pictures);
 
 signals:

@@ -75,7 +75,11 @@ HvDoubleToolButton *stepper(const QString &name, QAction *left, QAction *right, 
 }
 } // namespace
 
-XSheetWindow::XSheetWindow(QWidget *parent) : QMainWindow(parent, Qt::Window)
+// A dialog to the window system, though a main window with its menus and buttons to Qt: X11 names the window a
+// dialog belongs to (WM_TRANSIENT_FOR) only for a dialog, and without it a window manager lets the window fall
+// behind the main window it blocks.
+XSheetWindow::XSheetWindow(QWidget *parent)
+    : QMainWindow(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
   m_undoStack = new QUndoStack(this);
   // Edits of the sheets are edits of the storyboard, which keeps them: a close must ask to save them.

@@ -6,6 +6,7 @@
 #include "toolhandle.h"
 #include "tproperty.h"
 #include "ttool.h"
+#include "windowplacement.h"
 
 #include <QDir>
 #include <QScreen>
@@ -298,10 +299,12 @@ void TestSettings::windowGeometries()
   mainWindow.resize(300, 200);
   m_mainWindow.widget = &mainWindow;
 
-  // A first run centres a 1024 x 768 area on the screen and keeps the window's size.
+  // A first run centres the window with its frame on the screen's available area and keeps the window's size.
   app->restoreMainWindowGeometry();
-  const QRect screen = mainWindow.screen()->geometry();
-  QCOMPARE(mainWindow.pos(), QPoint(int((screen.width() - 1024) * 0.5), int((screen.height() - 768) * 0.5)));
+  const QRect area = mainWindow.screen()->availableGeometry();
+  const QRect frame = mainWindow.geometry().marginsAdded(WindowPlacement::frameMargins(&mainWindow));
+  QVERIFY(area.contains(frame));
+  QVERIFY((frame.center() - area.center()).manhattanLength() <= 1);
   QCOMPARE(mainWindow.size(), QSize(300, 200));
 
   mainWindow.setGeometry(40, 50, 320, 240);

@@ -12,6 +12,8 @@
 #include "scene.h"
 #include "sketch.h"
 #include "soundmenucommands.h"
+#include "soundsequence.h"
+#include "soundtrack.h"
 #include "storyboard.h"
 #include "storyboardclipboard.h"
 #include "storyboardhandle.h"
@@ -52,6 +54,8 @@ private slots:
   void captionColumnsAreUndoableAndMarkModified();
   void entriesAreEnabledWhereTheyAct_data();
   void entriesAreEnabledWhereTheyAct();
+  void trackMovesAndSplitFollowTracksAndCursor_data();
+  void trackMovesAndSplitFollowTracksAndCursor();
   void fullScreenEnablesReverseAnimation();
 
 private:
@@ -328,8 +332,10 @@ void TestEditActions::entriesAreEnabledWhereTheyAct()
   TimeLine *timeLine = m_window->getTimeLine();
   QVERIFY(timeLine);
   const QStringList trackEntries = {QStringLiteral("Import Clip..."), QStringLiteral("Remove Track"),
-                                    QStringLiteral("Clear Track"),    QStringLiteral("Move Track Up"),
-                                    QStringLiteral("Move Track Down"), QStringLiteral("Split Clip")};
+                                    QStringLiteral("Clear Track")};
+  // On the one track, empty, there is no place to move it to and no clip to split.
+  const QStringList moveAndSplitEntries = {QStringLiteral("Move Track Up"), QStringLiteral("Move Track Down"),
+                                           QStringLiteral("Split Clip")};
   const QStringList timelineEntries = {QStringLiteral("Add Track"),       QStringLiteral("Dissolve"),
                                        QStringLiteral("Wipe Left"),       QStringLiteral("Wipe Right"),
                                        QStringLiteral("Fade In (Black)"), QStringLiteral("Fade In (White)"),
@@ -357,7 +363,7 @@ void TestEditActions::entriesAreEnabledWhereTheyAct()
   QString wrong;
 
   // Without a storyboard nothing is there to act on.
-  wrong = wrongEntries(trackEntries + timelineEntries, false);
+  wrong = wrongEntries(trackEntries + moveAndSplitEntries + timelineEntries, false);
   QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   wrong = wrongHistoryAndClipboard();
   QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
@@ -401,6 +407,8 @@ void TestEditActions::entriesAreEnabledWhereTheyAct()
   timeLine->setCurrentStrip(0, true);
   wrong = wrongEntries(trackEntries, timelineInView);
   QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  wrong = wrongEntries(moveAndSplitEntries, false);
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   wrong = wrongEntries(timelineEntries, timelineInView);
   QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   wrong = wrongHistoryAndClipboard();
@@ -412,7 +420,7 @@ void TestEditActions::entriesAreEnabledWhereTheyAct()
 
   // Leaving the layout for another and coming back changes nothing of this.
   TRIGGER_ACTION(m_window.get(), tr("&Rows"));
-  wrong = wrongEntries(trackEntries + timelineEntries, false);
+  wrong = wrongEntries(trackEntries + moveAndSplitEntries + timelineEntries, false);
   QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   TRIGGER_ACTION(m_window.get(), layout);
   timeLine->setCurrentStrip(0, true);
@@ -420,6 +428,71 @@ void TestEditActions::entriesAreEnabledWhereTheyAct()
   QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   wrong = wrongHistoryAndClipboard();
   QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestEditActions::trackMovesAndSplitFollowTracksAndCursor_data()
+{
+  QTest::addColumn<int>("tracks");
+  QTest::addColumn<int>("current");
+  QTest::addColumn<QString>("cursor");
+  QTest::addColumn<bool>("up");
+  QTest::addColumn<bool>("down");
+  QTest::addColumn<bool>("split");
+  // The cursor's place on the clip, which lies on the current track.
+  QTest::newRow("first of two, inside the clip") << 2 << 0 << "inside" << false << true << true;
+  QTest::newRow("second of two, inside the clip") << 2 << 1 << "inside" << true << false << true;
+  QTest::newRow("middle of three, at the clip's start") << 3 << 1 << "start" << true << true << false;
+  QTest::newRow("one track, after the clip") << 1 << 0 << "end" << false << false << false;
+}
+
+// Move Track Up and Down are enabled only with a track on that side of the current one, Split Clip only with a
+// clip to split under the cursor; each follows the edits and the cursor's moves.
+void TestEditActions::trackMovesAndSplitFollowTracksAndCursor()
+{
+  QFETCH(int, tracks);
+  QFETCH(int, current);
+  QFETCH(QString, cursor);
+  QFETCH(bool, up);
+  QFETCH(bool, down);
+  QFETCH(bool, split);
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(m_window->files().loadFile(m_boardFile));
+  TRIGGER_ACTION(m_window.get(), tr("&Timeline Preview"));
+  TimeLine *timeLine = m_window->getTimeLine();
+  for (int i = 0; i < tracks; ++i)
+    m_window->sound().addTrack();
+  QCOMPARE(timeLine->countStrips(AudioStripKind), tracks);
+  // The audio tracks are the timeline's first strips.
+  timeLine->setCurrentStrip(current, true);
+  QAction *moveUp = windowAction(QStringLiteral("Move Track Up"));
+  QAction *moveDown = windowAction(QStringLiteral("Move Track Down"));
+  QAction *splitClip = windowAction(QStringLiteral("Split Clip"));
+  QVERIFY(moveUp && moveDown && splitClip);
+  QCOMPARE(moveUp->isEnabled(), up);
+  QCOMPARE(moveDown->isEnabled(), down);
+
+  // A second of sound from frame 2.
+  auto *clip = new SoundSequence(0, 0);
+  clip->setSoundTrack(TSoundTrack::create(TSoundTrackFormat(48000, 16, 1, true), 48000));
+  clip->durationSeconds = clip->getSoundTrack()->getDuration();
+  clip->setStartFrame(2);
+  clip->computeWaveform();
+  QVERIFY(clip->getVisibleEnd() > 3);
+  const int frame = cursor == QLatin1String("inside") ? 3 : cursor == QLatin1String("start") ? 2 : clip->getVisibleEnd();
+  timeLine->setCurrentFrame(frame, true);
+  QVERIFY(!splitClip->isEnabled());
+  m_window->sound().currentTrack()->getTrack()->insertSequence(0, clip);
+  // A step on the history, then the cursor moved onto the frame.
+  stack().push(new QUndoCommand(QStringLiteral("Nothing")));
+  QCOMPARE(splitClip->isEnabled(), split);
+  timeLine->setCurrentFrame(0, true);
+  QVERIFY(!splitClip->isEnabled());
+  timeLine->setCurrentFrame(frame, true);
+  QCOMPARE(splitClip->isEnabled(), split);
+  const int steps = stack().index();
+  splitClip->trigger();
+  QCOMPARE(stack().index() > steps, split);
 }
 
 // Entering and leaving full screen enable Reverse Animation whatever the tool made of it; the tool switches go on

@@ -21,6 +21,7 @@
 #include "tproperty.h"
 #include "ttool.h"
 #include "verticalviewframe.h"
+#include "windowplacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
 #include <QSlider>
@@ -225,10 +227,13 @@ void TestMainWindow::constructsWithoutStoryboard()
   QCOMPARE(m_window->minimumSize(), QSize(1024, 560));
   QCOMPARE(app->getCurrentColor(), m_window->colorChooserWidget()->getCurrentColor());
 
-  // A first run, with no stored geometry, centres a 1024 x 768 area on the screen.
+  // A first run, with no stored geometry, puts the window's frame on the screen's available area; on a screen
+  // smaller than the window's minimum size, its top left corner with the title bar.
   app->restoreMainWindowGeometry();
-  const QRect screen = m_window->screen()->geometry();
-  QCOMPARE(m_window->pos(), QPoint(int((screen.width() - 1024) * 0.5), int((screen.height() - 768) * 0.5)));
+  const QRect area = m_window->screen()->availableGeometry();
+  const QRect frame = m_window->geometry().marginsAdded(WindowPlacement::frameMargins(m_window.get()));
+  QVERIFY(area.contains(frame.topLeft()));
+  QVERIFY(area.contains(frame) || frame.width() > area.width() || frame.height() > area.height());
 }
 
 void TestMainWindow::documentActionsFollowTheStoryboard()
@@ -645,7 +650,12 @@ void TestMainWindow::settingsSurviveClosingAndConstructing()
   QVERIFY(m_window->areVectorObjectsHidden());
   FIND_ACTION(show, m_window.get(), QStringLiteral("Show Overlaying Symbols"));
   QVERIFY(show->isEnabled());
-  QCOMPARE(m_window->geometry(), geometry);
+  // The stored geometry comes back, its frame put on this screen as a plain window of that size is put.
+  QMainWindow stored;
+  stored.setMinimumSize(m_window->minimumSize());
+  stored.setGeometry(geometry);
+  WindowPlacement::keepFrameOnScreen(&stored);
+  QCOMPARE(m_window->geometry(), stored.geometry());
   // The layout is not stored: every start shows the columns.
   QCOMPARE(m_window->getCurrentLayout(), int(MainWindow::ColumnsLayout));
 }

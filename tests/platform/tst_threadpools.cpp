@@ -1,4 +1,5 @@
 #include "endingprogram.h"
+#include "threadgate.h"
 #include "tkeyedtasks.h"
 #include "tthreadpools.h"
 
@@ -87,6 +88,7 @@ class TestThreadPools : public QObject
 
 private slots:
   void keyedWaitCoversWhatTheTaskHeld();
+  void keyedWaitRunsWhatNoThreadTook();
   void tasksAreDoneWhenTheApplicationGoes();
 };
 
@@ -102,6 +104,32 @@ void TestThreadPools::keyedWaitCoversWhatTheTaskHeld()
     QVERIFY(released.load());
   }
   pool.waitForDone();
+}
+
+// With the pool's one thread busy, the wait runs the task itself rather than wait for the thread.
+void TestThreadPools::keyedWaitRunsWhatNoThreadTook()
+{
+  QThreadPool pool;
+  pool.setMaxThreadCount(1);
+  ThreadGate entered, gate;
+  std::atomic<bool> heldTooLong{false};
+  pool.start([&] {
+    entered.release();
+    // Long past the task's run: a thread still held then was waited for.
+    if (!gate.tryAcquire(30000))
+      heldTooLong = true;
+  });
+  QVERIFY(entered.tryAcquire(10000));
+  std::atomic<Qt::HANDLE> ranOn{nullptr};
+  {
+    TKeyedTasks<int> tasks(&pool);
+    QVERIFY(tasks.start(1, [&] { ranOn = QThread::currentThreadId(); }));
+    tasks.waitForDone();
+  }
+  gate.release();
+  pool.waitForDone();
+  QVERIFY(!heldTooLong);
+  QCOMPARE(ranOn.load(), QThread::currentThreadId());
 }
 
 void TestThreadPools::tasksAreDoneWhenTheApplicationGoes()

@@ -5,6 +5,7 @@
 #include "storyboardbuilder.h"
 #include "threadgate.h"
 #include "timagecache.h"
+#include "tthreadpools.h"
 #include "framecomposer.h"
 #include "tsoundoutputdevice.h"
 
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -225,6 +227,8 @@ private slots:
   void readAheadPicturesReachTheCacheWithoutTheGuiThread();
   void playStartsWithTheFirstFrameInMemory_data();
   void playStartsWithTheFirstFrameInMemory();
+  void playStartDoesNotWaitForBusyLoadingThreads_data();
+  void playStartDoesNotWaitForBusyLoadingThreads();
   void partnerAheadWaitsForCompressedPictures();
   void editsWhilePlayingFreeNothingWorkersRead();
 
@@ -936,6 +940,57 @@ void TestPlayer::playStartsWithTheFirstFrameInMemory()
   // Opened for good before the player, which waits for its thread, goes.
   for (int i = 0; i < 16; ++i)
     loaderGate.release();
+}
+
+void TestPlayer::playStartDoesNotWaitForBusyLoadingThreads_data()
+{
+  QTest::addColumn<bool>("compressed");
+  QTest::newRow("picture in its file") << false;
+  QTest::newRow("picture compressed in the cache") << true;
+}
+
+// With every loading thread busy (a read ahead, a thumbnail), play start reads and decompresses the first frame's
+// pictures itself.
+void TestPlayer::playStartDoesNotWaitForBusyLoadingThreads()
+{
+  QFETCH(bool, compressed);
+  TimeLineFixture board({10, 10});
+  QTemporaryDir dir;
+  const QList<Layer *> backgrounds = backgroundsInFiles(board, dir);
+  QCOMPARE(backgrounds.size(), 2);
+  CacheBudgets budgets;
+  if (compressed) {
+    QVERIFY(!backgrounds[0]->getImage().isNull());
+    budgets.compressEverything();
+    QVERIFY(TImageCache::instance()->isCached(backgrounds[0]->cacheId));
+  }
+  QVERIFY(!inMemory(backgrounds[0]));
+  PlayerUnderTest test;
+  Previewer &player = test.player;
+  player.init();
+
+  const int threads = TThreadPools::loading()->maxThreadCount();
+  TThreadPools::setMaxThreadCount(2);
+  ThreadGate entered, gate;
+  std::atomic<int> heldTooLong{0};
+  for (int i = 0; i < 2; ++i)
+    TThreadPools::loading()->start([&] {
+      entered.release();
+      // Long past any read: a thread still held then was waited for.
+      if (!gate.tryAcquire(30000))
+        ++heldTooLong;
+    });
+  QVERIFY(entered.tryAcquire(10000));
+  QVERIFY(entered.tryAcquire(10000));
+  player.setPlaying(true);
+  const bool firstFrameInMemory = inMemory(backgrounds[0]);
+  gate.release();
+  gate.release();
+  TThreadPools::loading()->waitForDone();
+  player.setPlaying(false);
+  TThreadPools::setMaxThreadCount(threads);
+  QCOMPARE(heldTooLong.load(), 0);
+  QVERIFY(firstFrameInMemory);
 }
 
 void TestPlayer::partnerAheadWaitsForCompressedPictures()
