@@ -9,7 +9,9 @@
 // - The full save of a drawn board, each size in a process of its own: 100 and 300 panels of a smooth paper and
 //   two layers of strokes, every picture modified, as an artist leaves them before the first save; Save As against
 //   the plain loop over the same pictures (QImageWriter at Qt's default), the bytes of both, the save's peak memory,
-//   and the board reopened. `--drawn N` runs one size alone (under `taskset -c 0,1` for the figure on 2 CPUs).
+//   and the board reopened. Then the same for a flat board: papers of one colour and two layers of broad strokes,
+//   where a save's costs that do not grow with its pictures weigh most. `--drawn N` runs one size alone and
+//   `--drawn N flat` the flat board (under `taskset -c 0,1` for the figure on 2 CPUs).
 // - Viewing, in a process of its own: every panel of the reopened board rendered in turn, twice, under the image
 //   cache's default budgets, the pictures of the panels ahead fetched as the canvas fetches them; milliseconds a
 //   panel (median of each pass) and the process's peak memory; then the plain reference, each panel's files read
@@ -103,11 +105,11 @@ qint64 folderBytes(const QString &folder)
   return bytes;
 }
 
-// A board as an artist leaves it before its first save: panels of a smooth paper and two layers of strokes, the
-// layers canvas-sized as drawing leaves them and every picture modified. The pictures are taken in turn from 30
-// distinct ones (5 papers, 25 drawings) that the layers share. A layer moves on every panel, the camera on every
-// third, and a dissolve joins every tenth panel to the next.
-void drawBoard(StoryBoard &board, int panelCount, TestModelContext &context)
+// A board as an artist leaves it before its first save: panels of a smooth paper (or, flat, of one colour) and two
+// layers of strokes (or broad strokes), the layers canvas-sized as drawing leaves them and every picture modified.
+// The pictures are taken in turn from 30 distinct ones (5 papers, 25 drawings) that the layers share. A layer
+// moves on every panel, the camera on every third, and a dissolve joins every tenth panel to the next.
+void drawBoard(StoryBoard &board, int panelCount, bool flat, TestModelContext &context)
 {
   const QSize canvas(1920, 1080);
   context.canvasSize = canvas;
@@ -117,9 +119,9 @@ void drawBoard(StoryBoard &board, int panelCount, TestModelContext &context)
   board.setCameraSize(canvas);
   QList<QImage> papers, drawings;
   for (int i = 0; i < 5; ++i)
-    papers << RealBoard::paper(canvas, quint32(i + 1), false);
+    papers << (flat ? RealBoard::flatPaper(canvas, quint32(i + 1)) : RealBoard::paper(canvas, quint32(i + 1), false));
   for (int i = 0; i < 25; ++i)
-    drawings << RealBoard::drawing(canvas, quint32(i + 1));
+    drawings << RealBoard::drawing(canvas, quint32(i + 1), flat);
   const QList<Halvern::Panel *> panels = builder.addVariedPanels(panelCount, 10, 7);
   for (int i = 0; i < panels.size(); ++i) {
     Sketch *sketch = panels[i]->getSketch();
@@ -151,12 +153,12 @@ void drawBoard(StoryBoard &board, int panelCount, TestModelContext &context)
 
 // The full save of a drawn board of the given size against the plain loop over the same pictures, with the save's
 // peak memory; then the board reopened and its first panel's pictures compared.
-int drawnSave(int panelCount)
+int drawnSave(int panelCount, bool flat)
 {
   TestModelContext context;
   QTemporaryDir dir;
   StoryBoard board;
-  drawBoard(board, panelCount, context);
+  drawBoard(board, panelCount, flat, context);
   context.currentStoryBoard = &board;
   const QList<Halvern::Panel *> panels = RealBoard::panels(&board);
   const QList<Layer *> layers = layersOf(panels);
@@ -183,11 +185,11 @@ int drawnSave(int panelCount)
     layer->expandToCanvas();
     same = layer->getRaster(false) == firstPanel[j];
   }
-  std::printf("full save of a drawn board of %d panels (%lld pictures, %d cores): %.2f s, %d pictures, %.1f MB; "
+  std::printf("full save of a %s board of %d panels (%lld pictures, %d cores): %.2f s, %d pictures, %.1f MB; "
               "QtConcurrent + QImageWriter (Qt's default): %.2f s, %.1f MB; %.2fx faster (goal >= 3 on 8 cores, >= 2 "
               "on 2), %+.1f %% bytes; memory %.0f MB held by the board, %.0f MB before the save, peak %.0f MB during "
               "it (goal < 600); reopened %s; load %.1f\n",
-              panelCount, qlonglong(layers.size()), QThread::idealThreadCount(), ours, written, ourBytes / 1e6, plain,
+              flat ? "flat" : "drawn", panelCount, qlonglong(layers.size()), QThread::idealThreadCount(), ours, written, ourBytes / 1e6, plain,
               plainBytes / 1e6, plain / ours, 100.0 * (double(ourBytes) / plainBytes - 1.0), held, before, peak,
               same ? "with the same pictures" : "WITH OTHER PICTURES", loadAverage());
   context.currentStoryBoard = nullptr;
@@ -273,7 +275,7 @@ int main(int argc, char **argv)
   }
   if (argc > 2 && QByteArray(argv[1]) == "--drawn") {
     TApp::instance();
-    return drawnSave(QByteArray(argv[2]).toInt());
+    return drawnSave(QByteArray(argv[2]).toInt(), argc > 3 && QByteArray(argv[3]) == "flat");
   }
   RealBoard::Shape shape;
   shape.panels = 300;
@@ -292,11 +294,14 @@ int main(int argc, char **argv)
 
   // The full save of drawn boards, each in a process of its own so that its peak memory is the save's alone.
   std::fflush(stdout);
-  for (const int drawnPanels : {100, 300}) {
-    QProcess drawnBoard;
-    drawnBoard.setProcessChannelMode(QProcess::ForwardedChannels);
-    drawnBoard.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--drawn"), QString::number(drawnPanels)});
-    drawnBoard.waitForFinished(-1);
+  for (const char *kind : {"drawn", "flat"}) {
+    for (const int drawnPanels : {100, 300}) {
+      QProcess drawnBoard;
+      drawnBoard.setProcessChannelMode(QProcess::ForwardedChannels);
+      drawnBoard.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--drawn"), QString::number(drawnPanels), QString::fromLatin1(kind)});
+      drawnBoard.waitForFinished(-1);
+    }
   }
 
   int written = 0;
