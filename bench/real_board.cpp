@@ -21,6 +21,7 @@
 #include "layer.h"
 #include "panel.h"
 #include "pictureprefetch.h"
+#include "plainpngsave.h"
 #include "realboard.h"
 #include "sketch.h"
 #include "storyboard.h"
@@ -69,40 +70,6 @@ double save(StoryBoard *sb, const QString &file, bool ownFile, int *written)
   }
   *written = writer.getWrittenImageCount();
   return timer.nsecsElapsed() / 1e9;
-}
-
-// Every picture of the layers written as PNG by QImageWriter into folder, on every core: the plain way.
-double plainSave(const QList<Layer *> &layers, const QString &folder)
-{
-  QDir().mkpath(folder);
-  QElapsedTimer timer;
-  timer.start();
-  QList<int> indexes;
-  for (int i = 0; i < layers.size(); ++i)
-    indexes << i;
-  QtConcurrent::blockingMap(indexes, [&](int i) {
-    QImageWriter writer(folder + QStringLiteral("/%1.png").arg(i), "png");
-    if (!writer.write(layers[i]->getRaster(false)))
-      std::fprintf(stderr, "plain save failed: %s\n", qPrintable(writer.errorString()));
-  });
-  return timer.nsecsElapsed() / 1e9;
-}
-
-QList<Layer *> layersOf(const QList<Halvern::Panel *> &panels)
-{
-  QList<Layer *> layers;
-  for (Halvern::Panel *panel : panels)
-    for (int j = 0; j < panel->getSketch()->getLayerCount(); ++j)
-      layers << panel->getSketch()->getLayer(j);
-  return layers;
-}
-
-qint64 folderBytes(const QString &folder)
-{
-  qint64 bytes = 0;
-  for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files))
-    bytes += info.size();
-  return bytes;
 }
 
 // A board as an artist leaves it before its first save: panels of a smooth paper (or, flat, of one colour) and two
@@ -161,20 +128,20 @@ int drawnSave(int panelCount, bool flat)
   drawBoard(board, panelCount, flat, context);
   context.currentStoryBoard = &board;
   const QList<Halvern::Panel *> panels = RealBoard::panels(&board);
-  const QList<Layer *> layers = layersOf(panels);
+  const QList<Layer *> layers = RealBoard::layers(panels);
   QList<QImage> firstPanel;
   for (int j = 0; j < 3; ++j)
     firstPanel << layers[j]->getRaster(false);
   const double held = BenchTiming::residentMemoryMb();
-  const double plain = plainSave(layers, dir.path() + QStringLiteral("/plain"));
+  const double plain = PlainPngSave::save(layers, dir.path() + QStringLiteral("/plain"));
   BenchTiming::resetPeakMemory();
   const double before = BenchTiming::residentMemoryMb();
   int written = 0;
   const QString file = dir.path() + QStringLiteral("/drawn.qsb");
   const double ours = save(&board, file, false, &written);
   const double peak = BenchTiming::peakMemoryMb();
-  const qint64 ourBytes = folderBytes(dir.path() + QStringLiteral("/drawn"));
-  const qint64 plainBytes = folderBytes(dir.path() + QStringLiteral("/plain"));
+  const qint64 ourBytes = PlainPngSave::folderBytes(dir.path() + QStringLiteral("/drawn"));
+  const qint64 plainBytes = PlainPngSave::folderBytes(dir.path() + QStringLiteral("/plain"));
   context.currentStoryBoard = nullptr;
 
   TImageCache::instance()->clear();
@@ -316,7 +283,7 @@ int main(int argc, char **argv)
     }
     std::printf("board drawn and saved a scene at a time: %.1f s\n", timer.nsecsElapsed() / 1e9);
     int fullCanvas = 0;
-    for (Layer *layer : layersOf(RealBoard::panels(&drawn)))
+    for (Layer *layer : RealBoard::layers(RealBoard::panels(&drawn)))
       fullCanvas += !layer->isBackground && layer->bbox.size() == shape.canvas;
     const double noChange = save(&drawn, file, true, &written);
     std::printf("no-change save of the board that drew the layers (%d layers drawn edge to edge): %.3f s, %d "
@@ -335,8 +302,8 @@ int main(int argc, char **argv)
   {
     TImageCache::instance()->clear();
     std::unique_ptr<StoryBoard> board = RealBoard::open(file, context);
-    const QList<Layer *> layers = layersOf(RealBoard::panels(board.get()));
-    const double plain = plainSave(layers, dir.path() + QStringLiteral("/plain"));
+    const QList<Layer *> layers = RealBoard::layers(RealBoard::panels(board.get()));
+    const double plain = PlainPngSave::save(layers, dir.path() + QStringLiteral("/plain"));
     TImageCache::instance()->clear();
     std::unique_ptr<StoryBoard> again = RealBoard::open(file, context);
     const double ours = save(again.get(), dir.path() + QStringLiteral("/saveas.qsb"), false, &written);
@@ -349,13 +316,13 @@ int main(int argc, char **argv)
     TImageCache::instance()->clear();
     std::unique_ptr<StoryBoard> board = RealBoard::open(file, context);
     const QList<Halvern::Panel *> panels = RealBoard::panels(board.get()).mid(0, 40);
-    const QList<Layer *> layers = layersOf(panels);
+    const QList<Layer *> layers = RealBoard::layers(panels);
     TImageCache::instance()->setBudget(0);
     for (Layer *layer : layers) {
       layer->getImage();
       layer->imageState = ImageModified;
     }
-    const double plain = plainSave(layers, dir.path() + QStringLiteral("/plain40"));
+    const double plain = PlainPngSave::save(layers, dir.path() + QStringLiteral("/plain40"));
     // Only the first 40 panels are kept: the others are left out of the document saved.
     while (board->getSceneCount() > 4)
       board->removeScene(4);

@@ -266,4 +266,14 @@ inline QList<Halvern::Panel *> panels(StoryBoard *storyBoard)
     all += scene->getPanels();
   return all;
 }
+
+// Every layer of the panels' drawings, panel after panel.
+inline QList<Layer *> layers(const QList<Halvern::Panel *> &panels)
+{
+  QList<Layer *> all;
+  for (Halvern::Panel *panel : panels)
+    for (int j = 0; j < panel->getSketch()->getLayerCount(); ++j)
+      all << panel->getSketch()->getLayer(j);
+  return all;
+}
 } // namespace RealBoard
