@@ -166,11 +166,6 @@ void rowBytesOf(const QRgb *line, int width, bool opaque, uchar *out)
     putUnpremultiplied(line[x], out + 4 * x);
 }
 
-// The filtered row that deflates best by the usual measure, the smallest sum of the bytes read as signed, of the
-// two filters that suit drawn layers and papers: Sub (the pixel to the left) and Up (the pixel above). On such
-// pictures the choice among all five filters gives files no smaller, and the Paeth filter alone costs more than
-// the rest of the encoding. Each filter's sum is taken in a loop of its own, and only the chosen filter is
-// written. The first row is filtered against a row of zeros.
 bool isBlankRow(const uchar *row, int bytes)
 {
   return row[0] == 0 && std::memcmp(row, row + 1, size_t(bytes) - 1) == 0;
@@ -184,6 +179,11 @@ void filterRepeatedRow(const uchar *above, int bytes, uchar *out)
   std::memset(out + 1, 0, size_t(bytes));
 }
 
+// The filtered row that deflates best by the usual measure, the smallest sum of the bytes read as signed, of the
+// two filters that suit drawn layers and papers: Sub (the pixel to the left) and Up (the pixel above). On such
+// pictures the choice among all five filters gives files no smaller, and the Paeth filter alone costs more than
+// the rest of the encoding. Each filter's sum is taken in a loop of its own, and only the chosen filter is
+// written. The first row is filtered against a row of zeros.
 void filterRow(const uchar *row, const uchar *above, int bytes, int bpp, uchar *out)
 {
   // Rows nobody drew on are common in drawn layers: they need no choice.
