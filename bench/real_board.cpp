@@ -9,7 +9,9 @@
 // - The full save of a drawn board, each size in a process of its own: 100 and 300 panels of a smooth paper and
 //   two layers of strokes, every picture modified, as an artist leaves them before the first save; Save As against
 //   the plain loop over the same pictures (QImageWriter at Qt's default), the bytes of both, the save's peak memory,
-//   and the board reopened. `--drawn N` runs one size alone (under `taskset -c 0,1` for the figure on 2 CPUs).
+//   and the board reopened. Then the same for a flat board: papers of one colour and two layers of broad strokes,
+//   where a save's costs that do not grow with its pictures weigh most. `--drawn N` runs one size alone and
+//   `--drawn N flat` the flat board (under `taskset -c 0,1` for the figure on 2 CPUs).
 // - Viewing, in a process of its own: every panel of the reopened board rendered in turn, twice, under the image
 //   cache's default budgets, the pictures of the panels ahead fetched as the canvas fetches them; milliseconds a
 //   panel (median of each pass) and the process's peak memory; then the plain reference, each panel's files read
@@ -19,6 +21,7 @@
 #include "layer.h"
 #include "panel.h"
 #include "pictureprefetch.h"
+#include "plainpngsave.h"
 #include "realboard.h"
 #include "sketch.h"
 #include "storyboard.h"
@@ -69,45 +72,11 @@ double save(StoryBoard *sb, const QString &file, bool ownFile, int *written)
   return timer.nsecsElapsed() / 1e9;
 }
 
-// Every picture of the layers written as PNG by QImageWriter into folder, on every core: the plain way.
-double plainSave(const QList<Layer *> &layers, const QString &folder)
-{
-  QDir().mkpath(folder);
-  QElapsedTimer timer;
-  timer.start();
-  QList<int> indexes;
-  for (int i = 0; i < layers.size(); ++i)
-    indexes << i;
-  QtConcurrent::blockingMap(indexes, [&](int i) {
-    QImageWriter writer(folder + QStringLiteral("/%1.png").arg(i), "png");
-    if (!writer.write(layers[i]->getRaster(false)))
-      std::fprintf(stderr, "plain save failed: %s\n", qPrintable(writer.errorString()));
-  });
-  return timer.nsecsElapsed() / 1e9;
-}
-
-QList<Layer *> layersOf(const QList<Halvern::Panel *> &panels)
-{
-  QList<Layer *> layers;
-  for (Halvern::Panel *panel : panels)
-    for (int j = 0; j < panel->getSketch()->getLayerCount(); ++j)
-      layers << panel->getSketch()->getLayer(j);
-  return layers;
-}
-
-qint64 folderBytes(const QString &folder)
-{
-  qint64 bytes = 0;
-  for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files))
-    bytes += info.size();
-  return bytes;
-}
-
-// A board as an artist leaves it before its first save: panels of a smooth paper and two layers of strokes, the
-// layers canvas-sized as drawing leaves them and every picture modified. The pictures are taken in turn from 30
-// distinct ones (5 papers, 25 drawings) that the layers share. A layer moves on every panel, the camera on every
-// third, and a dissolve joins every tenth panel to the next.
-void drawBoard(StoryBoard &board, int panelCount, TestModelContext &context)
+// A board as an artist leaves it before its first save: panels of a smooth paper (or, flat, of one colour) and two
+// layers of strokes (or broad strokes), the layers canvas-sized as drawing leaves them and every picture modified.
+// The pictures are taken in turn from 30 distinct ones (5 papers, 25 drawings) that the layers share. A layer
+// moves on every panel, the camera on every third, and a dissolve joins every tenth panel to the next.
+void drawBoard(StoryBoard &board, int panelCount, bool flat, TestModelContext &context)
 {
   const QSize canvas(1920, 1080);
   context.canvasSize = canvas;
@@ -117,9 +86,9 @@ void drawBoard(StoryBoard &board, int panelCount, TestModelContext &context)
   board.setCameraSize(canvas);
   QList<QImage> papers, drawings;
   for (int i = 0; i < 5; ++i)
-    papers << RealBoard::paper(canvas, quint32(i + 1), false);
+    papers << (flat ? RealBoard::flatPaper(canvas, quint32(i + 1)) : RealBoard::paper(canvas, quint32(i + 1), false));
   for (int i = 0; i < 25; ++i)
-    drawings << RealBoard::drawing(canvas, quint32(i + 1));
+    drawings << RealBoard::drawing(canvas, quint32(i + 1), flat);
   const QList<Halvern::Panel *> panels = builder.addVariedPanels(panelCount, 10, 7);
   for (int i = 0; i < panels.size(); ++i) {
     Sketch *sketch = panels[i]->getSketch();
@@ -151,28 +120,28 @@ void drawBoard(StoryBoard &board, int panelCount, TestModelContext &context)
 
 // The full save of a drawn board of the given size against the plain loop over the same pictures, with the save's
 // peak memory; then the board reopened and its first panel's pictures compared.
-int drawnSave(int panelCount)
+int drawnSave(int panelCount, bool flat)
 {
   TestModelContext context;
   QTemporaryDir dir;
   StoryBoard board;
-  drawBoard(board, panelCount, context);
+  drawBoard(board, panelCount, flat, context);
   context.currentStoryBoard = &board;
   const QList<Halvern::Panel *> panels = RealBoard::panels(&board);
-  const QList<Layer *> layers = layersOf(panels);
+  const QList<Layer *> layers = RealBoard::layers(panels);
   QList<QImage> firstPanel;
   for (int j = 0; j < 3; ++j)
     firstPanel << layers[j]->getRaster(false);
   const double held = BenchTiming::residentMemoryMb();
-  const double plain = plainSave(layers, dir.path() + QStringLiteral("/plain"));
+  const double plain = PlainPngSave::save(layers, dir.path() + QStringLiteral("/plain"));
   BenchTiming::resetPeakMemory();
   const double before = BenchTiming::residentMemoryMb();
   int written = 0;
   const QString file = dir.path() + QStringLiteral("/drawn.qsb");
   const double ours = save(&board, file, false, &written);
   const double peak = BenchTiming::peakMemoryMb();
-  const qint64 ourBytes = folderBytes(dir.path() + QStringLiteral("/drawn"));
-  const qint64 plainBytes = folderBytes(dir.path() + QStringLiteral("/plain"));
+  const qint64 ourBytes = PlainPngSave::folderBytes(dir.path() + QStringLiteral("/drawn"));
+  const qint64 plainBytes = PlainPngSave::folderBytes(dir.path() + QStringLiteral("/plain"));
   context.currentStoryBoard = nullptr;
 
   TImageCache::instance()->clear();
@@ -183,11 +152,11 @@ int drawnSave(int panelCount)
     layer->expandToCanvas();
     same = layer->getRaster(false) == firstPanel[j];
   }
-  std::printf("full save of a drawn board of %d panels (%lld pictures, %d cores): %.2f s, %d pictures, %.1f MB; "
+  std::printf("full save of a %s board of %d panels (%lld pictures, %d cores): %.2f s, %d pictures, %.1f MB; "
               "QtConcurrent + QImageWriter (Qt's default): %.2f s, %.1f MB; %.2fx faster (goal >= 3 on 8 cores, >= 2 "
               "on 2), %+.1f %% bytes; memory %.0f MB held by the board, %.0f MB before the save, peak %.0f MB during "
               "it (goal < 600); reopened %s; load %.1f\n",
-              panelCount, qlonglong(layers.size()), QThread::idealThreadCount(), ours, written, ourBytes / 1e6, plain,
+              flat ? "flat" : "drawn", panelCount, qlonglong(layers.size()), QThread::idealThreadCount(), ours, written, ourBytes / 1e6, plain,
               plainBytes / 1e6, plain / ours, 100.0 * (double(ourBytes) / plainBytes - 1.0), held, before, peak,
               same ? "with the same pictures" : "WITH OTHER PICTURES", loadAverage());
   context.currentStoryBoard = nullptr;
@@ -273,7 +242,7 @@ int main(int argc, char **argv)
   }
   if (argc > 2 && QByteArray(argv[1]) == "--drawn") {
     TApp::instance();
-    return drawnSave(QByteArray(argv[2]).toInt());
+    return drawnSave(QByteArray(argv[2]).toInt(), argc > 3 && QByteArray(argv[3]) == "flat");
   }
   RealBoard::Shape shape;
   shape.panels = 300;
@@ -292,11 +261,14 @@ int main(int argc, char **argv)
 
   // The full save of drawn boards, each in a process of its own so that its peak memory is the save's alone.
   std::fflush(stdout);
-  for (const int drawnPanels : {100, 300}) {
-    QProcess drawnBoard;
-    drawnBoard.setProcessChannelMode(QProcess::ForwardedChannels);
-    drawnBoard.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--drawn"), QString::number(drawnPanels)});
-    drawnBoard.waitForFinished(-1);
+  for (const char *kind : {"drawn", "flat"}) {
+    for (const int drawnPanels : {100, 300}) {
+      QProcess drawnBoard;
+      drawnBoard.setProcessChannelMode(QProcess::ForwardedChannels);
+      drawnBoard.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--drawn"), QString::number(drawnPanels), QString::fromLatin1(kind)});
+      drawnBoard.waitForFinished(-1);
+    }
   }
 
   int written = 0;
@@ -311,7 +283,7 @@ int main(int argc, char **argv)
     }
     std::printf("board drawn and saved a scene at a time: %.1f s\n", timer.nsecsElapsed() / 1e9);
     int fullCanvas = 0;
-    for (Layer *layer : layersOf(RealBoard::panels(&drawn)))
+    for (Layer *layer : RealBoard::layers(RealBoard::panels(&drawn)))
       fullCanvas += !layer->isBackground && layer->bbox.size() == shape.canvas;
     const double noChange = save(&drawn, file, true, &written);
     std::printf("no-change save of the board that drew the layers (%d layers drawn edge to edge): %.3f s, %d "
@@ -330,8 +302,8 @@ int main(int argc, char **argv)
   {
     TImageCache::instance()->clear();
     std::unique_ptr<StoryBoard> board = RealBoard::open(file, context);
-    const QList<Layer *> layers = layersOf(RealBoard::panels(board.get()));
-    const double plain = plainSave(layers, dir.path() + QStringLiteral("/plain"));
+    const QList<Layer *> layers = RealBoard::layers(RealBoard::panels(board.get()));
+    const double plain = PlainPngSave::save(layers, dir.path() + QStringLiteral("/plain"));
     TImageCache::instance()->clear();
     std::unique_ptr<StoryBoard> again = RealBoard::open(file, context);
     const double ours = save(again.get(), dir.path() + QStringLiteral("/saveas.qsb"), false, &written);
@@ -344,13 +316,13 @@ int main(int argc, char **argv)
     TImageCache::instance()->clear();
     std::unique_ptr<StoryBoard> board = RealBoard::open(file, context);
     const QList<Halvern::Panel *> panels = RealBoard::panels(board.get()).mid(0, 40);
-    const QList<Layer *> layers = layersOf(panels);
+    const QList<Layer *> layers = RealBoard::layers(panels);
     TImageCache::instance()->setBudget(0);
     for (Layer *layer : layers) {
       layer->getImage();
       layer->imageState = ImageModified;
     }
-    const double plain = plainSave(layers, dir.path() + QStringLiteral("/plain40"));
+    const double plain = PlainPngSave::save(layers, dir.path() + QStringLiteral("/plain40"));
     // Only the first 40 panels are kept: the others are left out of the document saved.
     while (board->getSceneCount() > 4)
       board->removeScene(4);

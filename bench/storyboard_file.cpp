@@ -7,10 +7,15 @@
 // level as pictures were before: its full save and first views are what the figures compare with. The full
 // save's parallel encoding is also measured against a sequential save, whose files must be identical, and the
 // size of our writer's files against those at zlib's default level.
+// The full save of this board and of a flat one (papers of one colour, two layers of broad strokes covering about
+// a third of the canvas), each in a process of its own: its time and its files' bytes against the plain loop over
+// the same pictures (QtConcurrent and QImageWriter at Qt's default), and the save's peak memory.
 
 #include "benchtiming.h"
 #include "layer.h"
 #include "panel.h"
+#include "plainpngsave.h"
+#include "realboard.h"
 #include "scene.h"
 #include "sketch.h"
 #include "storyboard.h"
@@ -27,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -53,20 +59,42 @@ void drawStrokes(Layer *layer, int seed)
   layer->imageState = ImageModified;
 }
 
-std::unique_ptr<StoryBoard> build(TestModelContext &context, bool ownBackgrounds)
+enum class Board
+{
+  Sparse,               // untouched backgrounds, sparse strokes
+  SparseOwnBackgrounds, // the same, each background a white picture of its own
+  Flat                  // papers of one colour, broad strokes
+};
+
+std::unique_ptr<StoryBoard> build(TestModelContext &context, Board kind)
 {
   auto sb = std::make_unique<StoryBoard>();
   StoryBoardBuilder builder(*sb, &context);
   builder.canvas(canvas);
   Halvern::Scene *scene = builder.addSceneOfPanels(panelCount);
+  // The flat board's pictures are taken in turn from a few that the layers share, so that drawing them is quick.
+  QList<QImage> papers, drawings;
+  for (int i = 0; kind == Board::Flat && i < 5; ++i)
+    papers << RealBoard::flatPaper(canvas, quint32(i + 1));
+  for (int i = 0; kind == Board::Flat && i < 25; ++i)
+    drawings << RealBoard::drawing(canvas, quint32(i + 1), true);
   for (int p = 0; p < panelCount; ++p) {
     Sketch *sketch = scene->getPanel(p)->getSketch();
-    if (ownBackgrounds)
+    if (kind == Board::SparseOwnBackgrounds)
       sketch->getLayer(0)->setRaster(Layer::blankBackground(canvas).copy());
+    if (kind == Board::Flat) {
+      sketch->getLayer(0)->setRaster(papers[p % papers.size()]);
+      sketch->getLayer(0)->imageState = ImageModified;
+    }
     for (int j = 0; j < 2; ++j) {
       auto *layer = new Layer(false);
       sketch->addLayer(layer);
-      drawStrokes(layer, p * 3 + j);
+      if (kind == Board::Flat) {
+        layer->setRaster(drawings[(2 * p + j) % drawings.size()]);
+        layer->imageState = ImageModified;
+      } else {
+        drawStrokes(layer, p * 3 + j);
+      }
       // Stored layers are cropped to what is drawn; doing it now keeps the build's memory small.
       layer->cropToBBox();
     }
@@ -118,6 +146,32 @@ double viewEveryPanel(StoryBoard *sb)
   return timer.nsecsElapsed() / 1e6 / panelCount;
 }
 
+// The full save of a board against the plain loop over its pictures, with the save's peak memory; run in a process
+// of its own.
+int againstPlain(Board kind)
+{
+  TestModelContext context;
+  context.canvasSize = canvas;
+  QTemporaryDir dir;
+  std::unique_ptr<StoryBoard> sb = build(context, kind);
+  const double plain = PlainPngSave::save(RealBoard::layers(sb->getScene(0)->getPanels()),
+                                          dir.path() + QStringLiteral("/plain"));
+  BenchTiming::resetPeakMemory();
+  int written = 0;
+  const double ours = save(sb.get(), dir.path() + QStringLiteral("/board.qsb"), true, true, &written);
+  const double peak = BenchTiming::peakMemoryMb();
+  const qint64 ourBytes = PlainPngSave::folderBytes(dir.path() + QStringLiteral("/board"));
+  const qint64 plainBytes = PlainPngSave::folderBytes(dir.path() + QStringLiteral("/plain"));
+  std::printf("full save of the %s board (%d panels, %d cores): %.3f s, %d pictures, %.1f MB; QtConcurrent + "
+              "QImageWriter (Qt's default): %.3f s, %.1f MB; %.2fx faster (goal >= 3 on 8 cores, >= 2 on 2), %+.1f %% "
+              "bytes (goal within 10 %%); peak memory during the save %.0f MB (goal < 600); load %s\n",
+              kind == Board::Flat ? "flat" : "sparse", panelCount, QThread::idealThreadCount(), ours, written,
+              ourBytes / 1e6, plain, plainBytes / 1e6, plain / ours, 100.0 * (double(ourBytes) / plainBytes - 1.0),
+              peak, qPrintable(BenchTiming::loadAverage()));
+  context.currentStoryBoard = nullptr;
+  return 0;
+}
+
 bool sameFolders(const QString &a, const QString &b, const QString &baseA, const QString &baseB)
 {
   const QStringList names = QDir(a).entryList(QDir::Files, QDir::Name);
@@ -132,13 +186,6 @@ bool sameFolders(const QString &a, const QString &b, const QString &baseA, const
   return true;
 }
 
-qint64 folderBytes(const QString &folder)
-{
-  qint64 bytes = 0;
-  for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files))
-    bytes += info.size();
-  return bytes;
-}
 }
 
 int main(int argc, char **argv)
@@ -149,6 +196,8 @@ int main(int argc, char **argv)
     panelCount = QByteArray(argv[1]).toInt();
   // The application object first: the stand-in installed after it gives its context back when the run ends.
   TApp::instance();
+  if (argc > 2 && QByteArray(argv[2]) == "--against-plain")
+    return againstPlain(argc > 3 && QByteArray(argv[3]) == "flat" ? Board::Flat : Board::Sparse);
   TestModelContext context;
   context.canvasSize = canvas;
   QTemporaryDir dir;
@@ -156,11 +205,21 @@ int main(int argc, char **argv)
   std::printf("storyboard_file: %d panels of 3 layers, 1920x1080, %d cores, image cache budget %lld MB\n", panelCount,
               QThread::idealThreadCount(), TImageCache::instance()->getBudget() / (1024 * 1024));
 
-  std::unique_ptr<StoryBoard> sb = build(context, false);
+  // The full saves against the plain loop, each in a process of its own so that its peak memory is the save's.
+  std::fflush(stdout);
+  for (const char *kind : {"sparse", "flat"}) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::number(panelCount), QStringLiteral("--against-plain"), QString::fromLatin1(kind)});
+    child.waitForFinished(-1);
+  }
+
+  std::unique_ptr<StoryBoard> sb = build(context, Board::Sparse);
   int written = 0;
   const double firstSave = save(sb.get(), file, true, true, &written);
   std::printf("full save (own file, every picture new): %.3f s, %d pictures written, side folder %.1f MB\n", firstSave,
-              written, folderBytes(dir.path() + QStringLiteral("/bench")) / 1e6);
+              written, PlainPngSave::folderBytes(dir.path() + QStringLiteral("/bench")) / 1e6);
 
   context.currentStoryBoard = nullptr;
   sb.reset();
@@ -193,10 +252,10 @@ int main(int argc, char **argv)
   const double defaultLevel = save(reopened.get(), dir.path() + QStringLiteral("/def.qsb"), false, true, &written, -1);
   std::printf("full save at zlib's default level: %.3f s, side folder %.1f MB; our writer's %.2fx faster, "
               "side folder %.1f MB (%+.1f %%)\n",
-              defaultLevel, folderBytes(dir.path() + QStringLiteral("/def")) / 1e6, defaultLevel / parallel,
-              folderBytes(dir.path() + QStringLiteral("/par")) / 1e6,
-              100.0 * (double(folderBytes(dir.path() + QStringLiteral("/par"))) /
-                           folderBytes(dir.path() + QStringLiteral("/def")) -
+              defaultLevel, PlainPngSave::folderBytes(dir.path() + QStringLiteral("/def")) / 1e6, defaultLevel / parallel,
+              PlainPngSave::folderBytes(dir.path() + QStringLiteral("/par")) / 1e6,
+              100.0 * (double(PlainPngSave::folderBytes(dir.path() + QStringLiteral("/par"))) /
+                           PlainPngSave::folderBytes(dir.path() + QStringLiteral("/def")) -
                        1.0));
   context.currentStoryBoard = nullptr;
   reopened.reset();
@@ -204,11 +263,11 @@ int main(int argc, char **argv)
 
   // The reference: every background a picture of its own.
   const QString referenceFile = dir.path() + QStringLiteral("/reference.qsb");
-  std::unique_ptr<StoryBoard> reference = build(context, true);
+  std::unique_ptr<StoryBoard> reference = build(context, Board::SparseOwnBackgrounds);
   const double referenceSave = save(reference.get(), referenceFile, true, true, &written, -1);
   std::printf("reference full save, backgrounds as pictures of their own: %.3f s, %d pictures written, side "
               "folder %.1f MB\n",
-              referenceSave, written, folderBytes(dir.path() + QStringLiteral("/reference")) / 1e6);
+              referenceSave, written, PlainPngSave::folderBytes(dir.path() + QStringLiteral("/reference")) / 1e6);
   context.currentStoryBoard = nullptr;
   reference.reset();
   std::unique_ptr<StoryBoard> referenceOpened = open(context, referenceFile, &openTime);

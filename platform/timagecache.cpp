@@ -320,26 +320,31 @@ QByteArray TImageCache::compress(const Dropped &picture)
   }
   const QImage &image = picture.image;
   const int rowBytes = image.width() * 4;
-  const qsizetype rawBytes = qsizetype(rowBytes) * image.height();
-  if (rawBytes > LZ4_MAX_INPUT_SIZE)
+  if (image.isNull() || rowBytes > LZ4_MAX_INPUT_SIZE)
     return QByteArray();
-  QByteArray raw;
-  const char *source = reinterpret_cast<const char *>(image.constBits());
-  if (image.bytesPerLine() != rowBytes) {
-    raw.resize(rawBytes);
-    for (int y = 0; y < image.height(); ++y)
-      std::memcpy(raw.data() + qsizetype(y) * rowBytes, image.constScanLine(y), size_t(rowBytes));
-    source = raw.constData();
-  }
+  // Row by row, each row with its compressed size before it, straight from the picture: a crop shares its rows
+  // with a larger picture, and gathering them first would fill a picture's worth of fresh memory for every copy.
+  // The stream lets each row refer back to the rows before it.
+  const qsizetype rowBound = qsizetype(sizeof(qint32)) + LZ4_compressBound(rowBytes);
+  const qsizetype bound = rowBound * image.height();
   // Compressed into a spare buffer and copied out at its size: a picture-sized array allocated and shrunk for
   // every copy would scatter the heap as the pictures themselves did.
-  const int bound = LZ4_compressBound(int(rawBytes));
   const std::shared_ptr<char> scratch = m_buffers->scratch(bound);
   if (!scratch)
     return QByteArray();
-  const int size = LZ4_compress_default(source, scratch.get(), int(rawBytes), bound);
-  if (size <= 0)
-    return QByteArray();
+  LZ4_stream_t stream;
+  LZ4_initStream(&stream, sizeof stream);
+  qsizetype size = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    char *out = scratch.get() + size;
+    const qint32 rowSize =
+        LZ4_compress_fast_continue(&stream, reinterpret_cast<const char *>(image.constScanLine(y)),
+                                   out + sizeof(qint32), rowBytes, int(rowBound - qsizetype(sizeof(qint32))), 1);
+    if (rowSize <= 0)
+      return QByteArray();
+    std::memcpy(out, &rowSize, sizeof rowSize);
+    size += qsizetype(sizeof rowSize) + rowSize;
+  }
   return QByteArray(scratch.get(), size);
 }
 
@@ -410,12 +415,28 @@ QImage TImageCache::decompress(const QByteArray &data, const QSize &size) const
   QImage image = m_buffers->picture(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull())
     return image;
-  const qsizetype rawBytes = qsizetype(size.width()) * 4 * size.height();
-  if (image.bytesPerLine() != size.width() * 4 || image.sizeInBytes() != rawBytes)
+  const int rowBytes = size.width() * 4;
+  if (image.bytesPerLine() != rowBytes)
     return QImage();
-  const int got = LZ4_decompress_safe(data.constData(), reinterpret_cast<char *>(image.bits()), int(data.size()),
-                                      int(rawBytes));
-  return got == rawBytes ? image : QImage();
+  // Each row is decoded with the rows decoded before it, just above it in the picture, as its dictionary.
+  char *const first = reinterpret_cast<char *>(image.bits());
+  const char *in = data.constData();
+  const char *const end = in + data.size();
+  for (int y = 0; y < size.height(); ++y) {
+    qint32 rowSize = 0;
+    if (end - in < qsizetype(sizeof rowSize))
+      return QImage();
+    std::memcpy(&rowSize, in, sizeof rowSize);
+    in += sizeof rowSize;
+    if (rowSize <= 0 || rowSize > end - in)
+      return QImage();
+    char *const row = first + qsizetype(y) * rowBytes;
+    const char *const dictionary = std::max<const char *>(first, row - 64 * 1024);
+    if (LZ4_decompress_safe_usingDict(in, row, rowSize, rowBytes, dictionary, int(row - dictionary)) != rowBytes)
+      return QImage();
+    in += rowSize;
+  }
+  return in == end ? image : QImage();
 }
 
 void TImageCache::setCompressedBudget(qint64 bytes)

@@ -125,7 +125,7 @@ private:
     mutable std::atomic<quint64> lastUse{0};
   };
 
-  // A picture dropped for room, kept compressed: its pixels row after row, without padding.
+  // A picture dropped for room, kept compressed: its rows one after another, each after its compressed size.
   struct Compressed
   {
     QByteArray data;

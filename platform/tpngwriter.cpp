@@ -166,6 +166,19 @@ void rowBytesOf(const QRgb *line, int width, bool opaque, uchar *out)
     putUnpremultiplied(line[x], out + 4 * x);
 }
 
+bool isBlankRow(const uchar *row, int bytes)
+{
+  return row[0] == 0 && std::memcmp(row, row + 1, size_t(bytes) - 1) == 0;
+}
+
+// The filtered row of a row equal to the one above, which filterRow would choose without reading it: no filter
+// for a blank row, else Up, which leaves only zeros.
+void filterRepeatedRow(const uchar *above, int bytes, uchar *out)
+{
+  out[0] = isBlankRow(above, bytes) ? 0 : 2;
+  std::memset(out + 1, 0, size_t(bytes));
+}
+
 // The filtered row that deflates best by the usual measure, the smallest sum of the bytes read as signed, of the
 // two filters that suit drawn layers and papers: Sub (the pixel to the left) and Up (the pixel above). On such
 // pictures the choice among all five filters gives files no smaller, and the Paeth filter alone costs more than
@@ -174,7 +187,7 @@ void rowBytesOf(const QRgb *line, int width, bool opaque, uchar *out)
 void filterRow(const uchar *row, const uchar *above, int bytes, int bpp, uchar *out)
 {
   // Rows nobody drew on are common in drawn layers: they need no choice.
-  if (row[0] == 0 && std::memcmp(row, row + 1, size_t(bytes) - 1) == 0) {
+  if (isBlankRow(row, bytes)) {
     out[0] = 0;
     std::memset(out + 1, 0, size_t(bytes));
     return;
@@ -220,10 +233,18 @@ QByteArray TPngWriter::encode(const QImage &picture, int level)
   // The row above the first is a row of zeros.
   std::vector<uchar> current(rowBytes), previous(rowBytes, 0);
   for (int y = 0; y < height; ++y) {
+    const uchar *line = image.constScanLine(y);
+    uchar *out = filtered + (rowBytes + 1) * size_t(y);
+    // A paper of one colour, or the empty part of a layer, is rows equal to the row above: they are neither
+    // converted nor weighed again, and the row above stays what the next row is filtered against.
+    if (y > 0 && std::memcmp(line, image.constScanLine(y - 1), size_t(width) * 4) == 0) {
+      filterRepeatedRow(previous.data(), int(rowBytes), out);
+      continue;
+    }
     // PNG keeps colours apart from their alpha: the pixels are unpremultiplied as Qt's own writer does, so
     // that reading premultiplies them back to the same values.
-    rowBytesOf(reinterpret_cast<const QRgb *>(image.constScanLine(y)), width, opaque, current.data());
-    filterRow(current.data(), previous.data(), int(rowBytes), bpp, filtered + (rowBytes + 1) * size_t(y));
+    rowBytesOf(reinterpret_cast<const QRgb *>(line), width, opaque, current.data());
+    filterRow(current.data(), previous.data(), int(rowBytes), bpp, out);
     std::swap(current, previous);
   }
 

@@ -16,6 +16,10 @@
 #include <functional>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
 namespace
 {
 // Pictures made by the writers: uniform colour whose red and green carry the key number and blue the version,
@@ -42,6 +46,18 @@ QImage drawing(const QSize &size)
                      QPoint(int(random.bounded(size.width())), int(random.bounded(size.height()))));
   }
   return image;
+}
+
+// Pages the calling thread has touched for the first time so far.
+long freshPagesOfThisThread()
+{
+#ifdef Q_OS_LINUX
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+#else
+  return 0;
+#endif
 }
 
 std::string keyName(int key)
@@ -327,6 +343,31 @@ private slots:
     QCOMPARE(cache()->getUsedBytes(), qint64(picture.sizeInBytes()));
     cache()->setCompressedBudget(0);
     QCOMPARE(cache()->getCompressedBytes(), qint64(0));
+  }
+
+  // A layer cut to its drawing shares its rows with the larger picture it was cut from. Dropped, it is compressed
+  // from those rows as they are, without gathering them into fresh memory first (which, above the C library's
+  // largest heap block, is new pages for every copy), and comes back whole.
+  void droppedCropIsCompressedFromItsRows()
+  {
+#ifndef Q_OS_LINUX
+    QSKIP("Counting the pages a thread touches needs Linux.");
+#endif
+    const QImage whole = drawing(QSize(3100, 3000));
+    const QRect rect(70, 0, 3000, 3000);
+    const QImage crop(whole.constBits() + rect.left() * 4, rect.width(), rect.height(), whole.bytesPerLine(),
+                      whole.format());
+    cache()->setCompressedBudget(256 * 1024 * 1024);
+    cache()->add("crop", crop);
+    cache()->setReloadable("crop", [] { return true; });
+    const long pagesBefore = freshPagesOfThisThread();
+    cache()->setBudget(1);
+    const long pagesTouched = freshPagesOfThisThread() - pagesBefore;
+    QVERIFY(cache()->getCompressedBytes() > 0);
+    QVERIFY2(pagesTouched < crop.sizeInBytes() / 4096 / 10, qPrintable(QString::number(pagesTouched)));
+    cache()->setBudget(0);
+    QCOMPARE(cache()->get("crop"), whole.copy(rect));
+    cache()->setCompressedBudget(0);
   }
 
   // Compressed copies keep to their budget, least recently used going first, but only while their owner can

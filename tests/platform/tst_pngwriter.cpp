@@ -68,6 +68,22 @@ private slots:
     static const QImage wide = noise(QSize(120, 30), false, 6);
     const QImage crop(wide.constScanLine(5) + 4 * 7, 90, 20, wide.bytesPerLine(), wide.format());
     QTest::newRow("crop of a larger picture") << crop << int(TPngWriter::automaticLevel);
+    // Rows equal to the row above, drawn or empty, after rows that differ from them: a paper of one colour with a
+    // band across it, and a layer with translucent bands between empty rows.
+    QImage paper(QSize(70, 24), QImage::Format_ARGB32_Premultiplied);
+    paper.fill(qRgb(240, 230, 215));
+    QImage bands(QSize(70, 24), QImage::Format_ARGB32_Premultiplied);
+    bands.fill(Qt::transparent);
+    for (int x = 0; x < 70; ++x) {
+      for (int y = 9; y < 14; ++y)
+        paper.setPixel(x, y, qRgb(30 + 3 * x, 40, 50));
+      for (int y = 6; y < 11; ++y)
+        bands.setPixel(x, y, qPremultiply(qRgba(200, 3 * x, 90, 2 * x + 20)));
+      for (int y = 15; y < 17; ++y)
+        bands.setPixel(x, y, qPremultiply(qRgba(10, 20, 3 * x, 255)));
+    }
+    QTest::newRow("opaque rows repeated") << paper << int(TPngWriter::automaticLevel);
+    QTest::newRow("translucent rows repeated") << bands << int(TPngWriter::fastLevel);
     QImage rgb(QSize(31, 7), QImage::Format_RGB32);
     rgb.fill(qRgb(1, 2, 3));
     QTest::newRow("RGB32 input") << rgb << 12;

@@ -83,9 +83,28 @@ inline QImage paper(const QSize &size, quint32 seed, bool grained = true)
   return image;
 }
 
-// A transparent picture of a layer drawn on: translucent tone patches and pencil lines of varied widths and
-// greys spread over the canvas, touching about a third of its pixels.
-inline QImage drawing(const QSize &size, quint32 seed)
+// A stroke's path: quadratic segments from start, each reaching up to reach (times scale) either way, its
+// control point off the middle by up to wobble.
+inline QPainterPath curve(QRandomGenerator &random, QPointF at, int segments, const QSizeF &reach, double scale,
+                          double wobble)
+{
+  QPainterPath path;
+  path.moveTo(at);
+  for (int k = 0; k < segments; ++k) {
+    const QPointF step((random.bounded(2 * reach.width()) - reach.width()) * scale,
+                       (random.bounded(2 * reach.height()) - reach.height()) * scale);
+    const QPointF control =
+        at + step * 0.5 + QPointF(random.bounded(2 * wobble) - wobble, random.bounded(2 * wobble) - wobble);
+    at += step;
+    path.quadTo(control, at);
+  }
+  return path;
+}
+
+// A transparent picture of a layer drawn on, spread over the canvas and touching about a third of its pixels:
+// translucent tone patches and pencil lines of varied widths and greys or, broad, long strokes of a large brush in
+// flat colours, some translucent.
+inline QImage drawing(const QSize &size, quint32 seed, bool broad = false)
 {
   QImage image = TRop::transparentImage(size);
   if (image.isNull())
@@ -97,6 +116,17 @@ inline QImage drawing(const QSize &size, quint32 seed)
     return QPointF(random.bounded(size.width()), random.bounded(size.height()));
   };
   const double scale = size.width() / 1920.0;
+  if (broad) {
+    for (int i = 0; i < 20; ++i) {
+      const QPainterPath stroke = curve(random, point(), 3, QSizeF(350, 250), scale, 150);
+      const QColor colour = QColor::fromHsv(int(random.bounded(360)), 60 + int(random.bounded(160)),
+                                            60 + int(random.bounded(180)), random.bounded(3) == 0 ? 140 : 255);
+      painter.setPen(QPen(colour, (40 + random.bounded(50.0)) * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter.drawPath(stroke);
+    }
+    painter.end();
+    return image;
+  }
   // Tone patches: the shading of a sketch.
   painter.setPen(Qt::NoPen);
   for (int i = 0; i < 7; ++i) {
@@ -117,16 +147,8 @@ inline QImage drawing(const QSize &size, quint32 seed)
   // Pencil lines: curves of a few segments, mostly dark, some coloured.
   painter.setBrush(Qt::NoBrush);
   for (int i = 0; i < 150; ++i) {
-    QPainterPath stroke;
-    QPointF at = point();
-    stroke.moveTo(at);
-    const int segments = 2 + int(random.bounded(4));
-    for (int k = 0; k < segments; ++k) {
-      const QPointF step((random.bounded(400.0) - 200.0) * scale, (random.bounded(300.0) - 150.0) * scale);
-      const QPointF control = at + step * 0.5 + QPointF(random.bounded(120.0) - 60.0, random.bounded(120.0) - 60.0);
-      at += step;
-      stroke.quadTo(control, at);
-    }
+    const QPointF start = point();
+    const QPainterPath stroke = curve(random, start, 2 + int(random.bounded(4)), QSizeF(200, 150), scale, 60);
     const bool coloured = random.bounded(5) == 0;
     const int grey = 20 + int(random.bounded(70));
     const QColor colour = coloured ? QColor::fromHsv(int(random.bounded(360)), 160, 150, 120 + int(random.bounded(135)))
@@ -135,6 +157,15 @@ inline QImage drawing(const QSize &size, quint32 seed)
     painter.drawPath(stroke);
   }
   painter.end();
+  return image;
+}
+
+// An opaque paper of one colour, as an artist picks a plain paper: a light tone of its own for each seed.
+inline QImage flatPaper(const QSize &size, quint32 seed)
+{
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  QRandomGenerator random(seed * 2654435761u + 29);
+  image.fill(QColor(225 + int(random.bounded(30)), 220 + int(random.bounded(30)), 205 + int(random.bounded(40))));
   return image;
 }
 
@@ -233,6 +264,16 @@ inline QList<Halvern::Panel *> panels(StoryBoard *storyBoard)
   QList<Halvern::Panel *> all;
   for (Halvern::Scene *scene : storyBoard->getScenes())
     all += scene->getPanels();
+  return all;
+}
+
+// Every layer of the panels' drawings, panel after panel.
+inline QList<Layer *> layers(const QList<Halvern::Panel *> &panels)
+{
+  QList<Layer *> all;
+  for (Halvern::Panel *panel : panels)
+    for (int j = 0; j < panel->getSketch()->getLayerCount(); ++j)
+      all << panel->getSketch()->getLayer(j);
   return all;
 }
 } // namespace RealBoard
