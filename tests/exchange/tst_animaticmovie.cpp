@@ -114,8 +114,8 @@ private slots:
   // and the image cache behave after an export as before it. Comes first, before any other export of this run.
   void exportLeavesTheAllocatorAsItWas()
   {
-#ifndef __GLIBC__
-    QSKIP("the allocator's threshold is the C library's");
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the threshold is the C library allocator's, which is not the one in use");
 #endif
     TApp::instance();
     QVERIFY(largeBlocksMapped());
