@@ -263,7 +263,8 @@ TPngWriter::BufferReuse::BufferReuse()
 {
   EncodingBuffers &encoding = encodingBuffers();
   std::lock_guard locker(encoding.lock);
-  // Each thread that encodes works in two buffers; no more than two of a large canvas's size are kept for each.
+  // Each thread that encodes (the pool's, and one that shares their work) works in two buffers: spares are kept up
+  // to two of a large canvas's size for each.
   constexpr qint64 largestKept = qint64(32) << 20;
   if (encoding.reuses++ == 0)
     encoding.buffers.setSpareLimit(2 * largestKept * (TThreadPools::encoding()->maxThreadCount() + 1));
