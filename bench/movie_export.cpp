@@ -3,10 +3,11 @@
 // background and two drawn layers spread over most of the canvas, tests/support/realboard.h) written to a
 // storyboard file and opened again, so that every picture is read from its file into a cold image cache:
 //  1. Motion JPEG at 1280x720, 720 frames of 30 still panels with the labels on, against the ffmpeg command line
-//     encoding the same frames (each panel's picture, labelled, 24 times) fed as raw BGRA on a pipe, at the same
-//     quality and chroma subsampling.
+//     encoding the same frames (each panel's picture, labelled, 24 times) fed as raw BGRA on a pipe as fast as it
+//     reads, at the same quality and chroma subsampling.
 //  2. 720 frames of moving panels: a camera move and the two drawn layers moving over the background at
-//     1920x1080, shrink 1.5 (1280x720 frames): frames per second.
+//     1920x1080, shrink 1.5 (1280x720 frames): frames per second, against ffmpeg encoding each panel's first
+//     frame, labelled, 24 times, fed as in 1 (goal: at most 1.5 times ffmpeg's time on 2 CPUs).
 //  3. Peak memory (the process's peak resident size) of a process that opens a board of moving panels and exports
 //     its 720 frames (30 panels), and of one that does so for 7200 frames (300 panels), beside the peak the
 //     opened board alone reached.
@@ -265,9 +266,12 @@ int main(int argc, char **argv)
   if (!RealBoard::reopenAsCurrent(moving))
     return 1;
   const double movingMs = BenchMovie::exportMs(dir.filePath(QStringLiteral("moving.avi")), kMovieSize, labelled());
-  std::printf("moving panels, reopened, 1920x1080 at shrink 1.5, 720 frames: %.0f ms, %.1f frames per second "
-              "(load %s)\n",
-              movingMs, 720 * 1000.0 / movingMs, qPrintable(BenchMovie::loadAverage()));
+  const double movingReference =
+      BenchMovie::ffmpegMs(dir.filePath(QStringLiteral("moving_reference.avi")), kMovieSize, labelled());
+  std::printf("moving panels, reopened, 1920x1080 at shrink 1.5, 720 frames: %.0f ms, %.1f frames per second; "
+              "ffmpeg from a pipe %.0f ms, ratio %.2f (goal <= 1.5 on 2 CPUs) (load %s)\n",
+              movingMs, 720 * 1000.0 / movingMs, movingReference, movingMs / movingReference,
+              qPrintable(BenchMovie::loadAverage()));
   TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
 
   for (const auto &[frames, path] : {std::pair(720, moving), std::pair(7200, moving7200)}) {

@@ -42,6 +42,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtConcurrent>
@@ -71,6 +72,50 @@ double save(StoryBoard *sb, const QString &file, bool ownFile, int *written)
   *written = writer.getWrittenImageCount();
   return timer.nsecsElapsed() / 1e9;
 }
+
+// The process's resident memory and what the image cache holds before a save, said beside the save's peak and the
+// memory 1 s after it, when the save's threads are idle: what the save keeps beyond the cache's growth.
+class MemoryAroundSave
+{
+public:
+  explicit MemoryAroundSave(const QList<Layer *> &layers)
+      : m_layers(layers), m_before(BenchTiming::residentMemoryMb()), m_cacheBefore(cacheMb())
+  {
+  }
+
+  void report() const
+  {
+    const double peak = BenchTiming::peakMemoryMb();
+    QThread::sleep(1);
+    const double after = BenchTiming::residentMemoryMb(), cacheAfter = cacheMb();
+    std::printf("memory of the save: %.0f MB before it (the image cache %.0f MB), peak %.0f MB, %.0f MB 1 s after it "
+                "(the image cache %.0f MB): %+.0f MB beyond the memory before and the cache's growth (goal <= 50); "
+                "load %.1f\n",
+                m_before, m_cacheBefore, peak, after, cacheAfter, after - m_before - (cacheAfter - m_cacheBefore),
+                loadAverage());
+  }
+
+private:
+  // The memory of the layers' pictures the image cache holds (layers share pictures: each counts once), of its
+  // compressed copies and of its spare buffers.
+  double cacheMb() const
+  {
+    const TImageCache *cache = TImageCache::instance();
+    QSet<qint64> counted;
+    qint64 bytes = cache->getCompressedBytes() + cache->getSpareBytes();
+    for (const Layer *layer : m_layers) {
+      const QImage picture = cache->peek(layer->cacheId);
+      if (!picture.isNull() && !counted.contains(picture.cacheKey())) {
+        counted.insert(picture.cacheKey());
+        bytes += picture.sizeInBytes();
+      }
+    }
+    return double(bytes) / (1024 * 1024);
+  }
+
+  QList<Layer *> m_layers;
+  double m_before, m_cacheBefore;
+};
 
 // A board as an artist leaves it before its first save: panels of a smooth paper (or, flat, of one colour) and two
 // layers of strokes (or broad strokes), the layers canvas-sized as drawing leaves them and every picture modified.
@@ -136,10 +181,12 @@ int drawnSave(int panelCount, bool flat)
   const double plain = PlainPngSave::save(layers, dir.path() + QStringLiteral("/plain"));
   BenchTiming::resetPeakMemory();
   const double before = BenchTiming::residentMemoryMb();
+  const MemoryAroundSave memory(layers);
   int written = 0;
   const QString file = dir.path() + QStringLiteral("/drawn.qsb");
   const double ours = save(&board, file, false, &written);
   const double peak = BenchTiming::peakMemoryMb();
+  memory.report();
   const qint64 ourBytes = PlainPngSave::folderBytes(dir.path() + QStringLiteral("/drawn"));
   const qint64 plainBytes = PlainPngSave::folderBytes(dir.path() + QStringLiteral("/plain"));
   context.currentStoryBoard = nullptr;

@@ -57,18 +57,6 @@ void returnFreedMemory()
 #endif
 }
 
-// Makes every block of a megabyte or more, pictures and frames, memory of its own that goes back to the system
-// when freed. By default the allocator raises that threshold to the size of the largest block freed, after which
-// pictures come from the threads' heaps and leave holes there that trimming gives back only in part, so that a
-// long movie's peak grows with its length. Set once for the program: its other pictures gain from it as well.
-void mapLargeBlocks()
-{
-#ifdef __GLIBC__
-  static std::once_flag once;
-  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
-#endif
-}
-
 // Copies the pixels of from into to, keeping to's buffer when it has the same size and format.
 void copyPixels(const QImage &from, QImage &to)
 {
@@ -428,7 +416,6 @@ void AnimaticMovieRun::write()
   const int ahead =
       int(std::clamp<qint64>(kAheadBytes / frameBytes, 2 * kBlockFrames, 2 * m_maxWorkers * kBlockFrames));
 
-  mapLargeBlocks();
   QString error;
   std::optional<ExportCacheLimit> cacheLimit;
   cacheLimit.emplace(std::max(kLeastExportCacheBytes, kPanelsInFlight * m_frames.panelPictureBytes()));

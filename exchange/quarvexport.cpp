@@ -133,6 +133,8 @@ public:
   }
 
 private:
+  // The pictures' encodings reuse each other's memory until the last is written.
+  const TPngWriter::BufferReuse m_reuse;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   int m_running = 0;

@@ -561,12 +561,22 @@ TMovieFrame TLevelWriter::prepareFrame(const QImage &image) const
   struct ThreadScaler
   {
     SwsContext *context = nullptr;
+    QSize size;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
     ~ThreadScaler() { sws_freeContext(context); }
   };
   thread_local ThreadScaler threadScaler;
-  SwsContext *&scaler = threadScaler.context;
-  scaler = sws_getCachedContext(scaler, frame->width, frame->height, AV_PIX_FMT_RGB32, frame->width, frame->height,
-                                AVPixelFormat(frame->format), SWS_BILINEAR, nullptr, nullptr, nullptr);
+  // Kept by its own record of shape: sws_getCachedContext never keeps one for a full-range format (Motion JPEG's),
+  // which the context records as its limited-range twin, and makes the context anew for every frame.
+  const AVPixelFormat format = AVPixelFormat(frame->format);
+  if (!threadScaler.context || threadScaler.size != source.size() || threadScaler.format != format) {
+    sws_freeContext(threadScaler.context);
+    threadScaler.context = sws_getContext(frame->width, frame->height, AV_PIX_FMT_RGB32, frame->width, frame->height,
+                                          format, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    threadScaler.size = source.size();
+    threadScaler.format = format;
+  }
+  SwsContext *scaler = threadScaler.context;
   if (!scaler) {
     av_frame_free(&frame);
     return result;

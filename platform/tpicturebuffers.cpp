@@ -59,13 +59,14 @@ struct TPictureBuffers::State
   qint64 spareBytes = 0;
   qint64 spareLimit = 0;
 
-  // A spare of at least bytes and at most a quarter more, the smallest such; an empty buffer when none fits.
-  Buffer take(qsizetype bytes)
+  // A spare of at least bytes and, unless anyLarger, at most a quarter more, the smallest such; an empty buffer
+  // when none fits.
+  Buffer take(qsizetype bytes, bool anyLarger)
   {
     std::lock_guard locker(lock);
     auto best = spares.end();
     for (auto it = spares.begin(); it != spares.end(); ++it)
-      if (it->capacity >= bytes && it->capacity - bytes <= bytes / 4 &&
+      if (it->capacity >= bytes && (anyLarger || it->capacity - bytes <= bytes / 4) &&
           (best == spares.end() || it->capacity < best->capacity))
         best = it;
     if (best == spares.end())
@@ -77,9 +78,9 @@ struct TPictureBuffers::State
   }
 
   // A spare that fits, or new memory.
-  Buffer obtain(qsizetype bytes)
+  Buffer obtain(qsizetype bytes, bool anyLarger = false)
   {
-    const Buffer spare = take(bytes);
+    const Buffer spare = take(bytes, anyLarger);
     return spare.memory ? spare : allocate(bytes);
   }
 
@@ -144,11 +145,11 @@ QImage TPictureBuffers::picture(const QSize &size, QImage::Format format)
   return image;
 }
 
-std::shared_ptr<char> TPictureBuffers::scratch(qsizetype bytes)
+std::shared_ptr<char> TPictureBuffers::scratch(qsizetype bytes, bool anyLargerSpare)
 {
   if (bytes <= 0)
     return nullptr;
-  const State::Buffer buffer = m_state->obtain(bytes);
+  const State::Buffer buffer = m_state->obtain(bytes, anyLargerSpare);
   if (!buffer.memory)
     return nullptr;
   auto *lease = new Lease{m_state, buffer};

@@ -31,7 +31,9 @@ public:
   QImage picture(const QSize &size, QImage::Format format);
 
   // Scratch memory of at least bytes, taken and given back like a picture's buffer; null when memory runs out.
-  std::shared_ptr<char> scratch(qsizetype bytes);
+  // With anyLargerSpare the smallest spare of at least bytes serves, however much larger: a scratch touches only
+  // the bytes it needs.
+  std::shared_ptr<char> scratch(qsizetype bytes, bool anyLargerSpare = false);
 
   // The most bytes of spare buffers kept; the spares beyond it are freed now, oldest first.
   void setSpareLimit(qint64 bytes);

@@ -1,11 +1,15 @@
 #include "tpngwriter.h"
 
 #include "tdeflate.h"
+#include "tpicturebuffers.h"
+#include "tthreadpools.h"
+
+#include <QThreadPool>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
+#include <mutex>
 #include <vector>
 
 #ifdef __SSE2__
@@ -41,29 +45,25 @@ void appendChunk(QByteArray &file, const char type[4], const uchar *data, size_t
   file.append(reinterpret_cast<const char *>(tail), 4);
 }
 
-// A buffer a thread keeps from one picture to the next: memory fresh from the system costs a page fault on every
-// page first written, which costs more than filtering or compressing the page.
-struct ThreadBuffer
+// The memory the encoding works in, mapped apart from the threads' heaps (TPictureBuffers says why); kept from
+// one picture to the next only while a BufferReuse lives.
+struct EncodingBuffers
 {
-  std::unique_ptr<uchar[]> bytes;
-  size_t size = 0;
+  TPictureBuffers buffers;
+  std::mutex lock;
+  int reuses = 0;
 };
-thread_local ThreadBuffer filteredScratch, compressedScratch;
 
-// The thread's buffer, grown to size when needed; a picture far larger than a canvas gets a buffer of its own
-// (in own), which goes with it. Null when memory runs out.
-uchar *threadBuffer(ThreadBuffer &buffer, size_t size, std::unique_ptr<uchar[]> &own)
+EncodingBuffers &encodingBuffers()
 {
-  constexpr size_t largestKept = size_t(32) << 20;
-  if (size > largestKept) {
-    own.reset(new (std::nothrow) uchar[size]);
-    return own.get();
-  }
-  if (buffer.size < size) {
-    buffer.bytes.reset(new (std::nothrow) uchar[size]);
-    buffer.size = buffer.bytes ? size : 0;
-  }
-  return buffer.bytes.get();
+  static EncodingBuffers encoding;
+  return encoding;
+}
+
+// Working memory of at least size bytes; null when memory runs out.
+std::shared_ptr<char> workingMemory(size_t size)
+{
+  return encodingBuffers().buffers.scratch(qsizetype(size), true);
 }
 
 // The conversion and the filters are simple loops over a row, which the compiler turns into vector code when it
@@ -226,10 +226,10 @@ QByteArray TPngWriter::encode(const QImage &picture, int level)
   const size_t rowBytes = size_t(width) * bpp;
   // Every byte is written before it is read.
   const size_t filteredSize = (rowBytes + 1) * size_t(height);
-  std::unique_ptr<uchar[]> filteredOwn;
-  uchar *filtered = threadBuffer(filteredScratch, filteredSize, filteredOwn);
-  if (!filtered)
+  const std::shared_ptr<char> filteredMemory = workingMemory(filteredSize);
+  if (!filteredMemory)
     return QByteArray();
+  auto *filtered = reinterpret_cast<uchar *>(filteredMemory.get());
   // The row above the first is a row of zeros.
   std::vector<uchar> current(rowBytes), previous(rowBytes, 0);
   for (int y = 0; y < height; ++y) {
@@ -256,10 +256,10 @@ QByteArray TPngWriter::encode(const QImage &picture, int level)
   if (!compressor)
     return QByteArray();
   const size_t bound = libdeflate_zlib_compress_bound(compressor, filteredSize);
-  std::unique_ptr<uchar[]> compressedOwn;
-  uchar *compressed = threadBuffer(compressedScratch, bound, compressedOwn);
-  if (!compressed)
+  const std::shared_ptr<char> compressedMemory = workingMemory(bound);
+  if (!compressedMemory)
     return QByteArray();
+  auto *compressed = reinterpret_cast<uchar *>(compressedMemory.get());
   const size_t compressedSize = libdeflate_zlib_compress(compressor, filtered, filteredSize, compressed, bound);
   if (compressedSize == 0)
     return QByteArray();
@@ -278,4 +278,28 @@ QByteArray TPngWriter::encode(const QImage &picture, int level)
   appendChunk(file, "IDAT", compressed, compressedSize);
   appendChunk(file, "IEND", nullptr, 0);
   return file;
+}
+
+TPngWriter::BufferReuse::BufferReuse()
+{
+  EncodingBuffers &encoding = encodingBuffers();
+  std::lock_guard locker(encoding.lock);
+  // Each thread that encodes (the pool's, and one that shares their work) works in two buffers: spares are kept up
+  // to two of a large canvas's size for each.
+  constexpr qint64 largestKept = qint64(32) << 20;
+  if (encoding.reuses++ == 0)
+    encoding.buffers.setSpareLimit(2 * largestKept * (TThreadPools::encoding()->maxThreadCount() + 1));
+}
+
+TPngWriter::BufferReuse::~BufferReuse()
+{
+  EncodingBuffers &encoding = encodingBuffers();
+  std::lock_guard locker(encoding.lock);
+  if (--encoding.reuses == 0)
+    encoding.buffers.setSpareLimit(0);
+}
+
+qint64 TPngWriter::keptBufferBytes()
+{
+  return encodingBuffers().buffers.getSpareBytes();
 }

@@ -17,4 +17,20 @@ constexpr int defaultLevel = 6;
 
 // The PNG file of the picture; empty for a null picture or when memory runs out.
 QByteArray encode(const QImage &picture, int level = automaticLevel);
+
+// While one lives, each picture encoded, on any thread, works in memory that earlier pictures left, as a save
+// encodes picture after picture: memory fresh from the system costs a page fault on every page first written,
+// more than filtering or compressing the page. When the last one goes, that memory goes back to the system.
+class BufferReuse
+{
+public:
+  BufferReuse();
+  ~BufferReuse();
+
+  BufferReuse(const BufferReuse &) = delete;
+  BufferReuse &operator=(const BufferReuse &) = delete;
+};
+
+// Bytes of memory kept for the encoding of the next pictures.
+qint64 keptBufferBytes();
 }

@@ -523,6 +523,8 @@ bool StoryboardXmlWriter::finishPicture(int index, const QString &temp, const En
 bool StoryboardXmlWriter::writePendingPictures()
 {
   const int count = int(m_pendingPictures.size());
+  // The encoding of each picture reuses the memory of those before it, which goes back once they are written.
+  const TPngWriter::BufferReuse reuse;
   // The journal's step for each picture is taken here, in order; the picture is then read, encoded and written
   // on a worker, and the journal's commit brings every written picture to the disk together.
   const auto reserve = [this](int index) {

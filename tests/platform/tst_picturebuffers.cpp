@@ -51,6 +51,27 @@ private slots:
     QCOMPARE(picture.pixel(second.width() - 1, second.height() - 1), qRgb(0, 255, 0));
   }
 
+  // A scratch that may take any larger spare takes the smallest of them, however much larger; another takes
+  // only one of about its size.
+  void scratchTakesTheSmallestLargerSpareWhenAllowed()
+  {
+    for (const bool anyLarger : {false, true}) {
+      TPictureBuffers buffers;
+      buffers.setSpareLimit(64 * 1024 * 1024);
+      const char *smaller = nullptr;
+      {
+        const std::shared_ptr<char> large = buffers.scratch(8 * 1024 * 1024);
+        const std::shared_ptr<char> medium = buffers.scratch(4 * 1024 * 1024);
+        smaller = medium.get();
+      }
+      QCOMPARE(buffers.getSpareCount(), 2);
+      const std::shared_ptr<char> small = buffers.scratch(1024 * 1024, anyLarger);
+      QCOMPARE(small.get() == smaller, anyLarger);
+      QCOMPARE(buffers.getSpareCount(), anyLarger ? 1 : 2);
+      small.get()[1024 * 1024 - 1] = 1;
+    }
+  }
+
   // Spares beyond the limit are freed oldest first, and a buffer larger than the limit is never kept.
   void keepsSparesWithinTheLimit()
   {

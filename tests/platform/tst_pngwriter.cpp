@@ -1,5 +1,7 @@
+#include "benchtiming.h"
 #include "timagereader.h"
 #include "tpngwriter.h"
+#include "tthreadpools.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -7,6 +9,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 // The PNG files the save writes: any reader gets back exactly the premultiplied pixels they were made from.
@@ -153,6 +156,40 @@ private slots:
   }
 
   void nullPictureGivesNoFile() { QVERIFY(TPngWriter::encode(QImage()).isEmpty()); }
+
+  // The threads that encoded keep no memory for it once the encoding is over: the save's pool keeps its threads
+  // long after a save.
+  void encodingLeavesNoMemoryBehind()
+  {
+    QThreadPool *pool = TThreadPools::encoding();
+    const int count = 4 * pool->maxThreadCount();
+    // The pool's threads are started first, with a small picture, so that only what large ones leave is measured.
+    const QImage small = strokes(QSize(64, 64));
+    TThreadPools::runOnFreeThreads(pool, count, [&](int) { TPngWriter::encode(small); });
+    // Mostly clear, as a drawn layer: its file is small, its filtered rows are 16 MB.
+    const QImage large = strokes(QSize(2048, 2048));
+    const double before = BenchTiming::residentMemoryMb();
+    QAtomicInt encoded = 0;
+    TThreadPools::runOnFreeThreads(pool, count, [&](int) { encoded += !TPngWriter::encode(large).isEmpty(); });
+    QCOMPARE(encoded.loadRelaxed(), count);
+    const double kept = BenchTiming::residentMemoryMb() - before;
+    QVERIFY2(kept < 8, qPrintable(QStringLiteral("%1 MB kept").arg(kept)));
+  }
+
+  // While a save lasts, its pictures' encodings reuse the memory of those before; the memory goes when it ends.
+  void reusedMemoryGoesWhenTheSaveEnds()
+  {
+    const QImage picture = strokes(QSize(256, 256));
+    {
+      const TPngWriter::BufferReuse save;
+      QVERIFY(!TPngWriter::encode(picture).isEmpty());
+      const qint64 kept = TPngWriter::keptBufferBytes();
+      QVERIFY(kept >= picture.sizeInBytes());
+      QVERIFY(!TPngWriter::encode(picture).isEmpty());
+      QCOMPARE(TPngWriter::keptBufferBytes(), kept);
+    }
+    QCOMPARE(TPngWriter::keptBufferBytes(), 0);
+  }
 };
 
 QTEST_MAIN(TestPngWriter)

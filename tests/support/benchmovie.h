@@ -9,9 +9,19 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace BenchMovie
 {
@@ -32,9 +42,25 @@ inline double exportMs(const QString &path, const QSize &frameSize, const Animat
   return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// Writes all of size bytes at data into fd; false when the reader went away.
+inline bool writeAll(int fd, const char *data, qsizetype size)
+{
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size_t(size));
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
 // Milliseconds of ffmpeg encoding the current storyboard's frames, each panel's first frame repeated over the
-// panel, fed as raw BGRA on a pipe, at the export's Motion JPEG quality and chroma subsampling. The pictures are
-// composed before the clock starts.
+// panel, fed as raw BGRA on a pipe that a thread of its own writes as fast as ffmpeg reads, at the export's Motion
+// JPEG quality and chroma subsampling. The pictures are composed before the clock starts. -1 when ffmpeg cannot
+// run or fails.
 inline double ffmpegMs(const QString &path, const QSize &frameSize, const AnimaticFrames::Options &options)
 {
   StoryBoard *board = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
@@ -46,40 +72,45 @@ inline double ffmpegMs(const QString &path, const QSize &frameSize, const Animat
     pictures.append({frames.render(n, composer), end - n});
     n = end;
   }
-  QProcess ffmpeg;
+  const QList<QByteArray> arguments = {"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
+                                       QStringLiteral("%1x%2").arg(frameSize.width()).arg(frameSize.height()).toLatin1(),
+                                       "-r", QByteArray::number(board->getFps()), "-i", "-", "-c:v", "mjpeg", "-q:v",
+                                       "5", "-pix_fmt", "yuvj422p", QFile::encodeName(path)};
+  std::vector<char *> argv;
+  for (const QByteArray &argument : arguments)
+    argv.push_back(const_cast<char *>(argument.constData()));
+  argv.push_back(nullptr);
+  // A broken pipe is a failure of ffmpeg, told by its exit status, not a signal that ends the benchmark.
+  std::signal(SIGPIPE, SIG_IGN);
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+    return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
   QElapsedTimer clock;
   clock.start();
-  ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",
-                                          "error",
-                                          "-y",
-                                          "-f",
-                                          "rawvideo",
-                                          "-pix_fmt",
-                                          "bgra",
-                                          "-s",
-                                          QStringLiteral("%1x%2").arg(frameSize.width()).arg(frameSize.height()),
-                                          "-r",
-                                          QString::number(board->getFps()),
-                                          "-i",
-                                          "-",
-                                          "-c:v",
-                                          "mjpeg",
-                                          "-q:v",
-                                          "5",
-                                          "-pix_fmt",
-                                          "yuvj422p",
-                                          path});
-  if (!ffmpeg.waitForStarted())
+  pid_t ffmpeg = 0;
+  const int spawned = posix_spawnp(&ffmpeg, "ffmpeg", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeEnds[0]);
+  if (spawned != 0) {
+    ::close(pipeEnds[1]);
     return -1;
-  for (const auto &[picture, count] : std::as_const(pictures))
-    for (int j = 0; j < count; ++j) {
-      ffmpeg.write(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes());
-      while (ffmpeg.bytesToWrite() > (8 << 20))
-        ffmpeg.waitForBytesWritten(-1);
-    }
-  ffmpeg.closeWriteChannel();
-  ffmpeg.waitForFinished(-1);
-  return double(clock.nsecsElapsed()) / 1e6;
+  }
+  std::thread feeder([&] {
+    for (const auto &[picture, count] : std::as_const(pictures))
+      for (int j = 0; j < count; ++j)
+        if (!writeAll(pipeEnds[1], reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes()))
+          break;
+    ::close(pipeEnds[1]);
+  });
+  feeder.join();
+  int status = 0;
+  while (::waitpid(ffmpeg, &status, 0) < 0 && errno == EINTR) {
+  }
+  const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
 }
 
 // The load averages of the last 1, 5 and 15 minutes as the system says them.
