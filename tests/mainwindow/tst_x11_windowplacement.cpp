@@ -1,4 +1,5 @@
 // xvfb screen 1366x768x24
+// window manager
 #include "mainwindow.h"
 #include "programfolders.h"
 #include "tapp.h"
@@ -20,14 +21,53 @@
 
 namespace
 {
+xcb_connection_t *x11Connection()
+{
+  auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+  xcb_intern_atom_reply_t *reply =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+  const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return found;
+}
+
+// The windows that the root window's property of that name lists (a list of windows, as a window manager keeps).
+QList<xcb_window_t> rootWindows(const char *property)
+{
+  xcb_connection_t *connection = x11Connection();
+  QList<xcb_window_t> windows;
+  if (!connection)
+    return windows;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  const xcb_get_property_cookie_t cookie =
+      xcb_get_property(connection, 0, root, atom(connection, property), XCB_ATOM_WINDOW, 0, 1024);
+  xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
+  if (reply) {
+    const auto *values = static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+    windows = QList<xcb_window_t>(values, values + xcb_get_property_value_length(reply) / int(sizeof(xcb_window_t)));
+  }
+  std::free(reply);
+  return windows;
+}
+
+// Whether a window manager has taken the screen, as it tells the root window.
+bool screenIsManaged()
+{
+  return !rootWindows("_NET_SUPPORTING_WM_CHECK").isEmpty();
+}
+
 // The window that the X server's WM_TRANSIENT_FOR property of window names, which a window manager keeps it
 // above; 0 when it names none.
 xcb_window_t transientFor(const QWidget *window)
 {
-  auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11)
+  xcb_connection_t *connection = x11Connection();
+  if (!connection)
     return 0;
-  xcb_connection_t *connection = x11->connection();
   const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, xcb_window_t(window->winId()),
                                                             XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
   xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
@@ -37,13 +77,33 @@ xcb_window_t transientFor(const QWidget *window)
   std::free(reply);
   return named;
 }
+
+const char *const noWindowManager =
+    "No window manager on this X server: install openbox (scripts/setup.sh does) and run the test through ctest";
+
+// A main window placed and shown as a start does, with settings that remember that geometry (none when invalid).
+std::unique_ptr<MainWindow> startedMainWindow(const QRect &remembered)
+{
+  QSettings().clear();
+  if (remembered.isValid()) {
+    // What a window saves where no window manager framed it: its frame is its own area.
+    QMainWindow stored;
+    stored.setGeometry(remembered);
+    QSettings().setValue(QStringLiteral("Preferences/MainWindowGeometry"), stored.saveGeometry());
+  }
+  auto window = std::make_unique<MainWindow>();
+  TApp::instance()->restoreMainWindowGeometry();
+  window->show();
+  return window;
+}
 } // namespace
 
 // The main window and the windows over it on a real X server with a screen as small as a laptop's (1366 x 768).
 // Placed as a start places it, the main window's frame, with the title bar a window manager adds above the
 // window, lies on the screen's available area, whether the settings are fresh or remember a window as tall as the
 // screen at its top. A window that blocks the main window names it as the window it belongs to, so that a window
-// manager never lets it fall behind.
+// manager never lets it fall behind. Run through ctest, openbox manages the screen, as a user's desktop does, and
+// the frame and the stacking are the ones it makes; on a bare server only the room the window leaves is measured.
 class TestX11WindowPlacement : public QObject
 {
   Q_OBJECT
@@ -52,10 +112,14 @@ private slots:
   void initTestCase();
   void frameStaysOnTheScreen_data();
   void frameStaysOnTheScreen();
+  void framedWindowStaysOnTheScreen_data();
+  void framedWindowStaysOnTheScreen();
   void exposureSheetEditorBelongsToTheMainWindow();
+  void exposureSheetEditorStaysAboveTheMainWindow();
 
 private:
   QTemporaryDir m_root;
+  bool m_managed = false;
 };
 
 void TestX11WindowPlacement::initTestCase()
@@ -65,6 +129,10 @@ void TestX11WindowPlacement::initTestCase()
   QVERIFY(m_root.isValid());
   useTemporaryProgramFolders(m_root);
   TApp::instance();
+  m_managed = screenIsManaged();
+  // Started for this run, the window manager must have taken the screen: its tests never pass by skipping.
+  if (qEnvironmentVariableIsSet("TAVORIN_WINDOW_MANAGER"))
+    QVERIFY2(m_managed, "the window manager started for the test does not manage the screen");
 }
 
 void TestX11WindowPlacement::frameStaysOnTheScreen_data()
@@ -78,29 +146,38 @@ void TestX11WindowPlacement::frameStaysOnTheScreen_data()
 void TestX11WindowPlacement::frameStaysOnTheScreen()
 {
   QFETCH(QRect, remembered);
-  QSettings().clear();
-  if (remembered.isValid()) {
-    // What a window saves where no window manager framed it: its frame is its own area.
-    QMainWindow stored;
-    stored.setGeometry(remembered);
-    QSettings().setValue(QStringLiteral("Preferences/MainWindowGeometry"), stored.saveGeometry());
-  }
-  auto window = std::make_unique<MainWindow>();
+  auto window = startedMainWindow(remembered);
   QCOMPARE(window->screen()->size(), QSize(1366, 768));
-  TApp::instance()->restoreMainWindowGeometry();
-  window->show();
   QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
   const QRect area = window->screen()->availableGeometry();
-  // Under a window manager the frame it drew; on a bare server the frame the window left room for.
-  const QRect frame = window->frameGeometry() != window->geometry()
-                          ? window->frameGeometry()
-                          : window->geometry().marginsAdded(WindowPlacement::frameMargins(window.get()));
+  // The room the window leaves for its frame: the frame a window manager drew, or what the program assumes.
+  const QRect frame = window->geometry().marginsAdded(WindowPlacement::frameMargins(window.get()));
   // Compared as rectangles, so that a failure shows where the frame went.
   QCOMPARE(frame.intersected(area), frame);
   // Room for a title bar of a usual height at least.
   QVERIFY(window->geometry().top() - area.top() >= 20);
   QVERIFY(window->width() >= window->minimumWidth() && window->height() >= window->minimumHeight());
+}
+
+void TestX11WindowPlacement::framedWindowStaysOnTheScreen_data()
+{
+  frameStaysOnTheScreen_data();
+}
+
+void TestX11WindowPlacement::framedWindowStaysOnTheScreen()
+{
+  if (!m_managed)
+    QSKIP(noWindowManager);
+  QFETCH(QRect, remembered);
+  auto window = startedMainWindow(remembered);
+  QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  // Framed by the window manager, with its title bar above the window.
+  QTRY_VERIFY(window->frameGeometry().top() < window->geometry().top());
+
+  const QRect area = window->screen()->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  QCOMPARE(frame.intersected(area), frame);
 }
 
 void TestX11WindowPlacement::exposureSheetEditorBelongsToTheMainWindow()
@@ -115,6 +192,37 @@ void TestX11WindowPlacement::exposureSheetEditorBelongsToTheMainWindow()
   QVERIFY(QTest::qWaitForWindowExposed(sheets));
   QCOMPARE(sheets->windowHandle()->transientParent(), window->windowHandle());
   QCOMPARE(transientFor(sheets), xcb_window_t(window->winId()));
+  sheets->close();
+}
+
+void TestX11WindowPlacement::exposureSheetEditorStaysAboveTheMainWindow()
+{
+  if (!m_managed)
+    QSKIP(noWindowManager);
+  auto window = std::make_unique<MainWindow>();
+  window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  auto *sheets = window->findChild<XSheetWindow *>();
+  QVERIFY(sheets);
+  sheets->show();
+  QVERIFY(QTest::qWaitForWindowExposed(sheets));
+
+  // The main window brought to the top and activated, as a click on it does.
+  window->raise();
+  window->activateWindow();
+  // The window manager handles requests in order: once it manages a window shown after the raise, it has
+  // handled the raise.
+  QWidget later;
+  later.resize(100, 100);
+  later.show();
+  QTRY_VERIFY(rootWindows("_NET_CLIENT_LIST_STACKING").contains(xcb_window_t(later.winId())));
+
+  // Listed from the bottom up.
+  const QList<xcb_window_t> stacking = rootWindows("_NET_CLIENT_LIST_STACKING");
+  const qsizetype mainAt = stacking.indexOf(xcb_window_t(window->winId()));
+  const qsizetype sheetsAt = stacking.indexOf(xcb_window_t(sheets->winId()));
+  QVERIFY(mainAt >= 0 && sheetsAt >= 0);
+  QVERIFY2(sheetsAt > mainAt, "the main window went over the exposure-sheet editor that blocks it");
   sheets->close();
 }
 

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Usage: with-window-manager.sh <openbox> <program> [arguments...]
+# Runs the program on the X display in DISPLAY (as xvfb-run gives it) with openbox managing the screen, as a user's
+# desktop does, so that a test sees the frames and the stacking a window manager makes. openbox reads no user file:
+# its settings, cache and home are in a folder of this run, and it stops when the program has ended.
+set -u
+wm=$1
+shift
+dir=$(mktemp -d) || exit 1
+mkdir -p "$dir/config" "$dir/cache" "$dir/data"
+HOME=$dir XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache XDG_DATA_HOME=$dir/data \
+  "$wm" --sm-disable --startup "touch $dir/ready" >"$dir/log" 2>&1 &
+wm_pid=$!
+
+# openbox runs its start-up command once it has taken the screen; wait ten seconds at most.
+tries=0
+while [ ! -e "$dir/ready" ]; do
+  if ! kill -0 "$wm_pid" 2>/dev/null || [ "$tries" -ge 100 ]; then
+    echo "with-window-manager.sh: $wm did not take the screen:" >&2
+    cat "$dir/log" >&2
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    rm -rf "$dir"
+    exit 1
+  fi
+  tries=$((tries + 1))
+  sleep 0.1
+done
+
+TAVORIN_WINDOW_MANAGER=$wm "$@"
+status=$?
+kill "$wm_pid" 2>/dev/null
+wait "$wm_pid" 2>/dev/null
+rm -rf "$dir"
+exit $status
