@@ -235,6 +235,16 @@ void TImageCache::setReloadable(const std::string &id, std::function<bool()> sti
   keepCompressed(dropped);
 }
 
+void TImageCache::makeRoom(qint64 bytes)
+{
+  std::vector<Dropped> dropped;
+  {
+    std::unique_lock locker(m_lock);
+    evict(dropped, std::max<qint64>(0, bytes));
+  }
+  keepCompressed(dropped);
+}
+
 void TImageCache::setShared(const std::string &id)
 {
   std::unique_lock locker(m_lock);
@@ -245,12 +255,12 @@ void TImageCache::setShared(const std::string &id)
   it->second.shared = true;
 }
 
-void TImageCache::evict(std::vector<Dropped> &dropped)
+void TImageCache::evict(std::vector<Dropped> &dropped, qint64 room)
 {
   if (m_budget <= 0)
     return;
   // Part of the budget is kept for spare buffers: the pictures dropped now become the memory of the next ones read.
-  const qint64 pictureBudget = m_budget - m_buffers->getSpareLimit();
+  const qint64 pictureBudget = m_budget - m_buffers->getSpareLimit() - room;
   if (m_usedBytes > pictureBudget) {
     std::vector<std::pair<quint64, std::string>> candidates;
     for (const auto &[id, entry] : m_images)

@@ -76,6 +76,11 @@ public:
   // budget and is never dropped for it.
   void setShared(const std::string &id);
 
+  // Lets go of pictures as the budget would, until bytes more would fit in it, and compresses them on the calling
+  // thread: a worker makes room this way ahead of pixels that the GUI thread is about to add, which then finds
+  // nothing to let go.
+  void makeRoom(qint64 bytes);
+
   // The most bytes of pictures the cache holds before it drops reloadable ones; 0 for no limit.
   void setBudget(qint64 bytes);
   qint64 getBudget() const;
@@ -146,9 +151,9 @@ private:
   TImageCache();
   ~TImageCache();
   static qint64 bytesOf(const Entry &entry);
-  // Drops reloadable pictures, least recently used first, until the pictures fit the budget; the caller holds
-  // the lock for writing and hands the dropped pictures to keepCompressed() after releasing it.
-  void evict(std::vector<Dropped> &dropped);
+  // Drops reloadable pictures, least recently used first, until the pictures and room more bytes fit the budget;
+  // the caller holds the lock for writing and hands the dropped pictures to keepCompressed() after releasing it.
+  void evict(std::vector<Dropped> &dropped, qint64 room = 0);
   // Keeps compressed copies of pictures evict() dropped, unless their entry changed meanwhile; called without the
   // lock. The newest are compressed first, until their copies fill the budget; onEveryThread shares the work
   // with the encoding pool's free threads (for many pictures at once, from a thread not of a pool).
