@@ -130,12 +130,11 @@ public:
       layer->expandToCanvas();
     const QTransform toLayer = sketchToLayer();
     const bool undrawnBefore = m_keyBefore ? m_undrawnBefore : layer->isUndrawn();
-    layer->getImage();
     QRect repaint;
     StrokeBuffer &stroke = m_area->m_stroke;
     qint64 before = m_keyBefore;
     qint64 after = 0;
-    TImageCache::instance()->modify(layer->cacheId, [&](QImage &image) {
+    TImageCache::instance()->modify(layer->cacheId, layer->getImage(), [&](QImage &image) {
       if (!before)
         before = image.cacheKey();
       repaint = stroke.composite(image, toLayer, sketchRect, opacity, erase, layer->isBackground);

@@ -192,11 +192,25 @@ void TImageCache::remove(const std::string &id)
 
 bool TImageCache::modify(const std::string &id, const std::function<void(QImage &)> &edit)
 {
+  return modify(id, QImage(), edit);
+}
+
+bool TImageCache::modify(const std::string &id, QImage fetched, const std::function<void(QImage &)> &edit)
+{
+  if (!fetched.isNull() && fetched.format() != QImage::Format_ARGB32_Premultiplied)
+    fetched.convertTo(QImage::Format_ARGB32_Premultiplied);
   std::vector<Dropped> dropped;
   std::unique_lock locker(m_lock);
-  // Pixels held only compressed are painted on once they are back.
-  if (m_images.find(id) == m_images.end() && restore(id, dropped).isNull())
-    return false;
+  // Pixels held only compressed are painted on once they are back; the caller's pixels stand for ones let go.
+  if (m_images.find(id) == m_images.end() && restore(id, dropped).isNull()) {
+    if (fetched.isNull())
+      return false;
+    Entry &entry = m_images[id];
+    entry.image = fetched;
+    m_usedBytes += bytesOf(entry);
+  }
+  // The caller's copy goes before the edit: painting on pixels shared with it would copy them first.
+  fetched = QImage();
   auto it = m_images.find(id);
   if (it == m_images.end())
     return false;

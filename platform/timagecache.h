@@ -59,6 +59,9 @@ public:
   // (no copy unless a reader still holds the old picture); edit must not call the cache itself. Returns
   // false when nothing is cached under id.
   bool modify(const std::string &id, const std::function<void(QImage &)> &edit);
+  // The same on the pixels the caller just fetched under id (and hands over, holding no copy): when another thread
+  // made the cache let them go meanwhile, they are stored under id again first, so that the edit is not lost.
+  bool modify(const std::string &id, QImage fetched, const std::function<void(QImage &)> &edit);
 
   // Drops every entry; with deleteFolder the root folder and its contents are removed as well.
   void clear(bool deleteFolder = false);
