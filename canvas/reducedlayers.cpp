@@ -39,7 +39,8 @@ struct ReducedLayers::Loaded
 };
 
 // The background reads of one canvas: each batch a map on the loading pool, watched so that its pictures arrive on
-// the GUI thread one by one; the picture-loading progress follows them.
+// the GUI thread one by one; the picture-loading progress follows them. A batch's watcher goes when the next batch
+// starts after it ended.
 class ReducedLayers::Reads
 {
 public:
@@ -47,27 +48,25 @@ public:
 
   void start(const QList<Request> &requests)
   {
-    auto &watcher = m_watchers.emplace_back();
-    QFutureWatcher<Loaded> *held = &watcher;
-    QObject::connect(held, &QFutureWatcher<Loaded>::resultReadyAt, held,
-                     [this, held](int i) { m_owner->arrived(held->resultAt(i)); });
-    QObject::connect(held, &QFutureWatcher<Loaded>::finished, held, [this, held] {
-      // Results not delivered one by one (a batch that ended before it was watched) arrive here.
-      for (int i = 0; i < held->future().resultCount(); ++i)
-        if (m_owner->m_loading.count(held->resultAt(i).request.layer.getPointer()))
-          m_owner->arrived(held->resultAt(i));
-      const auto found = std::find_if(m_watchers.begin(), m_watchers.end(),
-                                       [held](const QFutureWatcher<Loaded> &w) { return &w == held; });
-      QMetaObject::invokeMethod(
-          held, [this, found] { m_watchers.erase(found); }, Qt::QueuedConnection);
-    });
-    PictureLoads::instance()->watch(held);
-    held->setFuture(QtConcurrent::mapped(TThreadPools::loading(), requests, &ReducedLayers::read));
+    m_batches.remove_if([](const Batch &batch) { return batch.ended; });
+    Batch &batch = m_batches.emplace_back();
+    QFutureWatcher<Loaded> *watcher = &batch.watcher;
+    QObject::connect(watcher, &QFutureWatcher<Loaded>::resultReadyAt, watcher,
+                     [this, watcher](int i) { m_owner->arrived(watcher->resultAt(i)); });
+    QObject::connect(watcher, &QFutureWatcher<Loaded>::finished, watcher, [&batch] { batch.ended = true; });
+    PictureLoads::instance()->watch(watcher);
+    watcher->setFuture(QtConcurrent::mapped(TThreadPools::loading(), requests, &ReducedLayers::read));
   }
 
 private:
+  struct Batch
+  {
+    QFutureWatcher<Loaded> watcher;
+    bool ended = false;
+  };
+
   ReducedLayers *m_owner;
-  std::list<QFutureWatcher<Loaded>> m_watchers;
+  std::list<Batch> m_batches;
 };
 
 ReducedLayers::ReducedLayers() : m_reads(std::make_unique<Reads>(this)) {}
