@@ -209,11 +209,22 @@ const QImage *ReducedLayers::fullPixels(Layer *layer)
   const auto found = m_entries.find(layer);
   const QImage held = TImageCache::instance()->peek(layer->cacheId);
   if (!held.isNull()) {
-    // Pixels the cache holds are not kept here between paints: a second reference would make every stroke that
-    // paints them in place copy them first.
-    if (found != m_entries.end())
-      found->second.full = QImage();
-    return &m_atHand.emplace_back(held);
+    // The current layer's pixels are not kept here between paints: a second reference would make every stroke that
+    // paints them in place copy them first. The others' are, so that the cache letting them go costs no read.
+    if (found == m_entries.end() || layer == m_currentLayer) {
+      if (found != m_entries.end())
+        found->second.full = QImage();
+      return &m_atHand.emplace_back(held);
+    }
+    Entry &entry = found->second;
+    if (entry.full.cacheKey() != held.cacheKey()) {
+      entry.full = held;
+      const QFileInfo file = unmodifiedFile(layer);
+      entry.fullFile = file.filePath();
+      entry.fullFileTime = file.lastModified();
+      entry.fullFileSize = file.size();
+    }
+    return &entry.full;
   }
   if (found == m_entries.end() || found->second.full.isNull())
     return nullptr;
@@ -289,12 +300,11 @@ ReducedLayers::Loaded ReducedLayers::read(const Request &request)
   // A compressed copy is decompressed into the cache; pixels only in the file are read, and the layer takes them
   // unless it was changed meanwhile. Its image state belongs to the GUI thread, which marks it loaded on first use.
   QImage image = cache->get(layer->cacheId, false);
-  loaded.fromFile = !image.isNull() && layer->imageState.load() != ImageModified;
   if (image.isNull()) {
     const QImage picture = Layer::readPicture(request.file, request.isBackground, request.canvasSize);
-    loaded.fromFile = layer->adoptPicture(request.file, picture, false);
-    image = loaded.fromFile ? picture : cache->get(layer->cacheId, false);
+    image = layer->adoptPicture(request.file, picture, false) ? picture : cache->get(layer->cacheId, false);
   }
+  loaded.fromFile = !image.isNull() && layer->imageState.load() != ImageModified;
   if (image.isNull())
     return loaded;
   loaded.key = image.cacheKey();
@@ -343,6 +353,7 @@ void ReducedLayers::arrived(const Loaded &loaded)
 bool ReducedLayers::fullPictures(Sketch &sketch, HeldPictures &held)
 {
   m_atHand.clear();
+  m_currentLayer = sketch.getCurrentLayer();
   bool ready = true;
   for (int i = 0; i < sketch.getLayerCount(); ++i) {
     Layer *layer = sketch.getLayer(i);
@@ -415,6 +426,7 @@ QByteArray ReducedLayers::shownState(Sketch &sketch, int level, const QSize &can
 void ReducedLayers::paint(QPainter &painter, Sketch &sketch, int level, const QSize &canvas)
 {
   keepOnly(sketch);
+  m_currentLayer = sketch.getCurrentLayer();
   // A shown picture reduced by its level, inside its margin, covers the layer's full size from its origin.
   const auto draw = [&](QPainter &target, const Shown &shown, const QPoint &origin) {
     if (!shown.picture || shown.picture->isNull())

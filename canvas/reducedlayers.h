@@ -117,7 +117,8 @@ private:
   // The reduced picture of the layer's pixels, made or brought up to date only when they changed since; while the
   // pixels are being read, the layer's last reduced picture at whatever level it has.
   Shown current(Layer *layer, int level, int margin);
-  // The layer's pixels when they are held in memory: by the image cache, or here for a paint at full size.
+  // The layer's pixels when they are held in memory: by the image cache, or here for a paint at full size (all but
+  // the current layer's).
   const QImage *fullPixels(Layer *layer);
   // The layer's pixels are held only in their file or compressed: a paint would have to read them.
   static bool needsReading(const Layer *layer);
@@ -143,8 +144,9 @@ private:
   // The layers being read, and the reads asked for that have not started yet.
   std::unordered_set<const Layer *> m_loading;
   std::vector<Request> m_requests;
-  // The cache's pixels a paint at full size draws, held only for that paint.
+  // The cache's pixels a paint at full size draws, held only for that paint, and the sketch's current layer then.
   std::list<QImage> m_atHand;
+  const Layer *m_currentLayer = nullptr;
   class Reads;
   std::unique_ptr<Reads> m_reads;
 };
