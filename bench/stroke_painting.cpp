@@ -10,8 +10,11 @@
 // piece painted on a fresh layer and to the repaint that shows it, and a stroke of 2000 samples replayed on a
 // fresh layer: how many of the samples, posted at 1000 a second while the canvas works, reach the tool. Then, in a
 // process of its own, "+" on a saved and reopened panel of 12 layers drawn over most of a 4000 x 3000 canvas, under
-// the image cache's default budget: the time from the new layer to the end of the repaint that shows it, against
-// the same on a fresh board's panel of the same canvas (the plain reference), and the process's peak memory. Then
+// the image cache's default budget: the time from the new layer to the end of the repaint that shows it, and each of
+// the first 20 moves of the stroke that follows, against the same on a fresh board's panel of the same canvas (the
+// plain reference), and the process's peak memory; before them, the first full-screen view of that panel, fitted
+// and at 1:1, from a cold cache: when every picture shows in full and the longest the GUI thread stays busy
+// meanwhile, against a plain read and composite of its layers. Then
 // the 100-pixel brush with pressure is timed stroke by stroke in turn with its reference, which keeps the
 // machine's changing speed out of their ratio.
 #include "basictools.h"
@@ -466,9 +469,35 @@ bool writeHeavyPanel(const QString &file)
   return ok;
 }
 
+constexpr int kStrokeMoves = 20;
+
+// A press and kStrokeMoves moves of the paint brush on the canvas: the milliseconds each move takes, the repaint it
+// asks for included, into moves; then the release.
+void timeStrokeMoves(SketchArea &area, int round, std::vector<double> *moves)
+{
+  const auto send = [&](QEvent::Type type, const QPointF &position, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, position, area.mapToGlobal(position), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&area, &event);
+  };
+  const QPointF start(150 + 90 * round, 150 + 50 * round);
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  QPointF at = start;
+  for (int i = 1; i <= kStrokeMoves; ++i) {
+    at = start + QPointF(8 * i, 3 * i);
+    QElapsedTimer timer;
+    timer.start();
+    send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    QApplication::processEvents();
+    moves->push_back(timer.nsecsElapsed() / 1e6);
+  }
+  send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+}
+
 // Milliseconds from each "+" on the panel shown in a 1000 x 750 canvas to the end of the repaint that shows the
-// new layer; false when a repaint did not come.
-bool timeNewLayers(Halvern::Panel *panel, std::vector<double> *times)
+// new layer, and of each of the first moves of the stroke that follows it on the new layer; false when a repaint
+// did not come.
+bool timeNewLayers(Halvern::Panel *panel, std::vector<double> *times, std::vector<double> *moves)
 {
   SketchArea area;
   area.resize(1000, 750);
@@ -489,14 +518,82 @@ bool timeNewLayers(Halvern::Panel *panel, std::vector<double> *times)
     QApplication::processEvents();
     times->push_back(timer.nsecsElapsed() / 1e6);
     shown = shown && paints > paintsBefore && panel->getSketch()->getLayerCount() == layersBefore + 1;
+    timeStrokeMoves(area, i, moves);
   }
   area.removeEventFilter(&counter);
   TApp::instance()->getPanelHandle()->setPanel(nullptr);
   return shown;
 }
 
-// In a process of its own, so that its peak memory is the panel's: "+" on the reopened panel of file, then on a
-// fresh board's panel of the same canvas. Prints the medians and the slowest, the peak memory and the budget.
+// The first view of a reopened panel in a canvas the size of a full screen (1440 x 1080 for the 4:3 canvas), fitted
+// as the full-screen view shows it or at 1:1 about its centre: the milliseconds until every picture is shown in
+// full, and the longest the GUI thread stayed busy meanwhile in one go (its answer to input).
+struct FirstView
+{
+  double shownMs = 0.0;
+  double longestBusyMs = 0.0;
+  bool shown = false;
+};
+
+FirstView timeFirstView(Halvern::Panel *panel, bool oneToOne)
+{
+  SketchArea area;
+  area.heightFollowsWidth = false;
+  area.resize(1440, 1080);
+  area.setSketch(panel->getSketch());
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  if (oneToOne)
+    area.zoom(QPointF(720, 540), double(kHeavyCanvas.height()) / area.height());
+  int paints = 0;
+  PaintCounter counter(&paints);
+  area.installEventFilter(&counter);
+  FirstView view;
+  QElapsedTimer total;
+  total.start();
+  area.show();
+  bool loaded = false;
+  while (total.elapsed() < 120000) {
+    QElapsedTimer busy;
+    busy.start();
+    QApplication::processEvents(QEventLoop::AllEvents);
+    view.longestBusyMs = std::max(view.longestBusyMs, busy.nsecsElapsed() / 1e6);
+    // The repaint asked for as the last picture arrived comes with the next pass.
+    if (loaded)
+      break;
+    loaded = paints > 0 && !area.isLoadingPictures();
+    if (!loaded)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  view.shownMs = total.nsecsElapsed() / 1e6;
+  view.shown = loaded;
+  area.removeEventFilter(&counter);
+  TApp::instance()->getPanelHandle()->setPanel(nullptr);
+  return view;
+}
+
+// The plain reference of a first view: the panel's layer files read with QImage one after the other and composed
+// over a canvas-sized picture, in milliseconds.
+double plainReadAndComposite(Halvern::Panel *panel)
+{
+  QElapsedTimer timer;
+  timer.start();
+  QImage canvas(kHeavyCanvas, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::white);
+  QPainter painter(&canvas);
+  Sketch *sketch = panel->getSketch();
+  for (int i = 0; i < sketch->getLayerCount(); ++i) {
+    const Layer *layer = sketch->getLayer(i);
+    if (!layer->imageFile.isEmpty())
+      painter.drawImage(layer->getBBoxTopLeft(), QImage(layer->imageFile.getQString()));
+  }
+  painter.end();
+  return timer.nsecsElapsed() / 1e6;
+}
+
+// In a process of its own, so that its peak memory is the panel's: the first full-screen view of the reopened panel
+// of file, fitted and at 1:1, each from a cold cache, against a plain read and composite of its layers; then "+"
+// and the stroke after it on the reopened panel, then on a fresh board's panel of the same canvas. Prints the
+// figures, the peak memory and the budget.
 int newLayerOnHeavyPanel(const QString &file)
 {
   QUndoStack undoStack;
@@ -507,8 +604,16 @@ int newLayerOnHeavyPanel(const QString &file)
   StoryBoard *board = RealBoard::reopenAsCurrent(file);
   if (!board)
     return 1;
-  std::vector<double> heavy;
-  const bool heavyShown = timeNewLayers(RealBoard::panels(board).first(), &heavy);
+  const double plainView = plainReadAndComposite(RealBoard::panels(board).first());
+  board = RealBoard::reopenAsCurrent(file);
+  const FirstView fitted = board ? timeFirstView(RealBoard::panels(board).first(), false) : FirstView();
+  board = RealBoard::reopenAsCurrent(file);
+  const FirstView oneToOne = board ? timeFirstView(RealBoard::panels(board).first(), true) : FirstView();
+  board = RealBoard::reopenAsCurrent(file);
+  if (!board)
+    return 1;
+  std::vector<double> heavy, heavyMoves;
+  const bool heavyShown = timeNewLayers(RealBoard::panels(board).first(), &heavy, &heavyMoves);
   const double peak = BenchTiming::peakMemoryMb();
   undoStack.clear();
 
@@ -518,15 +623,19 @@ int newLayerOnHeavyPanel(const QString &file)
   app->getStoryBoardHandle()->setStoryBoard(fresh);
   Halvern::Panel *freshPanel = builder.addSceneOfPanels(1)->getPanel(0);
   builder.finish();
-  std::vector<double> plain;
-  const bool plainShown = timeNewLayers(freshPanel, &plain);
+  std::vector<double> plain, plainMoves;
+  const bool plainShown = timeNewLayers(freshPanel, &plain, &plainMoves);
   undoStack.clear();
   app->getStoryBoardHandle()->setStoryBoard(nullptr);
   app->setUndoStack(nullptr);
-  std::printf("%.3f %.3f %.3f %.3f %.1f %lld %d\n", BenchTiming::median(heavy),
-              *std::max_element(heavy.begin(), heavy.end()), BenchTiming::median(plain),
+  std::printf("%.3f %.3f %.3f %.3f %.1f %lld %d %.3f %.3f %.3f %.3f %.1f %.1f %.1f %.1f %.1f %d\n",
+              BenchTiming::median(heavy), *std::max_element(heavy.begin(), heavy.end()), BenchTiming::median(plain),
               *std::max_element(plain.begin(), plain.end()), peak,
-              qlonglong(TImageCache::defaultBudget() / (1024 * 1024)), heavyShown && plainShown ? 1 : 0);
+              qlonglong(TImageCache::defaultBudget() / (1024 * 1024)), heavyShown && plainShown ? 1 : 0,
+              BenchTiming::median(heavyMoves), *std::max_element(heavyMoves.begin(), heavyMoves.end()),
+              BenchTiming::median(plainMoves), *std::max_element(plainMoves.begin(), plainMoves.end()),
+              fitted.shownMs, fitted.longestBusyMs, oneToOne.shownMs, oneToOne.longestBusyMs, plainView,
+              fitted.shown && oneToOne.shown ? 1 : 0);
   return 0;
 }
 
@@ -537,7 +646,7 @@ void reportNewLayerOnHeavyPanel()
   if (!writeHeavyPanel(file))
     return;
   const QList<double> figures = BenchTiming::childFigures({QStringLiteral("--new-layer"), file});
-  if (figures.size() < 7) {
+  if (figures.size() < 17) {
     std::printf("\"+\" on a panel of %d drawn 4000x3000 layers: the measuring process failed\n", kHeavyLayers);
     return;
   }
@@ -548,6 +657,16 @@ void reportNewLayerOnHeavyPanel()
               kHeavyLayers, figures[5], QThread::idealThreadCount(), kNewLayers, figures[0], figures[1],
               figures[6] > 0 ? "" : " NOT ALWAYS SHOWN", figures[2], figures[3], figures[4],
               qPrintable(BenchTiming::loadAverage()));
+  std::printf("  the first %d moves of the paint brush stroke after each \"+\": median %.2f ms, slowest %.2f ms (goal "
+              "< 16 ms on 8 cores, < 33 ms on 2); plain reference, the same on the fresh board's panel: median "
+              "%.2f ms, slowest %.2f ms\n",
+              kStrokeMoves, figures[7], figures[8], figures[9], figures[10]);
+  std::printf("  first view of the reopened panel in a 1440x1080 canvas, cold cache: fitted as full screen shows it, "
+              "every picture shown in full after %.0f ms, longest GUI-thread busy stretch %.1f ms; at 1:1 %.0f ms, "
+              "busy stretch %.1f ms (goal < 100 ms)%s; plain reference, its %d layers read with QImage and composed "
+              "one after the other on one thread: %.0f ms\n",
+              figures[11], figures[12], figures[13], figures[14], figures[16] > 0 ? "" : " NOT ALL SHOWN",
+              kHeavyLayers, figures[15]);
 }
 
 } // namespace

@@ -25,8 +25,7 @@ bool fullPressure(const TThickPoint &a, const TThickPoint &b)
 // the whole canvas for every piece.
 void paintLayerInPlace(Layer *layer, const std::function<void(QImage &)> &paint)
 {
-  layer->getImage();
-  TImageCache::instance()->modify(layer->cacheId, paint);
+  TImageCache::instance()->modify(layer->cacheId, layer->getImage(), paint);
 }
 
 // The box of a piece's points in sketch coordinates.

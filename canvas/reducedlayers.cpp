@@ -1,16 +1,87 @@
 #include "reducedlayers.h"
 
+#include "heldpictures.h"
 #include "layer.h"
+#include "pictureloads.h"
 #include "sketch.h"
 #include "timagecache.h"
 #include "trop.h"
+#include "tsmartobject.h"
+#include "tthreadpools.h"
 
 #include <QDataStream>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPainter>
+#include <QtConcurrent>
 
 #include <cmath>
-#include <unordered_set>
+#include <list>
+
+struct ReducedLayers::Request
+{
+  TSmartPointerT<Layer> layer;
+  TFilePath file;
+  bool isBackground = false;
+  QSize canvasSize;
+  int level = 0;
+  int margin = 0;
+};
+
+struct ReducedLayers::Loaded
+{
+  Request request;
+  QImage full;
+  QImage reduced;
+  qint64 key = 0;
+  // The pixels are those of the request's file.
+  bool fromFile = false;
+};
+
+// The background reads of one canvas: each batch a map on the loading pool, watched so that its pictures arrive on
+// the GUI thread one by one; the picture-loading progress follows them. A batch's watcher goes when the next batch
+// starts after it ended.
+class ReducedLayers::Reads
+{
+public:
+  explicit Reads(ReducedLayers *owner) : m_owner(owner) {}
+
+  void start(const QList<Request> &requests)
+  {
+    m_batches.remove_if([](const Batch &batch) { return batch.ended; });
+    Batch &batch = m_batches.emplace_back();
+    QFutureWatcher<Loaded> *watcher = &batch.watcher;
+    QObject::connect(watcher, &QFutureWatcher<Loaded>::resultReadyAt, watcher,
+                     [this, watcher](int i) { m_owner->arrived(watcher->resultAt(i)); });
+    QObject::connect(watcher, &QFutureWatcher<Loaded>::finished, watcher, [&batch] { batch.ended = true; });
+    PictureLoads::instance()->watch(watcher);
+    watcher->setFuture(QtConcurrent::mapped(TThreadPools::loading(), requests, &ReducedLayers::read));
+  }
+
+private:
+  struct Batch
+  {
+    QFutureWatcher<Loaded> watcher;
+    bool ended = false;
+  };
+
+  ReducedLayers *m_owner;
+  std::list<Batch> m_batches;
+};
+
+ReducedLayers::ReducedLayers() : m_reads(std::make_unique<Reads>(this)) {}
+
+// The watchers go first: no read arrives at a canvas being destroyed. The reads go on, and the image cache keeps
+// what they read.
+ReducedLayers::~ReducedLayers()
+{
+  m_reads.reset();
+}
+
+void ReducedLayers::clear()
+{
+  m_entries.clear();
+}
 
 int ReducedLayers::levelFor(double scale)
 {
@@ -103,33 +174,207 @@ bool ReducedLayers::showsPixels(const Entry &entry, const Layer *layer, int leve
   return file.lastModified() == entry.fileTime && file.size() == entry.fileSize;
 }
 
-const QImage &ReducedLayers::current(Layer *layer, int level, int margin, QSize *size)
+namespace
 {
-  static const QImage none;
+// The file a layer's pixels equal while it is unmodified, with its time and size now; an empty path when none.
+QFileInfo unmodifiedFile(const Layer *layer)
+{
+  if (layer->imageState.load() == ImageModified || layer->imageFile.isEmpty())
+    return QFileInfo();
+  const QFileInfo file(layer->imageFile.getQString());
+  return file.isFile() ? file : QFileInfo();
+}
+
+// Whether the layer, unmodified, still reads the file it read when its picture was kept, unchanged since.
+bool sameFile(const Layer *layer, const QString &path, const QDateTime &time, qint64 size)
+{
+  if (path.isEmpty() || layer->imageState.load() == ImageModified || layer->imageFile.getQString() != path)
+    return false;
+  const QFileInfo file(path);
+  return file.lastModified() == time && file.size() == size;
+}
+}
+
+bool ReducedLayers::needsReading(const Layer *layer)
+{
+  const TImageCache *cache = TImageCache::instance();
+  if (!cache->peek(layer->cacheId).isNull())
+    return false;
+  // Held compressed, or never read (or let go for room) while they are the file's.
+  return cache->isCached(layer->cacheId) || (layer->imageState.load() != ImageModified && !layer->imageFile.isEmpty());
+}
+
+const QImage *ReducedLayers::fullPixels(Layer *layer)
+{
   const auto found = m_entries.find(layer);
-  if (found != m_entries.end() && showsPixels(found->second, layer, level, margin)) {
-    *size = found->second.size;
-    return found->second.reduced;
+  const QImage held = TImageCache::instance()->peek(layer->cacheId);
+  if (!held.isNull()) {
+    // The current layer's pixels are not kept here between paints: a second reference would make every stroke that
+    // paints them in place copy them first. The others' are, so that the cache letting them go costs no read.
+    if (found == m_entries.end() || layer == m_currentLayer) {
+      if (found != m_entries.end())
+        found->second.full = QImage();
+      return &m_atHand.emplace_back(held);
+    }
+    Entry &entry = found->second;
+    if (entry.full.cacheKey() != held.cacheKey()) {
+      entry.full = held;
+      const QFileInfo file = unmodifiedFile(layer);
+      entry.fullFile = file.filePath();
+      entry.fullFileTime = file.lastModified();
+      entry.fullFileSize = file.size();
+    }
+    return &entry.full;
   }
-  // Pixels the cache does not hold come from the file, or from a copy of what the file holds.
-  const bool fromFile = TImageCache::instance()->peek(layer->cacheId).isNull() &&
-                        layer->imageState.load() != ImageModified && !layer->imageFile.isEmpty();
+  if (found == m_entries.end() || found->second.full.isNull())
+    return nullptr;
+  const Entry &entry = found->second;
+  // The cache let go of pixels only while they were the file's: what is kept here still is, unless the file changed.
+  return sameFile(layer, entry.fullFile, entry.fullFileTime, entry.fullFileSize) ? &entry.full : nullptr;
+}
+
+ReducedLayers::Shown ReducedLayers::current(Layer *layer, int level, int margin)
+{
+  auto found = m_entries.find(layer);
+  if (found != m_entries.end() && showsPixels(found->second, layer, level, margin))
+    return {&found->second.reduced, level, margin, found->second.size};
+  if (level == 0) {
+    m_entries.try_emplace(layer);
+    const QImage *full = fullPixels(layer);
+    // Pixels that need no reading (a blank picture made on first use) are taken at once.
+    if (!full && !needsReading(layer) && !layer->getImage().isNull())
+      full = fullPixels(layer);
+    if (full)
+      return {full, 0, 0, full->size()};
+  }
+  // Pixels a read under way has put into the cache are reduced by that read, not here.
+  if (level == 0 || m_loading.count(layer) || needsReading(layer)) {
+    if (needsReading(layer))
+      requestRead(layer, level, margin);
+    found = m_entries.find(layer);
+    if (found == m_entries.end() || found->second.reduced.isNull())
+      return {nullptr, level, margin, QSize()};
+    const Entry &entry = found->second;
+    return {&entry.reduced, entry.level, entry.margin, entry.size};
+  }
   const QImage image = layer->getImage();
-  *size = image.size();
   if (image.isNull())
-    return none;
+    return {nullptr, level, margin, QSize()};
   const QImage &picture = reduced(layer, image, level, margin);
   Entry &entry = m_entries[layer];
-  entry.file.clear();
-  if (fromFile) {
-    const QFileInfo file(layer->imageFile.getQString());
-    if (file.isFile()) {
-      entry.file = file.filePath();
-      entry.fileTime = file.lastModified();
-      entry.fileSize = file.size();
+  const QFileInfo file = unmodifiedFile(layer);
+  entry.file = file.filePath();
+  entry.fileTime = file.lastModified();
+  entry.fileSize = file.size();
+  return {&picture, level, margin, image.size()};
+}
+
+bool ReducedLayers::requestRead(Layer *layer, int level, int margin)
+{
+  // A file that gave no picture is not read again for every paint.
+  const auto found = m_entries.find(layer);
+  if (found != m_entries.end() && !found->second.unreadable.isEmpty() &&
+      found->second.unreadable == layer->imageFile.getQString())
+    return false;
+  if (!m_loading.insert(layer).second)
+    return true;
+  // What the read needs is taken here, on the GUI thread; the reference keeps the layer alive meanwhile.
+  m_requests.push_back({layer, layer->imageFile, layer->isBackground, layer->canvasSize, level, margin});
+  return true;
+}
+
+void ReducedLayers::startReads()
+{
+  if (m_requests.empty())
+    return;
+  m_reads->start(QList<Request>(m_requests.begin(), m_requests.end()));
+  m_requests.clear();
+}
+
+ReducedLayers::Loaded ReducedLayers::read(const Request &request)
+{
+  TImageCache *cache = TImageCache::instance();
+  Layer *layer = request.layer.getPointer();
+  Loaded loaded;
+  loaded.request = request;
+  // A compressed copy is decompressed into the cache; pixels only in the file are read, and the layer takes them
+  // unless it was changed meanwhile. Its image state belongs to the GUI thread, which marks it loaded on first use.
+  QImage image = cache->get(layer->cacheId, false);
+  if (image.isNull()) {
+    const QImage picture = Layer::readPicture(request.file, request.isBackground, request.canvasSize);
+    image = layer->adoptPicture(request.file, picture, false) ? picture : cache->get(layer->cacheId, false);
+  }
+  loaded.fromFile = !image.isNull() && layer->imageState.load() != ImageModified;
+  if (image.isNull())
+    return loaded;
+  loaded.key = image.cacheKey();
+  if (request.level == 0) {
+    loaded.full = image;
+    return loaded;
+  }
+  loaded.reduced = TRop::transparentImage(TRop::reducedSize(image.size(), request.level) +
+                                          QSize(2 * request.margin, 2 * request.margin));
+  if (!loaded.reduced.isNull()) {
+    QImage inside = insideMargin(loaded.reduced, request.margin);
+    TRop::reduce(inside, image, request.level, image.rect());
+  }
+  loaded.full = image;
+  return loaded;
+}
+
+void ReducedLayers::arrived(const Loaded &loaded)
+{
+  Layer *layer = loaded.request.layer.getPointer();
+  m_loading.erase(layer);
+  Entry &entry = m_entries[layer];
+  entry.unreadable = loaded.full.isNull() ? loaded.request.file.getQString() : QString();
+  const QFileInfo file = loaded.fromFile && layer->imageFile == loaded.request.file ? unmodifiedFile(layer) : QFileInfo();
+  // Pixels painted on meanwhile are brought up to date by the next paint as usual.
+  if (loaded.request.level == 0 && !loaded.full.isNull()) {
+    entry.full = loaded.full;
+    entry.fullFile = file.filePath();
+    entry.fullFileTime = file.lastModified();
+    entry.fullFileSize = file.size();
+  } else if (!loaded.reduced.isNull() && entry.pending.isEmpty()) {
+    entry.reduced = loaded.reduced;
+    entry.level = loaded.request.level;
+    entry.margin = loaded.request.margin;
+    entry.size = loaded.full.size();
+    entry.key = loaded.key;
+    entry.file = file.filePath();
+    entry.fileTime = file.lastModified();
+    entry.fileSize = file.size();
+    m_reducedPixels += qint64(loaded.full.width()) * loaded.full.height();
+  }
+  if (m_arrived)
+    m_arrived();
+}
+
+bool ReducedLayers::fullPictures(Sketch &sketch, HeldPictures &held)
+{
+  m_atHand.clear();
+  m_currentLayer = sketch.getCurrentLayer();
+  bool ready = true;
+  for (int i = 0; i < sketch.getLayerCount(); ++i) {
+    Layer *layer = sketch.getLayer(i);
+    if (layer->hidden || (i > 0 && layer->isUndrawn()))
+      continue;
+    m_entries.try_emplace(layer);
+    if (const QImage *full = fullPixels(layer)) {
+      held.insert(layer, *full);
+    } else if (needsReading(layer) && requestRead(layer, 0, 0)) {
+      ready = false;
     }
   }
-  return picture;
+  m_atHand.clear();
+  startReads();
+  return ready;
+}
+
+void ReducedLayers::dropFullPictures()
+{
+  for (auto &[layer, entry] : m_entries)
+    entry.full = QImage();
 }
 
 void ReducedLayers::reduceArea(QImage &picture, const QImage &image, int level, const QRect &area)
@@ -165,41 +410,53 @@ QByteArray ReducedLayers::shownState(Sketch &sketch, int level, const QSize &can
       continue;
     }
     // The size comes with the reduced picture, from its entry while nothing changed: no file is asked for it.
-    QSize size;
-    const QImage &picture = current(layer, level, i == 0 ? 0 : 1, &size);
-    if (i > 0 && size.isEmpty())
+    const Shown shown = current(layer, level, i == 0 ? 0 : 1);
+    if (i > 0 && shown.size.isEmpty())
       continue;
-    stream << quintptr(layer) << layer->hidden << picture.cacheKey() << size;
+    stream << quintptr(layer) << layer->hidden << (shown.picture ? shown.picture->cacheKey() : 0) << shown.level
+           << shown.size;
     if (i > 0)
       stream << layer->getCurrentMatrix() << (layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft());
   }
+  m_atHand.clear();
+  startReads();
   return state;
 }
 
 void ReducedLayers::paint(QPainter &painter, Sketch &sketch, int level, const QSize &canvas)
 {
   keepOnly(sketch);
-  const int step = 1 << level;
+  m_currentLayer = sketch.getCurrentLayer();
+  // A shown picture reduced by its level, inside its margin, covers the layer's full size from its origin.
+  const auto draw = [&](QPainter &target, const Shown &shown, const QPoint &origin) {
+    if (!shown.picture || shown.picture->isNull())
+      return;
+    const int step = 1 << shown.level;
+    const QPoint corner = origin - QPoint(shown.margin * step, shown.margin * step);
+    target.drawImage(QRectF(corner, QSizeF(shown.picture->size() * step)), *shown.picture,
+                     QRectF(shown.picture->rect()));
+  };
 
   if (Layer *background = sketch.getLayer(0)) {
     if (background->hidden) {
       painter.fillRect(QRect(QPoint(0, 0), background->getImageSize()), Qt::white);
     } else {
       // The canvas's own picture, drawn over exactly its area.
-      QSize size;
-      const QImage &picture = current(background, level, 0, &size);
-      if (!picture.isNull())
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), picture, QRectF(picture.rect()));
+      const Shown shown = current(background, level, 0);
+      if (shown.picture && !shown.picture->isNull())
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(shown.size)), *shown.picture, QRectF(shown.picture->rect()));
     }
   }
   // A layer cut to its drawing may be thinner than a pixel of the view, which would then cover no pixel's centre and
   // show nothing: a clear margin of one reduced pixel makes it cover at least one and a half.
-  sketch.paintCurrentLayers(painter, canvas, [&](QPainter &layerPainter, Layer *layer, const QSize &,
-                                                 const QPoint &origin) {
-    QSize size;
-    const QImage &picture = current(layer, level, 1, &size);
-    if (!picture.isNull())
-      layerPainter.drawImage(QRectF(origin - QPoint(step, step), QSizeF(picture.size() * step)), picture,
-                             QRectF(picture.rect()));
-  });
+  // Each layer's size comes with what it is drawn from: no file is asked for it.
+  std::unordered_map<const Layer *, Shown> shown;
+  sketch.paintCurrentLayers(
+      painter, canvas,
+      [&](Layer *layer) { return (shown[layer] = current(layer, level, level == 0 ? 0 : 1)).size; },
+      [&](QPainter &layerPainter, Layer *layer, const QSize &, const QPoint &origin) {
+        draw(layerPainter, shown[layer], origin);
+      });
+  m_atHand.clear();
+  startReads();
 }

@@ -7,8 +7,14 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+#include <list>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
+class HeldPictures;
 class Layer;
 class QPainter;
 class Sketch;
@@ -20,17 +26,37 @@ class Sketch;
 // they touched; a layer that moves or is hidden costs nothing. Nor does one whose pixels the image cache let go:
 // they are those of its file, which the reduced picture was made from while the file is unchanged, so a paint
 // reads no picture that it does not need.
+//
+// A paint never reads a layer's pixels on the GUI thread either: pixels held only in their file or compressed are
+// read (and reduced) on the loading pool, several layers at once, while the paint shows the layer's last reduced
+// picture; the canvas repaints as they arrive.
 class ReducedLayers
 {
 public:
+  ReducedLayers();
+  ~ReducedLayers();
+  ReducedLayers(const ReducedLayers &) = delete;
+  ReducedLayers &operator=(const ReducedLayers &) = delete;
+
+  // Called on the GUI thread whenever pictures read in the background have arrived.
+  void setArrivalHandler(std::function<void()> arrived) { m_arrived = std::move(arrived); }
+  // Pictures are being read in the background for the canvas.
+  bool isLoading() const { return !m_loading.empty(); }
+
   // The reduction to draw a view of this scale from: the largest level whose pictures, 2^level times smaller,
   // are still at least the view's size; 0 from 1/2 up, where the full pictures lose no line.
   static int levelFor(double scale);
 
   // Paints the sketch as edited (each layer at its current placement, the background white when hidden) under
   // the painter's world matrix, from the pictures reduced by level, cut at the canvas's edges as the canvas
-  // picture cuts them.
+  // picture cuts them. At level 0 the layers are drawn from their full pixels where these are at hand.
   void paint(QPainter &painter, Sketch &sketch, int level, const QSize &canvas);
+
+  // For a paint at full size: puts the pixels of every layer the sketch shows into held and returns true when all
+  // are at hand. The others are read in the background meanwhile; once read they are kept here until
+  // dropFullPictures(), so that the cache's budget does not make every paint read them again.
+  bool fullPictures(Sketch &sketch, HeldPictures &held);
+  void dropFullPictures();
 
   // A stroke changed layerRect of the layer's pixels, which had the cache key before and have after now; the
   // next paint then redoes only those blocks. Any other change of the pixels redoes the whole picture.
@@ -43,7 +69,7 @@ public:
   // order, placements and reduced pictures, brought up to date first (reading only the pixels that changed).
   QByteArray shownState(Sketch &sketch, int level, const QSize &canvas);
 
-  void clear() { m_entries.clear(); }
+  void clear();
   // The number of layers whose reduced picture is kept, for tests.
   int keptCount() const { return int(m_entries.size()); }
   // The full-size pixels read to make reduced pictures so far: what they cost, for tests.
@@ -66,11 +92,42 @@ private:
     QString file;
     QDateTime fileTime;
     qint64 fileSize = -1;
+    // The full pixels kept for paints at full size, and the file they are those of (empty when none).
+    QImage full;
+    QString fullFile;
+    QDateTime fullFileTime;
+    qint64 fullFileSize = -1;
+    // The file whose read gave no picture, not read again.
+    QString unreadable;
   };
 
-  // The reduced picture of the layer's pixels, made or brought up to date only when they changed since, or null;
-  // size is then the size of the layer's full picture.
-  const QImage &current(Layer *layer, int level, int margin, QSize *size);
+  // What a layer is drawn from: a picture reduced by level inside a clear margin of that many reduced pixels, the
+  // full pixels at level 0, or nothing yet; size is the layer's full size.
+  struct Shown
+  {
+    const QImage *picture = nullptr;
+    int level = 0;
+    int margin = 0;
+    QSize size;
+  };
+  // A layer's pixels read in the background, with their reduced picture when one was asked for.
+  struct Request;
+  struct Loaded;
+
+  // The reduced picture of the layer's pixels, made or brought up to date only when they changed since; while the
+  // pixels are being read, the layer's last reduced picture at whatever level it has.
+  Shown current(Layer *layer, int level, int margin);
+  // The layer's pixels when they are held in memory: by the image cache, or here for a paint at full size (all but
+  // the current layer's).
+  const QImage *fullPixels(Layer *layer);
+  // The layer's pixels are held only in their file or compressed: a paint would have to read them.
+  static bool needsReading(const Layer *layer);
+  // Asks for the layer's pixels to be read in the background (reduced by level when above 0); the reads asked for
+  // during a paint start together at its end. False when its file gave no picture before.
+  bool requestRead(Layer *layer, int level, int margin);
+  void startReads();
+  static Loaded read(const Request &request);
+  void arrived(const Loaded &loaded);
   // The layer's pixels reduced by level, inside a clear margin of that many reduced pixels.
   const QImage &reduced(const Layer *layer, const QImage &image, int level, int margin);
   // Whether the entry shows the layer's pixels at this level and margin, found without asking for the pixels.
@@ -83,4 +140,13 @@ private:
 
   std::unordered_map<const Layer *, Entry> m_entries;
   qint64 m_reducedPixels = 0;
+  std::function<void()> m_arrived;
+  // The layers being read, and the reads asked for that have not started yet.
+  std::unordered_set<const Layer *> m_loading;
+  std::vector<Request> m_requests;
+  // The cache's pixels a paint at full size draws, held only for that paint, and the sketch's current layer then.
+  std::list<QImage> m_atHand;
+  const Layer *m_currentLayer = nullptr;
+  class Reads;
+  std::unique_ptr<Reads> m_reads;
 };

@@ -1,6 +1,7 @@
 #include "sketcharea.h"
 
 #include "camera.h"
+#include "heldpictures.h"
 #include "layer.h"
 #include "panel.h"
 #include "panelhandle.h"
@@ -15,6 +16,7 @@
 #include "timagecache.h"
 #include "toolcursor.h"
 #include "toolhandle.h"
+#include "tthreadpools.h"
 #include "undo.h"
 #include "vectorobject.h"
 #include "vectorobjectselection.h"
@@ -29,6 +31,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <QTabletEvent>
+#include <QThreadPool>
 #include <QUndoCommand>
 #include <QUrl>
 
@@ -127,12 +130,11 @@ public:
       layer->expandToCanvas();
     const QTransform toLayer = sketchToLayer();
     const bool undrawnBefore = m_keyBefore ? m_undrawnBefore : layer->isUndrawn();
-    layer->getImage();
     QRect repaint;
     StrokeBuffer &stroke = m_area->m_stroke;
     qint64 before = m_keyBefore;
     qint64 after = 0;
-    TImageCache::instance()->modify(layer->cacheId, [&](QImage &image) {
+    TImageCache::instance()->modify(layer->cacheId, layer->getImage(), [&](QImage &image) {
       if (!before)
         before = image.cacheKey();
       repaint = stroke.composite(image, toLayer, sketchRect, opacity, erase, layer->isBackground);
@@ -187,6 +189,7 @@ SketchArea::SketchArea(QWidget *parent)
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   connect(m_toolHandle, &ToolHandle::toolSwitched, this, &SketchArea::onToolSwitched);
   keepEveryPointerMove(true);
+  m_reducedLayers.setArrivalHandler([this] { update(); });
 }
 
 SketchArea::~SketchArea()
@@ -411,8 +414,21 @@ void SketchArea::onSketchModified()
     update();
 }
 
+void SketchArea::makeRoomForUndrawnLayer()
+{
+  const Layer *layer = m_sketch ? m_sketch->getCurrentLayer() : nullptr;
+  if (!layer || !layer->isUndrawn())
+    return;
+  const QSize size = layer->getImageSize();
+  const qint64 bytes = qint64(size.width()) * size.height() * 4;
+  // The pictures the layer's first stroke would push out of the image cache are let go, and compressed, on the
+  // loading pool now rather than on this thread under the stroke's first moves.
+  TThreadPools::loading()->start([bytes] { TImageCache::instance()->makeRoom(bytes); });
+}
+
 void SketchArea::onLayerChanged()
 {
+  makeRoomForUndrawnLayer();
   if (TTool *edit = m_toolHandle->getTool(QStringLiteral("Edit"))) {
     edit->setViewer(this);
     edit->enterViewer();
@@ -483,19 +499,29 @@ void SketchArea::paintEvent(QPaintEvent *event)
   const QRect area = view.inverted().mapRect(QRectF(exposed)).toAlignedRect().adjusted(-1, -1, 1, 1);
   const QSize canvas = canvasSize();
   const int level = ReducedLayers::levelFor(std::sqrt(std::abs(view.determinant())));
+  if (level > 0)
+    m_reducedLayers.dropFullPictures();
+  HeldPictures held;
   if (level > 0 && exposed == rect() && !m_session) {
     paintComposed(painter, view, level, canvas);
   } else if (level > 0) {
     m_reducedLayers.paint(painter, *m_sketch, level, canvas);
+  } else if (!m_reducedLayers.fullPictures(*m_sketch, held)) {
+    // Until every layer's pixels have been read in the background, the ones at hand and the others' reduced
+    // pictures.
+    m_reducedLayers.paint(painter, *m_sketch, 0, canvas);
   } else if (area.width() > canvas.width() && area.height() > canvas.height()) {
+    const HeldPictures::Use use(held);
     const QImage picture = m_sketch->render(false, false, Qt::white, 1.0, true);
     if (!picture.isNull())
       painter.drawImage(QPoint(0, 0), picture);
   } else {
+    const HeldPictures::Use use(held);
     const QImage picture = m_sketch->renderRect(area);
     if (!picture.isNull())
       painter.drawImage(area.topLeft(), picture);
   }
+  held = HeldPictures();
 
   TTool *tool = m_toolHandle->getCurrentTool();
   const int kind = tool ? tool->toolKind() : ToolKind::None;

@@ -69,6 +69,8 @@ public:
   const QImage &strokeBuffer() const { return m_stroke.image(); }
   // The pictures the canvas shows its layers from below 1:1.
   const ReducedLayers &reducedLayers() const { return m_reducedLayers; }
+  // Layers' pictures are being read in the background; the canvas repaints as they arrive.
+  bool isLoadingPictures() const { return m_reducedLayers.isLoading(); }
   // How many times the layers shown below 1:1 were composed for a whole repaint, for tests.
   int compositionCount() const { return m_compositions; }
 
@@ -123,6 +125,8 @@ private:
   void paintVectorObjects(QPainter &painter, int kind, double viewScale);
   // The first index of the current selection when it is a vector-object selection on this sketch, else -1.
   int selectedObjectIndex() const;
+  // Makes room in the image cache, in the background, for the pixels of a current layer nobody has drawn on yet.
+  void makeRoomForUndrawnLayer();
   void switchEraserEnd(bool eraserEnd);
   void stepPanel(int key);
   // Replaces the current layer's pixels with a dropped picture as one undo step.

@@ -192,11 +192,25 @@ void TImageCache::remove(const std::string &id)
 
 bool TImageCache::modify(const std::string &id, const std::function<void(QImage &)> &edit)
 {
+  return modify(id, QImage(), edit);
+}
+
+bool TImageCache::modify(const std::string &id, QImage fetched, const std::function<void(QImage &)> &edit)
+{
+  if (!fetched.isNull() && fetched.format() != QImage::Format_ARGB32_Premultiplied)
+    fetched.convertTo(QImage::Format_ARGB32_Premultiplied);
   std::vector<Dropped> dropped;
   std::unique_lock locker(m_lock);
-  // Pixels held only compressed are painted on once they are back.
-  if (m_images.find(id) == m_images.end() && restore(id, dropped).isNull())
-    return false;
+  // Pixels held only compressed are painted on once they are back; the caller's pixels stand for ones let go.
+  if (m_images.find(id) == m_images.end() && restore(id, dropped).isNull()) {
+    if (fetched.isNull())
+      return false;
+    Entry &entry = m_images[id];
+    entry.image = fetched;
+    m_usedBytes += bytesOf(entry);
+  }
+  // The caller's copy goes before the edit: painting on pixels shared with it would copy them first.
+  fetched = QImage();
   auto it = m_images.find(id);
   if (it == m_images.end())
     return false;
@@ -235,6 +249,16 @@ void TImageCache::setReloadable(const std::string &id, std::function<bool()> sti
   keepCompressed(dropped);
 }
 
+void TImageCache::makeRoom(qint64 bytes)
+{
+  std::vector<Dropped> dropped;
+  {
+    std::unique_lock locker(m_lock);
+    evict(dropped, std::max<qint64>(0, bytes));
+  }
+  keepCompressed(dropped);
+}
+
 void TImageCache::setShared(const std::string &id)
 {
   std::unique_lock locker(m_lock);
@@ -245,12 +269,12 @@ void TImageCache::setShared(const std::string &id)
   it->second.shared = true;
 }
 
-void TImageCache::evict(std::vector<Dropped> &dropped)
+void TImageCache::evict(std::vector<Dropped> &dropped, qint64 room)
 {
   if (m_budget <= 0)
     return;
   // Part of the budget is kept for spare buffers: the pictures dropped now become the memory of the next ones read.
-  const qint64 pictureBudget = m_budget - m_buffers->getSpareLimit();
+  const qint64 pictureBudget = m_budget - m_buffers->getSpareLimit() - room;
   if (m_usedBytes > pictureBudget) {
     std::vector<std::pair<quint64, std::string>> candidates;
     for (const auto &[id, entry] : m_images)

@@ -59,6 +59,9 @@ public:
   // (no copy unless a reader still holds the old picture); edit must not call the cache itself. Returns
   // false when nothing is cached under id.
   bool modify(const std::string &id, const std::function<void(QImage &)> &edit);
+  // The same on the pixels the caller just fetched under id (and hands over, holding no copy): when another thread
+  // made the cache let them go meanwhile, they are stored under id again first, so that the edit is not lost.
+  bool modify(const std::string &id, QImage fetched, const std::function<void(QImage &)> &edit);
 
   // Drops every entry; with deleteFolder the root folder and its contents are removed as well.
   void clear(bool deleteFolder = false);
@@ -75,6 +78,11 @@ public:
   // The picture under id is shared with others and frees nothing when dropped: it does not count against the
   // budget and is never dropped for it.
   void setShared(const std::string &id);
+
+  // Lets go of pictures as the budget would, until bytes more would fit in it, and compresses them on the calling
+  // thread: a worker makes room this way ahead of pixels that the GUI thread is about to add, which then finds
+  // nothing to let go.
+  void makeRoom(qint64 bytes);
 
   // The most bytes of pictures the cache holds before it drops reloadable ones; 0 for no limit.
   void setBudget(qint64 bytes);
@@ -146,9 +154,9 @@ private:
   TImageCache();
   ~TImageCache();
   static qint64 bytesOf(const Entry &entry);
-  // Drops reloadable pictures, least recently used first, until the pictures fit the budget; the caller holds
-  // the lock for writing and hands the dropped pictures to keepCompressed() after releasing it.
-  void evict(std::vector<Dropped> &dropped);
+  // Drops reloadable pictures, least recently used first, until the pictures and room more bytes fit the budget;
+  // the caller holds the lock for writing and hands the dropped pictures to keepCompressed() after releasing it.
+  void evict(std::vector<Dropped> &dropped, qint64 room = 0);
   // Keeps compressed copies of pictures evict() dropped, unless their entry changed meanwhile; called without the
   // lock. The newest are compressed first, until their copies fill the budget; onEveryThread shares the work
   // with the encoding pool's free threads (for many pictures at once, from a thread not of a pool).

@@ -870,6 +870,9 @@ void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
   area.show();
   QVERIFY(QTest::qWaitForWindowExposed(&area));
   QVERIFY(area.getViewMatrix().m11() < 0.5);
+  // The pictures are read in the background and shown as they arrive.
+  area.grab();
+  QTRY_VERIFY(!area.isLoadingPictures());
   const QImage before = area.grab().toImage();
   const qint64 reducedBefore = area.reducedLayers().reducedPixelCount();
   const int compositionsBefore = area.compositionCount();
@@ -896,6 +899,8 @@ void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
   QVERIFY(!TImageCache::instance()->isCached(upper->cacheId));
   QVERIFY(red.save(upper->imageFile.getQString(), "PNG"));
   area.update();
+  area.grab();
+  QTRY_VERIFY(!area.isLoadingPictures());
   const QImage changed = area.grab().toImage();
   QVERIFY(changed != before);
   QCOMPARE(area.compositionCount(), compositionsBefore + 1);

@@ -159,6 +159,24 @@ private slots:
     QCOMPARE(qBlue(before.pixel(0, 0)), 0);
   }
 
+  // Pixels fetched for an edit that the cache let go for room before the edit (another thread adding pictures) are
+  // stored again with the edit: the edit is kept, and the caller's copy stays as it was.
+  void modifyKeepsFetchedPixelsTheCacheLetGo()
+  {
+    cache()->setCompressedBudget(0);
+    cache()->add("f", makePicture(6, 0));
+    cache()->setReloadable("f", [] { return true; });
+    const QImage fetched = cache()->get("f");
+    cache()->setBudget(1);
+    QVERIFY(!cache()->isCached("f"));
+    QVERIFY(!cache()->modify("f", [](QImage &) { QFAIL("called without an entry"); }));
+    QVERIFY(cache()->modify("f", fetched, [](QImage &image) { image.fill(qRgba(6, 6, 1, 255)); }));
+    QCOMPARE(cache()->get("f").pixel(0, 0), qRgba(6, 6, 1, 255));
+    QVERIFY(isConsistent(fetched, 6));
+    QCOMPARE(qBlue(fetched.pixel(0, 0)), 0);
+    cache()->setBudget(0);
+  }
+
   void clearDropsEverythingAndOptionallyTheFolder()
   {
     QTemporaryDir dir;

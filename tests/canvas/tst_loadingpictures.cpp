@@ -1,0 +1,313 @@
+#include "sketchareafixture.h"
+
+#include "layercommands.h"
+#include "reopenedboard.h"
+#include "threadgate.h"
+#include "timagecache.h"
+#include "timagereader.h"
+#include "tthreadpools.h"
+
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+
+namespace
+{
+// Counts the pictures decoded on the GUI thread (with their files) and on other threads, holding the others at a
+// gate until the test lets them go.
+class DecodeWatch
+{
+public:
+  DecodeWatch()
+  {
+    TImageReader::setDecodeHook([this](const QString &path) {
+      if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        QMutexLocker locker(&m_mutex);
+        m_onGui << path;
+        return;
+      }
+      ++m_elsewhere;
+      if (m_held)
+        m_gate.tryAcquire(20000);
+    });
+  }
+  ~DecodeWatch()
+  {
+    TImageReader::setDecodeHook(nullptr);
+    open();
+  }
+
+  void open()
+  {
+    m_held = false;
+    for (int i = 0; i < 64; ++i)
+      m_gate.release();
+  }
+  QStringList onGui()
+  {
+    QMutexLocker locker(&m_mutex);
+    return m_onGui;
+  }
+  int elsewhere() const { return m_elsewhere; }
+
+private:
+  ThreadGate m_gate;
+  std::atomic<bool> m_held{true};
+  std::atomic<int> m_elsewhere{0};
+  QMutex m_mutex;
+  QStringList m_onGui;
+};
+
+// Nothing but the canvas's own background colour is shown.
+bool showsNothing(const QImage &image)
+{
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2)
+      if (image.pixelColor(x, y) != QColor(190, 190, 190))
+        return false;
+  return true;
+}
+
+// Lets the image cache keep only what it must, and no compressed copy.
+void starveCache()
+{
+  TImageCache::instance()->setCompressedBudget(0);
+  TImageCache::instance()->setBudget(1);
+}
+
+void restoreCache()
+{
+  TImageCache::instance()->setBudget(TImageCache::defaultBudget());
+  TImageCache::instance()->setCompressedBudget(TImageCache::defaultCompressedBudget());
+}
+} // namespace
+
+class TestLoadingPictures : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanup();
+  void firstViewReadsNoPictureOnGuiThread_data();
+  void firstViewReadsNoPictureOnGuiThread();
+  void strokeWhileLayersLoadLandsAndUndoes();
+  void firstMoveAfterNewLayerCompressesNothing();
+
+private:
+  // The reopened board's one panel, three layers drawn over a 2560 x 1920 canvas, none of its pictures read.
+  Halvern::Panel *reopenPanel();
+  // A shown 640 x 480 canvas that shows no sketch yet; the sketch it is given next is seen fitted or at 1:1 about its
+  // centre.
+  std::unique_ptr<SketchArea> canvasFor(Sketch *sketch, bool oneToOne);
+  // What a canvas like area shows once every picture is in memory.
+  QImage shownWithEveryPicture(SketchArea &area);
+
+  SketchAreaFixture f;
+  std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestLoadingPictures::initTestCase()
+{
+  f.setUpApp();
+  TApp::instance()->getPreferences().tabletPressure = false;
+  TApp::instance()->storeCurrentColor(0, Qt::black);
+  SketchAreaFixture::resetBrushes();
+}
+
+void TestLoadingPictures::cleanup()
+{
+  restoreCache();
+  f.undoStack.clear();
+  TApp::instance()->getPanelHandle()->setPanel(nullptr);
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+  TThreadPools::waitForDone();
+  m_dir.reset();
+}
+
+Halvern::Panel *TestLoadingPictures::reopenPanel()
+{
+  m_dir = std::make_unique<QTemporaryDir>();
+  RealBoard::Shape shape;
+  shape.panels = 1;
+  shape.canvas = QSize(2560, 1920);
+  StoryBoard *board = RealBoard::writeAndReopenAsCurrent(m_dir->path() + QStringLiteral("/board.qsb"), shape);
+  if (!board)
+    return nullptr;
+  Halvern::Panel *panel = RealBoard::panels(board).first();
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  return panel;
+}
+
+std::unique_ptr<SketchArea> TestLoadingPictures::canvasFor(Sketch *sketch, bool oneToOne)
+{
+  // A tool that draws no layer frames, and no camera: the pictures alone are compared.
+  f.setTool("Pan");
+  auto area = std::make_unique<SketchArea>();
+  area->vectorObjectsVisible = false;
+  area->resize(640, 480);
+  area->show();
+  if (!QTest::qWaitForWindowExposed(area.get()))
+    return nullptr;
+  sketch->viewMatrix = QTransform();
+  if (oneToOne) {
+    const QTransform fit = area->getFitMatrix();
+    const QPointF centre = fit.inverted().map(QPointF(area->width() / 2.0, area->height() / 2.0));
+    sketch->viewMatrix = QTransform::fromTranslate(-centre.x(), -centre.y()) *
+                         QTransform::fromScale(1.0 / fit.m11(), 1.0 / fit.m11()) *
+                         QTransform::fromTranslate(centre.x(), centre.y());
+  }
+  return area;
+}
+
+QImage TestLoadingPictures::shownWithEveryPicture(SketchArea &area)
+{
+  Sketch *sketch = area.getSketch();
+  TImageCache::instance()->setBudget(0);
+  for (int i = 0; i < sketch->getLayerCount(); ++i)
+    sketch->getLayer(i)->getImage();
+  SketchArea reference;
+  reference.vectorObjectsVisible = false;
+  reference.resize(area.size());
+  reference.setSketch(sketch);
+  reference.show();
+  if (!QTest::qWaitForWindowExposed(&reference))
+    return QImage();
+  return reference.grab().toImage();
+}
+
+void TestLoadingPictures::firstViewReadsNoPictureOnGuiThread_data()
+{
+  QTest::addColumn<bool>("oneToOne");
+  QTest::newRow("fitted") << false;
+  QTest::newRow("1:1") << true;
+}
+
+// The first view of a panel whose pictures are only in their files returns at once, reading them on other threads,
+// and shows them in full once they are read.
+void TestLoadingPictures::firstViewReadsNoPictureOnGuiThread()
+{
+  QFETCH(bool, oneToOne);
+  Halvern::Panel *panel = reopenPanel();
+  QVERIFY(panel);
+  const std::unique_ptr<SketchArea> area = canvasFor(panel->getSketch(), oneToOne);
+  QVERIFY(area);
+  DecodeWatch decodes;
+  area->setSketch(panel->getSketch());
+  QCOMPARE(ReducedLayers::levelFor(area->getViewMatrix().m11()) == 0, oneToOne);
+  area->grab();
+  QVERIFY2(decodes.onGui().isEmpty(), qPrintable(decodes.onGui().join(QStringLiteral(", "))));
+  QVERIFY(area->isLoadingPictures());
+
+  decodes.open();
+  QTRY_VERIFY(!area->isLoadingPictures());
+  const QImage shown = area->grab().toImage();
+  QVERIFY(decodes.onGui().isEmpty());
+  QVERIFY(decodes.elsewhere() >= 2);
+  QCOMPARE(shown, shownWithEveryPicture(*area));
+}
+
+// At 1:1 after the pictures the cache let go were shown fitted, the canvas shows their reduced pictures until they
+// are read again; a stroke made meanwhile reads only its own layer, lands on it and undoes.
+void TestLoadingPictures::strokeWhileLayersLoadLandsAndUndoes()
+{
+  Halvern::Panel *panel = reopenPanel();
+  QVERIFY(panel);
+  Sketch *sketch = panel->getSketch();
+  const std::unique_ptr<SketchArea> area = canvasFor(sketch, false);
+  QVERIFY(area);
+  area->setSketch(sketch);
+  area->grab();
+  QTRY_VERIFY(!area->isLoadingPictures());
+  starveCache();
+  Layer *upper = sketch->getLayer(2);
+  Layer *middle = sketch->getLayer(1);
+  QVERIFY(!TImageCache::instance()->isCached(upper->cacheId));
+  const QImage upperBefore = Layer::readPicture(upper->imageFile, false, upper->canvasSize);
+
+  DecodeWatch decodes;
+  sketch->setCurrentLayerIndex(2);
+  area->zoom(QPointF(320, 240), 1.0 / area->getViewMatrix().m11());
+  QVERIFY(area->isLoadingPictures());
+  QVERIFY(!showsNothing(area->grab().toImage()));
+
+  f.setTool("PaintBrush");
+  const int steps = f.undoStack.count();
+  const QPointF from(200, 200), to(300, 260);
+  QMouseEvent press(QEvent::MouseButtonPress, from, area->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(area.get(), &press);
+  for (int i = 1; i <= 10; ++i) {
+    const QPointF at = from + (to - from) * i / 10.0;
+    QMouseEvent move(QEvent::MouseMove, at, area->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area.get(), &move);
+  }
+  QMouseEvent release(QEvent::MouseButtonRelease, to, area->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(area.get(), &release);
+  // The stroke needs its own layer's pixels at once; no other layer is read here.
+  QVERIFY(!decodes.onGui().isEmpty());
+  QCOMPARE(decodes.onGui().filter(upper->imageFile.getQString()), decodes.onGui());
+
+  decodes.open();
+  QTRY_VERIFY(!area->isLoadingPictures());
+  QCOMPARE(f.undoStack.count(), steps + 1);
+  QVERIFY(upper->getImage() != upperBefore);
+  QCOMPARE(upper->imageState.load(), int(ImageModified));
+  QVERIFY(middle->imageState.load() != ImageModified);
+  QCOMPARE(area->grab().toImage(), shownWithEveryPicture(*area));
+
+  f.undoStack.undo();
+  QCOMPARE(upper->getImage(), upperBefore);
+}
+
+// After "+" on a panel whose pictures fill the image cache, the new layer's first stroke finds room made for its
+// pixels: nothing is compressed under its first moves.
+void TestLoadingPictures::firstMoveAfterNewLayerCompressesNothing()
+{
+  Halvern::Panel *panel = reopenPanel();
+  QVERIFY(panel);
+  Sketch *sketch = panel->getSketch();
+  const std::unique_ptr<SketchArea> area = canvasFor(sketch, false);
+  QVERIFY(area);
+  area->setSketch(sketch);
+  area->grab();
+  QTRY_VERIFY(!area->isLoadingPictures());
+  for (int i = 0; i < sketch->getLayerCount(); ++i)
+    sketch->getLayer(i)->getImage();
+  TImageCache *cache = TImageCache::instance();
+  // A budget the pictures fill, with no room for another canvas-sized one.
+  cache->setBudget(cache->getUsedBytes() * 4 / 3 + 1);
+  cache->setCompressedBudget(1024ll * 1024 * 1024);
+  QVERIFY(cache->isCached(sketch->getLayer(2)->cacheId));
+
+  f.setTool("PaintBrush");
+  addLayer(panel, QStringLiteral("Layer"), QImage());
+  QCOMPARE(sketch->getLayerCount(), 4);
+  QApplication::processEvents();
+  TThreadPools::loading()->waitForDone();
+  const qint64 compressed = cache->getCompressedBytes();
+  QVERIFY(compressed > 0);
+
+  const QPointF from(200, 200);
+  QMouseEvent press(QEvent::MouseButtonPress, from, area->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(area.get(), &press);
+  const QPointF to(230, 210);
+  QMouseEvent move(QEvent::MouseMove, to, area->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area.get(), &move);
+  QCOMPARE(cache->getCompressedBytes(), compressed);
+  Layer *fresh = sketch->getLayer(3);
+  QVERIFY(!fresh->isUndrawn());
+  QMouseEvent release(QEvent::MouseButtonRelease, to, area->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(area.get(), &release);
+  const QPoint painted = area->winToWorld(((from + to) / 2).toPoint()).toPoint();
+  QCOMPARE(qAlpha(fresh->getImage().pixel(painted)), 255);
+}
+
+QTEST_MAIN(TestLoadingPictures)
+#include "tst_loadingpictures.moc"
