@@ -417,13 +417,18 @@ void SketchArea::onSketchModified()
 void SketchArea::makeRoomForUndrawnLayer()
 {
   const Layer *layer = m_sketch ? m_sketch->getCurrentLayer() : nullptr;
-  if (!layer || !layer->isUndrawn())
+  TImageCache *cache = TImageCache::instance();
+  if (!layer || !layer->isUndrawn()) {
+    cache->reserveRoom(std::string(), 0);
     return;
+  }
   const QSize size = layer->getImageSize();
-  const qint64 bytes = qint64(size.width()) * size.height() * 4;
-  // The pictures the layer's first stroke would push out of the image cache are let go, and compressed, on the
-  // loading pool now rather than on this thread under the stroke's first moves.
-  TThreadPools::loading()->start([bytes] { TImageCache::instance()->makeRoom(bytes); });
+  // The room is kept for the layer's first stroke at once, also from the pictures the canvas's reads store
+  // meanwhile; the pictures it pushes out of the cache are let go, and compressed, on a worker now rather than on
+  // this thread under the stroke's first moves. The encoding pool is free while no save runs, where the loading
+  // pool may be busy reading layers for a while.
+  cache->reserveRoom(layer->cacheId, qint64(size.width()) * size.height() * 4);
+  TThreadPools::encoding()->start([cache] { cache->makeRoom(); }, 1);
 }
 
 void SketchArea::onLayerChanged()

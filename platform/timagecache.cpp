@@ -71,6 +71,7 @@ void TImageCache::add(const std::string &id, const QImage &image, bool overwrite
     }
     // New pixels: a compressed copy of the old ones no longer stands for them.
     eraseCompressed(id);
+    endReservation(id);
     Entry &entry = it->second;
     entry.image = stored;
     entry.reloadable = nullptr;
@@ -205,6 +206,7 @@ bool TImageCache::modify(const std::string &id, QImage fetched, const std::funct
   if (m_images.find(id) == m_images.end() && restore(id, dropped).isNull()) {
     if (fetched.isNull())
       return false;
+    endReservation(id);
     Entry &entry = m_images[id];
     entry.image = fetched;
     m_usedBytes += bytesOf(entry);
@@ -249,12 +251,27 @@ void TImageCache::setReloadable(const std::string &id, std::function<bool()> sti
   keepCompressed(dropped);
 }
 
-void TImageCache::makeRoom(qint64 bytes)
+void TImageCache::reserveRoom(const std::string &id, qint64 bytes)
+{
+  std::unique_lock locker(m_lock);
+  m_reservedId = bytes > 0 ? id : std::string();
+  m_reservedBytes = bytes > 0 ? bytes : 0;
+}
+
+void TImageCache::endReservation(const std::string &id)
+{
+  if (m_reservedBytes > 0 && id == m_reservedId) {
+    m_reservedId.clear();
+    m_reservedBytes = 0;
+  }
+}
+
+void TImageCache::makeRoom()
 {
   std::vector<Dropped> dropped;
   {
     std::unique_lock locker(m_lock);
-    evict(dropped, std::max<qint64>(0, bytes));
+    evict(dropped);
   }
   keepCompressed(dropped);
 }
@@ -269,12 +286,12 @@ void TImageCache::setShared(const std::string &id)
   it->second.shared = true;
 }
 
-void TImageCache::evict(std::vector<Dropped> &dropped, qint64 room)
+void TImageCache::evict(std::vector<Dropped> &dropped)
 {
   if (m_budget <= 0)
     return;
   // Part of the budget is kept for spare buffers: the pictures dropped now become the memory of the next ones read.
-  const qint64 pictureBudget = m_budget - m_buffers->getSpareLimit() - room;
+  const qint64 pictureBudget = m_budget - m_buffers->getSpareLimit() - m_reservedBytes;
   if (m_usedBytes > pictureBudget) {
     std::vector<std::pair<quint64, std::string>> candidates;
     for (const auto &[id, entry] : m_images)
@@ -573,6 +590,8 @@ void TImageCache::clear(bool deleteFolder)
     droppedCopies.swap(m_compressed);
     m_usedBytes = 0;
     m_compressedBytes = 0;
+    m_reservedId.clear();
+    m_reservedBytes = 0;
     ++m_removals;
     folder = m_rootDir;
   }

@@ -79,10 +79,13 @@ public:
   // budget and is never dropped for it.
   void setShared(const std::string &id);
 
-  // Lets go of pictures as the budget would, until bytes more would fit in it, and compresses them on the calling
-  // thread: a worker makes room this way ahead of pixels that the GUI thread is about to add, which then finds
-  // nothing to let go.
-  void makeRoom(qint64 bytes);
+  // Keeps bytes of the budget free for the pixels about to be stored under id (a new layer's first stroke): until
+  // they are, pictures stored meanwhile let others go to leave that room, so that storing them lets none go on the
+  // storing thread. One reservation at a time: another one, or 0 bytes, ends it. Lets nothing go itself.
+  void reserveRoom(const std::string &id, qint64 bytes);
+  // Lets go of pictures as the budget would, until the reserved room is free, and compresses them on the calling
+  // thread: a worker makes the room this way ahead of the pixels that the GUI thread is about to store.
+  void makeRoom();
 
   // The most bytes of pictures the cache holds before it drops reloadable ones; 0 for no limit.
   void setBudget(qint64 bytes);
@@ -154,9 +157,11 @@ private:
   TImageCache();
   ~TImageCache();
   static qint64 bytesOf(const Entry &entry);
-  // Drops reloadable pictures, least recently used first, until the pictures and room more bytes fit the budget;
+  // Drops reloadable pictures, least recently used first, until the pictures and the reserved room fit the budget;
   // the caller holds the lock for writing and hands the dropped pictures to keepCompressed() after releasing it.
-  void evict(std::vector<Dropped> &dropped, qint64 room = 0);
+  void evict(std::vector<Dropped> &dropped);
+  // Ends the reservation when it is id's, as its pixels are stored; the caller holds the lock for writing.
+  void endReservation(const std::string &id);
   // Keeps compressed copies of pictures evict() dropped, unless their entry changed meanwhile; called without the
   // lock. The newest are compressed first, until their copies fill the budget; onEveryThread shares the work
   // with the encoding pool's free threads (for many pictures at once, from a thread not of a pool).
@@ -193,5 +198,8 @@ private:
   TFilePath m_rootDir;
   qint64 m_budget = 0;
   qint64 m_usedBytes = 0;
+  // The room kept free for the pixels about to be stored under m_reservedId.
+  std::string m_reservedId;
+  qint64 m_reservedBytes = 0;
   mutable std::atomic<quint64> m_useCounter{0};
 };

@@ -288,7 +288,7 @@ void TestLoadingPictures::firstMoveAfterNewLayerCompressesNothing()
   addLayer(panel, QStringLiteral("Layer"), QImage());
   QCOMPARE(sketch->getLayerCount(), 4);
   QApplication::processEvents();
-  TThreadPools::loading()->waitForDone();
+  TThreadPools::encoding()->waitForDone();
   const qint64 compressed = cache->getCompressedBytes();
   QVERIFY(compressed > 0);
 

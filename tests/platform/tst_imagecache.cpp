@@ -342,6 +342,49 @@ private slots:
     QCOMPARE(TImageCache::budgetFor(memoryMb * 1024 * 1024), budgetMb * 1024 * 1024);
   }
 
+  // Room kept for a new layer's first pixels stays free while pictures read meanwhile are stored, so that storing
+  // the layer's pixels lets nothing go (and compresses nothing) on the storing thread; storing them ends it.
+  void reservedRoomStaysFreeUntilItsPixelsAreStored()
+  {
+    QImage picture(100, 100, QImage::Format_ARGB32_Premultiplied); // 40 000 bytes
+    picture.fill(Qt::red);
+    cache()->setBudget(1024 * 1024);
+    const auto store = [&](const std::string &id) {
+      cache()->add(id, picture.copy());
+      cache()->setReloadable(id, [] { return true; });
+    };
+    for (int i = 0; i < 40; ++i)
+      store("read" + std::to_string(i));
+    const qint64 full = cache()->getUsedBytes();
+    QVERIFY(full < 40 * 40000);
+
+    const qint64 room = 2 * 40000;
+    cache()->reserveRoom("new", room);
+    cache()->makeRoom();
+    QVERIFY(cache()->getUsedBytes() <= full - room);
+    store("arrived");
+    QVERIFY(cache()->getUsedBytes() <= full - room);
+    std::vector<std::string> held;
+    for (int i = 0; i < 40; ++i)
+      if (!cache()->peek("read" + std::to_string(i)).isNull())
+        held.push_back("read" + std::to_string(i));
+    const qint64 before = cache()->getUsedBytes();
+
+    QImage layer(200, 100, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    cache()->add("new", layer);
+    QCOMPARE(cache()->getUsedBytes(), before + room);
+    for (const std::string &id : held)
+      QVERIFY2(!cache()->peek(id).isNull(), id.c_str());
+    QVERIFY(!cache()->peek("arrived").isNull());
+
+    // The room was taken: the pictures stored next fill the budget again.
+    for (int i = 40; i < 80; ++i)
+      store("read" + std::to_string(i));
+    QCOMPARE(cache()->getUsedBytes(), full);
+    cache()->setBudget(0);
+  }
+
   // A picture dropped for room is kept compressed: it still counts as cached, costs a fraction of its bytes,
   // and comes back with the same pixels without its owner reading anything.
   void droppedPictureComesBackFromItsCompressedCopy()
