@@ -46,11 +46,14 @@ TApp::ToolFactory &toolFactory()
 // system when freed, for the whole program from its start. By default the allocator raises that threshold to the
 // size of the largest block freed, after which such blocks come from the threads' own heaps, where blocks freed
 // on many threads leave holes that trimming gives back only in part: a long movie export's peak would grow with
-// its length.
+// its length. Fixing that threshold also fixes the heaps' trim threshold at its small default, which would give
+// the top of a heap back after nearly every free: a save's encoding threads would fault the same memory in again
+// for every picture, so the heaps keep up to 32 MB at their tops.
 void mapLargeBlocks()
 {
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
 }
 
