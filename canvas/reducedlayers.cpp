@@ -248,8 +248,9 @@ ReducedLayers::Shown ReducedLayers::current(Layer *layer, int level, int margin)
       return {full, 0, 0, full->size()};
   }
   // Pixels a read under way has put into the cache are reduced by that read, not here.
-  if (level == 0 || m_loading.count(layer) || needsReading(layer)) {
-    if (needsReading(layer))
+  const bool unread = needsReading(layer);
+  if (level == 0 || m_loading.count(layer) || unread) {
+    if (unread)
       requestRead(layer, level, margin);
     found = m_entries.find(layer);
     if (found == m_entries.end() || found->second.reduced.isNull())
@@ -450,13 +451,13 @@ void ReducedLayers::paint(QPainter &painter, Sketch &sketch, int level, const QS
   // A layer cut to its drawing may be thinner than a pixel of the view, which would then cover no pixel's centre and
   // show nothing: a clear margin of one reduced pixel makes it cover at least one and a half.
   // Each layer's size comes with what it is drawn from: no file is asked for it.
-  std::unordered_map<const Layer *, Shown> shown;
   sketch.paintCurrentLayers(
       painter, canvas,
-      [&](Layer *layer) { return (shown[layer] = current(layer, level, level == 0 ? 0 : 1)).size; },
+      [&](Layer *layer) { return (m_shown[layer] = current(layer, level, level == 0 ? 0 : 1)).size; },
       [&](QPainter &layerPainter, Layer *layer, const QSize &, const QPoint &origin) {
-        draw(layerPainter, shown[layer], origin);
+        draw(layerPainter, m_shown[layer], origin);
       });
+  m_shown.clear();
   m_atHand.clear();
   startReads();
 }

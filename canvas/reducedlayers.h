@@ -147,6 +147,8 @@ private:
   // The cache's pixels a paint at full size draws, held only for that paint, and the sketch's current layer then.
   std::list<QImage> m_atHand;
   const Layer *m_currentLayer = nullptr;
+  // What each layer is drawn from during a paint, kept between paints only for its room.
+  std::unordered_map<const Layer *, Shown> m_shown;
   class Reads;
   std::unique_ptr<Reads> m_reads;
 };

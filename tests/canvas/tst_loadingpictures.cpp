@@ -103,6 +103,9 @@ private:
   // A shown 640 x 480 canvas that shows no sketch yet; the sketch it is given next is seen fitted or at 1:1 about its
   // centre.
   std::unique_ptr<SketchArea> canvasFor(Sketch *sketch, bool oneToOne);
+  // The reopened panel (put in panel) shown fitted on a canvas once its pictures have been read; null when it could
+  // not be.
+  std::unique_ptr<SketchArea> showReopenedPanel(Halvern::Panel *&panel);
   // What a canvas like area shows once every picture is in memory.
   QImage shownWithEveryPicture(SketchArea &area);
 
@@ -163,6 +166,21 @@ std::unique_ptr<SketchArea> TestLoadingPictures::canvasFor(Sketch *sketch, bool 
   return area;
 }
 
+std::unique_ptr<SketchArea> TestLoadingPictures::showReopenedPanel(Halvern::Panel *&panel)
+{
+  panel = reopenPanel();
+  if (!panel)
+    return nullptr;
+  std::unique_ptr<SketchArea> area = canvasFor(panel->getSketch(), false);
+  if (!area)
+    return nullptr;
+  area->setSketch(panel->getSketch());
+  area->grab();
+  if (!QTest::qWaitFor([&] { return !area->isLoadingPictures(); }))
+    return nullptr;
+  return area;
+}
+
 QImage TestLoadingPictures::shownWithEveryPicture(SketchArea &area)
 {
   Sketch *sketch = area.getSketch();
@@ -214,14 +232,10 @@ void TestLoadingPictures::firstViewReadsNoPictureOnGuiThread()
 // are read again; a stroke made meanwhile reads only its own layer, lands on it and undoes.
 void TestLoadingPictures::strokeWhileLayersLoadLandsAndUndoes()
 {
-  Halvern::Panel *panel = reopenPanel();
-  QVERIFY(panel);
-  Sketch *sketch = panel->getSketch();
-  const std::unique_ptr<SketchArea> area = canvasFor(sketch, false);
+  Halvern::Panel *panel = nullptr;
+  const std::unique_ptr<SketchArea> area = showReopenedPanel(panel);
   QVERIFY(area);
-  area->setSketch(sketch);
-  area->grab();
-  QTRY_VERIFY(!area->isLoadingPictures());
+  Sketch *sketch = panel->getSketch();
   starveCache();
   Layer *upper = sketch->getLayer(2);
   Layer *middle = sketch->getLayer(1);
@@ -268,14 +282,10 @@ void TestLoadingPictures::strokeWhileLayersLoadLandsAndUndoes()
 // pixels: nothing is compressed under its first moves.
 void TestLoadingPictures::firstMoveAfterNewLayerCompressesNothing()
 {
-  Halvern::Panel *panel = reopenPanel();
-  QVERIFY(panel);
-  Sketch *sketch = panel->getSketch();
-  const std::unique_ptr<SketchArea> area = canvasFor(sketch, false);
+  Halvern::Panel *panel = nullptr;
+  const std::unique_ptr<SketchArea> area = showReopenedPanel(panel);
   QVERIFY(area);
-  area->setSketch(sketch);
-  area->grab();
-  QTRY_VERIFY(!area->isLoadingPictures());
+  Sketch *sketch = panel->getSketch();
   for (int i = 0; i < sketch->getLayerCount(); ++i)
     sketch->getLayer(i)->getImage();
   TImageCache *cache = TImageCache::instance();
