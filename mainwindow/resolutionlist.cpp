@@ -101,9 +101,11 @@ ResolutionList::ResolutionList(const QString &shippedPath, const QString &userPa
 void ResolutionList::load()
 {
   m_resolutions.clear();
-  QFile file(QFileInfo::exists(m_userPath) ? m_userPath : m_shippedPath);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+  // Only a plain file: a pipe in the list's place would hold the program until something wrote to it.
+  QFile file;
+  if (!TSystem::openRegularFile(file, TFilePath(QFileInfo::exists(m_userPath) ? m_userPath : m_shippedPath)))
     return;
+  file.setTextModeEnabled(true);
   while (!file.atEnd()) {
     QString line = QString::fromUtf8(file.readLine());
     while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))

@@ -1,9 +1,13 @@
+#include "pipeunblocker.h"
 #include "resolutionlist.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -38,6 +42,7 @@ private slots:
   void namesInTextOrder();
   void userCopyIsWrittenShippedOnlyRead();
   void storedCameraReadsBack();
+  void pipeInTheListsPlaceIsNotRead();
 };
 
 void TestResolutionList::parseLine_data()
@@ -175,6 +180,30 @@ void TestResolutionList::storedCameraReadsBack()
   QCOMPARE(names.size(), 1);
   QCOMPARE(names.first(), QStringLiteral("Odd, 1000x700, 10/7"));
   QCOMPARE(again.find(names.first())->aspect, 1000.0 / 700.0);
+}
+
+// A pipe where the user's list stands is not waited on: the list reads as empty, and the next save puts a
+// plain file in its place.
+void TestResolutionList::pipeInTheListsPlaceIsNotRead()
+{
+  QTemporaryDir folder;
+  const QString user = folder.filePath(QStringLiteral("reslist.txt"));
+  QCOMPARE(::mkfifo(QFile::encodeName(user).constData(), 0600), 0);
+  ResolutionList list(folder.filePath(QStringLiteral("none.txt")), user);
+  QElapsedTimer clock;
+  {
+    const PipeUnblocker unblocker(user);
+    clock.start();
+    list.load();
+    QVERIFY(!unblocker.released());
+  }
+  QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the read took %1 ms").arg(clock.elapsed())));
+  QVERIFY(list.getNames().isEmpty());
+  QString error;
+  const CameraResolution stored = list.add(QStringLiteral("Odd"), 1000, 700, 1000.0 / 700.0, &error);
+  QVERIFY2(error.isEmpty(), qPrintable(error));
+  QVERIFY(QFileInfo(user).isFile());
+  QCOMPARE(readFile(user), stored.text.toUtf8() + '\n');
 }
 
 QTEST_MAIN(TestResolutionList)
