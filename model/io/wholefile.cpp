@@ -2,7 +2,10 @@
 
 #include "sidefolderjournal.h"
 
+#include "tsystem.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QObject>
 
 #include <cerrno>
@@ -17,6 +20,11 @@ WholeFile::~WholeFile()
 bool WholeFile::open(QIODevice::OpenMode extra)
 {
   m_error.clear();
+  if (QFileInfo(m_path).isSymLink()) {
+    for (int i = 1; m_besideLink.isEmpty() || TSystem::isNameTaken(TFilePath(m_besideLink)); ++i)
+      m_besideLink = QStringLiteral("%1.%2.new").arg(m_path).arg(i);
+    m_file.setFileName(m_besideLink);
+  }
   errno = 0;
   if (m_file.open(QIODevice::WriteOnly | extra))
     return true;
@@ -40,9 +48,16 @@ bool WholeFile::commit()
   if (!flush())
     return false;
   errno = 0;
-  if (m_file.commit())
+  if (!m_file.commit())
+    return failed(errno);
+  if (m_besideLink.isEmpty())
     return true;
-  return failed(errno);
+  // Renaming replaces the link itself.
+  QString reason;
+  if (TSystem::renameFile(TFilePath(m_path), TFilePath(m_besideLink), true, &reason))
+    return true;
+  QFile::remove(m_besideLink);
+  return fail(reason);
 }
 
 bool WholeFile::fail(const QString &reason)

@@ -10,7 +10,8 @@
 // it only once the system took every byte: commit() flushes and checks before it renames, because Qt's own commit
 // puts a file in place whose final flush failed (a full disk) as if it were whole. On any failure the temporary
 // file goes, the file at the path stays byte for byte as it was, and errorText() names the file with the
-// system's reason.
+// system's reason. A link at the path is replaced by the file, never written through: what it points at, inside
+// the folder or outside it, is left alone.
 class WholeFile
 {
 public:
@@ -48,6 +49,9 @@ private:
   bool failed(int savedErrno);
 
   QString m_path;
+  // Where the file is made before it replaces a link at the path (empty when no link stands there): Qt's save
+  // file would follow the link.
+  QString m_besideLink;
   QSaveFile m_file;
   QString m_error;
 };

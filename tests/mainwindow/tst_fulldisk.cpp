@@ -108,6 +108,31 @@ private slots:
     QCOMPARE(FileBytes::read(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
   }
+
+  void linkInTheFilesPlaceIsReplaced_data() { flushFailureKeepsTheFile_data(); }
+
+  // A received folder may hold a link where the file goes, to a file elsewhere or to nothing: the save puts its
+  // file in the link's place and writes nothing through it.
+  void linkInTheFilesPlaceIsReplaced()
+  {
+    QFETCH(int, writer);
+    QFETCH(QString, name);
+    QTemporaryDir dir, elsewhere;
+    const QString path = dir.filePath(name);
+    const QString existing = elsewhere.filePath(QStringLiteral("theirs.txt"));
+    const QString missing = elsewhere.filePath(QStringLiteral("made.txt"));
+    QVERIFY(FileBytes::write(existing, "someone else's file"));
+    for (const QString &target : {existing, missing}) {
+      QFile::remove(path);
+      QVERIFY(QFile::link(target, path));
+      QCOMPARE(saveWith(Writer(writer), path), QString());
+      QVERIFY(!QFileInfo(path).isSymLink());
+      QVERIFY(QFileInfo(path).isFile());
+      QCOMPARE(FileBytes::read(existing), QByteArray("someone else's file"));
+      QVERIFY(!QFileInfo::exists(missing));
+      QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+  }
 };
 
 QTEST_MAIN(TestFullDisk)
