@@ -4,7 +4,8 @@
 // new file, so that nothing of an earlier run is in the page cache or the heap; it prints the time the frames took
 // to write, the time of the closing call (finish, or the cancel), the movie's size and the process's peak memory
 // beside what it held before the writer opened. The finish is the cancel's reference: a cancel that copied the
-// movie again would take several times as long.
+// movie again would take several times as long. The plain reference of the same run is the movie's bytes written
+// with plain file writes, from the same pictures, and that file removed.
 // Prints the figures with the cores and the load average.
 
 #include "benchtiming.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,8 +23,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace
@@ -33,6 +37,7 @@ const int kPictures = 4;
 const int kFps = 24;
 const int kSoundRate = 44100;
 const int kRuns = 3;
+const int kFigures = 7;
 
 // A drawing: a paper tone and long antialiased pencil and brush strokes of several widths over most of it.
 QImage strokePicture(quint32 seed)
@@ -65,7 +70,32 @@ TSoundTrackP toneSeconds(double from, double seconds)
   return track;
 }
 
-// One movie written and closed in this process: "writeMs closeMs sizeMb peakMb residentBeforeMb".
+// Milliseconds of writing bytes of the pictures' pixels, a second of frames a picture, to path with plain file
+// writes, and of removing that file; -1 when a write fails.
+std::pair<double, double> plainWriteMs(const QString &path, const std::vector<QImage> &pictures, qint64 bytes)
+{
+  QElapsedTimer clock;
+  clock.start();
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return {-1, -1};
+  for (qint64 left = bytes, n = 0; left > 0; ++n) {
+    const QImage &picture = pictures[size_t(n / kFps) % pictures.size()];
+    const qint64 chunk = std::min<qint64>(left, picture.sizeInBytes());
+    if (file.write(reinterpret_cast<const char *>(picture.constBits()), chunk) != chunk)
+      return {-1, -1};
+    left -= chunk;
+  }
+  file.close();
+  const double writeMs = double(clock.nsecsElapsed()) / 1e6;
+  clock.restart();
+  if (!file.remove())
+    return {-1, -1};
+  return {writeMs, double(clock.nsecsElapsed()) / 1e6};
+}
+
+// One movie written and closed in this process, then the plain reference:
+// "writeMs closeMs sizeMb peakMb residentBeforeMb plainWriteMs plainRemoveMs".
 int runChild(bool cancel)
 {
   std::vector<QImage> pictures;
@@ -103,8 +133,15 @@ int runChild(bool cancel)
     std::fprintf(stderr, "%s\n", qPrintable(writer.errorText()));
     return 1;
   }
-  std::printf("%.1f %.1f %.1f %.1f %.1f\n", writeMs, closeMs, double(QFileInfo(path).size()) / (1 << 20),
-              BenchTiming::peakMemoryMb(), residentBefore);
+  const double peakMb = BenchTiming::peakMemoryMb();
+  const qint64 movieBytes = QFileInfo(path).size();
+  const auto [plainMs, removeMs] = plainWriteMs(dir.filePath(QStringLiteral("plain.bin")), pictures, movieBytes);
+  if (plainMs < 0) {
+    std::fprintf(stderr, "the plain writes failed\n");
+    return 1;
+  }
+  std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", writeMs, closeMs, double(movieBytes) / (1 << 20), peakMb,
+              residentBefore, plainMs, removeMs);
   return 0;
 }
 } // namespace
@@ -118,24 +155,25 @@ int main(int argc, char **argv)
   std::printf("uncompressed AVI, %d frames of %dx%d with stereo sound, median of %d fresh processes each\n", kFrames,
               kFrameSize.width(), kFrameSize.height(), kRuns);
   std::printf("load average before: %s\n", qPrintable(BenchTiming::loadAverage()));
-  std::vector<double> figures[2][5];
+  std::vector<double> figures[2][kFigures];
   for (int run = 0; run < kRuns; ++run)
     for (int cancel = 0; cancel < 2; ++cancel) {
       const QList<double> child =
           BenchTiming::childFigures({cancel ? QStringLiteral("cancel") : QStringLiteral("finish")});
-      if (child.size() != 5) {
+      if (child.size() != kFigures) {
         std::printf("a run failed\n");
         return 1;
       }
-      for (int f = 0; f < 5; ++f)
+      for (int f = 0; f < kFigures; ++f)
         figures[cancel][f].push_back(child[f]);
     }
   for (int cancel = 0; cancel < 2; ++cancel)
     std::printf("%-8s frames written %8.1f ms, closing call %7.1f ms, movie %6.1f MB, peak memory %6.1f MB "
-                "(%.1f MB before the writer)\n",
+                "(%.1f MB before the writer); plain writes of the bytes %8.1f ms, removing them %6.1f ms\n",
                 cancel ? "cancel" : "finish", BenchTiming::median(figures[cancel][0]),
                 BenchTiming::median(figures[cancel][1]), BenchTiming::median(figures[cancel][2]),
-                BenchTiming::median(figures[cancel][3]), BenchTiming::median(figures[cancel][4]));
+                BenchTiming::median(figures[cancel][3]), BenchTiming::median(figures[cancel][4]),
+                BenchTiming::median(figures[cancel][5]), BenchTiming::median(figures[cancel][6]));
   std::printf("load average after: %s\n", qPrintable(BenchTiming::loadAverage()));
   return 0;
 }

@@ -325,6 +325,14 @@ private:
   int *m_paints;
 };
 
+// A mouse event at position on the canvas, handled at once.
+void sendMouse(QWidget *area, QEvent::Type type, const QPointF &position, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+  QMouseEvent event(type, position, area->mapToGlobal(position), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(area, &event);
+}
+
 void replayStroke()
 {
   QUndoStack undoStack;
@@ -356,8 +364,7 @@ void replayStroke()
   PaintCounter counter(&paints);
   area->installEventFilter(&counter);
   const auto send = [&](QEvent::Type type, const QPointF &position, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, position, area->mapToGlobal(position), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(area.get(), &event);
+    sendMouse(area.get(), type, position, button, buttons);
   };
   bool allShown = true;
   for (int round = 0; round < kFreshLayers; ++round) {
@@ -476,8 +483,7 @@ constexpr int kStrokeMoves = 20;
 void timeStrokeMoves(SketchArea &area, int round, std::vector<double> *moves)
 {
   const auto send = [&](QEvent::Type type, const QPointF &position, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, position, area.mapToGlobal(position), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(&area, &event);
+    sendMouse(&area, type, position, button, buttons);
   };
   const QPointF start(150 + 90 * round, 150 + 50 * round);
   send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -58,9 +57,8 @@ inline bool writeAll(int fd, const char *data, qsizetype size)
 }
 
 // Milliseconds of ffmpeg encoding the current storyboard's frames, each panel's first frame repeated over the
-// panel, fed as raw BGRA on a pipe that a thread of its own writes as fast as ffmpeg reads, at the export's Motion
-// JPEG quality and chroma subsampling. The pictures are composed before the clock starts. -1 when ffmpeg cannot
-// run or fails.
+// panel, fed as raw BGRA on a pipe written as fast as ffmpeg reads, at the export's Motion JPEG quality and chroma
+// subsampling. The pictures are composed before the clock starts. -1 when ffmpeg cannot run or fails.
 inline double ffmpegMs(const QString &path, const QSize &frameSize, const AnimaticFrames::Options &options)
 {
   StoryBoard *board = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
@@ -98,14 +96,12 @@ inline double ffmpegMs(const QString &path, const QSize &frameSize, const Animat
     ::close(pipeEnds[1]);
     return -1;
   }
-  std::thread feeder([&] {
-    for (const auto &[picture, count] : std::as_const(pictures))
-      for (int j = 0; j < count; ++j)
-        if (!writeAll(pipeEnds[1], reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes()))
-          break;
-    ::close(pipeEnds[1]);
-  });
-  feeder.join();
+  // Blocking writes keep the pipe full: ffmpeg never waits for a frame.
+  bool fed = true;
+  for (const auto &[picture, count] : std::as_const(pictures))
+    for (int j = 0; fed && j < count; ++j)
+      fed = writeAll(pipeEnds[1], reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes());
+  ::close(pipeEnds[1]);
   int status = 0;
   while (::waitpid(ffmpeg, &status, 0) < 0 && errno == EINTR) {
   }
