@@ -552,9 +552,12 @@ AnimaticMovieRun::Outcome exportAnimaticMovie(const QString &path, int firstPane
                       TApp::instance()->getOutputProperties()->getFileFormatProperties(format),
                       {size, double(storyBoard->getFps()), soundFormat.sampleRate, soundFormat.channelCount});
   if (!writer.isOpen()) {
-    MsgBox(WARNING, warningText("It is not possible to generate the movie.\nTry to close the QuickTime player window, "
-                                "and to generate the movie again.") +
-                        QStringLiteral("\n\n") + writer.errorText());
+    // The advice names the player of the movie's own kind: an AVI is no QuickTime movie.
+    const QString text = quickTime ? warningText("It is not possible to generate the movie.\nTry to close the "
+                                                 "QuickTime player window, and to generate the movie again.")
+                                   : warningText("It is not possible to generate the movie.\nIf a player shows the "
+                                                 "movie, close it and generate the movie again.");
+    MsgBox(WARNING, text + QStringLiteral("\n\n") + writer.errorText());
     return AnimaticMovieRun::Failed;
   }
 

@@ -62,6 +62,11 @@ bool exportCelAction(const QString &path, const QString &openDocument)
                         .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(folder.path())));
     return false;
   }
+  // The pictures go only into a folder of their own beside the file: a link there would send them elsewhere.
+  if (QFileInfo(folder.path()).isSymLink()) {
+    MsgBox(WARNING, linkedFolderText(folder.path()));
+    return false;
+  }
   const QStringList others = storyboardsUsingFolder(path);
   if (!others.isEmpty() &&
       MsgBox(WARNING,

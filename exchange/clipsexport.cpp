@@ -3,6 +3,7 @@
 #include "finalcutxml.h"
 #include "msgbox.h"
 #include "scene.h"
+#include "sidefolderjournal.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -71,6 +73,11 @@ public:
   {
     QString reason;
     for (Clip &clip : m_clips) {
+      // A folder at a clip's name is the user's: it stays where it is, with what it holds.
+      if (folderStandsAt({clip.path}, error)) {
+        restore();
+        return false;
+      }
       if (TSystem::isNameTaken(TFilePath(clip.path))) {
         clip.aside = freeName(clip.path, QStringLiteral("old"));
         if (!TSystem::renameFile(TFilePath(clip.aside), TFilePath(clip.path), false, &reason)) {
@@ -123,7 +130,9 @@ private:
   {
     const QString name = QFileInfo(path).fileName();
     for (int n = 1;; ++n) {
-      const QString free = m_folder + QStringLiteral("/.%1.%2.%3").arg(name).arg(n).arg(kind);
+      // Put together, not through arg(): a "%1" in the user's name stays as it is.
+      const QString free =
+          m_folder + QStringLiteral("/.") + name + QLatin1Char('.') + QString::number(n) + QLatin1Char('.') + kind;
       if (!TSystem::isNameTaken(TFilePath(free)) &&
           std::none_of(m_clips.cbegin(), m_clips.cend(),
                        [&](const Clip &clip) { return clip.staged == free || clip.aside == free; }))
@@ -139,6 +148,33 @@ private:
   QString m_folder;
   QList<Clip> m_clips;
 };
+
+// Clears what an earlier export of the same name left when it was stopped for good (killed, a power cut): its
+// clips being written go; an earlier clip it had set aside goes back to its name where nothing took it since,
+// else it goes too. Only plain files under the hidden names a ClipSet gives (a clip's name, a number, then "new"
+// or "old") are touched.
+void removeLeftovers(const QString &folder, const QString &baseName)
+{
+  const QRegularExpression pattern(QStringLiteral("^\\.(") + QRegularExpression::escape(baseName) +
+                                   QStringLiteral("_scene_[0-9]+\\.avi)\\.[0-9]+\\.(new|old)$"));
+  const QDir dir(folder);
+  for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+    const QRegularExpressionMatch match = pattern.match(name);
+    const QFileInfo info(dir.filePath(name));
+    if (!match.hasMatch() || info.isSymLink() || !info.isFile())
+      continue;
+    const QString clip = dir.filePath(match.captured(1));
+    if (match.captured(2) == QLatin1String("old") && !TSystem::isNameTaken(TFilePath(clip)) &&
+        TSystem::renameFile(TFilePath(clip), TFilePath(info.filePath()), false))
+      continue;
+    QFile::remove(info.filePath());
+  }
+}
+
+QString clipsFailureText(const QString &reason)
+{
+  return QObject::tr("It is not possible to generate movie clips.\n", "WARNING") + reason;
+}
 } // namespace
 
 bool framedPanelRange(const StoryBoard *storyBoard, int firstScene, int lastScene, int *firstPanel, int *endPanel)
@@ -180,13 +216,27 @@ ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int 
   }
   const QFileInfo xmlFile(xmlPath);
   const QString folder = xmlFile.absolutePath() + QLatin1Char('/') + MovieClips::folderName(xmlFile);
-  const bool madeFolder = !TSystem::isNameTaken(TFilePath(folder));
-  QString reason;
-  if (!TSystem::mkDir(TFilePath(folder), &reason)) {
-    MsgBox(WARNING, QObject::tr("It is not possible to generate movie clips.\n", "WARNING") +
-                        cannotCreateFolderText(folder, reason));
+  // The clips go only into a folder of their own beside the file: a link there would send them elsewhere.
+  if (QFileInfo(folder).isSymLink()) {
+    MsgBox(WARNING, clipsFailureText(linkedFolderText(folder)));
     return ExportRun::Failed;
   }
+  QStringList targets{xmlPath};
+  for (int i = firstScene; i <= lastScene; ++i) {
+    if (MovieClips::hasFrames(storyBoard->getScene(i)))
+      targets << MovieClips::clipPath(xmlFile, i);
+  }
+  QString reason;
+  if (folderStandsAt(targets, &reason)) {
+    MsgBox(WARNING, clipsFailureText(reason));
+    return ExportRun::Failed;
+  }
+  const bool madeFolder = !TSystem::isNameTaken(TFilePath(folder));
+  if (!TSystem::mkDir(TFilePath(folder), &reason)) {
+    MsgBox(WARNING, clipsFailureText(cannotCreateFolderText(folder, reason)));
+    return ExportRun::Failed;
+  }
+  removeLeftovers(folder, xmlFile.baseName());
   ClipSet clips(folder);
   // An export that does not finish keeps the clips it wrote only where nothing stood, and no folder it emptied.
   const auto unfinished = [&](ExportRun::Outcome outcome) {
@@ -221,16 +271,15 @@ ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int 
     TLevelWriter writer(clips.stage(MovieClips::clipPath(xmlFile, i)), QStringLiteral("avi"), properties,
                         {size, double(storyBoard->getFps()), soundFormat.sampleRate, soundFormat.channelCount});
     if (!writer.isOpen()) {
-      MsgBox(WARNING,
-             QObject::tr("It is not possible to generate movie clips.\n", "WARNING") + clips.named(writer.errorText()));
+      MsgBox(WARNING, clipsFailureText(clips.named(writer.errorText())));
       return unfinished(ExportRun::Failed);
     }
     AnimaticMovieRun run(frames, writer, sound);
     continueExportBehindProgress(progress, run, written);
     written += frames.frameCount();
     if (run.outcome() == ExportRun::Failed) {
-      MsgBox(WARNING, frameFailureText(storyBoard, frames.storyboardFrom(), frames.frameCount(), run.framesWritten(),
-                                       clips.named(run.errorText())));
+      // A clip is a clip whatever its camera does: the warning speaks of the movie clips, as the others do.
+      MsgBox(WARNING, clipsFailureText(failureReason(clips.named(run.errorText())) + QLatin1Char('.')));
       return unfinished(ExportRun::Failed);
     }
     if (run.outcome() == ExportRun::Cancelled || progress.wasCanceled())

@@ -219,7 +219,7 @@ void ExportXSheetPDFPopup::onPrintClicked()
     name += QStringLiteral(".pdf");
   const QString path = folder + QLatin1Char('/') + name;
   if (QFileInfo::exists(path) &&
-      MsgBox(QUESTION, tr("File %1 already exists.\nDo you want to overwirte?").arg(name), {tr("Yes"), tr("Cancel")},
+      MsgBox(QUESTION, tr("File %1 already exists.\nDo you want to overwrite?").arg(name), {tr("Yes"), tr("Cancel")},
              -1) != 1)
     return;
   accept();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -103,6 +104,29 @@ void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int
 QString cannotWriteText(const QString &path, const QString &reason)
 {
   return cannotWriteFileText(QDir::toNativeSeparators(path), reason);
+}
+
+QString folderInPlaceText(const QString &path)
+{
+  return cannotWriteText(path, QObject::tr("A folder has that name"));
+}
+
+bool folderStandsAt(const QStringList &paths, QString *error)
+{
+  for (const QString &path : paths) {
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) {
+      *error = folderInPlaceText(path);
+      return true;
+    }
+  }
+  return false;
+}
+
+QString linkedFolderText(const QString &folder)
+{
+  return QObject::tr("The folder %1 is a link: nothing is written through it.\nChoose another name or folder.")
+      .arg(QDir::toNativeSeparators(folder));
 }
 
 QString firstFailures(const QStringList &failures)

@@ -91,6 +91,12 @@ void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int
 
 // "Cannot write file %1:\n%2." with the file's path and the system's reason.
 QString cannotWriteText(const QString &path, const QString &reason);
+// "Cannot write file %1:\nA folder has that name." for a folder standing where an export's file goes.
+QString folderInPlaceText(const QString &path);
+// True, with folderInPlaceText in *error, when a folder (not a link to one) stands at one of the paths.
+bool folderStandsAt(const QStringList &paths, QString *error);
+// Says that the folder an export would write into is a link, which the export does not follow.
+QString linkedFolderText(const QString &folder);
 // The first three of the failures of one export run, each a text naming its file and reason, one after the other,
 // and how many more there are.
 QString firstFailures(const QStringList &failures);

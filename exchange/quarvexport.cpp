@@ -90,8 +90,12 @@ QString writeNewFile(const QString &path, const QByteArray &bytes)
       !file.flush()) {
     const QString error = cannotWriteText(path, bytes.isEmpty() ? QObject::tr("The picture cannot be encoded")
                                                                 : SideFolderJournal::writeErrorText(file, errno));
-    if (file.isOpen())
-      file.remove();
+    // The file was made here (NewOnly), so what stands is its written part. Closed first: QFile::remove() on the
+    // open file gives up when the close cannot write the rest, and would leave the part behind.
+    if (file.isOpen()) {
+      file.close();
+      QFile::remove(path);
+    }
     return error;
   }
   return QString();
@@ -279,29 +283,33 @@ void clearStageObjectChannelKeys(QuarvStageObject *object)
     object->removeChannelKey(UnusedChannel, frame);
 }
 
-void exportQuarvSoundTrack(QuarvScene *scene, const QString &baseName, const QString &folder, int firstFrame,
-                           int endFrame, QStringList *problems)
+QString exportQuarvSoundTrack(QuarvScene *scene, const QString &baseName, const QString &folder, int firstFrame,
+                              int endFrame, QStringList *problems)
 {
   Q_UNUSED(folder);
   const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
   if (!storyBoard)
-    return;
+    return QString();
   const TSoundTrackP track =
       SoundMix::mix(storyBoard->getSoundTracks()->getMixSnapshot(storyBoard->getFps()), firstFrame, endFrame);
   if (!track)
-    return;
+    return QString();
   double low = 0, high = 0;
   track->getMinMaxValue(0, track->getSampleCount() - 1, 0, low, high);
   if (low == 0 && high == 0)
-    return;
+    return QString();
   // Saved straight into the extras folder under a free name: nothing beside the scene is overwritten.
   const PlacedFile placed = placeInExtras(*scene, baseName + QStringLiteral(".wav"));
   QString error;
   if (!TSoundTrackWriter::save(TFilePath(placed.decoded), track, &error)) {
     *problems << cannotWriteText(placed.decoded, error);
-    return;
+    // The name was free, so what stands there now is the part of the sound that was written.
+    if (!QFileInfo(placed.decoded).isSymLink() && TSystem::isRegularFile(TFilePath(placed.decoded)))
+      QFile::remove(placed.decoded);
+    return QString();
   }
   scene->exposeSound(0, scene->getFirstFreeColumnIndex(), scene->loadLevel(placed.encoded));
+  return placed.decoded;
 }
 
 bool exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QString &scenePath, QStringList *problems)
@@ -331,11 +339,18 @@ bool exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QStri
   // Every picture and the sound go into the extras folder: when it cannot be made, that is the one failure of
   // the scene, not one for each of its files.
   const QString extras = QFileInfo(scene->decodeFilePath(QStringLiteral("+extras/") + baseName)).absolutePath();
+  const bool madeExtras = !TSystem::isNameTaken(TFilePath(extras));
+  // The folders this scene made go again when they are left empty.
+  const auto removeMadeFolders = [&] {
+    if (madeExtras)
+      QDir().rmdir(extras);
+    if (madeFolder)
+      QDir().rmdir(sceneFolder);
+  };
   QString reason;
   if (!TSystem::mkDir(TFilePath(extras), &reason)) {
     *problems << cannotCreateFolderText(extras, reason);
-    if (madeFolder)
-      QDir().rmdir(sceneFolder);
+    removeMadeFolders();
     return false;
   }
   const bool drawObjects = TApp::instance()->getPreferences().exportObject;
@@ -346,6 +361,7 @@ bool exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QStri
   {
     Layer *layer;
     QString encoded;
+    QString decoded;
     int column, s, e;
   };
   QList<LevelPlace> places;
@@ -360,35 +376,59 @@ bool exportQuarvScene(QuarvScene *scene, Halvern::Scene *storyScene, const QStri
     sceneFrame = e;
     for (int i = 0; i < sketch->getLayerCount(); ++i) {
       Layer *layer = sketch->getLayer(i);
-      const QString name = QStringLiteral("%1_%2_%3").arg(baseName, quarvNumber(p + 1)).arg(i);
+      // Put together in one call: a "%1" in the user's scene name stays as it is.
+      const QString name = QStringLiteral("%1_%2_%3").arg(baseName, quarvNumber(p + 1), QString::number(i));
       if (!(i == 0 && layer->isBackground))
         ++layerColumnCount;
       const PlacedFile placed = placeInExtras(*scene, name + QStringLiteral(".png"));
       files.write(layerPicture(sketch, i, canvas, drawObjects), placed.decoded);
-      places.append({layer, placed.encoded, i == 0 ? 0 : layerColumnCount, s, e});
+      places.append({layer, placed.encoded, placed.decoded, i == 0 ? 0 : layerColumnCount, s, e});
     }
     if (const Camera *camera = sketch->getCamera())
       writeCameraAnimation(cameraObject, camera, s, e, geometry);
   }
   const QStringList errors = files.finish();
+  // The files this scene wrote, which go again when the scene is not saved: nothing would name them.
+  QStringList written;
+  QStringList failed;
   for (int k = 0; k < places.size(); ++k) {
     const LevelPlace &place = places.at(k);
     if (!errors.at(k).isEmpty()) {
-      *problems << errors.at(k);
+      failed << errors.at(k);
       continue;
     }
+    written << place.decoded;
     scene->setCells(place.s, place.e - place.s, place.column, scene->loadLevel(place.encoded));
     if (place.layer->isAnimated())
       writeLayerAnimation(scene->getStageObject(QuarvScene::columnId(place.column)), place.layer, place.s, place.e,
                           canvas, geometry);
   }
   clearStageObjectChannelKeys(cameraObject);
-  const int start = storyBoard->getSceneStartFrame(storyScene);
-  exportQuarvSoundTrack(scene, baseName, dir, start, start + storyScene->getDuration(), problems);
+  if (failed.isEmpty()) {
+    const int start = storyBoard->getSceneStartFrame(storyScene);
+    const QString sound =
+        exportQuarvSoundTrack(scene, baseName, dir, start, start + storyScene->getDuration(), &failed);
+    if (!sound.isEmpty())
+      written << sound;
+  }
+  // A scene goes in place only with every picture and sound it names: else an earlier scene at its path stays.
+  // The scene's one failure tells how many of its files failed and the first of them with its reason.
   QString error;
-  const bool saved = scene->save(scenePath, &error);
-  if (!saved)
+  bool saved = false;
+  if (!failed.isEmpty())
+    *problems << (QFileInfo::exists(scenePath)
+                      ? QObject::tr("The Quarv scene %1 is kept as it was: of its pictures and sounds, %2 could not "
+                                    "be written.\n%3")
+                      : QObject::tr("The Quarv scene %1 was not written: of its pictures and sounds, %2 could not be "
+                                    "written.\n%3"))
+                     .arg(QDir::toNativeSeparators(scenePath), QString::number(failed.size()), failed.first());
+  else if (!(saved = scene->save(scenePath, &error)))
     *problems << error;
+  if (!saved) {
+    for (const QString &file : std::as_const(written))
+      QFile::remove(file);
+    removeMadeFolders();
+  }
   // The pictures stay beside the scene only where the project keeps them there; an emptied folder goes.
   if (scene->getProject() &&
       scene->getProject()->getFolder(QuarvProject::extrasName()) != QuarvProject::defaultFolder(QuarvProject::extrasName()) &&

@@ -258,17 +258,31 @@ private slots:
     QCOMPARE(FileBytes::read(path), QByteArray("the previous movie"));
   }
 
-  // A writer that cannot open says so with the file and the system's reason; nothing is opened.
+  void openFailureReported_data()
+  {
+    QTest::addColumn<bool>("quickTime");
+    QTest::addColumn<QString>("advice");
+    QTest::newRow("quicktime") << true << "Try to close the QuickTime player window, and to generate the movie again.";
+    QTest::newRow("avi") << false << "If a player shows the movie, close it and generate the movie again.";
+  }
+
+  // A writer that cannot open says so with the file and the system's reason, and the advice for the movie's own
+  // kind: an AVI names no QuickTime player; nothing is opened.
   void openFailureReported()
   {
+    QFETCH(bool, quickTime);
+    QFETCH(QString, advice);
     QTemporaryDir dir;
     Animatic animatic;
     OpenedMovies opened;
-    const QString path = dir.filePath(QStringLiteral("missing/film.mov"));
-    QCOMPARE(exportAnimaticMovie(path, 0, 3, 2, true), AnimaticMovieRun::Failed);
+    const QString path =
+        dir.filePath(quickTime ? QStringLiteral("missing/film.mov") : QStringLiteral("missing/film.avi"));
+    QCOMPARE(exportAnimaticMovie(path, 0, 3, 2, quickTime), AnimaticMovieRun::Failed);
     QCOMPARE(animatic.warnings().size(), 1);
     const QString text = animatic.warnings().first();
-    QVERIFY2(text.startsWith(QStringLiteral("It is not possible to generate the movie.")), qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("It is not possible to generate the movie.\n") + advice +
+                             QStringLiteral("\n\n")),
+             qPrintable(text));
     QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("No such file")), qPrintable(text));
     QVERIFY(opened.urls.isEmpty());

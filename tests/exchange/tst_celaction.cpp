@@ -259,6 +259,43 @@ private slots:
     }
   }
 
+  void linkedPictureFolder_data()
+  {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("a link to a folder outside") << false;
+    QTest::newRow("a link to nothing") << true;
+  }
+
+  // A picture folder that is a link is not followed: the export says so, naming it, and writes nothing, neither
+  // through the link nor the file beside it.
+  void linkedPictureFolder()
+  {
+    QFETCH(bool, dangling);
+    CelAction celAction;
+    // The pictures of an earlier export, moved outside the folder, with a link to them in their place.
+    celAction.exportAs(QStringLiteral("board"));
+    QVERIFY(celAction.messages.texts().isEmpty());
+    const QByteArray earlier = FileBytes::read(celAction.path(QStringLiteral("board.c2D")));
+    const QString outside = celAction.path(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QDir().rename(celAction.path(QStringLiteral("board")), outside + QStringLiteral("/d")));
+    const QMap<QString, QByteArray> outsideBefore = folderContent(outside);
+    QVERIFY(!outsideBefore.isEmpty());
+    const QString folder = celAction.path(QStringLiteral("board"));
+    QVERIFY(QFile::link(dangling ? QStringLiteral("outside/gone") : QStringLiteral("outside/d"), folder));
+    addDrawnLayer(celAction.board()->getPanel(0)->getSketch(), 99);
+    celAction.popup->resetFields();
+    celAction.exportAs(QStringLiteral("board"));
+    QCOMPARE(celAction.messages.texts(),
+             QStringList{QStringLiteral("The folder %1 is a link: nothing is written through it.\nChoose another "
+                                        "name or folder.")
+                             .arg(QDir::toNativeSeparators(folder))});
+    QCOMPARE(folderContent(outside), outsideBefore);
+    QVERIFY(!QFileInfo::exists(outside + QStringLiteral("/gone")));
+    QVERIFY(QFileInfo(folder).isSymLink());
+    QCOMPARE(FileBytes::read(celAction.path(QStringLiteral("board.c2D"))), earlier);
+  }
+
   void ownSideFolder_data()
   {
     QTest::addColumn<QString>("name");

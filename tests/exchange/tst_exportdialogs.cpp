@@ -348,6 +348,26 @@ private slots:
     QCOMPARE(TApp::instance()->getLastMovieExportFolder() == exports.path(QStringLiteral("other")), remembered);
   }
 
+  // The exposure-sheet export asks before it writes over a PDF; without a yes the PDF stays and the dialog open.
+  void pdfOverwriteQuestion()
+  {
+    Exports exports;
+    exports.answer = 2;
+    QVERIFY(FileBytes::write(exports.path(QStringLiteral("other/sheet.pdf")), "the previous sheet"));
+    auto popup = exports.make(PdfKind);
+    popup->resetFields();
+    exports.click(*popup, QStringLiteral("other"));
+    QSignalSpy accepted(popup.get(), &QDialog::accepted);
+    field<QLineEdit>(*popup, "fileNameField")->setText(QStringLiteral("sheet"));
+    popup->onExportClicked();
+    QCOMPARE(exports.messages.size(), 1);
+    QCOMPARE(exports.messages.first().text,
+             QStringLiteral("File sheet.pdf already exists.\nDo you want to overwrite?"));
+    QCOMPARE(exports.messages.first().buttons, (QStringList{"Yes", "Cancel"}));
+    QCOMPARE(FileBytes::read(exports.path(QStringLiteral("other/sheet.pdf"))), QByteArray("the previous sheet"));
+    QCOMPARE(accepted.size(), 0);
+  }
+
   void sceneRange_data()
   {
     QTest::addColumn<QString>("from");

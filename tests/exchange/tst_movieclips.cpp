@@ -21,6 +21,7 @@
 #include <QFileSystemModel>
 #include <QMap>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
@@ -33,6 +34,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -82,26 +84,48 @@ QString clipItem(int item, const QString &child)
 }
 
 // Presses Cancel of the export's progress dialog once it counts more than 30 frames, keeping the label it showed
-// then (empty while it never showed).
+// then (empty while it never showed) and the hidden files then in the folder given.
 struct CancelAfterFrames
 {
   QTimer poll;
   QString label;
+  QStringList hidden;
 
-  CancelAfterFrames()
+  explicit CancelAfterFrames(const QString &folder = QString())
   {
     poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [this] {
+    QObject::connect(&poll, &QTimer::timeout, [this, folder] {
       for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *progress = qobject_cast<QProgressDialog *>(widget);
             progress && progress->isVisible() && progress->value() > 30 && label.isEmpty()) {
           label = progress->labelText();
+          if (!folder.isEmpty())
+            hidden = QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden, QDir::Name);
           progress->findChild<QPushButton *>()->click();
         }
     });
     poll.start();
   }
 };
+
+// Runs this test again in a program of its own, with variable naming folder in its environment, and waits for
+// it to end: true when it was killed (SIGKILL), as the test makes it do part way through an export.
+bool killedInAProgramOfItsOwn(const char *variable, const QString &folder, const QString &testFunction)
+{
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromLatin1(variable), folder);
+  program.setProcessEnvironment(environment);
+  program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("movieclips"), testFunction});
+  return program.waitForFinished(60000) && program.exitStatus() == QProcess::CrashExit;
+}
+
+// The hidden files of a folder.
+QStringList hiddenFiles(const QString &folder)
+{
+  return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden, QDir::Name);
+}
 
 // Limits the size of every file this process writes, as a full disk would, for its scope; a write beyond it
 // fails with EFBIG instead of ending the process.
@@ -342,17 +366,16 @@ private slots:
   void failedClipKeepsTheOldOne_data()
   {
     QTest::addColumn<bool>("movingCamera");
-    QTest::addColumn<QString>("headline");
-    QTest::newRow("a still camera") << false << "It is not possible to generate the animatic.\n";
-    QTest::newRow("a moving camera") << true << "It is not possible to generate the movie.\n";
+    QTest::newRow("a still camera") << false;
+    QTest::newRow("a moving camera") << true;
   }
 
-  // A clip that fails part way, as on a full disk, says why, naming the clip and the movie or, for a still
-  // camera, the animatic, and leaves the earlier clip of that name as it was; no XML is written.
+  // A clip that fails part way, as on a full disk, says why, naming the clip and, whatever its camera does, the
+  // movie clips, and leaves the earlier clip of that name as it was; no XML is written.
   void failedClipKeepsTheOldOne()
   {
     QFETCH(bool, movingCamera);
-    QFETCH(QString, headline);
+    const QString headline = QStringLiteral("It is not possible to generate movie clips.\n");
     QTemporaryDir dir;
     ClipBoard clips(Scenes{{20}}, QSize(640, 480));
     if (movingCamera) {
@@ -523,23 +546,162 @@ private slots:
     QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
   }
 
-  // An XML file that cannot be written is reported with its path and the system's reason, after the clips.
-  void xmlFileFailure()
+  void folderInAFilesPlace_data()
+  {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("a clip's name") << "cut_bin/cut_scene_1.avi";
+    QTest::newRow("the Final Cut file's name") << "cut.xml";
+  }
+
+  // A folder of the user's where a clip or the Final Cut file goes stays where it is, with what it holds: the
+  // export stops before it writes anything, naming the folder, and the earlier set stays as it was.
+  void folderInAFilesPlace()
+  {
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}, {3}});
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("cut_bin")));
+    QVERIFY(FileBytes::write(dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi")), "an earlier clip"));
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    QVERIFY(FileBytes::write(dir.filePath(folder + QStringLiteral("/notes.txt")), "the user's notes"));
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 1, 1), AnimaticMovieRun::Failed);
+    QCOMPARE(clips.warnings(), QStringList{QStringLiteral("It is not possible to generate movie clips.\nCannot write "
+                                                          "file %1:\nA folder has that name.")
+                                               .arg(QDir::toNativeSeparators(dir.filePath(folder)))});
+    QCOMPARE(FileBytes::read(dir.filePath(folder + QStringLiteral("/notes.txt"))), QByteArray("the user's notes"));
+    QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi"))), QByteArray("an earlier clip"));
+    QStringList left{QStringLiteral("cut_scene_0.avi")};
+    if (folder.startsWith(QLatin1String("cut_bin/")))
+      left << QStringLiteral("cut_scene_1.avi");
+    QCOMPARE(
+        QDir(dir.filePath(QStringLiteral("cut_bin"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        left);
+  }
+
+  // A folder that appears at a clip's name while the clips are written is left where it is, with what it holds:
+  // the export fails naming it, and the earlier clips stay.
+  void folderMadeWhileWriting()
   {
     QTemporaryDir dir;
-    ClipBoard clips(Scenes{{3}});
-    const QString xml = dir.filePath(QStringLiteral("cut.xml"));
-    QVERIFY(QDir().mkpath(xml));
-    QCOMPARE(exportMovieClips(xml, 0, 0, 1), AnimaticMovieRun::Failed);
-    QCOMPARE(clips.warnings().size(), 1);
-    // The file is replaced through a temporary one, whose reason is the one told.
-    QSaveFile asFile(xml);
-    QVERIFY(!asFile.open(QIODevice::WriteOnly));
-    QCOMPARE(clips.warnings().first(),
-             QStringLiteral("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(xml), asFile.errorString()));
+    ClipBoard clips(Scenes{{8}, {1200}}, QSize(320, 240));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("cut_bin")));
+    const QString earlier = dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi"));
+    QVERIFY(FileBytes::write(earlier, "an earlier clip"));
+    const QString folder = dir.filePath(QStringLiteral("cut_bin/cut_scene_1.avi"));
+    QTimer poll;
+    bool made = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *progress = qobject_cast<QProgressDialog *>(widget); progress && progress->value() > 10 && !made)
+          made = QDir().mkpath(folder) && FileBytes::write(folder + QStringLiteral("/notes.txt"), "the user's notes");
+    });
+    poll.start(5);
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 1, 1), AnimaticMovieRun::Failed);
+    QVERIFY(made);
     QCOMPARE(
-        MovieProbe::stream(dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi")), QStringLiteral("video")).frames,
-        qint64(3));
+        clips.warnings(),
+        QStringList{
+            QStringLiteral("Cannot write file %1:\nA folder has that name.").arg(QDir::toNativeSeparators(folder))});
+    QCOMPARE(FileBytes::read(folder + QStringLiteral("/notes.txt")), QByteArray("the user's notes"));
+    QCOMPARE(FileBytes::read(earlier), QByteArray("an earlier clip"));
+    QCOMPARE(hiddenFiles(dir.filePath(QStringLiteral("cut_bin"))), QStringList());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cut.xml"))));
+  }
+
+  void linkedClipsFolder_data()
+  {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("a link to a folder outside") << false;
+    QTest::newRow("a link to nothing") << true;
+  }
+
+  // A clips folder that is a link is not followed: the export says so, naming it, and writes nothing, neither
+  // through the link nor beside it.
+  void linkedClipsFolder()
+  {
+    QFETCH(bool, dangling);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}});
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("chosen")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("outside/d")));
+    const QString usersFile = dir.filePath(QStringLiteral("outside/d/n_scene_0.avi"));
+    QVERIFY(FileBytes::write(usersFile, "the user's file"));
+    const QString folder = dir.filePath(QStringLiteral("chosen/n_bin"));
+    QVERIFY(QFile::link(dangling ? QStringLiteral("../outside/gone") : QStringLiteral("../outside/d"), folder));
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("chosen/n.xml")), 0, 0, 1), AnimaticMovieRun::Failed);
+    QCOMPARE(clips.warnings(), QStringList{QStringLiteral("It is not possible to generate movie clips.\nThe folder %1 "
+                                                          "is a link: nothing is written through it.\nChoose another "
+                                                          "name or folder.")
+                                               .arg(QDir::toNativeSeparators(folder))});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("outside"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("d")});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("outside/d")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("n_scene_0.avi")});
+    QCOMPARE(FileBytes::read(usersFile), QByteArray("the user's file"));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("chosen")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("n_bin")});
+    QVERIFY(QFileInfo(folder).isSymLink());
+  }
+
+  // A clip written waits under a hidden name made of its own name, a number and "new", whatever the name holds:
+  // a "%1" in the file's name stays as it is.
+  void percentInTheName()
+  {
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{8}, {3000}}, QSize(640, 480));
+    const CancelAfterFrames cancel(dir.filePath(QStringLiteral("take%1_bin")));
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("take%1.xml")), 0, 1, 1), AnimaticMovieRun::Cancelled);
+    QCOMPARE(cancel.hidden, QStringList{QStringLiteral(".take%1_scene_0.avi.1.new")});
+  }
+
+  // An export killed part way leaves the clips it wrote under hidden names; the next export of that name clears
+  // them before it writes, puts back an earlier clip set aside that nothing replaced, and keeps every file of the
+  // user's, however like those names.
+  void killedExportLeavesNoLeftovers()
+  {
+    static const char variable[] = "TAVORIN_KILLED_CLIPS_EXPORT";
+    if (qEnvironmentVariableIsSet(variable)) {
+      // The program killed part way: through the second clip, with the first written whole.
+      ClipBoard clips(Scenes{{8}, {3000}}, QSize(640, 480));
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+          if (auto *progress = qobject_cast<QProgressDialog *>(widget); progress && progress->value() > 30)
+            ::kill(::getpid(), SIGKILL);
+      });
+      poll.start(20);
+      exportMovieClips(qEnvironmentVariable(variable) + QStringLiteral("/cut.xml"), 0, 1, 1);
+      QFAIL("the export was not killed");
+    }
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("cut_bin"));
+    QVERIFY(killedInAProgramOfItsOwn(variable, dir.path(), QStringLiteral("killedExportLeavesNoLeftovers")));
+    QCOMPARE(hiddenFiles(folder), QStringList{QStringLiteral(".cut_scene_0.avi.1.new")});
+    QCOMPARE(MovieProbe::stream(folder + QStringLiteral("/.cut_scene_0.avi.1.new"), QStringLiteral("video")).frames,
+             qint64(8));
+    // An earlier clip of scene 2 set aside by an export killed in the moment of putting its clips in place.
+    QVERIFY(FileBytes::write(folder + QStringLiteral("/.cut_scene_2.avi.1.old"), "an earlier clip"));
+    const QStringList users{".cut_scene_0.avi.1.new.txt", ".cut_scene_0.avi.new",  ".cut_scene_x.avi.1.new",
+                            ".other_scene_0.avi.1.new",   "cut_scene_1.avi.1.new", ".cut_scene_3.avi.2.old~"};
+    for (const QString &name : users)
+      QVERIFY(FileBytes::write(folder + QLatin1Char('/') + name, name.toUtf8()));
+
+    ClipBoard clips(Scenes{{3}, {3}});
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 1, 1), AnimaticMovieRun::Written);
+    QCOMPARE(clips.warnings(), QStringList());
+    QStringList hiddenUsers;
+    for (const QString &name : users) {
+      QCOMPARE(FileBytes::read(folder + QLatin1Char('/') + name), name.toUtf8());
+      if (name.startsWith(QLatin1Char('.')))
+        hiddenUsers << name;
+    }
+    hiddenUsers.sort();
+    QCOMPARE(hiddenFiles(folder), hiddenUsers);
+    QCOMPARE(FileBytes::read(folder + QStringLiteral("/cut_scene_2.avi")), QByteArray("an earlier clip"));
+    QCOMPARE(MovieProbe::stream(folder + QStringLiteral("/cut_scene_1.avi"), QStringLiteral("video")).frames,
+             qint64(3));
   }
 
   void labels_data()

@@ -103,14 +103,14 @@ struct QuarvBoard
   StoryBoard *board() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
   QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
 
-  // Exports "Pilot" / "Scene" of scenes 1 to 3 through the dialog, with a reference project when given.
-  void exportProject(const QString &reference = QString())
+  // Exports "Pilot" / sceneName of scenes 1 to 3 through the dialog, with a reference project when given.
+  void exportProject(const QString &reference = QString(), const QString &sceneName = QStringLiteral("Scene"))
   {
     ExportQuarvPopup popup(&folders);
     popup.resetFields();
     popup.onIndexClicked(folders.index(path(QStringLiteral("outputs")), 0));
     popup.findChild<QLineEdit *>(QStringLiteral("projectNameField"))->setText(QStringLiteral("Pilot"));
-    popup.findChild<QLineEdit *>(QStringLiteral("sceneNameField"))->setText(QStringLiteral("Scene"));
+    popup.findChild<QLineEdit *>(QStringLiteral("sceneNameField"))->setText(sceneName);
     popup.findChild<QLineEdit *>(QStringLiteral("referenceProjectField"))->setText(reference);
     popup.onExportClicked();
   }
@@ -409,8 +409,8 @@ private slots:
     QCOMPARE(QFileInfo(board.project(QStringLiteral("Pilot_prj.xml"))).isFile(), projectWritten);
   }
 
-  // A re-export on a disk that fills: the project and scene files stay byte for byte, the warning counts them with
-  // every picture and sound that failed, and each failure shown gives the system's reason.
+  // A re-export on a disk that fills: the project and scene files stay byte for byte, the warning counts them, and
+  // each file's failure shown gives the system's reason.
   void fullDiskKeepsTheProject()
   {
     QuarvBoard board;
@@ -420,11 +420,6 @@ private slots:
     QMap<QString, QByteArray> before;
     for (const QString &name : kept)
       before.insert(name, FileBytes::read(board.project(name)));
-    int picturesAndSounds = 0;
-    for (QDirIterator it(board.project(), {"*.png", "*.wav"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
-         it.next())
-      ++picturesAndSounds;
-    QVERIFY(picturesAndSounds > 0);
     // Continue over the project, Yes to All over the scenes.
     board.answers = {1, 2};
     {
@@ -434,13 +429,83 @@ private slots:
     for (const QString &name : kept)
       QCOMPARE(FileBytes::read(board.project(name)), before.value(name));
     const QString text = board.messages.last().text;
-    QVERIFY2(text.contains(QStringLiteral("\n%1 files could not be written:\n").arg(picturesAndSounds + kept.size())),
-             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\n%1 files could not be written:\n").arg(kept.size())), qPrintable(text));
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
       if (lines.at(i).startsWith(QLatin1String("Cannot write file")))
         QCOMPARE(lines.value(i + 1), QString::fromLocal8Bit(std::strerror(EFBIG)) + QLatin1Char('.'));
     }
+  }
+
+  void failedReexportKeepsTheScenes_data()
+  {
+    QTest::addColumn<bool>("soundFails"); // else the drawn layers' pictures fail
+    QTest::addColumn<QList<int>>("keptScenes");
+    QTest::newRow("the sound fails") << true << QList<int>{1};
+    QTest::newRow("the drawn layers fail") << false << QList<int>{1, 2, 3};
+  }
+
+  // A re-export whose pictures or sound the disk refuses in part keeps each earlier scene that would have lacked
+  // one of them byte for byte and says so; no picture or part of a sound written for such a scene is left behind.
+  // The other scenes are replaced.
+  void failedReexportKeepsTheScenes()
+  {
+    QFETCH(bool, soundFails);
+    QFETCH(QList<int>, keptScenes);
+    QuarvBoard board;
+    board.exportProject();
+    QVERIFY(board.messages.isEmpty());
+    const QMap<QString, QByteArray> before = board.files();
+    const auto size = [&](const QString &name) {
+      return qint64(before.value(QStringLiteral("outputs/Pilot/") + name).size());
+    };
+    // The scene files of the re-export name their pictures with a suffix: a few bytes more.
+    const qint64 sceneRoom = std::max(size("scenes/Scene_002.qrv"), size("scenes/Scene_003.qrv")) + 64;
+    const qint64 smallestDrawnLayer =
+        std::min(size("scenes/Scene_002/Scene_002_001_1.png"), size("scenes/Scene_003/Scene_003_001_1.png"));
+    const qint64 sound = size("scenes/Scene_001/Scene_001.wav");
+    QVERIFY(sceneRoom < smallestDrawnLayer && size("scenes/Scene_001.qrv") + 64 < sound);
+    board.answers = {1, 2};
+    {
+      FileSizeLimit limit(soundFails ? sound / 2 : (sceneRoom + smallestDrawnLayer) / 2);
+      board.exportProject();
+    }
+    QCOMPARE(board.messages.size(), 3);
+    const QString text = board.messages.last().text;
+    const QMap<QString, QByteArray> after = board.files();
+    for (int number = 1; number <= 3; ++number) {
+      const QString scene = QStringLiteral("outputs/Pilot/scenes/Scene_%1.qrv").arg(quarvNumber(number));
+      const bool kept = keptScenes.contains(number);
+      QCOMPARE(after.value(scene) == before.value(scene), kept);
+      QCOMPARE(text.contains(QStringLiteral("The Quarv scene %1 is kept as it was: ").arg(board.path(scene))), kept);
+      // The files written for a replaced scene are the new ones it names; a kept scene gets none.
+      const QString newFiles = QStringLiteral("outputs/Pilot/scenes/Scene_%1/").arg(quarvNumber(number));
+      int written = 0;
+      for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.key().startsWith(newFiles) && !before.contains(it.key()))
+          ++written;
+      }
+      QCOMPARE(written, kept ? 0 : int(board.readScene(number).levels().size()));
+    }
+    if (soundFails)
+      QVERIFY2(text.contains(QStringLiteral("Scene_001_1.wav:\n")) && text.contains(QStringLiteral("File too large")),
+               qPrintable(text));
+    // Nothing of the earlier export changed but the scenes replaced.
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+      if (!it.key().endsWith(QLatin1String(".qrv")))
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+  }
+
+  // A "%1" in the scene name is part of every file name made from it.
+  void percentInTheSceneName()
+  {
+    QuarvBoard board;
+    board.exportProject(QString(), QStringLiteral("take%1"));
+    QVERIFY(board.messages.isEmpty());
+    QVERIFY(QFileInfo(board.project(QStringLiteral("scenes/take%1_001.qrv"))).isFile());
+    for (const QString &picture : {"take%1_001_001_0.png", "take%1_001_001_1.png", "take%1_001_003_1.png"})
+      QVERIFY2(QFileInfo(board.project(QStringLiteral("scenes/take%1_001/") + picture)).isFile(), qPrintable(picture));
   }
 
   void damagedReferenceProject_data()
