@@ -89,7 +89,7 @@ QString writeNewFile(const QString &path, const QByteArray &bytes)
   if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() ||
       !file.flush()) {
     const QString error = cannotWriteText(path, bytes.isEmpty() ? QObject::tr("The picture cannot be encoded")
-                                                                : SideFolderJournal::writeErrorText(file, errno));
+                                                                : writeErrorText(file, errno));
     if (file.isOpen())
       file.remove();
     return error;

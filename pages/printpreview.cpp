@@ -1,8 +1,8 @@
 #include "printpreview.h"
 
 #include "fileprogress.h"
-#include "hvicons.h"
 #include "hvdialog.h"
+#include "hvicons.h"
 #include "hvsliderlineedit.h"
 #include "itemview.h"
 #include "layoutdialogs.h"
@@ -14,11 +14,11 @@
 #include "pageviewer.h"
 #include "printlayout.h"
 #include "selectionhandle.h"
-#include "sidefolderjournal.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "tsystem.h"
+#include "wholefile.h"
 
 #include <QAction>
 #include <QActionGroup>

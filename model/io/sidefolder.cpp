@@ -1,7 +1,7 @@
 #include "sidefolder.h"
 
-#include "sidefolderjournal.h"
 #include "tsystem.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -20,6 +20,7 @@
 #include "transition.h"
 #include "tsystem.h"
 #include "tthreadpools.h"
+#include "wholefile.h"
 #include "xsheetpage.h"
 #include "xsheetthumb.h"
 
@@ -465,7 +466,7 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   if (ok && (hasError() || (file && !file->flush()))) {
     const int savedErrno = errno;
     ok = fail(cannotWriteFileText(m_fileInfo.absoluteFilePath(),
-                                  file ? SideFolderJournal::writeErrorText(*file, savedErrno) : device->errorString()));
+                                  file ? writeErrorText(*file, savedErrno) : device->errorString()));
   }
   // The pictures are most of a save's time: they are its second stage of steps.
   if (ok && m_progress && !m_pendingPictures.isEmpty())

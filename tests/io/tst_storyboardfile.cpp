@@ -340,8 +340,9 @@ private slots:
     QTemporaryDir elsewhere;
     QVERIFY(elsewhere.isValid());
     const QString made = elsewhere.filePath(QStringLiteral("made.wav"));
+    // The file elsewhere holds the sound's own bytes, so that a save taking it for a copy made earlier shows.
     if (!dangling)
-      QVERIFY(writeFileContent(made, wavContent("elsewhere")));
+      QVERIFY(writeFileContent(made, fileContent(sound)));
     QVERIFY(QDir().mkpath(path(QStringLiteral("linked"))));
     const QString link = path(QStringLiteral("linked/zz.wav"));
     QVERIFY(QFile::link(made, link));
@@ -357,7 +358,7 @@ private slots:
     if (dangling)
       QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     else
-      QCOMPARE(fileContent(made), wavContent("elsewhere"));
+      QCOMPARE(fileContent(made), fileContent(sound));
     QCOMPARE(fileContent(path(QStringLiteral("linked/zz_2.wav"))), fileContent(sound));
     std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
     QVERIFY(reopened);

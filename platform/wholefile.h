@@ -1,10 +1,23 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QString>
 
 #include <functional>
+
+// Putting files in place whole, and the messages about files that cannot be written.
+
+// The system's reason for a failure as the end of a sentence of ours, which adds its own closing period.
+QString failureReason(const QString &reason);
+// "Cannot write file %1:\n%2." with the file's path and the reason the system or the program gives.
+QString cannotWriteFileText(const QString &path, const QString &reason);
+// "Cannot create the folder %1:\n%2." with the folder's path and the system's reason.
+QString cannotCreateFolderText(const QString &folder, const QString &reason);
+// The reason a write to file failed: the system's own text where Qt's is "Unknown error" (a full disk found by a
+// flush), from the errno saved right after the failure.
+QString writeErrorText(const QFileDevice &file, int savedErrno);
 
 // A small file written whole or not at all. The bytes go to a temporary file beside the target, which replaces
 // it only once the system took every byte: commit() flushes and checks before it renames, because Qt's own commit

@@ -1,7 +1,5 @@
 #include "wholefile.h"
 
-#include "sidefolderjournal.h"
-
 #include "tsystem.h"
 
 #include <QDir>
@@ -9,6 +7,33 @@
 #include <QObject>
 
 #include <cerrno>
+#include <cstring>
+
+QString failureReason(const QString &reason)
+{
+  QString text = reason.trimmed();
+  while (text.endsWith(QLatin1Char('.')))
+    text.chop(1);
+  return text;
+}
+
+QString cannotWriteFileText(const QString &path, const QString &reason)
+{
+  return QObject::tr("Cannot write file %1:\n%2.").arg(path, failureReason(reason));
+}
+
+QString cannotCreateFolderText(const QString &folder, const QString &reason)
+{
+  return QObject::tr("Cannot create the folder %1:\n%2.").arg(QDir::toNativeSeparators(folder), failureReason(reason));
+}
+
+QString writeErrorText(const QFileDevice &file, int savedErrno)
+{
+  const QString text = file.errorString();
+  if (savedErrno != 0 && (text.isEmpty() || text == QLatin1String("Unknown error")))
+    return QString::fromLocal8Bit(std::strerror(savedErrno));
+  return text;
+}
 
 WholeFile::WholeFile(const QString &path) : m_path(path), m_file(path) {}
 
@@ -78,7 +103,7 @@ void WholeFile::cancel()
 
 bool WholeFile::failed(int savedErrno)
 {
-  QString reason = SideFolderJournal::writeErrorText(m_file, savedErrno);
+  QString reason = writeErrorText(m_file, savedErrno);
   if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
     reason = QObject::tr("The disk refused the data");
   return fail(reason);
