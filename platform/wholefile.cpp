@@ -2,6 +2,7 @@
 
 #include "tsystem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
@@ -35,6 +36,29 @@ QString writeErrorText(const QFileDevice &file, int savedErrno)
   return text;
 }
 
+namespace
+{
+// The longest file name, in bytes, that the file systems we write to take.
+constexpr int maxNameBytes = 255;
+
+// The name beside path under which the file that replaces a link there is made: the link's own name with a
+// number, the name cut short where the whole would not fit the file system. Put together by concatenation, so
+// that a "%1" in a folder's or the file's name stays as it is.
+QString besideLinkPath(const QString &path, int number)
+{
+  const QString fileName = QFileInfo(path).fileName();
+  const QString folder = path.chopped(fileName.size());
+  const QString tail = QLatin1Char('.') + QString::number(number) + QStringLiteral(".new");
+  QString name = fileName;
+  while (!name.isEmpty() && WholeFile::isNameTooLong(name + tail)) {
+    name.chop(1);
+    if (!name.isEmpty() && name.back().isHighSurrogate())
+      name.chop(1);
+  }
+  return folder + name + tail;
+}
+} // namespace
+
 WholeFile::WholeFile(const QString &path) : m_path(path), m_file(path) {}
 
 WholeFile::~WholeFile()
@@ -42,12 +66,30 @@ WholeFile::~WholeFile()
   cancel();
 }
 
+QString WholeFile::whyNotReplaceable(const QString &path)
+{
+  const QFileInfo info(path);
+  if (info.isSymLink() || !info.exists() || info.isFile())
+    return QString();
+  return info.isDir() ? QCoreApplication::translate("WholeFile", "It is a folder.")
+                      : QCoreApplication::translate("WholeFile", "It is not a plain file.");
+}
+
+bool WholeFile::isNameTooLong(const QString &fileName)
+{
+  return QFile::encodeName(fileName).size() > maxNameBytes;
+}
+
 bool WholeFile::open(QIODevice::OpenMode extra)
 {
   m_error.clear();
+  m_reason.clear();
+  if (const QString why = whyNotReplaceable(m_path); !why.isEmpty())
+    return fail(why);
   if (QFileInfo(m_path).isSymLink()) {
+    m_besideLink.clear();
     for (int i = 1; m_besideLink.isEmpty() || TSystem::isNameTaken(TFilePath(m_besideLink)); ++i)
-      m_besideLink = QStringLiteral("%1.%2.new").arg(m_path).arg(i);
+      m_besideLink = besideLinkPath(m_path, i);
     m_file.setFileName(m_besideLink);
   }
   errno = 0;
@@ -87,6 +129,7 @@ bool WholeFile::commit()
 
 bool WholeFile::fail(const QString &reason)
 {
+  m_reason = reason;
   m_error = cannotWriteFileText(QDir::toNativeSeparators(m_path), reason);
   cancel();
   return false;

@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -532,11 +531,8 @@ private slots:
     QVERIFY(QDir().mkpath(xml));
     QCOMPARE(exportMovieClips(xml, 0, 0, 1), AnimaticMovieRun::Failed);
     QCOMPARE(clips.warnings().size(), 1);
-    // The file is replaced through a temporary one, whose reason is the one told.
-    QSaveFile asFile(xml);
-    QVERIFY(!asFile.open(QIODevice::WriteOnly));
     QCOMPARE(clips.warnings().first(),
-             QStringLiteral("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(xml), asFile.errorString()));
+             QStringLiteral("Cannot write file %1:\nIt is a folder.").arg(QDir::toNativeSeparators(xml)));
     QCOMPARE(
         MovieProbe::stream(dir.filePath(QStringLiteral("cut_bin/cut_scene_0.avi")), QStringLiteral("video")).frames,
         qint64(3));
