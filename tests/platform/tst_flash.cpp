@@ -98,9 +98,7 @@ private slots:
 
   void linkAtThePathIsReplaced_data()
   {
-    QTest::addColumn<bool>("dangling");
-    QTest::newRow("link to a file outside") << false;
-    QTest::newRow("dangling link") << true;
+    LinkedPath::addRows();
   }
 
   // A link where the movie goes is replaced by the movie: the file it points at outside the folder stays as it

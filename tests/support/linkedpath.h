@@ -11,18 +11,29 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 class LinkedPath
 {
 public:
-  // "<folder>/<name>" links to "../outside/v1"; a dangling link leaves "outside" empty.
-  LinkedPath(const QString &name, bool dangling, const QString &folder = QStringLiteral("in"))
-      : m_name(name), m_folder(m_dir.filePath(folder))
+  // "<folder>/<name>" links to "../outside/v1"; a dangling link leaves "outside" empty. Both folders are made in
+  // base, or in a temporary folder of the link's own.
+  LinkedPath(const QString &name, bool dangling, const QString &folder = QStringLiteral("in"),
+             const QString &base = QString())
+      : m_base(base.isEmpty() ? m_dir.path() : base), m_name(name), m_folder(m_base + QLatin1Char('/') + folder),
+        m_dangling(dangling)
   {
     m_valid = m_dir.isValid() && QDir().mkpath(m_folder) && QDir().mkpath(outside()) &&
               (dangling || FileBytes::write(outside() + QStringLiteral("/v1"), userBytes())) &&
               QFile::link(QStringLiteral("../outside/v1"), path());
-    m_dangling = dangling;
+  }
+
+  // The data rows of a test over both kinds of link: a bool column "dangling".
+  static void addRows()
+  {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to a file outside") << false;
+    QTest::newRow("dangling link") << true;
   }
 
   bool isValid() const { return m_valid; }
@@ -49,9 +60,10 @@ public:
   }
 
 private:
-  QString outside() const { return m_dir.filePath(QStringLiteral("outside")); }
+  QString outside() const { return m_base + QStringLiteral("/outside"); }
 
   QTemporaryDir m_dir;
+  QString m_base;
   QString m_name;
   QString m_folder;
   bool m_dangling = false;
