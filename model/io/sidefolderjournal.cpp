@@ -496,6 +496,13 @@ QString SideFolderJournal::documentTempPath(const QString &documentPath)
   return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving") + tempSuffix;
 }
 
+QStringList SideFolderJournal::namesBeside(const QString &folder, const QString &documentPath)
+{
+  const QString journal = journalPathFor(folder);
+  return {QFileInfo(documentTempPath(documentPath)).fileName(), QFileInfo(journal).fileName(),
+          QFileInfo(journalTempPath(journal)).fileName()};
+}
+
 bool SideFolderJournal::createFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *reason)
 {
 #ifndef Q_OS_WIN

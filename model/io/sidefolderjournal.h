@@ -71,6 +71,9 @@ public:
   static bool syncWrittenFile(QFile &file, QString *reason);
   // The temporary name beside a document under which its new version is written.
   static QString documentTempPath(const QString &documentPath);
+  // The names of the files a save makes beside the side folder: the document's new version, the journal and the
+  // journal's own temporary file.
+  static QStringList namesBeside(const QString &folder, const QString &documentPath);
 
   // Whether anything waits for commit() or rollback().
   bool hasPendingSteps() const;
