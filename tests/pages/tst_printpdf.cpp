@@ -328,16 +328,25 @@ void TestPrintPdf::pdfNameGetsItsSuffix_data()
 {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("written");
-  QTest::newRow("no suffix") << "board" << "board.pdf";
-  QTest::newRow("upper case suffix") << "board.PDF" << "board.PDF";
-  QTest::newRow("other suffix") << "board.out" << "board.out";
+  QTest::addColumn<bool>("taken");
+  QTest::newRow("no suffix") << "board" << "board.pdf" << false;
+  QTest::newRow("no suffix, the name with it taken") << "board" << "board.pdf" << true;
+  QTest::newRow("upper case suffix") << "board.PDF" << "board.PDF" << false;
+  QTest::newRow("other suffix") << "board.out" << "board.out" << false;
 }
 
+// The suffix is added to a name typed without one; when that makes the name of a file there, which the file dialog
+// did not see, the question is asked after it.
 void TestPrintPdf::pdfNameGetsItsSuffix()
 {
   QFETCH(QString, typed);
   QFETCH(QString, written);
+  QFETCH(bool, taken);
+  if (taken)
+    QVERIFY(FileBytes::write(m_folder->filePath(written), "an earlier file"));
   printToPdf(typed);
+  QCOMPARE(m_warnings, taken ? QStringList{QStringLiteral("File %1 already exists.\nDo you want to replace it?").arg(written)}
+                             : QStringList());
   QCOMPARE(m_opened, QStringList({m_folder->filePath(written)}));
   QCOMPARE(pageCount(m_folder->filePath(written)), 3);
 }
@@ -420,14 +429,16 @@ void TestPrintPdf::pdfReplacesALinkAtItsPath_data()
 }
 
 // A link where the PDF goes is replaced by the PDF: what it points at outside the folder stays as it was, and a
-// dangling link makes nothing there.
+// dangling link makes nothing there. The file dialog asks about a link to a file; a dangling one, which the
+// dialog takes for a free name, is asked about after it.
 void TestPrintPdf::pdfReplacesALinkAtItsPath()
 {
   QFETCH(bool, dangling);
   const LinkedPath linked(QStringLiteral("board.pdf"), dangling);
   QVERIFY(linked.isValid());
   printToPath(linked.path());
-  QCOMPARE(m_warnings, QStringList());
+  QCOMPARE(m_warnings, dangling ? QStringList{QStringLiteral("File board.pdf already exists.\nDo you want to replace it?")}
+                                : QStringList());
   QVERIFY(linked.outsideUntouched());
   QVERIFY(linked.replacedByFile());
   QCOMPARE(pageCount(linked.path()), 3);
