@@ -5,11 +5,8 @@
 
 TPdfFile::TPdfFile(const QString &path) : m_file(path) {}
 
-// The writer goes before the file under it.
-TPdfFile::~TPdfFile()
-{
-  m_writer.reset();
-}
+// The writer, declared after the file, goes before the file under it.
+TPdfFile::~TPdfFile() = default;
 
 QPdfWriter *TPdfFile::open(const QPageLayout &layout, int resolution)
 {
