@@ -10,6 +10,7 @@
 #include "tlevelwriter.h"
 #include "toutputproperties.h"
 #include "tproperty.h"
+#include "tsystem.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -357,7 +358,7 @@ QString MovieExportPopup::exportTarget(const QString &extension, int *firstScene
   if (QFileInfo(name).suffix() != extension)
     return QString();
   const QString path = folder + QLatin1Char('/') + name;
-  if (QFileInfo::exists(path)) {
+  if (TSystem::isNameTaken(TFilePath(path))) {
     const int answer = MsgBox(tr("File %1 already exists.\nDo you want to replace it?", "WARNING").arg(name), tr("Yes"),
                               tr("No"), tr("Cancel"), -1);
     if (answer == 2)

@@ -16,6 +16,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "tsystem.h"
 #include "xsheetpdf.h"
 
 #include <QFileInfo>
@@ -218,7 +219,7 @@ void ExportXSheetPDFPopup::onPrintClicked()
   if (QFileInfo(name).suffix().isEmpty())
     name += QStringLiteral(".pdf");
   const QString path = folder + QLatin1Char('/') + name;
-  if (QFileInfo::exists(path) &&
+  if (TSystem::isNameTaken(TFilePath(path)) &&
       MsgBox(QUESTION, tr("File %1 already exists.\nDo you want to overwrite?").arg(name), {tr("Yes"), tr("Cancel")},
              -1) != 1)
     return;

@@ -2,10 +2,10 @@
 
 #include "camera.h"
 #include "panel.h"
-#include "sidefolderjournal.h"
 #include "sketch.h"
 #include "storyboard.h"
 #include "tapp.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QEventLoop>

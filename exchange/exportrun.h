@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sidefolderjournal.h"
+#include "wholefile.h"
 
 #include <QList>
 #include <QObject>

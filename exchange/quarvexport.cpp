@@ -89,7 +89,7 @@ QString writeNewFile(const QString &path, const QByteArray &bytes)
   if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() ||
       !file.flush()) {
     const QString error = cannotWriteText(path, bytes.isEmpty() ? QObject::tr("The picture cannot be encoded")
-                                                                : SideFolderJournal::writeErrorText(file, errno));
+                                                                : writeErrorText(file, errno));
     // The file was made here (NewOnly), so what stands is its written part. Closed first: QFile::remove() on the
     // open file gives up when the close cannot write the rest, and would leave the part behind.
     if (file.isOpen()) {

@@ -6,45 +6,40 @@
 #include "xsheetviewerinterface.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProgressDialog>
 
 #include <algorithm>
 #include <memory>
 
-namespace
-{
-QString pdfError(const QString &path, const QString &reason)
-{
-  return QCoreApplication::translate("XSheetPdf", "Cannot write file %1:\n%2.")
-      .arg(QDir::toNativeSeparators(path), reason);
-}
-} // namespace
-
 bool writeXSheetPdf(XSheetViewerInterface *viewer, StoryBoard *storyBoard, const QString &path, int first, int last,
                     QWidget *progressParent, QString *error)
 {
-  const auto fail = [error, &path](const QString &reason) {
+  TPdfFile pdf(path);
+  const auto fail = [error, &pdf](const QString &reason) {
+    if (!reason.isEmpty())
+      pdf.fail(reason);
     if (error)
-      *error = pdfError(path, reason);
+      *error = pdf.errorText();
     return false;
   };
   if (!viewer || !storyBoard)
     return fail(QCoreApplication::translate("XSheetPdf", "there is no exposure sheet to print"));
-  if (const QString reason = TPdfFile::whyNotWritable(path); !reason.isEmpty())
-    return fail(reason);
+  // The printer stands for the PDF's settings: its page, resolution and full-page layout.
   QPrinter printer(storyBoard->isPrintHighRes() ? QPrinter::HighResolution : QPrinter::ScreenResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(path);
   printer.setFullPage(true);
   printer.setPageSize(QPageSize(QPageSize::A3));
+  QPdfWriter *writer = pdf.open(printer.pageLayout(), printer.resolution());
+  if (!writer)
+    return fail(QString());
   QPainter painter;
-  if (!painter.begin(&printer))
+  if (!painter.begin(writer))
     return fail(QCoreApplication::translate("XSheetPdf", "the PDF cannot be started"));
   painter.setRenderHint(QPainter::Antialiasing, true);
-  const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
+  const QRect paper = writer->pageLayout().fullRectPixels(writer->resolution());
   const QSizeF page = viewer->getPageSize();
   const double scale = std::min(paper.width() / page.width(), paper.height() / page.height());
   storyBoard->syncXSheetPages(viewer->getFramesPerPage());
@@ -64,17 +59,15 @@ bool writeXSheetPdf(XSheetViewerInterface *viewer, StoryBoard *storyBoard, const
     for (int k = 0; k < pages && paged; ++k) {
       viewer->printPage(&painter, scene->getXSheetPage(k), scale);
       if (k < pages - 1)
-        paged = printer.newPage();
+        paged = writer->newPage();
     }
     if (pages > 0 && i < last && paged)
-      paged = printer.newPage();
+      paged = writer->newPage();
     if (progress)
       progress->setValue(i);
   }
   painter.end();
-  if (!paged || printer.printerState() == QPrinter::Error)
+  if (!paged)
     return fail(QCoreApplication::translate("XSheetPdf", "the PDF cannot be written"));
-  if (const QString reason = TPdfFile::whyIncomplete(path); !reason.isEmpty())
-    return fail(reason);
-  return true;
+  return pdf.commit() || fail(QString());
 }

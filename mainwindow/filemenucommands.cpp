@@ -25,6 +25,7 @@
 #include "toolhandle.h"
 #include "tsystem.h"
 #include "ttool.h"
+#include "wholefile.h"
 #include "xsheetwindow.h"
 
 #include <QAction>

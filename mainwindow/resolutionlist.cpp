@@ -1,6 +1,5 @@
 #include "resolutionlist.h"
 
-#include "sidefolderjournal.h"
 #include "tconvert.h"
 #include "tenv.h"
 #include "tsystem.h"

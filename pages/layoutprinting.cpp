@@ -12,9 +12,8 @@
 #include "tthreadpools.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QtConcurrent>
 
@@ -37,23 +36,6 @@ bool fail(QString *error, const QString &text)
 bool writesFile(const QPrinter &printer)
 {
   return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
-}
-
-QString fileError(const QString &path, const QString &reason)
-{
-  return tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(path), reason);
-}
-
-bool checkWritable(const QString &path, QString *error)
-{
-  const QString reason = TPdfFile::whyNotWritable(path);
-  return reason.isEmpty() || fail(error, fileError(path, reason));
-}
-
-bool checkComplete(const QString &path, QString *error)
-{
-  const QString reason = TPdfFile::whyIncomplete(path);
-  return reason.isEmpty() || fail(error, fileError(path, reason));
 }
 
 void addLayersInFile(const Sketch *sketch, QList<TSmartPointerT<Layer>> *layers)
@@ -104,9 +86,8 @@ int LayoutPrinting::pageCount(const PrintLayout *layout, int panelCount)
   return (std::max(0, panelCount) + perPage - 1) / perPage;
 }
 
-double LayoutPrinting::printScale(const QPrinter &printer, const PrintLayout *layout)
+double LayoutPrinting::printScale(const QRectF &paper, const PrintLayout *layout)
 {
-  const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
   const QSizeF layoutPaper = layout->getPaperSize();
   if (layoutPaper.width() <= 0 || layoutPaper.height() <= 0)
     return 1;
@@ -147,18 +128,31 @@ std::unique_ptr<QPrinter> LayoutPrinting::makePdfPrinter(const QPrinter &source,
 bool LayoutPrinting::printPages(PageViewer *viewer, QPrinter &printer, int from, int to, QString *error,
                                 const std::function<void(int)> &progress)
 {
-  const bool toFile = writesFile(printer);
-  const QString output = toFile ? printer.outputFileName() : printer.printerName();
-  if (toFile && !checkWritable(output, error))
-    return false;
+  // A PDF is drawn into a file of its own beside its path, which takes the printer's page layout and resolution.
+  std::unique_ptr<TPdfFile> pdf;
+  QPagedPaintDevice *device = &printer;
+  QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+  if (writesFile(printer)) {
+    pdf = std::make_unique<TPdfFile>(printer.outputFileName());
+    QPdfWriter *writer = pdf->open(printer.pageLayout(), printer.resolution());
+    if (!writer)
+      return fail(error, pdf->errorText());
+    device = writer;
+    paper = writer->pageLayout().fullRectPixels(writer->resolution());
+  }
+  const auto pdfFailed = [&pdf, error](const QString &reason) {
+    pdf->fail(reason);
+    return fail(error, pdf->errorText());
+  };
+  const QString printerName = printer.printerName();
   QPainter painter;
-  if (!painter.begin(&printer)) {
-    if (toFile)
-      return fail(error, fileError(output, tr("the PDF cannot be started")));
-    return fail(error, tr("Cannot print on %1:\n%2.").arg(output, tr("the printer cannot be started")));
+  if (!painter.begin(device)) {
+    if (pdf)
+      return pdfFailed(tr("the PDF cannot be started"));
+    return fail(error, tr("Cannot print on %1:\n%2.").arg(printerName, tr("the printer cannot be started")));
   }
   painter.setRenderHint(QPainter::Antialiasing, true);
-  const double s = printScale(printer, viewer->getLayout());
+  const double s = printScale(paper, viewer->getLayout());
   bool paged = true;
   PrintLayout *layout = viewer->getLayout();
   QList<QFuture<void>> next = fetchPagePictures(layout, from - 1);
@@ -170,14 +164,16 @@ bool LayoutPrinting::printPages(PageViewer *viewer, QPrinter &printer, int from,
     if (progress)
       progress(page - from + 1);
     if (page < to)
-      paged = printer.newPage();
+      paged = device->newPage();
   }
   waitFor(next);
   painter.end();
-  if (!paged || printer.printerState() == QPrinter::Error) {
-    if (toFile)
-      return fail(error, fileError(output, tr("the PDF cannot be written")));
-    return fail(error, tr("Cannot print on %1:\n%2.").arg(output, tr("the printer reported an error")));
+  if (pdf) {
+    if (!paged)
+      return pdfFailed(tr("the PDF cannot be written"));
+    return pdf->commit() || fail(error, pdf->errorText());
   }
-  return !toFile || checkComplete(output, error);
+  if (!paged || printer.printerState() == QPrinter::Error)
+    return fail(error, tr("Cannot print on %1:\n%2.").arg(printerName, tr("the printer reported an error")));
+  return true;
 }

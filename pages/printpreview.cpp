@@ -1,8 +1,8 @@
 #include "printpreview.h"
 
 #include "fileprogress.h"
-#include "hvicons.h"
 #include "hvdialog.h"
+#include "hvicons.h"
 #include "hvsliderlineedit.h"
 #include "itemview.h"
 #include "layoutdialogs.h"
@@ -14,11 +14,11 @@
 #include "pageviewer.h"
 #include "printlayout.h"
 #include "selectionhandle.h"
-#include "sidefolderjournal.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "tsystem.h"
+#include "wholefile.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -636,8 +636,16 @@ void PrintPreview::printToPDF()
       tr("PDF Files (*.pdf)"));
   if (path.isEmpty())
     return;
+  const QString chosen = path;
   if (QFileInfo(path).suffix().isEmpty())
     path += QStringLiteral(".pdf");
+  // The file dialog asks about a file it sees there; a dangling link, or a name taken once the suffix is added,
+  // is asked about here.
+  const bool dialogAsked = path == chosen && QFileInfo::exists(path);
+  if (!dialogAsked && TSystem::isNameTaken(TFilePath(path)) &&
+      MsgBox(QUESTION, tr("File %1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+             {tr("Yes"), tr("Cancel")}, -1) != 1)
+    return;
   const int pages = LayoutPrinting::pageCount(m_viewer->getLayout(), count);
   const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
   const std::unique_ptr<QPrinter> printer =

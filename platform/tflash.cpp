@@ -1,12 +1,12 @@
 #include "tflash.h"
 #include "tsystem.h"
+#include "wholefile.h"
 
 #include "tdeflate.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -173,7 +173,9 @@ struct TFlash::Private
 {
   QString path;
   Settings settings;
-  QSaveFile file;
+  // Made whole beside the path and put there (over a link too) only when the movie is complete.
+  WholeFile whole;
+  QFileDevice &file;
   qint64 frameCountOffset = 0;
   int frames = 0;
   int pictures = 0;
@@ -181,13 +183,13 @@ struct TFlash::Private
   bool open = false;
   QString error;
 
-  explicit Private(const QString &target) : path(target), file(target) {}
+  explicit Private(const QString &target) : path(target), whole(target), file(*whole.device()) {}
 
   bool fail(const QString &reason)
   {
     error = TFlash::tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), reason);
     open = false;
-    file.cancelWriting();
+    whole.cancel();
     return false;
   }
 
@@ -280,8 +282,8 @@ TFlash::TFlash(const QString &path, const Settings &settings) : d(std::make_uniq
     return;
   }
   // Unbuffered, so that a write the disk refuses fails there, with the system's reason.
-  if (!d->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    d->fail(d->file.errorString());
+  if (!d->whole.open(QIODevice::Unbuffered)) {
+    d->fail(d->whole.errorReason());
     return;
   }
   d->open = true;
@@ -463,7 +465,7 @@ bool TFlash::finishCancelled()
     return false;
   if (!TSystem::isNameTaken(TFilePath(d->path)))
     return finish();
-  d->file.cancelWriting();
+  d->whole.cancel();
   d->open = false;
   return true;
 }
@@ -481,11 +483,8 @@ bool TFlash::finish()
   if (!d->file.seek(kLengthOffset) || d->file.write(length) != length.size() ||
       !d->file.seek(d->frameCountOffset) || d->file.write(frames) != frames.size())
     return d->fail(d->file.errorString());
-  if (!d->file.commit()) {
-    d->open = false;
-    d->error = tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(d->path), d->file.errorString());
-    return false;
-  }
+  if (!d->whole.commit())
+    return d->fail(d->whole.errorReason());
   d->open = false;
   return true;
 }

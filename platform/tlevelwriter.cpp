@@ -2,11 +2,11 @@
 
 #include "tproperty.h"
 #include "tsystem.h"
+#include "wholefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -81,14 +81,6 @@ int quantiserFor(int quality)
 {
   quality = std::clamp(quality, 1, 100);
   return 2 + int(std::lround((100 - quality) * 29.0 / 99.0));
-}
-
-// Opens a file for writing as the writer's files are: unbuffered, since FFmpeg buffers already and a write the
-// system refuses then fails at once with its reason; never written in place of the target.
-bool openForWriting(QSaveFile &file)
-{
-  file.setDirectWriteFallback(false);
-  return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 } // namespace
 
@@ -221,7 +213,8 @@ struct TLevelWriter::Private
   QString path;
   QString format;
   Settings settings;
-  QSaveFile file;
+  // Made whole beside the path and put there (over a link too) only when the movie is complete.
+  WholeFile file;
   MovieFileIo io;
   AVFormatContext *context = nullptr;
   AVCodecContext *video = nullptr;
@@ -248,7 +241,7 @@ struct TLevelWriter::Private
   bool finished = false;
   QString error;
 
-  explicit Private(const QString &target) : file(target) { io.file = &file; }
+  explicit Private(const QString &target) : file(target) { io.file = file.device(); }
 
   bool fail(const QString &reason)
   {
@@ -393,8 +386,9 @@ bool TLevelWriter::Private::openFile(const TPropertyGroup *properties)
     return fail(ffmpegError(AVERROR(ENOMEM)));
 
   // The file opens last, so that a setting FFmpeg refuses creates no temporary file.
-  if (!openForWriting(file))
-    return fail(file.errorString());
+  // Unbuffered, since FFmpeg buffers already and a write the system refuses then fails at once with its reason.
+  if (!file.open(QIODevice::Unbuffered))
+    return fail(file.errorReason());
   if (!io.open())
     return fail(ffmpegError(AVERROR(ENOMEM)));
   context->pb = io.context;
@@ -481,7 +475,7 @@ bool TLevelWriter::Private::close()
     return failCall(io.context->error);
   release();
   if (!file.commit())
-    return fail(file.errorString());
+    return fail(file.errorReason());
   open = false;
   finished = true;
   return true;
@@ -502,7 +496,7 @@ TLevelWriter::~TLevelWriter()
 {
   // An unfinished movie is dropped with its temporary file; the target keeps what it held.
   d->release();
-  d->file.cancelWriting();
+  d->file.cancel();
 }
 
 bool TLevelWriter::isOpen() const
@@ -662,7 +656,7 @@ bool TLevelWriter::finishCancelled()
     return false;
   if (TSystem::isNameTaken(TFilePath(d->path))) {
     d->release();
-    d->file.cancelWriting();
+    d->file.cancel();
     d->open = false;
     return true;
   }

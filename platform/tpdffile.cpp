@@ -1,26 +1,31 @@
 #include "tpdffile.h"
 
-#include <QCoreApplication>
-#include <QFile>
+#include <QPageLayout>
+#include <QPdfWriter>
 
-#include <algorithm>
+TPdfFile::TPdfFile(const QString &path) : m_file(path) {}
 
-QString TPdfFile::whyNotWritable(const QString &path)
+// The writer, declared after the file, goes before the file under it.
+TPdfFile::~TPdfFile() = default;
+
+QPdfWriter *TPdfFile::open(const QPageLayout &layout, int resolution)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-    return file.errorString();
-  return QString();
+  if (!m_file.open())
+    return nullptr;
+  m_writer = std::make_unique<QPdfWriter>(m_file.device());
+  m_writer->setResolution(resolution);
+  m_writer->setPageLayout(layout);
+  return m_writer.get();
 }
 
-QString TPdfFile::whyIncomplete(const QString &path)
+bool TPdfFile::commit()
 {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return file.errorString();
-  const qint64 size = file.size();
-  file.seek(std::max<qint64>(0, size - 64));
-  if (size == 0 || !file.read(64).contains("%%EOF"))
-    return QCoreApplication::translate("TPdfFile", "the file was not written to its end");
-  return QString();
+  m_writer.reset();
+  return m_file.commit();
+}
+
+bool TPdfFile::fail(const QString &reason)
+{
+  m_writer.reset();
+  return m_file.fail(reason);
 }

@@ -116,7 +116,8 @@ bool QuarvProject::load(const QString &path, QString *error, QStringList *warnin
   }
   if (xml.hasError()) {
     if (error)
-      *error = tr("%1, line %2: %3").arg(QDir::toNativeSeparators(path)).arg(xml.lineNumber()).arg(xml.errorString());
+      *error = tr("%1, line %2: %3")
+                   .arg(QDir::toNativeSeparators(path), QString::number(xml.lineNumber()), xml.errorString());
     setDefaultFolders();
     return false;
   }
@@ -387,7 +388,8 @@ bool QuarvScene::read(const QString &path, QString *error)
   }
   if (xml.hasError()) {
     if (error)
-      *error = tr("%1, line %2: %3").arg(QDir::toNativeSeparators(path)).arg(xml.lineNumber()).arg(xml.errorString());
+      *error = tr("%1, line %2: %3")
+                   .arg(QDir::toNativeSeparators(path), QString::number(xml.lineNumber()), xml.errorString());
     return false;
   }
   return true;
@@ -396,5 +398,6 @@ bool QuarvScene::read(const QString &path, QString *error)
 QString NameModifier::getNext()
 {
   const int index = m_index++;
-  return index == 0 ? m_name : QStringLiteral("%1_%2").arg(m_name).arg(index);
+  // Put together by concatenation: a "%1" in the name stays as it is.
+  return index == 0 ? m_name : m_name + QLatin1Char('_') + QString::number(index);
 }

@@ -1,7 +1,7 @@
 #include "sidefolder.h"
 
-#include "sidefolderjournal.h"
 #include "tsystem.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +62,9 @@ bool SideFolder::contains(const QString &path) const
 QString SideFolder::numberedFilePath(const QString &name, int number) const
 {
   const QFileInfo info(name);
-  return filePath(QStringLiteral("%1_%2.%3").arg(info.completeBaseName()).arg(number).arg(info.suffix()));
+  // Put together in one go: a "%1" in the name stays as it is.
+  return filePath(info.completeBaseName() + QLatin1Char('_') + QString::number(number) + QLatin1Char('.') +
+                  info.suffix());
 }
 
 QString SideFolder::pathBesideFolders(const QString &picturePath) const
@@ -76,17 +78,19 @@ QString SideFolder::pathBesideFolders(const QString &picturePath) const
 
 QString SideFolder::layerImagePath(int scene, int panel, int layer) const
 {
-  return QStringLiteral("%1/%2_%3_%4_%5.png").arg(m_path, m_baseName).arg(scene).arg(panel).arg(layer);
+  return QStringLiteral("%1/%2_%3_%4_%5.png")
+      .arg(m_path, m_baseName, QString::number(scene), QString::number(panel), QString::number(layer));
 }
 
 QString SideFolder::sketchNoteImagePath(int scene, int panel, int layerCount) const
 {
-  return QStringLiteral("%1/%2_SN_%3_%4_%5.png").arg(m_path, m_baseName).arg(scene).arg(panel).arg(layerCount);
+  return QStringLiteral("%1/%2_SN_%3_%4_%5.png")
+      .arg(m_path, m_baseName, QString::number(scene), QString::number(panel), QString::number(layerCount));
 }
 
 QString SideFolder::xsheetImagePath(int scene, int page) const
 {
-  return QStringLiteral("%1/%2_xsheet_%3_%4.png").arg(m_path, m_baseName).arg(scene).arg(page);
+  return QStringLiteral("%1/%2_xsheet_%3_%4.png").arg(m_path, m_baseName, QString::number(scene), QString::number(page));
 }
 
 QStringList SideFolder::documentsSharingFolder() const

@@ -3,6 +3,7 @@
 #include "sidefolder.h"
 #include "tsystem.h"
 #include "tthreadpools.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,15 +82,6 @@ QString journalTempPath(const QString &journal)
   return info.absolutePath() + QStringLiteral("/.") + info.fileName() + tempSuffix;
 }
 
-// The system's own text for the last failed call, for errors that Qt leaves as "Unknown error".
-QString systemErrorText(const QFileDevice &file, int savedErrno)
-{
-  const QString text = file.errorString();
-  if (savedErrno != 0 && (text.isEmpty() || text == QLatin1String("Unknown error")))
-    return QString::fromLocal8Bit(std::strerror(savedErrno));
-  return text;
-}
-
 bool syncToDisk(QFile &file)
 {
   if (!file.flush())
@@ -120,7 +112,7 @@ bool syncFileAt(const QString &path, QString *reason)
   errno = 0;
   if (syncToDisk(file))
     return true;
-  *reason = systemErrorText(file, errno);
+  *reason = writeErrorText(file, errno);
   return false;
 }
 
@@ -199,7 +191,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reaso
     ok = file.flush();
   }
   if (!ok) {
-    *reason = systemErrorText(file, errno);
+    *reason = writeErrorText(file, errno);
     file.close();
     QFile::remove(path);
     return false;
@@ -385,24 +377,6 @@ void removeStrayTemporaries(const QString &folder)
 }
 }
 
-QString failureReason(const QString &reason)
-{
-  QString text = reason.trimmed();
-  while (text.endsWith(QLatin1Char('.')))
-    text.chop(1);
-  return text;
-}
-
-QString cannotWriteFileText(const QString &path, const QString &reason)
-{
-  return QObject::tr("Cannot write file %1:\n%2.").arg(path, failureReason(reason));
-}
-
-QString cannotCreateFolderText(const QString &folder, const QString &reason)
-{
-  return QObject::tr("Cannot create the folder %1:\n%2.").arg(QDir::toNativeSeparators(folder), failureReason(reason));
-}
-
 SideFolderJournal::SideFolderJournal(const QString &folder) : m_folder(cleanAbsolute(folder)) {}
 
 SideFolderJournal::~SideFolderJournal()
@@ -507,17 +481,12 @@ QString SideFolderJournal::journalPathFor(const QString &folder)
   return cleanAbsolute(folder) + QStringLiteral(".savejournal");
 }
 
-QString SideFolderJournal::writeErrorText(const QFileDevice &file, int savedErrno)
-{
-  return systemErrorText(file, savedErrno);
-}
-
 bool SideFolderJournal::syncWrittenFile(QFile &file, QString *reason)
 {
   errno = 0;
   if (syncToDisk(file))
     return true;
-  *reason = systemErrorText(file, errno);
+  *reason = writeErrorText(file, errno);
   return false;
 }
 
@@ -525,6 +494,13 @@ QString SideFolderJournal::documentTempPath(const QString &documentPath)
 {
   const QFileInfo info(documentPath);
   return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving") + tempSuffix;
+}
+
+QStringList SideFolderJournal::namesBeside(const QString &folder, const QString &documentPath)
+{
+  const QString journal = journalPathFor(folder);
+  return {QFileInfo(documentTempPath(documentPath)).fileName(), QFileInfo(journal).fileName(),
+          QFileInfo(journalTempPath(journal)).fileName()};
 }
 
 bool SideFolderJournal::createFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *reason)
@@ -654,7 +630,7 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
     ok = copy.flush();
   }
   if (!ok) {
-    reason = file.error() != QFileDevice::NoError ? file.errorString() : systemErrorText(copy, errno);
+    reason = file.error() != QFileDevice::NoError ? file.errorString() : writeErrorText(copy, errno);
     copy.close();
     QFile::remove(temp);
     return fail(cannotWriteFileText(to, reason));

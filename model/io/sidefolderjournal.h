@@ -12,13 +12,6 @@
 
 class QFile;
 
-// The error text of a file that cannot be written, with the reason the system or the program gives.
-QString cannotWriteFileText(const QString &path, const QString &reason);
-// "Cannot create the folder %1:\n%2." with the folder's path and the system's reason.
-QString cannotCreateFolderText(const QString &folder, const QString &reason);
-// The system's reason for a failure as the end of a sentence of ours, which adds its own closing period.
-QString failureReason(const QString &reason);
-
 // What opening a document did about a save of it that was interrupted (a crash, a power cut).
 enum class InterruptedSave
 {
@@ -76,11 +69,11 @@ public:
   static bool createFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *reason);
   // Flushes a file written in full and brings it to the disk; false with the system's reason.
   static bool syncWrittenFile(QFile &file, QString *reason);
-  // The reason a write to file failed: the system's own text where Qt's is "Unknown error" (a full disk found by
-  // a flush), from the errno saved right after the failure.
-  static QString writeErrorText(const QFileDevice &file, int savedErrno);
   // The temporary name beside a document under which its new version is written.
   static QString documentTempPath(const QString &documentPath);
+  // The names of the files a save makes beside the side folder: the document's new version, the journal and the
+  // journal's own temporary file.
+  static QStringList namesBeside(const QString &folder, const QString &documentPath);
 
   // Whether anything waits for commit() or rollback().
   bool hasPendingSteps() const;

@@ -20,6 +20,7 @@
 #include "transition.h"
 #include "tsystem.h"
 #include "tthreadpools.h"
+#include "wholefile.h"
 #include "xsheetpage.h"
 #include "xsheetthumb.h"
 
@@ -87,9 +88,26 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
   setAutoFormatting(true);
   // A save of this folder that was interrupted is finished or undone before anything else touches it.
   SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath());
-  m_folderReady = m_sideFolder.make(&m_error);
-  m_journal = std::make_unique<SideFolderJournal>(m_sideFolder.path());
   assignImagePaths();
+  m_folderReady = namesFit() && m_sideFolder.make(&m_error);
+  m_journal = std::make_unique<SideFolderJournal>(m_sideFolder.path());
+}
+
+bool StoryboardXmlWriter::namesFit()
+{
+  QStringList names = SideFolderJournal::namesBeside(m_sideFolder.path(), m_fileInfo.absoluteFilePath());
+  names << m_fileInfo.fileName() << QFileInfo(m_sideFolder.path()).fileName();
+  for (const PictureSlot &slot : std::as_const(m_slots))
+    names << QFileInfo(slot.layer->nextImageFile).fileName();
+  for (const QString &name : std::as_const(names)) {
+    if (WholeFile::isNameTooLong(name)) {
+      m_error = cannotWriteFileText(QDir::toNativeSeparators(m_fileInfo.absoluteFilePath()),
+                                    QObject::tr("The name is too long: the files saved with it would have names "
+                                                "longer than the file system takes"));
+      return false;
+    }
+  }
+  return true;
 }
 
 StoryboardXmlWriter::~StoryboardXmlWriter()
@@ -359,6 +377,11 @@ bool StoryboardXmlWriter::saveThroughFile(bool onlyModifiedImages, bool v33)
   // The new document is written beside the file under a temporary name; the journal's final step puts it in
   // place, so the file holds the previous document whole until the new one is complete with its pictures.
   const QString path = m_fileInfo.absoluteFilePath();
+  // A side folder that cannot be made (a name too long among the reasons) stops the save before anything is.
+  if (!m_folderReady) {
+    fail(m_error);
+    return finishSave(false, v33);
+  }
   if (QFileInfo(path).isDir()) {
     fail(cannotWriteFileText(path, QObject::tr("A folder has that name")));
     return finishSave(false, v33);
@@ -465,7 +488,7 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   if (ok && (hasError() || (file && !file->flush()))) {
     const int savedErrno = errno;
     ok = fail(cannotWriteFileText(m_fileInfo.absoluteFilePath(),
-                                  file ? SideFolderJournal::writeErrorText(*file, savedErrno) : device->errorString()));
+                                  file ? writeErrorText(*file, savedErrno) : device->errorString()));
   }
   // The pictures are most of a save's time: they are its second stage of steps.
   if (ok && m_progress && !m_pendingPictures.isEmpty())

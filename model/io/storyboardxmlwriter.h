@@ -148,6 +148,9 @@ private:
   };
 
   void assignImagePaths();
+  // Whether every name the save makes from the document's name fits the file system; otherwise the error says
+  // the name is too long, before anything is made.
+  bool namesFit();
   void addPictureSlot(Layer *layer, const QString &nextPath, bool croppedOnWrite = false);
   // Crops the layer as it is stored; false, with the layer noted in m_croppedAnew, when that changed its picture.
   bool cropKeepsStoredPicture(Layer *layer);

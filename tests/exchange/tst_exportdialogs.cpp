@@ -7,6 +7,7 @@
 #include "fakemainwindow.h"
 #include "filebytes.h"
 #include "intlineedit.h"
+#include "linkedpath.h"
 #include "movieprobe.h"
 #include "msgbox.h"
 #include "storyboardbuilder.h"
@@ -366,6 +367,43 @@ private slots:
     QCOMPARE(exports.messages.first().buttons, (QStringList{"Yes", "Cancel"}));
     QCOMPARE(FileBytes::read(exports.path(QStringLiteral("other/sheet.pdf"))), QByteArray("the previous sheet"));
     QCOMPARE(accepted.size(), 0);
+  }
+
+  void linkAtTheMoviesPathIsAskedAbout_data()
+  {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("avi, link to a file outside") << int(AviKind) << "film.avi" << false;
+    QTest::newRow("avi, dangling link") << int(AviKind) << "film.avi" << true;
+    QTest::newRow("quicktime, dangling link") << int(QuickTimeKind) << "film.mov" << true;
+    QTest::newRow("swf, link to a file outside") << int(FlashKind) << "film.swf" << false;
+    QTest::newRow("swf, dangling link") << int(FlashKind) << "film.swf" << true;
+  }
+
+  // A link where the movie goes, dangling or not, is a file that is there: the dialog asks before replacing it,
+  // and Yes replaces the link itself, never what it points at outside the folder.
+  void linkAtTheMoviesPathIsAskedAbout()
+  {
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(bool, dangling);
+    if (!MovieProbe::haveTools())
+      QSKIP("ffprobe, ffmpeg and sox are needed (./test.sh installs them)");
+    Exports exports;
+    const LinkedPath linked(name, dangling, QStringLiteral("other"), exports.dir.path());
+    QVERIFY(linked.isValid());
+    auto popup = exports.make(Kind(kind));
+    popup->resetFields();
+    exports.click(*popup, QStringLiteral("other"));
+    field<QLineEdit>(*popup, "fileNameField")->setText(QFileInfo(name).completeBaseName());
+    popup->onExportClicked();
+    QCOMPARE(exports.messages.size(), 1);
+    QCOMPARE(exports.messages.first().text,
+             QStringLiteral("File %1 already exists.\nDo you want to replace it?").arg(name));
+    QVERIFY(linked.outsideUntouched());
+    QVERIFY(linked.replacedByFile());
+    QVERIFY(QFileInfo(linked.path()).size() > 0);
   }
 
   void sceneRange_data()

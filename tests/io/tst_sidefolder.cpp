@@ -43,6 +43,12 @@ private slots:
     QCOMPARE(side.layerImagePath(2, 10, 1), QStringLiteral("/work/pilot/pilot_2_10_1.png"));
     QCOMPARE(side.sketchNoteImagePath(2, 3, 4), QStringLiteral("/work/pilot/pilot_SN_2_3_4.png"));
     QCOMPARE(side.xsheetImagePath(1, 2), QStringLiteral("/work/pilot/pilot_xsheet_1_2.png"));
+    // Marks like Qt's own placeholders in the folder's or the document's name stay as they are.
+    const SideFolder marked(QFileInfo(QStringLiteral("/work/ep%3/take%1.qsb")));
+    QCOMPARE(marked.layerImagePath(2, 10, 1), QStringLiteral("/work/ep%3/take%1/take%1_2_10_1.png"));
+    QCOMPARE(marked.sketchNoteImagePath(2, 3, 4), QStringLiteral("/work/ep%3/take%1/take%1_SN_2_3_4.png"));
+    QCOMPARE(marked.xsheetImagePath(1, 2), QStringLiteral("/work/ep%3/take%1/take%1_xsheet_1_2.png"));
+    QCOMPARE(marked.numberedFilePath(QStringLiteral("line%1.wav"), 2), QStringLiteral("/work/ep%3/take%1/line%1_2.wav"));
   }
 
   void onlyPlainNamesInsideTheFolder_data()

@@ -322,6 +322,27 @@ private slots:
     QCOMPARE(clips->getSoundSequence(2)->getFileName(), QStringLiteral("line.wav"));
   }
 
+  // Two sounds of the same name holding "%1" keep it: the second is numbered after it.
+  void soundNamesKeepTheirMarks()
+  {
+    const QString a = makeSound(QStringLiteral("a"), QStringLiteral("take%1.wav"), "first take");
+    const QString b = makeSound(QStringLiteral("b"), QStringLiteral("take%1.wav"), "second take");
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    SoundTrack *track = addSoundTrack(sb.get(), QStringLiteral("T"), true, true, 1);
+    addSoundClip(track, 0, a, 0, 0);
+    addSoundClip(track, 10, b, 0, 0);
+    QVERIFY(saveStoryBoard(sb.get(), path(QStringLiteral("marks.qsb")), true));
+    QCOMPARE(folderEntries(QStringLiteral("marks")), (QStringList{"take%1.wav", "take%1_2.wav"}));
+    QCOMPARE(fileContent(path(QStringLiteral("marks/take%1_2.wav"))), fileContent(b));
+
+    std::unique_ptr<StoryBoard> reloaded = openStoryBoard(path(QStringLiteral("marks.qsb")));
+    QVERIFY(reloaded);
+    const SoundTrack *clips = reloaded->getSoundTracks()->getTrack(0);
+    QCOMPARE(clips->getSoundSequenceCount(), 2);
+    QCOMPARE(clips->getSoundSequence(0)->getFileName(), QStringLiteral("take%1.wav"));
+    QCOMPARE(clips->getSoundSequence(1)->getFileName(), QStringLiteral("take%1_2.wav"));
+  }
+
 #ifndef Q_OS_WIN
   void linkUnderASoundsNameIsPassedBy_data()
   {
@@ -340,8 +361,9 @@ private slots:
     QTemporaryDir elsewhere;
     QVERIFY(elsewhere.isValid());
     const QString made = elsewhere.filePath(QStringLiteral("made.wav"));
+    // The file elsewhere holds the sound's own bytes, so that a save taking it for a copy made earlier shows.
     if (!dangling)
-      QVERIFY(writeFileContent(made, wavContent("elsewhere")));
+      QVERIFY(writeFileContent(made, fileContent(sound)));
     QVERIFY(QDir().mkpath(path(QStringLiteral("linked"))));
     const QString link = path(QStringLiteral("linked/zz.wav"));
     QVERIFY(QFile::link(made, link));
@@ -357,7 +379,7 @@ private slots:
     if (dangling)
       QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     else
-      QCOMPARE(fileContent(made), wavContent("elsewhere"));
+      QCOMPARE(fileContent(made), fileContent(sound));
     QCOMPARE(fileContent(path(QStringLiteral("linked/zz_2.wav"))), fileContent(sound));
     std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
     QVERIFY(reopened);
@@ -508,6 +530,38 @@ private slots:
     std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
     QVERIFY(reopened);
     compareAll(allPictures(reopened.get()), expected);
+  }
+
+  void longSaveAsName_data()
+  {
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("works");
+    QTest::newRow("240 bytes") << 240 << true;
+    QTest::newRow("243 bytes") << 243 << false;
+    QTest::newRow("251 bytes") << 251 << false;
+    QTest::newRow("255 bytes") << 255 << false;
+  }
+
+  // A Save As name so long that a file saved with it would not fit the file system fails before anything is made,
+  // saying so; a shorter one works.
+  void longSaveAsName()
+  {
+    QFETCH(int, bytes);
+    QFETCH(bool, works);
+    std::unique_ptr<StoryBoard> sb = savedStoryBoard(QStringLiteral("long.qsb"), {2, 1});
+    QVERIFY(sb);
+    QTemporaryDir target;
+    const QString file = target.filePath(QString(bytes - 4, QLatin1Char('n')) + QStringLiteral(".qsb"));
+    QString error;
+    QCOMPARE(saveStoryBoard(sb.get(), file, false, nullptr, &error), works);
+    const QStringList made = QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (works) {
+      QCOMPARE(made.size(), 2);
+      QVERIFY(openStoryBoard(file));
+    } else {
+      QVERIFY2(error.contains(QStringLiteral("The name is too long")), qPrintable(error));
+      QCOMPARE(made, QStringList());
+    }
   }
 
   void saveAsWritesEveryPicture()

@@ -182,8 +182,8 @@ void TestResolutionList::storedCameraReadsBack()
   QCOMPARE(again.find(names.first())->aspect, 1000.0 / 700.0);
 }
 
-// A pipe where the user's list stands is not waited on: the list reads as empty, and the next save puts a
-// plain file in its place.
+// A pipe where the user's list stands is not waited on: the list reads as empty, and the next save leaves the pipe
+// where it is, saying why.
 void TestResolutionList::pipeInTheListsPlaceIsNotRead()
 {
   QTemporaryDir folder;
@@ -200,10 +200,9 @@ void TestResolutionList::pipeInTheListsPlaceIsNotRead()
   QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the read took %1 ms").arg(clock.elapsed())));
   QVERIFY(list.getNames().isEmpty());
   QString error;
-  const CameraResolution stored = list.add(QStringLiteral("Odd"), 1000, 700, 1000.0 / 700.0, &error);
-  QVERIFY2(error.isEmpty(), qPrintable(error));
-  QVERIFY(QFileInfo(user).isFile());
-  QCOMPARE(readFile(user), stored.text.toUtf8() + '\n');
+  list.add(QStringLiteral("Odd"), 1000, 700, 1000.0 / 700.0, &error);
+  QCOMPARE(error, QStringLiteral("Cannot write file %1:\nIt is not a plain file.").arg(QDir::toNativeSeparators(user)));
+  QVERIFY(QFileInfo(user).exists() && !QFileInfo(user).isFile());
 }
 
 QTEST_MAIN(TestResolutionList)

@@ -1,9 +1,13 @@
+#include "filebytes.h"
+#include "filesizelimit.h"
 #include "layoutdialogs.h"
 #include "layoutitem.h"
 #include "layoutprinting.h"
 #include "msgbox.h"
 #include "pageviewer.h"
+#include "linkedpath.h"
 #include "panelstoryboard.h"
+#include "pipeunblocker.h"
 #include "popplertext.h"
 #include "printlayout.h"
 #include "printpreview.h"
@@ -25,6 +29,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -99,9 +104,14 @@ private slots:
   void pdfProposesTheStoryName();
   void hostileLayoutPrintsWithinMemory_data();
   void hostileLayoutPrintsWithinMemory();
+  void pdfReplacesALinkAtItsPath_data();
+  void pdfReplacesALinkAtItsPath();
+  void failedPdfKeepsTheEarlierOne();
+  void pipeAtThePathIsRefused();
 
 private:
   QString printToPdf(const QString &name);
+  void printToPath(const QString &path);
 
   std::unique_ptr<PrintPreview> m_window;
   std::unique_ptr<QTemporaryDir> m_folder;
@@ -164,11 +174,16 @@ void TestPrintPdf::cleanup()
 QString TestPrintPdf::printToPdf(const QString &name)
 {
   const QString path = m_folder->filePath(name);
+  printToPath(path);
+  return path;
+}
+
+void TestPrintPdf::printToPath(const QString &path)
+{
   LayoutDialogs::setFileDialogHook([path](bool save, const QString &, const QString &, const QString &) {
     return save ? path : QString();
   });
   m_window->printToPDF();
-  return path;
 }
 
 void TestPrintPdf::sevenPanelsOnThreePages()
@@ -313,16 +328,25 @@ void TestPrintPdf::pdfNameGetsItsSuffix_data()
 {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("written");
-  QTest::newRow("no suffix") << "board" << "board.pdf";
-  QTest::newRow("upper case suffix") << "board.PDF" << "board.PDF";
-  QTest::newRow("other suffix") << "board.out" << "board.out";
+  QTest::addColumn<bool>("taken");
+  QTest::newRow("no suffix") << "board" << "board.pdf" << false;
+  QTest::newRow("no suffix, the name with it taken") << "board" << "board.pdf" << true;
+  QTest::newRow("upper case suffix") << "board.PDF" << "board.PDF" << false;
+  QTest::newRow("other suffix") << "board.out" << "board.out" << false;
 }
 
+// The suffix is added to a name typed without one; when that makes the name of a file there, which the file dialog
+// did not see, the question is asked after it.
 void TestPrintPdf::pdfNameGetsItsSuffix()
 {
   QFETCH(QString, typed);
   QFETCH(QString, written);
+  QFETCH(bool, taken);
+  if (taken)
+    QVERIFY(FileBytes::write(m_folder->filePath(written), "an earlier file"));
   printToPdf(typed);
+  QCOMPARE(m_warnings, taken ? QStringList{QStringLiteral("File %1 already exists.\nDo you want to replace it?").arg(written)}
+                             : QStringList());
   QCOMPARE(m_opened, QStringList({m_folder->filePath(written)}));
   QCOMPARE(pageCount(m_folder->filePath(written)), 3);
 }
@@ -396,6 +420,65 @@ void TestPrintPdf::hostileLayoutPrintsWithinMemory()
   QCOMPARE(pageCount(pdf), 7);
   QVERIFY2(growth < 300 * 1024 * 1024, qPrintable(QStringLiteral("printing grew the peak memory by %1 MB")
                                                      .arg(growth / (1024 * 1024))));
+}
+
+
+void TestPrintPdf::pdfReplacesALinkAtItsPath_data()
+{
+  LinkedPath::addRows();
+}
+
+// A link where the PDF goes is replaced by the PDF: what it points at outside the folder stays as it was, and a
+// dangling link makes nothing there. The file dialog asks about a link to a file; a dangling one, which the
+// dialog takes for a free name, is asked about after it.
+void TestPrintPdf::pdfReplacesALinkAtItsPath()
+{
+  QFETCH(bool, dangling);
+  const LinkedPath linked(QStringLiteral("board.pdf"), dangling);
+  QVERIFY(linked.isValid());
+  printToPath(linked.path());
+  QCOMPARE(m_warnings, dangling ? QStringList{QStringLiteral("File board.pdf already exists.\nDo you want to replace it?")}
+                                : QStringList());
+  QVERIFY(linked.outsideUntouched());
+  QVERIFY(linked.replacedByFile());
+  QCOMPARE(pageCount(linked.path()), 3);
+}
+
+// A disk that refuses the new PDF midway (a file size limit) leaves the earlier PDF byte for byte and nothing
+// beside it; the message names the file with the system's reason, and nothing is opened.
+void TestPrintPdf::failedPdfKeepsTheEarlierOne()
+{
+  const QString pdf = printToPdf(QStringLiteral("board.pdf"));
+  const QByteArray earlier = FileBytes::read(pdf);
+  QVERIFY(earlier.size() > 2048);
+  m_opened.clear();
+  {
+    FileSizeLimit limit(2048);
+    printToPath(pdf);
+  }
+  QCOMPARE(m_warnings.size(), 1);
+  QVERIFY2(m_warnings.first().contains(QDir::toNativeSeparators(pdf)), qPrintable(m_warnings.first()));
+  QVERIFY2(m_warnings.first().contains(QStringLiteral("File too large")), qPrintable(m_warnings.first()));
+  QCOMPARE(FileBytes::read(pdf), earlier);
+  QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+           QStringList{QStringLiteral("board.pdf")});
+  QCOMPARE(m_opened, QStringList());
+}
+
+// A pipe where the PDF goes is refused with the program's reason, without opening it: nothing waits on it.
+void TestPrintPdf::pipeAtThePathIsRefused()
+{
+  const QString pipe = m_folder->filePath(QStringLiteral("pipe.pdf"));
+  QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  {
+    const PipeDrain drain(pipe);
+    printToPath(pipe);
+    QVERIFY(!drain.written());
+  }
+  QCOMPARE(m_warnings,
+           QStringList{QStringLiteral("Cannot write file %1:\nIt is not a plain file.").arg(QDir::toNativeSeparators(pipe))});
+  QCOMPARE(m_opened, QStringList());
+  QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
 }
 
 QTEST_MAIN(TestPrintPdf)

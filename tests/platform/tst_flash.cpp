@@ -1,5 +1,6 @@
 #include "filebytes.h"
 #include "filesizelimit.h"
+#include "linkedpath.h"
 #include "swfprobe.h"
 #include "tflash.h"
 
@@ -93,6 +94,30 @@ private slots:
     QVERIFY2(error.contains(QStringLiteral("too large"), Qt::CaseInsensitive), qPrintable(error));
     QCOMPARE(FileBytes::read(path), QByteArray("the previous movie"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("full.swf")});
+  }
+
+  void linkAtThePathIsReplaced_data()
+  {
+    LinkedPath::addRows();
+  }
+
+  // A link where the movie goes is replaced by the movie: the file it points at outside the folder stays as it
+  // was, and a dangling link makes nothing there.
+  void linkAtThePathIsReplaced()
+  {
+    QFETCH(bool, dangling);
+    const LinkedPath linked(QStringLiteral("m.swf"), dangling);
+    QVERIFY(linked.isValid());
+    TFlash flash(linked.path(), smallMovie());
+    QVERIFY2(flash.isOpen(), qPrintable(flash.errorText()));
+    const int id = flash.definePicture(TFlash::preparePicture(tinyPicture(1)));
+    QVERIFY(id > 0 && flash.writeFrame(id, QTransform()));
+    QVERIFY2(flash.finish(), qPrintable(flash.errorText()));
+    QVERIFY(linked.outsideUntouched());
+    QVERIFY(linked.replacedByFile());
+    const SwfProbe::Movie movie = SwfProbe::read(linked.path());
+    QVERIFY(movie.ok);
+    QCOMPARE(movie.frameCount, 1);
   }
 
   void cancelled_data()

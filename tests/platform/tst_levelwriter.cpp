@@ -1,5 +1,6 @@
 #include "filebytes.h"
 #include "filesizelimit.h"
+#include "linkedpath.h"
 #include "movieprobe.h"
 #include "tlevelwriter.h"
 #include "tproperty.h"
@@ -256,6 +257,32 @@ private slots:
     QVERIFY(writer.finish());
     QCOMPARE(MovieProbe::stream(path, QStringLiteral("video")).frames, qint64(1));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("movie.mov")});
+  }
+
+  void linkAtThePathIsReplaced_data()
+  {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("avi, link to a file outside") << "avi" << false;
+    QTest::newRow("avi, dangling link") << "avi" << true;
+    QTest::newRow("quicktime, link to a file outside") << "mov" << false;
+    QTest::newRow("quicktime, dangling link") << "mov" << true;
+  }
+
+  // A link where the movie goes is replaced by the movie: the file it points at outside the folder stays as it
+  // was, and a dangling link makes nothing there.
+  void linkAtThePathIsReplaced()
+  {
+    QFETCH(QString, format);
+    QFETCH(bool, dangling);
+    const LinkedPath linked(QStringLiteral("m.") + format, dangling);
+    QVERIFY(linked.isValid());
+    TLevelWriter writer(linked.path(), format, nullptr, {QSize(32, 32), 12, 0, 0});
+    QVERIFY2(writer.writeFrame(writer.firstFrameNumber(), testFrame(QSize(32, 32), 0)), qPrintable(writer.errorText()));
+    QVERIFY2(writer.finish(), qPrintable(writer.errorText()));
+    QVERIFY(linked.outsideUntouched());
+    QVERIFY(linked.replacedByFile());
+    QCOMPARE(MovieProbe::stream(linked.path(), QStringLiteral("video")).frames, qint64(1));
   }
 
   // Frames prepared on threads that end afterwards, as an export's own pool ends its threads after the export:

@@ -50,3 +50,48 @@ private:
   std::atomic<bool> m_released{false};
   std::thread m_thread;
 };
+
+// Holds the reading end of a pipe open from a second and a half on, taking whatever is written into it, and opens
+// its writing end again and again, until it goes out of scope: a writer blocked on the pipe, and a reader after
+// it, then go on, so that a test of a writer that must refuse a pipe fails rather than hangs.
+class PipeDrain
+{
+public:
+  explicit PipeDrain(const QString &pipe)
+      : m_thread([this, name = QFile::encodeName(pipe)] {
+          QElapsedTimer waited;
+          waited.start();
+          int reading = -1;
+          while (!m_stop) {
+            if (waited.elapsed() > 1500) {
+              if (reading < 0)
+                reading = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+              char buffer[4096];
+              while (reading >= 0 && ::read(reading, buffer, sizeof buffer) > 0)
+                m_written = true;
+              const int writing = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+              if (writing >= 0)
+                ::close(writing);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+          if (reading >= 0)
+            ::close(reading);
+        })
+  {
+  }
+  ~PipeDrain()
+  {
+    m_stop = true;
+    m_thread.join();
+  }
+  // Whether anything was written into the pipe.
+  bool written() const { return m_written; }
+  PipeDrain(const PipeDrain &) = delete;
+  PipeDrain &operator=(const PipeDrain &) = delete;
+
+private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_written{false};
+  std::thread m_thread;
+};

@@ -1,4 +1,8 @@
 #include "exportxsheetpdfpopup.h"
+#include "filebytes.h"
+#include "filesizelimit.h"
+#include "linkedpath.h"
+#include "pipeunblocker.h"
 #include "popplertext.h"
 #include "scene.h"
 #include "xsheetfixture.h"
@@ -13,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 using PopplerText::info;
 using PopplerText::pageCount;
@@ -39,9 +45,10 @@ class TestSheetPdf : public QObject
   QTemporaryDir m_dir;
 
   // The PDF dialog of the window over the folder, with the name and the scene range filled in.
-  std::unique_ptr<ExportXSheetPDFPopup> popup(QFileSystemModel &folders, const QString &name, int from, int to)
+  std::unique_ptr<ExportXSheetPDFPopup> popup(QFileSystemModel &folders, const QString &name, int from, int to,
+                                              const QString &folder = QString())
   {
-    TApp::instance()->getPreferences().lastQrvExportFolder = m_dir.path();
+    TApp::instance()->getPreferences().lastQrvExportFolder = folder.isEmpty() ? m_dir.path() : folder;
     auto dialog = std::make_unique<ExportXSheetPDFPopup>(nullptr, &folders);
     dialog->resetFields();
     dialog->findChild<QLineEdit *>(QStringLiteral("fileNameField"))->setText(name);
@@ -123,6 +130,82 @@ private slots:
     QCOMPARE(fixture.messages.size(), 2);
     QVERIFY2(fixture.messages.last().contains(QStringLiteral("taken.pdf")), qPrintable(fixture.messages.last()));
     QVERIFY2(fixture.messages.last().contains(QStringLiteral("Cannot write")), qPrintable(fixture.messages.last()));
+  }
+
+  void linkAtThePathIsReplaced_data()
+  {
+    LinkedPath::addRows();
+  }
+
+  // A link where the PDF goes, dangling or not, is a file that is there: the dialog asks, and Yes replaces the
+  // link itself with the PDF, never what it points at outside the folder.
+  void linkAtThePathIsReplaced()
+  {
+    QFETCH(bool, dangling);
+    XSheetFixture fixture;
+    const StoryBoard &board = fixture.install({{120}});
+    const LinkedPath linked(QStringLiteral("linked.pdf"), dangling);
+    QVERIFY(linked.isValid());
+    QFileSystemModel folders;
+    OpenedPdfs opened;
+    auto dialog = popup(folders, QStringLiteral("linked.pdf"), 1, 1, linked.folder());
+    dialog->onPrintClicked();
+    QCOMPARE(fixture.messages.size(), 1);
+    QVERIFY2(fixture.messages.first().startsWith(QStringLiteral("File linked.pdf already exists.")),
+             qPrintable(fixture.messages.first()));
+    QVERIFY(linked.outsideUntouched());
+    QVERIFY(linked.replacedByFile());
+    QCOMPARE(opened.files, QStringList{linked.path()});
+    QCOMPARE(pageCount(linked.path()), board.getScene(0)->getXSheetPageCount());
+  }
+
+  // A disk that refuses the new PDF midway (a file size limit) leaves the earlier PDF byte for byte and nothing
+  // beside it; the message names the file with the system's reason.
+  void failedPdfKeepsTheEarlierOne()
+  {
+    XSheetFixture fixture;
+    fixture.install({{250}, {80}});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheets.pdf"));
+    QFileSystemModel folders;
+    OpenedPdfs opened;
+    popup(folders, QStringLiteral("sheets.pdf"), 1, 1, dir.path())->onPrintClicked();
+    const QByteArray earlier = FileBytes::read(pdf);
+    QVERIFY(earlier.size() > 2048);
+    {
+      FileSizeLimit limit(2048);
+      popup(folders, QStringLiteral("sheets.pdf"), 1, 2, dir.path())->onPrintClicked();
+    }
+    QCOMPARE(fixture.messages.size(), 2);
+    const QString warning = fixture.messages.last();
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(pdf)), qPrintable(warning));
+    QVERIFY2(warning.contains(QStringLiteral("File too large")), qPrintable(warning));
+    QCOMPARE(FileBytes::read(pdf), earlier);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("sheets.pdf")});
+    QCOMPARE(opened.files, QStringList{pdf});
+  }
+
+  // A pipe where the PDF goes is refused with the program's reason, without opening it: nothing waits on it.
+  void pipeAtThePathIsRefused()
+  {
+    XSheetFixture fixture;
+    fixture.install({{120}});
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFileSystemModel folders;
+    OpenedPdfs opened;
+    {
+      const PipeDrain drain(pipe);
+      popup(folders, QStringLiteral("pipe.pdf"), 1, 1, dir.path())->onPrintClicked();
+      QVERIFY(!drain.written());
+    }
+    QVERIFY(opened.files.isEmpty());
+    QCOMPARE(fixture.messages.size(), 2);
+    QCOMPARE(fixture.messages.last(),
+             QStringLiteral("Cannot write file %1:\nIt is not a plain file.").arg(QDir::toNativeSeparators(pipe)));
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
   }
 
   // Each page's state while it is painted: its number, the scene's page count and, on the last, the frames left.
