@@ -251,8 +251,8 @@ bool FileMenuCommands::loadFile(const QString &path)
     interrupted = reader.interruptedSave();
     journalWarning = reader.ignoredJournalWarning();
     if (read)
-      missingFiles =
-          StoryboardXmlReader::missingFilesMessage(path, reader.missingPictures(), reader.missingSounds());
+      missingFiles = StoryboardXmlReader::missingFilesMessage(path, reader.missingPictures(), reader.missingSounds(),
+                                                              reader.unreadablePictures());
     QApplication::restoreOverrideCursor();
   }
   // A save of this document that was interrupted (a crash, a power cut) was finished or undone by the read; a
@@ -261,7 +261,7 @@ bool FileMenuCommands::loadFile(const QString &path)
     MsgBox(INFORMATION, SideFolderJournal::recoveryMessage(interrupted, path));
   if (!journalWarning.isEmpty())
     MsgBox(WARNING, journalWarning);
-  // Once for the whole document: which of its pictures and sounds are missing.
+  // Once for the whole document: which of its pictures and sounds are missing or cannot be read.
   if (!missingFiles.isEmpty())
     MsgBox(WARNING, missingFiles);
   file.close();
@@ -334,6 +334,10 @@ bool FileMenuCommands::saveFile(const QString &path)
   }
   setCurrentFile(path);
   handle->setModified(false);
+  // Pictures that cannot be read were kept as they are, or could not be copied into the new folder.
+  const QString notice = writer.keptPicturesNotice();
+  if (!notice.isEmpty())
+    MsgBox(WARNING, notice);
   return true;
 }
 

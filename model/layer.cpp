@@ -6,9 +6,12 @@
 #include "timagecache.h"
 #include "timagereader.h"
 #include "trop.h"
+#include "tsystem.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageWriter>
 #include <QMutexLocker>
@@ -40,6 +43,24 @@ QSet<Layer *> &registry()
 {
   static QSet<Layer *> layers;
   return layers;
+}
+
+QMutex &unreadableMutex()
+{
+  static QMutex mutex;
+  return mutex;
+}
+
+// Cleaned absolute paths of the picture files that could not be read.
+QSet<QString> &unreadablePictures()
+{
+  static QSet<QString> paths;
+  return paths;
+}
+
+QString pictureKey(const QString &path)
+{
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 // The part of a picture inside rect. A crop that keeps most of the picture shares its pixels read-only (whoever
@@ -239,6 +260,9 @@ QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize 
     raster = blankBackground(canvasSize);
   else if (!file.isEmpty())
     raster = TImageReader::load(file);
+  // A missing file is not unreadable: it may come back as it was.
+  if (!file.isEmpty() && (!raster.isNull() || TSystem::isRegularFile(file)))
+    setUnreadablePicture(file.getQString(), raster.isNull());
   if (raster.isNull()) {
     raster = blankPicture(canvasSize, isBackground);
   } else if (isBackground && !canvasSize.isEmpty() && raster.size() != canvasSize) {
@@ -251,6 +275,26 @@ QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize 
     raster = fitted;
   }
   return raster;
+}
+
+void Layer::setUnreadablePicture(const QString &path, bool unreadable)
+{
+  if (path.isEmpty())
+    return;
+  QMutexLocker locker(&unreadableMutex());
+  if (unreadable)
+    unreadablePictures().insert(pictureKey(path));
+  else if (!unreadablePictures().isEmpty())
+    unreadablePictures().remove(pictureKey(path));
+}
+
+bool Layer::isUnreadablePicture(const QString &path)
+{
+  if (path.isEmpty())
+    return false;
+  QMutexLocker locker(&unreadableMutex());
+  // Asked for every layer of every save, when there is mostly no such picture at all.
+  return !unreadablePictures().isEmpty() && unreadablePictures().contains(pictureKey(path));
 }
 
 QImage Layer::loadRaster(bool markLoaded)

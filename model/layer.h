@@ -62,8 +62,15 @@ public:
   QImage getRaster(bool markLoaded = true);
   void setRaster(const QImage &raster);
   // The picture a layer of these values reads from its file: blank for a missing or unreadable file, null without
-  // a canvas size. It reads nothing of a layer, so a worker thread can call it.
+  // a canvas size. It reads nothing of a layer, so a worker thread can call it. A plain file that it cannot read
+  // or decode is noted as an unreadable picture (isUnreadablePicture), and one it reads is no longer.
   static QImage readPicture(const TFilePath &file, bool isBackground, const QSize &canvasSize);
+  // Picture files that are there but that the program cannot read or decode: their layers show blank, and a save
+  // must leave the files as they are, since what they hold cannot be shown again. Any thread may ask.
+  static void setUnreadablePicture(const QString &path, bool unreadable);
+  static bool isUnreadablePicture(const QString &path);
+  // Whether the file this layer's pixels come from is such a picture.
+  bool hasUnreadablePicture() const { return !imageFile.isEmpty() && isUnreadablePicture(imageFile.getQString()); }
   // Takes a picture a worker read from file with readPicture into the image cache, as the first use would have
   // read it, unless the layer reads another file by now, is modified, or has cached pixels. markLoaded false is
   // for workers that must not change imageState.

@@ -294,12 +294,13 @@ bool LayoutXmlWriter::savePictures()
   if (!jobs.empty())
     m_madeFolder = QDir(m_file.absolutePath()).mkdir(m_file.baseName());
   // PNG encoding is most of a save's time; the pictures are encoded side by side on the program's encoding pool.
+  // Each is made whole beside its name and put there only when complete: a picture that fails leaves no part of
+  // itself, and its error names the file with the system's reason.
   QList<QFuture<void>> encodings;
   for (Job &job : jobs) {
     encodings.append(QtConcurrent::run(TThreadPools::encoding(), [&job] {
-      QImageWriter writer(job.path, "png");
-      if (!writer.write(job.picture))
-        job.error = writer.errorString();
+      WholeFile::save(
+          job.path, [&job](QIODevice *device) { return QImageWriter(device, "png").write(job.picture); }, &job.error);
     }));
   }
   for (QFuture<void> &encoding : encodings)
@@ -308,7 +309,7 @@ bool LayoutXmlWriter::savePictures()
     if (job.error.isEmpty())
       m_savedPictures.append(job.path);
     else if (m_error.isEmpty())
-      fail(job.path, job.error);
+      m_error = job.error;
   }
   return m_error.isEmpty();
 }

@@ -67,15 +67,6 @@ QString SideFolder::numberedFilePath(const QString &name, int number) const
                   info.suffix());
 }
 
-QString SideFolder::pathBesideFolders(const QString &picturePath) const
-{
-  QString path = picturePath;
-  const QString name = QFileInfo(picturePath).fileName();
-  for (int number = 2; QFileInfo(path).isDir(); ++number)
-    path = numberedFilePath(name, number);
-  return path;
-}
-
 QString SideFolder::layerImagePath(int scene, int panel, int layer) const
 {
   return QStringLiteral("%1/%2_%3_%4_%5.png")

@@ -34,9 +34,6 @@ public:
   QString layerImagePath(int scene, int panel, int layer) const;
   QString sketchNoteImagePath(int scene, int panel, int layerCount) const;
   QString xsheetImagePath(int scene, int page) const;
-  // A picture's path, or where a folder the save did not make holds that name (a received folder may hold
-  // anything), the first numbered one that none holds: the folder is never moved, nor written into.
-  QString pathBesideFolders(const QString &picturePath) const;
 
   // Whether two paths name the same file: resolved through links when both exist, else compared as cleaned
   // absolute paths (QFileInfo's own comparison calls two missing files equal).

@@ -16,6 +16,7 @@
 #include "storyboard.h"
 #include "storyboardxmlvalues.h"
 #include "textbox.h"
+#include "timagereader.h"
 #include "transition.h"
 #include "tsystem.h"
 #include "xsheetpage.h"
@@ -121,34 +122,57 @@ void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
 {
   // Only a plain file is a picture: anything else in its place (a pipe would block the first read) is missing.
   const QString path = layer ? layer->imageFile.getQString() : QString();
-  if (path.isEmpty() || TSystem::isRegularFile(TFilePath(path)))
+  if (path.isEmpty())
     return;
-  layer->pictureMissing = true;
-  if (!m_missingPictures.contains(name))
-    m_missingPictures << name;
+  if (!TSystem::isRegularFile(TFilePath(path))) {
+    layer->pictureMissing = true;
+    if (!m_missingPictures.contains(name))
+      m_missingPictures << name;
+    return;
+  }
+  // Only the header is read, to tell a picture from a file that cannot be opened or is no picture at all; the
+  // pixels are decoded when first shown.
+  if (TImageReader::getSize(path).isValid())
+    return;
+  Layer::setUnreadablePicture(path, true);
+  if (!m_unreadablePictures.contains(name))
+    m_unreadablePictures << name;
+}
+
+QString StoryboardXmlReader::fileNameList(const QStringList &names)
+{
+  const int shown = 5;
+  return names.mid(0, shown).join(QStringLiteral(", ")) + (names.size() > shown ? QStringLiteral(", ...") : QString());
 }
 
 QString StoryboardXmlReader::missingFilesMessage(const QString &documentPath, const QStringList &pictures,
-                                                 const QStringList &sounds)
+                                                 const QStringList &sounds, const QStringList &unreadablePictures)
 {
-  if (pictures.isEmpty() && sounds.isEmpty())
+  if (pictures.isEmpty() && sounds.isEmpty() && unreadablePictures.isEmpty())
     return QString();
-  const int shown = 5;
   QStringList lines;
   if (!pictures.isEmpty())
-    lines << QObject::tr("%n picture(s) missing: %1", nullptr, int(pictures.size()))
-                 .arg(pictures.mid(0, shown).join(QStringLiteral(", ")) +
-                      (pictures.size() > shown ? QStringLiteral(", ...") : QString()));
+    lines << QObject::tr("%n picture(s) missing: %1", nullptr, int(pictures.size())).arg(fileNameList(pictures));
+  if (!unreadablePictures.isEmpty())
+    lines << QObject::tr("%n picture(s) cannot be read: %1", nullptr, int(unreadablePictures.size()))
+                 .arg(fileNameList(unreadablePictures));
   if (!sounds.isEmpty())
-    lines << QObject::tr("%n sound(s) missing or unreadable: %1", nullptr, int(sounds.size()))
-                 .arg(sounds.mid(0, shown).join(QStringLiteral(", ")) +
-                      (sounds.size() > shown ? QStringLiteral(", ...") : QString()));
+    lines
+        << QObject::tr("%n sound(s) missing or unreadable: %1", nullptr, int(sounds.size())).arg(fileNameList(sounds));
   const QFileInfo document(documentPath);
-  return QObject::tr("Some files of %1 are not in its folder %2:\n%3\n"
+  const QString folder = QDir::toNativeSeparators(SideFolder(document).path());
+  if (unreadablePictures.isEmpty())
+    return QObject::tr("Some files of %1 are not in its folder %2:\n%3\n"
+                       "Their layers show blank and their sound clips are silent; they keep naming the files, so "
+                       "that they show and play again once the files are back. A layer is saved anew only when it "
+                       "is drawn on.")
+        .arg(document.fileName(), folder, lines.join(QLatin1Char('\n')));
+  return QObject::tr("Some files of %1 are not in its folder %2 or cannot be read:\n%3\n"
                      "Their layers show blank and their sound clips are silent; they keep naming the files, so that "
-                     "they show and play again once the files are back. A layer is saved anew only when it is "
-                     "drawn on.")
-      .arg(document.fileName(), QDir::toNativeSeparators(SideFolder(document).path()), lines.join(QLatin1Char('\n')));
+                     "they show and play again once the files are back and readable. A layer is saved anew only "
+                     "when it is drawn on, and a picture that cannot be read is never replaced: its layer is then "
+                     "saved beside it under a new name.")
+      .arg(document.fileName(), folder, lines.join(QLatin1Char('\n')));
 }
 
 QString StoryboardXmlReader::sideImagePath(const QString &name) const
@@ -168,6 +192,7 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
   m_ignoredJournalWarning.clear();
   m_missingPictures.clear();
   m_missingSounds.clear();
+  m_unreadablePictures.clear();
   m_interruptedSave = SideFolderJournal::recover(m_sideFolder.path(), m_documentPath, &m_ignoredJournalWarning);
   setDevice(device);
   m_foundStoryboard = false;

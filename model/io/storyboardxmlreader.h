@@ -55,9 +55,15 @@ public:
   // read, for sounds): their layers and clips are kept, naming them.
   QStringList missingPictures() const { return m_missingPictures; }
   QStringList missingSounds() const { return m_missingSounds; }
-  // The one message that tells the user which pictures and sounds of a document are missing; empty when none.
+  // The pictures that are in the side folder but cannot be read or decoded: their layers show blank and keep
+  // naming them, and no save replaces or removes them.
+  QStringList unreadablePictures() const { return m_unreadablePictures; }
+  // The one message that tells the user which pictures and sounds of a document are missing or cannot be read;
+  // empty when none.
   static QString missingFilesMessage(const QString &documentPath, const QStringList &pictures,
-                                     const QStringList &sounds);
+                                     const QStringList &sounds, const QStringList &unreadablePictures = {});
+  // The first few of a list of file names, joined for a message.
+  static QString fileNameList(const QStringList &names);
   // Whether the last read found a "Storyboard" root element: false for a picture or any other file given the
   // extension of a storyboard.
   bool foundStoryboard() const { return m_foundStoryboard; }
@@ -102,7 +108,7 @@ private:
   void giveSketchContent(Sketch *sketch);
   void removeAddedAudioStrips();
   void moveOverlappingClipsApart(SoundTrack *track);
-  // Notes a layer whose picture file is not in the side folder.
+  // Notes a layer whose picture file is not in the side folder, or is there but cannot be read as a picture.
   void noteMissingPicture(Layer *layer, const QString &name);
 
   StoryBoard *storyboard;
@@ -127,6 +133,7 @@ private:
   QString m_ignoredJournalWarning;
   QStringList m_missingPictures;
   QStringList m_missingSounds;
+  QStringList m_unreadablePictures;
   bool m_foundStoryboard = false;
   qint64 m_totalFrames = 0;
   // The audio strips this read added to the timeline, removed again when the read fails.

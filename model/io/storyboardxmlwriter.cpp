@@ -13,8 +13,10 @@
 #include "soundsequence.h"
 #include "soundtrack.h"
 #include "storyboard.h"
+#include "storyboardxmlreader.h"
 #include "storyboardxmlvalues.h"
 #include "timagecache.h"
+#include "timagereader.h"
 #include "tpngwriter.h"
 #include "textbox.h"
 #include "transition.h"
@@ -169,6 +171,12 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
       saved.layer->imageState = ImageLoaded;
     if (!v33 && (saved.written || m_picturesInPlace.contains(saved.layer.getPointer())))
       saved.layer->pictureMissing = false;
+    // A copy holds the same bytes, which cannot be read either; a picture that could not be copied is missing
+    // from the new folder.
+    if (m_copiedUnreadable.contains(saved.layer.getPointer()))
+      Layer::setUnreadablePicture(saved.path, true);
+    if (!v33 && m_uncopiedLayers.contains(saved.layer.getPointer()))
+      saved.layer->pictureMissing = true;
   }
   // The files hold the pixels now: the image cache may let them go and read them again.
   if (!v33) {
@@ -184,6 +192,27 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
   return true;
 }
 
+QString StoryboardXmlWriter::keptPicturesNotice() const
+{
+  QStringList parts;
+  if (!m_writtenBesideUnreadable.isEmpty()) {
+    QStringList pairs;
+    for (const auto &pair : m_writtenBesideUnreadable)
+      pairs << QObject::tr("%1 as %2").arg(pair.first, pair.second);
+    parts << QObject::tr("%n picture(s) in %1 cannot be read and were kept as they are; the layers drawn on were "
+                         "saved beside them under new names: %2.",
+                         nullptr, int(pairs.size()))
+                 .arg(QDir::toNativeSeparators(m_sideFolder.path()), StoryboardXmlReader::fileNameList(pairs));
+  }
+  if (!m_uncopiedPictures.isEmpty())
+    parts << QObject::tr("%n picture(s) cannot be read and were not copied into %1: %2.\nTheir layers show blank in "
+                         "%3.",
+                         nullptr, int(m_uncopiedPictures.size()))
+                 .arg(QDir::toNativeSeparators(m_sideFolder.path()),
+                      StoryboardXmlReader::fileNameList(m_uncopiedPictures), m_fileInfo.fileName());
+  return parts.join(QLatin1Char('\n'));
+}
+
 bool StoryboardXmlWriter::fail(const QString &text)
 {
   if (m_error.isEmpty())
@@ -197,12 +226,59 @@ void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath, 
     return;
   m_slots.append({layer, layer->imageFile.getQString(), layer->savedImageFile, layer->nextImageFile,
                   layer->imageState.load(), croppedOnWrite && !layer->isBackground});
-  layer->nextImageFile = m_sideFolder.pathBesideFolders(nextPath);
+  const QString saved = layer->savedImageFile;
+  if (keepsUnreadablePicture(layer)) {
+    // In its own folder the picture stays where it is, under its name; elsewhere its bytes are copied, under a
+    // name with the suffix of what they are.
+    if (m_sideFolder.contains(saved) && SideFolder::isSameFile(saved, layer->imageFile.getQString())) {
+      layer->nextImageFile = saved;
+    } else {
+      const QFileInfo next(nextPath);
+      layer->nextImageFile = freePicturePath(layer, next.absolutePath() + QLatin1Char('/') + next.completeBaseName() +
+                                                        QLatin1Char('.') + QFileInfo(saved).suffix());
+    }
+    return;
+  }
+  layer->nextImageFile = freePicturePath(layer, nextPath);
   // A picture stored in another format is written anew as PNG; its old file stays where it is.
-  if (!layer->savedImageFile.isEmpty() && QFileInfo(layer->savedImageFile).suffix() != QFileInfo(nextPath).suffix()) {
+  if (!saved.isEmpty() && QFileInfo(saved).suffix() != QFileInfo(nextPath).suffix()) {
     layer->savedImageFile.clear();
     layer->imageState = ImageModified;
   }
+  if (layer->imageState == ImageModified && m_sideFolder.contains(saved) &&
+      !SideFolder::isSameFile(saved, layer->nextImageFile) && holdsUnreadablePicture(saved))
+    m_writtenBesideUnreadable.append({QFileInfo(saved).fileName(), QFileInfo(layer->nextImageFile).fileName()});
+}
+
+bool StoryboardXmlWriter::keepsUnreadablePicture(Layer *layer)
+{
+  return layer->imageState != ImageModified && !layer->savedImageFile.isEmpty() && layer->hasUnreadablePicture() &&
+         QFileInfo(layer->savedImageFile).isFile();
+}
+
+bool StoryboardXmlWriter::holdsUnreadablePicture(const QString &path)
+{
+  // Only the header is read: a picture whose header reads and whose pixels did not decode was noted by the layer.
+  return QFileInfo(path).isFile() && (Layer::isUnreadablePicture(path) || !TImageReader::getSize(path).isValid());
+}
+
+QString StoryboardXmlWriter::freePicturePath(Layer *layer, const QString &picturePath) const
+{
+  const QString name = QFileInfo(picturePath).fileName();
+  // The layer's own unchanged picture needs no look at its header: it stays the layer's.
+  const auto taken = [layer](const QString &path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+      return true;
+    if (!info.isFile())
+      return false;
+    const bool ownUnchanged = layer->imageState != ImageModified && SideFolder::isSameFile(path, layer->savedImageFile);
+    return !ownUnchanged && holdsUnreadablePicture(path);
+  };
+  QString path = picturePath;
+  for (int number = 2; taken(path); ++number)
+    path = m_sideFolder.numberedFilePath(name, number);
+  return path;
 }
 
 void StoryboardXmlWriter::assignImagePaths()
@@ -277,8 +353,9 @@ bool StoryboardXmlWriter::planImageRenames()
     // Only pictures of this side folder are ever moved; a name pointing elsewhere is left alone.
     if (oldPath.isEmpty() || !m_sideFolder.contains(oldPath) || !QFileInfo(oldPath).isFile())
       continue;
-    // A modified layer is written anew; its old file goes unless another layer takes it.
-    if (layer->imageState == ImageModified)
+    // A modified layer is written anew; its old file goes unless another layer takes it. A picture that cannot
+    // be read stays where it is.
+    if (layer->imageState == ImageModified || keepsUnreadablePicture(layer))
       continue;
     const QString key = QDir::cleanPath(QFileInfo(oldPath).absoluteFilePath());
     // Pixels not loaded yet are read from the layer's file: only when that is this picture can the picture
@@ -311,8 +388,9 @@ void StoryboardXmlWriter::removeUnnamedPictures()
   const QStringList names = QDir(m_sideFolder.path()).entryList(QDir::Files);
   for (const QString &name : names) {
     const QString path = m_sideFolder.filePath(name);
+    // A picture that cannot be read may hold what nothing else does: it stays, named or not.
     if (path.isEmpty() || !ownName.match(name).hasMatch() || named.contains(QDir::cleanPath(path)) ||
-        m_sharedNames.contains(name) || m_journal->isMovedOrRemoved(path))
+        m_sharedNames.contains(name) || m_journal->isMovedOrRemoved(path) || holdsUnreadablePicture(path))
       continue;
     m_journal->remove(path);
   }
@@ -424,6 +502,9 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   m_v33 = v33;
   m_pendingPictures.clear();
   m_savedPictures.clear();
+  m_copiedUnreadable.clear();
+  m_uncopiedLayers.clear();
+  m_uncopiedPictures.clear();
   m_writtenImageCount = 0;
   if (!m_storyboard)
     return fail(QObject::tr("There is no storyboard to save."));
@@ -513,8 +594,19 @@ StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index
   // The picture's own file, which stays in place until the save commits, is copied as it is; a file that
   // cannot be read is written from the pixels.
   QFile encoded;
-  if (!picture.encodedFile.isEmpty() && TSystem::openRegularFile(encoded, TFilePath(picture.encodedFile)))
+  const bool opened =
+      !picture.encodedFile.isEmpty() && TSystem::openRegularFile(encoded, TFilePath(picture.encodedFile));
+  if (opened)
     bytes = encoded.readAll();
+  if (picture.copyOnly) {
+    // Blank pixels stand for a picture that cannot be decoded: only its own bytes are its copy.
+    result.encoded = opened && encoded.error() == QFileDevice::NoError;
+    if (result.encoded)
+      result.written = SideFolderJournal::writeReservedFile(temp, bytes, &result.reason);
+    else
+      result.reason = QObject::tr("The picture %1 cannot be read").arg(QDir::toNativeSeparators(picture.encodedFile));
+    return result;
+  }
   // Pixels not loaded yet are read from the layer's file, which stays in place until the save commits.
   const QImage image = bytes.isEmpty() ? picture.layer->getRaster(false) : QImage();
   if (!bytes.isEmpty()) {
@@ -535,7 +627,8 @@ bool StoryboardXmlWriter::finishPicture(int index, const QString &temp, const En
 {
   const PendingPicture &picture = m_pendingPictures[index];
   if (!result.encoded)
-    return fail(cannotWriteFileText(picture.path, QObject::tr("The picture cannot be encoded")));
+    return fail(cannotWriteFileText(picture.path, result.reason.isEmpty() ? QObject::tr("The picture cannot be encoded")
+                                                                          : result.reason));
   if (!result.written)
     return fail(cannotWriteFileText(picture.path, result.reason));
   m_journal->putReservedFile(temp, picture.path);
@@ -628,6 +721,27 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   // A layer that was given no place in the side folder keeps the file it has.
   if (path.isEmpty())
     return QFileInfo(layer->savedImageFile).fileName();
+  if (keepsUnreadablePicture(layer)) {
+    // In its own folder it stays as it is, under its name.
+    if (SideFolder::isSameFile(path, layer->savedImageFile)) {
+      m_savedPictures.append({layer, path, false});
+      return QFileInfo(path).fileName();
+    }
+    // Saved elsewhere, its bytes are copied when it can be read at all; one that cannot even be opened is named
+    // to the user, and the new document names a picture missing from its folder.
+    QFile source;
+    const QString file = layer->imageFile.getQString();
+    if (TSystem::openRegularFile(source, TFilePath(file))) {
+      m_pendingPictures.append({layer, path, file, true});
+      m_copiedUnreadable.insert(layer);
+      m_savedPictures.append({layer, path, true});
+    } else {
+      m_uncopiedPictures << QFileInfo(file).fileName();
+      m_uncopiedLayers.insert(layer);
+      m_savedPictures.append({layer, path, false});
+    }
+    return QFileInfo(path).fileName();
+  }
   // A picture missing since the document was opened is not written blank over its name: the layer keeps naming
   // it until something is drawn on it.
   if (layer->pictureMissing && layer->imageState != ImageModified && !m_picturesInPlace.contains(layer) &&
@@ -947,7 +1061,9 @@ void StoryboardXmlWriter::writeSketchV33(Sketch *sketch)
 void StoryboardXmlWriter::writeLayer(Layer *layer)
 {
   if (!layer->isBackground) {
-    cropKeepsStoredPicture(layer);
+    // The blank pixels that stand for a picture that cannot be read say nothing of its box.
+    if (!keepsUnreadablePicture(layer))
+      cropKeepsStoredPicture(layer);
   } else {
     layer->setPlacement(Placement(), StartMatrix);
     layer->setPlacement(Placement(), EndMatrix);

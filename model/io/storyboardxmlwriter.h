@@ -43,6 +43,11 @@ class Scene;
 // and errorString() tells the file and the system's reason. Before any file moves, a layer outside the
 // document whose picture is in the folder takes its pixels into memory; in the document, a picture file stands
 // for one layer only, and a layer whose picture is missing, shared or stale is written from its pixels.
+//
+// A picture file that cannot be read or decoded is never replaced, removed or written blank: its unchanged
+// layer keeps naming it (a save under another name copies its bytes when they can be read, and names it in
+// keptPicturesNotice() when not), a layer drawn on is written under a new numbered name beside it, and no other
+// picture takes its name.
 class StoryboardXmlWriter : public QXmlStreamWriter
 {
 public:
@@ -69,6 +74,9 @@ public:
   bool exportV33ToFile();
 
   QString errorString() const { return m_error; }
+  // After a save: what the user is told about pictures that cannot be read, which the save kept rather than
+  // replaced, or could not copy; empty when there were none.
+  QString keptPicturesNotice() const;
   // Number of pictures the last write encoded.
   int getWrittenImageCount() const { return m_writtenImageCount; }
   // Progress is reported only when a reporter is given; the caller keeps ownership.
@@ -131,6 +139,8 @@ private:
     QString path;
     // The PNG file that already holds exactly the picture, copied rather than encoded again; empty for none.
     QString encodedFile;
+    // The file cannot be decoded: its bytes are copied or the save fails, never the pixels that stand for it.
+    bool copyOnly = false;
   };
   // A pending picture encoded and written under its temporary name, or why not.
   struct EncodedPicture
@@ -151,6 +161,13 @@ private:
   // Whether every name the save makes from the document's name fits the file system; otherwise the error says
   // the name is too long, before anything is made.
   bool namesFit();
+  // Whether the layer is unchanged and its picture file cannot be read: that file is kept as it is.
+  static bool keepsUnreadablePicture(Layer *layer);
+  // Whether a file of the folder is a picture that cannot be read or decoded.
+  static bool holdsUnreadablePicture(const QString &path);
+  // The name a layer's picture goes to: its place, or where a folder or a picture that cannot be read is there
+  // (other than the layer's own unchanged one), the first numbered one free of both.
+  QString freePicturePath(Layer *layer, const QString &picturePath) const;
   void addPictureSlot(Layer *layer, const QString &nextPath, bool croppedOnWrite = false);
   // Crops the layer as it is stored; false, with the layer noted in m_croppedAnew, when that changed its picture.
   bool cropKeepsStoredPicture(Layer *layer);
@@ -203,6 +220,12 @@ private:
   QSet<Layer *> m_picturesInPlace;
   // Layers whose picture this save's crop changed: their file no longer holds it.
   QSet<Layer *> m_croppedAnew;
+  // Layers whose picture cannot be read: drawn on and written beside it (its name, the new one), copied as it is
+  // by this save, or not copied since it cannot even be opened (its name).
+  QList<QPair<QString, QString>> m_writtenBesideUnreadable;
+  QSet<Layer *> m_copiedUnreadable;
+  QSet<Layer *> m_uncopiedLayers;
+  QStringList m_uncopiedPictures;
   // The new picture names of this save, and the names that other documents sharing the side folder use.
   QSet<QString> m_nextNames;
   QSet<QString> m_sharedNames;

@@ -1,4 +1,5 @@
 #include "boldcentredtext.h"
+#include "filesizelimit.h"
 #include "layoutitem.h"
 #include "layoutpageview.h"
 #include "layoutxmlreader.h"
@@ -15,6 +16,7 @@
 #include <QMap>
 #include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringEncoder>
@@ -146,6 +148,7 @@ private slots:
   void pictureNamesMustBeBare_data();
   void pictureNamesMustBeBare();
   void failedSaveKeepsThePreviousFile();
+  void pictureTheDiskRefusesLeavesNoPart();
   void noLayoutWritesNothing();
   void readFieldSwapsInTheCurrentValue();
   void fifoPictureIsMissingAtOnce();
@@ -536,6 +539,42 @@ void TestLayoutFile::failedSaveKeepsThePreviousFile()
   QVERIFY(writer.errorString().endsWith(QLatin1Char('.')));
   QCOMPARE(readAll(path), previous);
   QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"board", "board.qly"}));
+}
+
+// A picture that the disk stops taking midway (a file size limit, as on a full disk) fails the save with the
+// system's reason, and no part of it stays in the picture folder.
+void TestLayoutFile::pictureTheDiskRefusesLeavesNoPart()
+{
+  PrintLayout layout;
+  layout.addItem(new TextItem);
+  const QString path = save(&layout, QStringLiteral("full.qly"));
+  const QByteArray previous = readAll(path);
+  QVERIFY(previous.contains("<Type>-6</Type>"));
+
+  // Noise does not compress: its file is far larger than the limit.
+  QImage noise(256, 256, QImage::Format_ARGB32_Premultiplied);
+  QRandomGenerator random(60);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x)
+      noise.setPixel(x, y, random.generate() | 0xff000000u);
+  auto *frame = static_cast<ImageItem *>(makeLayoutItem(QStringLiteral("Image")));
+  frame->setPixmap(noise);
+  layout.addItem(frame);
+  LayoutXmlWriter writer(&layout, nullptr, QFileInfo(path));
+  bool saved = true;
+  {
+    const FileSizeLimit limit(16 * 1024);
+    saved = writer.save();
+  }
+  QVERIFY(!saved);
+  const QString picturePath = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("full/full0.png")));
+  QVERIFY2(writer.errorString().startsWith(QStringLiteral("Cannot write file %1:\n").arg(picturePath)),
+           qPrintable(writer.errorString()));
+  QVERIFY2(writer.errorString().contains(QString::fromLocal8Bit(strerror(EFBIG))), qPrintable(writer.errorString()));
+  QCOMPARE(readAll(path), previous);
+  QCOMPARE(filesIn(m_dir->filePath(QStringLiteral("full"))), QStringList());
+  QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+           QStringList{QStringLiteral("full.qly")});
 }
 
 void TestLayoutFile::noLayoutWritesNothing()

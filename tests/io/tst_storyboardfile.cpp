@@ -4,6 +4,49 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace
+{
+// While it lives, files of mode 000 cannot be opened by this thread even when the tests run as root: it takes the
+// capabilities that let root read any file out of the thread's effective set, and gives them back when it goes.
+class WithoutReadOverride
+{
+public:
+  WithoutReadOverride()
+  {
+    if (syscall(SYS_capget, &m_header, m_saved) != 0)
+      return;
+    __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    m_active = syscall(SYS_capset, &m_header, reduced) == 0;
+  }
+  ~WithoutReadOverride()
+  {
+    if (m_active)
+      syscall(SYS_capset, &m_header, m_saved);
+  }
+  WithoutReadOverride(const WithoutReadOverride &) = delete;
+  WithoutReadOverride &operator=(const WithoutReadOverride &) = delete;
+
+private:
+  __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct m_saved[2]{};
+  bool m_active = false;
+};
+
+// Makes a picture one the program cannot read: bytes that do not decode, or a mode that lets nobody open it.
+void makeUnreadable(const QString &picture, bool cannotOpen)
+{
+  if (cannotOpen)
+    QVERIFY(QFile::setPermissions(picture, QFileDevice::Permissions()));
+  else
+    QVERIFY(writeFileContent(picture, QByteArray("\x89PNG\r\n\x1a\n but not a picture this program can read")));
+}
+}
+
 class TestStoryboardFile : public QObject
 {
   Q_OBJECT
@@ -743,6 +786,124 @@ private slots:
     QVERIFY(saveStoryBoard(sb.get(), file, true));
     QCOMPARE(fileContent(picture), junk);
     QVERIFY(fileContent(file).contains("<pixmap>keep_1_1_2.png</pixmap>"));
+  }
+
+  void unreadablePictureIsNamedAndKeptWhenDrawnOn_data()
+  {
+    QTest::addColumn<bool>("cannotOpen");
+    QTest::newRow("does not decode") << false;
+    QTest::newRow("cannot be opened") << true;
+  }
+
+  // A picture that is there but cannot be read is named at open; its layer drawn on is saved under a numbered name
+  // beside it, which the user is told, and no save, later ones with panels put in front included, replaces or
+  // removes the file.
+  void unreadablePictureIsNamedAndKeptWhenDrawnOn()
+  {
+    QFETCH(bool, cannotOpen);
+    QVERIFY(QDir(path(QStringLiteral("unread"))).removeRecursively());
+    const QString file = path(QStringLiteral("unread.qsb"));
+    QVERIFY(savedStoryBoard(QStringLiteral("unread.qsb"), {1, 1}));
+    const QString name = QStringLiteral("unread_1_1_2.png");
+    const QString picture = path(QStringLiteral("unread/") + name);
+    makeUnreadable(picture, cannotOpen);
+    const QByteArray bytes = fileContent(picture);
+    const QFileDevice::Permissions permissions = QFile::permissions(picture);
+    QVERIFY(!bytes.isEmpty());
+
+    {
+      const WithoutReadOverride asAUser;
+      QFile probe(picture);
+      QCOMPARE(probe.open(QIODevice::ReadOnly), !cannotOpen);
+      QFile device(file);
+      QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Text));
+      std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+      StoryboardXmlReader reader(sb.get(), QFileInfo(file));
+      QVERIFY(reader.readStoryboard(&device));
+      QCOMPARE(reader.unreadablePictures(), QStringList{name});
+      QCOMPARE(reader.missingPictures(), QStringList());
+      const QString message = StoryboardXmlReader::missingFilesMessage(file, {}, {}, reader.unreadablePictures());
+      QVERIFY2(message.contains(name) && message.contains(QStringLiteral("cannot be read")), qPrintable(message));
+
+      drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1), 11);
+      StoryboardXmlWriter writer(sb.get(), QFileInfo(file));
+      QVERIFY2(writer.saveToFile(true), qPrintable(writer.errorString()));
+      const QString notice = writer.keptPicturesNotice();
+      QVERIFY2(notice.contains(name) && notice.contains(QStringLiteral("unread_1_1_2_2.png")), qPrintable(notice));
+      QVERIFY(fileContent(file).contains("<pixmap>unread_1_1_2_2.png</pixmap>"));
+    }
+    QCOMPARE(fileContent(picture), bytes);
+    QCOMPARE(QFile::permissions(picture), permissions);
+
+    // Opened again, with a panel put in front whose drawn layer would take the picture's name.
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    Halvern::Scene *scene = sb->getScene(0);
+    auto *inserted = new Halvern::Panel(nullptr, true);
+    scene->insertPanel(inserted, 0);
+    drawOnLayer(inserted->getSketch()->getLayer(0), 21);
+    addDrawnLayer(inserted->getSketch(), 22);
+    sb->renumberScenes();
+    sb->rebuildPanelIndex();
+    QString error;
+    QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+    QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+    // As saved: cropped to what is drawn.
+    const QList<QImage> expected = allPictures(sb.get());
+    QCOMPARE(fileContent(picture), bytes);
+    QVERIFY(!fileContent(file).contains("<pixmap>" + name.toUtf8() + "</pixmap>"));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    compareAll(allPictures(reopened.get()), expected);
+  }
+
+  void unreadablePictureAtSaveAs_data()
+  {
+    QTest::addColumn<bool>("cannotOpen");
+    QTest::addColumn<int>("layer");
+    QTest::newRow("drawn layer does not decode") << false << 1;
+    QTest::newRow("background does not decode") << false << 0;
+    QTest::newRow("cannot be opened") << true << 1;
+  }
+
+  // Saved under another name, a picture that cannot be decoded is copied byte for byte; one that cannot even be
+  // opened is named to the user and nothing is written in its place, in either folder.
+  void unreadablePictureAtSaveAs()
+  {
+    QFETCH(bool, cannotOpen);
+    QFETCH(int, layer);
+    for (const QString folder : {QStringLiteral("asis"), QStringLiteral("ascopy")})
+      QVERIFY(QDir(path(folder)).removeRecursively());
+    const QString file = path(QStringLiteral("asis.qsb")), copy = path(QStringLiteral("ascopy.qsb"));
+    QVERIFY(savedStoryBoard(QStringLiteral("asis.qsb"), {2}));
+    const QString name = QStringLiteral("asis_1_1_%1.png").arg(layer + 1);
+    const QString picture = path(QStringLiteral("asis/") + name);
+    makeUnreadable(picture, cannotOpen);
+    const QByteArray bytes = fileContent(picture);
+    {
+      const WithoutReadOverride asAUser;
+      std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+      QVERIFY(sb);
+      allPictures(sb.get());
+      StoryboardXmlWriter writer(sb.get(), QFileInfo(copy));
+      QVERIFY2(writer.saveToFile(false), qPrintable(writer.errorString()));
+      const QString notice = writer.keptPicturesNotice();
+      if (cannotOpen)
+        QVERIFY2(notice.contains(name) && notice.contains(QStringLiteral("not copied")), qPrintable(notice));
+      else
+        QCOMPARE(notice, QString());
+      // Saved again, the copy still writes nothing blank under the picture's name.
+      drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(2), 3);
+      QString error;
+      QVERIFY2(saveStoryBoard(sb.get(), copy, true, nullptr, &error), qPrintable(error));
+    }
+    const QString copiedName = QStringLiteral("ascopy_1_1_%1.png").arg(layer + 1);
+    QVERIFY(fileContent(copy).contains("<pixmap>" + copiedName.toUtf8() + "</pixmap>"));
+    const QString copied = path(QStringLiteral("ascopy/") + copiedName);
+    QCOMPARE(QFileInfo::exists(copied), !cannotOpen);
+    if (!cannotOpen)
+      QCOMPARE(fileContent(copied), bytes);
+    QCOMPARE(fileContent(picture), bytes);
   }
 
   void renamesWithoutAWrittenDocumentAreUndone()

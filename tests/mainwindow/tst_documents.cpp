@@ -93,6 +93,7 @@ private slots:
   void replacedDocumentTakesTheClipboardAlong_data();
   void replacedDocumentTakesTheClipboardAlong();
   void strangeSaveJournalIsLeftAloneWithAWarning();
+  void unreadablePictureIsToldAndKept();
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
@@ -1125,4 +1126,44 @@ void TestDocuments::strangeSaveJournalIsLeftAloneWithAWarning()
   QVERIFY(QFileInfo::exists(victim));
   QVERIFY(QFileInfo::exists(journal));
   QCOMPARE(storyBoard()->getPanelCount(), 1);
+}
+
+// A picture of the document that cannot be decoded is named in the one warning at open; drawn on and saved, it
+// stays byte for byte, its layer is saved beside it under a numbered name, and the user is told so.
+void TestDocuments::unreadablePictureIsToldAndKept()
+{
+  const QString film = m_folder->filePath(QStringLiteral("film.qsb"));
+  drawStrokeAndSave(film);
+  const QString picture = m_folder->filePath(QStringLiteral("film/film_1_1_1.png"));
+  const QByteArray junk("\x89PNG\r\n\x1a\n but not a picture this program can read");
+  {
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(junk), junk.size());
+  }
+  const auto contentOf = [](const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+
+  answerMessages({});
+  QVERIFY(m_window->files().loadFile(film));
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY2(m_questions.first().contains(QStringLiteral("film_1_1_1.png")) &&
+               m_questions.first().contains(QStringLiteral("cannot be read")),
+           qPrintable(m_questions.first()));
+
+  answerMessages({});
+  enterFullScreen();
+  SketchArea *area = fullScreenFrame()->getSketchArea();
+  const QPoint centre = area->rect().center();
+  dragStroke(area, {centre - QPoint(40, 20), centre, centre + QPoint(40, -20)});
+  QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(!handle()->isModified());
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY2(m_questions.first().contains(QStringLiteral("film_1_1_1.png")) &&
+               m_questions.first().contains(QStringLiteral("film_1_1_1_2.png")),
+           qPrintable(m_questions.first()));
+  QCOMPARE(contentOf(picture), junk);
+  QVERIFY(contentOf(film).contains("<pixmap>film_1_1_1_2.png</pixmap>"));
 }
