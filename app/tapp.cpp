@@ -30,31 +30,12 @@
 
 #include <set>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace
 {
 TApp::ToolFactory &toolFactory()
 {
   static TApp::ToolFactory factory;
   return factory;
-}
-
-// Makes every block of a megabyte or more (pictures, frames, files) memory of its own that goes back to the
-// system when freed, for the whole program from its start. By default the allocator raises that threshold to the
-// size of the largest block freed, after which such blocks come from the threads' own heaps, where blocks freed
-// on many threads leave holes that trimming gives back only in part: a long movie export's peak would grow with
-// its length. Fixing that threshold also fixes the heaps' trim threshold at its small default, which would give
-// the top of a heap back after nearly every free: a save's encoding threads would fault the same memory in again
-// for every picture, so the heaps keep up to 32 MB at their tops.
-void mapLargeBlocks()
-{
-#ifdef __GLIBC__
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  mallopt(M_TRIM_THRESHOLD, 32 << 20);
-#endif
 }
 
 // A colour swatch edited in a chooser: redo puts the new colour on the swatch and makes it the drawing colour,
@@ -231,7 +212,6 @@ TApp::TApp()
   ModelContext::setInstance(this);
   AnimationStripStore::setInstance(this);
   installCaptionCommands();
-  mapLargeBlocks();
   TImageCache::instance()->setBudget(TImageCache::defaultBudget());
   TImageCache::instance()->setCompressedBudget(TImageCache::defaultCompressedBudget());
   connect(m_panelHandle.get(), &PanelHandle::panelSwitched, this, &TApp::fetchAroundCurrentPanel);

@@ -30,6 +30,7 @@ using BenchSounds::tone;
 void placeCut(SoundTrack *track, const TSoundTrackP &sound, int pieces)
 {
   TSmartPointerT<SoundSequence> whole(new SoundSequence(0, 0));
+  whole->setFrameRate(track->getList()->getFrameRate());
   whole->setSoundTrack(sound);
   whole->durationSeconds = sound->getDuration();
   whole->computeWaveform();

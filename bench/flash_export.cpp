@@ -15,6 +15,7 @@
 #include "layer.h"
 #include "placement.h"
 #include "sketch.h"
+#include "startup.h"
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -86,6 +87,8 @@ double onePictureAfterAnotherMs()
 
 int main(int argc, char **argv)
 {
+  // The peaks measured are the program's: it allocates as the program does.
+  configureProcess();
   BenchApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QTemporaryDir dir;

@@ -13,6 +13,7 @@
 #include "sketch.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
+#include "startup.h"
 #include "tapp.h"
 #include "tpsdparser.h"
 #include "undo.h"
@@ -272,6 +273,8 @@ void benchPsdScenes(QUndoStack &stack)
 
 int main(int argc, char **argv)
 {
+  // The peaks measured are the program's: it allocates as the program does.
+  configureProcess();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   TApp::instance();

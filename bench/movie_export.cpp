@@ -22,6 +22,7 @@
 #include "benchmovie.h"
 #include "camera.h"
 #include "reopenedboard.h"
+#include "startup.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "timagecache.h"
@@ -39,8 +40,6 @@
 #include <thread>
 #include <tuple>
 #include <vector>
-
-#include <malloc.h>
 
 namespace
 {
@@ -211,12 +210,13 @@ const QSize kMovieSize(1280, 720);
 
 int main(int argc, char **argv)
 {
+  // Its children measure the program's memory: they allocate as the program does. The pictures a child that
+  // writes a board draws on several threads are then given back to the system as they go, so that drawing
+  // hundreds of panels does not take gigabytes.
+  configureProcess();
   BenchApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  // A child run that draws and saves a board: its pictures, drawn on several threads, are given back to the
-  // system as they go, so that drawing hundreds of panels does not take gigabytes.
   if (argc == 5 && qstrcmp(argv[1], "--write") == 0) {
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     const BoardKind kind = qstrcmp(argv[4], "moving") == 0      ? BoardKind::Moving
                            : qstrcmp(argv[4], "dissolves") == 0 ? BoardKind::Dissolves
                                                                 : BoardKind::Still;

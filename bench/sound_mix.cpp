@@ -83,8 +83,8 @@ int main(int argc, char **argv)
   const double copy = ms([&] { std::copy(from.begin(), from.end(), to.begin()); });
   std::printf("reference, copying the mixed samples once: %.1f ms\n", copy);
 
-  SoundSequence::setFrameRate(fps);
   TSmartPointerT<SoundSequence> clip(new SoundSequence(0, 0));
+  clip->setFrameRate(fps);
   clip->setSoundTrack(tone(44100, 2, seconds, 440));
   clip->durationSeconds = seconds;
   const double waveform = ms([&] { clip->computeWaveform(); });

@@ -30,6 +30,7 @@
 #include "scene.h"
 #include "sketch.h"
 #include "sketcharea.h"
+#include "startup.h"
 #include "storyboard.h"
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
@@ -713,6 +714,8 @@ BENCHMARK(BM_AirBrushStroke)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond)->
 
 int main(int argc, char **argv)
 {
+  // The strokes reach the canvas as they reach the program's.
+  configureProcess();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -188,13 +188,11 @@ SketchArea::SketchArea(QWidget *parent)
   setAcceptDrops(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   connect(m_toolHandle, &ToolHandle::toolSwitched, this, &SketchArea::onToolSwitched);
-  keepEveryPointerMove(true);
   m_reducedLayers.setArrivalHandler([this] { update(); });
 }
 
 SketchArea::~SketchArea()
 {
-  keepEveryPointerMove(false);
   // A stroke under way is committed while its viewer still exists; a tool switch commits it the same way, so
   // the stroke's tool is the current one.
   if (m_session)
@@ -246,25 +244,6 @@ void SketchArea::expandForBrush()
 {
   if (m_sketch)
     m_sketch->expandCurrentLayerToCanvas();
-}
-
-void SketchArea::keepEveryPointerMove(bool keep)
-{
-  // The window system merges the moves it reads in one go, press included, before the canvas sees the press: the
-  // merging must already be off when a stroke's first events queue up. The settings before the first canvas come
-  // back when the last one goes.
-  static int canvases = 0;
-  static bool compressMoves = false;
-  static bool compressTablet = false;
-  if (keep && canvases++ == 0) {
-    compressMoves = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
-    compressTablet = QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
-    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
-  } else if (!keep && --canvases == 0) {
-    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, compressMoves);
-    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, compressTablet);
-  }
 }
 
 void SketchArea::invalidate()

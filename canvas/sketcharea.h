@@ -111,9 +111,6 @@ private:
   void showToolCursor(TTool *tool);
   QSize canvasSize() const;
   void expandForBrush();
-  // Keeps every pointer move while a canvas exists (keep true as one is made, false as it goes): Qt otherwise
-  // merges the moves that queue while the program is busy, a stroke's first ones included.
-  static void keepEveryPointerMove(bool keep);
   // Writes the view back into the sketch and repaints at once, without frames and overlays.
   void applyViewChange();
   void updateFitMatrix();

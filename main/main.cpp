@@ -24,6 +24,7 @@ void showSplashMessage(QSplashScreen &splash, const QString &message)
 
 int main(int argc, char *argv[])
 {
+  configureProcess();
   QApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
   Q_INIT_RESOURCE(icons);

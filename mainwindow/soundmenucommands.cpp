@@ -87,7 +87,7 @@ void SoundMenuCommands::moveTrackDown()
 void SoundMenuCommands::splitClip()
 {
   if (SoundSequence *clip = clipAtCurrentFrame())
-    splitSound(currentTrack()->getTrack(), clip, window.getTimeLine()->getCurrentFrame());
+    splitSound(currentTrack()->getTrack(), clip, currentFrame());
 }
 
 bool SoundMenuCommands::canMoveTrackUp() const
@@ -104,11 +104,17 @@ bool SoundMenuCommands::canMoveTrackDown() const
 
 bool SoundMenuCommands::canSplitClip() const
 {
-  return canSplitSound(clipAtCurrentFrame(), window.getTimeLine() ? window.getTimeLine()->getCurrentFrame() : 0);
+  return canSplitSound(clipAtCurrentFrame(), currentFrame());
+}
+
+int SoundMenuCommands::currentFrame() const
+{
+  const TimeLine *timeLine = window.getTimeLine();
+  return timeLine ? timeLine->getCurrentFrame() : 0;
 }
 
 SoundSequence *SoundMenuCommands::clipAtCurrentFrame() const
 {
   const AudioStrip *track = currentTrack();
-  return track ? track->sequenceAt(window.getTimeLine()->getCurrentFrame()) : nullptr;
+  return track && window.getTimeLine() ? track->sequenceAt(currentFrame()) : nullptr;
 }

@@ -36,7 +36,9 @@ public:
   bool inTimelineLayout() const;
 
 private:
-  // The clip under the current frame of the current track; null when none.
+  // The timeline's current frame; 0 without a timeline.
+  int currentFrame() const;
+  // The clip under the current frame of the current track; null when none or without a timeline.
   SoundSequence *clipAtCurrentFrame() const;
 
   MainWindow &window;

@@ -4,25 +4,13 @@
 #include <QHash>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <new>
 
 namespace
 {
-std::atomic<int> clipFrameRate{0};
 // The step levels take at most a quarter of the bytes of the sound they stand for.
 constexpr qint64 kLevelsPerSoundShare = 4;
-}
-
-int SoundSequence::getFrameRate()
-{
-  return clipFrameRate.load(std::memory_order_relaxed);
-}
-
-void SoundSequence::setFrameRate(int fps)
-{
-  clipFrameRate.store(fps, std::memory_order_relaxed);
 }
 
 bool SoundSequence::loadSound(const QString &path, QString *error, bool *tooLarge)
@@ -82,7 +70,7 @@ void SoundSequence::computeWaveform()
     return;
   }
   // No frame rate, or a sound slower than the frame rate, leaves no samples per frame: nothing to divide by.
-  const int fps = getFrameRate();
+  const int fps = frameRate;
   samplesPerFrame = fps > 0 ? track->getSampleRate() / fps : 0;
   samplesPerStep = samplesPerFrame / 10;
   const qint64 count = track->getSampleCount();
@@ -182,6 +170,7 @@ SoundSequence *SoundSequence::clone() const
   auto *copy = new SoundSequence(0, 0);
   copy->track = track;
   copy->startFrame = startFrame;
+  copy->frameRate = frameRate;
   copy->durationSeconds = durationSeconds;
   copy->filePath = filePath;
   copy->samplesPerFrame = samplesPerFrame;

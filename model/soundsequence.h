@@ -38,10 +38,11 @@ class SoundSequence : public TSmartObject
 public:
   SoundSequence(int startOffset, int endOffset) : startOffset(startOffset), endOffset(endOffset) {}
 
-  // The frame rate that clip lengths are measured in: the timeline's, which sets it; 0 while there is no
-  // timeline, when a length counts whole seconds.
-  static int getFrameRate();
-  static void setFrameRate(int fps);
+  // The frame rate that the clip's length, trims and waveform steps are measured in: that of the sound tracks the
+  // clip is on (their storyboard's), which they give it; 0 for a clip never on a track, whose length counts whole
+  // seconds. A copy keeps its original's. Call computeWaveform after changing it.
+  int getFrameRate() const { return frameRate; }
+  void setFrameRate(int fps) { frameRate = fps; }
 
   // Reads the sound file. False, with the clip unchanged, when it cannot be read; error then says why and
   // tooLarge tells a sound too large to hold from a damaged file.
@@ -119,6 +120,7 @@ private:
   int startOffset = 0;
   int endOffset = 0;
   int startFrame = 0;
+  int frameRate = 0;
   double maxLevel = 0.0;
   int samplesPerStep = 0;
   double waveformScale = 0.0;

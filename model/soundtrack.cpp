@@ -103,6 +103,11 @@ void SoundTrack::insertSequence(int index, SoundSequence *clip)
   if (!clip)
     return;
   m_clips.insert(std::clamp<qsizetype>(index, 0, m_clips.size()), SoundPointer(clip));
+  // A clip pasted from a storyboard of another frame rate, or measured before it joined, counts in this one's.
+  if (m_list && clip->getFrameRate() != m_list->getFrameRate()) {
+    clip->setFrameRate(m_list->getFrameRate());
+    clip->computeWaveform();
+  }
   sortSequences();
 }
 
@@ -173,6 +178,14 @@ void SoundTrackList::insertTrack(int index, SoundTrack *track)
   index = std::clamp(index, 0, getTrackCount());
   m_tracks.insert(index, SoundTrackP(track));
   track->m_list = this;
+  // A track held out of the list while the frame rate changed is measured again at the new one.
+  QList<SoundSequence *> remeasured;
+  for (const SoundPointer &clip : std::as_const(track->m_clips))
+    if (clip->getFrameRate() != m_frameRate) {
+      clip->setFrameRate(m_frameRate);
+      remeasured.append(clip.getPointer());
+    }
+  SoundSequence::computeWaveforms(remeasured);
   emit trackInserted(index);
 }
 
@@ -217,6 +230,7 @@ SoundPointer SoundTrackList::loadClip(int frame, const QString &path, int startO
 {
   SoundPointer clip(new SoundSequence(startOffset, endOffset));
   clip->setStartFrame(frame);
+  clip->setFrameRate(m_frameRate);
   if (const TSoundTrackP loaded = m_sounds.value(path)) {
     clip->setSoundTrack(loaded);
     clip->durationSeconds = loaded->getDuration();
@@ -258,12 +272,23 @@ bool SoundTrackList::isSoundFileUsed(const QString &fileName) const
                      [&](const SoundTrackP &track) { return track->hasClipOfFile(fileName); });
 }
 
+void SoundTrackList::setFrameRate(int fps)
+{
+  if (fps == m_frameRate)
+    return;
+  m_frameRate = fps;
+  computeWaveforms();
+}
+
 void SoundTrackList::computeWaveforms()
 {
   QList<SoundSequence *> clips;
   for (const SoundTrackP &track : std::as_const(m_tracks))
-    for (int i = 0; i < track->getSoundSequenceCount(); ++i)
-      clips.append(track->getSoundSequence(i));
+    for (int i = 0; i < track->getSoundSequenceCount(); ++i) {
+      SoundSequence *clip = track->getSoundSequence(i);
+      clip->setFrameRate(m_frameRate);
+      clips.append(clip);
+    }
   SoundSequence::computeWaveforms(clips);
   for (const SoundTrackP &track : std::as_const(m_tracks))
     emit trackChanged(track.getPointer());

@@ -54,7 +54,8 @@ public:
   SoundSequence *sequenceAtOtherThan(int frame, const SoundSequence *other) const;
   // Every clip that ends within (from, to], starts within [from, to] or covers [from, to].
   QList<SoundSequence *> sequencesInRange(int from, int to) const;
-  // Inserts the clip at index with a reference, then orders the clips by visible start.
+  // Inserts the clip at index with a reference, then orders the clips by visible start. In a list, the clip is
+  // measured at the list's frame rate from then on.
   void insertSequence(int index, SoundSequence *clip);
   // Removes the clip and drops its reference; nothing when it is not here.
   void removeSequence(SoundSequence *clip);
@@ -98,7 +99,8 @@ public:
   int getTrackCount() const { return int(m_tracks.size()); }
   SoundTrack *getTrack(int index) const;
   int indexOfTrack(const SoundTrack *track) const;
-  // Inserts the track (with a reference) at index, clamped to the list.
+  // Inserts the track (with a reference) at index, clamped to the list; its clips are measured at the list's frame
+  // rate from then on.
   void insertTrack(int index, SoundTrack *track);
   void appendTrack(SoundTrack *track) { insertTrack(getTrackCount(), track); }
   // Takes the track out of the list; nothing when it is not here.
@@ -123,7 +125,12 @@ public:
   bool hasLoadedSound(const QString &path) const { return m_sounds.contains(path); }
   // Whether a clip of some track uses a sound file of that file name.
   bool isSoundFileUsed(const QString &fileName) const;
-  // Measures the waveforms of every clip again for the current clip frame rate.
+  // The frame rate the clips of every track count their frames in: the storyboard's, which sets it; 0 (whole
+  // seconds) for a list of no storyboard.
+  int getFrameRate() const { return m_frameRate; }
+  // Gives every clip the rate and measures the waveforms again when it changed.
+  void setFrameRate(int fps);
+  // Measures the waveforms of every clip again at the list's frame rate.
   void computeWaveforms();
 
   // The visible end frame of the last sound clip over every track at a frame rate; 0 without clips.
@@ -148,4 +155,5 @@ private:
   QList<SoundTrackP> m_tracks;
   QMap<QString, TSoundTrackP> m_sounds;
   double m_timeLineScale = 0.0;
+  int m_frameRate = 0;
 };

@@ -85,6 +85,7 @@ void StoryBoard::setDefaultCameraSize(double size)
 void StoryBoard::setFps(int fps)
 {
   m_fps = std::max(1, fps);
+  m_soundTracks->setFrameRate(m_fps);
 }
 
 Halvern::Scene *StoryBoard::getScene(int index) const

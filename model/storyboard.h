@@ -63,7 +63,8 @@ public:
   // Values outside 0 .. 1 are ignored.
   void setDefaultCameraSize(double size);
   int getFps() const { return m_fps; }
-  // Frame rates divide frame counts everywhere, so a rate below 1 is stored as 1.
+  // Frame rates divide frame counts everywhere, so a rate below 1 is stored as 1. The sound tracks count their
+  // clips' frames in it.
   void setFps(int fps);
   int getShrink() const { return m_shrink; }
   void setShrink(int shrink) { m_shrink = shrink; }

@@ -72,7 +72,6 @@ TimeLine::TimeLine(QWidget *parent) : QAbstractScrollArea(parent)
   updateStripsHeight();
 
   soundSelection = new SoundSelection(*TApp::instance()->getSelectionHandle(), this);
-  SoundSequence::setFrameRate(fps);
   connect(storyBoardHandle, &StoryBoardHandle::storyBoardHasToDelete, this, &TimeLine::detachSoundTracks);
   connect(storyBoardHandle, &StoryBoardHandle::storyBoardSwitched, this, &TimeLine::attachSoundTracks);
   attachSoundTracks();
@@ -419,11 +418,8 @@ void TimeLine::onFPSChanged()
   StoryBoard *storyBoard = currentStoryBoard();
   if (!storyBoard)
     return;
+  // The storyboard's sound tracks measured their clips at the new rate when it was set.
   fps = storyBoard->getFps();
-  // Clip lengths and waveforms are measured in frames of this rate; the clips of one sound share one measure.
-  SoundSequence::setFrameRate(fps);
-  if (soundTracks)
-    soundTracks->computeWaveforms();
 }
 
 // --- thumbnails ---

@@ -84,13 +84,6 @@ bool readTimingChild(QStringView name, QXmlStreamReader &reader, MotionTiming &t
   return true;
 }
 
-// Clip lengths count from here on at the frame rate of the file that places the clips, which is also the rate
-// the next read of the saved file measures them at: an edit that splits or trims the clips read then sees where
-// each ends, not a length at a rate left by an earlier board (or whole seconds where none was set).
-void measureClipsAtRateOf(const StoryBoard *storyboard)
-{
-  SoundSequence::setFrameRate(storyboard->getFps());
-}
 }
 
 void readAnimationStripAttributes(QXmlStreamReader &reader)
@@ -199,14 +192,11 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
   sceneCount = 0;
   audioStripCount = 0;
   m_totalFrames = 0;
-  const int clipRateBefore = SoundSequence::getFrameRate();
 
   readDocument();
 
   if (hasError()) {
     removeAddedAudioStrips();
-    // The board read is dropped: clips go on being measured as before it.
-    SoundSequence::setFrameRate(clipRateBefore);
     // The caller drops the partly read storyboard, and with it the objects read into it.
     currentScene = nullptr;
     currentPanel = nullptr;
@@ -216,7 +206,6 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
     pendingTransition = nullptr;
   } else {
     storyboard->rebuildPanelIndex();
-    measureClipsAtRateOf(storyboard);
   }
   if (m_progressBegun)
     m_progress->end();
@@ -580,7 +569,6 @@ void StoryboardXmlReader::readAudioStrip()
       new SoundTrack(name.isEmpty() ? SoundTrack::defaultName(tracks->getTrackCount()) : name, visible, enabled, volume);
   tracks->appendTrack(currentAudioStrip);
   m_addedAudioStrips.append(currentAudioStrip);
-  measureClipsAtRateOf(storyboard);
   readChildrenNamed(*this, QLatin1String("SoundSequence"), [this] { readSoundSequence(); });
   moveOverlappingClipsApart(currentAudioStrip);
   advanceProgress();

@@ -46,7 +46,6 @@ private slots:
   void layerRemovedInMidStrokeIsLeftAlone();
   void undoOnBackgroundBringsBackTransparency();
   void strokeThatCannotBeginPaintsNothing();
-  void canvasKeepsEveryPointerMove();
   void colourChangeReachesNextStroke();
   void screenshotOfEveryTool();
 
@@ -309,44 +308,6 @@ void TestBrushTools::strokeThatCannotBeginPaintsNothing()
     QCOMPARE(f.undoStack.count(), 0);
     QVERIFY2(f.layer->getImage() == before, name);
   }
-}
-
-// While a canvas exists Qt must not merge the pointer moves that queue up, from before a stroke's press on (the
-// window system merges what it reads together with the press); once the last canvas goes, the settings before the
-// first one come back.
-void TestBrushTools::canvasKeepsEveryPointerMove()
-{
-  const bool merging = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
-  const bool mergingTablet = QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
-  const auto mergingOff = [] {
-    return !QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents) &&
-           !QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
-  };
-  f.area.reset();
-  // As X11 has them: Qt merges moves and pen readings unless told otherwise.
-  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
-  QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, true);
-  f.area = std::make_unique<SketchArea>();
-  f.area->resize(640, 480);
-  f.area->setSketch(f.sketch);
-  f.area->show();
-  QVERIFY(mergingOff());
-  auto other = std::make_unique<SketchArea>();
-  f.setTool("PaintBrush");
-  f.mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
-  QVERIFY(f.area->isStroking());
-  QVERIFY(mergingOff());
-  f.mouse(QEvent::MouseMove, QPointF(150, 100), Qt::NoButton, Qt::LeftButton);
-  f.mouse(QEvent::MouseButtonRelease, QPointF(150, 100), Qt::LeftButton, Qt::NoButton);
-  QVERIFY(!f.area->isStroking());
-  QVERIFY(mergingOff());
-  other.reset();
-  QVERIFY(mergingOff());
-  f.area.reset();
-  QVERIFY(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
-  QVERIFY(QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents));
-  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, merging);
-  QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, mergingTablet);
 }
 
 void TestBrushTools::undoOnBackgroundBringsBackTransparency()

@@ -4,6 +4,7 @@
 #include "layercommands.h"
 #include "rasterbrushtools.h"
 #include "reopenedboard.h"
+#include "startup.h"
 #include "timagecache.h"
 
 #include <QMimeData>
@@ -788,13 +789,17 @@ void TestSketchArea::zigZagQueuedWhileBusyKeepsEveryCorner_data()
 
 // New Layer, and a fast zig-zag of 51 corners pressed at once while the window is still busy: the press and every
 // move queue up for 600 ms and are read together. Every move reaches the tool and every corner is on the layer,
-// even where the window system merges moves by default.
+// even where the window system merges moves by default, once the program's start-up made its settings.
 void TestSketchArea::zigZagQueuedWhileBusyKeepsEveryCorner()
 {
   QFETCH(QByteArray, tool);
   const bool merging = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+  const bool mergingTablet = QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
   f.area.reset();
   QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
+  QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, true);
+  configureProcess();
+  QVERIFY(!QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents));
   f.area = std::make_unique<SketchArea>();
   f.area->resize(640, 480);
   f.area->setSketch(f.sketch);
@@ -829,6 +834,7 @@ void TestSketchArea::zigZagQueuedWhileBusyKeepsEveryCorner()
   input.read();
   QApplication::processEvents();
   QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, merging);
+  QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, mergingTablet);
 
   QCOMPARE(f.undoStack.count(), steps + 1);
   // Each sample is kept with the midpoint before it.

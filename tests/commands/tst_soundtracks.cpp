@@ -1,4 +1,3 @@
-#include "clipframerate.h"
 #include "commandfixture.h"
 #include "soundcommands.h"
 #include "soundfixture.h"
@@ -86,7 +85,6 @@ class TestSoundTracks : public QObject
 private slots:
   void twoTracksOpenedEditedSavedReopenedAndMixed()
   {
-    ClipFrameRate rate(24);
     QTemporaryDir dir;
     MAKE_SOUND(voice, dir.path(), QStringLiteral("voice.wav"), 48000, 1, 16, 3.0, 300, 0.4);
     MAKE_SOUND(music, dir.path(), QStringLiteral("music.wav"), 44100, 2, 16, 2.0, 440, 0.3);
@@ -158,18 +156,9 @@ private slots:
     QVERIFY(noTimeLineWidget());
   }
 
-  void soundImportedInsideAClipOfAReopenedBoardKeepsItsFrame_data()
-  {
-    // The rate clips were measured at before the board was opened: none yet, or an earlier board's.
-    QTest::addColumn<int>("rateBefore");
-    QTest::newRow("no rate yet") << 0;
-    QTest::newRow("an earlier board's rate") << 24;
-  }
-
+  // The reopened board's clips count at its own rate, and a board open beside it at another rate keeps its own.
   void soundImportedInsideAClipOfAReopenedBoardKeepsItsFrame()
   {
-    QFETCH(int, rateBefore);
-    ClipFrameRate rate(rateBefore);
     QTemporaryDir dir;
     MAKE_SOUND(knock, dir.path(), QStringLiteral("knock.wav"), 44100, 1, 16, 1.0, 300, 0.4);
     MAKE_SOUND(speech, dir.path(), QStringLiteral("speech.wav"), 44100, 1, 16, 7.0, 440, 0.3);
@@ -182,6 +171,10 @@ private slots:
     const QString document = dir.filePath(QStringLiteral("scene.qsb"));
     QVERIFY(save(f.board(), document));
     f.stack.clear();
+    StoryBoard other;
+    other.setFps(12);
+    other.getSoundTracks()->appendTrack(new SoundTrack);
+    other.getSoundTracks()->getTrack(0)->insertSequence(0, other.getSoundTracks()->loadClip(0, knock, 0, 0).getPointer());
 
     // Reopened, the knock is heard over frames 5 to 30; the speech placed at 10 cuts it there.
     QVERIFY(open(document));
@@ -194,6 +187,7 @@ private slots:
     QVERIFY(save(f.board(), document));
     QVERIFY(open(document));
     QCOMPARE(spans(f.board()), placed);
+    QCOMPARE(spans(other), QStringLiteral("0-12"));
   }
 
   void trackCommandsRoundTrip()

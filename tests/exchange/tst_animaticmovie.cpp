@@ -2,7 +2,6 @@
 #include "animaticmovie.h"
 #include "animaticplayer.h"
 #include "camera.h"
-#include "clipframerate.h"
 #include "fakemainwindow.h"
 #include "filebytes.h"
 #include "filesizelimit.h"
@@ -37,10 +36,6 @@
 #include <cstdlib>
 #include <thread>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace
 {
 // Takes the documents the export opens instead of the desktop.
@@ -56,23 +51,6 @@ public:
 public slots:
   void open(const QUrl &url) { urls.append(url); }
 };
-
-// Whether a block of 2 MB, taken after one of 8 MB was freed, is memory of its own rather than a piece of a heap.
-// Left to itself the allocator raises its threshold for such blocks to the largest block freed.
-bool largeBlocksMapped()
-{
-#ifdef __GLIBC__
-  void *volatile large = std::malloc(size_t(8) << 20);
-  std::free(large);
-  const size_t mappedBefore = mallinfo2().hblks;
-  void *volatile block = std::malloc(size_t(2) << 20);
-  const bool mapped = mallinfo2().hblks > mappedBefore;
-  std::free(block);
-  return mapped;
-#else
-  return false;
-#endif
-}
 
 void setAviCodec(const QString &codec)
 {
@@ -108,22 +86,6 @@ private slots:
   {
     TApp::instance()->getPreferences().exportTimeCode = false;
     setAviCodec(QStringLiteral("Motion JPEG"));
-  }
-
-  // The program maps large blocks from its start, and an export changes nothing of how it allocates: the save
-  // and the image cache behave after an export as before it. Comes first, before any other export of this run.
-  void exportLeavesTheAllocatorAsItWas()
-  {
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    QSKIP("the threshold is the C library allocator's, which is not the one in use");
-#endif
-    TApp::instance();
-    QVERIFY(largeBlocksMapped());
-    QTemporaryDir dir;
-    Animatic animatic;
-    OpenedMovies opened;
-    QCOMPARE(exportAnimaticMovie(dir.filePath(QStringLiteral("film.avi")), 0, 3, 2, false), AnimaticMovieRun::Written);
-    QVERIFY(largeBlocksMapped());
   }
 
   void movie_data()

@@ -1,5 +1,4 @@
 #include "camera.h"
-#include "clipframerate.h"
 #include "clipsexport.h"
 #include "exportfinalcutpopup.h"
 #include "fakemainwindow.h"
@@ -44,7 +43,6 @@ using Scenes = QList<QList<int>>;
 struct ClipBoard
 {
   FakeMainWindow mainWindow;
-  ClipFrameRate clipRate{24};
   RecordedMessages messages;
 
   explicit ClipBoard(const QList<QList<int>> &scenes, const QSize &camera = QSize(64, 48))

@@ -1,5 +1,4 @@
 #include "camera.h"
-#include "clipframerate.h"
 #include "currentstoryboard.h"
 #include "exportquarvpopup.h"
 #include "fakemainwindow.h"
@@ -43,7 +42,6 @@ namespace
 struct QuarvBoard
 {
   FakeMainWindow mainWindow;
-  ClipFrameRate clipRate{24};
   QFileSystemModel folders;
   QTemporaryDir dir;
   QList<MsgBoxRequest> messages;

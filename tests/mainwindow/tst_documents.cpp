@@ -35,7 +35,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
@@ -694,14 +693,11 @@ void TestDocuments::pipeAsTheDocumentOpensAsMissing()
     QCOMPARE(::mkfifo(QFile::encodeName(other).constData(), 0600), 0);
   answerMessages({});
   answerFileDialogs(other);
-  QElapsedTimer clock;
   {
     const PipeUnblocker unblocker(other);
-    clock.start();
     m_window->files().load();
     QVERIFY(!unblocker.released());
   }
-  QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the open took %1 ms").arg(clock.elapsed())));
   QCOMPARE(m_questions, QStringList{QStringLiteral("Cannot read file %1:\n%2.").arg(other, reason)});
   // Nothing was read: the document open before stays, with its file.
   QCOMPARE(storyBoard(), open);

@@ -474,6 +474,7 @@ void TestEditActions::trackMovesAndSplitFollowTracksAndCursor()
 
   // A second of sound from frame 2.
   auto *clip = new SoundSequence(0, 0);
+  clip->setFrameRate(m_window->sound().currentTrack()->getTrack()->getList()->getFrameRate());
   clip->setSoundTrack(TSoundTrack::create(TSoundTrackFormat(48000, 16, 1, true), 48000));
   clip->durationSeconds = clip->getSoundTrack()->getDuration();
   clip->setStartFrame(2);

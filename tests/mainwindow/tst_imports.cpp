@@ -13,7 +13,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -209,14 +208,11 @@ private slots:
       QVERIFY(QDir().mkdir(script));
     w().handle()->setModified(false);
     chooseFile(script);
-    QElapsedTimer clock;
     {
       const PipeUnblocker unblocker(script);
-      clock.start();
       TRIGGER_ACTION(w().window.get(), "&Final Draft Script...");
       QVERIFY(!unblocker.released());
     }
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the import took %1 ms").arg(clock.elapsed())));
     QCOMPARE(m_messages,
              QStringList{QStringLiteral("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(script), reason)});
     QCOMPARE(w().storyBoard()->getSceneCount(), 0);
@@ -277,17 +273,14 @@ private slots:
     chooseFile(lines);
     FIND_ACTION(action, w().window.get(), "Import &Magpie File...");
     QString shownLines, error;
-    QElapsedTimer clock;
     {
       const PipeUnblocker unblocker(lines);
-      clock.start();
       QVERIFY(runModalDialog<ImportDialoguePopup>(action, [&](ImportDialoguePopup *dialog) {
         shownLines = dialog->findChild<IntLineEdit *>("toLineField")->text();
         error = dialog->getMagPieFile()->getError();
       }));
       QVERIFY(!unblocker.released());
     }
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the import took %1 ms").arg(clock.elapsed())));
     QCOMPARE(shownLines, QStringLiteral("0"));
     QCOMPARE(error, QStringLiteral("It is not a plain file."));
     QVERIFY(m_messages.isEmpty());

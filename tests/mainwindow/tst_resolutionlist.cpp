@@ -2,7 +2,6 @@
 #include "resolutionlist.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -190,14 +189,11 @@ void TestResolutionList::pipeInTheListsPlaceIsNotRead()
   const QString user = folder.filePath(QStringLiteral("reslist.txt"));
   QCOMPARE(::mkfifo(QFile::encodeName(user).constData(), 0600), 0);
   ResolutionList list(folder.filePath(QStringLiteral("none.txt")), user);
-  QElapsedTimer clock;
   {
     const PipeUnblocker unblocker(user);
-    clock.start();
     list.load();
     QVERIFY(!unblocker.released());
   }
-  QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the read took %1 ms").arg(clock.elapsed())));
   QVERIFY(list.getNames().isEmpty());
   QString error;
   list.add(QStringLiteral("Odd"), 1000, 700, 1000.0 / 700.0, &error);

@@ -1,4 +1,3 @@
-#include "clipframerate.h"
 #include "soundfixture.h"
 #include "soundsequence.h"
 
@@ -21,9 +20,10 @@ TSoundTrackP sound(int rate, qint64 n, qint64 peakAt = -1, int16_t peak = 0)
 }
 
 // A clip of a sound, measured at a frame rate.
-TSmartPointerT<SoundSequence> clipOf(const TSoundTrackP &track, int startOffset = 0, int endOffset = 0)
+TSmartPointerT<SoundSequence> clipOf(const TSoundTrackP &track, int fps, int startOffset = 0, int endOffset = 0)
 {
   TSmartPointerT<SoundSequence> clip(new SoundSequence(0, 0));
+  clip->setFrameRate(fps);
   clip->setSoundTrack(track);
   clip->durationSeconds = track ? track->getDuration() : 0.0;
   clip->setOffsets(startOffset, endOffset);
@@ -71,13 +71,10 @@ class TestSoundSequence : public QObject
 private slots:
   void lengthFollowsTheFrameRate()
   {
-    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2));
-    {
-      ClipFrameRate rate(24);
-      QCOMPARE(clip->getLength(), 60);
-    }
-    ClipFrameRate none(0);
-    QCOMPARE(clip->getLength(), 2); // whole seconds without a timeline
+    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2), 24);
+    QCOMPARE(clip->getLength(), 60);
+    clip->setFrameRate(0);
+    QCOMPARE(clip->getLength(), 2); // whole seconds without a frame rate
   }
 
   void trimsKeepOneFrame_data()
@@ -110,8 +107,7 @@ private slots:
     QFETCH(int, e);
     QFETCH(int, startAfter);
     QFETCH(int, endAfter);
-    ClipFrameRate rate(24);
-    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2), startBefore, endBefore);
+    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2), 24, startBefore, endBefore);
     QCOMPARE(clip->getStartOffset(), startBefore);
     QCOMPARE(clip->getEndOffset(), endBefore);
     if (setter == QLatin1String("start"))
@@ -139,9 +135,9 @@ private slots:
   {
     QFETCH(int, startFrame);
     QFETCH(int, kept);
-    const ClipFrameRate rate(24);
     // A sound of 2^31 samples at one sample a second would be over two billion frames long.
     TSmartPointerT<SoundSequence> clip(new SoundSequence(0, 0));
+    clip->setFrameRate(24);
     clip->durationSeconds = 2147483648.0;
     clip->setStartFrame(startFrame);
     QCOMPARE(clip->getStartFrame(), kept);
@@ -170,8 +166,8 @@ private slots:
     QFETCH(int, endOffset);
     QFETCH(int, fittedStart);
     QFETCH(int, fittedEnd);
-    const ClipFrameRate rate(24);
     TSmartPointerT<SoundSequence> clip(new SoundSequence(startOffset, endOffset));
+    clip->setFrameRate(24);
     clip->durationSeconds = 2.5;
     clip->fitOffsetsAt(30);
     QCOMPARE(clip->getStartOffset(), fittedStart);
@@ -181,8 +177,7 @@ private slots:
 
   void visibleSpan()
   {
-    ClipFrameRate rate(24);
-    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2), 5, 10);
+    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2), 24, 5, 10);
     clip->setStartFrame(100);
     QCOMPARE(clip->getVisibleStart(), 105);
     QCOMPARE(clip->getVisibleEnd(), 150);
@@ -213,8 +208,7 @@ private slots:
     QFETCH(int, samplesPerFrame);
     QFETCH(int, samplesPerStep);
     QFETCH(int, frames);
-    ClipFrameRate frameRate(fps);
-    TSmartPointerT<SoundSequence> clip = clipOf(sound(rate, samples, samples / 2, -16384));
+    TSmartPointerT<SoundSequence> clip = clipOf(sound(rate, samples, samples / 2, -16384), fps);
     clip->computeWaveform();
     QCOMPARE(clip->getSamplesPerFrame(), samplesPerFrame);
     QCOMPARE(clip->getSamplesPerStep(), samplesPerStep);
@@ -263,9 +257,8 @@ private slots:
     QFETCH(bool, isSigned);
     QFETCH(qint64, samples);
     QFETCH(bool, measured);
-    ClipFrameRate frameRate(fps);
     TSoundTrackP track = noise(TSoundTrackFormat(rate, bits, channels, isSigned), samples);
-    TSmartPointerT<SoundSequence> clip = clipOf(track);
+    TSmartPointerT<SoundSequence> clip = clipOf(track, fps);
     clip->computeWaveform();
     double low = 0, high = 0;
     track->getMinMaxValue(0, samples - 1, 0, low, high);
@@ -289,13 +282,12 @@ private slots:
 
   void silentOrMissingSoundHasNoWaveform()
   {
-    ClipFrameRate rate(24);
-    TSmartPointerT<SoundSequence> silent = clipOf(sound(44100, 1000));
+    TSmartPointerT<SoundSequence> silent = clipOf(sound(44100, 1000), 24);
     silent->computeWaveform();
     double out[2] = {7, 7};
     QCOMPARE(silent->getWaveformRange(0, out), 0.0);
     QCOMPARE(out[0], 7.0);
-    TSmartPointerT<SoundSequence> none = clipOf(TSoundTrackP());
+    TSmartPointerT<SoundSequence> none = clipOf(TSoundTrackP(), 24);
     none->computeWaveform();
     QCOMPARE(none->getSamplesPerFrame(), 0);
     QCOMPARE(none->getSoundFrameCount(), 0);
@@ -304,8 +296,7 @@ private slots:
 
   void copySharesTheSoundWithoutItsWaveform()
   {
-    ClipFrameRate rate(24);
-    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2, 10, 1000), 5, 10);
+    TSmartPointerT<SoundSequence> clip = clipOf(sound(44100, 44100 * 5 / 2, 10, 1000), 24, 5, 10);
     clip->setStartFrame(100);
     clip->setFilePath(QStringLiteral("/sounds/line.wav"));
     clip->computeWaveform();
@@ -315,6 +306,7 @@ private slots:
     QCOMPARE(copy->getStartOffset(), 5);
     QCOMPARE(copy->getEndOffset(), 10);
     QCOMPARE(copy->getFileName(), QStringLiteral("line.wav"));
+    QCOMPARE(copy->getFrameRate(), 24);
     QCOMPARE(copy->getSamplesPerFrame(), 1837);
     QCOMPARE(copy->getMaxLevel(), 0.0);
     copy->computeWaveform();
@@ -325,8 +317,8 @@ private slots:
   {
     QTemporaryDir dir;
     MAKE_SOUND(path, dir.path(), QStringLiteral("tone.aiff"), 22050, 1, 16, 2.5);
-    ClipFrameRate rate(24);
     TSmartPointerT<SoundSequence> clip(new SoundSequence(0, 0));
+    clip->setFrameRate(24);
     QVERIFY(clip->loadSound(path));
     QCOMPARE(clip->getFilePath(), path);
     QCOMPARE(clip->durationSeconds, 2.5);

@@ -1,4 +1,3 @@
-#include "clipframerate.h"
 #include "soundfixture.h"
 #include "soundtrack.h"
 #include "storyboard.h"
@@ -21,10 +20,11 @@ TSoundTrackP level(int frames, int16_t value)
   return track;
 }
 
-// A clip of the sound at a start frame with trims.
+// A clip of the sound at a start frame with trims, measured at 24 fps.
 SoundPointer clipOf(const TSoundTrackP &sound, int startFrame, int startOffset = 0, int endOffset = 0)
 {
   SoundPointer clip(new SoundSequence(0, 0));
+  clip->setFrameRate(24);
   clip->setSoundTrack(sound);
   clip->durationSeconds = sound->getDuration();
   clip->setStartFrame(startFrame);
@@ -90,7 +90,6 @@ private slots:
 
   void clipsStayInOrderOfTheirVisibleStart()
   {
-    ClipFrameRate rate(24);
     SoundTrack track;
     const SoundPointer late = clipOf(level(10, 0), 40), early = clipOf(level(10, 0), 5, 2, 0);
     track.insertSequence(0, late.getPointer());
@@ -108,6 +107,55 @@ private slots:
     QCOMPARE(spans(track), QStringLiteral("7-15"));
     // The track held its own reference: the clip lives on with its last holder.
     QCOMPARE(late->getRefCount(), 1);
+  }
+
+  // Each storyboard's clips count their frames at its own frame rate, whatever another board of the program uses:
+  // a change of the rate measures them again, and a clip copied to another board takes that board's rate.
+  void clipsCountFramesAtTheirStoryboardsRate()
+  {
+    StoryBoard at24, at12;
+    at24.setFps(24);
+    at12.setFps(12);
+    for (StoryBoard *board : {&at24, &at12}) {
+      board->getSoundTracks()->appendTrack(new SoundTrack);
+      board->getSoundTracks()->getTrack(0)->insertSequence(0, clipOf(level(48, 1000), 0, 0, 8).getPointer());
+    }
+    SoundSequence *clip24 = at24.getSoundTracks()->getTrack(0)->getSoundSequence(0);
+    SoundSequence *clip12 = at12.getSoundTracks()->getTrack(0)->getSoundSequence(0);
+    QCOMPARE(clip24->getLength(), 48);
+    QCOMPARE(clip24->getVisibleEnd(), 40);
+    QCOMPARE(clip12->getLength(), 24);
+    QCOMPARE(clip12->getVisibleEnd(), 16);
+    QCOMPARE(clip12->getSamplesPerFrame(), 4000);
+
+    at12.setFps(25);
+    QCOMPARE(clip12->getLength(), 50);
+    QCOMPARE(clip12->getSamplesPerFrame(), 1920);
+    QCOMPARE(clip24->getLength(), 48);
+
+    const SoundPointer copy(clip24->clone());
+    at12.getSoundTracks()->getTrack(0)->insertSequence(1, copy.getPointer());
+    QCOMPARE(copy->getLength(), 50);
+    QCOMPARE(copy->getSamplesPerFrame(), 1920);
+    QCOMPARE(clip24->getLength(), 48);
+  }
+
+  // A track taken out of its board (held by an undo step) while the rate changed counts at the new one when it
+  // comes back.
+  void trackBackInItsListTakesTheRate()
+  {
+    StoryBoard board;
+    board.setFps(24);
+    SoundTrackList *tracks = board.getSoundTracks();
+    const SoundTrackP track(new SoundTrack);
+    tracks->appendTrack(track.getPointer());
+    track->insertSequence(0, clipOf(level(48, 1000), 0).getPointer());
+    tracks->removeTrack(track.getPointer());
+    board.setFps(12);
+    QCOMPARE(track->getSoundSequence(0)->getLength(), 48);
+    tracks->appendTrack(track.getPointer());
+    QCOMPARE(track->getSoundSequence(0)->getLength(), 24);
+    QCOMPARE(track->getSoundSequence(0)->getSamplesPerFrame(), 4000);
   }
 
   void listAnnouncesTracksAndTheirChanges()
@@ -165,8 +213,8 @@ private slots:
     QFETCH(double, volume);
     QFETCH(bool, enabled);
     QFETCH(int, expected);
-    ClipFrameRate rate(24);
     StoryBoard storyBoard;
+    storyBoard.setFps(24);
     SoundTrackList *tracks = storyBoard.getSoundTracks();
     tracks->appendTrack(new SoundTrack);
     tracks->appendTrack(new SoundTrack);
@@ -194,8 +242,8 @@ private slots:
 
   void lastSoundEndOverEveryTrack()
   {
-    ClipFrameRate rate(24);
     SoundTrackList list;
+    list.setFrameRate(24);
     list.appendTrack(new SoundTrack);
     list.appendTrack(new SoundTrack);
     list.getTrack(0)->insertSequence(0, clipOf(level(30, 0), 40, 0, 5).getPointer());
@@ -206,10 +254,10 @@ private slots:
   // A file is read once per path: the second clip shares the first one's sound, even once the file is gone.
   void loadedSoundIsShared()
   {
-    ClipFrameRate rate(24);
     QTemporaryDir dir;
     MAKE_SOUND(path, dir.path(), QStringLiteral("tone.wav"), 48000, 1, 16, 1.0);
     SoundTrackList list;
+    list.setFrameRate(24);
     list.appendTrack(new SoundTrack);
     const SoundPointer first = list.loadClip(0, path, 0, 0);
     QVERIFY(first);

@@ -1,3 +1,4 @@
+#include "sanitizedbuild.h"
 #include "timagecache.h"
 #include "timagereader.h"
 
@@ -413,6 +414,9 @@ private slots:
   {
 #ifndef Q_OS_LINUX
     QSKIP("Counting the pages a thread touches needs Linux.");
+#endif
+#ifdef SANITIZED_BUILD
+    QSKIP("the pages touched are the sanitizer's as well");
 #endif
     const QImage whole = drawing(QSize(3100, 3000));
     const QRect rect(70, 0, 3000, 3000);

@@ -1,4 +1,5 @@
 #include "benchtiming.h"
+#include "sanitizedbuild.h"
 #include "timagereader.h"
 #include "tpngwriter.h"
 #include "tthreadpools.h"
@@ -161,6 +162,9 @@ private slots:
   // long after a save.
   void encodingLeavesNoMemoryBehind()
   {
+#ifdef SANITIZED_BUILD
+    QSKIP("the memory kept is the sanitizer's");
+#endif
     QThreadPool *pool = TThreadPools::encoding();
     const int count = 4 * pool->maxThreadCount();
     // The pool's threads are started first, with a small picture, so that only what large ones leave is measured.

@@ -1,4 +1,5 @@
 #include "pipeunblocker.h"
+#include "sanitizedbuild.h"
 #include "soundfixture.h"
 #include "tsound.h"
 
@@ -115,15 +116,6 @@ bool setDataSize(QByteArray &bytes, qint64 size)
   return true;
 }
 }
-
-// GCC tells of a sanitizer with its own macros, clang with __has_feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define SANITIZED_BUILD 1
-#endif
-#endif
 
 // Lets the process map at most headroom bytes more than it maps now, while the object lives: an allocation past
 // that fails as on a machine short of memory.

@@ -3,7 +3,6 @@
 // The three-panel animatic of the export tests, installed as the current storyboard with its messages answered.
 
 #include "camera.h"
-#include "clipframerate.h"
 #include "currentstoryboard.h"
 #include "fakemainwindow.h"
 #include "msgbox.h"
@@ -22,7 +21,6 @@
 struct Animatic
 {
   FakeMainWindow mainWindow;
-  ClipFrameRate clipRate{24};
   QList<MsgBoxRequest> messages;
 
   explicit Animatic(const QList<int> &durations = {10, 15, 5}, const QSize &camera = QSize(640, 480))

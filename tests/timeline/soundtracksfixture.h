@@ -13,7 +13,10 @@
 class SoundTracksFixture : public TimeLineFixture
 {
 public:
-  explicit SoundTracksFixture(int trackCount, const QList<int> &durations = {100, 100}) : TimeLineFixture(durations, 24)
+  static constexpr int fps = 24;
+
+  explicit SoundTracksFixture(int trackCount, const QList<int> &durations = {100, 100})
+      : TimeLineFixture(durations, fps)
   {
     for (int i = 0; i < trackCount; ++i)
       tracks()->appendTrack(new SoundTrack(SoundTrack::defaultName(i)));
@@ -47,10 +50,11 @@ public:
                   startOffset, endOffset);
   }
 
-  // A new clip (not on a track) of a sound, starting at startFrame, with its waveform measured.
+  // A new clip (not on a track) of a sound, starting at startFrame, with its waveform measured at the board's rate.
   static SoundSequence *clipOf(const TSoundTrackP &sound, int startFrame, int startOffset = 0, int endOffset = 0)
   {
     auto *clip = new SoundSequence(0, 0);
+    clip->setFrameRate(fps);
     clip->setSoundTrack(sound);
     clip->durationSeconds = sound->getDuration();
     clip->setFilePath(QStringLiteral("/sounds/clip%1.wav").arg(++clipNumber()));

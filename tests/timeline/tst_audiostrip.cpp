@@ -312,6 +312,8 @@ private slots:
     QVERIFY(other->getWaveformSteps() != first->getWaveformSteps());
     for (SoundSequence *clip : {first, second, other}) {
       TSmartPointerT<SoundSequence> fresh(SoundTracksFixture::clipOf(clip->getSoundTrack()->clone(), 0));
+      fresh->setFrameRate(25);
+      fresh->computeWaveform();
       QCOMPARE(clip->getSamplesPerFrame(), fresh->getSamplesPerFrame());
       QCOMPARE(clip->getSoundFrameCount(), fresh->getSoundFrameCount());
       QCOMPARE(clip->getMaxLevel(), fresh->getMaxLevel());
