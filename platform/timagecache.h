@@ -110,6 +110,8 @@ public:
   void setCompressedBudget(qint64 bytes);
   qint64 getCompressedBudget() const;
   qint64 getCompressedBytes() const;
+  // How many compressed copies were decompressed so far, for the figures of tests and benchmarks.
+  quint64 getDecompressions() const;
   // The compressed budget that suits this machine: two thirds of the picture budget.
   static qint64 defaultCompressedBudget();
   // Decompresses the picture under id on the cache's own threads, when only its compressed copy is held, so that
@@ -159,7 +161,8 @@ private:
   static qint64 bytesOf(const Entry &entry);
   // Drops reloadable pictures, least recently used first, until the pictures and the reserved room fit the budget;
   // the caller holds the lock for writing and hands the dropped pictures to keepCompressed() after releasing it.
-  void evict(std::vector<Dropped> &dropped);
+  // The picture under keep, which the caller is handing out, is not one of them.
+  void evict(std::vector<Dropped> &dropped, const std::string &keep = std::string());
   // Ends the reservation when it is id's, as its pixels are stored; the caller holds the lock for writing.
   void endReservation(const std::string &id);
   // Keeps compressed copies of pictures evict() dropped, unless their entry changed meanwhile; called without the
@@ -202,4 +205,5 @@ private:
   std::string m_reservedId;
   qint64 m_reservedBytes = 0;
   mutable std::atomic<quint64> m_useCounter{0};
+  mutable std::atomic<quint64> m_decompressions{0};
 };
