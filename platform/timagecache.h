@@ -60,7 +60,8 @@ public:
   // false when nothing is cached under id.
   bool modify(const std::string &id, const std::function<void(QImage &)> &edit);
   // The same on the pixels the caller just fetched under id (and hands over, holding no copy): when another thread
-  // made the cache let them go meanwhile, they are stored under id again first, so that the edit is not lost.
+  // made the cache let them go meanwhile, they are stored under id again first (rather than decompressing a copy),
+  // so that the edit is not lost. With pixels handed over it always edits them and returns true.
   bool modify(const std::string &id, QImage fetched, const std::function<void(QImage &)> &edit);
 
   // Drops every entry; with deleteFolder the root folder and its contents are removed as well.
