@@ -21,13 +21,6 @@ bool fullPressure(const TThickPoint &a, const TThickPoint &b)
   return a.thick == 255.0 && b.thick == 255.0;
 }
 
-// Paints on the layer's cached pixels in place: painting on a handle from Layer::getImage would detach a copy of
-// the whole canvas for every piece.
-void paintLayerInPlace(Layer *layer, const std::function<void(QImage &)> &paint)
-{
-  TImageCache::instance()->modify(layer->cacheId, layer->getImage(), paint);
-}
-
 // The box of a piece's points in sketch coordinates.
 QRectF pointsBox(std::initializer_list<TThickPoint> points)
 {
@@ -38,6 +31,13 @@ QRectF pointsBox(std::initializer_list<TThickPoint> points)
 }
 
 } // namespace
+
+bool paintLayerInPlace(Layer *layer, const std::function<void(QImage &)> &paint)
+{
+  // The fetched pixels are handed over: the cache paints them and keeps them even when it let them go meanwhile,
+  // so it refuses only a layer without pixels.
+  return TImageCache::instance()->modify(layer->cacheId, layer->getImage(), paint);
+}
 
 UndoRasterStroke::UndoRasterStroke(const QString &text, Sketch *sketch, const QImage &before, const QImage &after,
                                    const QRect &layerRect, const LayerExtent &extentBefore)
@@ -52,11 +52,13 @@ void UndoRasterStroke::putPixels(Layer *layer, const QImage &pixels) const
     layer->expandToCanvas();
   if (pixels.isNull())
     return;
-  paintLayerInPlace(layer, [this, &pixels](QImage &image) {
+  const bool painted = paintLayerInPlace(layer, [this, &pixels](QImage &image) {
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(m_layerRect.topLeft(), pixels);
   });
+  if (!painted)
+    qWarning("A stroke's pixels found no layer picture to go back into.");
 }
 
 void UndoRasterStroke::restoreExtent(Layer *layer) const
@@ -267,6 +269,9 @@ void RasterBrushTool::finishStroke()
     if (before.isNull())
       layerRect = QRect();
   }
+  // A stroke that changed no pixel is no step and leaves the layer unmodified.
+  if (!before.isNull() && before == after)
+    return;
   // The stroke painted the pixels already: the layer is announced as changed the way the step's redo does it,
   // and the step is recorded as done.
   UndoRasterStroke::announce(sketch, layer);
@@ -300,7 +305,8 @@ void RasterBrushTool::paintPiece(const QRectF &reach, const Piece &piece)
     const double grow = brushReach() + compositeMargin() + 2.0;
     m_session->aboutToPaint(reach.adjusted(-grow, -grow, grow, grow).toAlignedRect());
     const bool erase = erases() && !layer->isBackground;
-    paintLayerInPlace(layer, [&](QImage &image) { draw(image, erase); });
+    if (!paintLayerInPlace(layer, [&](QImage &image) { draw(image, erase); }))
+      return;
   }
   const int margin = compositeMargin();
   if (!touched.isNull())

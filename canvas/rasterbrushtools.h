@@ -20,6 +20,10 @@
 
 class QPainter;
 
+// Paints on the layer's cached pixels in place: painting on a handle from Layer::getImage would detach a copy of
+// the whole canvas for every piece. False when the layer has no pixels to paint on.
+bool paintLayerInPlace(Layer *layer, const std::function<void(QImage &)> &paint);
+
 // How much of the canvas a layer's picture covered before a stroke widened it to the whole canvas.
 struct LayerExtent
 {

@@ -5,6 +5,7 @@
 #include "layer.h"
 #include "panel.h"
 #include "panelhandle.h"
+#include "rasterbrushtools.h"
 #include "selectionhandle.h"
 #include "sketch.h"
 #include "sketchcommands.h"
@@ -134,7 +135,7 @@ public:
     StrokeBuffer &stroke = m_area->m_stroke;
     qint64 before = m_keyBefore;
     qint64 after = 0;
-    TImageCache::instance()->modify(layer->cacheId, layer->getImage(), [&](QImage &image) {
+    const bool painted = paintLayerInPlace(layer, [&](QImage &image) {
       if (!before)
         before = image.cacheKey();
       repaint = stroke.composite(image, toLayer, sketchRect, opacity, erase, layer->isBackground);
@@ -144,6 +145,8 @@ public:
     m_keyBefore = 0;
     m_paintRect = QRect();
     m_undrawnBefore = false;
+    if (!painted)
+      return;
     const QRect changedOnLayer = toLayer.mapRect(QRectF(changed)).toAlignedRect().adjusted(-2, -2, 2, 2);
     if (!changed.isEmpty() && undrawnBefore)
       m_area->m_reducedLayers.strokeOnUndrawn(layer, changedOnLayer, after);

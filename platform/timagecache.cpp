@@ -147,7 +147,9 @@ QImage TImageCache::restore(const std::string &id, std::vector<Dropped> &dropped
   entry.reloadable = compressed->second.reloadable;
   entry.lastUse = ++m_useCounter;
   m_usedBytes += bytesOf(entry);
-  evict(dropped);
+  // The room is made from the others: the caller asked for these pixels, and letting them go here would have the
+  // next get() decompress them again and a modify() find nothing to paint.
+  evict(dropped, id);
   return image;
 }
 
@@ -202,20 +204,23 @@ bool TImageCache::modify(const std::string &id, QImage fetched, const std::funct
     fetched.convertTo(QImage::Format_ARGB32_Premultiplied);
   std::vector<Dropped> dropped;
   std::unique_lock locker(m_lock);
-  // Pixels held only compressed are painted on once they are back; the caller's pixels stand for ones let go.
-  if (m_images.find(id) == m_images.end() && restore(id, dropped).isNull()) {
+  auto it = m_images.find(id);
+  // The caller's pixels stand for ones let go, also when a compressed copy is kept: they are the same pixels, and
+  // decompressing them again under the write lock would stall every reader. Without them the copy comes back.
+  if (it == m_images.end() && fetched.isNull()) {
+    restore(id, dropped);
+    it = m_images.find(id);
+  }
+  if (it == m_images.end()) {
     if (fetched.isNull())
       return false;
     endReservation(id);
-    Entry &entry = m_images[id];
-    entry.image = fetched;
-    m_usedBytes += bytesOf(entry);
+    it = m_images.try_emplace(id).first;
+    it->second.image = fetched;
+    m_usedBytes += bytesOf(it->second);
   }
   // The caller's copy goes before the edit: painting on pixels shared with it would copy them first.
   fetched = QImage();
-  auto it = m_images.find(id);
-  if (it == m_images.end())
-    return false;
   eraseCompressed(id);
   Entry &entry = it->second;
   m_usedBytes -= bytesOf(entry);
@@ -286,7 +291,7 @@ void TImageCache::setShared(const std::string &id)
   it->second.shared = true;
 }
 
-void TImageCache::evict(std::vector<Dropped> &dropped)
+void TImageCache::evict(std::vector<Dropped> &dropped, const std::string &keep)
 {
   if (m_budget <= 0)
     return;
@@ -295,7 +300,7 @@ void TImageCache::evict(std::vector<Dropped> &dropped)
   if (m_usedBytes > pictureBudget) {
     std::vector<std::pair<quint64, std::string>> candidates;
     for (const auto &[id, entry] : m_images)
-      if (entry.reloadable && !entry.shared)
+      if (entry.reloadable && !entry.shared && id != keep)
         candidates.emplace_back(entry.lastUse.load(), id);
     std::sort(candidates.begin(), candidates.end());
     for (const auto &candidate : candidates) {
@@ -345,6 +350,13 @@ void TImageCache::keepCompressed(std::vector<Dropped> &dropped, bool onEveryThre
   } else {
     for (int i = 0; i < count; ++i)
       compressNewest(i);
+  }
+  // Copies of the older pictures that the newer ones leave no room for would be trimmed as soon as they are kept.
+  qint64 fitting = 0;
+  for (size_t i = dropped.size(); i-- > 0;) {
+    fitting += copies[i].size();
+    if (fitting > compressedBudget)
+      copies[i].clear();
   }
   for (size_t i = 0; i < dropped.size(); ++i)
     keepCompressed(dropped[i], copies[i]);
@@ -453,6 +465,7 @@ void TImageCache::eraseCompressed(const std::string &id)
 
 QImage TImageCache::decompress(const QByteArray &data, const QSize &size) const
 {
+  ++m_decompressions;
   QImage image = m_buffers->picture(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull())
     return image;
@@ -497,6 +510,11 @@ qint64 TImageCache::getCompressedBytes() const
 {
   std::shared_lock locker(m_lock);
   return m_compressedBytes;
+}
+
+quint64 TImageCache::getDecompressions() const
+{
+  return m_decompressions.load();
 }
 
 qint64 TImageCache::defaultCompressedBudget()

@@ -60,7 +60,8 @@ public:
   // false when nothing is cached under id.
   bool modify(const std::string &id, const std::function<void(QImage &)> &edit);
   // The same on the pixels the caller just fetched under id (and hands over, holding no copy): when another thread
-  // made the cache let them go meanwhile, they are stored under id again first, so that the edit is not lost.
+  // made the cache let them go meanwhile, they are stored under id again first (rather than decompressing a copy),
+  // so that the edit is not lost. With pixels handed over it always edits them and returns true.
   bool modify(const std::string &id, QImage fetched, const std::function<void(QImage &)> &edit);
 
   // Drops every entry; with deleteFolder the root folder and its contents are removed as well.
@@ -110,6 +111,8 @@ public:
   void setCompressedBudget(qint64 bytes);
   qint64 getCompressedBudget() const;
   qint64 getCompressedBytes() const;
+  // How many compressed copies were decompressed so far, for the figures of tests and benchmarks.
+  quint64 getDecompressions() const;
   // The compressed budget that suits this machine: two thirds of the picture budget.
   static qint64 defaultCompressedBudget();
   // Decompresses the picture under id on the cache's own threads, when only its compressed copy is held, so that
@@ -159,7 +162,8 @@ private:
   static qint64 bytesOf(const Entry &entry);
   // Drops reloadable pictures, least recently used first, until the pictures and the reserved room fit the budget;
   // the caller holds the lock for writing and hands the dropped pictures to keepCompressed() after releasing it.
-  void evict(std::vector<Dropped> &dropped);
+  // The picture under keep, which the caller is handing out, is not one of them.
+  void evict(std::vector<Dropped> &dropped, const std::string &keep = std::string());
   // Ends the reservation when it is id's, as its pixels are stored; the caller holds the lock for writing.
   void endReservation(const std::string &id);
   // Keeps compressed copies of pictures evict() dropped, unless their entry changed meanwhile; called without the
@@ -202,4 +206,5 @@ private:
   std::string m_reservedId;
   qint64 m_reservedBytes = 0;
   mutable std::atomic<quint64> m_useCounter{0};
+  mutable std::atomic<quint64> m_decompressions{0};
 };

@@ -1,5 +1,6 @@
 #include "layer.h"
 #include "layercommands.h"
+#include "layeroncanvas.h"
 #include "panel.h"
 #include "panelcommands.h"
 #include "rasterbrushtools.h"
@@ -62,19 +63,7 @@ class TestSaveSequences : public QObject
     // A picture whose file is missing shows blank, as the layer reads it.
     if (picture.isNull() && !layer->imageFile.isEmpty() && !QFileInfo::exists(layer->imageFile.getQString()))
       picture = Layer::readPicture(layer->imageFile, layer->isBackground, layer->canvasSize);
-    return onCanvas(layer, picture);
-  }
-
-  static QImage onCanvas(Layer *layer, const QImage &picture)
-  {
-    if (layer->isBackground || picture.isNull())
-      return picture;
-    QImage canvas(layer->canvasSize, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(layer->isFullCanvas ? QPoint(0, 0) : layer->bbox.topLeft(), picture);
-    return canvas;
+    return layerOnCanvas(layer, picture);
   }
 
   QList<QImage> allPictures() const
@@ -205,7 +194,8 @@ class TestSaveSequences : public QObject
           Layer *layer = panel->getSketch()->getLayer(j);
           const QString picture = layer->imageFile.getQString();
           if (m_lost.contains(picture) && !QFileInfo::exists(picture) && index < expected.size())
-            expected[index] = onCanvas(layer, Layer::readPicture(TFilePath(), layer->isBackground, layer->canvasSize));
+            expected[index] =
+                layerOnCanvas(layer, Layer::readPicture(TFilePath(), layer->isBackground, layer->canvasSize));
         }
     // Compared without loading, then loaded: the files and the loaded pixels must both be right.
     QString difference = TestSaveSequences::difference(allPictures(), expected);
@@ -353,8 +343,8 @@ class TestSaveSequences : public QObject
       save(m_dir.filePath(QStringLiteral("seq%1.qsb").arg(++m_fileCount)));
     } else if (choice < 90) {
       // A name that shares the current document's side folder.
-      const QString file = m_dir.filePath(
-          QStringLiteral("%1.v%2.qsb").arg(QFileInfo(m_currentFile).baseName()).arg(++m_fileCount));
+      const QString file =
+          m_dir.filePath(QStringLiteral("%1.v%2.qsb").arg(QFileInfo(m_currentFile).baseName()).arg(++m_fileCount));
       m_log << QStringLiteral("save as ") + QFileInfo(file).fileName();
       save(file);
     } else if (choice < 92) {

@@ -1,3 +1,4 @@
+#include "layeroncanvas.h"
 #include "storyboardfixture.h"
 #include "sidefolderjournal.h"
 #include "timagecache.h"
@@ -65,19 +66,6 @@ class TestKeepDrawings : public QObject
     return sb->getScene(0)->getPanel(0)->getSketch()->render(false, false, Qt::white, 1.0, false);
   }
 
-  // A layer's picture placed on its canvas as it is drawn: a cropped picture from its box's corner.
-  static QImage onCanvas(Layer *layer, const QImage &picture)
-  {
-    if (layer->isBackground || picture.isNull())
-      return picture;
-    QImage canvas(layer->canvasSize, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(layer->isFullCanvas ? QPoint(0, 0) : layer->bbox.topLeft(), picture);
-    return canvas;
-  }
-
   // Scenes of panels, each panel with a background and the given number of drawn layers (one of them hidden),
   // saved once and opened again, so that no picture is loaded yet.
   std::unique_ptr<StoryBoard> savedAndReopened(const QString &name, const QList<QList<int>> &scenes)
@@ -113,9 +101,9 @@ class TestKeepDrawings : public QObject
         for (int j = 0; j < sketch->getLayerCount(); ++j) {
           Layer *layer = sketch->getLayer(j);
           if (load || TImageCache::instance()->isCached(layer->cacheId))
-            pictures << onCanvas(layer, layer->getImage());
+            pictures << layerOnCanvas(layer, layer->getImage());
           else
-            pictures << onCanvas(
+            pictures << layerOnCanvas(
                 layer, QImage(layer->imageFile.getQString()).convertToFormat(QImage::Format_ARGB32_Premultiplied));
         }
       }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -176,6 +177,81 @@ private slots:
     QVERIFY(isConsistent(fetched, 6));
     QCOMPARE(qBlue(fetched.pixel(0, 0)), 0);
     cache()->setBudget(0);
+  }
+
+  // A picture held only compressed, fetched and painted: whatever the budget and however much of it pictures that
+  // must stay fill, the fetch brings it back to stay (a second look decompresses nothing), and the paint lands on
+  // it and keeps it. Pixels handed to the paint are painted as they are, also when the cache let them go again.
+  void paintOnPictureHeldOnlyCompressed_data()
+  {
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<int>("mustStay");
+    QTest::addColumn<bool>("copies");
+    QTest::addColumn<bool>("handsFetched");
+    const qint64 megabyte = 1024 * 1024;
+    // The pictures are of 4 MB; a quarter of a budget is kept for spare buffers.
+    QTest::newRow("64 MB, 44 MB must stay") << 64 * megabyte << 11 << true << true;
+    QTest::newRow("64 MB, three quarters must stay") << 64 * megabyte << 12 << true << true;
+    QTest::newRow("64 MB, three quarters must stay, nothing handed") << 64 * megabyte << 12 << true << false;
+    QTest::newRow("64 MB, 64 MB must stay") << 64 * megabyte << 16 << true << true;
+    QTest::newRow("64 MB, three quarters must stay, no copies") << 64 * megabyte << 12 << false << true;
+    QTest::newRow("1 byte") << qint64(1) << 0 << true << true;
+    QTest::newRow("1 byte, nothing handed") << qint64(1) << 0 << true << false;
+    QTest::newRow("1 byte, no copies") << qint64(1) << 0 << false << true;
+    QTest::newRow("no limit") << qint64(0) << 12 << true << true;
+  }
+
+  void paintOnPictureHeldOnlyCompressed()
+  {
+    QFETCH(qint64, budget);
+    QFETCH(int, mustStay);
+    QFETCH(bool, copies);
+    QFETCH(bool, handsFetched);
+    const QSize size(1024, 1024);
+    cache()->setCompressedBudget(copies ? 256 * 1024 * 1024 : 0);
+    for (int i = 0; i < mustStay; ++i) {
+      QImage modified(size, QImage::Format_ARGB32_Premultiplied);
+      modified.fill(qRgba(i, 0, 0, 255));
+      cache()->add("modified" + std::to_string(i), modified);
+    }
+    const QImage picture = drawing(size);
+    cache()->add("target", picture);
+    cache()->setReloadable("target", [] { return true; });
+    cache()->setBudget(1);
+    QVERIFY(cache()->peek("target").isNull());
+    QCOMPARE(cache()->isCached("target"), copies);
+    cache()->setBudget(budget);
+
+    const quint64 decompressions = cache()->getDecompressions();
+    QImage fetched = cache()->get("target");
+    if (copies) {
+      QCOMPARE(fetched, picture);
+      QVERIFY(!cache()->peek("target").isNull());
+      QCOMPARE(cache()->get("target"), picture);
+      QCOMPARE(cache()->getDecompressions(), decompressions + 1);
+      // Another thread's store lets the pixels go again between the fetch and the paint.
+      cache()->setBudget(1);
+      cache()->setBudget(budget);
+      QVERIFY(cache()->peek("target").isNull());
+    } else {
+      QVERIFY(fetched.isNull());
+      fetched = picture.copy(); // read again by its owner
+    }
+    const quint64 beforePaint = cache()->getDecompressions();
+    const auto paint = [](QImage &image) { image.setPixel(5, 5, qRgba(1, 2, 3, 255)); };
+    QVERIFY(handsFetched ? cache()->modify("target", std::exchange(fetched, QImage()), paint)
+                         : cache()->modify("target", paint));
+    QCOMPARE(cache()->getDecompressions(), beforePaint + (handsFetched ? 0 : 1));
+    QImage painted = picture.copy();
+    painted.setPixel(5, 5, qRgba(1, 2, 3, 255));
+    QCOMPARE(cache()->peek("target"), painted);
+    // Painted pixels stay whatever is stored next and whatever the budget.
+    cache()->add("later", picture.copy());
+    cache()->setBudget(1);
+    QCOMPARE(cache()->peek("target"), painted);
+    QCOMPARE(cache()->getDecompressions(), beforePaint + (handsFetched ? 0 : 1));
+    cache()->setBudget(0);
+    cache()->setCompressedBudget(0);
   }
 
   void clearDropsEverythingAndOptionallyTheFolder()

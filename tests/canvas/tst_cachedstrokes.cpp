@@ -1,0 +1,387 @@
+#include "sketchareafixture.h"
+
+#include "layercommands.h"
+#include "layeroncanvas.h"
+#include "reopenedboard.h"
+#include "storyboardxmlwriter.h"
+#include "timagecache.h"
+#include "tthreadpools.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace
+{
+constexpr qint64 megabyte = 1024 * 1024;
+
+// A hash of every layer's pixels where they show, panel after panel.
+QList<size_t> boardDigests(StoryBoard *board)
+{
+  QList<size_t> digests;
+  for (Layer *layer : RealBoard::layers(RealBoard::panels(board))) {
+    const QImage pixels = layerOnCanvas(layer, layer->getImage());
+    size_t hash = qHash(pixels.size());
+    for (int y = 0; y < pixels.height(); ++y)
+      hash = qHashBits(pixels.constScanLine(y), size_t(pixels.width()) * 4, hash);
+    digests << hash;
+  }
+  return digests;
+}
+
+// Copies the board file and its picture folders from one folder into a new one.
+bool copyBoard(const QString &from, const QString &to)
+{
+  if (!QDir().mkpath(to))
+    return false;
+  for (const QFileInfo &file : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString target = to + QLatin1Char('/') + file.fileName();
+    if (file.isDir() ? !copyBoard(file.filePath(), target) : !QFile::copy(file.filePath(), target))
+      return false;
+  }
+  return true;
+}
+
+bool saveBoard(StoryBoard *board, const QString &path)
+{
+  StoryboardXmlWriter writer(board, QFileInfo(path));
+  return writer.saveToFile(true);
+}
+} // namespace
+
+// Strokes on layers whose pixels the image cache holds only compressed, or lets go and brings back while the
+// canvas draws, land on the layer, stay there through save, undo and redo, and decompress nothing per move.
+class TestCachedStrokes : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanup();
+  void strokeOnLayerHeldOnlyCompressedLandsAndStays();
+  void strokeMovesDecompressTheLayerAtMostOnce_data();
+  void strokeMovesDecompressTheLayerAtMostOnce();
+  void strokeThatChangesNoPixelIsNoStep();
+  void randomStrokesMatchEverythingInMemory_data();
+  void randomStrokesMatchEverythingInMemory();
+
+private:
+  // A reopened board of two panels, each a paper and two drawn layers on a 1600 x 1200 canvas, with panel 1's
+  // three layers drawn on (so they must stay in memory) and panel 2 shown fitted on the canvas, its pictures read
+  // and then let go to their compressed copies. The budget leaves room for what must stay and half of a picture.
+  void prepareCompressedPanel();
+  // Opens the board at m_path again with a cold cache and shows its first panel.
+  StoryBoard *reopen();
+  // Shows panel; false when its pictures, waited for, are not read within 30 s.
+  bool showPanel(Halvern::Panel *panel, bool waitForPictures);
+  void stroke(const QList<QPointF> &path);
+  void forgetBoard();
+
+  SketchAreaFixture f;
+  std::unique_ptr<QTemporaryDir> m_dir;
+  // The boards every random sequence starts from.
+  QTemporaryDir m_boards;
+  QString m_path;
+  StoryBoard *m_board = nullptr;
+  QList<Halvern::Panel *> m_panels;
+};
+
+void TestCachedStrokes::initTestCase()
+{
+  f.setUpApp();
+  TApp::instance()->getPreferences().tabletPressure = false;
+  TApp::instance()->storeCurrentColor(0, QColor(20, 40, 160));
+  SketchAreaFixture::resetBrushes();
+}
+
+void TestCachedStrokes::cleanup()
+{
+  forgetBoard();
+  TImageCache::instance()->setBudget(TImageCache::defaultBudget());
+  TImageCache::instance()->setCompressedBudget(TImageCache::defaultCompressedBudget());
+  SketchAreaFixture::resetBrushes();
+  m_dir.reset();
+}
+
+void TestCachedStrokes::forgetBoard()
+{
+  if (f.area)
+    f.area->setSketch(nullptr);
+  f.area.reset();
+  f.undoStack.clear();
+  TApp::instance()->getPanelHandle()->setPanel(nullptr);
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+  TThreadPools::waitForDone();
+  m_board = nullptr;
+  m_panels.clear();
+}
+
+StoryBoard *TestCachedStrokes::reopen()
+{
+  forgetBoard();
+  m_board = RealBoard::reopenAsCurrent(m_path);
+  if (!m_board)
+    return nullptr;
+  m_panels = RealBoard::panels(m_board);
+  f.area = std::make_unique<SketchArea>();
+  f.area->vectorObjectsVisible = false;
+  f.area->resize(640, 480);
+  f.area->show();
+  if (!QTest::qWaitForWindowExposed(f.area.get()))
+    return nullptr;
+  return showPanel(m_panels.first(), true) ? m_board : nullptr;
+}
+
+bool TestCachedStrokes::showPanel(Halvern::Panel *panel, bool waitForPictures)
+{
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  f.area->setSketch(panel->getSketch());
+  f.area->grab();
+  return !waitForPictures || QTest::qWaitFor([&] { return !f.area->isLoadingPictures(); }, 30000);
+}
+
+void TestCachedStrokes::stroke(const QList<QPointF> &path)
+{
+  // Moves a few units apart, so that each paints a piece.
+  QList<QPointF> points{path.first()};
+  for (int i = 1; i < path.size(); ++i)
+    for (int k = 1; k <= 4; ++k)
+      points << path.at(i - 1) + (path.at(i) - path.at(i - 1)) * k / 4.0;
+  f.drag(points);
+}
+
+void TestCachedStrokes::prepareCompressedPanel()
+{
+  m_dir = std::make_unique<QTemporaryDir>();
+  m_path = m_dir->path() + QStringLiteral("/board.qsb");
+  RealBoard::Shape shape;
+  shape.panels = 2;
+  shape.canvas = QSize(1600, 1200);
+  {
+    TestModelContext context;
+    QVERIFY(RealBoard::write(m_path, shape, context));
+  }
+  QVERIFY(reopen());
+  QCOMPARE(m_panels.size(), 2);
+  TImageCache *cache = TImageCache::instance();
+  cache->setCompressedBudget(TImageCache::defaultCompressedBudget());
+  f.setTool("PaintBrush");
+  Sketch *first = m_panels.at(0)->getSketch();
+  for (int i = 0; i < first->getLayerCount(); ++i) {
+    first->setCurrentLayerIndex(i);
+    stroke({QPointF(100, 100 + 30 * i), QPointF(400, 150 + 30 * i)});
+    QCOMPARE(first->getLayer(i)->imageState.load(), int(ImageModified));
+    QCOMPARE(first->getLayer(i)->getImageSize(), shape.canvas);
+  }
+  const qint64 canvasBytes = qint64(shape.canvas.width()) * shape.canvas.height() * 4;
+  const qint64 mustStay = first->getLayerCount() * canvasBytes;
+
+  QVERIFY(showPanel(m_panels.at(1), true));
+  m_panels.at(1)->getSketch()->setCurrentLayerIndex(0);
+  // Every picture that may go goes to its compressed copy; then the budget keeps (beside its quarter for spare
+  // buffers) what must stay and half of a canvas-sized picture.
+  cache->setBudget(1);
+  cache->setBudget((mustStay + canvasBytes / 2) * 4 / 3);
+  Layer *paper = m_panels.at(1)->getSketch()->getLayer(0);
+  QVERIFY(cache->peek(paper->cacheId).isNull());
+  QVERIFY(cache->isCached(paper->cacheId));
+}
+
+// On a reopened board, a stroke on a canvas-sized picture that the cache holds only compressed, with less room
+// than what must stay and that picture, changes its pixels, is saved with them, and undoes and redoes, on the
+// layer and on the screen.
+void TestCachedStrokes::strokeOnLayerHeldOnlyCompressedLandsAndStays()
+{
+  prepareCompressedPanel();
+  if (QTest::currentTestFailed())
+    return;
+  Layer *paper = m_panels.at(1)->getSketch()->getLayer(0);
+  const QImage original = Layer::readPicture(paper->imageFile, true, paper->canvasSize);
+  const QImage shownBefore = f.area->grab().toImage();
+  const int steps = f.undoStack.count();
+
+  const QPointF from(150, 300), to(450, 200);
+  stroke({from, to});
+  QCOMPARE(f.undoStack.count(), steps + 1);
+  QCOMPARE(f.undoStack.undoText(), QStringLiteral("Paintbrush"));
+  const QImage painted = paper->getImage().copy();
+  QCOMPARE(painted.size(), original.size());
+  const QPoint under = f.area->winToWorld(((from + to) / 2).toPoint()).toPoint();
+  QVERIFY(painted.pixel(under) != original.pixel(under));
+  QCOMPARE(painted.pixelColor(under), QColor(20, 40, 160));
+  QTRY_VERIFY_WITH_TIMEOUT(!f.area->isLoadingPictures(), 30000);
+  const QImage shownAfter = f.area->grab().toImage();
+  QVERIFY(shownAfter != shownBefore);
+
+  f.undoStack.undo();
+  QCOMPARE(paper->getImage(), original);
+  QTRY_COMPARE_WITH_TIMEOUT(f.area->grab().toImage(), shownBefore, 30000);
+  f.undoStack.redo();
+  QCOMPARE(paper->getImage(), painted);
+  QTRY_COMPARE_WITH_TIMEOUT(f.area->grab().toImage(), shownAfter, 30000);
+
+  QVERIFY(saveBoard(m_board, m_path));
+  QVERIFY(reopen());
+  Layer *reread = m_panels.at(1)->getSketch()->getLayer(0);
+  QCOMPARE(layerOnCanvas(reread, reread->getImage()), painted);
+}
+
+void TestCachedStrokes::strokeMovesDecompressTheLayerAtMostOnce_data()
+{
+  QTest::addColumn<QString>("tool");
+  QTest::addColumn<double>("strength");
+  QTest::newRow("paintbrush") << QStringLiteral("PaintBrush") << 100.0;
+  QTest::newRow("translucent paintbrush") << QStringLiteral("PaintBrush") << 50.0;
+  QTest::newRow("eraser") << QStringLiteral("Eraser") << 100.0;
+}
+
+// A stroke's moves on a picture held only compressed bring it back once and keep it while the stroke lasts.
+void TestCachedStrokes::strokeMovesDecompressTheLayerAtMostOnce()
+{
+  QFETCH(QString, tool);
+  QFETCH(double, strength);
+  prepareCompressedPanel();
+  if (QTest::currentTestFailed())
+    return;
+  TTool *brush = SketchAreaFixture::setTool(qPrintable(tool));
+  SketchAreaFixture::setProperty(brush, 1, strength);
+  Layer *paper = m_panels.at(1)->getSketch()->getLayer(0);
+  TImageCache *cache = TImageCache::instance();
+  const quint64 before = cache->getDecompressions();
+
+  const QPointF from(150, 300), to(450, 200);
+  f.mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= 10; ++i) {
+    f.mouse(QEvent::MouseMove, from + (to - from) * i / 10.0, Qt::NoButton, Qt::LeftButton);
+    QVERIFY2(!cache->peek(paper->cacheId).isNull(), qPrintable(QString::number(i)));
+  }
+  f.mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  QVERIFY(cache->getDecompressions() - before <= 1);
+  QCOMPARE(paper->imageState.load(), int(ImageModified));
+  QVERIFY(paper->getImage() != Layer::readPicture(paper->imageFile, true, paper->canvasSize));
+}
+
+// An eraser over a layer with nothing on it changes no pixel: no step, and the layer is not marked modified.
+void TestCachedStrokes::strokeThatChangesNoPixelIsNoStep()
+{
+  f.setUpCanvas();
+  f.layer->getImage();
+  const int state = f.layer->imageState.load();
+  SketchAreaFixture::setTool("Eraser");
+  stroke({QPointF(100, 100), QPointF(300, 200)});
+  QCOMPARE(f.undoStack.count(), 0);
+  QCOMPARE(f.layer->imageState.load(), state);
+  SketchAreaFixture::setTool("PaintBrush");
+  stroke({QPointF(100, 100), QPointF(300, 200)});
+  QCOMPARE(f.undoStack.count(), 1);
+  QCOMPARE(f.layer->imageState.load(), int(ImageModified));
+}
+
+void TestCachedStrokes::randomStrokesMatchEverythingInMemory_data()
+{
+  QTest::addColumn<quint32>("seed");
+  for (quint32 seed : {6u, 11u, 23u, 71u})
+    QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+// Random sequences of strokes (many started while the panel's pictures load), panel and layer switches, zooms,
+// new layers, undo, redo and saves, under the default budgets with compressed copies, give the board the same
+// pixels as under no budget, after the save and read again.
+void TestCachedStrokes::randomStrokesMatchEverythingInMemory()
+{
+  QFETCH(quint32, seed);
+  // One board for every sequence, larger than the default budget: the sequences differ by their seed.
+  const QString original = m_boards.path() + QStringLiteral("/original");
+  RealBoard::Shape shape;
+  shape.panels = 2;
+  shape.panelsPerScene = 2;
+  shape.canvas = QSize(4000, 3000);
+  if (!QFileInfo::exists(original)) {
+    TestModelContext context;
+    QVERIFY(QDir().mkpath(original));
+    QVERIFY(RealBoard::write(original + QStringLiteral("/board.qsb"), shape, context));
+  }
+  const qint64 boardBytes = qint64(shape.panels) * 3 * shape.canvas.width() * shape.canvas.height() * 4;
+  QVERIFY(boardBytes > TImageCache::defaultBudget());
+  m_dir = std::make_unique<QTemporaryDir>();
+
+  const auto run = [&](const QString &name, bool budgeted, QList<size_t> *digests) {
+    const QString folder = m_dir->path() + QLatin1Char('/') + name;
+    QVERIFY(copyBoard(original, folder));
+    m_path = folder + QStringLiteral("/board.qsb");
+    QVERIFY(reopen());
+    TImageCache *cache = TImageCache::instance();
+    cache->setBudget(budgeted ? TImageCache::defaultBudget() : 0);
+    cache->setCompressedBudget(budgeted ? TImageCache::defaultCompressedBudget() : 0);
+
+    QRandomGenerator random(seed);
+    const char *tools[] = {"Pencil", "PaintBrush", "AirBrush", "Eraser"};
+    const auto point = [&] { return QPointF(20 + random.bounded(600), 20 + random.bounded(440)); };
+    Halvern::Panel *panel = m_panels.first();
+    for (int action = 0; action < 60; ++action) {
+      Sketch *sketch = panel->getSketch();
+      switch (random.bounded(10)) {
+      case 0: // another panel, drawn on before its pictures are read or after
+        panel = m_panels.at(random.bounded(int(m_panels.size())));
+        QVERIFY(showPanel(panel, random.bounded(2) == 0));
+        break;
+      case 1: // between fitted and 1:1
+        f.area->zoom(QPointF(320, 240), random.bounded(2) == 0 ? 1.0 / f.area->getViewMatrix().m11() : 0.5);
+        break;
+      case 2:
+        if (random.bounded(3) == 0) {
+          f.setTool("Pencil");
+          addLayer(panel, QStringLiteral("Layer"), QImage());
+          stroke({point(), point()});
+        } else {
+          sketch->setCurrentLayerIndex(int(random.bounded(sketch->getLayerCount())));
+        }
+        break;
+      case 3:
+        f.undoStack.undo();
+        break;
+      case 4:
+        f.undoStack.redo();
+        break;
+      case 5:
+        if (random.bounded(3) == 0) {
+          QVERIFY(saveBoard(m_board, m_path));
+          break;
+        }
+        Q_FALLTHROUGH();
+      default: {
+        TTool *tool = SketchAreaFixture::setTool(tools[random.bounded(4)]);
+        if (tool->getName() != "Pencil")
+          SketchAreaFixture::setProperty(tool, 1, random.bounded(2) == 0 ? 100.0 : 40.0);
+        QList<QPointF> path;
+        for (int i = 0, count = 2 + int(random.bounded(4)); i < count; ++i)
+          path << point();
+        stroke(path);
+        break;
+      }
+      }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.area->isLoadingPictures(), 30000);
+    *digests = boardDigests(m_board);
+    if (budgeted) {
+      QVERIFY(saveBoard(m_board, m_path));
+      QVERIFY(reopen());
+      QCOMPARE(boardDigests(m_board), *digests);
+    }
+    SketchAreaFixture::resetBrushes();
+  };
+  QList<size_t> inMemory;
+  run(QStringLiteral("in-memory"), false, &inMemory);
+  if (QTest::currentTestFailed())
+    return;
+  QList<size_t> budgeted;
+  run(QStringLiteral("budgeted"), true, &budgeted);
+  if (QTest::currentTestFailed())
+    return;
+  QCOMPARE(budgeted, inMemory);
+}
+
+QTEST_MAIN(TestCachedStrokes)
+#include "tst_cachedstrokes.moc"
