@@ -6,19 +6,95 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
+// How far the pools' threads run below the GUI thread: far enough that input and paints come first when the pools
+// keep every core busy, not so far that a save crawls beside another busy program.
+constexpr int nicerThanTheProcess = 5;
+
+// Lowers the calling thread's priority below the process's own (its first thread's).
+void lowerThisThread()
+{
+#if defined(Q_OS_LINUX)
+  errno = 0;
+  const int processNice = getpriority(PRIO_PROCESS, id_t(getpid()));
+  if (errno == 0)
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), processNice + nicerThanTheProcess);
+#endif
+}
+
+// A pool's threads that run lowered, and the lowering tasks started and not run yet.
+struct Lowered
+{
+  std::atomic<int> alive{0};
+  std::atomic<int> pending{0};
+};
+
+// Counts the calling thread among its pool's lowered threads for as long as it lives.
+struct LoweredThread
+{
+  std::atomic<int> *alive = nullptr;
+  ~LoweredThread()
+  {
+    if (alive)
+      --*alive;
+  }
+};
+thread_local LoweredThread loweredThread;
+
+// Qt gives pooled threads no priority of their own on Linux (they run at that of the thread that started them), and
+// a pool makes its threads as tasks come and ends them all when waited for. So whenever the pool may have threads
+// that are not lowered, one task for every thread it may still run lowers them: the tasks wait for each other, a
+// short while at most, so that each has a thread of its own. The threads end only when the pool is waited for.
+void lowerThreads(QThreadPool *pool, Lowered &lowered)
+{
+  const int most = pool->maxThreadCount();
+  if (lowered.alive.load() + lowered.pending.load() >= most)
+    return;
+  const int count = most - pool->activeThreadCount();
+  if (count <= 0)
+    return;
+  struct Gate
+  {
+    std::mutex mutex;
+    std::condition_variable allHere;
+    int arrived = 0;
+  };
+  auto gate = std::make_shared<Gate>();
+  lowered.pending += count;
+  for (int i = 0; i < count; ++i)
+    pool->start([gate, count, &lowered] {
+      if (!loweredThread.alive) {
+        lowerThisThread();
+        loweredThread.alive = &lowered.alive;
+        ++lowered.alive;
+      }
+      --lowered.pending;
+      std::unique_lock<std::mutex> lock(gate->mutex);
+      if (++gate->arrived >= count)
+        gate->allHere.notify_all();
+      gate->allHere.wait_for(lock, std::chrono::seconds(2), [&] { return gate->arrived >= count; });
+    });
+}
+
 QThreadPool *makePool(const char *name, int threads = std::max(2, QThread::idealThreadCount()))
 {
   auto *pool = new QThreadPool;
   pool->setObjectName(QString::fromLatin1(name));
   pool->setMaxThreadCount(threads);
-  // A pool's threads end after a while idle; a frame's bands come again every few milliseconds.
-  pool->setExpiryTimeout(30000);
+  // Lowered threads are kept: they are made again only after a wait on the pool.
+  pool->setExpiryTimeout(-1);
   return pool;
 }
 
@@ -26,13 +102,24 @@ QThreadPool *makePool(const char *name, int threads = std::max(2, QThread::ideal
 // object goes (as Qt does with its global pool): a task's last references to model objects would otherwise be
 // dropped while exit destroys the statics those objects use (the image cache, the layer registry), and a thread
 // ending on expiry would meet Qt's own statics half destroyed.
-QThreadPool *pool(int which)
+QThreadPool *const *allPools()
 {
   static QThreadPool *const pools[] = {makePool("bands"), makePool("loading"), makePool("encoding"),
                                        makePool("disk", 2)};
   static const bool drainedWithTheApplication = (qAddPostRoutine(TThreadPools::waitForDone), true);
   Q_UNUSED(drainedWithTheApplication);
-  return pools[which];
+  return pools;
+}
+
+constexpr int poolCount = 4;
+
+// Asked for before every use: the threads a wait ended, or a larger count allows, are lowered first.
+QThreadPool *pool(int which)
+{
+  static Lowered lowered[poolCount];
+  QThreadPool *const chosen = allPools()[which];
+  lowerThreads(chosen, lowered[which]);
+  return chosen;
 }
 } // namespace
 
@@ -64,8 +151,8 @@ void TThreadPools::setMaxThreadCount(int count)
 
 void TThreadPools::waitForDone()
 {
-  for (QThreadPool *p : {bands(), loading(), encoding(), disk()})
-    p->waitForDone();
+  for (int which = 0; which < poolCount; ++which)
+    allPools()[which]->waitForDone();
 }
 
 void TThreadPools::runOnFreeThreads(QThreadPool *pool, int count, const std::function<void(int)> &work)

@@ -9,6 +9,7 @@
 #include "panelhandle.h"
 #include "scene.h"
 #include "sketch.h"
+#include "settledcanvas.h"
 #include "sketcharea.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"

@@ -3,6 +3,7 @@
 #include "panel.h"
 #include "panelhandle.h"
 #include "scene.h"
+#include "settledcanvas.h"
 #include "sketch.h"
 #include "sketcharea.h"
 #include "storyboard.h"
@@ -40,8 +41,8 @@ private slots:
   void firstStrokeOnNewLayerReducesOnlyItsArea();
 
 private:
-  // The canvas's pixels as the screen shows them.
-  QImage shown() const { return m_area->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  // The canvas's pixels as the screen shows them once its pictures are reduced.
+  QImage shown() const { return SettledCanvas::grab(*m_area).convertToFormat(QImage::Format_RGB32); }
   // The canvas shown again from a fresh start, without anything it kept.
   QImage shownAfresh();
   QPointF toWidget(const QPointF &sketchPoint) const { return m_area->getViewMatrix().map(sketchPoint); }

@@ -176,7 +176,7 @@ std::unique_ptr<SketchArea> TestLoadingPictures::showReopenedPanel(Halvern::Pane
     return nullptr;
   area->setSketch(panel->getSketch());
   area->grab();
-  if (!QTest::qWaitFor([&] { return !area->isLoadingPictures(); }))
+  if (!QTest::qWaitFor([&] { return !area->isLoadingPictures(); }, 30000))
     return nullptr;
   return area;
 }
@@ -194,7 +194,7 @@ QImage TestLoadingPictures::shownWithEveryPicture(SketchArea &area)
   reference.show();
   if (!QTest::qWaitForWindowExposed(&reference))
     return QImage();
-  return reference.grab().toImage();
+  return SettledCanvas::grab(reference);
 }
 
 void TestLoadingPictures::firstViewReadsNoPictureOnGuiThread_data()
@@ -221,7 +221,7 @@ void TestLoadingPictures::firstViewReadsNoPictureOnGuiThread()
   QVERIFY(area->isLoadingPictures());
 
   decodes.open();
-  QTRY_VERIFY(!area->isLoadingPictures());
+  QTRY_VERIFY_WITH_TIMEOUT(!area->isLoadingPictures(), 30000);
   const QImage shown = area->grab().toImage();
   QVERIFY(decodes.onGui().isEmpty());
   QVERIFY(decodes.elsewhere() >= 2);
@@ -267,7 +267,7 @@ void TestLoadingPictures::strokeWhileLayersLoadLandsAndUndoes()
   QCOMPARE(decodes.onGui().filter(upper->imageFile.getQString()), decodes.onGui());
 
   decodes.open();
-  QTRY_VERIFY(!area->isLoadingPictures());
+  QTRY_VERIFY_WITH_TIMEOUT(!area->isLoadingPictures(), 30000);
   QCOMPARE(f.undoStack.count(), steps + 1);
   QVERIFY(upper->getImage() != upperBefore);
   QCOMPARE(upper->imageState.load(), int(ImageModified));

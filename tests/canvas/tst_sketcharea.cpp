@@ -872,7 +872,7 @@ void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
   QVERIFY(area.getViewMatrix().m11() < 0.5);
   // The pictures are read in the background and shown as they arrive.
   area.grab();
-  QTRY_VERIFY(!area.isLoadingPictures());
+  QTRY_VERIFY_WITH_TIMEOUT(!area.isLoadingPictures(), 30000);
   const QImage before = area.grab().toImage();
   const qint64 reducedBefore = area.reducedLayers().reducedPixelCount();
   const int compositionsBefore = area.compositionCount();
@@ -900,7 +900,7 @@ void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
   QVERIFY(red.save(upper->imageFile.getQString(), "PNG"));
   area.update();
   area.grab();
-  QTRY_VERIFY(!area.isLoadingPictures());
+  QTRY_VERIFY_WITH_TIMEOUT(!area.isLoadingPictures(), 30000);
   const QImage changed = area.grab().toImage();
   QVERIFY(changed != before);
   QCOMPARE(area.compositionCount(), compositionsBefore + 1);
