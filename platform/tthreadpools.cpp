@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -34,58 +35,60 @@ void lowerThisThread()
 #endif
 }
 
-// A pool's threads that run lowered, and the lowering tasks started and not run yet.
-struct Lowered
-{
-  std::atomic<int> alive{0};
-  std::atomic<int> pending{0};
-};
+// The calling thread was lowered.
+thread_local bool threadLowered = false;
 
-// Counts the calling thread among its pool's lowered threads for as long as it lives.
-struct LoweredThread
+// Lowers the calling thread, a thread of a pool with alive lowered threads, unless it was lowered already.
+void lowerPoolThread(std::atomic<int> &alive)
 {
-  std::atomic<int> *alive = nullptr;
-  ~LoweredThread()
-  {
-    if (alive)
-      --*alive;
-  }
-};
-thread_local LoweredThread loweredThread;
+  if (threadLowered)
+    return;
+  lowerThisThread();
+  threadLowered = true;
+  ++alive;
+  // Counted out as the thread ends, before a wait on the pool returns; a thread the pool starts again (after it
+  // expired) is lowered as it starts.
+  QThread *thread = QThread::currentThread();
+  QObject::connect(thread, &QThread::finished, [&alive] { --alive; });
+  QObject::connect(thread, &QThread::started, [&alive] {
+    lowerThisThread();
+    threadLowered = true;
+    ++alive;
+  });
+}
 
 // Qt gives pooled threads no priority of their own on Linux (they run at that of the thread that started them), and
-// a pool makes its threads as tasks come and ends them all when waited for. So whenever the pool may have threads
-// that are not lowered, one task for every thread it may still run lowers them: the tasks wait for each other, a
-// short while at most, so that each has a thread of its own. The threads end only when the pool is waited for.
-void lowerThreads(QThreadPool *pool, Lowered &lowered)
+// a pool makes its threads as tasks come and ends them all when waited for. So while the pool has fewer lowered
+// threads than it may run, tasks that lower their thread fill every free place of the pool, making the threads it
+// lacks: each holds its thread until all have one (a short while at most), so that none takes two places. The
+// threads then stay until the pool is waited for.
+void lowerThreads(QThreadPool *pool, std::atomic<int> &alive)
 {
-  const int most = pool->maxThreadCount();
-  if (lowered.alive.load() + lowered.pending.load() >= most)
-    return;
-  const int count = most - pool->activeThreadCount();
-  if (count <= 0)
+  if (alive.load() >= pool->maxThreadCount())
     return;
   struct Gate
   {
     std::mutex mutex;
     std::condition_variable allHere;
     int arrived = 0;
+    int started = std::numeric_limits<int>::max();
   };
   auto gate = std::make_shared<Gate>();
-  lowered.pending += count;
-  for (int i = 0; i < count; ++i)
-    pool->start([gate, count, &lowered] {
-      if (!loweredThread.alive) {
-        lowerThisThread();
-        loweredThread.alive = &lowered.alive;
-        ++lowered.alive;
-      }
-      --lowered.pending;
+  int started = 0;
+  // Each start takes a free place at once: a waiting thread, or a new one.
+  for (; pool->activeThreadCount() < pool->maxThreadCount(); ++started)
+    pool->start([gate, &alive] {
+      lowerPoolThread(alive);
       std::unique_lock<std::mutex> lock(gate->mutex);
-      if (++gate->arrived >= count)
-        gate->allHere.notify_all();
-      gate->allHere.wait_for(lock, std::chrono::seconds(2), [&] { return gate->arrived >= count; });
+      ++gate->arrived;
+      gate->allHere.notify_all();
+      gate->allHere.wait_for(lock, std::chrono::seconds(2), [&] { return gate->arrived >= gate->started; });
     });
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->started = started;
+  }
+  gate->allHere.notify_all();
 }
 
 QThreadPool *makePool(const char *name, int threads = std::max(2, QThread::idealThreadCount()))
@@ -116,7 +119,7 @@ constexpr int poolCount = 4;
 // Asked for before every use: the threads a wait ended, or a larger count allows, are lowered first.
 QThreadPool *pool(int which)
 {
-  static Lowered lowered[poolCount];
+  static std::atomic<int> lowered[poolCount];
   QThreadPool *const chosen = allPools()[which];
   lowerThreads(chosen, lowered[which]);
   return chosen;

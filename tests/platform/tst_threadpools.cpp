@@ -196,7 +196,7 @@ void TestThreadPools::threadsRunBelowTheGuiThread()
       const QList<int> nices = niceOfEveryThread(pool);
       QCOMPARE(nices.size(), pool->maxThreadCount());
       for (const int nice : nices)
-        QVERIFY2(nice > guiNice, qPrintable(QStringLiteral("%1 in %2").arg(nice).arg(pool->objectName())));
+        QVERIFY2(nice > guiNice, qPrintable(QStringLiteral("%1 in %2, round %3").arg(nice).arg(pool->objectName()).arg(round)));
     }
   }
   TThreadPools::setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
