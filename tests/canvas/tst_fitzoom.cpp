@@ -1,5 +1,6 @@
 #include "basictools.h"
 #include "layer.h"
+#include "paintwarnings.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "scene.h"
@@ -78,6 +79,7 @@ int darkestNear(const QImage &image, const QPointF &centre, int radius)
 
 void TestFitZoom::initTestCase()
 {
+  PaintWarnings::failOnThem();
   TApp::setToolFactory(installTools);
   TApp::instance()->setUndoStack(&m_undoStack);
 }
