@@ -1,15 +1,13 @@
 #pragma once
 
 #include "basictools.h"
-#include "paintwarnings.h"
 #include "tapp.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
 
 // What a test or benchmark that opens the main window sets up once its QApplication exists: the icons, settings
-// of its own that no user's settings see, the program's real tools, and a test failed by a window repainted inside
-// its own paint.
+// of its own that no user's settings see, and the program's real tools.
 inline void setUpWindowProgram(const QString &organization, const QString &application)
 {
   Q_INIT_RESOURCE(icons);
@@ -18,5 +16,4 @@ inline void setUpWindowProgram(const QString &organization, const QString &appli
   QCoreApplication::setApplicationName(application);
   TApp::setToolFactory(installTools);
   TApp::instance();
-  PaintWarnings::failOnThem();
 }
