@@ -379,8 +379,8 @@ void TestLoadingPictures::levelChangeReducesNothingOnGuiThread()
   const int secondLevel = ReducedLayers::levelFor(area->getViewMatrix().m11());
   QVERIFY(secondLevel > 0 && secondLevel != firstLevel);
   QVERIFY(!showsNothing(area->grab().toImage()));
-  QVERIFY(area->isLoadingPictures());
   QCOMPARE(reduced.guiReducedPixelCount(), onGui);
+  QVERIFY(area->isLoadingPictures());
   const QImage atSecond = SettledCanvas::grab(*area);
   QCOMPARE(reduced.guiReducedPixelCount(), onGui);
   for (int i = 0; i < sketch->getLayerCount(); ++i)
