@@ -9,14 +9,13 @@
 #include "tsmartobject.h"
 #include "tthreadpools.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPainter>
-#include <QtConcurrent>
-
-#include <QCoreApplication>
 #include <QThread>
+#include <QtConcurrent>
 
 #include <atomic>
 #include <cmath>

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -74,9 +75,10 @@ void lowerThreads(QThreadPool *pool, std::atomic<int> &alive)
     int started = std::numeric_limits<int>::max();
   };
   auto gate = std::make_shared<Gate>();
+  const int most = pool->maxThreadCount();
   int started = 0;
   // Each start takes a free place at once: a waiting thread, or a new one.
-  for (; pool->activeThreadCount() < pool->maxThreadCount(); ++started)
+  for (; started < most && pool->activeThreadCount() < most; ++started)
     pool->start([gate, &alive] {
       lowerPoolThread(alive);
       std::unique_lock<std::mutex> lock(gate->mutex);
