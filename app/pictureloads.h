@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 
@@ -8,7 +9,10 @@ class QFutureWatcherBase;
 // The pictures that the views read in the background (the backgrounds of the shown panels, the thumbnails of
 // the thumbnail views and of the timeline), added up over every job that runs, so that the main window can show
 // that pictures are on their way after a storyboard opens. Each view's job runs as a QtConcurrent map watched
-// by a QFutureWatcher; the views hand their watchers over once. GUI thread only.
+// by a QFutureWatcher; the views hand their watchers over once. The jobs count from the first that starts until
+// the last ends, those ended meanwhile as done, so that the sums only grow while pictures are on their way.
+// The sums are taken from the event loop, never while a watcher is handed over or goes: a view may do either
+// inside its paint, where nothing may repaint the window. GUI thread only.
 class PictureLoads : public QObject
 {
   Q_OBJECT
@@ -18,7 +22,8 @@ public:
 
   // Follows every job the watcher is given from now on, until the watcher is destroyed.
   void watch(QFutureWatcherBase *watcher);
-  // The pictures of the running jobs, and how many of them have arrived; 0 of 0 when none runs.
+  // The pictures of the jobs since the first of those running started, and how many of them have arrived; 0 of 0
+  // when none runs.
   int getTotal() const { return total; }
   int getDone() const { return done; }
 
@@ -28,9 +33,22 @@ signals:
 
 private:
   PictureLoads() = default;
+  // Takes the sums again from the event loop, once however often it is asked for before.
+  void updateLater();
   void update();
+  // A job no longer running counts as done, in full, until every job has ended.
+  void ended(QFutureWatcherBase *watcher);
 
+  struct Job
+  {
+    int total = 0;
+    int done = 0;
+  };
   QSet<QFutureWatcherBase *> watchers;
+  // The job each running watcher was last seen with, and the pictures of the jobs ended since the first started.
+  QHash<QFutureWatcherBase *, Job> running;
+  int endedTotal = 0;
+  bool updateQueued = false;
   int total = 0;
   int done = 0;
 };

@@ -14,7 +14,10 @@
 // the first 20 moves of the stroke that follows, against the same on a fresh board's panel of the same canvas (the
 // plain reference), and the process's peak memory; before them, the first full-screen view of that panel, fitted
 // and at 1:1, from a cold cache: when every picture shows in full and the longest the GUI thread stays busy
-// meanwhile, against a plain read and composite of its layers. Then
+// meanwhile, against a plain read and composite of its layers; after them, a zoom in and out and a switch to full
+// screen and back on that panel, and the first move of a stroke after "+" while every encoding thread is held (as a
+// save holds them): the longest GUI-thread event of each in wall and in the GUI thread's own processor time, against
+// the same on the fresh board's panel. Then
 // the 100-pixel brush with pressure is timed stroke by stroke in turn with its reference, which keeps the
 // machine's changing speed out of their ratio.
 #include "basictools.h"
@@ -41,6 +44,7 @@
 #include "timagecache.h"
 #include "toolhandle.h"
 #include "tproperty.h"
+#include "tthreadpools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,15 +54,21 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <time.h>
 
 namespace
 {
@@ -334,6 +344,52 @@ void sendMouse(QWidget *area, QEvent::Type type, const QPointF &position, Qt::Mo
   QApplication::sendEvent(area, &event);
 }
 
+// The GUI thread's own processor time so far, in milliseconds.
+double guiThreadCpuMs()
+{
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The application of this benchmark: it times every event the GUI thread handles from the event loop (the events
+// sent while one is handled count with it), keeping the longest in wall and in the thread's own processor time.
+class TimedApplication : public QApplication
+{
+public:
+  using QApplication::QApplication;
+
+  bool notify(QObject *receiver, QEvent *event) override
+  {
+    if (m_depth > 0 || QThread::currentThread() != thread())
+      return QApplication::notify(receiver, event);
+    ++m_depth;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = guiThreadCpuMs();
+    const bool done = QApplication::notify(receiver, event);
+    m_longestWallMs = std::max(m_longestWallMs, wall.nsecsElapsed() / 1e6);
+    m_longestCpuMs = std::max(m_longestCpuMs, guiThreadCpuMs() - cpu);
+    --m_depth;
+    return done;
+  }
+
+  // The longest event since the last call, wall and processor milliseconds; starts anew.
+  std::pair<double, double> takeLongest()
+  {
+    const std::pair<double, double> longest(m_longestWallMs, m_longestCpuMs);
+    m_longestWallMs = m_longestCpuMs = 0.0;
+    return longest;
+  }
+
+  static TimedApplication *timed() { return static_cast<TimedApplication *>(QCoreApplication::instance()); }
+
+private:
+  int m_depth = 0;
+  double m_longestWallMs = 0.0;
+  double m_longestCpuMs = 0.0;
+};
+
 void replayStroke()
 {
   QUndoStack undoStack;
@@ -532,6 +588,108 @@ bool timeNewLayers(Halvern::Panel *panel, std::vector<double> *times, std::vecto
   return shown;
 }
 
+// The longest GUI-thread event, in wall and in the thread's own processor milliseconds.
+struct Longest
+{
+  double wallMs = 0.0;
+  double cpuMs = 0.0;
+  void add(const std::pair<double, double> &event)
+  {
+    wallMs = std::max(wallMs, event.first);
+    cpuMs = std::max(cpuMs, event.second);
+  }
+};
+
+// Runs the event loop until the canvas reads and reduces nothing more and its last repaint was handled (two minutes
+// at most).
+void settle(SketchArea &area)
+{
+  QElapsedTimer waited;
+  waited.start();
+  for (bool settled = false; waited.elapsed() < 120000;) {
+    QApplication::processEvents(QEventLoop::AllEvents);
+    if (settled)
+      break;
+    settled = !area.isLoadingPictures();
+    if (!settled)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// A zoom in and out by the wheel (to twice the scale and back), and a switch to full screen and back (the canvas
+// from 1000 x 750 to 1440 x 1080 and back, as the window's layout resizes it), on the panel shown in a 1000 x 750
+// canvas: the longest GUI-thread event of each, the repaints as the pictures arrive included.
+std::pair<Longest, Longest> timeViewChanges(Halvern::Panel *panel)
+{
+  TimedApplication *application = TimedApplication::timed();
+  SketchArea area;
+  area.heightFollowsWidth = false;
+  area.resize(1000, 750);
+  area.setSketch(panel->getSketch());
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  area.show();
+  settle(area);
+  Longest zoom, fullScreen;
+  for (int round = 0; round < 2; ++round) {
+    for (const int delta : {693, -693}) {
+      application->takeLongest();
+      QWheelEvent wheel(QPointF(500, 375), area.mapToGlobal(QPointF(500, 375)), QPoint(), QPoint(0, delta),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&area, &wheel);
+      settle(area);
+      zoom.add(application->takeLongest());
+    }
+    for (const QSize size : {QSize(1440, 1080), QSize(1000, 750)}) {
+      application->takeLongest();
+      QTimer::singleShot(0, &area, [&area, size] { area.resize(size); });
+      settle(area);
+      fullScreen.add(application->takeLongest());
+    }
+  }
+  TApp::instance()->getPanelHandle()->setPanel(nullptr);
+  return {zoom, fullScreen};
+}
+
+// "+" on the panel shown in a 1000 x 750 canvas while a save holds every thread of the encoding pool, then the
+// press and first move of a stroke on the new layer, the pool still held: the longest of those moves over a few
+// rounds, in wall and in the GUI thread's own processor milliseconds.
+Longest timeFirstMoveWithEncodingHeld(Halvern::Panel *panel)
+{
+  SketchArea area;
+  area.resize(1000, 750);
+  area.setSketch(panel->getSketch());
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  area.show();
+  settle(area);
+  Longest firstMove;
+  for (int round = 0; round < 3; ++round) {
+    QThreadPool *encoding = TThreadPools::encoding();
+    std::atomic<bool> held{true};
+    for (int i = 0; i < encoding->maxThreadCount(); ++i)
+      encoding->start([&held] {
+        while (held.load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    addLayer(panel, QObject::tr("Layer"), QImage());
+    QApplication::processEvents();
+    const QPointF start(200 + 100 * round, 200);
+    sendMouse(&area, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = guiThreadCpuMs();
+    sendMouse(&area, QEvent::MouseMove, start + QPointF(8, 3), Qt::NoButton, Qt::LeftButton);
+    QApplication::processEvents();
+    firstMove.add({wall.nsecsElapsed() / 1e6, guiThreadCpuMs() - cpu});
+    held = false;
+    sendMouse(&area, QEvent::MouseButtonRelease, start + QPointF(8, 3), Qt::LeftButton, Qt::NoButton);
+    encoding->waitForDone();
+    settle(area);
+  }
+  TApp::instance()->getPanelHandle()->setPanel(nullptr);
+  return firstMove;
+}
+
 // The first view of a reopened panel in a canvas the size of a full screen (1440 x 1080 for the 4:3 canvas), fitted
 // as the full-screen view shows it or at 1:1 about its centre: the milliseconds until every picture is shown in
 // full, and the longest the GUI thread stayed busy meanwhile in one go (its answer to input).
@@ -617,6 +775,12 @@ int newLayerOnHeavyPanel(const QString &file)
   board = RealBoard::reopenAsCurrent(file);
   const FirstView oneToOne = board ? timeFirstView(RealBoard::panels(board).first(), true) : FirstView();
   board = RealBoard::reopenAsCurrent(file);
+  const std::pair<Longest, Longest> heavyViews =
+      board ? timeViewChanges(RealBoard::panels(board).first()) : std::pair<Longest, Longest>();
+  board = RealBoard::reopenAsCurrent(file);
+  const Longest heavyHeld = board ? timeFirstMoveWithEncodingHeld(RealBoard::panels(board).first()) : Longest();
+  undoStack.clear();
+  board = RealBoard::reopenAsCurrent(file);
   if (!board)
     return 1;
   std::vector<double> heavy, heavyMoves;
@@ -633,16 +797,23 @@ int newLayerOnHeavyPanel(const QString &file)
   std::vector<double> plain, plainMoves;
   const bool plainShown = timeNewLayers(freshPanel, &plain, &plainMoves);
   undoStack.clear();
+  const std::pair<Longest, Longest> plainViews = timeViewChanges(freshPanel);
+  const Longest plainHeld = timeFirstMoveWithEncodingHeld(freshPanel);
+  undoStack.clear();
   app->getStoryBoardHandle()->setStoryBoard(nullptr);
   app->setUndoStack(nullptr);
-  std::printf("%.3f %.3f %.3f %.3f %.1f %lld %d %.3f %.3f %.3f %.3f %.1f %.1f %.1f %.1f %.1f %d\n",
+  std::printf("%.3f %.3f %.3f %.3f %.1f %lld %d %.3f %.3f %.3f %.3f %.1f %.1f %.1f %.1f %.1f %d "
+              "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n",
               BenchTiming::median(heavy), *std::max_element(heavy.begin(), heavy.end()), BenchTiming::median(plain),
               *std::max_element(plain.begin(), plain.end()), peak,
               qlonglong(TImageCache::defaultBudget() / (1024 * 1024)), heavyShown && plainShown ? 1 : 0,
               BenchTiming::median(heavyMoves), *std::max_element(heavyMoves.begin(), heavyMoves.end()),
               BenchTiming::median(plainMoves), *std::max_element(plainMoves.begin(), plainMoves.end()),
               fitted.shownMs, fitted.longestBusyMs, oneToOne.shownMs, oneToOne.longestBusyMs, plainView,
-              fitted.shown && oneToOne.shown ? 1 : 0);
+              fitted.shown && oneToOne.shown ? 1 : 0, heavyViews.first.wallMs, heavyViews.first.cpuMs,
+              plainViews.first.wallMs, plainViews.first.cpuMs, heavyViews.second.wallMs, heavyViews.second.cpuMs,
+              plainViews.second.wallMs, plainViews.second.cpuMs, heavyHeld.wallMs, heavyHeld.cpuMs, plainHeld.wallMs,
+              plainHeld.cpuMs);
   return 0;
 }
 
@@ -653,7 +824,7 @@ void reportNewLayerOnHeavyPanel()
   if (!writeHeavyPanel(file))
     return;
   const QList<double> figures = BenchTiming::childFigures({QStringLiteral("--new-layer"), file});
-  if (figures.size() < 17) {
+  if (figures.size() < 29) {
     std::printf("\"+\" on a panel of %d drawn 4000x3000 layers: the measuring process failed\n", kHeavyLayers);
     return;
   }
@@ -674,6 +845,14 @@ void reportNewLayerOnHeavyPanel()
               "one after the other on one thread: %.0f ms\n",
               figures[11], figures[12], figures[13], figures[14], figures[16] > 0 ? "" : " NOT ALL SHOWN",
               kHeavyLayers, figures[15]);
+  std::printf("  longest GUI-thread event (wall ms / GUI-thread CPU ms, goal CPU < 50 ms): a zoom in and out by the "
+              "wheel %.1f / %.1f, plain reference on the fresh board's panel %.1f / %.1f; full screen and back (the "
+              "canvas 1000x750 to 1440x1080 and back) %.1f / %.1f, plain reference %.1f / %.1f\n",
+              figures[17], figures[18], figures[19], figures[20], figures[21], figures[22], figures[23],
+              figures[24]);
+  std::printf("  the first move after \"+\" with every encoding thread held (wall ms / GUI-thread CPU ms, goal CPU < 16 "
+              "ms): slowest of 3 %.1f / %.1f; plain reference %.1f / %.1f\n",
+              figures[25], figures[26], figures[27], figures[28]);
 }
 
 } // namespace
@@ -718,7 +897,7 @@ int main(int argc, char **argv)
   configureProcess();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  TimedApplication app(argc, argv);
   if (argc > 2 && QByteArray(argv[1]) == "--new-layer")
     return newLayerOnHeavyPanel(QString::fromLocal8Bit(argv[2]));
   replayStroke();

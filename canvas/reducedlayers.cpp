@@ -9,14 +9,18 @@
 #include "tsmartobject.h"
 #include "tthreadpools.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPainter>
+#include <QThread>
 #include <QtConcurrent>
 
+#include <atomic>
 #include <cmath>
 #include <list>
+#include <mutex>
 
 struct ReducedLayers::Request
 {
@@ -26,6 +30,13 @@ struct ReducedLayers::Request
   QSize canvasSize;
   int level = 0;
   int margin = 0;
+  // Pixels in memory to reduce; null when they are to be read.
+  QImage pixels;
+  // The canvas still wants the read while the count is at the value it had when the read was asked for.
+  std::shared_ptr<const std::atomic<int>> generation;
+  int wanted = 0;
+
+  bool stillWanted() const { return generation->load() == wanted; }
 };
 
 struct ReducedLayers::Loaded
@@ -40,7 +51,8 @@ struct ReducedLayers::Loaded
 
 // The background reads of one canvas: each batch a map on the loading pool, watched so that its pictures arrive on
 // the GUI thread one by one; the picture-loading progress follows them. A batch's watcher goes when the next batch
-// starts after it ended.
+// starts after it ended. A clear() makes every read asked for before it unwanted: those not begun read nothing,
+// the others store nothing, and nothing of theirs arrives.
 class ReducedLayers::Reads
 {
 public:
@@ -51,11 +63,23 @@ public:
     m_batches.remove_if([](const Batch &batch) { return batch.ended; });
     Batch &batch = m_batches.emplace_back();
     QFutureWatcher<Loaded> *watcher = &batch.watcher;
-    QObject::connect(watcher, &QFutureWatcher<Loaded>::resultReadyAt, watcher,
-                     [this, watcher](int i) { m_owner->arrived(watcher->resultAt(i)); });
+    QObject::connect(watcher, &QFutureWatcher<Loaded>::resultReadyAt, watcher, [this, watcher](int i) {
+      const Loaded loaded = watcher->resultAt(i);
+      if (loaded.request.stillWanted())
+        m_owner->arrived(loaded);
+    });
     QObject::connect(watcher, &QFutureWatcher<Loaded>::finished, watcher, [&batch] { batch.ended = true; });
     PictureLoads::instance()->watch(watcher);
     watcher->setFuture(QtConcurrent::mapped(TThreadPools::loading(), requests, &ReducedLayers::read));
+  }
+
+  // The count requests carry; clear() moves it on.
+  const std::shared_ptr<std::atomic<int>> &generation() const { return m_generation; }
+  void forgetAll()
+  {
+    ++*m_generation;
+    for (Batch &batch : m_batches)
+      batch.watcher.cancel();
   }
 
 private:
@@ -67,9 +91,84 @@ private:
 
   ReducedLayers *m_owner;
   std::list<Batch> m_batches;
+  std::shared_ptr<std::atomic<int>> m_generation = std::make_shared<std::atomic<int>>(0);
 };
 
-ReducedLayers::ReducedLayers() : m_reads(std::make_unique<Reads>(this)) {}
+namespace
+{
+// The cache keys of the full pixels the canvases keep, with how many keep each.
+struct KeptRegistry
+{
+  std::mutex mutex;
+  std::unordered_map<qint64, int> counts;
+};
+
+KeptRegistry &keptRegistry()
+{
+  static KeptRegistry registry;
+  return registry;
+}
+
+void countKept(const QImage &image, int change)
+{
+  if (image.isNull())
+    return;
+  KeptRegistry &registry = keptRegistry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  int &count = registry.counts[image.cacheKey()];
+  count += change;
+  if (count <= 0)
+    registry.counts.erase(image.cacheKey());
+}
+} // namespace
+
+ReducedLayers::KeptPixels &ReducedLayers::KeptPixels::operator=(const KeptPixels &other)
+{
+  if (this != &other)
+    set(other.m_image);
+  return *this;
+}
+
+void ReducedLayers::KeptPixels::set(const QImage &image)
+{
+  if (image.cacheKey() == m_image.cacheKey() && image.isNull() == m_image.isNull())
+    return;
+  countKept(image, 1);
+  countKept(m_image, -1);
+  m_image = image;
+}
+
+bool ReducedLayers::keepsPixels(const QImage &picture)
+{
+  KeptRegistry &registry = keptRegistry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  return !picture.isNull() && registry.counts.count(picture.cacheKey()) > 0;
+}
+
+ReducedLayers::FileStamp ReducedLayers::FileStamp::of(const Layer *layer)
+{
+  if (layer->imageState.load() == ImageModified || layer->imageFile.isEmpty())
+    return FileStamp();
+  const QFileInfo file(layer->imageFile.getQString());
+  if (!file.isFile())
+    return FileStamp();
+  return {file.filePath(), file.lastModified(), file.size()};
+}
+
+bool ReducedLayers::FileStamp::stillRead(const Layer *layer) const
+{
+  if (path.isEmpty() || layer->imageState.load() == ImageModified || layer->imageFile.getQString() != path)
+    return false;
+  const QFileInfo file(path);
+  return file.lastModified() == time && file.size() == size;
+}
+
+ReducedLayers::ReducedLayers() : m_reads(std::make_unique<Reads>(this))
+{
+  // Pixels a canvas keeps are not compressed as the cache lets them go: that would hold them twice.
+  static const bool asked = (TImageCache::instance()->setHeldElsewhere(&ReducedLayers::keepsPixels), true);
+  Q_UNUSED(asked);
+}
 
 // The watchers go first: no read arrives at a canvas being destroyed. The reads go on, and the image cache keeps
 // what they read.
@@ -80,7 +179,12 @@ ReducedLayers::~ReducedLayers()
 
 void ReducedLayers::clear()
 {
+  m_reads->forgetAll();
   m_entries.clear();
+  m_loading.clear();
+  m_requests.clear();
+  m_shown.clear();
+  m_atHand.clear();
 }
 
 int ReducedLayers::levelFor(double scale)
@@ -90,6 +194,12 @@ int ReducedLayers::levelFor(double scale)
   return std::min(12, int(std::floor(std::log2(1.0 / scale))));
 }
 
+int ReducedLayers::shownLevel(const Layer *layer) const
+{
+  const auto found = m_entries.find(layer);
+  return found == m_entries.end() || found->second.reduced.picture.isNull() ? -1 : found->second.reduced.level;
+}
+
 void ReducedLayers::strokeChanged(const Layer *layer, const QRect &layerRect, qint64 before, qint64 after)
 {
   const auto found = m_entries.find(layer);
@@ -97,7 +207,7 @@ void ReducedLayers::strokeChanged(const Layer *layer, const QRect &layerRect, qi
     return;
   Entry &entry = found->second;
   // Only a chain of changes that starts at the pixels the reduced picture was made from can be redone in part.
-  const bool followsKept = entry.pending.isEmpty() && entry.key == before;
+  const bool followsKept = entry.pending.isEmpty() && entry.reduced.key == before;
   const bool followsPending = !entry.pending.isEmpty() && entry.pendingKey == before;
   if (!followsKept && !followsPending) {
     entry.pending = QRect();
@@ -127,72 +237,52 @@ QImage insideMargin(QImage &picture, int margin)
   return QImage(picture.bits() + margin * bytesPerLine + margin * 4, picture.width() - 2 * margin,
                 picture.height() - 2 * margin, bytesPerLine, picture.format());
 }
-}
+} // namespace
 
-const QImage &ReducedLayers::reduced(const Layer *layer, const QImage &image, int level, int margin)
+const QImage *ReducedLayers::redoneInPart(const Layer *layer, const QImage &image, int level, int margin)
 {
   Entry &entry = m_entries[layer];
   const qint64 key = image.cacheKey();
+  if (entry.pending.isEmpty() || entry.pendingKey != key)
+    return nullptr;
+  Reduction &reduced = entry.reduced;
   const bool sameShape =
-      entry.level == level && entry.margin == margin && entry.size == image.size() && !entry.reduced.isNull();
-  if (sameShape && entry.key == key)
-    return entry.reduced;
-  const bool pendingNow = !entry.pending.isEmpty() && entry.pendingKey == key;
-  if (sameShape && pendingNow) {
-    QImage inside = insideMargin(entry.reduced, margin);
+      reduced.level == level && reduced.margin == margin && reduced.size == image.size() && !reduced.picture.isNull();
+  if (sameShape) {
+    QImage inside = insideMargin(reduced.picture, margin);
     reduceArea(inside, image, level, entry.pending);
-  } else {
-    entry.reduced = TRop::transparentImage(TRop::reducedSize(image.size(), level) + QSize(2 * margin, 2 * margin));
-    if (entry.reduced.isNull())
-      return entry.reduced;
-    QImage inside = insideMargin(entry.reduced, margin);
+  } else if (entry.clearBeforePending) {
     // Pixels that were all clear but for the pending blocks only need those reduced: the rest stays clear.
-    reduceArea(inside, image, level, entry.clearBeforePending && pendingNow ? entry.pending : image.rect());
-    entry.level = level;
-    entry.margin = margin;
-    entry.size = image.size();
+    reduced.picture = TRop::transparentImage(TRop::reducedSize(image.size(), level) + QSize(2 * margin, 2 * margin));
+    if (reduced.picture.isNull())
+      return nullptr;
+    QImage inside = insideMargin(reduced.picture, margin);
+    reduceArea(inside, image, level, entry.pending);
+    reduced.level = level;
+    reduced.margin = margin;
+    reduced.size = image.size();
+  } else {
+    return nullptr;
   }
-  entry.key = key;
+  reduced.key = key;
+  reduced.file = FileStamp::of(layer);
+  entry.before = Reduction();
   entry.pending = QRect();
   entry.pendingKey = 0;
   entry.clearBeforePending = false;
-  return entry.reduced;
+  return &reduced.picture;
 }
 
-bool ReducedLayers::showsPixels(const Entry &entry, const Layer *layer, int level, int margin)
+bool ReducedLayers::showsPixels(const Reduction &reduction, const Layer *layer, int level, int margin)
 {
-  if (entry.level != level || entry.margin != margin || entry.reduced.isNull() || !entry.pending.isEmpty())
+  if (reduction.level != level || reduction.margin != margin || reduction.picture.isNull())
     return false;
   const QImage held = TImageCache::instance()->peek(layer->cacheId);
   if (!held.isNull())
-    return held.cacheKey() == entry.key && held.size() == entry.size;
+    return held.cacheKey() == reduction.key && held.size() == reduction.size;
   // The cache lets go only of pixels that are unchanged since their file was read or written: read again, they
   // are the file's as it is now.
-  if (entry.file.isEmpty() || layer->imageState.load() == ImageModified || layer->imageFile.getQString() != entry.file)
-    return false;
-  const QFileInfo file(entry.file);
-  return file.lastModified() == entry.fileTime && file.size() == entry.fileSize;
-}
-
-namespace
-{
-// The file a layer's pixels equal while it is unmodified, with its time and size now; an empty path when none.
-QFileInfo unmodifiedFile(const Layer *layer)
-{
-  if (layer->imageState.load() == ImageModified || layer->imageFile.isEmpty())
-    return QFileInfo();
-  const QFileInfo file(layer->imageFile.getQString());
-  return file.isFile() ? file : QFileInfo();
-}
-
-// Whether the layer, unmodified, still reads the file it read when its picture was kept, unchanged since.
-bool sameFile(const Layer *layer, const QString &path, const QDateTime &time, qint64 size)
-{
-  if (path.isEmpty() || layer->imageState.load() == ImageModified || layer->imageFile.getQString() != path)
-    return false;
-  const QFileInfo file(path);
-  return file.lastModified() == time && file.size() == size;
-}
+  return reduction.file.stillRead(layer);
 }
 
 bool ReducedLayers::needsReading(const Layer *layer)
@@ -213,31 +303,45 @@ const QImage *ReducedLayers::fullPixels(Layer *layer)
     // paints them in place copy them first. The others' are, so that the cache letting them go costs no read.
     if (found == m_entries.end() || layer == m_currentLayer) {
       if (found != m_entries.end())
-        found->second.full = QImage();
+        found->second.full.set(QImage());
       return &m_atHand.emplace_back(held);
     }
     Entry &entry = found->second;
-    if (entry.full.cacheKey() != held.cacheKey()) {
-      entry.full = held;
-      const QFileInfo file = unmodifiedFile(layer);
-      entry.fullFile = file.filePath();
-      entry.fullFileTime = file.lastModified();
-      entry.fullFileSize = file.size();
+    if (entry.full.image().cacheKey() != held.cacheKey()) {
+      entry.full.set(held);
+      entry.fullFile = FileStamp::of(layer);
     }
-    return &entry.full;
+    return &entry.full.image();
   }
-  if (found == m_entries.end() || found->second.full.isNull())
+  if (found == m_entries.end() || found->second.full.image().isNull())
     return nullptr;
   const Entry &entry = found->second;
   // The cache let go of pixels only while they were the file's: what is kept here still is, unless the file changed.
-  return sameFile(layer, entry.fullFile, entry.fullFileTime, entry.fullFileSize) ? &entry.full : nullptr;
+  return entry.fullFile.stillRead(layer) ? &entry.full.image() : nullptr;
+}
+
+ReducedLayers::Shown ReducedLayers::lastShown(const Layer *layer, int level, int margin) const
+{
+  const auto found = m_entries.find(layer);
+  if (found == m_entries.end() || found->second.reduced.picture.isNull())
+    return {nullptr, level, margin, QSize()};
+  const Reduction &reduced = found->second.reduced;
+  return {&reduced.picture, reduced.level, reduced.margin, reduced.size};
 }
 
 ReducedLayers::Shown ReducedLayers::current(Layer *layer, int level, int margin)
 {
   auto found = m_entries.find(layer);
-  if (found != m_entries.end() && showsPixels(found->second, layer, level, margin))
-    return {&found->second.reduced, level, margin, found->second.size};
+  if (found != m_entries.end() && found->second.pending.isEmpty()) {
+    Entry &entry = found->second;
+    if (showsPixels(entry.reduced, layer, level, margin))
+      return {&entry.reduced.picture, level, margin, entry.reduced.size};
+    // Back at the level shown before: its picture serves while it still shows the pixels.
+    if (showsPixels(entry.before, layer, level, margin)) {
+      std::swap(entry.reduced, entry.before);
+      return {&entry.reduced.picture, level, margin, entry.reduced.size};
+    }
+  }
   if (level == 0) {
     m_entries.try_emplace(layer);
     const QImage *full = fullPixels(layer);
@@ -252,36 +356,45 @@ ReducedLayers::Shown ReducedLayers::current(Layer *layer, int level, int margin)
   if (level == 0 || m_loading.count(layer) || unread) {
     if (unread)
       requestRead(layer, level, margin);
-    found = m_entries.find(layer);
-    if (found == m_entries.end() || found->second.reduced.isNull())
-      return {nullptr, level, margin, QSize()};
-    const Entry &entry = found->second;
-    return {&entry.reduced, entry.level, entry.margin, entry.size};
+    return lastShown(layer, level, margin);
   }
   const QImage image = layer->getImage();
   if (image.isNull())
     return {nullptr, level, margin, QSize()};
-  const QImage &picture = reduced(layer, image, level, margin);
-  Entry &entry = m_entries[layer];
-  const QFileInfo file = unmodifiedFile(layer);
-  entry.file = file.filePath();
-  entry.fileTime = file.lastModified();
-  entry.fileSize = file.size();
-  return {&picture, level, margin, image.size()};
+  if (const QImage *picture = redoneInPart(layer, image, level, margin))
+    return {picture, level, margin, image.size()};
+  // A whole picture is reduced on the loading pool from the pixels in memory.
+  requestRead(layer, level, margin, image);
+  return lastShown(layer, level, margin);
 }
 
-bool ReducedLayers::requestRead(Layer *layer, int level, int margin)
+bool ReducedLayers::requestRead(Layer *layer, int level, int margin, const QImage &pixels)
 {
   // A file that gave no picture is not read again for every paint.
   const auto found = m_entries.find(layer);
-  if (found != m_entries.end() && !found->second.unreadable.isEmpty() &&
+  if (pixels.isNull() && found != m_entries.end() && !found->second.unreadable.isEmpty() &&
       found->second.unreadable == layer->imageFile.getQString())
     return false;
   if (!m_loading.insert(layer).second)
     return true;
   // What the read needs is taken here, on the GUI thread; the reference keeps the layer alive meanwhile.
-  m_requests.push_back({layer, layer->imageFile, layer->isBackground, layer->canvasSize, level, margin});
+  m_requests.push_back({layer, layer->imageFile, layer->isBackground, layer->canvasSize, level, margin, pixels,
+                        m_reads->generation(), m_reads->generation()->load()});
   return true;
+}
+
+void ReducedLayers::startReadsLater()
+{
+  if (m_requests.empty() || m_startQueued)
+    return;
+  m_startQueued = true;
+  QMetaObject::invokeMethod(
+      &m_context,
+      [this] {
+        m_startQueued = false;
+        startReads();
+      },
+      Qt::QueuedConnection);
 }
 
 void ReducedLayers::startReads()
@@ -298,11 +411,18 @@ ReducedLayers::Loaded ReducedLayers::read(const Request &request)
   Layer *layer = request.layer.getPointer();
   Loaded loaded;
   loaded.request = request;
+  if (!request.stillWanted())
+    return loaded;
   // A compressed copy is decompressed into the cache; pixels only in the file are read, and the layer takes them
-  // unless it was changed meanwhile. Its image state belongs to the GUI thread, which marks it loaded on first use.
-  QImage image = cache->get(layer->cacheId, false);
+  // unless it was changed meanwhile, or the canvas no longer wants them. Its image state belongs to the GUI thread,
+  // which marks it loaded on first use.
+  QImage image = request.pixels;
+  if (image.isNull())
+    image = cache->get(layer->cacheId, false);
   if (image.isNull()) {
     const QImage picture = Layer::readPicture(request.file, request.isBackground, request.canvasSize);
+    if (!request.stillWanted())
+      return loaded;
     image = layer->adoptPicture(request.file, picture, false) ? picture : cache->get(layer->cacheId, false);
   }
   loaded.fromFile = !image.isNull() && layer->imageState.load() != ImageModified;
@@ -326,25 +446,24 @@ ReducedLayers::Loaded ReducedLayers::read(const Request &request)
 void ReducedLayers::arrived(const Loaded &loaded)
 {
   Layer *layer = loaded.request.layer.getPointer();
-  m_loading.erase(layer);
+  // A layer no longer shown takes nothing.
+  if (!m_loading.erase(layer))
+    return;
   Entry &entry = m_entries[layer];
-  entry.unreadable = loaded.full.isNull() ? loaded.request.file.getQString() : QString();
-  const QFileInfo file = loaded.fromFile && layer->imageFile == loaded.request.file ? unmodifiedFile(layer) : QFileInfo();
+  entry.unreadable = loaded.full.isNull() && loaded.request.pixels.isNull() ? loaded.request.file.getQString()
+                                                                             : QString();
+  const FileStamp file =
+      loaded.fromFile && layer->imageFile == loaded.request.file ? FileStamp::of(layer) : FileStamp();
   // Pixels painted on meanwhile are brought up to date by the next paint as usual.
   if (loaded.request.level == 0 && !loaded.full.isNull()) {
-    entry.full = loaded.full;
-    entry.fullFile = file.filePath();
-    entry.fullFileTime = file.lastModified();
-    entry.fullFileSize = file.size();
+    entry.full.set(loaded.full);
+    entry.fullFile = file;
   } else if (!loaded.reduced.isNull() && entry.pending.isEmpty()) {
-    entry.reduced = loaded.reduced;
-    entry.level = loaded.request.level;
-    entry.margin = loaded.request.margin;
-    entry.size = loaded.full.size();
-    entry.key = loaded.key;
-    entry.file = file.filePath();
-    entry.fileTime = file.lastModified();
-    entry.fileSize = file.size();
+    // The picture of another level stays for a switch back to it.
+    if (entry.reduced.level != loaded.request.level || entry.reduced.margin != loaded.request.margin)
+      entry.before = std::move(entry.reduced);
+    entry.reduced = {loaded.reduced, loaded.request.level, loaded.request.margin, loaded.full.size(), loaded.key,
+                     file};
     m_reducedPixels += qint64(loaded.full.width()) * loaded.full.height();
   }
   if (m_arrived)
@@ -368,14 +487,14 @@ bool ReducedLayers::fullPictures(Sketch &sketch, HeldPictures &held)
     }
   }
   m_atHand.clear();
-  startReads();
+  startReadsLater();
   return ready;
 }
 
 void ReducedLayers::dropFullPictures()
 {
   for (auto &[layer, entry] : m_entries)
-    entry.full = QImage();
+    entry.full.set(QImage());
 }
 
 void ReducedLayers::reduceArea(QImage &picture, const QImage &image, int level, const QRect &area)
@@ -383,10 +502,12 @@ void ReducedLayers::reduceArea(QImage &picture, const QImage &image, int level, 
   const QRect inside = area & image.rect();
   if (inside.isEmpty())
     return;
-  m_reducedPixels += qint64(inside.width()) * inside.height();
+  const qint64 pixels = qint64(inside.width()) * inside.height();
+  m_reducedPixels += pixels;
+  if (QThread::currentThread() == QCoreApplication::instance()->thread())
+    m_guiReducedPixels += pixels;
   TRop::reduce(picture, image, level, inside);
 }
-
 void ReducedLayers::keepOnly(const Sketch &sketch)
 {
   std::unordered_set<const Layer *> held;
@@ -420,7 +541,7 @@ QByteArray ReducedLayers::shownState(Sketch &sketch, int level, const QSize &can
       stream << layer->getCurrentMatrix() << (layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft());
   }
   m_atHand.clear();
-  startReads();
+  startReadsLater();
   return state;
 }
 
@@ -459,5 +580,5 @@ void ReducedLayers::paint(QPainter &painter, Sketch &sketch, int level, const QS
       });
   m_shown.clear();
   m_atHand.clear();
-  startReads();
+  startReadsLater();
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QObject>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -27,9 +28,13 @@ class Sketch;
 // they are those of its file, which the reduced picture was made from while the file is unchanged, so a paint
 // reads no picture that it does not need.
 //
-// A paint never reads a layer's pixels on the GUI thread either: pixels held only in their file or compressed are
-// read (and reduced) on the loading pool, several layers at once, while the paint shows the layer's last reduced
-// picture; the canvas repaints as they arrive.
+// A paint never reads a layer's pixels on the GUI thread, nor reduces a whole picture there: pixels held only in
+// their file or compressed are read (and reduced) on the loading pool, several layers at once, and so are the
+// reduced pictures of a new level made from pixels in memory, while the paint shows the layer's last reduced
+// picture; the canvas repaints as they arrive. Only a stroke's blocks are reduced on the GUI thread. The picture of
+// the level shown before is kept beside the current one, so that zooming back or leaving full screen finds it.
+// What a paint finds to read starts after the paint, from the event loop: starting it may end earlier reads, whose
+// progress the window shows, and nothing may repaint the window inside a paint.
 class ReducedLayers
 {
 public:
@@ -38,7 +43,7 @@ public:
   ReducedLayers(const ReducedLayers &) = delete;
   ReducedLayers &operator=(const ReducedLayers &) = delete;
 
-  // Called on the GUI thread whenever pictures read in the background have arrived.
+  // Called on the GUI thread whenever pictures read or reduced in the background have arrived.
   void setArrivalHandler(std::function<void()> arrived) { m_arrived = std::move(arrived); }
   // Pictures are being read in the background for the canvas.
   bool isLoading() const { return !m_loading.empty(); }
@@ -69,34 +74,71 @@ public:
   // order, placements and reduced pictures, brought up to date first (reading only the pixels that changed).
   QByteArray shownState(Sketch &sketch, int level, const QSize &canvas);
 
+  // Forgets every layer, and the reads under way: what they read arrives nowhere and is not stored.
   void clear();
   // The number of layers whose reduced picture is kept, for tests.
   int keptCount() const { return int(m_entries.size()); }
   // The full-size pixels read to make reduced pictures so far: what they cost, for tests.
   qint64 reducedPixelCount() const { return m_reducedPixels; }
+  // Of those, the pixels reduced on the GUI thread (a stroke's blocks), for tests.
+  qint64 guiReducedPixelCount() const { return m_guiReducedPixels; }
+  // The level of the reduced picture the layer is shown from; -1 when there is none.
+  int shownLevel(const Layer *layer) const;
+
+  // Whether a canvas keeps the pixels of picture for its paints at full size: the image cache letting them go
+  // frees nothing then, so it keeps no compressed copy of them. Any thread.
+  static bool keepsPixels(const QImage &picture);
 
 private:
-  struct Entry
+  // The file a layer's pixels were those of when something was made from them: its path, time and size then.
+  struct FileStamp
   {
-    QImage reduced;
+    QString path;
+    QDateTime time;
+    qint64 size = -1;
+    // The file the layer's pixels equal while it is unmodified, as it is now; an empty path when none.
+    static FileStamp of(const Layer *layer);
+    // The layer, unmodified, still reads this file, unchanged since.
+    bool stillRead(const Layer *layer) const;
+  };
+  // A layer's pixels reduced by level inside a clear margin of that many reduced pixels, made from the pixels of
+  // the cache key (or of the file) given.
+  struct Reduction
+  {
+    QImage picture;
     int level = -1;
     int margin = 0;
     QSize size;
     qint64 key = 0;
+    FileStamp file;
+  };
+  // Full pixels a canvas keeps, known to keepsPixels() while kept.
+  class KeptPixels
+  {
+  public:
+    KeptPixels() = default;
+    KeptPixels(const KeptPixels &other) { set(other.m_image); }
+    KeptPixels &operator=(const KeptPixels &other);
+    ~KeptPixels() { set(QImage()); }
+    void set(const QImage &image);
+    const QImage &image() const { return m_image; }
+
+  private:
+    QImage m_image;
+  };
+  struct Entry
+  {
+    // The picture shown, and the one of the level shown before it.
+    Reduction reduced;
+    Reduction before;
     // Blocks a stroke changed since the last paint, and the key of the pixels once they are changed.
     QRect pending;
     qint64 pendingKey = 0;
     // The pending blocks lie on a layer that was clear before them: no reduced picture was made from it yet.
     bool clearBeforePending = false;
-    // The file the reduced pixels are those of, when they were: its path, time and size then.
-    QString file;
-    QDateTime fileTime;
-    qint64 fileSize = -1;
     // The full pixels kept for paints at full size, and the file they are those of (empty when none).
-    QImage full;
-    QString fullFile;
-    QDateTime fullFileTime;
-    qint64 fullFileSize = -1;
+    KeptPixels full;
+    FileStamp fullFile;
     // The file whose read gave no picture, not read again.
     QString unreadable;
   };
@@ -115,23 +157,29 @@ private:
   struct Loaded;
 
   // The reduced picture of the layer's pixels, made or brought up to date only when they changed since; while the
-  // pixels are being read, the layer's last reduced picture at whatever level it has.
+  // pixels are being read or reduced, the layer's last reduced picture at whatever level it has.
   Shown current(Layer *layer, int level, int margin);
+  // The layer's last reduced picture, whatever its level; nothing when it has none.
+  Shown lastShown(const Layer *layer, int level, int margin) const;
   // The layer's pixels when they are held in memory: by the image cache, or here for a paint at full size (all but
   // the current layer's).
   const QImage *fullPixels(Layer *layer);
   // The layer's pixels are held only in their file or compressed: a paint would have to read them.
   static bool needsReading(const Layer *layer);
-  // Asks for the layer's pixels to be read in the background (reduced by level when above 0); the reads asked for
-  // during a paint start together at its end. False when its file gave no picture before.
-  bool requestRead(Layer *layer, int level, int margin);
+  // Asks for the layer's pixels to be read in the background (reduced by level when above 0), or for pixels in
+  // memory to be reduced there; the reads asked for during a paint start together after it. False when its file
+  // gave no picture before.
+  bool requestRead(Layer *layer, int level, int margin, const QImage &pixels = QImage());
+  // Starts the reads asked for, from the event loop once the paint that asked for them has ended.
+  void startReadsLater();
   void startReads();
   static Loaded read(const Request &request);
   void arrived(const Loaded &loaded);
-  // The layer's pixels reduced by level, inside a clear margin of that many reduced pixels.
-  const QImage &reduced(const Layer *layer, const QImage &image, int level, int margin);
-  // Whether the entry shows the layer's pixels at this level and margin, found without asking for the pixels.
-  static bool showsPixels(const Entry &entry, const Layer *layer, int level, int margin);
+  // The layer's reduced picture brought up to date with a stroke's blocks on the GUI thread, when the pixels differ
+  // from it by those alone; null when the whole picture must be reduced.
+  const QImage *redoneInPart(const Layer *layer, const QImage &image, int level, int margin);
+  // Whether the reduction shows the layer's pixels at this level and margin, found without asking for the pixels.
+  static bool showsPixels(const Reduction &reduction, const Layer *layer, int level, int margin);
   // Forgets the layers the sketch no longer holds.
   void keepOnly(const Sketch &sketch);
 
@@ -140,6 +188,7 @@ private:
 
   std::unordered_map<const Layer *, Entry> m_entries;
   qint64 m_reducedPixels = 0;
+  qint64 m_guiReducedPixels = 0;
   std::function<void()> m_arrived;
   // The layers being read, and the reads asked for that have not started yet.
   std::unordered_set<const Layer *> m_loading;
@@ -151,4 +200,7 @@ private:
   std::unordered_map<const Layer *, Shown> m_shown;
   class Reads;
   std::unique_ptr<Reads> m_reads;
+  // The reads queued to start after the paint run on this object's thread, and go with it.
+  QObject m_context;
+  bool m_startQueued = false;
 };

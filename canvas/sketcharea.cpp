@@ -196,6 +196,7 @@ SketchArea::SketchArea(QWidget *parent)
 
 SketchArea::~SketchArea()
 {
+  giveRoomBack();
   // A stroke under way is committed while its viewer still exists; a tool switch commits it the same way, so
   // the stroke's tool is the current one.
   if (m_session)
@@ -213,6 +214,8 @@ void SketchArea::setSketch(Sketch *sketch)
     disconnect(m_sketch, nullptr, this, nullptr);
   m_reducedLayers.clear();
   m_sketch = sketch;
+  // The room kept for an undrawn layer follows the sketch shown.
+  makeRoomForUndrawnLayer();
   if (!sketch)
     return;
   m_viewMatrix = sketch->viewMatrix;
@@ -396,14 +399,30 @@ void SketchArea::onSketchModified()
     update();
 }
 
+namespace
+{
+// The canvas whose undrawn current layer the image cache keeps room for: the cache keeps one reservation, and a
+// second canvas (the sketch note's) must neither end another's nor leave its own behind.
+const SketchArea *roomHolder = nullptr;
+} // namespace
+
+void SketchArea::giveRoomBack()
+{
+  if (roomHolder != this)
+    return;
+  roomHolder = nullptr;
+  TImageCache::instance()->reserveRoom(std::string(), 0);
+}
+
 void SketchArea::makeRoomForUndrawnLayer()
 {
   const Layer *layer = m_sketch ? m_sketch->getCurrentLayer() : nullptr;
   TImageCache *cache = TImageCache::instance();
   if (!layer || !layer->isUndrawn()) {
-    cache->reserveRoom(std::string(), 0);
+    giveRoomBack();
     return;
   }
+  roomHolder = this;
   const QSize size = layer->getImageSize();
   // The room is kept for the layer's first stroke at once, also from the pictures the canvas's reads store
   // meanwhile; the pictures it pushes out of the cache are let go, and compressed, on a worker now rather than on

@@ -122,8 +122,11 @@ private:
   void paintVectorObjects(QPainter &painter, int kind, double viewScale);
   // The first index of the current selection when it is a vector-object selection on this sketch, else -1.
   int selectedObjectIndex() const;
-  // Makes room in the image cache, in the background, for the pixels of a current layer nobody has drawn on yet.
+  // Makes room in the image cache, in the background, for the pixels of a current layer nobody has drawn on yet;
+  // gives the room back when the current layer is drawn on or another sketch is shown.
   void makeRoomForUndrawnLayer();
+  // Ends the reservation of room when this canvas made it.
+  void giveRoomBack();
   void switchEraserEnd(bool eraserEnd);
   void stepPanel(int key);
   // Replaces the current layer's pixels with a dropped picture as one undo step.

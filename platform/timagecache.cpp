@@ -5,6 +5,9 @@
 #include "tsystem.h"
 #include "tthreadpools.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <lz4.h>
@@ -81,7 +84,22 @@ void TImageCache::add(const std::string &id, const QImage &image, bool overwrite
     evict(dropped);
   }
   // The replaced pixels are freed here, after the lock is released.
-  keepCompressed(dropped);
+  keepCompressedAfterStore(dropped);
+}
+
+void TImageCache::keepCompressedAfterStore(std::vector<Dropped> &dropped)
+{
+  const QCoreApplication *application = QCoreApplication::instance();
+  if (dropped.empty() || getCompressedBudget() <= 0 || !application ||
+      QThread::currentThread() != application->thread()) {
+    keepCompressed(dropped);
+    return;
+  }
+  // The pictures let go are held by the task until it has run: whatever holds the pool meanwhile, none is
+  // compressed here.
+  auto pictures = std::make_shared<std::vector<Dropped>>(std::move(dropped));
+  dropped.clear();
+  TThreadPools::encoding()->start([this, pictures] { keepCompressed(*pictures); });
 }
 
 QImage TImageCache::get(const std::string &id, bool) const
@@ -259,8 +277,22 @@ void TImageCache::setReloadable(const std::string &id, std::function<bool()> sti
 void TImageCache::reserveRoom(const std::string &id, qint64 bytes)
 {
   std::unique_lock locker(m_lock);
+  if (m_budget > 0)
+    bytes = std::min(bytes, m_budget / 2);
   m_reservedId = bytes > 0 ? id : std::string();
   m_reservedBytes = bytes > 0 ? bytes : 0;
+}
+
+qint64 TImageCache::getReservedBytes() const
+{
+  std::shared_lock locker(m_lock);
+  return m_reservedBytes;
+}
+
+void TImageCache::setHeldElsewhere(std::function<bool(const QImage &)> heldElsewhere)
+{
+  std::unique_lock locker(m_lock);
+  m_heldElsewhere = std::move(heldElsewhere);
 }
 
 void TImageCache::endReservation(const std::string &id)
@@ -296,7 +328,7 @@ void TImageCache::evict(std::vector<Dropped> &dropped, const std::string &keep)
   if (m_budget <= 0)
     return;
   // Part of the budget is kept for spare buffers: the pictures dropped now become the memory of the next ones read.
-  const qint64 pictureBudget = m_budget - m_buffers->getSpareLimit() - m_reservedBytes;
+  const qint64 pictureBudget = m_budget - m_buffers->getSpareLimit() - std::min(m_reservedBytes, m_budget / 2);
   if (m_usedBytes > pictureBudget) {
     std::vector<std::pair<quint64, std::string>> candidates;
     for (const auto &[id, entry] : m_images)
@@ -366,11 +398,15 @@ void TImageCache::keepCompressed(std::vector<Dropped> &dropped, bool onEveryThre
 
 QByteArray TImageCache::compress(const Dropped &picture)
 {
+  std::function<bool(const QImage &)> heldElsewhere;
   {
     std::shared_lock locker(m_lock);
     if (m_compressed.count(picture.id))
       return QByteArray();
+    heldElsewhere = m_heldElsewhere;
   }
+  if (heldElsewhere && heldElsewhere(picture.image))
+    return QByteArray();
   const QImage &image = picture.image;
   const int rowBytes = image.width() * 4;
   if (image.isNull() || rowBytes > LZ4_MAX_INPUT_SIZE)

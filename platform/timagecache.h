@@ -82,11 +82,16 @@ public:
 
   // Keeps bytes of the budget free for the pixels about to be stored under id (a new layer's first stroke): until
   // they are, pictures stored meanwhile let others go to leave that room, so that storing them lets none go on the
-  // storing thread. One reservation at a time: another one, or 0 bytes, ends it. Lets nothing go itself.
+  // storing thread. One reservation at a time: another one, or 0 bytes, ends it. Lets nothing go itself. The room
+  // is at most half the budget: a larger one would let every reloadable picture go at every store.
   void reserveRoom(const std::string &id, qint64 bytes);
+  qint64 getReservedBytes() const;
   // Lets go of pictures as the budget would, until the reserved room is free, and compresses them on the calling
   // thread: a worker makes the room this way ahead of the pixels that the GUI thread is about to store.
   void makeRoom();
+  // Pictures for which heldElsewhere answers true are still held outside the cache (by a canvas): letting them go
+  // frees nothing, so no compressed copy of them is made. Asked without the lock, from any thread.
+  void setHeldElsewhere(std::function<bool(const QImage &)> heldElsewhere);
 
   // The most bytes of pictures the cache holds before it drops reloadable ones; 0 for no limit.
   void setBudget(qint64 bytes);
@@ -166,6 +171,9 @@ private:
   void evict(std::vector<Dropped> &dropped, const std::string &keep = std::string());
   // Ends the reservation when it is id's, as its pixels are stored; the caller holds the lock for writing.
   void endReservation(const std::string &id);
+  // keepCompressed() for a store: on the GUI thread the copies are made on the encoding pool instead, so that a
+  // store that makes room never compresses under the user's input.
+  void keepCompressedAfterStore(std::vector<Dropped> &dropped);
   // Keeps compressed copies of pictures evict() dropped, unless their entry changed meanwhile; called without the
   // lock. The newest are compressed first, until their copies fill the budget; onEveryThread shares the work
   // with the encoding pool's free threads (for many pictures at once, from a thread not of a pool).
@@ -205,6 +213,7 @@ private:
   // The room kept free for the pixels about to be stored under m_reservedId.
   std::string m_reservedId;
   qint64 m_reservedBytes = 0;
+  std::function<bool(const QImage &)> m_heldElsewhere;
   mutable std::atomic<quint64> m_useCounter{0};
   mutable std::atomic<quint64> m_decompressions{0};
 };

@@ -6,19 +6,100 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
+// How far the pools' threads run below the GUI thread: far enough that input and paints come first when the pools
+// keep every core busy, not so far that a save crawls beside another busy program.
+constexpr int nicerThanTheProcess = 5;
+
+// Lowers the calling thread's priority below the process's own (its first thread's).
+void lowerThisThread()
+{
+#if defined(Q_OS_LINUX)
+  errno = 0;
+  const int processNice = getpriority(PRIO_PROCESS, id_t(getpid()));
+  if (errno == 0)
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), processNice + nicerThanTheProcess);
+#endif
+}
+
+// The calling thread was lowered.
+thread_local bool threadLowered = false;
+
+// Lowers the calling thread, a thread of a pool with alive lowered threads, unless it was lowered already.
+void lowerPoolThread(std::atomic<int> &alive)
+{
+  if (threadLowered)
+    return;
+  lowerThisThread();
+  threadLowered = true;
+  ++alive;
+  // Counted out as the thread ends, before a wait on the pool returns; a thread the pool starts again (after it
+  // expired) is lowered as it starts.
+  QThread *thread = QThread::currentThread();
+  QObject::connect(thread, &QThread::finished, [&alive] { --alive; });
+  QObject::connect(thread, &QThread::started, [&alive] {
+    lowerThisThread();
+    threadLowered = true;
+    ++alive;
+  });
+}
+
+// Qt gives pooled threads no priority of their own on Linux (they run at that of the thread that started them), and
+// a pool makes its threads as tasks come and ends them all when waited for. So while the pool has fewer lowered
+// threads than it may run, tasks that lower their thread fill every free place of the pool, making the threads it
+// lacks: each holds its thread until all have one (a short while at most), so that none takes two places. The
+// threads then stay until the pool is waited for.
+void lowerThreads(QThreadPool *pool, std::atomic<int> &alive)
+{
+  if (alive.load() >= pool->maxThreadCount())
+    return;
+  struct Gate
+  {
+    std::mutex mutex;
+    std::condition_variable allHere;
+    int arrived = 0;
+    int started = std::numeric_limits<int>::max();
+  };
+  auto gate = std::make_shared<Gate>();
+  const int most = pool->maxThreadCount();
+  int started = 0;
+  // Each start takes a free place at once: a waiting thread, or a new one.
+  for (; started < most && pool->activeThreadCount() < most; ++started)
+    pool->start([gate, &alive] {
+      lowerPoolThread(alive);
+      std::unique_lock<std::mutex> lock(gate->mutex);
+      ++gate->arrived;
+      gate->allHere.notify_all();
+      gate->allHere.wait_for(lock, std::chrono::seconds(2), [&] { return gate->arrived >= gate->started; });
+    });
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->started = started;
+  }
+  gate->allHere.notify_all();
+}
+
 QThreadPool *makePool(const char *name, int threads = std::max(2, QThread::idealThreadCount()))
 {
   auto *pool = new QThreadPool;
   pool->setObjectName(QString::fromLatin1(name));
   pool->setMaxThreadCount(threads);
-  // A pool's threads end after a while idle; a frame's bands come again every few milliseconds.
-  pool->setExpiryTimeout(30000);
+  // Lowered threads are kept: they are made again only after a wait on the pool.
+  pool->setExpiryTimeout(-1);
   return pool;
 }
 
@@ -26,13 +107,24 @@ QThreadPool *makePool(const char *name, int threads = std::max(2, QThread::ideal
 // object goes (as Qt does with its global pool): a task's last references to model objects would otherwise be
 // dropped while exit destroys the statics those objects use (the image cache, the layer registry), and a thread
 // ending on expiry would meet Qt's own statics half destroyed.
-QThreadPool *pool(int which)
+QThreadPool *const *allPools()
 {
   static QThreadPool *const pools[] = {makePool("bands"), makePool("loading"), makePool("encoding"),
                                        makePool("disk", 2)};
   static const bool drainedWithTheApplication = (qAddPostRoutine(TThreadPools::waitForDone), true);
   Q_UNUSED(drainedWithTheApplication);
-  return pools[which];
+  return pools;
+}
+
+constexpr int poolCount = 4;
+
+// Asked for before every use: the threads a wait ended, or a larger count allows, are lowered first.
+QThreadPool *pool(int which)
+{
+  static std::atomic<int> lowered[poolCount];
+  QThreadPool *const chosen = allPools()[which];
+  lowerThreads(chosen, lowered[which]);
+  return chosen;
 }
 } // namespace
 
@@ -64,8 +156,8 @@ void TThreadPools::setMaxThreadCount(int count)
 
 void TThreadPools::waitForDone()
 {
-  for (QThreadPool *p : {bands(), loading(), encoding(), disk()})
-    p->waitForDone();
+  for (int which = 0; which < poolCount; ++which)
+    allPools()[which]->waitForDone();
 }
 
 void TThreadPools::runOnFreeThreads(QThreadPool *pool, int count, const std::function<void(int)> &work)

@@ -4,7 +4,8 @@
 
 class QThreadPool;
 
-// The program's own worker pools. Qt's painting and image conversion split large jobs over
+// The program's own worker pools, their threads below the GUI thread's priority so that input and paints come
+// first when they keep every core busy. Qt's painting and image conversion split large jobs over
 // QThreadPool::globalInstance() and wait for them there, so no task of ours ever runs on that pool: a task that
 // waits (for a layer another thread is reading, for a file) would hold a thread that Qt's painting, on any thread,
 // may be waiting for.
@@ -28,6 +29,6 @@ void runOnFreeThreads(QThreadPool *pool, int count, const std::function<void(int
 // Sizes every pool above but the disk's (tests run them with few threads).
 void setMaxThreadCount(int count);
 // Waits for every task on the pools, with what the tasks hold, and ends the pools' threads (a pool used later
-// starts new ones). Runs by itself when the application object is destroyed.
+// starts new ones, as low as before). Runs by itself when the application object is destroyed.
 void waitForDone();
 } // namespace TThreadPools

@@ -6,9 +6,11 @@
 #include "basictools.h"
 #include "layer.h"
 #include "panel.h"
+#include "paintwarnings.h"
 #include "panelhandle.h"
 #include "scene.h"
 #include "sketch.h"
+#include "settledcanvas.h"
 #include "sketcharea.h"
 #include "storyboard.h"
 #include "storyboardhandle.h"
@@ -28,9 +30,10 @@
 class SketchAreaFixture
 {
 public:
-  // Once per test program: the real tools, an undo stack.
+  // Once per test program: the real tools, an undo stack; a window repainted inside its own paint fails the test.
   void setUpApp()
   {
+    PaintWarnings::failOnThem();
     TApp::setToolFactory(installTools);
     TApp::instance()->setUndoStack(&undoStack);
   }

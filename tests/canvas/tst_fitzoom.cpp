@@ -1,8 +1,10 @@
 #include "basictools.h"
 #include "layer.h"
+#include "paintwarnings.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "scene.h"
+#include "settledcanvas.h"
 #include "sketch.h"
 #include "sketcharea.h"
 #include "storyboard.h"
@@ -40,8 +42,8 @@ private slots:
   void firstStrokeOnNewLayerReducesOnlyItsArea();
 
 private:
-  // The canvas's pixels as the screen shows them.
-  QImage shown() const { return m_area->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  // The canvas's pixels as the screen shows them once its pictures are reduced.
+  QImage shown() const { return SettledCanvas::grab(*m_area).convertToFormat(QImage::Format_RGB32); }
   // The canvas shown again from a fresh start, without anything it kept.
   QImage shownAfresh();
   QPointF toWidget(const QPointF &sketchPoint) const { return m_area->getViewMatrix().map(sketchPoint); }
@@ -77,6 +79,7 @@ int darkestNear(const QImage &image, const QPointF &centre, int radius)
 
 void TestFitZoom::initTestCase()
 {
+  PaintWarnings::failOnThem();
   TApp::setToolFactory(installTools);
   TApp::instance()->setUndoStack(&m_undoStack);
 }

@@ -1,16 +1,20 @@
 #include "sketchareafixture.h"
 
 #include "layercommands.h"
+#include "pictureloads.h"
 #include "reopenedboard.h"
 #include "threadgate.h"
 #include "timagecache.h"
 #include "timagereader.h"
 #include "tthreadpools.h"
 
+#include <QFutureWatcher>
 #include <QMutex>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent>
 
 #include <atomic>
 
@@ -61,6 +65,22 @@ private:
   QStringList m_onGui;
 };
 
+// A canvas that knows when it is inside its paint.
+class PaintDepthArea : public SketchArea
+{
+public:
+  using SketchArea::SketchArea;
+  int depth = 0;
+
+protected:
+  void paintEvent(QPaintEvent *event) override
+  {
+    ++depth;
+    SketchArea::paintEvent(event);
+    --depth;
+  }
+};
+
 // Nothing but the canvas's own background colour is shown.
 bool showsNothing(const QImage &image)
 {
@@ -96,6 +116,11 @@ private slots:
   void firstViewReadsNoPictureOnGuiThread();
   void strokeWhileLayersLoadLandsAndUndoes();
   void firstMoveAfterNewLayerCompressesNothing();
+  void levelChangeReducesNothingOnGuiThread_data();
+  void levelChangeReducesNothingOnGuiThread();
+  void readAfterPanelSwitchStoresNothing();
+  void noProgressIsShownInsideAPaint();
+  void pixelsTheCanvasKeepsAreNotCompressed();
 
 private:
   // The reopened board's one panel, three layers drawn over a 2560 x 1920 canvas, none of its pictures read.
@@ -176,7 +201,7 @@ std::unique_ptr<SketchArea> TestLoadingPictures::showReopenedPanel(Halvern::Pane
     return nullptr;
   area->setSketch(panel->getSketch());
   area->grab();
-  if (!QTest::qWaitFor([&] { return !area->isLoadingPictures(); }))
+  if (!QTest::qWaitFor([&] { return !area->isLoadingPictures(); }, 30000))
     return nullptr;
   return area;
 }
@@ -194,7 +219,7 @@ QImage TestLoadingPictures::shownWithEveryPicture(SketchArea &area)
   reference.show();
   if (!QTest::qWaitForWindowExposed(&reference))
     return QImage();
-  return reference.grab().toImage();
+  return SettledCanvas::grab(reference);
 }
 
 void TestLoadingPictures::firstViewReadsNoPictureOnGuiThread_data()
@@ -221,7 +246,7 @@ void TestLoadingPictures::firstViewReadsNoPictureOnGuiThread()
   QVERIFY(area->isLoadingPictures());
 
   decodes.open();
-  QTRY_VERIFY(!area->isLoadingPictures());
+  QTRY_VERIFY_WITH_TIMEOUT(!area->isLoadingPictures(), 30000);
   const QImage shown = area->grab().toImage();
   QVERIFY(decodes.onGui().isEmpty());
   QVERIFY(decodes.elsewhere() >= 2);
@@ -267,7 +292,7 @@ void TestLoadingPictures::strokeWhileLayersLoadLandsAndUndoes()
   QCOMPARE(decodes.onGui().filter(upper->imageFile.getQString()), decodes.onGui());
 
   decodes.open();
-  QTRY_VERIFY(!area->isLoadingPictures());
+  QTRY_VERIFY_WITH_TIMEOUT(!area->isLoadingPictures(), 30000);
   QCOMPARE(f.undoStack.count(), steps + 1);
   QVERIFY(upper->getImage() != upperBefore);
   QCOMPARE(upper->imageState.load(), int(ImageModified));
@@ -317,6 +342,159 @@ void TestLoadingPictures::firstMoveAfterNewLayerCompressesNothing()
   QApplication::sendEvent(area.get(), &release);
   const QPoint painted = area->winToWorld(((from + to) / 2).toPoint()).toPoint();
   QCOMPARE(qAlpha(fresh->getImage().pixel(painted)), 255);
+}
+
+void TestLoadingPictures::levelChangeReducesNothingOnGuiThread_data()
+{
+  QTest::addColumn<bool>("fullScreen");
+  QTest::newRow("zoom in and out") << false;
+  QTest::newRow("full screen and back") << true;
+}
+
+// With every layer's pixels in memory, a zoom or a full-screen switch to another reduction level reduces no picture
+// on the GUI thread: the first paint shows the pictures of the level before, the new ones are made in the
+// background and then shown, and the way back finds the pictures of the first level at hand.
+void TestLoadingPictures::levelChangeReducesNothingOnGuiThread()
+{
+  QFETCH(bool, fullScreen);
+  Halvern::Panel *panel = nullptr;
+  const std::unique_ptr<SketchArea> area = showReopenedPanel(panel);
+  QVERIFY(area);
+  Sketch *sketch = panel->getSketch();
+  TImageCache::instance()->setBudget(0);
+  for (int i = 0; i < sketch->getLayerCount(); ++i)
+    QVERIFY(!sketch->getLayer(i)->getImage().isNull());
+  const int firstLevel = ReducedLayers::levelFor(area->getViewMatrix().m11());
+  QVERIFY(!SettledCanvas::grab(*area).isNull());
+  const ReducedLayers &reduced = area->reducedLayers();
+  const qint64 onGui = reduced.guiReducedPixelCount();
+  const auto change = [&](bool there) {
+    if (fullScreen)
+      area->resize(there ? QSize(1200, 900) : QSize(640, 480));
+    else
+      area->zoom(QPointF(320, 240), there ? 2.0 : 0.5);
+  };
+
+  change(true);
+  const int secondLevel = ReducedLayers::levelFor(area->getViewMatrix().m11());
+  QVERIFY(secondLevel > 0 && secondLevel != firstLevel);
+  QVERIFY(!showsNothing(area->grab().toImage()));
+  QCOMPARE(reduced.guiReducedPixelCount(), onGui);
+  QVERIFY(area->isLoadingPictures());
+  const QImage atSecond = SettledCanvas::grab(*area);
+  QCOMPARE(reduced.guiReducedPixelCount(), onGui);
+  for (int i = 0; i < sketch->getLayerCount(); ++i)
+    QCOMPARE(reduced.shownLevel(sketch->getLayer(i)), secondLevel);
+  QCOMPARE(atSecond, shownWithEveryPicture(*area));
+
+  const qint64 reducedBefore = reduced.reducedPixelCount();
+  change(false);
+  area->grab();
+  QVERIFY(!area->isLoadingPictures());
+  QCOMPARE(reduced.reducedPixelCount(), reducedBefore);
+  for (int i = 0; i < sketch->getLayerCount(); ++i)
+    QCOMPARE(reduced.shownLevel(sketch->getLayer(i)), firstLevel);
+}
+
+// A read under way when the canvas is given another panel stores nothing and shows nothing when it ends.
+void TestLoadingPictures::readAfterPanelSwitchStoresNothing()
+{
+  Halvern::Panel *panel = reopenPanel();
+  QVERIFY(panel);
+  const std::unique_ptr<SketchArea> area = canvasFor(panel->getSketch(), false);
+  QVERIFY(area);
+  Sketch *sketch = panel->getSketch();
+  DecodeWatch decodes;
+  area->setSketch(sketch);
+  area->grab();
+  QTRY_VERIFY_WITH_TIMEOUT(decodes.elsewhere() > 0, 30000);
+
+  area->setSketch(nullptr);
+  QVERIFY(!area->isLoadingPictures());
+  decodes.open();
+  TThreadPools::waitForDone();
+  QCoreApplication::processEvents();
+  for (int i = 0; i < sketch->getLayerCount(); ++i)
+    QVERIFY2(!TImageCache::instance()->isCached(sketch->getLayer(i)->cacheId), qPrintable(QString::number(i)));
+  QCOMPARE(area->reducedLayers().keptCount(), 0);
+}
+
+// The loading progress is taken from the event loop, never inside the canvas's paint, also while other views'
+// jobs advance meanwhile: a progress bar that repaints at once as it is told (as QProgressBar does) then never
+// repaints the window inside that paint.
+void TestLoadingPictures::noProgressIsShownInsideAPaint()
+{
+  Halvern::Panel *panel = reopenPanel();
+  QVERIFY(panel);
+  f.setTool("Pan");
+  QWidget window;
+  auto *area = new PaintDepthArea(&window);
+  area->vectorObjectsVisible = false;
+  area->setGeometry(0, 0, 640, 480);
+  auto *bar = new QProgressBar(&window);
+  bar->setGeometry(0, 490, 200, 20);
+  window.resize(640, 520);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  int insidePaint = 0;
+  int told = 0;
+  connect(PictureLoads::instance(), &PictureLoads::progressChanged, bar, [&](int done, int total) {
+    ++told;
+    if (area->depth > 0)
+      ++insidePaint;
+    bar->setRange(0, std::max(total, 1));
+    bar->setValue(done);
+    bar->repaint();
+  });
+  // Another view's job, advancing on its own threads while the canvas paints.
+  QThreadPool pool;
+  QFutureWatcher<void> other;
+  PictureLoads::instance()->watch(&other);
+  QList<int> items(200);
+  other.setFuture(QtConcurrent::map(&pool, items, [](int &) { QThread::msleep(5); }));
+
+  area->setSketch(panel->getSketch());
+  // Fitted, then at 1:1 once the first reads ended: the second batch's start ends the first's watcher.
+  area->repaint();
+  QTRY_VERIFY_WITH_TIMEOUT(!area->isLoadingPictures(), 30000);
+  QThread::msleep(20);
+  area->zoom(QPointF(320, 240), 1.0 / area->getViewMatrix().m11());
+  area->repaint();
+  QTRY_VERIFY_WITH_TIMEOUT(!area->isLoadingPictures(), 30000);
+  QThread::msleep(20);
+  area->repaint();
+  other.waitForFinished();
+  QTRY_COMPARE_WITH_TIMEOUT(PictureLoads::instance()->getTotal(), 0, 30000);
+  QVERIFY(told > 0);
+  QCOMPARE(insidePaint, 0);
+}
+
+// The full pixels a canvas keeps for its paints at 1:1 are not compressed when the cache lets them go: they stay in
+// memory anyway.
+void TestLoadingPictures::pixelsTheCanvasKeepsAreNotCompressed()
+{
+  Halvern::Panel *panel = reopenPanel();
+  QVERIFY(panel);
+  const std::unique_ptr<SketchArea> area = canvasFor(panel->getSketch(), true);
+  QVERIFY(area);
+  Sketch *sketch = panel->getSketch();
+  sketch->setCurrentLayerIndex(0);
+  area->setSketch(sketch);
+  QVERIFY(!SettledCanvas::grab(*area).isNull());
+  TImageCache *cache = TImageCache::instance();
+  cache->setCompressedBudget(1024ll * 1024 * 1024);
+  cache->setBudget(1);
+  for (int i = 1; i < sketch->getLayerCount(); ++i)
+    QVERIFY2(!cache->isCached(sketch->getLayer(i)->cacheId), qPrintable(QString::number(i)));
+  QCOMPARE(cache->getUsedBytes(), qint64(0));
+  // Shown again at 1:1 from what the canvas keeps, decoding nothing: the current layer, which it does not keep, is
+  // the blank paper.
+  DecodeWatch decodes;
+  decodes.open();
+  area->update();
+  QVERIFY(!SettledCanvas::grab(*area).isNull());
+  QCOMPARE(decodes.elsewhere(), 0);
+  QVERIFY(decodes.onGui().isEmpty());
 }
 
 QTEST_MAIN(TestLoadingPictures)

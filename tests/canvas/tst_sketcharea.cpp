@@ -189,6 +189,7 @@ private slots:
   void zigZagQueuedWhileBusyKeepsEveryCorner_data();
   void zigZagQueuedWhileBusyKeepsEveryCorner();
   void newLayerReadsNoPictureTheCacheLetGo();
+  void roomForNewLayerFollowsTheShownSketch();
 
 private:
   SketchAreaFixture f;
@@ -855,6 +856,38 @@ void TestSketchArea::zigZagQueuedWhileBusyKeepsEveryCorner()
 // A reopened panel shown whole (its pictures reduced) whose pictures the image cache let go: a new layer shows at
 // once without reading any of them again or composing them again, and a picture whose file changed since is read
 // again.
+// The room the cache keeps for the first stroke on a new layer is the canvas's that shows the layer: another panel
+// shown gives it back, a second canvas (the sketch note's) neither ends it nor keeps its own, and a canvas that goes
+// gives it back.
+void TestSketchArea::roomForNewLayerFollowsTheShownSketch()
+{
+  TImageCache *cache = TImageCache::instance();
+  const qint64 room = qint64(640) * 480 * 4;
+  addLayer(f.panel, QStringLiteral("Layer"), QImage());
+  QVERIFY(f.sketch->getCurrentLayer()->isUndrawn());
+  QCOMPARE(cache->getReservedBytes(), room);
+
+  const TSmartPointerT<Halvern::Panel> other(new Halvern::Panel(f.panel->getScene(), true));
+  Sketch *drawn = other->getSketch();
+  drawn->addLayer(new Layer(false));
+  drawn->setCurrentLayerIndex(1);
+  drawn->getCurrentLayer()->getImage();
+  QVERIFY(!drawn->getCurrentLayer()->isUndrawn());
+  {
+    SketchArea note;
+    note.setSketch(drawn);
+    QCOMPARE(cache->getReservedBytes(), room);
+  }
+  QCOMPARE(cache->getReservedBytes(), room);
+
+  f.area->setSketch(drawn);
+  QCOMPARE(cache->getReservedBytes(), qint64(0));
+  f.area->setSketch(f.sketch);
+  QCOMPARE(cache->getReservedBytes(), room);
+  f.area.reset();
+  QCOMPARE(cache->getReservedBytes(), qint64(0));
+}
+
 void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
 {
   QTemporaryDir dir;
@@ -878,7 +911,7 @@ void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
   QVERIFY(area.getViewMatrix().m11() < 0.5);
   // The pictures are read in the background and shown as they arrive.
   area.grab();
-  QTRY_VERIFY(!area.isLoadingPictures());
+  QTRY_VERIFY_WITH_TIMEOUT(!area.isLoadingPictures(), 30000);
   const QImage before = area.grab().toImage();
   const qint64 reducedBefore = area.reducedLayers().reducedPixelCount();
   const int compositionsBefore = area.compositionCount();
@@ -906,7 +939,7 @@ void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
   QVERIFY(red.save(upper->imageFile.getQString(), "PNG"));
   area.update();
   area.grab();
-  QTRY_VERIFY(!area.isLoadingPictures());
+  QTRY_VERIFY_WITH_TIMEOUT(!area.isLoadingPictures(), 30000);
   const QImage changed = area.grab().toImage();
   QVERIFY(changed != before);
   QCOMPARE(area.compositionCount(), compositionsBefore + 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basictools.h"
+#include "paintwarnings.h"
 #include "tapp.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,8 @@
 #include <QTemporaryDir>
 
 // Runs the main window as the installed program would, but inside a temporary folder: its stuff folder at
-// root/stuff, its settings at root/settings, under the program's own names, with the real tools.
+// root/stuff, its settings at root/settings, under the program's own names, with the real tools; a window repainted
+// inside its own paint fails the test.
 inline void useTemporaryProgramFolders(const QTemporaryDir &root)
 {
   QStandardPaths::setTestModeEnabled(true);
@@ -19,4 +21,5 @@ inline void useTemporaryProgramFolders(const QTemporaryDir &root)
   QCoreApplication::setOrganizationName(QStringLiteral("Halvern"));
   QCoreApplication::setApplicationName(QStringLiteral("Tavorin 3.4"));
   TApp::setToolFactory(installTools);
+  PaintWarnings::failOnThem();
 }

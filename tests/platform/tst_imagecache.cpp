@@ -1,6 +1,8 @@
 #include "sanitizedbuild.h"
+#include "threadgate.h"
 #include "timagecache.h"
 #include "timagereader.h"
+#include "tthreadpools.h"
 
 #include <QPainter>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <utility>
@@ -460,6 +463,92 @@ private slots:
       store("read" + std::to_string(i));
     QCOMPARE(cache()->getUsedBytes(), full);
     cache()->setBudget(0);
+  }
+
+  // Storing the reserved layer's pixels before a worker made their room (the encoding pool busy with a save) lets
+  // pictures go on the storing thread, but compresses none there: the copies are made on the pool once it is free.
+  void storeBeforeTheRoomIsMadeCompressesNothingHere()
+  {
+    const QImage picture = drawing(QSize(100, 100)); // 40 000 bytes
+    cache()->setCompressedBudget(64 * 1024 * 1024);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40; ++i) {
+      ids.push_back("read" + std::to_string(i));
+      cache()->add(ids.back(), picture.copy());
+      cache()->setReloadable(ids.back(), [] { return true; });
+    }
+    cache()->setBudget(1024 * 1024);
+    const qint64 compressed = cache()->getCompressedBytes();
+    const auto held = [&] {
+      return std::count_if(ids.begin(), ids.end(), [&](const std::string &id) { return !cache()->peek(id).isNull(); });
+    };
+    const auto heldBefore = held();
+    QVERIFY(heldBefore > 2);
+
+    QThreadPool *pool = TThreadPools::encoding();
+    ThreadGate gate;
+    std::atomic<int> holding{0};
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+      pool->start([&] {
+        ++holding;
+        gate.tryAcquire(30000);
+      });
+    QTRY_COMPARE_WITH_TIMEOUT(holding.load(), pool->maxThreadCount(), 30000);
+    cache()->reserveRoom("new", 2 * 40000);
+    QImage layer(200, 100, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    cache()->add("new", layer);
+    QVERIFY(held() < heldBefore);
+    QCOMPARE(cache()->getCompressedBytes(), compressed);
+
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+      gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(cache()->getCompressedBytes() > compressed, 30000);
+    for (const std::string &id : ids)
+      QVERIFY2(cache()->isCached(id), id.c_str());
+    cache()->setBudget(0);
+    cache()->setCompressedBudget(0);
+  }
+
+  // The room kept for a new layer is at most half the budget: a canvas larger than the budget would otherwise
+  // make every store let every reloadable picture go.
+  void reservedRoomIsAtMostHalfTheBudget()
+  {
+    const QImage picture = drawing(QSize(100, 100)); // 40 000 bytes
+    cache()->setBudget(8 * 1024 * 1024);
+    for (const char *id : {"a", "b"}) {
+      cache()->add(id, picture.copy());
+      cache()->setReloadable(id, [] { return true; });
+    }
+    cache()->reserveRoom("huge", 64 * 1024 * 1024);
+    QCOMPARE(cache()->getReservedBytes(), cache()->getBudget() / 2);
+    cache()->makeRoom();
+    QVERIFY(!cache()->peek("a").isNull());
+    QVERIFY(!cache()->peek("b").isNull());
+    cache()->reserveRoom(std::string(), 0);
+    QCOMPARE(cache()->getReservedBytes(), qint64(0));
+    cache()->setBudget(0);
+  }
+
+  // Pixels still held elsewhere (a canvas keeps them for its paints) free nothing when the cache lets them go:
+  // no compressed copy is made of them, while the others are compressed as usual.
+  void picturesHeldElsewhereAreNotCompressed()
+  {
+    const QImage kept = drawing(QSize(120, 90));
+    const QImage other = drawing(QSize(90, 120));
+    cache()->setCompressedBudget(64 * 1024 * 1024);
+    cache()->setHeldElsewhere([key = kept.cacheKey()](const QImage &picture) { return picture.cacheKey() == key; });
+    for (const auto &[id, image] : {std::pair<const char *, QImage>("kept", kept), {"other", other}}) {
+      cache()->add(id, image);
+      cache()->setReloadable(id, [] { return true; });
+    }
+    cache()->setBudget(1);
+    cache()->setHeldElsewhere(nullptr);
+    QVERIFY(!cache()->isCached("kept"));
+    QVERIFY(cache()->isCached("other"));
+    cache()->setBudget(0);
+    QCOMPARE(cache()->get("other"), other);
+    cache()->setCompressedBudget(0);
   }
 
   // A picture dropped for room is kept compressed: it still counts as cached, costs a fraction of its bytes,

@@ -4,6 +4,7 @@
 #include "tthreadpools.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -13,6 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -90,6 +97,7 @@ private slots:
   void keyedWaitCoversWhatTheTaskHeld();
   void keyedWaitRunsWhatNoThreadTook();
   void tasksAreDoneWhenTheApplicationGoes();
+  void threadsRunBelowTheGuiThread();
 };
 
 void TestThreadPools::keyedWaitCoversWhatTheTaskHeld()
@@ -130,6 +138,69 @@ void TestThreadPools::keyedWaitRunsWhatNoThreadTook()
   pool.waitForDone();
   QVERIFY(!heldTooLong);
   QCOMPARE(ranOn.load(), QThread::currentThreadId());
+}
+
+namespace
+{
+#if defined(Q_OS_LINUX)
+int niceOfThisThread()
+{
+  errno = 0;
+  return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+}
+
+// The nice values of as many of the pool's threads as it may run at once, each task held until all have a thread.
+QList<int> niceOfEveryThread(QThreadPool *pool)
+{
+  const int count = pool->maxThreadCount();
+  QMutex mutex;
+  QList<int> nices;
+  ThreadGate gate;
+  for (int i = 0; i < count; ++i)
+    pool->start([&] {
+      {
+        QMutexLocker locker(&mutex);
+        nices << niceOfThisThread();
+      }
+      gate.tryAcquire(30000);
+    });
+  const bool all = QTest::qWaitFor(
+      [&] {
+        QMutexLocker locker(&mutex);
+        return nices.size() == count;
+      },
+      30000);
+  for (int i = 0; i < count; ++i)
+    gate.release();
+  pool->waitForDone();
+  return all ? nices : QList<int>();
+}
+#endif
+} // namespace
+
+// Every thread of the program's pools runs below the GUI thread's priority, also the threads made after a wait
+// ended the earlier ones and after the pools were given more.
+void TestThreadPools::threadsRunBelowTheGuiThread()
+{
+#if !defined(Q_OS_LINUX)
+  QSKIP("Thread priorities are read on Linux.");
+#else
+  const int guiNice = niceOfThisThread();
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1)
+      TThreadPools::waitForDone();
+    if (round == 2)
+      TThreadPools::setMaxThreadCount(QThread::idealThreadCount() + 3);
+    for (QThreadPool *pool : {TThreadPools::bands(), TThreadPools::loading(), TThreadPools::encoding(),
+                              TThreadPools::disk()}) {
+      const QList<int> nices = niceOfEveryThread(pool);
+      QCOMPARE(nices.size(), pool->maxThreadCount());
+      for (const int nice : nices)
+        QVERIFY2(nice > guiNice, qPrintable(QStringLiteral("%1 in %2, round %3").arg(nice).arg(pool->objectName()).arg(round)));
+    }
+  }
+  TThreadPools::setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+#endif
 }
 
 void TestThreadPools::tasksAreDoneWhenTheApplicationGoes()

@@ -3,11 +3,11 @@
 // The main window with a storyboard of coloured, captioned panels opened from a file, as the panel view tests
 // drive it: the columns frame current, the window active, the background preload finished.
 
-#include "windowprogram.h"
-#include "basictools.h"
 #include "backgroundpreload.h"
+#include "basictools.h"
 #include "mainwindow.h"
 #include "msgbox.h"
+#include "paintwarnings.h"
 #include "panelstoryboard.h"
 #include "panelstripframe.h"
 #include "panelview.h"
@@ -15,6 +15,7 @@
 #include "sketcharea.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "windowprogram.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -28,8 +29,12 @@
 class PanelViewsWindow
 {
 public:
-  // Once per test program, before the first window.
-  static void setUpApplication(const QString &name) { setUpWindowProgram(QStringLiteral("HalvernTest"), name); }
+  // Once per test program, before the first window; a window repainted inside its own paint fails the test.
+  static void setUpApplication(const QString &name)
+  {
+    setUpWindowProgram(QStringLiteral("HalvernTest"), name);
+    PaintWarnings::failOnThem();
+  }
 
   // A fresh program clears the stored settings first; a restart keeps them.
   explicit PanelViewsWindow(bool clearSettings = true)
