@@ -168,16 +168,16 @@ QColor toColor(const QVariant &value)
   return QColor();
 }
 
-void restoreWidgetGeometry(QWidget *widget, const QString &key)
+// False when nothing is stored under the key.
+bool restoreWidgetGeometry(QWidget *widget, const QString &key)
 {
   if (!widget)
-    return;
+    return false;
   QSettings settings;
   settings.beginGroup(QStringLiteral("Preferences"));
   const QByteArray geometry = settings.value(key).toByteArray();
   settings.endGroup();
-  if (!geometry.isEmpty())
-    widget->restoreGeometry(geometry);
+  return !geometry.isEmpty() && widget->restoreGeometry(geometry);
 }
 
 void saveWidgetGeometry(QWidget *widget, const QString &key)
@@ -557,7 +557,16 @@ void TApp::savePreviewerGeometry()
 
 void TApp::restorePrintPreviewGeometry(QWidget *printPreview)
 {
-  restoreWidgetGeometry(printPreview, QStringLiteral("PrintPreviewGeometry"));
+  if (!printPreview)
+    return;
+  if (!restoreWidgetGeometry(printPreview, QStringLiteral("PrintPreviewGeometry"))) {
+    // A first opening goes over the main window it opens from, not where the window system puts new windows.
+    if (QWidget *mainWindow = m_mainWindow ? m_mainWindow->getWidget() : nullptr)
+      WindowPlacement::centreFrameOver(printPreview, mainWindow);
+    return;
+  }
+  // Stored on another screen, or without the frame's title bar, the window may not fit this one.
+  WindowPlacement::keepFrameOnScreen(printPreview);
 }
 
 void TApp::savePrintPreviewGeometry(QWidget *printPreview)

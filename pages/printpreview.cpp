@@ -1,6 +1,7 @@
 #include "printpreview.h"
 
 #include "fileprogress.h"
+#include "generateddocument.h"
 #include "hvicons.h"
 #include "hvdialog.h"
 #include "hvsliderlineedit.h"
@@ -16,6 +17,7 @@
 #include "selectionhandle.h"
 #include "sidefolderjournal.h"
 #include "storyboard.h"
+#include "storyboardclipboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "tsystem.h"
@@ -188,10 +190,24 @@ PrintPreview::PrintPreview(QWidget *parent) : QMainWindow(parent, Qt::Window)
 
   onToolGroupTriggered(m_editToolAct);
   resize(800, 600);
+  // The whole page at first, whatever size the window opens at.
+  m_viewer->fitPage();
+
+  // The clipboard entries look again whenever what they would act on changes.
+  SelectionHandle *selections = TApp::instance()->getSelectionHandle();
+  connect(selections, &SelectionHandle::selectionChanged, this, &PrintPreview::updateEditEntries);
+  connect(selections, &SelectionHandle::selectionSwitched, this, &PrintPreview::updateEditEntries);
+  connect(StoryBoardClipboard::instance(), &StoryBoardClipboard::dataChanged, this, &PrintPreview::updateEditEntries);
+  connect(m_viewer->getLayout(), &PrintLayout::layoutModified, this, &PrintPreview::updateEditEntries);
+  updateEditEntries();
 }
 
 PrintPreview::~PrintPreview()
 {
+  // The viewer, destroyed after this part of the window, changes the selection and the layout as it goes.
+  disconnect(TApp::instance()->getSelectionHandle(), nullptr, this, nullptr);
+  disconnect(StoryBoardClipboard::instance(), nullptr, this, nullptr);
+  disconnect(m_viewer->getLayout(), nullptr, this, nullptr);
   TApp *application = TApp::instance();
   if (application->getUndoStack() == m_undoStack)
     application->setUndoStack(m_previousUndoStack);
@@ -259,9 +275,9 @@ void PrintPreview::createMenus()
   fileMenu->addAction(m_loadAct);
   fileMenu->addAction(m_saveAct);
   fileMenu->addAction(m_saveAsAct);
-  QMenu *recentMenu = fileMenu->addMenu(tr("&Open Recent"));
+  m_recentMenu = fileMenu->addMenu(tr("&Open Recent"));
   for (QAction *action : m_recentLayoutActions)
-    recentMenu->addAction(action);
+    m_recentMenu->addAction(action);
   updateRecentLayoutMenu();
   fileMenu->addSeparator();
   fileMenu->addAction(m_pageSetupAct);
@@ -417,6 +433,8 @@ void PrintPreview::updateRecentLayoutMenu()
       action->setVisible(false);
     }
   }
+  // Without a recent layout the submenu would open on nothing.
+  m_recentMenu->setEnabled(shown > 0);
 }
 
 bool PrintPreview::loadLayout(const QString &path)
@@ -529,7 +547,7 @@ void PrintPreview::doNewLayout()
     selection->selectNone(true);
   m_viewer->getSelection()->selectNone(false);
   // A new layout is seen as a new window sees it, whatever view the last one had.
-  m_viewer->setViewMatrix(QTransform());
+  m_viewer->fitPage();
   layout->setModified();
   layout->setSaved();
   m_undoStack->clear();
@@ -561,8 +579,25 @@ bool PrintPreview::closeForQuit()
 
 bool PrintPreview::layoutSelectionIsCurrent() const
 {
-  return TApp::instance()->getUndoStack() == m_undoStack &&
-         dynamic_cast<LayoutItemSelection *>(TApp::instance()->getSelectionHandle()->getSelection());
+  return currentLayoutSelection() != nullptr;
+}
+
+LayoutItemSelection *PrintPreview::currentLayoutSelection() const
+{
+  if (TApp::instance()->getUndoStack() != m_undoStack)
+    return nullptr;
+  return dynamic_cast<LayoutItemSelection *>(TApp::instance()->getSelectionHandle()->getSelection());
+}
+
+void PrintPreview::updateEditEntries()
+{
+  const LayoutItemSelection *selection = currentLayoutSelection();
+  const bool framesPicked = selection && !selection->getSelectedItems(false).isEmpty();
+  const bool framesCopied = StoryBoardClipboard::instance()->getDataAs<LayoutItemGroupData>() != nullptr;
+  for (QAction *action : {m_cutAct, m_copyAct, m_deleteAct})
+    action->setEnabled(framesPicked);
+  // A paste goes into the layout the selection picked its frames on.
+  m_pasteAct->setEnabled(selection && selection->getLayout() && framesCopied);
 }
 
 void PrintPreview::doCut()
@@ -651,8 +686,7 @@ void PrintPreview::printToPDF()
     warn(error);
     return;
   }
-  if (!LayoutDialogs::openDocument(path))
-    warn(tr("It is not possible to display the generated document\nbecause a PDF reader was not found.", "WARNING"));
+  showGeneratedDocument(path, LayoutDialogs::openDocument);
 }
 
 void PrintPreview::showEvent(QShowEvent *event)
@@ -665,6 +699,7 @@ void PrintPreview::showEvent(QShowEvent *event)
     application->setUndoStack(m_undoStack);
   }
   m_palette->updateItems();
+  updateEditEntries();
 }
 
 void PrintPreview::finishShowing()
@@ -673,6 +708,7 @@ void PrintPreview::finishShowing()
   application->savePrintPreviewGeometry(this);
   if (application->getUndoStack() == m_undoStack)
     application->setUndoStack(m_previousUndoStack);
+  updateEditEntries();
 }
 
 void PrintPreview::closeEvent(QCloseEvent *event)

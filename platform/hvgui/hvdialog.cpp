@@ -260,4 +260,7 @@ void HvDialog::addButtonBarWidget(QWidget *first, QWidget *second, QWidget *thir
       m_buttonBarLayout->addWidget(widget);
 }
 
+// moc itself must not read its own output back as this file's dependency.
+#ifndef Q_MOC_RUN
 #include "hvdialog.moc"
+#endif

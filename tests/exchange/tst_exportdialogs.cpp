@@ -66,6 +66,8 @@ struct Exports
   QFileSystemModel folders;
   QTemporaryDir dir;
   QList<MsgBoxRequest> messages;
+  // The information that a file was written, kept apart.
+  QList<MsgBoxRequest> informed;
   int answer = 1;
   OpenedDocuments opened;
 
@@ -89,7 +91,7 @@ struct Exports
     rememberEverywhere(path(QStringLiteral("outputs")));
     app->setShrinkFactor(1);
     setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
-      messages.append(request);
+      (request.type == INFORMATION ? informed : messages).append(request);
       return answer;
     });
   }

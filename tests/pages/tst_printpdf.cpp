@@ -107,6 +107,8 @@ private:
   std::unique_ptr<QTemporaryDir> m_folder;
   QStringList m_opened;
   QStringList m_warnings;
+  // The information that the PDF was written.
+  QStringList m_informed;
 };
 
 void TestPrintPdf::initTestCase()
@@ -124,12 +126,13 @@ void TestPrintPdf::init()
   m_folder = std::make_unique<QTemporaryDir>();
   m_opened.clear();
   m_warnings.clear();
+  m_informed.clear();
   LayoutDialogs::setDocumentOpener([this](const QString &path) {
     m_opened << path;
     return true;
   });
   setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
-    m_warnings << request.text;
+    (request.type == INFORMATION ? m_informed : m_warnings) << request.text;
     return 1;
   });
   PanelStoryBoard::build({4, 3}, QSize(160, 120));
@@ -175,6 +178,11 @@ void TestPrintPdf::sevenPanelsOnThreePages()
 {
   const QString pdf = printToPdf(QStringLiteral("board.pdf"));
   QCOMPARE(m_warnings, QStringList());
+  // Written and opened, the PDF is named with its folder.
+  QCOMPARE(m_informed.size(), 1);
+  QVERIFY2(m_informed.first().contains(QStringLiteral("board.pdf")) &&
+               m_informed.first().contains(QDir::toNativeSeparators(m_folder->path())),
+           qPrintable(m_informed.first()));
   QCOMPARE(m_opened, QStringList({pdf}));
   QCOMPARE(pageCount(pdf), 3);
   QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("(A4)")));
@@ -303,6 +311,7 @@ void TestPrintPdf::unwritablePdfIsReported()
   QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("folder.pdf")));
   const QString pdf = printToPdf(name);
   QCOMPARE(m_opened, QStringList());
+  QCOMPARE(m_informed, QStringList());
   QCOMPARE(m_warnings.size(), 1);
   QVERIFY2(m_warnings.first().contains(QDir::toNativeSeparators(pdf)), qPrintable(m_warnings.first()));
   // The reason follows the file's name.
