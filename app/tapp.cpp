@@ -23,7 +23,10 @@
 #include "xsheetpagehandle.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QWidget>
@@ -313,6 +316,32 @@ QString TApp::getTranslationsFolder() const
 QString TApp::getDefaultOutputsFolder() const
 {
   return (TEnv::getStuffDir() + "outputs").getQString();
+}
+
+QString TApp::getUserFolder(const QStringList &folders) const
+{
+  const QString programData = QDir(TEnv::getStuffDir().getQString()).absolutePath();
+  for (const QString &folder : folders) {
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir())
+      continue;
+    const QString path = info.absoluteFilePath();
+    if (path != programData && !path.startsWith(programData + QLatin1Char('/')))
+      return path;
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void TApp::setStoryFile(const QString &path)
+{
+  m_storyFile = path;
+  m_storyName = path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
+}
+
+QString TApp::getProposedName() const
+{
+  return m_storyName.isEmpty() ? tr("Untitled") : m_storyName;
 }
 
 ThumbnailsScene *TApp::getThumbnailsScene() const

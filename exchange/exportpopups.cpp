@@ -130,8 +130,7 @@ ExportQuarvPopup::ExportQuarvPopup(QFileSystemModel *folders)
 
 void ExportQuarvPopup::resetNames()
 {
-  const QString story = TApp::instance()->getStoryName();
-  m_projectName->setText(story.isEmpty() ? tr("Untitled") : story);
+  m_projectName->setText(TApp::instance()->getProposedName());
   m_sceneName->setText(tr("Scene"));
   m_referenceProject->clear();
 }
@@ -172,7 +171,7 @@ ExportCelActionPopup::ExportCelActionPopup(QFileSystemModel *folders)
 
 void ExportCelActionPopup::resetNames()
 {
-  m_fileName->setText(tr("Untitled"));
+  m_fileName->setText(TApp::instance()->getProposedName());
 }
 
 void ExportCelActionPopup::onExportClicked()
@@ -203,8 +202,7 @@ ExportXSheetPDFPopup::ExportXSheetPDFPopup(QWidget *parent, QFileSystemModel *fo
 
 void ExportXSheetPDFPopup::resetNames()
 {
-  const QString story = TApp::instance()->getStoryName();
-  m_fileName->setText(story.isEmpty() ? tr("Untitled") : story);
+  m_fileName->setText(TApp::instance()->getProposedName());
 }
 
 void ExportXSheetPDFPopup::onPrintClicked()

@@ -663,12 +663,13 @@ void PrintPreview::printToPDF()
   const int count = panelCount();
   if (count == 0)
     return;
-  const QString story = TApp::instance()->getStoryName();
-  QString path = LayoutDialogs::getFileName(
-      this, true, tr("Print to PDF"),
-      proposedPath(TApp::instance()->getDefaultOutputsFolder(), story.isEmpty() ? tr("Untitled") : story,
-                   QStringLiteral("pdf")),
-      tr("PDF Files (*.pdf)"));
+  // Beside the storyboard's file, or in the documents folder for a storyboard never saved.
+  TApp *application = TApp::instance();
+  const QString story = application->getStoryFile();
+  const QString folder = application->getUserFolder({story.isEmpty() ? QString() : QFileInfo(story).absolutePath()});
+  QString path = LayoutDialogs::getFileName(this, true, tr("Print to PDF"),
+                                            proposedPath(folder, application->getProposedName(), QStringLiteral("pdf")),
+                                            tr("PDF Files (*.pdf)"));
   if (path.isEmpty())
     return;
   if (QFileInfo(path).suffix().isEmpty())

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -474,7 +475,7 @@ private slots:
     QTest::newRow("pdf, a saved storyboard") << int(PdfKind) << true;
   }
 
-  // A remembered folder that is gone gives way to the open storyboard's folder, or to the home folder for a
+  // A remembered folder that is gone gives way to the open storyboard's folder, or to the documents folder for a
   // storyboard never saved.
   void missingFolderFallsBack()
   {
@@ -486,7 +487,10 @@ private slots:
     if (withDocument)
       popup->setOpenDocument(exports.path(QStringLiteral("other/board.qsb")));
     popup->resetFields();
-    const QString expected = withDocument ? exports.path(QStringLiteral("other")) : QDir::homePath();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString expected = withDocument                    ? exports.path(QStringLiteral("other"))
+                             : QFileInfo(documents).isDir() ? documents
+                                                             : QDir::homePath();
     QCOMPARE(exports.folders.filePath(popup->getChosenFolder()), expected);
     QCOMPARE(field<QLineEdit>(*popup, "saveInField")->text(), QFileInfo(expected).fileName());
   }

@@ -340,24 +340,28 @@ void TestPrintPdf::pdfProposesTheStoryName_data()
 {
   QTest::addColumn<QString>("story");
   QTest::addColumn<QString>("proposed");
-  QTest::newRow("no story name") << "" << "Untitled.pdf";
-  QTest::newRow("a story name") << "harbour" << "harbour.pdf";
+  QTest::newRow("a storyboard never saved") << "" << "Untitled.pdf";
+  QTest::newRow("a saved storyboard") << "harbour.qsb" << "harbour.pdf";
 }
 
 void TestPrintPdf::pdfProposesTheStoryName()
 {
   QFETCH(QString, story);
   QFETCH(QString, proposed);
-  TApp::instance()->setStoryName(story);
+  TApp::instance()->setStoryFile(story.isEmpty() ? QString() : m_folder->filePath(story));
   QString proposal;
   LayoutDialogs::setFileDialogHook([&proposal](bool, const QString &, const QString &folder, const QString &) {
     proposal = folder;
     return QString();
   });
   m_window->printToPDF();
-  TApp::instance()->setStoryName(QString());
-  // The outputs folder may not exist: the name is proposed inside it all the same.
-  QCOMPARE(proposal, TApp::instance()->getDefaultOutputsFolder() + QLatin1Char('/') + proposed);
+  TApp::instance()->setStoryFile(QString());
+  // Beside the storyboard, or where the user keeps documents, never in the program's own data folder.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString folder = !story.isEmpty()                ? m_folder->path()
+                         : QFileInfo(documents).isDir() ? documents
+                                                         : QDir::homePath();
+  QCOMPARE(proposal, folder + QLatin1Char('/') + proposed);
   QCOMPARE(m_opened, QStringList());
 }
 
