@@ -184,8 +184,11 @@ PrintPreview::PrintPreview(QWidget *parent) : QMainWindow(parent, Qt::Window)
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(m_mainToolBar);
   column->addWidget(m_palette);
+  // The column is as wide as the tool bar needs, and the palette fills it, so that no empty strip stands
+  // between the palette and the page; the page takes the rest of the width.
+  m_palette->setMaximumWidth(QWIDGETSIZE_MAX);
   row->addLayout(column);
-  row->addWidget(m_viewer);
+  row->addWidget(m_viewer, 1);
   setCentralWidget(central);
 
   onToolGroupTriggered(m_editToolAct);
