@@ -473,7 +473,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::updateOpenRecentMenu()
 {
   const QList<QAction *> entries = fileCommands->recentFileActions();
-  const bool anyEntry = std::any_of(entries.begin(), entries.end(), [](const QAction *entry) { return entry->isVisible(); });
+  const bool anyEntry =
+      std::any_of(entries.begin(), entries.end(), [](const QAction *entry) { return entry->isVisible(); });
   // Without a recent file the submenu would open on nothing; full screen leaves the documents alone.
   openRecentMenu->setEnabled(anyEntry && !isFullScreen);
 }

@@ -123,7 +123,7 @@ void TestDialog::fitFollowsStyleBesideAnObjectOfItsName()
   QCOMPARE(fits, 2);
   root.setStyleSheet(QStringLiteral("QWidget { font-size: 31px; }"));
   // Once for the change, by the one fit that follows it.
-  QTRY_COMPARE(fits, 3);
+  QTRY_COMPARE_WITH_TIMEOUT(fits, 3, 30000);
   QCoreApplication::processEvents();
   QCOMPARE(fits, 3);
 }

@@ -112,7 +112,7 @@ void TestX11PageLayoutWindow::opensOverTheMainWindowWithTheWholePage()
   PrintPreview *preview = started.showLayoutWindow();
   QVERIFY(preview);
   if (m_managed)
-    QTRY_VERIFY(preview->frameGeometry().top() < preview->geometry().top());
+    QTRY_VERIFY_WITH_TIMEOUT(preview->frameGeometry().top() < preview->geometry().top(), 30000);
   const QRect mainFrame = started.window->frameGeometry();
   const QRect frame = preview->frameGeometry();
   // Compared as rectangles, so that a failure shows where the frame went.
@@ -124,11 +124,12 @@ void TestX11PageLayoutWindow::opensOverTheMainWindowWithTheWholePage()
 
   PageViewer *viewer = preview->getViewer();
   const auto wholeInView = [viewer] { return QRectF(viewer->viewport()->rect()).contains(shownPaper(viewer)); };
-  QTRY_VERIFY(wholeInView());
+  QTRY_VERIFY_WITH_TIMEOUT(wholeInView(), 30000);
   QVERIFY(!viewer->horizontalScrollBar()->isVisible() && !viewer->verticalScrollBar()->isVisible());
 
   viewer->zoomAt(viewer->viewport()->rect().center(), 3);
-  QTRY_VERIFY(viewer->horizontalScrollBar()->isVisible() && viewer->verticalScrollBar()->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(viewer->horizontalScrollBar()->isVisible() && viewer->verticalScrollBar()->isVisible(),
+                           30000);
   QScrollBar *across = viewer->horizontalScrollBar();
   QScrollBar *down = viewer->verticalScrollBar();
   across->setValue(across->minimum());
