@@ -105,6 +105,7 @@ void TestX11PageLayoutWindow::cleanup()
 
 // At its first opening the window's frame lies over the main window's, centred on it, rather than where the
 // window system puts new windows; the whole page is in sight, and zoomed in, the scroll bars reach every edge.
+// Later openings keep the place the user gave it.
 void TestX11PageLayoutWindow::opensOverTheMainWindowWithTheWholePage()
 {
   StartedWindow started;
@@ -140,6 +141,13 @@ void TestX11PageLayoutWindow::opensOverTheMainWindowWithTheWholePage()
   const QRectF paper = shownPaper(viewer);
   QVERIFY2(paper.right() <= viewer->viewport()->width() && paper.bottom() <= viewer->viewport()->height(),
            "the paper's bottom right is out of reach");
+
+  // Moved by the user, it opens again where it was last.
+  preview->move(frame.topLeft() + QPoint(-80, 30));
+  QTRY_COMPARE_WITH_TIMEOUT(preview->frameGeometry().topLeft(), frame.topLeft() + QPoint(-80, 30), 30000);
+  preview->close();
+  QVERIFY(started.showLayoutWindow());
+  QTRY_COMPARE_WITH_TIMEOUT(preview->frameGeometry().topLeft(), frame.topLeft() + QPoint(-80, 30), 30000);
   preview->close();
 }
 
