@@ -23,7 +23,10 @@
 #include "xsheetpagehandle.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QWidget>
@@ -149,16 +152,16 @@ QColor toColor(const QVariant &value)
   return QColor();
 }
 
-void restoreWidgetGeometry(QWidget *widget, const QString &key)
+// False when nothing is stored under the key.
+bool restoreWidgetGeometry(QWidget *widget, const QString &key)
 {
   if (!widget)
-    return;
+    return false;
   QSettings settings;
   settings.beginGroup(QStringLiteral("Preferences"));
   const QByteArray geometry = settings.value(key).toByteArray();
   settings.endGroup();
-  if (!geometry.isEmpty())
-    widget->restoreGeometry(geometry);
+  return !geometry.isEmpty() && widget->restoreGeometry(geometry);
 }
 
 void saveWidgetGeometry(QWidget *widget, const QString &key)
@@ -293,6 +296,32 @@ QString TApp::getTranslationsFolder() const
 QString TApp::getDefaultOutputsFolder() const
 {
   return (TEnv::getStuffDir() + "outputs").getQString();
+}
+
+QString TApp::getUserFolder(const QStringList &folders) const
+{
+  const QString programData = QDir(TEnv::getStuffDir().getQString()).absolutePath();
+  for (const QString &folder : folders) {
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir())
+      continue;
+    const QString path = info.absoluteFilePath();
+    if (path != programData && !path.startsWith(programData + QLatin1Char('/')))
+      return path;
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void TApp::setStoryFile(const QString &path)
+{
+  m_storyFile = path;
+  m_storyName = path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
+}
+
+QString TApp::getProposedName() const
+{
+  return m_storyName.isEmpty() ? tr("Untitled") : m_storyName;
 }
 
 ThumbnailsScene *TApp::getThumbnailsScene() const
@@ -537,7 +566,16 @@ void TApp::savePreviewerGeometry()
 
 void TApp::restorePrintPreviewGeometry(QWidget *printPreview)
 {
-  restoreWidgetGeometry(printPreview, QStringLiteral("PrintPreviewGeometry"));
+  if (!printPreview)
+    return;
+  if (!restoreWidgetGeometry(printPreview, QStringLiteral("PrintPreviewGeometry"))) {
+    // A first opening goes over the main window it opens from, not where the window system puts new windows.
+    if (QWidget *mainWindow = m_mainWindow ? m_mainWindow->getWidget() : nullptr)
+      WindowPlacement::centreFrameOver(printPreview, mainWindow);
+    return;
+  }
+  // Stored on another screen, or without the frame's title bar, the window may not fit this one.
+  WindowPlacement::keepFrameOnScreen(printPreview);
 }
 
 void TApp::savePrintPreviewGeometry(QWidget *printPreview)

@@ -75,6 +75,11 @@ public:
   // The current storyboard file's name without its extension.
   QString getStoryName() const { return m_storyName; }
   void setStoryName(const QString &name) { m_storyName = name; }
+  // The current storyboard's file, empty while it was never saved; setting it sets the story name too.
+  QString getStoryFile() const { return m_storyFile; }
+  void setStoryFile(const QString &path);
+  // The name a file dialog proposes for what is made of the storyboard: the story name, "Untitled" without one.
+  QString getProposedName() const;
   // The shrink factor of the storyboard last read, the export dialogs' starting value.
   int getShrinkFactor() const { return m_shrinkFactor; }
   void setShrinkFactor(int factor) { m_shrinkFactor = factor; }
@@ -105,6 +110,10 @@ public:
   QString getLastMagpieImportFolder() const { return m_preferences.lastMagpieImportFolder; }
   QString getTranslationsFolder() const;
   QString getDefaultOutputsFolder() const;
+  // The folder a file dialog proposes for the user's own files: the first of the folders given that exists
+  // outside the program's own data folder (where the remembered folders start out, out of the user's sight), else
+  // the documents folder, else the home folder.
+  QString getUserFolder(const QStringList &folders) const;
 
   ThumbnailsScene *getThumbnailsScene() const;
   XSheetViewerInterface *getXSheetViewer() const;
@@ -174,6 +183,7 @@ private:
   Preferences m_preferences;
   QString m_appTitle;
   QString m_storyName;
+  QString m_storyFile;
   QColor m_richTextColor = Qt::black;
   QFont m_richTextFont;
   int m_shrinkFactor = 1;

@@ -513,25 +513,6 @@ void AnimaticMovieRun::write()
   end(error, cancelled);
 }
 
-void showGeneratedDocument(const QString &path)
-{
-  if (TSystem::showDocument(TFilePath(path)))
-    return;
-  const QString type = QFileInfo(path).suffix();
-  QString text;
-  if (type == QLatin1String("swf"))
-    text = warningText("It is not possible to display the generated animatic\nbecause a Flash player was not found.");
-  else if (type == QLatin1String("mov") || type == QLatin1String("3gp"))
-    text = warningText(
-        "It is not possible to display the generated animatic\nbecause a QuickTime player was not found.");
-  else if (type == QLatin1String("avi"))
-    text = warningText("It is not possible to display the generated animatic\nbecause an AVI player was not found.");
-  else if (type == QLatin1String("pdf"))
-    text = warningText("It is not possible to display the generated document\nbecause a PDF reader was not found.");
-  if (!text.isEmpty())
-    MsgBox(WARNING, text);
-}
-
 AnimaticMovieRun::Outcome exportAnimaticMovie(const QString &path, int firstPanel, int endPanel, int shrink,
                                               bool quickTime)
 {

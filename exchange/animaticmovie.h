@@ -2,6 +2,7 @@
 
 #include "exportrun.h"
 #include "framecomposer.h"
+#include "generateddocument.h"
 #include "panel.h"
 #include "soundmix.h"
 #include "tlevelwriter.h"
@@ -169,6 +170,3 @@ private:
 AnimaticMovieRun::Outcome exportAnimaticMovie(const QString &path, int firstPanel, int endPanel, int shrink,
                                               bool quickTime);
 
-// Opens a finished export with the program the system associates with it; when there is none, a warning names
-// the kind of program missing by the file's extension.
-void showGeneratedDocument(const QString &path);

@@ -235,13 +235,10 @@ void ExportPopup::onCancelClicked()
 
 QString ExportPopup::openingFolder() const
 {
-  const QString remembered = m_opensIn ? TApp::instance()->getPreferences().*m_opensIn : QString();
-  if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
-    return QFileInfo(remembered).absoluteFilePath();
-  const QFileInfo document(m_openDocument);
-  if (!m_openDocument.isEmpty() && document.absoluteDir().exists())
-    return document.absolutePath();
-  return QDir::homePath();
+  TApp *application = TApp::instance();
+  const QString remembered = m_opensIn ? application->getPreferences().*m_opensIn : QString();
+  const QString documentFolder = m_openDocument.isEmpty() ? QString() : QFileInfo(m_openDocument).absolutePath();
+  return application->getUserFolder({remembered, documentFolder});
 }
 
 QString ExportPopup::checkedFolder()
@@ -337,7 +334,7 @@ void MovieExportPopup::onConfigureButtonClicked()
 
 void MovieExportPopup::resetNames()
 {
-  m_fileName->setText(tr("Untitled"));
+  m_fileName->setText(TApp::instance()->getProposedName());
 }
 
 QString MovieExportPopup::exportTarget(const QString &extension, int *firstScene, int *lastScene)

@@ -65,8 +65,8 @@ protected:
   // The names as a fresh opening shows them.
   virtual void resetNames() = 0;
 
-  // The folder a fresh opening shows: the remembered one while it is a folder, else the open storyboard's, else
-  // the home folder.
+  // The folder a fresh opening shows: the one last used for this export while it is a folder the user chose,
+  // else the open storyboard's, else the documents folder.
   QString openingFolder() const;
   // The chosen folder is a folder with an absolute path, which is returned; empty otherwise, after a message
   // saying that no folder is chosen.

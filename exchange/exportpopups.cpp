@@ -131,8 +131,7 @@ ExportQuarvPopup::ExportQuarvPopup(QFileSystemModel *folders)
 
 void ExportQuarvPopup::resetNames()
 {
-  const QString story = TApp::instance()->getStoryName();
-  m_projectName->setText(story.isEmpty() ? tr("Untitled") : story);
+  m_projectName->setText(TApp::instance()->getProposedName());
   m_sceneName->setText(tr("Scene"));
   m_referenceProject->clear();
 }
@@ -173,7 +172,7 @@ ExportCelActionPopup::ExportCelActionPopup(QFileSystemModel *folders)
 
 void ExportCelActionPopup::resetNames()
 {
-  m_fileName->setText(tr("Untitled"));
+  m_fileName->setText(TApp::instance()->getProposedName());
 }
 
 void ExportCelActionPopup::onExportClicked()
@@ -204,8 +203,7 @@ ExportXSheetPDFPopup::ExportXSheetPDFPopup(QWidget *parent, QFileSystemModel *fo
 
 void ExportXSheetPDFPopup::resetNames()
 {
-  const QString story = TApp::instance()->getStoryName();
-  m_fileName->setText(story.isEmpty() ? tr("Untitled") : story);
+  m_fileName->setText(TApp::instance()->getProposedName());
 }
 
 void ExportXSheetPDFPopup::onPrintClicked()

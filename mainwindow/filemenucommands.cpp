@@ -118,10 +118,15 @@ QString FileMenuCommands::askFileName(bool save, const QString &caption, const Q
   // The default "stories" folder does not exist on a first run; without it the dialog would open on its parent
   // with "stories" typed in as the file name.
   QDir().mkpath(folder);
+  return showFileDialog(save, caption, filter, folder);
+}
+
+QString FileMenuCommands::showFileDialog(bool save, const QString &caption, const QString &filter, const QString &start)
+{
   if (fileDialogHook())
-    return fileDialogHook()(save, caption, folder, filter);
-  return save ? QFileDialog::getSaveFileName(&window, caption, folder, filter)
-              : QFileDialog::getOpenFileName(&window, caption, folder, filter);
+    return fileDialogHook()(save, caption, start, filter);
+  return save ? QFileDialog::getSaveFileName(&window, caption, start, filter)
+              : QFileDialog::getOpenFileName(&window, caption, start, filter);
 }
 
 bool FileMenuCommands::askToSaveChanges()
@@ -164,6 +169,7 @@ void FileMenuCommands::resetStoryBoard()
 void FileMenuCommands::clearCurrentFile()
 {
   currentFile.clear();
+  application->setStoryFile(QString());
   window.setWindowTitle(application->getAppName());
 }
 
@@ -298,7 +304,13 @@ bool FileMenuCommands::saveAs()
   commitPendingEdits();
   if (!application->getStoryBoardHandle()->getStoryBoard())
     return false;
-  QString path = askFileName(true, tr("Save Storyboard"), storyBoardFilter());
+  // A saved storyboard is proposed under its own name in its folder; a new one as "Untitled" in the folder last
+  // saved to or opened from, or in the documents folder rather than the program's own.
+  const QString proposed =
+      currentFile.isEmpty() ? application->getUserFolder({application->getStoryBoardPath()}) + QLatin1Char('/') +
+                                  application->getProposedName() + QStringLiteral(".qsb")
+                            : currentFile;
+  QString path = showFileDialog(true, tr("Save Storyboard"), storyBoardFilter(), proposed);
   if (path.isEmpty())
     return false;
   const QFileInfo info(path);
@@ -368,7 +380,7 @@ void FileMenuCommands::setCurrentFile(const QString &path)
   }
   currentFile = path;
   window.setWindowTitle(tr("%1 - %2").arg(strippedName(path), application->getAppName()));
-  application->setStoryName(QFileInfo(path).completeBaseName());
+  application->setStoryFile(path);
 
   QSettings settings;
   QStringList files = settings.value(QStringLiteral("recentFileList")).toStringList();

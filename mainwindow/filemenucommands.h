@@ -71,6 +71,8 @@ public:
   QString askFileName(bool save, const QString &caption, const QString &filter, const QString &folder = QString());
 
 private:
+  // The file dialog, or the test's answer, starting at start: a folder, or a file name proposed in its folder.
+  QString showFileDialog(bool save, const QString &caption, const QString &filter, const QString &start);
   // Opens a file the user chose for reading when it is a plain file; otherwise warns that it cannot be read,
   // naming it as shownPath, with the reason.
   static bool openChosenFile(QFile &file, const QString &path, const QString &shownPath);

@@ -62,6 +62,7 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -469,6 +470,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
   event->accept();
 }
 
+void MainWindow::updateOpenRecentMenu()
+{
+  const QList<QAction *> entries = fileCommands->recentFileActions();
+  const bool anyEntry =
+      std::any_of(entries.begin(), entries.end(), [](const QAction *entry) { return entry->isVisible(); });
+  // Without a recent file the submenu would open on nothing; full screen leaves the documents alone.
+  openRecentMenu->setEnabled(anyEntry && !isFullScreen);
+}
+
 void MainWindow::onShowFullScreen()
 {
   const bool entering = !isFullScreen;
@@ -487,10 +497,10 @@ void MainWindow::onShowFullScreen()
       mainToolBar->hide();
     viewStack->setCurrentWidget(viewBeforeFullScreen ? viewBeforeFullScreen : columnsViewFrame);
   }
-  openRecentMenu->setEnabled(!entering);
   exportMenu->setEnabled(!entering);
   actions->setState(entering ? ActionState::FullScreen : ActionState::Document);
   isFullScreen = entering;
+  updateOpenRecentMenu();
   if (entering)
     showFullScreen();
   else if (wasMaximized)

@@ -196,6 +196,8 @@ private:
   // Sets Move Track Up, Move Track Down and Split Clip anew: they act only with a track beside the current one and
   // a clip under the cursor, which edits and cursor moves change.
   void updateTrackEntries();
+  // Open Recent is enabled while it lists a file, outside full screen.
+  void updateOpenRecentMenu();
   void buildToolBars();
 
   // Shows the layout's frame and the main tool bar as the layout asks.

@@ -317,7 +317,10 @@ void MainWindow::createMenus()
   actions->fill(fileMenu, {Id::New, Id::Load, Id::Save, Id::SaveAs});
   openRecentMenu = fileMenu->addMenu(tr("&Open Recent"));
   openRecentMenu->addActions(fileCommands->recentFileActions());
+  for (QAction *recent : fileCommands->recentFileActions())
+    connect(recent, &QAction::visibleChanged, this, &MainWindow::updateOpenRecentMenu);
   fileCommands->updateRecentFileActions();
+  updateOpenRecentMenu();
   fileMenu->addSeparator();
   QMenu *importMenu = fileMenu->addMenu(tr("&Import"));
   actions->fill(importMenu, {Id::ImportImageAsSketch, Id::ImportImageAsLayer, Id::ImportFinalDraft});

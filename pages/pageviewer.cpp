@@ -24,14 +24,20 @@
 #include <QMouseEvent>
 #include <QPageSize>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QUndoCommand>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
+// The grey around the paper: room for the frames' handles at its edges when it is fitted or scrolled to.
+const int pageMargin = 10;
+
 // Adds a frame dropped from the palette at the end of the layout, so that it paints on top.
 class UndoDropItem : public QUndoCommand
 {
@@ -101,11 +107,9 @@ PageViewer::PageViewer(QWidget *parent, PrintPreview *window)
   viewport()->setMouseTracking(true);
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
   connect(m_layout.getPointer(), &PrintLayout::layoutModified, this, &PageViewer::onLayoutModified);
-  connect(m_layout.getPointer(), &PrintLayout::pageGeometryChanged, this, &PageViewer::onLayoutModified);
+  connect(m_layout.getPointer(), &PrintLayout::pageGeometryChanged, this, &PageViewer::onPageGeometryChanged);
   updatePageGeometry();
 }
 
@@ -121,6 +125,78 @@ PageViewer::~PageViewer()
 void PageViewer::onLayoutModified()
 {
   viewport()->update();
+}
+
+void PageViewer::onPageGeometryChanged()
+{
+  if (m_fitsPage)
+    applyFit();
+  updateScrollBars();
+  viewport()->update();
+}
+
+void PageViewer::fitPage()
+{
+  m_fitsPage = true;
+  applyFit();
+  updateScrollBars();
+}
+
+void PageViewer::applyFit()
+{
+  const QSizeF paper = m_layout->getPaperSize();
+  const QSize view = viewport()->size();
+  const QSizeF room(view.width() - 2 * pageMargin, view.height() - 2 * pageMargin);
+  if (paper.isEmpty() || room.isEmpty())
+    return;
+  const double zoom = std::clamp(std::min(room.width() / paper.width(), room.height() / paper.height()),
+                                 double(minimumZoom), double(maximumZoom));
+  m_viewMatrix = QTransform(zoom, 0, 0, zoom, (view.width() - paper.width() * zoom) / 2,
+                            (view.height() - paper.height() * zoom) / 2);
+  viewport()->update();
+}
+
+void PageViewer::viewChanged()
+{
+  m_fitsPage = false;
+  updateScrollBars();
+  viewport()->update();
+}
+
+void PageViewer::updateScrollBars()
+{
+  if (m_settingScrollBars)
+    return;
+  const QScopedValueRollback<bool> setting(m_settingScrollBars, true);
+  const QRect view = viewport()->rect();
+  const QRect paper = m_viewMatrix.mapRect(QRectF(QPointF(0, 0), m_layout->getPaperSize()))
+                          .toAlignedRect()
+                          .marginsAdded(QMargins(pageMargin, pageMargin, pageMargin, pageMargin));
+  const QRect extent = view.united(paper);
+  const auto set = [](QScrollBar *bar, int length, int viewLength, int value) {
+    bar->setRange(0, length - viewLength);
+    bar->setPageStep(viewLength);
+    bar->setSingleStep(20);
+    bar->setValue(value);
+  };
+  set(horizontalScrollBar(), extent.width(), view.width(), view.left() - extent.left());
+  set(verticalScrollBar(), extent.height(), view.height(), view.top() - extent.top());
+}
+
+void PageViewer::resizeEvent(QResizeEvent *event)
+{
+  QAbstractScrollArea::resizeEvent(event);
+  if (m_fitsPage)
+    applyFit();
+  updateScrollBars();
+}
+
+void PageViewer::scrollContentsBy(int dx, int dy)
+{
+  if (m_settingScrollBars)
+    return;
+  m_viewMatrix = m_viewMatrix * QTransform::fromTranslate(dx, dy);
+  viewChanged();
 }
 
 void PageViewer::setSnapToGrid(bool on)
@@ -195,7 +271,7 @@ void PageViewer::zoomAt(const QPoint &center, double factor)
     return;
   m_viewMatrix = m_viewMatrix * QTransform::fromTranslate(-center.x(), -center.y()) *
                  QTransform::fromScale(factor, factor) * QTransform::fromTranslate(center.x(), center.y());
-  viewport()->update();
+  viewChanged();
 }
 
 void PageViewer::panBy(const QPoint &offset)
@@ -203,7 +279,7 @@ void PageViewer::panBy(const QPoint &offset)
   if (offset.isNull())
     return;
   m_viewMatrix = m_viewMatrix * QTransform::fromTranslate(offset.x(), offset.y());
-  viewport()->update();
+  viewChanged();
 }
 
 void PageViewer::setViewMatrix(const QTransform &matrix)
@@ -213,7 +289,7 @@ void PageViewer::setViewMatrix(const QTransform &matrix)
   if (!finite || !matrix.isInvertible())
     return;
   m_viewMatrix = matrix;
-  viewport()->update();
+  viewChanged();
 }
 
 LayoutPrinterSettings PageViewer::getPrinterSettings() const

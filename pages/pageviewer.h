@@ -26,7 +26,8 @@ enum LayoutViewMode
 };
 
 // The editing area of the page-layout window: one sheet of paper with its printable area, an optional grid and the
-// frames of the layout, seen through a view matrix of its own (no scroll bars). It selects, moves and resizes
+// frames of the layout, seen through a view matrix of its own; scroll bars reach whatever of the paper lies
+// outside the view. It selects, moves and resizes
 // frames, takes frames dropped from the palette, edits a frame's text in place and gives a picture frame its
 // picture. It owns the layout and the printer whose page set-up gives the page geometry.
 class PageViewer : public QAbstractScrollArea, public LayoutPageView, public LayoutGrid
@@ -69,6 +70,9 @@ public:
   // is refused.
   void zoomAt(const QPoint &center, double factor);
   void panBy(const QPoint &offset);
+  // Shows the whole paper, centred, at the largest zoom at which it fits the view (within the zoom range), and
+  // keeps it fitted as the view or the paper changes size, until the view is zoomed, panned, scrolled or set.
+  void fitPage();
 
   // The paper, with the grid when asked and snapping is on, the printable area and the handles of the selected
   // frames when editing, and every frame.
@@ -102,12 +106,21 @@ protected:
   void focusInEvent(QFocusEvent *event) override;
   void hideEvent(QHideEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void scrollContentsBy(int dx, int dy) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dragMoveEvent(QDragMoveEvent *event) override;
   void dropEvent(QDropEvent *event) override;
 
 private:
   void setCursorId(int id);
+  // Sets the view matrix to the fitted one.
+  void applyFit();
+  // The scroll bars' ranges cover the paper, with a margin, and the view; their values say where the view is.
+  void updateScrollBars();
+  void onPageGeometryChanged();
+  // The view matrix changed by the user or a caller: the view no longer follows the fit.
+  void viewChanged();
   void hideTextEditor();
   void loadItemPicture(LayoutItem *item);
 
@@ -127,4 +140,7 @@ private:
   QTextDocument *m_captionDocument;
   TextEdit *m_textEditor;
   int m_cursorId;
+  bool m_fitsPage = false;
+  // Set while the scroll bars are given their ranges, whose changes move nothing.
+  bool m_settingScrollBars = false;
 };

@@ -1,6 +1,7 @@
 #include "printpreview.h"
 
 #include "fileprogress.h"
+#include "generateddocument.h"
 #include "hvdialog.h"
 #include "hvicons.h"
 #include "hvsliderlineedit.h"
@@ -15,6 +16,7 @@
 #include "printlayout.h"
 #include "selectionhandle.h"
 #include "storyboard.h"
+#include "storyboardclipboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "tsystem.h"
@@ -182,16 +184,33 @@ PrintPreview::PrintPreview(QWidget *parent) : QMainWindow(parent, Qt::Window)
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(m_mainToolBar);
   column->addWidget(m_palette);
+  // The column is as wide as the tool bar needs, and the palette fills it, so that no empty strip stands
+  // between the palette and the page; the page takes the rest of the width.
+  m_palette->setMaximumWidth(QWIDGETSIZE_MAX);
   row->addLayout(column);
-  row->addWidget(m_viewer);
+  row->addWidget(m_viewer, 1);
   setCentralWidget(central);
 
   onToolGroupTriggered(m_editToolAct);
   resize(800, 600);
+  // The whole page at first, whatever size the window opens at.
+  m_viewer->fitPage();
+
+  // The clipboard entries look again whenever what they would act on changes.
+  SelectionHandle *selections = TApp::instance()->getSelectionHandle();
+  connect(selections, &SelectionHandle::selectionChanged, this, &PrintPreview::updateEditEntries);
+  connect(selections, &SelectionHandle::selectionSwitched, this, &PrintPreview::updateEditEntries);
+  connect(StoryBoardClipboard::instance(), &StoryBoardClipboard::dataChanged, this, &PrintPreview::updateEditEntries);
+  connect(m_viewer->getLayout(), &PrintLayout::layoutModified, this, &PrintPreview::updateEditEntries);
+  updateEditEntries();
 }
 
 PrintPreview::~PrintPreview()
 {
+  // The viewer, destroyed after this part of the window, changes the selection and the layout as it goes.
+  disconnect(TApp::instance()->getSelectionHandle(), nullptr, this, nullptr);
+  disconnect(StoryBoardClipboard::instance(), nullptr, this, nullptr);
+  disconnect(m_viewer->getLayout(), nullptr, this, nullptr);
   TApp *application = TApp::instance();
   if (application->getUndoStack() == m_undoStack)
     application->setUndoStack(m_previousUndoStack);
@@ -259,9 +278,9 @@ void PrintPreview::createMenus()
   fileMenu->addAction(m_loadAct);
   fileMenu->addAction(m_saveAct);
   fileMenu->addAction(m_saveAsAct);
-  QMenu *recentMenu = fileMenu->addMenu(tr("&Open Recent"));
+  m_recentMenu = fileMenu->addMenu(tr("&Open Recent"));
   for (QAction *action : m_recentLayoutActions)
-    recentMenu->addAction(action);
+    m_recentMenu->addAction(action);
   updateRecentLayoutMenu();
   fileMenu->addSeparator();
   fileMenu->addAction(m_pageSetupAct);
@@ -417,6 +436,8 @@ void PrintPreview::updateRecentLayoutMenu()
       action->setVisible(false);
     }
   }
+  // Without a recent layout the submenu would open on nothing.
+  m_recentMenu->setEnabled(shown > 0);
 }
 
 bool PrintPreview::loadLayout(const QString &path)
@@ -529,7 +550,7 @@ void PrintPreview::doNewLayout()
     selection->selectNone(true);
   m_viewer->getSelection()->selectNone(false);
   // A new layout is seen as a new window sees it, whatever view the last one had.
-  m_viewer->setViewMatrix(QTransform());
+  m_viewer->fitPage();
   layout->setModified();
   layout->setSaved();
   m_undoStack->clear();
@@ -561,8 +582,25 @@ bool PrintPreview::closeForQuit()
 
 bool PrintPreview::layoutSelectionIsCurrent() const
 {
-  return TApp::instance()->getUndoStack() == m_undoStack &&
-         dynamic_cast<LayoutItemSelection *>(TApp::instance()->getSelectionHandle()->getSelection());
+  return currentLayoutSelection() != nullptr;
+}
+
+LayoutItemSelection *PrintPreview::currentLayoutSelection() const
+{
+  if (TApp::instance()->getUndoStack() != m_undoStack)
+    return nullptr;
+  return dynamic_cast<LayoutItemSelection *>(TApp::instance()->getSelectionHandle()->getSelection());
+}
+
+void PrintPreview::updateEditEntries()
+{
+  const LayoutItemSelection *selection = currentLayoutSelection();
+  const bool framesPicked = selection && !selection->getSelectedItems(false).isEmpty();
+  const bool framesCopied = StoryBoardClipboard::instance()->getDataAs<LayoutItemGroupData>() != nullptr;
+  for (QAction *action : {m_cutAct, m_copyAct, m_deleteAct})
+    action->setEnabled(framesPicked);
+  // A paste goes into the layout the selection picked its frames on.
+  m_pasteAct->setEnabled(selection && selection->getLayout() && framesCopied);
 }
 
 void PrintPreview::doCut()
@@ -628,12 +666,13 @@ void PrintPreview::printToPDF()
   const int count = panelCount();
   if (count == 0)
     return;
-  const QString story = TApp::instance()->getStoryName();
-  QString path = LayoutDialogs::getFileName(
-      this, true, tr("Print to PDF"),
-      proposedPath(TApp::instance()->getDefaultOutputsFolder(), story.isEmpty() ? tr("Untitled") : story,
-                   QStringLiteral("pdf")),
-      tr("PDF Files (*.pdf)"));
+  // Beside the storyboard's file, or in the documents folder for a storyboard never saved.
+  TApp *application = TApp::instance();
+  const QString story = application->getStoryFile();
+  const QString folder = application->getUserFolder({story.isEmpty() ? QString() : QFileInfo(story).absolutePath()});
+  QString path = LayoutDialogs::getFileName(this, true, tr("Print to PDF"),
+                                            proposedPath(folder, application->getProposedName(), QStringLiteral("pdf")),
+                                            tr("PDF Files (*.pdf)"));
   if (path.isEmpty())
     return;
   const QString chosen = path;
@@ -659,8 +698,7 @@ void PrintPreview::printToPDF()
     warn(error);
     return;
   }
-  if (!LayoutDialogs::openDocument(path))
-    warn(tr("It is not possible to display the generated document\nbecause a PDF reader was not found.", "WARNING"));
+  showGeneratedDocument(path, LayoutDialogs::openDocument);
 }
 
 void PrintPreview::showEvent(QShowEvent *event)
@@ -673,6 +711,7 @@ void PrintPreview::showEvent(QShowEvent *event)
     application->setUndoStack(m_undoStack);
   }
   m_palette->updateItems();
+  updateEditEntries();
 }
 
 void PrintPreview::finishShowing()
@@ -681,6 +720,7 @@ void PrintPreview::finishShowing()
   application->savePrintPreviewGeometry(this);
   if (application->getUndoStack() == m_undoStack)
     application->setUndoStack(m_previousUndoStack);
+  updateEditEntries();
 }
 
 void PrintPreview::closeEvent(QCloseEvent *event)

@@ -7,10 +7,12 @@
 
 class HvSliderLineEdit;
 class ItemView;
+class LayoutItemSelection;
 class LayoutXmlReader;
 class PageViewer;
 class QAction;
 class QActionGroup;
+class QMenu;
 class QToolBar;
 class QUndoStack;
 
@@ -90,6 +92,11 @@ private:
   void finishShowing();
   // The clipboard commands act on the page's frames only while the window is shown and they are selected.
   bool layoutSelectionIsCurrent() const;
+  // The page's selection while it is the current one and the window is shown; null otherwise.
+  LayoutItemSelection *currentLayoutSelection() const;
+  // Cut, Copy and Delete are enabled while frames are picked, Paste while frames are copied and the page's
+  // selection is current.
+  void updateEditEntries();
   // The storyboard's panel count, 0 without a storyboard.
   int panelCount() const;
   void reportReadNotices(const LayoutXmlReader &reader);
@@ -121,6 +128,7 @@ private:
   qint64 m_toolKeyPressedAt = -1;
   HvSliderLineEdit *m_gridStepField = nullptr;
   QAction *m_recentLayoutActions[maxRecentLayouts] = {};
+  QMenu *m_recentMenu = nullptr;
   QString m_currentLayoutFile;
   QUndoStack *m_undoStack = nullptr;
   // The application's undo stack before the window showed, current again when it closes.

@@ -11,9 +11,13 @@ dir=$(mktemp -d) || exit 1
 wm_pid=
 program_pid=
 
-# Stops the program and openbox and removes the folder.
+# Stops the program and openbox and removes the folder. Every job of the run is stopped, not only those whose
+# numbers were noted: a signal can come between the program's start and the noting of its number.
 clean_up() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  jobs -p >"$dir/jobs" 2>/dev/null
+  while read -r pid; do
+    kill "$pid" 2>/dev/null
+  done <"$dir/jobs"
   if [ -n "$wm_pid" ]; then
     kill "$wm_pid" 2>/dev/null
     wait "$wm_pid" 2>/dev/null

@@ -44,9 +44,12 @@ void keepSizeHintsNow(QWidget *root)
 }
 
 // Runs a fit again when the root's style or font changes, once the change has reached every widget, which each
-// take the new style in turn.
+// take the new style in turn. A meta-object of its own, so that looking for one by its type finds no other object
+// of the same name.
 class StyleFollower : public QObject
 {
+  Q_OBJECT
+
 public:
   StyleFollower(QWidget *root, const QString &name, std::function<void()> fit)
       : QObject(root), m_root(root), m_fit(std::move(fit))
@@ -256,3 +259,8 @@ void HvDialog::addButtonBarWidget(QWidget *first, QWidget *second, QWidget *thir
     if (widget)
       m_buttonBarLayout->addWidget(widget);
 }
+
+// moc itself must not read its own output back as this file's dependency.
+#ifndef Q_MOC_RUN
+#include "hvdialog.moc"
+#endif

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -67,6 +68,8 @@ struct Exports
   QFileSystemModel folders;
   QTemporaryDir dir;
   QList<MsgBoxRequest> messages;
+  // The information that a file was written, kept apart.
+  QList<MsgBoxRequest> informed;
   int answer = 1;
   OpenedDocuments opened;
 
@@ -90,7 +93,7 @@ struct Exports
     rememberEverywhere(path(QStringLiteral("outputs")));
     app->setShrinkFactor(1);
     setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
-      messages.append(request);
+      (request.type == INFORMATION ? informed : messages).append(request);
       return answer;
     });
   }
@@ -530,7 +533,7 @@ private slots:
     QTest::newRow("pdf, a saved storyboard") << int(PdfKind) << true;
   }
 
-  // A remembered folder that is gone gives way to the open storyboard's folder, or to the home folder for a
+  // A remembered folder that is gone gives way to the open storyboard's folder, or to the documents folder for a
   // storyboard never saved.
   void missingFolderFallsBack()
   {
@@ -542,7 +545,10 @@ private slots:
     if (withDocument)
       popup->setOpenDocument(exports.path(QStringLiteral("other/board.qsb")));
     popup->resetFields();
-    const QString expected = withDocument ? exports.path(QStringLiteral("other")) : QDir::homePath();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString expected = withDocument                    ? exports.path(QStringLiteral("other"))
+                             : QFileInfo(documents).isDir() ? documents
+                                                             : QDir::homePath();
     QCOMPARE(exports.folders.filePath(popup->getChosenFolder()), expected);
     QCOMPARE(field<QLineEdit>(*popup, "saveInField")->text(), QFileInfo(expected).fileName());
   }

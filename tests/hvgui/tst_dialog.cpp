@@ -18,6 +18,7 @@ private slots:
   void formRowsUseLabelWidth();
   void labelColumnFitsItsWidestLabel();
   void keptSizesFollowALaterFont();
+  void fitFollowsStyleBesideAnObjectOfItsName();
   void buttonBarHoldsButtons();
   void dialogWithoutBarGetsOneForButtons();
   void lineEditTellsFocus();
@@ -106,6 +107,25 @@ void TestDialog::keptSizesFollowALaterFont()
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
   QTRY_VERIFY2(spin->width() >= spin->sizeHint().width(),
                qPrintable(QStringLiteral("%1 of %2 pixels").arg(spin->width()).arg(spin->sizeHint().width())));
+}
+
+// A fit follows the style whatever other objects of its name the widget holds: only a fit of that name already
+// following it is not added twice.
+void TestDialog::fitFollowsStyleBesideAnObjectOfItsName()
+{
+  QWidget root;
+  auto *namesake = new QObject(&root);
+  namesake->setObjectName(QStringLiteral("fit"));
+  int fits = 0;
+  followStyle(&root, QStringLiteral("fit"), [&fits] { ++fits; });
+  QCOMPARE(fits, 1);
+  followStyle(&root, QStringLiteral("fit"), [&fits] { ++fits; });
+  QCOMPARE(fits, 2);
+  root.setStyleSheet(QStringLiteral("QWidget { font-size: 31px; }"));
+  // Once for the change, by the one fit that follows it.
+  QTRY_COMPARE_WITH_TIMEOUT(fits, 3, 30000);
+  QCoreApplication::processEvents();
+  QCOMPARE(fits, 3);
 }
 
 void TestDialog::buttonBarHoldsButtons()

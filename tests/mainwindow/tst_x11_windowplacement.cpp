@@ -4,6 +4,7 @@
 #include "programfolders.h"
 #include "tapp.h"
 #include "windowplacement.h"
+#include "x11screen.h"
 #include "xsheetwindow.h"
 
 #include <QApplication>
@@ -21,46 +22,6 @@
 
 namespace
 {
-xcb_connection_t *x11Connection()
-{
-  auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-  xcb_intern_atom_reply_t *reply =
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
-  const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-  std::free(reply);
-  return found;
-}
-
-// The windows that the root window's property of that name lists (a list of windows, as a window manager keeps).
-QList<xcb_window_t> rootWindows(const char *property)
-{
-  xcb_connection_t *connection = x11Connection();
-  QList<xcb_window_t> windows;
-  if (!connection)
-    return windows;
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  const xcb_get_property_cookie_t cookie =
-      xcb_get_property(connection, 0, root, atom(connection, property), XCB_ATOM_WINDOW, 0, 1024);
-  xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
-  if (reply) {
-    const auto *values = static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
-    windows = QList<xcb_window_t>(values, values + xcb_get_property_value_length(reply) / int(sizeof(xcb_window_t)));
-  }
-  std::free(reply);
-  return windows;
-}
-
-// Whether a window manager has taken the screen, as it tells the root window.
-bool screenIsManaged()
-{
-  return !rootWindows("_NET_SUPPORTING_WM_CHECK").isEmpty();
-}
-
 // The window that the X server's WM_TRANSIENT_FOR property of window names, which a window manager keeps it
 // above; 0 when it names none.
 xcb_window_t transientFor(const QWidget *window)
@@ -76,25 +37,6 @@ xcb_window_t transientFor(const QWidget *window)
     named = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
   std::free(reply);
   return named;
-}
-
-const char *const noWindowManager =
-    "No window manager on this X server: install openbox (scripts/setup.sh does) and run the test through ctest";
-
-// A main window placed and shown as a start does, with settings that remember that geometry (none when invalid).
-std::unique_ptr<MainWindow> startedMainWindow(const QRect &remembered)
-{
-  QSettings().clear();
-  if (remembered.isValid()) {
-    // What a window saves where no window manager framed it: its frame is its own area.
-    QMainWindow stored;
-    stored.setGeometry(remembered);
-    QSettings().setValue(QStringLiteral("Preferences/MainWindowGeometry"), stored.saveGeometry());
-  }
-  auto window = std::make_unique<MainWindow>();
-  TApp::instance()->restoreMainWindowGeometry();
-  window->show();
-  return window;
 }
 } // namespace
 
@@ -130,9 +72,8 @@ void TestX11WindowPlacement::initTestCase()
   useTemporaryProgramFolders(m_root);
   TApp::instance();
   m_managed = screenIsManaged();
-  // Started for this run, the window manager must have taken the screen: its tests never pass by skipping.
-  if (qEnvironmentVariableIsSet("TAVORIN_WINDOW_MANAGER"))
-    QVERIFY2(m_managed, "the window manager started for the test does not manage the screen");
+  const QString problem = windowManagerProblem(m_managed);
+  QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestX11WindowPlacement::frameStaysOnTheScreen_data()

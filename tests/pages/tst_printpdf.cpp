@@ -117,6 +117,8 @@ private:
   std::unique_ptr<QTemporaryDir> m_folder;
   QStringList m_opened;
   QStringList m_warnings;
+  // The information that the PDF was written.
+  QStringList m_informed;
 };
 
 void TestPrintPdf::initTestCase()
@@ -134,12 +136,13 @@ void TestPrintPdf::init()
   m_folder = std::make_unique<QTemporaryDir>();
   m_opened.clear();
   m_warnings.clear();
+  m_informed.clear();
   LayoutDialogs::setDocumentOpener([this](const QString &path) {
     m_opened << path;
     return true;
   });
   setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
-    m_warnings << request.text;
+    (request.type == INFORMATION ? m_informed : m_warnings) << request.text;
     return 1;
   });
   PanelStoryBoard::build({4, 3}, QSize(160, 120));
@@ -190,6 +193,11 @@ void TestPrintPdf::sevenPanelsOnThreePages()
 {
   const QString pdf = printToPdf(QStringLiteral("board.pdf"));
   QCOMPARE(m_warnings, QStringList());
+  // Written and opened, the PDF is named with its folder.
+  QCOMPARE(m_informed.size(), 1);
+  QVERIFY2(m_informed.first().contains(QStringLiteral("board.pdf")) &&
+               m_informed.first().contains(QDir::toNativeSeparators(m_folder->path())),
+           qPrintable(m_informed.first()));
   QCOMPARE(m_opened, QStringList({pdf}));
   QCOMPARE(pageCount(pdf), 3);
   QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("(A4)")));
@@ -318,6 +326,7 @@ void TestPrintPdf::unwritablePdfIsReported()
   QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("folder.pdf")));
   const QString pdf = printToPdf(name);
   QCOMPARE(m_opened, QStringList());
+  QCOMPARE(m_informed, QStringList());
   QCOMPARE(m_warnings.size(), 1);
   QVERIFY2(m_warnings.first().contains(QDir::toNativeSeparators(pdf)), qPrintable(m_warnings.first()));
   // The reason follows the file's name.
@@ -355,24 +364,28 @@ void TestPrintPdf::pdfProposesTheStoryName_data()
 {
   QTest::addColumn<QString>("story");
   QTest::addColumn<QString>("proposed");
-  QTest::newRow("no story name") << "" << "Untitled.pdf";
-  QTest::newRow("a story name") << "harbour" << "harbour.pdf";
+  QTest::newRow("a storyboard never saved") << "" << "Untitled.pdf";
+  QTest::newRow("a saved storyboard") << "harbour.qsb" << "harbour.pdf";
 }
 
 void TestPrintPdf::pdfProposesTheStoryName()
 {
   QFETCH(QString, story);
   QFETCH(QString, proposed);
-  TApp::instance()->setStoryName(story);
+  TApp::instance()->setStoryFile(story.isEmpty() ? QString() : m_folder->filePath(story));
   QString proposal;
   LayoutDialogs::setFileDialogHook([&proposal](bool, const QString &, const QString &folder, const QString &) {
     proposal = folder;
     return QString();
   });
   m_window->printToPDF();
-  TApp::instance()->setStoryName(QString());
-  // The outputs folder may not exist: the name is proposed inside it all the same.
-  QCOMPARE(proposal, TApp::instance()->getDefaultOutputsFolder() + QLatin1Char('/') + proposed);
+  TApp::instance()->setStoryFile(QString());
+  // Beside the storyboard, or where the user keeps documents, never in the program's own data folder.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString folder = !story.isEmpty()                ? m_folder->path()
+                         : QFileInfo(documents).isDir() ? documents
+                                                         : QDir::homePath();
+  QCOMPARE(proposal, folder + QLatin1Char('/') + proposed);
   QCOMPARE(m_opened, QStringList());
 }
 

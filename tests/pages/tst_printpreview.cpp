@@ -587,9 +587,15 @@ void TestPrintPreview::hostileViewIsLimitedAndNewResetsIt()
   viewer->zoomAt(QPoint(10, 10), std::exp(120 * 0.001));
   QVERIFY(viewer->getViewMatrix().m11() > PageViewer::minimumZoom);
 
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   viewer->setViewMatrix(QTransform(2, 0, 0, 2, -300, 40));
   m_window->doNewLayout();
-  QCOMPARE(viewer->getViewMatrix(), QTransform());
+  // The whole paper again, centred in the view.
+  const QRectF paper = viewer->getViewMatrix().mapRect(QRectF(QPointF(0, 0), viewer->getLayout()->getPaperSize()));
+  QVERIFY(QRectF(viewer->viewport()->rect()).contains(paper));
+  QVERIFY(std::abs(paper.center().x() - viewer->viewport()->width() / 2.0) <= 1);
+  QVERIFY(std::abs(paper.center().y() - viewer->viewport()->height() / 2.0) <= 1);
 }
 
 void TestPrintPreview::proposedNamesWhenFoldersAreMissing()

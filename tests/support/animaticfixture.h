@@ -62,11 +62,13 @@ struct Animatic
 
   bool addTone(const QString &folder) { return addToneTrack(board(), folder); }
 
+  // What the messages said, but for the information that a file was written.
   QStringList warnings() const
   {
     QStringList texts;
     for (const MsgBoxRequest &request : messages)
-      texts << request.text;
+      if (request.type != INFORMATION)
+        texts << request.text;
     return texts;
   }
 };

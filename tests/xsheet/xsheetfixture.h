@@ -33,7 +33,7 @@ public:
     window = std::make_unique<XSheetWindow>(nullptr);
     mainWindow.xsheetViewer = window->getViewer();
     setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
-      messages << request.text;
+      (request.type == INFORMATION ? informed : messages) << request.text;
       return answer;
     });
   }
@@ -73,5 +73,7 @@ public:
   QUndoStack mainStack;
   std::unique_ptr<XSheetWindow> window;
   QStringList messages;
+  // The information that a file was written, kept apart.
+  QStringList informed;
   int answer = 1;
 };

@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -31,7 +32,9 @@ int placeOnArea(int requested, int frameLength, int areaStart, int areaLength)
   return std::max(areaStart, std::min(requested, areaStart + areaLength - frameLength));
 }
 
-void placeFrame(QWidget *window, bool centred)
+// Places the window's frame on its screen's available area: centred on a rectangle when one is given, else where
+// the window is.
+void placeFrame(QWidget *window, const std::optional<QRect> &centredOn)
 {
   if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
     return;
@@ -43,8 +46,9 @@ void placeFrame(QWidget *window, bool centred)
   const QSize frameSize = size.grownBy(frame);
   // Before the window is mapped its position is that of its own area, as the window system takes it.
   QPoint frameAt = window->geometry().topLeft() - QPoint(frame.left(), frame.top());
-  if (centred)
-    frameAt = area.topLeft() + QPoint((area.width() - frameSize.width()) / 2, (area.height() - frameSize.height()) / 2);
+  if (centredOn)
+    frameAt = centredOn->topLeft() + QPoint((centredOn->width() - frameSize.width()) / 2,
+                                            (centredOn->height() - frameSize.height()) / 2);
   frameAt.setX(placeOnArea(frameAt.x(), frameSize.width(), area.left(), area.width()));
   frameAt.setY(placeOnArea(frameAt.y(), frameSize.height(), area.top(), area.height()));
   window->setGeometry(QRect(frameAt + QPoint(frame.left(), frame.top()), size));
@@ -60,10 +64,15 @@ QMargins WindowPlacement::frameMargins(const QWidget *window)
 
 void WindowPlacement::keepFrameOnScreen(QWidget *window)
 {
-  placeFrame(window, false);
+  placeFrame(window, std::nullopt);
 }
 
 void WindowPlacement::centreFrameOnScreen(QWidget *window)
 {
-  placeFrame(window, true);
+  placeFrame(window, availableArea(window));
+}
+
+void WindowPlacement::centreFrameOver(QWidget *window, const QWidget *over)
+{
+  placeFrame(window, over->frameGeometry());
 }

@@ -18,4 +18,7 @@ QMargins frameMargins(const QWidget *window);
 void keepFrameOnScreen(QWidget *window);
 // Centres the window's frame on the available area of its screen, shrunk as keepFrameOnScreen does.
 void centreFrameOnScreen(QWidget *window);
+// Centres the window's frame on the frame of another window, the one it opens from, kept on the screen as
+// keepFrameOnScreen keeps it.
+void centreFrameOver(QWidget *window, const QWidget *over);
 } // namespace WindowPlacement
