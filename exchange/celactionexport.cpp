@@ -79,8 +79,13 @@ bool exportCelAction(const QString &path, const QString &openDocument)
   // The writer makes the picture folder, which goes again when the export fails and leaves it empty.
   const bool folderExisted = QFileInfo(folder.path()).isDir();
   StoryboardXmlWriter writer(storyBoard, QFileInfo(path));
-  if (writer.exportV33ToFile())
+  if (writer.exportV33ToFile()) {
+    // Pictures of the storyboard that cannot be read were copied as they are, or could not be copied at all.
+    const QString notice = writer.keptPicturesNotice();
+    if (!notice.isEmpty())
+      MsgBox(INFORMATION, notice);
     return true;
+  }
   if (!folderExisted)
     QDir().rmdir(folder.path());
   MsgBox(WARNING, writer.errorString());

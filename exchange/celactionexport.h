@@ -7,5 +7,6 @@
 // (openDocument, empty for an unsaved storyboard) is refused, since it would replace the document's saved
 // pictures; when another storyboard in the folder keeps its pictures there, the user is asked first. Every
 // failure is reported in a warning, and a picture folder that the export made stays only when it was written;
-// true when the file was written.
+// after a written export the user is told of the pictures that cannot be read and could not be copied. True
+// when the file was written.
 bool exportCelAction(const QString &path, const QString &openDocument);

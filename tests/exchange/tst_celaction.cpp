@@ -14,6 +14,7 @@
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
+#include "unreadablepicture.h"
 #include "xmllint.h"
 
 #include <QDirIterator>
@@ -328,6 +329,61 @@ private slots:
     if (refused)
       QVERIFY2(celAction.messages.requests.first().text.contains(written),
                qPrintable(celAction.messages.requests.first().text));
+  }
+
+  void unreadablePicture_data()
+  {
+    QTest::addColumn<bool>("cannotOpen");
+    QTest::newRow("does not decode") << false;
+    QTest::newRow("cannot be opened") << true;
+  }
+
+  // A picture of the open storyboard that cannot be read is never written blank into the export's folder: its
+  // bytes are copied when they can be read, and one that cannot even be opened is named to the user once the
+  // export is written.
+  void unreadablePicture()
+  {
+    QFETCH(bool, cannotOpen);
+    CelAction celAction;
+    const QString document = celAction.path(QStringLiteral("doc.qsb"));
+    {
+      StoryboardXmlWriter writer(celAction.board(), QFileInfo(document));
+      QVERIFY2(writer.saveToFile(false), qPrintable(writer.errorString()));
+    }
+    const QString name = QStringLiteral("doc_1_1_2.png");
+    const QString picture = celAction.path(QStringLiteral("doc/") + name);
+    QVERIFY(QFileInfo(picture).isFile());
+    makeUnreadable(picture, cannotOpen);
+    const QByteArray bytes = FileBytes::read(picture);
+    QVERIFY(!bytes.isEmpty());
+    {
+      const WithoutReadOverride asAUser;
+      auto opened = std::make_unique<StoryBoard>();
+      QFile input(document);
+      QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Text));
+      StoryboardXmlReader reader(opened.get(), QFileInfo(document));
+      QVERIFY2(reader.readStoryboard(&input), qPrintable(reader.errorString()));
+      QCOMPARE(reader.unreadablePictures(), QStringList{name});
+      TApp::instance()->getStoryBoardHandle()->setStoryBoard(opened.release());
+      celAction.popup->setOpenDocument(document);
+      celAction.exportAs(QStringLiteral("board"));
+    }
+    const QString exported = celAction.path(QStringLiteral("board.c2D"));
+    const QString copiedName = QStringLiteral("board_1_1_2.png");
+    QVERIFY(FileBytes::read(exported).contains("<pixmap>" + copiedName.toUtf8() + "</pixmap>"));
+    const QString copied = celAction.path(QStringLiteral("board/") + copiedName);
+    if (cannotOpen) {
+      QCOMPARE(celAction.messages.requests.size(), 1);
+      QCOMPARE(celAction.messages.requests.first().type, INFORMATION);
+      const QString notice = celAction.messages.requests.first().text;
+      const QString folder = QDir::toNativeSeparators(celAction.path(QStringLiteral("board")));
+      QVERIFY2(notice.contains(name) && notice.contains(folder), qPrintable(notice));
+      QVERIFY(!QFileInfo::exists(copied));
+    } else {
+      QCOMPARE(celAction.messages.texts(), QStringList());
+      QCOMPARE(FileBytes::read(copied), bytes);
+    }
+    QCOMPARE(FileBytes::read(picture), bytes);
   }
 };
 
