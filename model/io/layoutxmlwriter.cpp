@@ -11,6 +11,7 @@
 #include "tthreadpools.h"
 #include "wholefile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageWriter>
@@ -299,8 +300,17 @@ bool LayoutXmlWriter::savePictures()
   QList<QFuture<void>> encodings;
   for (Job &job : jobs) {
     encodings.append(QtConcurrent::run(TThreadPools::encoding(), [&job] {
+      // Encoded in memory, then written: libpng jumps out of a write the disk refuses, passing over the
+      // destructor of the copy Qt's writer makes of the picture, which would stay behind for good.
       WholeFile::save(
-          job.path, [&job](QIODevice *device) { return QImageWriter(device, "png").write(job.picture); }, &job.error);
+          job.path,
+          [&job](QIODevice *device) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            return QImageWriter(&buffer, "png").write(job.picture) &&
+                   device->write(buffer.data()) == buffer.data().size();
+          },
+          &job.error);
     }));
   }
   for (QFuture<void> &encoding : encodings)
