@@ -219,6 +219,16 @@ void ReducedLayers::strokeChanged(const Layer *layer, const QRect &layerRect, qi
   entry.pendingKey = after;
 }
 
+void ReducedLayers::strokeStarts(const Layer *layer, const QImage &pixels)
+{
+  const auto found = m_entries.find(layer);
+  if (found == m_entries.end() || !found->second.pending.isEmpty() || pixels.isNull())
+    return;
+  Reduction &reduced = found->second.reduced;
+  if (!reduced.picture.isNull() && reduced.size == pixels.size() && reduced.file.stillRead(layer))
+    reduced.key = pixels.cacheKey();
+}
+
 void ReducedLayers::strokeOnUndrawn(const Layer *layer, const QRect &layerRect, qint64 after)
 {
   Entry &entry = m_entries[layer];

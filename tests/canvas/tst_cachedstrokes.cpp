@@ -3,6 +3,7 @@
 #include "layercommands.h"
 #include "layeroncanvas.h"
 #include "reopenedboard.h"
+#include "settledcanvas.h"
 #include "storyboardxmlwriter.h"
 #include "timagecache.h"
 #include "tthreadpools.h"
@@ -211,9 +212,12 @@ void TestCachedStrokes::strokeOnLayerHeldOnlyCompressedLandsAndStays()
   const QPoint under = f.area->winToWorld(((from + to) / 2).toPoint()).toPoint();
   QVERIFY(painted.pixel(under) != original.pixel(under));
   QCOMPARE(painted.pixelColor(under), QColor(20, 40, 160));
-  QTRY_VERIFY_WITH_TIMEOUT(!f.area->isLoadingPictures(), 30000);
+  // The stroke shows where it was drawn as soon as it is drawn, not once the whole picture has been reduced again
+  // in the background, and it stays once nothing is left to read.
   const QImage shownAfter = f.area->grab().toImage();
-  QVERIFY(shownAfter != shownBefore);
+  const QPoint middle = ((from + to) / 2).toPoint();
+  QVERIFY(shownAfter.pixel(middle) != shownBefore.pixel(middle));
+  QCOMPARE(SettledCanvas::grab(*f.area), shownAfter);
 
   f.undoStack.undo();
   QCOMPARE(paper->getImage(), original);
@@ -237,7 +241,8 @@ void TestCachedStrokes::strokeMovesDecompressTheLayerAtMostOnce_data()
   QTest::newRow("eraser") << QStringLiteral("Eraser") << 100.0;
 }
 
-// A stroke's moves on a picture held only compressed bring it back once and keep it while the stroke lasts.
+// A stroke's moves on a picture held only compressed bring it back once and keep it while the stroke lasts; the
+// canvas shows the stroke as soon as it is drawn.
 void TestCachedStrokes::strokeMovesDecompressTheLayerAtMostOnce()
 {
   QFETCH(QString, tool);
@@ -250,6 +255,7 @@ void TestCachedStrokes::strokeMovesDecompressTheLayerAtMostOnce()
   Layer *paper = m_panels.at(1)->getSketch()->getLayer(0);
   TImageCache *cache = TImageCache::instance();
   const quint64 before = cache->getDecompressions();
+  const QImage shownBefore = f.area->grab().toImage();
 
   const QPointF from(150, 300), to(450, 200);
   f.mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -261,6 +267,8 @@ void TestCachedStrokes::strokeMovesDecompressTheLayerAtMostOnce()
   QVERIFY(cache->getDecompressions() - before <= 1);
   QCOMPARE(paper->imageState.load(), int(ImageModified));
   QVERIFY(paper->getImage() != Layer::readPicture(paper->imageFile, true, paper->canvasSize));
+  const QPoint middle = ((from + to) / 2).toPoint();
+  QVERIFY(f.area->grab().toImage().pixel(middle) != shownBefore.pixel(middle));
 }
 
 // An eraser over a layer with nothing on it changes no pixel: no step, and the layer is not marked modified.
