@@ -229,6 +229,19 @@ void ReducedLayers::strokeStarts(const Layer *layer, const QImage &pixels)
     reduced.key = pixels.cacheKey();
 }
 
+void ReducedLayers::handBack(Layer *layer)
+{
+  const auto found = m_entries.find(layer);
+  if (found == m_entries.end() || found->second.full.image().isNull())
+    return;
+  Entry &entry = found->second;
+  if (!entry.fullFile.stillRead(layer) || TImageCache::instance()->isCached(layer->cacheId))
+    return;
+  const QImage kept = entry.full.image();
+  entry.full.set(QImage());
+  layer->adoptPicture(layer->imageFile, kept, true);
+}
+
 void ReducedLayers::strokeOnUndrawn(const Layer *layer, const QRect &layerRect, qint64 after)
 {
   Entry &entry = m_entries[layer];

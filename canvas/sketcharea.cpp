@@ -262,8 +262,12 @@ QSize SketchArea::canvasSize() const
 
 void SketchArea::expandForBrush()
 {
-  if (m_sketch)
-    m_sketch->expandCurrentLayerToCanvas();
+  if (!m_sketch)
+    return;
+  // Pixels kept for the paints go back to the cache first: expanding or painting the layer then reads nothing.
+  if (Layer *layer = m_sketch->getCurrentLayer())
+    m_reducedLayers.handBack(layer);
+  m_sketch->expandCurrentLayerToCanvas();
 }
 
 void SketchArea::invalidate()
@@ -367,7 +371,7 @@ std::unique_ptr<TTool::StrokeSession> SketchArea::beginStroke()
 {
   if (!m_sketch || m_session)
     return nullptr;
-  m_sketch->expandCurrentLayerToCanvas();
+  expandForBrush();
   Layer *layer = m_sketch->getCurrentLayer();
   if (!layer)
     return nullptr;
@@ -832,7 +836,7 @@ void SketchArea::enterEvent(QEnterEvent *event)
     tool->enterViewer();
     showToolCursor(tool);
     if (m_sketch && !m_session && tool->toolKind() == ToolKind::RasterBrush)
-      m_sketch->expandCurrentLayerToCanvas();
+      expandForBrush();
   }
   update();
 }
