@@ -62,15 +62,19 @@ public:
   {
     m_batches.remove_if([](const Batch &batch) { return batch.ended; });
     Batch &batch = m_batches.emplace_back();
-    QFutureWatcher<Loaded> *watcher = &batch.watcher;
-    QObject::connect(watcher, &QFutureWatcher<Loaded>::resultReadyAt, watcher, [this, watcher](int i) {
-      const Loaded loaded = watcher->resultAt(i);
+    QFutureWatcher<Result> *watcher = &batch.watcher;
+    QObject::connect(watcher, &QFutureWatcher<Result>::resultReadyAt, watcher, [this, watcher](int i) {
+      // Taken out of the batch's results, which stay until the next batch: pixels held there would make a stroke
+      // on them copy them first, and pass the cache's budget.
+      const Loaded loaded = std::move(*watcher->resultAt(i));
       if (loaded.request.stillWanted())
         m_owner->arrived(loaded);
     });
-    QObject::connect(watcher, &QFutureWatcher<Loaded>::finished, watcher, [&batch] { batch.ended = true; });
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, watcher, [&batch] { batch.ended = true; });
     PictureLoads::instance()->watch(watcher);
-    watcher->setFuture(QtConcurrent::mapped(TThreadPools::loading(), requests, &ReducedLayers::read));
+    watcher->setFuture(QtConcurrent::mapped(TThreadPools::loading(), requests, [](const Request &request) {
+      return std::make_shared<Loaded>(ReducedLayers::read(request));
+    }));
   }
 
   // The count requests carry; clear() moves it on.
@@ -83,9 +87,10 @@ public:
   }
 
 private:
+  using Result = std::shared_ptr<Loaded>;
   struct Batch
   {
-    QFutureWatcher<Loaded> watcher;
+    QFutureWatcher<Result> watcher;
     bool ended = false;
   };
 

@@ -65,7 +65,7 @@ private slots:
   void strokeMovesDecompressTheLayerAtMostOnce_data();
   void strokeMovesDecompressTheLayerAtMostOnce();
   void strokeThatChangesNoPixelIsNoStep();
-  void strokeOnPixelsTheCanvasKeepsReadsNothing();
+  void strokeOnPixelsTheCanvasKeepsReadsAndCopiesNothing();
   void randomStrokesMatchEverythingInMemory_data();
   void randomStrokesMatchEverythingInMemory();
 
@@ -298,9 +298,9 @@ void TestCachedStrokes::strokeThatChangesNoPixelIsNoStep()
 }
 
 // At 1:1 the canvas keeps the pixels of the layers it shows, and the image cache makes no copy of them when it
-// lets them go. A stroke on such a layer then paints those very pixels, handed back to the cache: none is read
-// again on the GUI thread.
-void TestCachedStrokes::strokeOnPixelsTheCanvasKeepsReadsNothing()
+// lets them go. A stroke on such a layer then paints those very pixels in place, handed back to the cache: none is
+// read again on the GUI thread, and nothing else holding them (the reads that brought them) makes it copy them.
+void TestCachedStrokes::strokeOnPixelsTheCanvasKeepsReadsAndCopiesNothing()
 {
   writeBoard(1);
   if (QTest::currentTestFailed())
@@ -328,7 +328,10 @@ void TestCachedStrokes::strokeOnPixelsTheCanvasKeepsReadsNothing()
   f.mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
   const QImage original = Layer::readPicture(paper->imageFile, true, paper->canvasSize);
   const QPoint under = f.area->winToWorld(((from + to) / 2).toPoint()).toPoint();
-  QVERIFY(paper->getImage().pixel(under) != original.pixel(under));
+  const QImage painted = paper->getImage();
+  QVERIFY(painted.pixel(under) != original.pixel(under));
+  // Painted in place: nothing else held the pixels, which would have made the stroke copy them first.
+  QCOMPARE(painted.cacheKey() >> 32, kept >> 32);
 }
 
 void TestCachedStrokes::randomStrokesMatchEverythingInMemory_data()
