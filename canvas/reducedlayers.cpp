@@ -62,15 +62,19 @@ public:
   {
     m_batches.remove_if([](const Batch &batch) { return batch.ended; });
     Batch &batch = m_batches.emplace_back();
-    QFutureWatcher<Loaded> *watcher = &batch.watcher;
-    QObject::connect(watcher, &QFutureWatcher<Loaded>::resultReadyAt, watcher, [this, watcher](int i) {
-      const Loaded loaded = watcher->resultAt(i);
+    QFutureWatcher<Result> *watcher = &batch.watcher;
+    QObject::connect(watcher, &QFutureWatcher<Result>::resultReadyAt, watcher, [this, watcher](int i) {
+      // Taken out of the batch's results, which stay until the next batch: pixels held there would make a stroke
+      // on them copy them first, and pass the cache's budget.
+      const Loaded loaded = std::move(*watcher->resultAt(i));
       if (loaded.request.stillWanted())
         m_owner->arrived(loaded);
     });
-    QObject::connect(watcher, &QFutureWatcher<Loaded>::finished, watcher, [&batch] { batch.ended = true; });
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, watcher, [&batch] { batch.ended = true; });
     PictureLoads::instance()->watch(watcher);
-    watcher->setFuture(QtConcurrent::mapped(TThreadPools::loading(), requests, &ReducedLayers::read));
+    watcher->setFuture(QtConcurrent::mapped(TThreadPools::loading(), requests, [](const Request &request) {
+      return std::make_shared<Loaded>(ReducedLayers::read(request));
+    }));
   }
 
   // The count requests carry; clear() moves it on.
@@ -83,9 +87,10 @@ public:
   }
 
 private:
+  using Result = std::shared_ptr<Loaded>;
   struct Batch
   {
-    QFutureWatcher<Loaded> watcher;
+    QFutureWatcher<Result> watcher;
     bool ended = false;
   };
 
@@ -217,6 +222,29 @@ void ReducedLayers::strokeChanged(const Layer *layer, const QRect &layerRect, qi
   }
   entry.pending |= layerRect;
   entry.pendingKey = after;
+}
+
+void ReducedLayers::strokeStarts(const Layer *layer, const QImage &pixels)
+{
+  const auto found = m_entries.find(layer);
+  if (found == m_entries.end() || !found->second.pending.isEmpty() || pixels.isNull())
+    return;
+  Reduction &reduced = found->second.reduced;
+  if (!reduced.picture.isNull() && reduced.size == pixels.size() && reduced.file.stillRead(layer))
+    reduced.key = pixels.cacheKey();
+}
+
+void ReducedLayers::handBack(Layer *layer)
+{
+  const auto found = m_entries.find(layer);
+  if (found == m_entries.end() || found->second.full.image().isNull())
+    return;
+  Entry &entry = found->second;
+  if (!entry.fullFile.stillRead(layer) || TImageCache::instance()->isCached(layer->cacheId))
+    return;
+  const QImage kept = entry.full.image();
+  entry.full.set(QImage());
+  layer->adoptPicture(layer->imageFile, kept, true);
 }
 
 void ReducedLayers::strokeOnUndrawn(const Layer *layer, const QRect &layerRect, qint64 after)

@@ -70,6 +70,17 @@ public:
   // pixels have the cache key after now. The next paint reduces only those blocks, onto a clear picture.
   void strokeOnUndrawn(const Layer *layer, const QRect &layerRect, qint64 after);
 
+  // A stroke is about to paint the layer's pixels, which it has not painted yet. The cache may hold them under a
+  // new key (brought back from a compressed copy, or read again after it let them go): while the layer is
+  // unmodified they are still its file's, so a reduced picture made from that file shows them, and the stroke's
+  // blocks are redone on it rather than the whole picture reduced again before the stroke shows.
+  void strokeStarts(const Layer *layer, const QImage &pixels);
+
+  // A stroke is about to paint the layer: full pixels kept here that the image cache let go (making no copy of
+  // pixels kept here) go back to it as the file's, so that the stroke reads nothing again on the GUI thread. They
+  // are then no longer kept here, where a second reference would make every piece of the stroke copy them.
+  void handBack(Layer *layer);
+
   // What paint() draws at this level as one value, which changes whenever the picture it paints would: the layers'
   // order, placements and reduced pictures, brought up to date first (reading only the pixels that changed).
   QByteArray shownState(Sketch &sketch, int level, const QSize &canvas);

@@ -116,6 +116,7 @@ public:
     // Asking for the pixels makes them on a layer that held none.
     m_undrawnBefore = m_layer->isUndrawn();
     const QImage pixels = m_layer->getImage();
+    startOnLayer(pixels);
     m_area->m_stroke.keep(pixels, StrokeBuffer::layerRect(sketchRect, sketchToLayer(), pixels));
     // The tool paints the layer itself next: what it changes is told to the reduced pictures with the composite.
     m_keyBefore = pixels.cacheKey();
@@ -135,6 +136,8 @@ public:
     StrokeBuffer &stroke = m_area->m_stroke;
     qint64 before = m_keyBefore;
     qint64 after = 0;
+    if (!m_keyBefore && !m_started)
+      startOnLayer(layer->getImage());
     const bool painted = paintLayerInPlace(layer, [&](QImage &image) {
       if (!before)
         before = image.cacheKey();
@@ -169,6 +172,15 @@ public:
 private:
   QTransform sketchToLayer() const { return m_layer->getCurrentMatrix().inverted(); }
 
+  // Before the stroke's first paint on the layer's pixels.
+  void startOnLayer(const QImage &pixels)
+  {
+    if (m_started)
+      return;
+    m_started = true;
+    m_area->m_reducedLayers.strokeStarts(m_layer.getPointer(), pixels);
+  }
+
   SketchArea *m_area;
   TSmartPointerT<Layer> m_layer;
   // The layer's cache key before the piece the tool paints in place, and the sketch rectangle it may paint.
@@ -176,6 +188,8 @@ private:
   QRect m_paintRect;
   // The layer held no pixels before the piece the tool paints in place.
   bool m_undrawnBefore = false;
+  // The stroke has painted, or is about to paint, the layer's pixels.
+  bool m_started = false;
 };
 
 SketchArea::SketchArea(QWidget *parent)
@@ -248,8 +262,12 @@ QSize SketchArea::canvasSize() const
 
 void SketchArea::expandForBrush()
 {
-  if (m_sketch)
-    m_sketch->expandCurrentLayerToCanvas();
+  if (!m_sketch)
+    return;
+  // Pixels kept for the paints go back to the cache first: expanding or painting the layer then reads nothing.
+  if (Layer *layer = m_sketch->getCurrentLayer())
+    m_reducedLayers.handBack(layer);
+  m_sketch->expandCurrentLayerToCanvas();
 }
 
 void SketchArea::invalidate()
@@ -353,7 +371,7 @@ std::unique_ptr<TTool::StrokeSession> SketchArea::beginStroke()
 {
   if (!m_sketch || m_session)
     return nullptr;
-  m_sketch->expandCurrentLayerToCanvas();
+  expandForBrush();
   Layer *layer = m_sketch->getCurrentLayer();
   if (!layer)
     return nullptr;
@@ -818,7 +836,7 @@ void SketchArea::enterEvent(QEnterEvent *event)
     tool->enterViewer();
     showToolCursor(tool);
     if (m_sketch && !m_session && tool->toolKind() == ToolKind::RasterBrush)
-      m_sketch->expandCurrentLayerToCanvas();
+      expandForBrush();
   }
   update();
 }

@@ -110,6 +110,7 @@ private:
   ToolMouseEvent toolEvent(const QMouseEvent *event, bool tablet) const;
   void showToolCursor(TTool *tool);
   QSize canvasSize() const;
+  // Gives the current layer the whole canvas for a brush, from pixels at hand.
   void expandForBrush();
   // Writes the view back into the sketch and repaints at once, without frames and overlays.
   void applyViewChange();

@@ -137,7 +137,7 @@ QImage TImageCache::get(const std::string &id, bool) const
     const bool same = compressed != self->m_compressed.end() && compressed->second.data.constData() == data.constData();
     image = self->restore(id, dropped, same ? decompressed : QImage());
   }
-  self->keepCompressed(dropped);
+  self->keepCompressedAfterStore(dropped);
   return image;
 }
 
@@ -201,6 +201,7 @@ void TImageCache::remove(const std::string &id)
     std::unique_lock locker(m_lock);
     ++m_removals;
     eraseCompressed(id);
+    m_latestDrops.erase(id);
     auto it = m_images.find(id);
     if (it == m_images.end())
       return;
@@ -256,7 +257,7 @@ bool TImageCache::modify(const std::string &id, QImage fetched, const std::funct
   m_usedBytes += bytesOf(entry);
   evict(dropped);
   locker.unlock();
-  keepCompressed(dropped);
+  keepCompressedAfterStore(dropped);
   return true;
 }
 
@@ -269,9 +270,10 @@ void TImageCache::setReloadable(const std::string &id, std::function<bool()> sti
     if (it == m_images.end())
       return;
     it->second.reloadable = std::move(stillReloadable);
-    evict(dropped);
+    // The owner has just stored these pixels and is about to use them: the room is made from the others.
+    evict(dropped, id);
   }
-  keepCompressed(dropped);
+  keepCompressedAfterStore(dropped);
 }
 
 void TImageCache::reserveRoom(const std::string &id, qint64 bytes)
@@ -342,7 +344,9 @@ void TImageCache::evict(std::vector<Dropped> &dropped, const std::string &keep)
       if (!it->second.reloadable())
         continue;
       m_usedBytes -= bytesOf(it->second);
-      dropped.push_back({candidate.second, std::move(it->second.image), it->second.reloadable, m_removals});
+      const quint64 drop = ++m_drops;
+      m_latestDrops[candidate.second] = drop;
+      dropped.push_back({candidate.second, std::move(it->second.image), it->second.reloadable, m_removals, drop});
       m_images.erase(it);
     }
   }
@@ -361,6 +365,11 @@ void TImageCache::keepCompressed(std::vector<Dropped> &dropped, bool onEveryThre
     compressedBudget = m_compressedBudget;
   }
   if (compressedBudget <= 0) {
+    {
+      std::unique_lock locker(m_lock);
+      for (const Dropped &picture : dropped)
+        takeLatestDrop(picture);
+    }
     dropped.clear();
     return;
   }
@@ -437,13 +446,23 @@ QByteArray TImageCache::compress(const Dropped &picture)
   return QByteArray(scratch.get(), size);
 }
 
+bool TImageCache::takeLatestDrop(const Dropped &picture)
+{
+  const auto latest = m_latestDrops.find(picture.id);
+  if (latest == m_latestDrops.end() || latest->second != picture.drop)
+    return false;
+  m_latestDrops.erase(latest);
+  return true;
+}
+
 void TImageCache::keepCompressed(const Dropped &picture, const QByteArray &data)
 {
-  if (data.isEmpty())
-    return;
   std::unique_lock locker(m_lock);
-  // The entry was replaced, taken back or removed (and its key maybe reused) meanwhile: the copy would be stale.
-  if (m_removals != picture.removals || m_images.count(picture.id) || m_compressed.count(picture.id))
+  // The entry was replaced, taken back or removed (and its key maybe reused) meanwhile, or stored again and dropped
+  // since (its copy is made from that later drop): the copy would be stale.
+  const bool latest = takeLatestDrop(picture);
+  if (data.isEmpty() || !latest || m_removals != picture.removals || m_images.count(picture.id) ||
+      m_compressed.count(picture.id))
     return;
   Compressed &copy = m_compressed[picture.id];
   copy.data = data;
@@ -646,6 +665,7 @@ void TImageCache::clear(bool deleteFolder)
     m_compressedBytes = 0;
     m_reservedId.clear();
     m_reservedBytes = 0;
+    m_latestDrops.clear();
     ++m_removals;
     folder = m_rootDir;
   }

@@ -70,7 +70,8 @@ public:
   int getItemCount() const;
 
   // The pixels under id equal what their owner can read again, for as long as stillReloadable() says so (asked
-  // under the cache's lock, so it must not call the cache). Replacing or modifying the picture ends it.
+  // under the cache's lock, so it must not call the cache). Replacing or modifying the picture ends it. The owner
+  // has just stored or fetched the pixels to use them: marking them lets others go for room, never them.
   void setReloadable(const std::string &id, std::function<bool()> stillReloadable);
   // The same for many pictures at once (a save hands back every picture it wrote): the budget is then kept in
   // one pass, and of the pictures it lets go only the most recently used, as many as the compressed budget
@@ -160,6 +161,8 @@ private:
     std::function<bool()> reloadable;
     // m_removals when it was dropped.
     quint64 removals;
+    // Counts the drops: the latest of the picture's is the one its copy may be made from.
+    quint64 drop;
   };
 
   TImageCache();
@@ -171,8 +174,9 @@ private:
   void evict(std::vector<Dropped> &dropped, const std::string &keep = std::string());
   // Ends the reservation when it is id's, as its pixels are stored; the caller holds the lock for writing.
   void endReservation(const std::string &id);
-  // keepCompressed() for a store: on the GUI thread the copies are made on the encoding pool instead, so that a
-  // store that makes room never compresses under the user's input.
+  // keepCompressed() for a store (new pixels, pixels brought back from their copy or painted, pixels marked as
+  // readable again): on the GUI thread the copies are made on the encoding pool instead, so that a store that makes
+  // room never compresses under the user's input.
   void keepCompressedAfterStore(std::vector<Dropped> &dropped);
   // Keeps compressed copies of pictures evict() dropped, unless their entry changed meanwhile; called without the
   // lock. The newest are compressed first, until their copies fill the budget; onEveryThread shares the work
@@ -182,8 +186,10 @@ private:
   // Called without the lock.
   QByteArray compress(const Dropped &picture);
   // Keeps data as the compressed copy of a dropped picture, unless its entry changed meanwhile; called without
-  // the lock.
+  // the lock. Every dropped picture passes here (or through takeLatestDrop()), with or without a copy.
   void keepCompressed(const Dropped &picture, const QByteArray &data);
+  // Whether picture is the latest drop of its id, which it then no longer is; the caller holds the lock for writing.
+  bool takeLatestDrop(const Dropped &picture);
   // Drops compressed copies, least recently used first, until they fit their budget; the caller holds the lock.
   void trimCompressed();
   // The picture of a compressed copy; null when it cannot be decompressed.
@@ -204,6 +210,10 @@ private:
   qint64 m_compressedBytes = 0;
   // Counts the removals and clears: a picture compressed after its entry went away is not kept.
   quint64 m_removals = 0;
+  // The latest drop of each picture whose copy is still to be made (compressing may wait on the encoding pool while
+  // the picture is stored again and dropped again), and the count of drops.
+  std::unordered_map<std::string, quint64> m_latestDrops;
+  quint64 m_drops = 0;
   std::unique_ptr<TKeyedTasks<std::string>> m_prefetches;
   // The spare buffers newPicture() takes from and the cache's pictures give back to.
   std::unique_ptr<TPictureBuffers> m_buffers;

@@ -3,6 +3,7 @@
 #include "layercommands.h"
 #include "layeroncanvas.h"
 #include "reopenedboard.h"
+#include "settledcanvas.h"
 #include "storyboardxmlwriter.h"
 #include "timagecache.h"
 #include "tthreadpools.h"
@@ -64,6 +65,7 @@ private slots:
   void strokeMovesDecompressTheLayerAtMostOnce_data();
   void strokeMovesDecompressTheLayerAtMostOnce();
   void strokeThatChangesNoPixelIsNoStep();
+  void strokeOnPixelsTheCanvasKeepsReadsAndCopiesNothing();
   void randomStrokesMatchEverythingInMemory_data();
   void randomStrokesMatchEverythingInMemory();
 
@@ -72,6 +74,9 @@ private:
   // three layers drawn on (so they must stay in memory) and panel 2 shown fitted on the canvas, its pictures read
   // and then let go to their compressed copies. The budget leaves room for what must stay and half of a picture.
   void prepareCompressedPanel();
+  // Writes a board of that many panels, each a paper and two drawn layers on a 1600 x 1200 canvas, at m_path in a
+  // new folder.
+  RealBoard::Shape writeBoard(int panels);
   // Opens the board at m_path again with a cold cache and shows its first panel.
   StoryBoard *reopen();
   // Shows panel; false when its pictures, waited for, are not read within 30 s.
@@ -152,17 +157,23 @@ void TestCachedStrokes::stroke(const QList<QPointF> &path)
   f.drag(points);
 }
 
-void TestCachedStrokes::prepareCompressedPanel()
+RealBoard::Shape TestCachedStrokes::writeBoard(int panels)
 {
   m_dir = std::make_unique<QTemporaryDir>();
   m_path = m_dir->path() + QStringLiteral("/board.qsb");
   RealBoard::Shape shape;
-  shape.panels = 2;
+  shape.panels = panels;
   shape.canvas = QSize(1600, 1200);
-  {
-    TestModelContext context;
-    QVERIFY(RealBoard::write(m_path, shape, context));
-  }
+  TestModelContext context;
+  [&] { QVERIFY(RealBoard::write(m_path, shape, context)); }();
+  return shape;
+}
+
+void TestCachedStrokes::prepareCompressedPanel()
+{
+  const RealBoard::Shape shape = writeBoard(2);
+  if (QTest::currentTestFailed())
+    return;
   QVERIFY(reopen());
   QCOMPARE(m_panels.size(), 2);
   TImageCache *cache = TImageCache::instance();
@@ -211,9 +222,12 @@ void TestCachedStrokes::strokeOnLayerHeldOnlyCompressedLandsAndStays()
   const QPoint under = f.area->winToWorld(((from + to) / 2).toPoint()).toPoint();
   QVERIFY(painted.pixel(under) != original.pixel(under));
   QCOMPARE(painted.pixelColor(under), QColor(20, 40, 160));
-  QTRY_VERIFY_WITH_TIMEOUT(!f.area->isLoadingPictures(), 30000);
+  // The stroke shows where it was drawn as soon as it is drawn, not once the whole picture has been reduced again
+  // in the background, and it stays once nothing is left to read.
   const QImage shownAfter = f.area->grab().toImage();
-  QVERIFY(shownAfter != shownBefore);
+  const QPoint middle = ((from + to) / 2).toPoint();
+  QVERIFY(shownAfter.pixel(middle) != shownBefore.pixel(middle));
+  QCOMPARE(SettledCanvas::grab(*f.area), shownAfter);
 
   f.undoStack.undo();
   QCOMPARE(paper->getImage(), original);
@@ -237,7 +251,8 @@ void TestCachedStrokes::strokeMovesDecompressTheLayerAtMostOnce_data()
   QTest::newRow("eraser") << QStringLiteral("Eraser") << 100.0;
 }
 
-// A stroke's moves on a picture held only compressed bring it back once and keep it while the stroke lasts.
+// A stroke's moves on a picture held only compressed bring it back once and keep it while the stroke lasts; the
+// canvas shows the stroke as soon as it is drawn.
 void TestCachedStrokes::strokeMovesDecompressTheLayerAtMostOnce()
 {
   QFETCH(QString, tool);
@@ -250,6 +265,7 @@ void TestCachedStrokes::strokeMovesDecompressTheLayerAtMostOnce()
   Layer *paper = m_panels.at(1)->getSketch()->getLayer(0);
   TImageCache *cache = TImageCache::instance();
   const quint64 before = cache->getDecompressions();
+  const QImage shownBefore = f.area->grab().toImage();
 
   const QPointF from(150, 300), to(450, 200);
   f.mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -261,6 +277,8 @@ void TestCachedStrokes::strokeMovesDecompressTheLayerAtMostOnce()
   QVERIFY(cache->getDecompressions() - before <= 1);
   QCOMPARE(paper->imageState.load(), int(ImageModified));
   QVERIFY(paper->getImage() != Layer::readPicture(paper->imageFile, true, paper->canvasSize));
+  const QPoint middle = ((from + to) / 2).toPoint();
+  QVERIFY(f.area->grab().toImage().pixel(middle) != shownBefore.pixel(middle));
 }
 
 // An eraser over a layer with nothing on it changes no pixel: no step, and the layer is not marked modified.
@@ -277,6 +295,43 @@ void TestCachedStrokes::strokeThatChangesNoPixelIsNoStep()
   stroke({QPointF(100, 100), QPointF(300, 200)});
   QCOMPARE(f.undoStack.count(), 1);
   QCOMPARE(f.layer->imageState.load(), int(ImageModified));
+}
+
+// At 1:1 the canvas keeps the pixels of the layers it shows, and the image cache makes no copy of them when it
+// lets them go. A stroke on such a layer then paints those very pixels in place, handed back to the cache: none is
+// read again on the GUI thread, and nothing else holding them (the reads that brought them) makes it copy them.
+void TestCachedStrokes::strokeOnPixelsTheCanvasKeepsReadsAndCopiesNothing()
+{
+  writeBoard(1);
+  if (QTest::currentTestFailed())
+    return;
+  QVERIFY(reopen());
+  Sketch *sketch = m_panels.first()->getSketch();
+  QVERIFY(sketch->getLayerCount() > 1);
+  sketch->setCurrentLayerIndex(1);
+  f.area->zoom(QPointF(320, 240), 1.0 / f.area->getViewMatrix().m11());
+  QVERIFY(!SettledCanvas::grab(*f.area).isNull());
+  Layer *paper = sketch->getLayer(0);
+  TImageCache *cache = TImageCache::instance();
+  const qint64 kept = cache->peek(paper->cacheId).cacheKey();
+  QVERIFY(kept != 0);
+  cache->setBudget(1);
+  QVERIFY(!cache->isCached(paper->cacheId));
+
+  sketch->setCurrentLayerIndex(0);
+  f.setTool("PaintBrush");
+  const QPointF from(100, 100), to(300, 200);
+  f.mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  QCOMPARE(cache->peek(paper->cacheId).cacheKey(), kept);
+  for (int i = 1; i <= 8; ++i)
+    f.mouse(QEvent::MouseMove, from + (to - from) * i / 8.0, Qt::NoButton, Qt::LeftButton);
+  f.mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  const QImage original = Layer::readPicture(paper->imageFile, true, paper->canvasSize);
+  const QPoint under = f.area->winToWorld(((from + to) / 2).toPoint()).toPoint();
+  const QImage painted = paper->getImage();
+  QVERIFY(painted.pixel(under) != original.pixel(under));
+  // Painted in place: nothing else held the pixels, which would have made the stroke copy them first.
+  QCOMPARE(painted.cacheKey() >> 32, kept >> 32);
 }
 
 void TestCachedStrokes::randomStrokesMatchEverythingInMemory_data()

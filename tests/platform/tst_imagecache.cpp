@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,47 @@ bool isConsistent(const QImage &image, int key)
         return false;
   return true;
 }
+
+// Holds every thread of the encoding pool, as a save at work would, until they are let go (all of them at the
+// latest when it goes).
+class EncodingPoolHold
+{
+public:
+  EncodingPoolHold() : m_threads(TThreadPools::encoding()->maxThreadCount())
+  {
+    for (int i = 0; i < m_threads; ++i)
+      TThreadPools::encoding()->start([state = m_state] {
+        ++state->holding;
+        state->gate.tryAcquire(30000);
+      });
+  }
+  ~EncodingPoolHold() { letGo(m_threads - m_letGo); }
+  EncodingPoolHold(const EncodingPoolHold &) = delete;
+  EncodingPoolHold &operator=(const EncodingPoolHold &) = delete;
+
+  // Whether every thread is held, waited for 30 s at most.
+  bool held() const
+  {
+    return QTest::qWaitFor([this] { return m_state->holding.load() == m_threads; }, 30000);
+  }
+  void letGo(int threads)
+  {
+    for (int i = 0; i < threads; ++i)
+      m_state->gate.release();
+    m_letGo += threads;
+  }
+  int threads() const { return m_threads; }
+
+private:
+  struct State
+  {
+    ThreadGate gate;
+    std::atomic<int> holding{0};
+  };
+  std::shared_ptr<State> m_state = std::make_shared<State>();
+  int m_threads;
+  int m_letGo = 0;
+};
 }
 
 class TestImageCache : public QObject
@@ -465,10 +507,20 @@ private slots:
     cache()->setBudget(0);
   }
 
-  // Storing the reserved layer's pixels before a worker made their room (the encoding pool busy with a save) lets
-  // pictures go on the storing thread, but compresses none there: the copies are made on the pool once it is free.
-  void storeBeforeTheRoomIsMadeCompressesNothingHere()
+  // A store on the GUI thread that lets pictures go (the reserved layer's pixels before a worker made their room,
+  // with the encoding pool busy with a save; a picture brought back from its copy; pixels fetched and painted)
+  // compresses none there: the copies are made on the pool once it is free.
+  void storeThatMakesRoomCompressesNothingHere_data()
   {
+    QTest::addColumn<QString>("store");
+    QTest::newRow("reserved pixels") << QStringLiteral("reserved");
+    QTest::newRow("fetch of a copy") << QStringLiteral("fetch");
+    QTest::newRow("paint on fetched pixels") << QStringLiteral("paint");
+  }
+
+  void storeThatMakesRoomCompressesNothingHere()
+  {
+    QFETCH(QString, store);
     const QImage picture = drawing(QSize(100, 100)); // 40 000 bytes
     cache()->setCompressedBudget(64 * 1024 * 1024);
     std::vector<std::string> ids;
@@ -479,33 +531,93 @@ private slots:
     }
     cache()->setBudget(1024 * 1024);
     const qint64 compressed = cache()->getCompressedBytes();
+    const auto onlyCompressed = std::find_if(ids.begin(), ids.end(), [this](const std::string &id) {
+      return cache()->peek(id).isNull() && cache()->isCached(id);
+    });
+    QVERIFY(onlyCompressed != ids.end());
+    const std::string target = store == QLatin1String("reserved") ? std::string("new") : *onlyCompressed;
     const auto held = [&] {
-      return std::count_if(ids.begin(), ids.end(), [&](const std::string &id) { return !cache()->peek(id).isNull(); });
+      return std::count_if(ids.begin(), ids.end(),
+                           [&](const std::string &id) { return id != target && !cache()->peek(id).isNull(); });
     };
     const auto heldBefore = held();
     QVERIFY(heldBefore > 2);
 
-    QThreadPool *pool = TThreadPools::encoding();
-    ThreadGate gate;
-    std::atomic<int> holding{0};
-    for (int i = 0; i < pool->maxThreadCount(); ++i)
-      pool->start([&] {
-        ++holding;
-        gate.tryAcquire(30000);
-      });
-    QTRY_COMPARE_WITH_TIMEOUT(holding.load(), pool->maxThreadCount(), 30000);
-    cache()->reserveRoom("new", 2 * 40000);
-    QImage layer(200, 100, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    cache()->add("new", layer);
+    EncodingPoolHold hold;
+    QVERIFY(hold.held());
+    if (store == QLatin1String("reserved")) {
+      cache()->reserveRoom(target, 2 * 40000);
+      QImage layer(200, 100, QImage::Format_ARGB32_Premultiplied);
+      layer.fill(Qt::transparent);
+      cache()->add(target, layer);
+    } else if (store == QLatin1String("fetch")) {
+      QCOMPARE(cache()->get(target), picture);
+    } else {
+      QVERIFY(cache()->modify(target, picture.copy(), [](QImage &image) { image.setPixel(0, 0, qRgba(1, 2, 3, 255)); }));
+    }
+    QVERIFY(!cache()->peek(target).isNull());
     QVERIFY(held() < heldBefore);
-    QCOMPARE(cache()->getCompressedBytes(), compressed);
+    // The pictures let go have no copy yet (a paint ends the copy of the pixels it paints).
+    const qint64 afterStore = cache()->getCompressedBytes();
+    QVERIFY(afterStore <= compressed);
+    QVERIFY(std::any_of(ids.begin(), ids.end(), [this](const std::string &id) { return !cache()->isCached(id); }));
 
-    for (int i = 0; i < pool->maxThreadCount(); ++i)
-      gate.release();
-    QTRY_VERIFY_WITH_TIMEOUT(cache()->getCompressedBytes() > compressed, 30000);
+    hold.letGo(hold.threads());
+    QTRY_VERIFY_WITH_TIMEOUT(cache()->getCompressedBytes() > afterStore, 30000);
     for (const std::string &id : ids)
       QVERIFY2(cache()->isCached(id), id.c_str());
+    cache()->setBudget(0);
+    cache()->setCompressedBudget(0);
+  }
+
+  // Pixels their owner has just stored and marked as readable again stay while it uses them, also when pictures
+  // that must stay fill the budget: marking them lets none of them go, and the next store makes the room.
+  void picturesJustMarkedReloadableStay()
+  {
+    const QImage picture = drawing(QSize(100, 100));
+    cache()->setCompressedBudget(64 * 1024 * 1024);
+    cache()->add("modified", picture.copy());
+    cache()->setBudget(1);
+    const QImage read = drawing(QSize(90, 110));
+    cache()->add("read", read);
+    cache()->setReloadable("read", [] { return true; });
+    QCOMPARE(cache()->peek("read"), read);
+    cache()->add("next", picture.copy());
+    QVERIFY(cache()->peek("read").isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(cache()->isCached("read"), 30000);
+    QCOMPARE(cache()->get("read"), read);
+    cache()->setBudget(0);
+    cache()->setCompressedBudget(0);
+  }
+
+  // A picture let go while the encoding pool is busy, then stored anew and let go again before its first copy was
+  // made, comes back with its newer pixels: no copy of the older ones stands for it.
+  void pictureDroppedTwiceComesBackWithItsNewerPixels()
+  {
+    const QImage other = drawing(QSize(100, 100));
+    const QImage older = drawing(QSize(120, 80));
+    QImage newer = older.copy();
+    newer.fill(qRgba(10, 20, 30, 255));
+    cache()->setCompressedBudget(64 * 1024 * 1024);
+    cache()->setBudget(1);
+
+    EncodingPoolHold hold;
+    QVERIFY(hold.held());
+    int store = 0;
+    for (const QImage &pixels : {older, newer}) {
+      cache()->add("layer", pixels);
+      cache()->setReloadable("layer", [] { return true; });
+      // The next store lets the layer go; its copy waits for the pool.
+      cache()->add("other" + std::to_string(store++), other.copy());
+      QVERIFY(cache()->peek("layer").isNull());
+    }
+    // One pool thread makes the copies, in the order they were asked for, and then runs the last task.
+    auto copied = std::make_shared<std::atomic<bool>>(false);
+    TThreadPools::encoding()->start([copied] { *copied = true; });
+    hold.letGo(1);
+    QTRY_VERIFY_WITH_TIMEOUT(copied->load(), 30000);
+    hold.letGo(hold.threads() - 1);
+    QCOMPARE(cache()->get("layer"), newer);
     cache()->setBudget(0);
     cache()->setCompressedBudget(0);
   }
