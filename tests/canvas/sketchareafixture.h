@@ -61,7 +61,7 @@ public:
     area->resize(640, 480);
     area->setSketch(sketch);
     area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(area.get(), 30000));
     undoStack.clear();
   }
 

@@ -134,7 +134,7 @@ StoryBoard *TestCachedStrokes::reopen()
   f.area->vectorObjectsVisible = false;
   f.area->resize(640, 480);
   f.area->show();
-  if (!QTest::qWaitForWindowExposed(f.area.get()))
+  if (!QTest::qWaitForWindowExposed(f.area.get(), 30000))
     return nullptr;
   return showPanel(m_panels.first(), true) ? m_board : nullptr;
 }

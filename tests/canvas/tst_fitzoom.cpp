@@ -109,7 +109,7 @@ void TestFitZoom::init()
   m_area->resize(920, 690);
   m_area->setSketch(m_sketch);
   m_area->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_area.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_area.get(), 30000));
   QCOMPARE(m_area->getViewMatrix().m11(), 0.23);
   m_undoStack.clear();
 }

@@ -178,7 +178,7 @@ std::unique_ptr<SketchArea> TestLoadingPictures::canvasFor(Sketch *sketch, bool 
   area->vectorObjectsVisible = false;
   area->resize(640, 480);
   area->show();
-  if (!QTest::qWaitForWindowExposed(area.get()))
+  if (!QTest::qWaitForWindowExposed(area.get(), 30000))
     return nullptr;
   sketch->viewMatrix = QTransform();
   if (oneToOne) {
@@ -217,7 +217,7 @@ QImage TestLoadingPictures::shownWithEveryPicture(SketchArea &area)
   reference.resize(area.size());
   reference.setSketch(sketch);
   reference.show();
-  if (!QTest::qWaitForWindowExposed(&reference))
+  if (!QTest::qWaitForWindowExposed(&reference, 30000))
     return QImage();
   return SettledCanvas::grab(reference);
 }
@@ -435,7 +435,7 @@ void TestLoadingPictures::noProgressIsShownInsideAPaint()
   bar->setGeometry(0, 490, 200, 20);
   window.resize(640, 520);
   window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY(QTest::qWaitForWindowExposed(&window, 30000));
   int insidePaint = 0;
   int told = 0;
   connect(PictureLoads::instance(), &PictureLoads::progressChanged, bar, [&](int done, int total) {

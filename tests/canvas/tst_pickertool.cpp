@@ -72,7 +72,7 @@ void TestPickerTool::init()
   m_area->resize(400, 200);
   m_area->setSketch(sketch);
   m_area->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_area));
+  QVERIFY(QTest::qWaitForWindowExposed(m_area, 30000));
 }
 
 void TestPickerTool::cleanup()

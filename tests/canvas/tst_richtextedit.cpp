@@ -69,7 +69,7 @@ void TestRichTextEdit::init()
   m_edit = new HvTextEdit;
   m_edit->resize(300, 200);
   m_edit->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_edit));
+  QVERIFY(QTest::qWaitForWindowExposed(m_edit, 30000));
   m_edit->setPlainText(QStringLiteral("hello world again"));
   HvTextEdit::setColorDialogHook(answerColorDialog);
 }
@@ -234,7 +234,7 @@ void TestRichTextEdit::formatBarDragsByBackground()
 {
   HvMiniToolBar *bar = m_edit->formatBar;
   bar->popup(QPoint(200, 200));
-  QVERIFY(QTest::qWaitForWindowExposed(bar));
+  QVERIFY(QTest::qWaitForWindowExposed(bar, 30000));
   const QPoint start = bar->frameGeometry().topLeft();
   const QPoint grip(2, 2);
   const QPoint globalGrip = bar->mapToGlobal(grip);

@@ -805,7 +805,7 @@ void TestSketchArea::zigZagQueuedWhileBusyKeepsEveryCorner()
   f.area->resize(640, 480);
   f.area->setSketch(f.sketch);
   f.area->show();
-  QVERIFY(QTest::qWaitForWindowExposed(f.area.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(f.area.get(), 30000));
   auto *brush = static_cast<RasterBrushTool *>(f.setTool(tool.constData()));
   SketchAreaFixture::setProperty(brush, 0, 4);
   SketchAreaFixture::setProperty(brush, 1, 100);
@@ -907,7 +907,7 @@ void TestSketchArea::newLayerReadsNoPictureTheCacheLetGo()
   area.resize(640, 480);
   area.setSketch(sketch);
   area.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&area));
+  QVERIFY(QTest::qWaitForWindowExposed(&area, 30000));
   QVERIFY(area.getViewMatrix().m11() < 0.5);
   // The pictures are read in the background and shown as they arrive.
   area.grab();

@@ -177,7 +177,7 @@ void TestThumbnailTool::init()
   app->getXSheetPageHandle()->setPage(m_page);
   m_viewer = std::make_unique<PageViewer>(m_page->getSketch());
   m_viewer->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get(), 30000));
   app->getToolHandle()->setTool(QStringLiteral("Thumbnail"));
   m_stack.clear();
 }

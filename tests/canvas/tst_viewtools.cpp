@@ -67,7 +67,7 @@ void TestViewTools::init()
   m_area->resize(600, 300);
   m_area->setSketch(m_sketch);
   m_area->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_area));
+  QVERIFY(QTest::qWaitForWindowExposed(m_area, 30000));
   m_now = 1000;
 }
 

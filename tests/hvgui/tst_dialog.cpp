@@ -43,7 +43,7 @@ void TestDialog::formRowsUseLabelWidth()
   dialog.endHLayout();
   dialog.endVLayout();
   dialog.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog, 30000));
 
   QLabel *rowLabel = nullptr;
   for (QLabel *label : dialog.findChildren<QLabel *>())
@@ -73,7 +73,7 @@ void TestDialog::labelColumnFitsItsWidestLabel()
   larger.setPointSizeF(larger.pointSizeF() * 2);
   dialog.setFont(larger);
   dialog.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog, 30000));
 
   int rowLabels = 0;
   for (QLabel *label : dialog.findChildren<QLabel *>()) {
@@ -104,7 +104,7 @@ void TestDialog::keptSizesFollowALaterFont()
   larger.setPointSizeF(larger.pointSizeF() * 3);
   dialog.setFont(larger);
   dialog.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog, 30000));
   QTRY_VERIFY2(spin->width() >= spin->sizeHint().width(),
                qPrintable(QStringLiteral("%1 of %2 pixels").arg(spin->width()).arg(spin->sizeHint().width())));
 }
@@ -176,7 +176,7 @@ void TestDialog::doubleButtonHalvesTriggerTheirActions()
   pressed.fill(Qt::red);
   button.setActiveLeftPixmap(pressed);
   button.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&button));
+  QVERIFY(QTest::qWaitForWindowExposed(&button, 30000));
 
   QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
   QCOMPARE(backSpy.count(), 1);

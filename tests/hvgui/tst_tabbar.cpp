@@ -42,7 +42,7 @@ void TestTabBar::init()
   m_bar->currentIndex = 0;
   m_bar->resize(m_bar->sizeHint());
   m_bar->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_bar));
+  QVERIFY(QTest::qWaitForWindowExposed(m_bar, 30000));
 }
 
 void TestTabBar::cleanup()

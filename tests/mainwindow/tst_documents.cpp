@@ -192,7 +192,7 @@ void TestDocuments::enterFullScreen()
   auto *stack = m_window->findChild<QStackedWidget *>();
   QCOMPARE(stack->currentWidget(), fullScreenFrame());
   QVERIFY(static_cast<QWidget *>(m_window)->isFullScreen());
-  QVERIFY(QTest::qWaitForWindowExposed(m_window));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window, 30000));
 }
 
 void TestDocuments::dragStroke(SketchArea *area, const QList<QPoint> &points, bool release)

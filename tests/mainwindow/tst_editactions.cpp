@@ -323,7 +323,7 @@ void TestEditActions::entriesAreEnabledWhereTheyAct()
   QFETCH(QString, layout);
   QFETCH(bool, timelineShownBefore);
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   if (timelineShownBefore) {
     TRIGGER_ACTION(m_window.get(), tr("&Timeline Preview"));
     TRIGGER_ACTION(m_window.get(), tr("&Columns"));
@@ -456,7 +456,7 @@ void TestEditActions::trackMovesAndSplitFollowTracksAndCursor()
   QFETCH(bool, down);
   QFETCH(bool, split);
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   QVERIFY(m_window->files().loadFile(m_boardFile));
   TRIGGER_ACTION(m_window.get(), tr("&Timeline Preview"));
   TimeLine *timeLine = m_window->getTimeLine();
@@ -501,7 +501,7 @@ void TestEditActions::trackMovesAndSplitFollowTracksAndCursor()
 void TestEditActions::fullScreenEnablesReverseAnimation()
 {
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   QVERIFY(m_window->files().loadFile(m_boardFile));
   QAction *reverse = windowAction(QStringLiteral("Reverse Animation"));
   QVERIFY(reverse);

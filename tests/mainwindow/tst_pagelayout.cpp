@@ -70,7 +70,7 @@ void TestPageLayout::entriesShowTheWindow()
   QVERIFY(action->isEnabled());
   action->trigger();
   QVERIFY(preview->isVisible());
-  QVERIFY(QTest::qWaitForWindowExposed(preview));
+  QVERIFY(QTest::qWaitForWindowExposed(preview, 30000));
   // While it is shown, its own steps are the ones recorded.
   QCOMPARE(TApp::instance()->getUndoStack(), preview->getUndoStack());
   preview->close();

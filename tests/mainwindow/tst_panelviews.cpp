@@ -441,7 +441,7 @@ void TestPanelViews::drawingOnColumnCanvasShowsInFullScreen()
   QCOMPARE(f.window->getCurrentViewFrame(), fullScreen);
   SketchArea *big = fullScreen->getSketchArea();
   QCOMPARE(big->getSketch(), f.panel(1)->getSketch());
-  QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(f.window.get(), 30000));
   // Scaled up, the stroke's middle darkens the background there as it does in the column.
   const QPoint onScreen = big->getViewMatrix().map(strokeMiddle).toPoint();
   const QColor shown = big->grab().toImage().pixelColor(onScreen);

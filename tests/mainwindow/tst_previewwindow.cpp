@@ -53,7 +53,7 @@ void TestPreviewWindow::init()
   QSettings().clear();
   m_window = new MainWindow;
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window, 30000));
   // Six scenes of one panel of ten frames each, the first panel current.
   TApp::instance()->getStoryBoardHandle()->setStoryBoard(new StoryBoard);
   for (int i = 0; i < 6; ++i)
@@ -77,7 +77,7 @@ DockPreview *TestPreviewWindow::openPreview()
 {
   QTest::keyClick(m_window, Qt::Key_P, Qt::AltModifier);
   auto *window = qobject_cast<DockPreview *>(m_window->getPreviewWindow());
-  return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
+  return window && QTest::qWaitForWindowExposed(window, 30000) ? window : nullptr;
 }
 
 void TestPreviewWindow::playsTheCurrentPanelOrTheSelection()

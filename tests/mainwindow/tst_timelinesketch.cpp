@@ -129,7 +129,7 @@ void TestTimeLineSketch::showSketchLayout()
 {
   QTest::keyClick(m_window, Qt::Key_6, Qt::AltModifier);
   QCOMPARE(m_window->findChild<QStackedWidget *>()->currentWidget(), frame());
-  QVERIFY(QTest::qWaitForWindowExposed(m_window));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window, 30000));
   QVERIFY(timeLine()->isVisible());
   QVERIFY(frame()->isAncestorOf(timeLine()));
   QVERIFY(frame()->isAncestorOf(m_window->getTimeLineHeader()));

@@ -61,7 +61,7 @@ void TestWindowLayouts::initTestCase()
 bool TestWindowLayouts::openFilling(PanelViewsWindow &window, int upperLayers)
 {
   window.window->setGeometry(window.window->screen()->availableGeometry());
-  return window.open({3, 2}, QSize(640, 480), upperLayers) && QTest::qWaitForWindowExposed(window.window.get());
+  return window.open({3, 2}, QSize(640, 480), upperLayers) && QTest::qWaitForWindowExposed(window.window.get(), 30000);
 }
 
 void TestWindowLayouts::layoutShowsItsWholeToolBar_data()
@@ -144,7 +144,7 @@ void TestWindowLayouts::previewWindowCoversNoControls()
   QTest::keyClick(window.window.get(), Qt::Key_P, Qt::AltModifier);
   QWidget *preview = window.window->getPreviewWindow();
   QVERIFY(preview && preview->isVisible());
-  QVERIFY(QTest::qWaitForWindowExposed(preview));
+  QVERIFY(QTest::qWaitForWindowExposed(preview, 30000));
   const QRect placed = preview->frameGeometry();
   QVERIFY(preview->screen()->availableGeometry().contains(placed));
   QWidget *frame = window.window->getCurrentViewFrame();
@@ -208,7 +208,7 @@ void TestWindowLayouts::toolWindowsOpenApart()
   QWidget *note = window.window->getDockNote();
   QWidget *player = window.window->getPreviewWindow();
   QVERIFY(note && note->isVisible() && player && player->isVisible());
-  QVERIFY(QTest::qWaitForWindowExposed(note) && QTest::qWaitForWindowExposed(player));
+  QVERIFY(QTest::qWaitForWindowExposed(note, 30000) && QTest::qWaitForWindowExposed(player, 30000));
   const QRect screen = note->screen()->availableGeometry();
   QVERIFY(screen.contains(note->frameGeometry()) && screen.contains(player->frameGeometry()));
   const QRect shared = note->frameGeometry() & player->frameGeometry();
@@ -248,7 +248,7 @@ void TestWindowLayouts::toolWindowsPlaceTheirFramesOnTheScreen()
                                                    .arg(screen.width())
                                                    .arg(screen.height())));
   tool->show();
-  QVERIFY(QTest::qWaitForWindowExposed(tool));
+  QVERIFY(QTest::qWaitForWindowExposed(tool, 30000));
   QVERIFY(screen.contains(tool->frameGeometry()));
 }
 

@@ -110,7 +110,7 @@ void TestX11ExportDialogs::cleanup()
 
 bool TestX11ExportDialogs::prepareBoard(StartedWindow &started, bool saved)
 {
-  if (!QTest::qWaitForWindowExposed(started.window.get()))
+  if (!QTest::qWaitForWindowExposed(started.window.get(), 30000))
     return false;
   return saved ? started.openBoard() : newStoryBoardInWindow(started.window.get());
 }

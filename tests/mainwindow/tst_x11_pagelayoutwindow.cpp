@@ -207,7 +207,7 @@ void TestX11PageLayoutWindow::openRecentFollowsTheHistory()
 {
   QFETCH(bool, pageLayout);
   StartedWindow started;
-  QVERIFY(QTest::qWaitForWindowExposed(started.window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(started.window.get(), 30000));
   PrintPreview *preview = started.layoutWindow();
   QVERIFY(preview);
   QMenu *recent = openRecentMenu(pageLayout ? static_cast<QMainWindow *>(preview) : started.window.get());

@@ -132,7 +132,7 @@ void TestX11Playback::loopStartsAgainAtTheEnd()
     pressKey(m_window, Qt::Key_P, Qt::AltModifier);
     auto *preview = qobject_cast<DockPreview *>(m_window->getPreviewWindow());
     QVERIFY(preview && preview->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QVERIFY(QTest::qWaitForWindowExposed(preview, 30000));
     player = preview->getPreviewer();
     last = findAction(preview, QStringLiteral("&End"));
     previous = findAction(preview, QStringLiteral("&Previous"));

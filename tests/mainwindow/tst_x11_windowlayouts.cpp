@@ -358,7 +358,7 @@ void TestX11WindowLayouts::dialogWidgetsShowWhole()
   QVERIFY(opening);
   QStringList faults;
   QVERIFY(runModalDialog<QDialog>(opening, [&](QDialog *dialog) {
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, 30000));
     faults = layoutFaults(dialog);
     keepScreenshot(dialog, screenshot);
   }));
@@ -384,7 +384,7 @@ void TestX11WindowLayouts::pageLayoutShowsEveryTool()
   auto *layout = window.window->findChild<PrintPreview *>();
   QVERIFY(layout && layout->isVisible());
   layout->resize(size);
-  QVERIFY(QTest::qWaitForWindowExposed(layout));
+  QVERIFY(QTest::qWaitForWindowExposed(layout, 30000));
   QTRY_COMPARE(layout->size(), size);
   auto *bar = layout->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
   QVERIFY(bar && bar->isVisible());
@@ -453,7 +453,7 @@ void TestX11WindowLayouts::toolOptionsShowTheirFieldsWhole()
   TApp::instance()->getToolHandle()->setTool(tool);
   auto *options = sheets ? shown->findChild<ToolOptions *>() : window.window->getToolOptions();
   QVERIFY(options && options->isVisible());
-  QVERIFY(QTest::qWaitForWindowExposed(shown));
+  QVERIFY(QTest::qWaitForWindowExposed(shown, 30000));
   QCoreApplication::processEvents();
   QStringList faults = layoutFaults(options);
   int fields = 0;

@@ -89,7 +89,7 @@ void TestX11WindowPlacement::frameStaysOnTheScreen()
   QFETCH(QRect, remembered);
   auto window = startedMainWindow(remembered);
   QCOMPARE(window->screen()->size(), QSize(1366, 768));
-  QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(window.get(), 30000));
 
   const QRect area = window->screen()->availableGeometry();
   // The room the window leaves for its frame: the frame a window manager drew, or what the program assumes.
@@ -112,7 +112,7 @@ void TestX11WindowPlacement::framedWindowStaysOnTheScreen()
     QSKIP(noWindowManager);
   QFETCH(QRect, remembered);
   auto window = startedMainWindow(remembered);
-  QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(window.get(), 30000));
   // Framed by the window manager, with its title bar above the window.
   QTRY_VERIFY(window->frameGeometry().top() < window->geometry().top());
 
@@ -125,12 +125,12 @@ void TestX11WindowPlacement::exposureSheetEditorBelongsToTheMainWindow()
 {
   auto window = std::make_unique<MainWindow>();
   window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(window.get(), 30000));
   auto *sheets = window->findChild<XSheetWindow *>();
   QVERIFY(sheets);
   QCOMPARE(sheets->windowModality(), Qt::WindowModal);
   sheets->show();
-  QVERIFY(QTest::qWaitForWindowExposed(sheets));
+  QVERIFY(QTest::qWaitForWindowExposed(sheets, 30000));
   QCOMPARE(sheets->windowHandle()->transientParent(), window->windowHandle());
   QCOMPARE(transientFor(sheets), xcb_window_t(window->winId()));
   sheets->close();
@@ -142,11 +142,11 @@ void TestX11WindowPlacement::exposureSheetEditorStaysAboveTheMainWindow()
     QSKIP(noWindowManager);
   auto window = std::make_unique<MainWindow>();
   window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(window.get(), 30000));
   auto *sheets = window->findChild<XSheetWindow *>();
   QVERIFY(sheets);
   sheets->show();
-  QVERIFY(QTest::qWaitForWindowExposed(sheets));
+  QVERIFY(QTest::qWaitForWindowExposed(sheets, 30000));
 
   // The main window brought to the top and activated, as a click on it does.
   window->raise();

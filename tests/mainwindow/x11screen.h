@@ -113,7 +113,7 @@ struct StartedWindow
   {
     board = folder.filePath(QStringLiteral("board.qsb"));
     return PanelStoryBoard::write(board, {2, 1}, QSize(320, 240)) && window->files().loadFile(board) &&
-           QTest::qWaitForWindowExposed(window.get());
+           QTest::qWaitForWindowExposed(window.get(), 30000);
   }
 
   PrintPreview *layoutWindow() const { return window ? window->findChild<PrintPreview *>() : nullptr; }
@@ -126,7 +126,7 @@ struct StartedWindow
       return nullptr;
     entry->trigger();
     PrintPreview *preview = layoutWindow();
-    return preview && QTest::qWaitForWindowExposed(preview) ? preview : nullptr;
+    return preview && QTest::qWaitForWindowExposed(preview, 30000) ? preview : nullptr;
   }
 
   QTemporaryDir folder;

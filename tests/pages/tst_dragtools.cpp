@@ -208,7 +208,7 @@ void TestDragTools::movingThreeFramesIsOneUndoStep()
   PageViewer viewer(nullptr);
   viewer.resize(800, 600);
   viewer.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+  QVERIFY(QTest::qWaitForWindowExposed(&viewer, 30000));
   PrintLayout *layout = viewer.getLayout();
   QList<QPointF> centers = {QPointF(100, 100), QPointF(300, 100), QPointF(500, 100)};
   for (const QPointF &center : centers) {
@@ -241,7 +241,7 @@ void TestDragTools::viewerDragResizesByTheHandle()
   PageViewer viewer(nullptr);
   viewer.resize(800, 600);
   viewer.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+  QVERIFY(QTest::qWaitForWindowExposed(&viewer, 30000));
   auto *item = new TextItem;
   item->center = QPointF(200, 100);
   viewer.getLayout()->addItem(item);

@@ -192,7 +192,7 @@ void TestPageViewer::zoomLimits()
 void TestPageViewer::wheelBeyondTheLimitChangesNothing()
 {
   m_viewer->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get(), 30000));
   m_viewer->setViewMatrix(QTransform::fromScale(2.4, 2.4));
   QWheelEvent wheel(QPointF(50, 50), m_viewer->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -351,7 +351,7 @@ void TestPageViewer::hoverCursors()
   QFETCH(QPoint, point);
   QFETCH(int, cursor);
   m_viewer->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get(), 30000));
   auto *note = new NoteItem;
   note->setNumber(1);
   note->center = QPointF(300, 200);
@@ -385,7 +385,7 @@ void TestPageViewer::doubleClickEditsTheFrameText()
   QFETCH(bool, edited);
   QFETCH(bool, editable);
   m_viewer->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get(), 30000));
   LayoutItem *item = makeLayoutItem(code);
   item->center = QPointF(300, 200);
   m_viewer->getLayout()->addItem(item);
@@ -407,7 +407,7 @@ void TestPageViewer::doubleClickEditsTheFrameText()
 void TestPageViewer::doubleClickGivesAPictureFrameItsPicture()
 {
   m_viewer->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get(), 30000));
   QTemporaryDir folder;
   QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::red);

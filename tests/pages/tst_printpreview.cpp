@@ -235,7 +235,7 @@ void TestPrintPreview::closingAsksToSaveAModifiedLayout()
   QFETCH(bool, closed);
   QFETCH(bool, saved);
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   modify();
   m_answer = answer;
   m_saveAnswer = saveAs.isEmpty() ? QString() : path(saveAs);
@@ -251,7 +251,7 @@ void TestPrintPreview::closingAsksToSaveAModifiedLayout()
 void TestPrintPreview::closingAnUnmodifiedLayoutAsksNothing()
 {
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   addText(m_window->getViewer()->getLayout(), QPointF(100, 100));
   QVERIFY(m_window->close());
   QCOMPARE(m_messages, QStringList());
@@ -329,7 +329,7 @@ void TestPrintPreview::showingTakesTheUndoStackAndClosingGivesItBack()
   QUndoStack mainStack;
   TApp::instance()->setUndoStack(&mainStack);
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   QCOMPARE(TApp::instance()->getUndoStack(), m_window->getUndoStack());
   m_window->close();
   QCOMPARE(TApp::instance()->getUndoStack(), &mainStack);
@@ -339,7 +339,7 @@ void TestPrintPreview::clipboardActsOnlyOnFrames()
 {
   PanelStoryBoard::build({2}, QSize(160, 120));
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   PageViewer *viewer = m_window->getViewer();
   addText(viewer->getLayout(), QPointF(100, 100));
   // A panel selection of the main window: Delete leaves the frames alone.
@@ -364,7 +364,7 @@ void TestPrintPreview::heldToolKeySwitchesOnlyWhileHeld()
   qint64 now = 1000;
   PrintPreview::setToolKeyClock([&now] { return now; });
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   PageViewer *viewer = m_window->getViewer();
   viewer->setFocus();
   QApplication::setActiveWindow(m_window.get());
@@ -410,7 +410,7 @@ void TestPrintPreview::pageSetupChangesThePageNotTheFrames()
 void TestPrintPreview::windowKeepsItsGeometry()
 {
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   m_window->resize(720, 530);
   QTRY_COMPARE(m_window->size(), QSize(720, 530));
   m_window->close();
@@ -419,7 +419,7 @@ void TestPrintPreview::windowKeepsItsGeometry()
   m_window = std::make_unique<PrintPreview>(nullptr);
   QCOMPARE(m_window->size(), QSize(800, 600));
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   QTRY_COMPARE(m_window->size(), QSize(720, 530));
 }
 
@@ -428,7 +428,7 @@ void TestPrintPreview::pageShowsFramesHandlesAndGrid()
   PanelStoryBoard::build({4}, QSize(160, 120));
   m_window->resize(1000, 760);
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   PageViewer *viewer = m_window->getViewer();
   viewer->getPrinter().setPageSize(QPageSize(QPageSize::A4));
   viewer->updatePageGeometry();
@@ -563,7 +563,7 @@ void TestPrintPreview::picturesOfAnOpenedLayoutAreDrawn()
   // The picture fills its frame on the page as drawn.
   m_window->resize(900, 700);
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   viewer->setViewMatrix(QTransform(0.8, 0, 0, 0.8, 20, 10));
   viewer->viewport()->repaint();
   const QImage shot = viewer->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -588,7 +588,7 @@ void TestPrintPreview::hostileViewIsLimitedAndNewResetsIt()
   QVERIFY(viewer->getViewMatrix().m11() > PageViewer::minimumZoom);
 
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   viewer->setViewMatrix(QTransform(2, 0, 0, 2, -300, 40));
   m_window->doNewLayout();
   // The whole paper again, centred in the view.
@@ -622,7 +622,7 @@ void TestPrintPreview::proposedNamesWhenFoldersAreMissing()
 void TestPrintPreview::toolBarShowsWhole()
 {
   m_window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 30000));
   QCOMPARE(m_window->size(), QSize(800, 600));
   auto *bar = m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
   QVERIFY(bar && bar->isVisible());

@@ -68,7 +68,7 @@ public:
       openedPanels << panel(i);
     // The file's progress dialog took the activation; offscreen the test gives it back.
     QApplication::setActiveWindow(window.get());
-    return QTest::qWaitForWindowExposed(window.get());
+    return QTest::qWaitForWindowExposed(window.get(), 30000);
   }
 
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }

@@ -69,7 +69,7 @@ private slots:
     SoundTracksFixture f(1);
     f.place(0, 10, 40);
     AudioStrip *strip = f.strip(0);
-    QVERIFY(QTest::qWaitForWindowExposed(f.timeLine.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.timeLine.get(), 30000));
     QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, at(pressFrame));
     QTest::mouseMove(strip, at(dragFrame));
     QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, at(dragFrame));

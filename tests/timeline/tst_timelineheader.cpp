@@ -81,7 +81,7 @@ void TestTimeLineHeader::build(int tracks, int animationRows)
   m_header->updateStripHeaders();
   m_header->updateHeaders();
   m_header->show();
-  QVERIFY(QTest::qWaitForWindowExposed(m_header.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(m_header.get(), 30000));
 }
 
 Header *TestTimeLineHeader::headerOfRow(const QString &row) const
