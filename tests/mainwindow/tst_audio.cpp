@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "msgbox.h"
 #include "newstoryboard.h"
+#include "paintwarnings.h"
 #include "soundfixture.h"
 #include "soundselection.h"
 #include "soundsequence.h"
@@ -66,6 +67,7 @@ private:
 
 void TestAudio::initTestCase()
 {
+  PaintWarnings::failOnThem();
   setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_audio"));
   setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
     m_messages << request.text;

@@ -23,6 +23,7 @@
 #include "arrow.h"
 #include "camera.h"
 #include "dialogue.h"
+#include "paintwarnings.h"
 #include "textbox.h"
 #include "transition.h"
 #include "xsheetpage.h"
@@ -119,6 +120,7 @@ private:
 
 void TestDocuments::initTestCase()
 {
+  PaintWarnings::failOnThem();
   setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_documents"));
   installAnswerHook();
 }

@@ -5,6 +5,7 @@
 #include "layerselection.h"
 #include "mainwindow.h"
 #include "msgbox.h"
+#include "paintwarnings.h"
 #include "panel.h"
 #include "panelcommands.h"
 #include "panelhandle.h"
@@ -59,6 +60,7 @@ private:
 
 void TestEditCommands::initTestCase()
 {
+  PaintWarnings::failOnThem();
   setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_editcommands"));
   setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
     m_questions << request.text;

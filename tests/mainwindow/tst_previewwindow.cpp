@@ -4,6 +4,7 @@
 #include "basictools.h"
 #include "mainwindow.h"
 #include "msgbox.h"
+#include "paintwarnings.h"
 #include "panel.h"
 #include "panelcommands.h"
 #include "panelhandle.h"
@@ -44,6 +45,7 @@ private:
 
 void TestPreviewWindow::initTestCase()
 {
+  PaintWarnings::failOnThem();
   setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_previewwindow"));
   setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 2; });
 }

@@ -1,3 +1,4 @@
+#include "paintwarnings.h"
 #include "startup.h"
 #include "tenv.h"
 #include "tofflinegl.h"
@@ -27,6 +28,7 @@ private:
 
 void TestStartup::initTestCase()
 {
+  PaintWarnings::failOnThem();
   QStandardPaths::setTestModeEnabled(true);
   QVERIFY(m_root.isValid());
   qputenv("TAVORINROOT", QFile::encodeName(m_root.path()));

@@ -16,6 +16,7 @@
 #include "storyboardsettingspopup.h"
 #include "tapp.h"
 #include "animaticplayer.h"
+#include "paintwarnings.h"
 #include "timeline.h"
 #include "timelineviewframe.h"
 #include "tooloptions.h"
@@ -78,6 +79,7 @@ private:
 
 void TestTimeLineFrame::initTestCase()
 {
+  PaintWarnings::failOnThem();
   setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_timelineframe"));
   // "No" to the save question: each New starts afresh.
   setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 2; });

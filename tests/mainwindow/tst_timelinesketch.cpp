@@ -11,6 +11,7 @@
 #include "mainwindow.h"
 #include "msgbox.h"
 #include "newstoryboard.h"
+#include "paintwarnings.h"
 #include "panel.h"
 #include "panelcommands.h"
 #include "panelhandle.h"
@@ -83,6 +84,7 @@ private:
 
 void TestTimeLineSketch::initTestCase()
 {
+  PaintWarnings::failOnThem();
   setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_timelinesketch"));
   // "Cancel" to the save question, which is recorded.
   setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {

@@ -1,6 +1,7 @@
 #include "hvsliderlineedit.h"
 #include "layer.h"
 #include "layerselection.h"
+#include "paintwarnings.h"
 #include "panel.h"
 #include "panelhandle.h"
 #include "scene.h"
@@ -93,6 +94,7 @@ private:
 
 void TestToolOptions::initTestCase()
 {
+  PaintWarnings::failOnThem();
   QStandardPaths::setTestModeEnabled(true);
   QVERIFY(m_root.isValid());
   qputenv("TAVORINROOT", QFile::encodeName(m_root.path()));

@@ -2,6 +2,7 @@
 #include "animaticplayer.h"
 #include "mainwindow.h"
 #include "msgbox.h"
+#include "paintwarnings.h"
 #include "presskey.h"
 #include "previewwindow.h"
 #include "realboard.h"
@@ -58,6 +59,7 @@ private:
 
 void TestX11Playback::initTestCase()
 {
+  PaintWarnings::failOnThem();
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
     QSKIP("Needs an X server: run under xvfb-run with QT_QPA_PLATFORM=xcb");
   setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_x11_playback"));

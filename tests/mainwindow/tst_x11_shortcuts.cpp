@@ -3,6 +3,7 @@
 #include "modaldialog.h"
 #include "msgbox.h"
 #include "newstoryboard.h"
+#include "paintwarnings.h"
 #include "presskey.h"
 #include "panelcommands.h"
 #include "storyboardhandle.h"
@@ -59,6 +60,7 @@ private:
 
 void TestX11Shortcuts::initTestCase()
 {
+  PaintWarnings::failOnThem();
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
     QSKIP("Needs an X server: run under xvfb-run with QT_QPA_PLATFORM=xcb");
   setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_x11_shortcuts"));
