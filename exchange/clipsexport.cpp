@@ -73,8 +73,8 @@ public:
   {
     QString reason;
     for (Clip &clip : m_clips) {
-      // A folder at a clip's name is the user's: it stays where it is, with what it holds.
-      if (folderStandsAt({clip.path}, error)) {
+      // A folder at a clip's name is the user's: it stays where it is, with what it holds; so does a pipe.
+      if (cannotReplaceAny({clip.path}, error)) {
         restore();
         return false;
       }
@@ -227,7 +227,7 @@ ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int 
       targets << MovieClips::clipPath(xmlFile, i);
   }
   QString reason;
-  if (folderStandsAt(targets, &reason)) {
+  if (cannotReplaceAny(targets, &reason)) {
     MsgBox(WARNING, clipsFailureText(reason));
     return ExportRun::Failed;
   }

@@ -111,12 +111,12 @@ QString folderInPlaceText(const QString &path)
   return cannotWriteText(path, QObject::tr("A folder has that name"));
 }
 
-bool folderStandsAt(const QStringList &paths, QString *error)
+bool cannotReplaceAny(const QStringList &paths, QString *error)
 {
   for (const QString &path : paths) {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink()) {
-      *error = folderInPlaceText(path);
+    const QString why = WholeFile::whyNotReplaceable(path);
+    if (!why.isEmpty()) {
+      *error = QFileInfo(path).isDir() ? folderInPlaceText(path) : cannotWriteText(path, why);
       return true;
     }
   }

@@ -93,8 +93,9 @@ void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int
 QString cannotWriteText(const QString &path, const QString &reason);
 // "Cannot write file %1:\nA folder has that name." for a folder standing where an export's file goes.
 QString folderInPlaceText(const QString &path);
-// True, with folderInPlaceText in *error, when a folder (not a link to one) stands at one of the paths.
-bool folderStandsAt(const QStringList &paths, QString *error);
+// True, with the error text in *error, when no file can be put at one of the paths: a folder (not a link to one)
+// stands there (folderInPlaceText), or a pipe or a device.
+bool cannotReplaceAny(const QStringList &paths, QString *error);
 // Says that the folder an export would write into is a link, which the export does not follow.
 QString linkedFolderText(const QString &folder);
 // The first three of the failures of one export run, each a text naming its file and reason, one after the other,

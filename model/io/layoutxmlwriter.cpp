@@ -291,9 +291,16 @@ bool LayoutXmlWriter::savePictures()
       jobs.push_back({image->getPixmap(), pictureFolder(m_file) + QLatin1Char('/') + name, QString()});
     }
   }
-  // The folder is made only for a layout that has pictures; a failure shows as the pictures' own.
-  if (!jobs.empty())
+  // The folder is made only for a layout that has pictures; a failure shows as the pictures' own. A link in its
+  // place would take the pictures into someone else's folder: the save stops before writing any.
+  if (!jobs.empty()) {
+    const QString folder = pictureFolder(m_file);
+    if (QFileInfo(folder).isSymLink()) {
+      m_error = cannotCreateFolderText(folder, QObject::tr("A link has that name; nothing is written through it"));
+      return false;
+    }
     m_madeFolder = QDir(m_file.absolutePath()).mkdir(m_file.baseName());
+  }
   // PNG encoding is most of a save's time; the pictures are encoded side by side on the program's encoding pool.
   // Each is made whole beside its name and put there only when complete: a picture that fails leaves no part of
   // itself, and its error names the file with the system's reason.

@@ -32,6 +32,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -573,6 +574,30 @@ private slots:
     QCOMPARE(
         QDir(dir.filePath(QStringLiteral("cut_bin"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         left);
+  }
+
+  void pipeInAFilesPlace_data() { folderInAFilesPlace_data(); }
+
+  // A pipe where a clip or the Final Cut file goes is refused before anything is written, naming it; it stays.
+  void pipeInAFilesPlace()
+  {
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}, {3}});
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("cut_bin")));
+    const QString pipe = dir.filePath(folder);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 1, 1), AnimaticMovieRun::Failed);
+    QCOMPARE(clips.warnings(), QStringList{QStringLiteral("It is not possible to generate movie clips.\nCannot write "
+                                                          "file %1:\nIt is not a plain file.")
+                                               .arg(QDir::toNativeSeparators(pipe))});
+    struct stat status;
+    QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QCOMPARE(
+        QDir(dir.filePath(QStringLiteral("cut_bin")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+        folder.startsWith(QLatin1String("cut_bin/")) ? QStringList{QStringLiteral("cut_scene_1.avi")} : QStringList());
   }
 
   // A folder that appears at a clip's name while the clips are written is left where it is, with what it holds:

@@ -149,6 +149,7 @@ private slots:
   void pictureNamesMustBeBare();
   void failedSaveKeepsThePreviousFile();
   void pictureTheDiskRefusesLeavesNoPart();
+  void linkedPictureFolderIsRefused();
   void noLayoutWritesNothing();
   void readFieldSwapsInTheCurrentValue();
   void fifoPictureIsMissingAtOnce();
@@ -575,6 +576,31 @@ void TestLayoutFile::pictureTheDiskRefusesLeavesNoPart()
   QCOMPARE(filesIn(m_dir->filePath(QStringLiteral("full"))), QStringList());
   QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
            QStringList{QStringLiteral("full.qly")});
+}
+
+// A link in place of the picture folder, dangling or not, is never written through: the save fails naming the
+// folder, and the previous file stays.
+void TestLayoutFile::linkedPictureFolderIsRefused()
+{
+  PrintLayout layout;
+  layout.addItem(new TextItem);
+  const QString path = save(&layout, QStringLiteral("linked.qly"));
+  const QByteArray previous = readAll(path);
+  const QString folder = m_dir->filePath(QStringLiteral("linked"));
+  const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+  QVERIFY(QDir().mkpath(elsewhere));
+  QVERIFY(QFile::link(elsewhere, folder));
+  auto *image = new ImageItem;
+  image->setPixmap(picture(8, 8, Qt::blue));
+  layout.addItem(image);
+  LayoutXmlWriter writer(&layout, nullptr, QFileInfo(path));
+  QVERIFY(!writer.save());
+  QVERIFY2(writer.errorString().startsWith(
+               QStringLiteral("Cannot create the folder %1:\n").arg(QDir::toNativeSeparators(folder))),
+           qPrintable(writer.errorString()));
+  QCOMPARE(readAll(path), previous);
+  QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+  QVERIFY(QFileInfo(folder).isSymLink());
 }
 
 void TestLayoutFile::noLayoutWritesNothing()
