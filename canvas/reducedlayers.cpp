@@ -9,12 +9,10 @@
 #include "tsmartobject.h"
 #include "tthreadpools.h"
 
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPainter>
-#include <QThread>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -265,6 +263,12 @@ QImage insideMargin(QImage &picture, int margin)
   return QImage(picture.bits() + margin * bytesPerLine + margin * 4, picture.width() - 2 * margin,
                 picture.height() - 2 * margin, bytesPerLine, picture.format());
 }
+
+// A clear picture for pixels of the size reduced by level, inside a margin of that many reduced pixels.
+QImage clearReduced(const QSize &size, int level, int margin)
+{
+  return TRop::transparentImage(TRop::reducedSize(size, level) + QSize(2 * margin, 2 * margin));
+}
 } // namespace
 
 const QImage *ReducedLayers::redoneInPart(const Layer *layer, const QImage &image, int level, int margin)
@@ -281,7 +285,7 @@ const QImage *ReducedLayers::redoneInPart(const Layer *layer, const QImage &imag
     reduceArea(inside, image, level, entry.pending);
   } else if (entry.clearBeforePending) {
     // Pixels that were all clear but for the pending blocks only need those reduced: the rest stays clear.
-    reduced.picture = TRop::transparentImage(TRop::reducedSize(image.size(), level) + QSize(2 * margin, 2 * margin));
+    reduced.picture = clearReduced(image.size(), level, margin);
     if (reduced.picture.isNull())
       return nullptr;
     QImage inside = insideMargin(reduced.picture, margin);
@@ -461,8 +465,7 @@ ReducedLayers::Loaded ReducedLayers::read(const Request &request)
     loaded.full = image;
     return loaded;
   }
-  loaded.reduced = TRop::transparentImage(TRop::reducedSize(image.size(), request.level) +
-                                          QSize(2 * request.margin, 2 * request.margin));
+  loaded.reduced = clearReduced(image.size(), request.level, request.margin);
   if (!loaded.reduced.isNull()) {
     QImage inside = insideMargin(loaded.reduced, request.margin);
     TRop::reduce(inside, image, request.level, image.rect());
@@ -530,12 +533,13 @@ void ReducedLayers::reduceArea(QImage &picture, const QImage &image, int level, 
   const QRect inside = area & image.rect();
   if (inside.isEmpty())
     return;
+  // Only a paint's stroke blocks come here, on the GUI thread; the loading pool reduces whole pictures itself.
   const qint64 pixels = qint64(inside.width()) * inside.height();
   m_reducedPixels += pixels;
-  if (QThread::currentThread() == QCoreApplication::instance()->thread())
-    m_guiReducedPixels += pixels;
+  m_guiReducedPixels += pixels;
   TRop::reduce(picture, image, level, inside);
 }
+
 void ReducedLayers::keepOnly(const Sketch &sketch)
 {
   std::unordered_set<const Layer *> held;
