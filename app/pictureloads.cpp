@@ -8,6 +8,12 @@ PictureLoads *PictureLoads::instance()
   return &loads;
 }
 
+PictureLoads::PictureLoads()
+{
+  refresh.setInterval(100);
+  connect(&refresh, &QTimer::timeout, this, &PictureLoads::update);
+}
+
 void PictureLoads::watch(QFutureWatcherBase *watcher)
 {
   if (watchers.contains(watcher))
@@ -68,7 +74,10 @@ void PictureLoads::update()
   int newDone = 0;
   if (running.isEmpty()) {
     endedTotal = 0;
+    refresh.stop();
   } else {
+    if (!refresh.isActive())
+      refresh.start();
     newTotal = newDone = endedTotal;
     for (const Job &job : std::as_const(running)) {
       newTotal += job.total;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 class QFutureWatcherBase;
 
@@ -32,7 +33,7 @@ signals:
   void progressChanged(int done, int total);
 
 private:
-  PictureLoads() = default;
+  PictureLoads();
   // Takes the sums again from the event loop, once however often it is asked for before.
   void updateLater();
   void update();
@@ -49,6 +50,9 @@ private:
   QHash<QFutureWatcherBase *, Job> running;
   int endedTotal = 0;
   bool updateQueued = false;
+  // Qt drops a job's progress signals that come within 40 ms of the last one sent: while jobs run, the sums are
+  // also taken again on this clock, so that the last pictures of a burst are counted.
+  QTimer refresh;
   int total = 0;
   int done = 0;
 };
