@@ -4,7 +4,9 @@
 //  1. 7200 frames of 300 still panels: the export's time, against the same 300 pictures composed and compressed
 //     one after another on one thread, the work the export cannot do without.
 //  2. Peak memory (VmHWM) of a process that exports 720 and one that exports 7200 frames, beside the peak the
-//     storyboard alone reached (its thirty drawings are shared by every panel).
+//     storyboard alone reached.
+// Each board is saved and reopened before it is exported, so that the export reads its pictures as the program
+// does with a board the user opened.
 // Prints the figures with the cores and the load average.
 
 #include "benchapplication.h"
@@ -14,24 +16,30 @@
 #include "framecomposer.h"
 #include "layer.h"
 #include "placement.h"
+#include "reopenedboard.h"
 #include "sketch.h"
 #include "startup.h"
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
+#include "storyboardxmlwriter.h"
 #include "tapp.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 namespace
 {
 const QSize kCanvas(1920, 1080);
 
-// A storyboard of still panels of 24 frames drawn over the whole canvas, installed as the current one.
-StoryBoard *makeBoard(int panels)
+// A storyboard of still panels of 24 frames drawn over the whole canvas, saved to file (in a folder of its own, for
+// its pictures) and closed. False, with the reason on the standard error, when it could not be saved.
+bool saveBoard(int panels, const QString &file)
 {
   auto *board = new StoryBoard;
   board->setFps(24);
@@ -51,7 +59,13 @@ StoryBoard *makeBoard(int panels)
     for (int l = 0; l < 2; ++l)
       sketch->addLayer(new Layer(drawings.at(3 * (i % 30) + 1 + l), Placement(), false));
   }
-  return board;
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  StoryboardXmlWriter writer(board, QFileInfo(file));
+  const bool saved = writer.saveToFile(true);
+  if (!saved)
+    std::fprintf(stderr, "save failed: %s\n", qPrintable(writer.errorString()));
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+  return saved;
 }
 
 double exportMs(const QString &path)
@@ -91,29 +105,41 @@ int main(int argc, char **argv)
   configureProcess();
   BenchApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  QTemporaryDir dir;
-  // A child run: export that many frames and say the peak memory.
+  // A child run: open the board file, export its frames and say the peak memory before and after the export.
   if (argc == 3 && qstrcmp(argv[1], "--memory") == 0) {
-    makeBoard(QByteArray(argv[2]).toInt() / 24);
+    QTemporaryDir dir;
+    if (!RealBoard::reopenAsCurrent(QString::fromLocal8Bit(argv[2])))
+      return 1;
     const double board = BenchTiming::peakMemoryMb();
     exportMs(dir.filePath(QStringLiteral("memory.swf")));
     std::printf("%.1f %.1f\n", board, BenchTiming::peakMemoryMb());
     return 0;
   }
   std::printf("load average before: %s\n", qPrintable(BenchTiming::loadAverage()));
+  QTemporaryDir dir;
+  const QString still = dir.filePath(QStringLiteral("still/board.qsb"));
+  const QString short720 = dir.filePath(QStringLiteral("short/board.qsb"));
+  if (!saveBoard(300, still) || !saveBoard(30, short720))
+    return 1;
 
-  makeBoard(300);
+  if (!RealBoard::reopenAsCurrent(still))
+    return 1;
+  // The peak from here on is the export's and its reference's, not the drawing's.
+  BenchTiming::resetPeakMemory();
   const QString path = dir.filePath(QStringLiteral("still.swf"));
   const double ours = exportMs(path);
   const double reference = onePictureAfterAnotherMs();
-  std::printf("7200 frames of 300 still panels, 1920x1080 canvas, 1280x720 stage: export %.0f ms (%.0f MB), "
-              "the 300 pictures composed and compressed on one thread %.0f ms, ratio %.2f\n",
-              ours, QFileInfo(path).size() / 1048576.0, reference, ours / reference);
+  std::printf("7200 frames of 300 still panels, saved and reopened, 1920x1080 canvas, 1280x720 stage: export "
+              "%.0f ms (%.0f MB), the 300 pictures composed and compressed on one thread %.0f ms, ratio %.2f; peak "
+              "memory of the export and its reference %.0f MB; %d cores\n",
+              ours, QFileInfo(path).size() / 1048576.0, reference, ours / reference, BenchTiming::peakMemoryMb(),
+              QThread::idealThreadCount());
   TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
 
-  for (int frames : {720, 7200}) {
-    const QList<double> peaks = BenchTiming::childFigures({QStringLiteral("--memory"), QString::number(frames)});
-    std::printf("peak memory exporting %d frames: %.0f MB, of which the storyboard before the export %.0f MB\n",
+  for (const auto &[frames, file] : {std::pair(720, short720), std::pair(7200, still)}) {
+    const QList<double> peaks = BenchTiming::childFigures({QStringLiteral("--memory"), file});
+    std::printf("peak memory exporting %d frames of a reopened board: %.0f MB, of which the opened board before the "
+                "export %.0f MB\n",
                 frames, peaks.value(1), peaks.value(0));
   }
   std::printf("load average after: %s\n", qPrintable(BenchTiming::loadAverage()));

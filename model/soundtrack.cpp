@@ -277,11 +277,6 @@ void SoundTrackList::setFrameRate(int fps)
   if (fps == m_frameRate)
     return;
   m_frameRate = fps;
-  computeWaveforms();
-}
-
-void SoundTrackList::computeWaveforms()
-{
   QList<SoundSequence *> clips;
   for (const SoundTrackP &track : std::as_const(m_tracks))
     for (int i = 0; i < track->getSoundSequenceCount(); ++i) {

@@ -130,8 +130,6 @@ public:
   int getFrameRate() const { return m_frameRate; }
   // Gives every clip the rate and measures the waveforms again when it changed.
   void setFrameRate(int fps);
-  // Measures the waveforms of every clip again at the list's frame rate.
-  void computeWaveforms();
 
   // The visible end frame of the last sound clip over every track at a frame rate; 0 without clips.
   int getLastSoundEnd(int fps) const;

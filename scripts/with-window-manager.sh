@@ -9,7 +9,6 @@ wm=$1
 shift
 dir=$(mktemp -d) || exit 1
 wm_pid=
-program_pid=
 
 # Stops the program and openbox and removes the folder. Every job of the run is stopped, not only those whose
 # numbers were noted: a signal can come between the program's start and the noting of its number.
@@ -49,9 +48,7 @@ done
 # The program runs in the background so that a signal reaches the traps at once: the shell runs a trap only after
 # the command in the foreground has ended.
 TAVORIN_WINDOW_MANAGER=$wm "$@" &
-program_pid=$!
-wait "$program_pid"
+wait $!
 status=$?
-program_pid=
 clean_up
 exit $status
