@@ -313,15 +313,15 @@ QString TApp::getUserFolder(const QStringList &folders) const
   return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-void TApp::setStoryFile(const QString &path)
+QString TApp::getStoryName() const
 {
-  m_storyFile = path;
-  m_storyName = path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
+  return m_storyFile.isEmpty() ? QString() : QFileInfo(m_storyFile).completeBaseName();
 }
 
 QString TApp::getProposedName() const
 {
-  return m_storyName.isEmpty() ? tr("Untitled") : m_storyName;
+  const QString story = getStoryName();
+  return story.isEmpty() ? tr("Untitled") : story;
 }
 
 ThumbnailsScene *TApp::getThumbnailsScene() const

@@ -73,11 +73,10 @@ public:
   QColor getRichTextColor() const { return m_richTextColor; }
   void setRichTextColor(const QColor &color) { m_richTextColor = color; }
   // The current storyboard file's name without its extension.
-  QString getStoryName() const { return m_storyName; }
-  void setStoryName(const QString &name) { m_storyName = name; }
-  // The current storyboard's file, empty while it was never saved; setting it sets the story name too.
+  QString getStoryName() const;
+  // The current storyboard's file, empty while it was never saved.
   QString getStoryFile() const { return m_storyFile; }
-  void setStoryFile(const QString &path);
+  void setStoryFile(const QString &path) { m_storyFile = path; }
   // The name a file dialog proposes for what is made of the storyboard: the story name, "Untitled" without one.
   QString getProposedName() const;
   // The shrink factor of the storyboard last read, the export dialogs' starting value.
@@ -182,7 +181,6 @@ private:
   std::unique_ptr<XSheetPageHandle> m_xsheetPageHandle;
   Preferences m_preferences;
   QString m_appTitle;
-  QString m_storyName;
   QString m_storyFile;
   QColor m_richTextColor = Qt::black;
   QFont m_richTextFont;

@@ -166,9 +166,13 @@ void FileMenuCommands::resetStoryBoard()
     notes->reset();
 }
 
+QString FileMenuCommands::getCurrentFile() const
+{
+  return application->getStoryFile();
+}
+
 void FileMenuCommands::clearCurrentFile()
 {
-  currentFile.clear();
   application->setStoryFile(QString());
   window.setWindowTitle(application->getAppName());
 }
@@ -296,6 +300,7 @@ bool FileMenuCommands::loadFile(const QString &path)
 bool FileMenuCommands::save()
 {
   // Both ways commit the pending edits before they save.
+  const QString currentFile = application->getStoryFile();
   return currentFile.isEmpty() ? saveAs() : saveFile(currentFile);
 }
 
@@ -306,6 +311,7 @@ bool FileMenuCommands::saveAs()
     return false;
   // A saved storyboard is proposed under its own name in its folder; a new one as "Untitled" in the folder last
   // saved to or opened from, or in the documents folder rather than the program's own.
+  const QString currentFile = application->getStoryFile();
   const QString proposed =
       currentFile.isEmpty() ? application->getUserFolder({application->getStoryBoardPath()}) + QLatin1Char('/') +
                                   application->getProposedName() + QStringLiteral(".qsb")
@@ -335,6 +341,7 @@ bool FileMenuCommands::saveFile(const QString &path)
 
   // Saving under another name writes every picture into the new side folder; saving over the document's own
   // file (or its first save) moves the pictures already there and writes only the changed ones.
+  const QString currentFile = application->getStoryFile();
   const bool underAnotherName = !currentFile.isEmpty() && !SideFolder::isSameFile(currentFile, path);
   StoryboardXmlWriter writer(handle->getStoryBoard(), QFileInfo(path));
   FileProgressDialog progress(&window);
@@ -357,6 +364,7 @@ bool FileMenuCommands::sharedSideFolderAccepted(const QString &path)
 {
   // The side folder is named after the file name up to its first dot, so "film.qsb" and "film.v2.qsb" would
   // mix their pictures. Asked once, when a document first goes to that file.
+  const QString currentFile = application->getStoryFile();
   if (!currentFile.isEmpty() && SideFolder::isSameFile(currentFile, path))
     return true;
   const SideFolder folder{QFileInfo(path)};
@@ -378,7 +386,6 @@ void FileMenuCommands::setCurrentFile(const QString &path)
     clearCurrentFile();
     return;
   }
-  currentFile = path;
   window.setWindowTitle(tr("%1 - %2").arg(strippedName(path), application->getAppName()));
   application->setStoryFile(path);
 

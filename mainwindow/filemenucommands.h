@@ -44,7 +44,7 @@ public:
   void resetStoryBoard();
   bool loadFile(const QString &path);
   bool saveFile(const QString &path);
-  QString getCurrentFile() const { return currentFile; }
+  QString getCurrentFile() const;
   void setCurrentFile(const QString &path);
 
   // The Open Recent entries, hidden while unused, and their filling from the stored list "recentFileList".
@@ -83,7 +83,6 @@ private:
 
   MainWindow &window;
   TApp *application;
-  QString currentFile;
   QList<QAction *> recentFiles;
   StoryboardSettingsPopup *newStoryboardPopup = nullptr;
   PsdSettingsPopup *psdSettingsPopup = nullptr;

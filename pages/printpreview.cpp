@@ -152,6 +152,16 @@ QString proposedPath(const QString &folder, const QString &name, const QString &
   return folder + QLatin1Char('/') + name + QLatin1Char('.') + suffix;
 }
 
+// The page-layout folder, made when it is missing (on a first run): a file dialog started in a folder that does
+// not exist opens in the program's working folder instead.
+QString madeLayoutFolder()
+{
+  const QString folder = TApp::instance()->getLayoutFolder();
+  if (!folder.isEmpty())
+    QDir().mkpath(folder);
+  return folder;
+}
+
 // The first few names of a list, for a message.
 QString someNames(const QStringList &names)
 {
@@ -512,7 +522,7 @@ bool PrintPreview::doSaveAs()
   const QString name =
       m_currentLayoutFile.isEmpty() ? tr("Untitled") : QFileInfo(m_currentLayoutFile).completeBaseName();
   QString path = LayoutDialogs::getFileName(this, true, tr("Save Layout"),
-                                            proposedPath(application->getLayoutFolder(), name, QStringLiteral("qly")),
+                                            proposedPath(madeLayoutFolder(), name, QStringLiteral("qly")),
                                             tr("Layout Files (*.qly)"));
   if (path.isEmpty())
     return false;
@@ -526,7 +536,7 @@ void PrintPreview::doLoad()
 {
   if (!maybeSaveLayout())
     return;
-  const QString path = LayoutDialogs::getFileName(this, false, tr("Load Layout"), TApp::instance()->getLayoutFolder(),
+  const QString path = LayoutDialogs::getFileName(this, false, tr("Load Layout"), madeLayoutFolder(),
                                                   tr("Layout Files (*.qly)"));
   if (!path.isEmpty())
     loadLayout(path);

@@ -601,10 +601,16 @@ void TestPrintPreview::hostileViewIsLimitedAndNewResetsIt()
 void TestPrintPreview::proposedNamesWhenFoldersAreMissing()
 {
   QStringList proposals;
-  LayoutDialogs::setFileDialogHook([&proposals](bool, const QString &, const QString &folder, const QString &) {
-    proposals << folder;
-    return QString();
-  });
+  // A dialog started in a folder that does not exist would open in the working folder.
+  QStringList missingStarts;
+  LayoutDialogs::setFileDialogHook(
+      [&proposals, &missingStarts](bool save, const QString &, const QString &start, const QString &) {
+        proposals << start;
+        const QString folder = save ? QFileInfo(start).path() : start;
+        if (!QFileInfo(folder).isDir())
+          missingStarts << folder;
+        return QString();
+      });
   Preferences &preferences = TApp::instance()->getPreferences();
   const QString layoutPath = preferences.layoutPath;
   const QString missing = path("missing/layouts");
@@ -613,8 +619,12 @@ void TestPrintPreview::proposedNamesWhenFoldersAreMissing()
   // A layout saved under a name proposes that name.
   QVERIFY(m_window->saveLayout(path("plan.v2.qly")));
   QVERIFY(!m_window->doSaveAs());
+  QVERIFY(QDir(missing).removeRecursively());
+  m_window->doLoad();
   preferences.layoutPath = layoutPath;
-  QCOMPARE(proposals, QStringList({missing + QStringLiteral("/Untitled.qly"), missing + QStringLiteral("/plan.v2.qly")}));
+  QCOMPARE(proposals, QStringList({missing + QStringLiteral("/Untitled.qly"), missing + QStringLiteral("/plan.v2.qly"),
+                                   missing}));
+  QCOMPARE(missingStarts, QStringList());
 }
 
 // At the window's first size the tool bar shows every tool, the grid step's slider at its full size and the
