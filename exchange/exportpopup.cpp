@@ -22,7 +22,9 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -113,6 +115,17 @@ void ExportPopup::addFolderTree()
   m_tree->sortByColumn(0, Qt::AscendingOrder);
   m_tree->header()->hide();
   connect(m_tree, &QTreeView::clicked, this, &ExportPopup::onIndexClicked);
+  connect(m_tree, &QTreeView::clicked, this, [this] { m_followChosen = false; });
+  connect(m_tree->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_followChosen = false; });
+  const auto follow = [this] {
+    if (m_followChosen && isVisible())
+      QTimer::singleShot(0, this, [this] {
+        if (m_followChosen && isValid(m_chosenFolder))
+          m_tree->scrollTo(m_chosenFolder);
+      });
+  };
+  connect(m_folders, &QAbstractItemModel::layoutChanged, this, follow);
+  connect(m_folders, &QAbstractItemModel::rowsInserted, this, follow);
   addWidget(m_tree, true);
   addSeparator(QString());
 }
@@ -213,6 +226,7 @@ void ExportPopup::resetFields()
                                                        QItemSelectionModel::Current);
   onIndexClicked(index);
   m_tree->scrollTo(index);
+  m_followChosen = true;
 }
 
 void ExportPopup::onIndexClicked(const QModelIndex &index)

@@ -84,6 +84,9 @@ protected:
   QFileSystemModel *m_folders = nullptr;
   QTreeView *m_tree = nullptr;
   QModelIndex m_chosenFolder;
+  // Until the user clicks or scrolls the tree, it keeps the chosen folder in view: the folders above it are read
+  // and sorted after the dialog opens, which moves it down.
+  bool m_followChosen = false;
   IntLineEdit *m_from = nullptr;
   IntLineEdit *m_to = nullptr;
   IntLineEdit *m_shrink = nullptr;

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 
 namespace
@@ -140,12 +141,19 @@ void TestX11ExportDialogs::exportDialogsProposeTheBoard()
   QVERIFY(prepareBoard(started, saved));
   QString folder;
   QString name;
+  bool inView = false;
   QVERIFY(runModalDialog<ExportPopup>(findAction(started.window.get(), entry), [&](ExportPopup *dialog) {
     folder = chosenFolder(dialog);
     name = dialog->findChild<QLineEdit *>(nameField)->text();
+    // The folders above the chosen one (here among the many of the temporary folder) are read and sorted after
+    // the dialog opens; the tree still shows the chosen one.
+    auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("folderTree"));
+    inView = QTest::qWaitFor(
+        [tree] { return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())); }, 10000);
   }));
   QCOMPARE(folder, saved ? started.folder.path() : documents());
   QCOMPARE(name, saved ? QStringLiteral("board") : QStringLiteral("Untitled"));
+  QVERIFY2(inView, "the chosen folder is out of the folder tree's view");
 }
 
 void TestX11ExportDialogs::saveAsProposesTheBoard_data()
