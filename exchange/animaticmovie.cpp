@@ -533,12 +533,16 @@ AnimaticMovieRun::Outcome exportAnimaticMovie(const QString &path, int firstPane
                       TApp::instance()->getOutputProperties()->getFileFormatProperties(format),
                       {size, double(storyBoard->getFps()), soundFormat.sampleRate, soundFormat.channelCount});
   if (!writer.isOpen()) {
-    // The advice names the player of the movie's own kind: an AVI is no QuickTime movie.
-    const QString text = quickTime ? warningText("It is not possible to generate the movie.\nTry to close the "
-                                                 "QuickTime player window, and to generate the movie again.")
-                                   : warningText("It is not possible to generate the movie.\nIf a player shows the "
-                                                 "movie, close it and generate the movie again.");
-    MsgBox(WARNING, text + QStringLiteral("\n\n") + writer.errorText());
+    // Closing a player helps only where a player holds the file; the advice names the player of the movie's own
+    // kind, since an AVI is no QuickTime movie. Any other failure is told with its reason alone.
+    QString text = warningText("It is not possible to generate the movie.\n");
+    if (writer.failedOnBusyFile())
+      text = (quickTime ? warningText("It is not possible to generate the movie.\nTry to close the QuickTime player "
+                                      "window, and to generate the movie again.")
+                        : warningText("It is not possible to generate the movie.\nIf a player shows the movie, close "
+                                      "it and generate the movie again.")) +
+             QStringLiteral("\n\n");
+    MsgBox(WARNING, text + writer.errorText());
     return AnimaticMovieRun::Failed;
   }
 

@@ -138,14 +138,6 @@ QString firstFailures(const QStringList &failures)
   return lines.join(QLatin1Char('\n'));
 }
 
-QString failureSummary(const QStringList &failures)
-{
-  if (failures.size() <= 1)
-    return failures.value(0);
-  return QObject::tr("%1 files could not be written:").arg(failures.size()) + QLatin1Char('\n') +
-         firstFailures(failures);
-}
-
 QString frameFailureText(const StoryBoard *storyBoard, int firstFrame, int frameCount, int framesWritten,
                          const QString &reason)
 {

@@ -101,9 +101,6 @@ QString linkedFolderText(const QString &folder);
 // The first three of the failures of one export run, each a text naming its file and reason, one after the other,
 // and how many more there are.
 QString firstFailures(const QStringList &failures);
-// The failures of one export run in one text: a single failure as it is, several as their number and the first
-// three.
-QString failureSummary(const QStringList &failures);
 
 // The warning of movie frames that could not be written: of frameCount frames from the storyboard frame
 // firstFrame on, framesWritten went in before the failure. It speaks of the animatic when the camera of the panel

@@ -488,7 +488,8 @@ void ExportQuarvPopup::onExportClicked()
   accept();
 
   QStringList failures;
-  bool written = false;
+  bool projectFileWritten = false;
+  bool scenesWritten = false;
   QString reason;
   // The project's folder first, so that a failure names the folder that could not be made.
   bool foldersMade = true;
@@ -500,20 +501,23 @@ void ExportQuarvPopup::onExportClicked()
   }
   if (QFileInfo(projectFolder).isDir()) {
     if (project.save(projectFile, &reason))
-      written = true;
+      projectFileWritten = true;
     else
       failures << reason;
   }
   if (foldersMade)
-    written = exportScenes(project, projectFolder, scenesFolder, sceneName, from, to, &failures) || written;
+    scenesWritten = exportScenes(project, projectFolder, scenesFolder, sceneName, from, to, &failures);
   rememberChosenFolder();
 
+  // The headline says what was written; each failure then says what it kept from the project, a scene's with
+  // how many of its files failed: they are no files to be counted together.
   QStringList text;
   if (!failures.isEmpty())
-    text << (written ? tr("The Quarv project %1 was written, but not all of it:")
-                     : tr("The Quarv project %1 was not written:"))
-                    .arg(QDir::toNativeSeparators(projectFolder))
-         << failureSummary(failures);
+    text << (scenesWritten        ? tr("The Quarv project %1 was written, but not all of it:")
+             : projectFileWritten ? tr("Of the Quarv project %1, only the project file was written:")
+                                  : tr("The Quarv project %1 was not written:"))
+                .arg(QDir::toNativeSeparators(projectFolder))
+         << firstFailures(failures);
   text << warnings;
   if (!text.isEmpty())
     MsgBox(WARNING, text.join(QLatin1Char('\n')));

@@ -23,7 +23,8 @@ bool isDigit(QChar c)
 
 QString entryText(const QString &name, int width, int height, const QString &aspect)
 {
-  return QStringLiteral("%1, %2x%3, %4").arg(name).arg(width).arg(height).arg(aspect);
+  // One arg() for all: a "%1" in the user's name stays as it is.
+  return QStringLiteral("%1, %2x%3, %4").arg(name, QString::number(width), QString::number(height), aspect);
 }
 
 // The per-user configuration folder: beside the user's settings where those are a file, so that the program's

@@ -187,7 +187,7 @@ struct TFlash::Private
 
   bool fail(const QString &reason)
   {
-    error = TFlash::tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), reason);
+    error = cannotWriteFileText(QDir::toNativeSeparators(path), reason);
     open = false;
     whole.cancel();
     return false;

@@ -245,7 +245,7 @@ struct TLevelWriter::Private
 
   bool fail(const QString &reason)
   {
-    error = tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), reason);
+    error = cannotWriteFileText(QDir::toNativeSeparators(path), reason);
     open = false;
     return false;
   }
@@ -507,6 +507,11 @@ bool TLevelWriter::isOpen() const
 QString TLevelWriter::errorText() const
 {
   return d->error;
+}
+
+bool TLevelWriter::failedOnBusyFile() const
+{
+  return d->file.isBusy();
 }
 
 QString TLevelWriter::path() const

@@ -69,6 +69,8 @@ public:
 
   bool isOpen() const;
   QString errorText() const;
+  // Whether the writer failed because another program holds the file at the path, as a player may.
+  bool failedOnBusyFile() const;
   QString path() const;
   int firstFrameNumber() const;
   double frameRate() const;

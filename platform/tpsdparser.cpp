@@ -340,8 +340,8 @@ bool TPSDParser::parse(Reader &reader)
     return false;
   }
   if (version != 1) {
-    m_error =
-        tr("%1 is a Photoshop document of version %2; only version 1 documents can be read.").arg(file).arg(version);
+    m_error = tr("%1 is a Photoshop document of version %2; only version 1 documents can be read.")
+                  .arg(file, QString::number(version));
     return false;
   }
   quint16 channels = 0, depth = 0, colorMode = 0;
@@ -350,17 +350,19 @@ bool TPSDParser::parse(Reader &reader)
       !reader.u16(colorMode))
     return damaged(tr("header"));
   if (depth != 8) {
-    m_error = tr("%1 has %2 bits per channel; only 8-bit documents can be read.").arg(file).arg(depth);
+    m_error = tr("%1 has %2 bits per channel; only 8-bit documents can be read.").arg(file, QString::number(depth));
     return false;
   }
   if (colorMode != 1 && colorMode != 3) {
-    m_error = tr("%1 uses colour mode %2; only RGB and grayscale documents can be read.").arg(file).arg(colorMode);
+    m_error = tr("%1 uses colour mode %2; only RGB and grayscale documents can be read.")
+                  .arg(file, QString::number(colorMode));
     return false;
   }
   const qint64 pixelLimit = qint64(TImageReader::allocationLimitMB) * 1024 * 1024 / 4;
   if (width < 1 || height < 1 || width > quint32(maxSide) || height > quint32(maxSide) ||
       qint64(width) * height > pixelLimit) {
-    m_error = tr("%1 is %2 x %3 pixels, a size that cannot be read.").arg(file).arg(width).arg(height);
+    m_error = tr("%1 is %2 x %3 pixels, a size that cannot be read.")
+                  .arg(file, QString::number(width), QString::number(height));
     return false;
   }
   m_colorMode = colorMode;
@@ -386,8 +388,8 @@ bool TPSDParser::parse(Reader &reader)
   }
   m_imageDataOffset = layerAndMaskEnd;
   if (!canHoldMergedPicture(reader)) {
-    m_error =
-        tr("%1 claims a picture of %2 x %3 pixels, more than the file could hold.").arg(file).arg(width).arg(height);
+    m_error = tr("%1 claims a picture of %2 x %3 pixels, more than the file could hold.")
+                  .arg(file, QString::number(width), QString::number(height));
     return false;
   }
   return true;
@@ -734,9 +736,9 @@ bool TPSDParser::load(QImage &image, QPoint &offset, int levelId, QString *error
   if (!isValid())
     error = m_error;
   else if (levelId != 0 && layerIndex < 0)
-    error = tr("%1 has no layer with id %2.").arg(file).arg(levelId);
+    error = tr("%1 has no layer with id %2.").arg(file, QString::number(levelId));
   else if (levelId != 0 && (m_layers.at(layerIndex).isFolder || m_layers.at(layerIndex).isDivider))
-    error = tr("Layer %1 of %2 is a layer group, which has no picture of its own.").arg(levelId).arg(file);
+    error = tr("Layer %1 of %2 is a layer group, which has no picture of its own.").arg(QString::number(levelId), file);
   else if (!reader.open())
     error = tr("Cannot open the Photoshop document %1.").arg(file);
   else if (levelId == 0)

@@ -7,8 +7,14 @@
 #include <QFileInfo>
 #include <QObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 QString failureReason(const QString &reason)
 {
@@ -38,24 +44,26 @@ QString writeErrorText(const QFileDevice &file, int savedErrno)
 
 namespace
 {
-// The longest file name, in bytes, that the file systems we write to take.
-constexpr int maxNameBytes = 255;
+// The longest file name, in bytes, where the file system does not say.
+constexpr int defaultNameLimit = 255;
+// What Qt's save file adds to a file's name for the temporary file it makes, or links, beside it: "." and six
+// characters.
+constexpr int saveFileSuffixBytes = 7;
 
-// The name beside path under which the file that replaces a link there is made: the link's own name with a
-// number, the name cut short where the whole would not fit the file system. Put together by concatenation, so
-// that a "%1" in a folder's or the file's name stays as it is.
-QString besideLinkPath(const QString &path, int number)
+int nameBytes(const QString &name)
 {
-  const QString fileName = QFileInfo(path).fileName();
-  const QString folder = path.chopped(fileName.size());
-  const QString tail = QLatin1Char('.') + QString::number(number) + QStringLiteral(".new");
-  QString name = fileName;
-  while (!name.isEmpty() && WholeFile::isNameTooLong(name + tail)) {
-    name.chop(1);
-    if (!name.isEmpty() && name.back().isHighSurrogate())
-      name.chop(1);
-  }
-  return folder + name + tail;
+  return int(QFile::encodeName(name).size());
+}
+
+// Whether the effective user of this process (with the rights of its thread) may write into path.
+bool mayWrite(const QString &path)
+{
+#ifdef Q_OS_WIN
+  return QFileInfo(path).isWritable();
+#else
+  const int mode = QFileInfo(path).isDir() ? W_OK | X_OK : W_OK;
+  return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+#endif
 }
 } // namespace
 
@@ -69,33 +77,76 @@ WholeFile::~WholeFile()
 QString WholeFile::whyNotReplaceable(const QString &path)
 {
   const QFileInfo info(path);
-  if (info.isSymLink() || !info.exists() || info.isFile())
-    return QString();
-  return info.isDir() ? QCoreApplication::translate("WholeFile", "It is a folder.")
-                      : QCoreApplication::translate("WholeFile", "It is not a plain file.");
+  if (!info.isSymLink() && info.isDir())
+    return QCoreApplication::translate("WholeFile", "It is a folder.");
+  if (!info.isSymLink() && info.exists() && !info.isFile())
+    return QCoreApplication::translate("WholeFile", "It is not a plain file.");
+  if (!info.isSymLink() && info.exists() && !mayWrite(path))
+    return QCoreApplication::translate("WholeFile", "It is read-only.");
+  const QString folder = info.absolutePath();
+  if (QFileInfo(folder).isDir() && !mayWrite(folder))
+    return QString::fromLocal8Bit(std::strerror(EACCES));
+  return QString();
 }
 
 bool WholeFile::isNameTooLong(const QString &fileName)
 {
-  return QFile::encodeName(fileName).size() > maxNameBytes;
+  return nameBytes(fileName) > defaultNameLimit;
+}
+
+int WholeFile::nameLimit(const QString &folder)
+{
+#ifdef Q_OS_WIN
+  Q_UNUSED(folder);
+  return defaultNameLimit;
+#else
+  const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+  return limit > 0 ? int(std::min<long>(limit, 4096)) : defaultNameLimit;
+#endif
+}
+
+QString WholeFile::sideName(const QString &path, int number, const QString &kind)
+{
+  const QString fileName = QFileInfo(path).fileName();
+  const QString folder = path.chopped(fileName.size());
+  // Put together by concatenation, so that a "%1" in a folder's or the file's name stays as it is.
+  const QString tail = QLatin1Char('.') + QString::number(number) + QLatin1Char('.') + kind;
+  const int room = nameLimit(folder.isEmpty() ? QStringLiteral(".") : folder) - saveFileSuffixBytes;
+  QString name = fileName;
+  while (!name.isEmpty() && 1 + nameBytes(name + tail) > room) {
+    name.chop(1);
+    if (!name.isEmpty() && name.back().isHighSurrogate())
+      name.chop(1);
+  }
+  return folder + QLatin1Char('.') + name + tail;
+}
+
+bool WholeFile::isBusy() const
+{
+  return m_errno == EBUSY || m_errno == ETXTBSY;
 }
 
 bool WholeFile::open(QIODevice::OpenMode extra)
 {
   m_error.clear();
   m_reason.clear();
+  m_errno = 0;
   if (const QString why = whyNotReplaceable(m_path); !why.isEmpty())
     return fail(why);
-  if (QFileInfo(m_path).isSymLink()) {
-    m_besideLink.clear();
-    for (int i = 1; m_besideLink.isEmpty() || TSystem::isNameTaken(TFilePath(m_besideLink)); ++i)
-      m_besideLink = besideLinkPath(m_path, i);
-    m_file.setFileName(m_besideLink);
+  const QFileInfo target(m_path);
+  m_beside.clear();
+  if (target.isSymLink() || nameBytes(target.fileName()) + saveFileSuffixBytes > nameLimit(target.absolutePath())) {
+    for (int i = 1; m_beside.isEmpty() || TSystem::isNameTaken(TFilePath(m_beside)); ++i)
+      m_beside = sideName(m_path, i, QStringLiteral("new"));
+    m_file.setFileName(m_beside);
   }
   errno = 0;
-  if (m_file.open(QIODevice::WriteOnly | extra))
-    return true;
-  return failed(errno);
+  if (!m_file.open(QIODevice::WriteOnly | extra))
+    return failed(errno);
+  // Qt's save file gives its file the mode of the one it replaces only when it makes it beside that one itself.
+  if (!m_beside.isEmpty() && !target.isSymLink() && target.isFile())
+    m_file.setPermissions(target.permissions());
+  return true;
 }
 
 bool WholeFile::flush()
@@ -117,13 +168,13 @@ bool WholeFile::commit()
   errno = 0;
   if (!m_file.commit())
     return failed(errno);
-  if (m_besideLink.isEmpty())
+  if (m_beside.isEmpty())
     return true;
-  // Renaming replaces the link itself.
+  // Renaming replaces a link itself.
   QString reason;
-  if (TSystem::renameFile(TFilePath(m_path), TFilePath(m_besideLink), true, &reason))
+  if (TSystem::renameFile(TFilePath(m_path), TFilePath(m_beside), true, &reason))
     return true;
-  QFile::remove(m_besideLink);
+  QFile::remove(m_beside);
   return fail(reason);
 }
 
@@ -146,6 +197,7 @@ void WholeFile::cancel()
 
 bool WholeFile::failed(int savedErrno)
 {
+  m_errno = savedErrno;
   QString reason = writeErrorText(m_file, savedErrno);
   if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
     reason = QObject::tr("The disk refused the data");

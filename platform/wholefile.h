@@ -24,8 +24,10 @@ QString writeErrorText(const QFileDevice &file, int savedErrno);
 // file in place whose final flush failed (a full disk) as if it were whole. On any failure the temporary file
 // goes, the file at the path stays byte for byte as it was, and errorText() names the file with the system's
 // reason. A link at the path is replaced by the file, never written through: what it points at, inside the
-// folder or outside it, is left alone. A folder, a pipe or a device at the path is refused before anything is
-// written.
+// folder or outside it, is left alone. A folder, a pipe or a device at the path, a file this process may not
+// write, or a folder it may not write into is refused before anything is written. Every name that fits the file
+// system takes a file: where the temporary name Qt would give it does not fit, the file is made under a shorter
+// name of its own (sideName()) and renamed over the path, keeping the mode of the file it replaces.
 class WholeFile
 {
 public:
@@ -59,21 +61,32 @@ public:
   // failed.
   static bool save(const QString &path, const std::function<bool(QIODevice *)> &content, QString *errorText,
                    QIODevice::OpenMode extra = {});
-  // Why no file can be put at path, with the program's reason, looking only at what stands there (nothing is
-  // opened, so a pipe is never waited on): empty when nothing, a plain file or a link (dangling or not) is there.
+  // Why no file can be put at path, with the program's reason, looking only at what stands there and at its
+  // folder (nothing is opened, so a pipe is never waited on): empty when nothing, a plain file this process may
+  // write or a link (dangling or not) is there, in a folder it may write into.
   static QString whyNotReplaceable(const QString &path);
   // Whether a file name is longer than the file system takes (in bytes of its encoding).
   static bool isNameTooLong(const QString &fileName);
+  // The longest file name, in bytes, that the file system of folder takes.
+  static int nameLimit(const QString &folder);
+  // A hidden name beside path for a file made before it goes to path: "." and the file's name, the number and
+  // the kind, each after a point; the file's name is cut short where the whole would leave no room in the file
+  // system's limit for the temporary name that Qt's save file gives a file it makes there.
+  static QString sideName(const QString &path, int number, const QString &kind);
+  // Whether the last failure came from a file that another program holds (busy), rather than from what the path
+  // is, the rights on it or the disk.
+  bool isBusy() const;
 
 private:
   // Records the device's failure with the system's reason for the errno saved right after it.
   bool failed(int savedErrno);
 
   QString m_path;
-  // Where the file is made before it replaces a link at the path (empty when no link stands there): Qt's save
-  // file would follow the link.
-  QString m_besideLink;
+  // Where the file is made before it replaces what stands at the path (empty when Qt's save file makes it): a
+  // link there, which Qt's save file would follow, or a name too long for Qt's temporary name beside it.
+  QString m_beside;
   QSaveFile m_file;
   QString m_error;
   QString m_reason;
+  int m_errno = 0;
 };

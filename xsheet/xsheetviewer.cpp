@@ -19,6 +19,7 @@
 #include "tsmartobject.h"
 #include "vectorobject.h"
 #include "vectorobjectselection.h"
+#include "wholefile.h"
 #include "xsheetpage.h"
 #include "xsheetviewerinfo.h"
 #include "xsheetwindow.h"
@@ -533,7 +534,7 @@ void XSheetViewer::dropEvent(QDropEvent *event)
     return;
   QString error;
   if (!importImage(path, size, position, &error)) {
-    MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), error));
+    MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(path), failureReason(error)));
     return;
   }
   event->setDropAction(event->proposedAction());

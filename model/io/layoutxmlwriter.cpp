@@ -93,8 +93,7 @@ void LayoutXmlWriter::resetPictureCounter()
 
 bool LayoutXmlWriter::fail(const QString &path, const QString &reason)
 {
-  m_error = QCoreApplication::translate("LayoutXmlWriter", "Cannot write file %1:\n%2.")
-                .arg(QDir::toNativeSeparators(path), reason);
+  m_error = cannotWriteFileText(QDir::toNativeSeparators(path), reason);
   return false;
 }
 

@@ -20,6 +20,7 @@
 #include "transition.h"
 #include "threadgate.h"
 #include "tthreadpools.h"
+#include "unreadablepicture.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -33,8 +34,12 @@
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -223,31 +228,58 @@ private slots:
   void openFailureReported_data()
   {
     QTest::addColumn<bool>("quickTime");
-    QTest::addColumn<QString>("advice");
-    QTest::newRow("quicktime") << true << "Try to close the QuickTime player window, and to generate the movie again.";
-    QTest::newRow("avi") << false << "If a player shows the movie, close it and generate the movie again.";
+    QTest::addColumn<QString>("place"); // "missing", "read-only file", "read-only folder", "pipe"
+    QTest::addColumn<QString>("reason");
+    const QList<QPair<QString, QString>> places{{"missing", QString::fromLocal8Bit(std::strerror(ENOENT))},
+                                                {"read-only file", "It is read-only"},
+                                                {"read-only folder", QString::fromLocal8Bit(std::strerror(EACCES))},
+                                                {"pipe", "It is not a plain file"}};
+    for (const bool quickTime : {true, false})
+      for (const auto &place : places)
+        QTest::addRow("%s, %s", quickTime ? "quicktime" : "avi", qPrintable(place.first))
+            << quickTime << place.first << place.second;
   }
 
-  // A writer that cannot open says so with the file and the system's reason, and the advice for the movie's own
-  // kind: an AVI names no QuickTime player; nothing is opened.
+  // A writer that cannot open says so with the file and its reason, once; the advice to close a player comes only
+  // where a player could hold the file, never for a missing folder, the rights on a file or a folder, or a pipe.
+  // Nothing is opened, and what stands at the path stays.
   void openFailureReported()
   {
     QFETCH(bool, quickTime);
-    QFETCH(QString, advice);
+    QFETCH(QString, place);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     Animatic animatic;
     OpenedMovies opened;
-    const QString path =
-        dir.filePath(quickTime ? QStringLiteral("missing/film.mov") : QStringLiteral("missing/film.avi"));
-    QCOMPARE(exportAnimaticMovie(path, 0, 3, 2, quickTime), AnimaticMovieRun::Failed);
-    QCOMPARE(animatic.warnings().size(), 1);
-    const QString text = animatic.warnings().first();
-    QVERIFY2(text.startsWith(QStringLiteral("It is not possible to generate the movie.\n") + advice +
-                             QStringLiteral("\n\n")),
-             qPrintable(text));
-    QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("No such file")), qPrintable(text));
+    const QString folder =
+        dir.filePath(place == QLatin1String("missing") ? QStringLiteral("missing") : QStringLiteral("folder"));
+    const QString path = folder + (quickTime ? QStringLiteral("/film.mov") : QStringLiteral("/film.avi"));
+    if (place != QLatin1String("missing"))
+      QVERIFY(QDir().mkpath(folder));
+    if (place == QLatin1String("read-only file")) {
+      QVERIFY(FileBytes::write(path, "the previous movie"));
+      QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    } else if (place == QLatin1String("read-only folder")) {
+      QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else if (place == QLatin1String("pipe")) {
+      QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    {
+      // Root may write anything: without that right, this thread meets the rights as a user does.
+      const WithoutReadOverride asAUser;
+      QCOMPARE(exportAnimaticMovie(path, 0, 3, 2, quickTime), AnimaticMovieRun::Failed);
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(animatic.warnings(), QStringList{QStringLiteral("It is not possible to generate the movie.\nCannot write "
+                                                             "file %1:\n%2.")
+                                                  .arg(QDir::toNativeSeparators(path), reason)});
     QVERIFY(opened.urls.isEmpty());
+    if (place == QLatin1String("read-only file"))
+      QCOMPARE(FileBytes::read(path), QByteArray("the previous movie"));
+    const QStringList left = place == QLatin1String("missing") || place == QLatin1String("read-only folder")
+                                 ? QStringList()
+                                 : QStringList{QFileInfo(path).fileName()};
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), left);
   }
 
   void writeFailureReported_data()

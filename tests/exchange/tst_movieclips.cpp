@@ -13,6 +13,7 @@
 #include "tonetrack.h"
 #include "toutputproperties.h"
 #include "tproperty.h"
+#include "unreadablepicture.h"
 #include "xmllint.h"
 
 #include <QApplication>
@@ -601,7 +602,7 @@ private slots:
   }
 
   // A folder that appears at a clip's name while the clips are written is left where it is, with what it holds:
-  // the export fails naming it, and the earlier clips stay.
+  // the export fails under its heading, naming the folder, and the earlier clips stay.
   void folderMadeWhileWriting()
   {
     QTemporaryDir dir;
@@ -620,10 +621,9 @@ private slots:
     poll.start(5);
     QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 1, 1), AnimaticMovieRun::Failed);
     QVERIFY(made);
-    QCOMPARE(
-        clips.warnings(),
-        QStringList{
-            QStringLiteral("Cannot write file %1:\nA folder has that name.").arg(QDir::toNativeSeparators(folder))});
+    QCOMPARE(clips.warnings(), QStringList{QStringLiteral("It is not possible to generate movie clips.\nCannot write "
+                                                          "file %1:\nA folder has that name.")
+                                               .arg(QDir::toNativeSeparators(folder))});
     QCOMPARE(FileBytes::read(folder + QStringLiteral("/notes.txt")), QByteArray("the user's notes"));
     QCOMPARE(FileBytes::read(earlier), QByteArray("an earlier clip"));
     QCOMPARE(hiddenFiles(dir.filePath(QStringLiteral("cut_bin"))), QStringList());
@@ -668,19 +668,24 @@ private slots:
   }
 
   // A clip written waits under a hidden name made of its own name, a number and "new", whatever the name holds:
-  // a "%1" in the file's name stays as it is.
+  // a "%1" in the file's name stays as it is, in the folder and in the export's record of it.
   void percentInTheName()
   {
     QTemporaryDir dir;
     ClipBoard clips(Scenes{{8}, {3000}}, QSize(640, 480));
-    const CancelAfterFrames cancel(dir.filePath(QStringLiteral("take%1_bin")));
+    const QString folder = dir.filePath(QStringLiteral("take%1_bin"));
+    const CancelAfterFrames cancel(folder);
     QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("take%1.xml")), 0, 1, 1), AnimaticMovieRun::Cancelled);
-    QCOMPARE(cancel.hidden, QStringList{QStringLiteral(".take%1_scene_0.avi.1.new")});
+    QCOMPARE(cancel.hidden,
+             (QStringList{QStringLiteral(".take%1_scene_0.avi.1.new"), QStringLiteral(".tavorin-clips-export"),
+                          QStringLiteral(".tavorin-clips-export.lock")}));
+    QCOMPARE(hiddenFiles(folder), QStringList());
   }
 
-  // An export killed part way leaves the clips it wrote under hidden names; the next export of that name clears
-  // them before it writes, puts back an earlier clip set aside that nothing replaced, and keeps every file of the
-  // user's, however like those names.
+  // An export killed part way leaves the clips it wrote under hidden names, with its record of them and its lock;
+  // the next export of that name is not held by the lock of the program gone, clears what the record names
+  // before it writes, puts back an earlier clip set aside that nothing replaced, and keeps every file of the
+  // user's, however like those names, even one under a name the record gives.
   void killedExportLeavesNoLeftovers()
   {
     static const char variable[] = "TAVORIN_KILLED_CLIPS_EXPORT";
@@ -700,13 +705,25 @@ private slots:
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("cut_bin"));
     QVERIFY(killedInAProgramOfItsOwn(variable, dir.path(), QStringLiteral("killedExportLeavesNoLeftovers")));
-    QCOMPARE(hiddenFiles(folder), QStringList{QStringLiteral(".cut_scene_0.avi.1.new")});
+    QCOMPARE(hiddenFiles(folder),
+             (QStringList{QStringLiteral(".cut_scene_0.avi.1.new"), QStringLiteral(".tavorin-clips-export"),
+                          QStringLiteral(".tavorin-clips-export.lock")}));
     QCOMPARE(MovieProbe::stream(folder + QStringLiteral("/.cut_scene_0.avi.1.new"), QStringLiteral("video")).frames,
              qint64(8));
+    // The record names the second clip too, which was being written: a user's file now under that name is no
+    // movie and stays.
+    QList<ClipsRecord::Entry> entries;
+    QString error;
+    QVERIFY2(ClipsRecord::read(folder, &entries, &error), qPrintable(error));
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(1).file, QStringLiteral(".cut_scene_1.avi.1.new"));
     // An earlier clip of scene 2 set aside by an export killed in the moment of putting its clips in place.
     QVERIFY(FileBytes::write(folder + QStringLiteral("/.cut_scene_2.avi.1.old"), "an earlier clip"));
-    const QStringList users{".cut_scene_0.avi.1.new.txt", ".cut_scene_0.avi.new",  ".cut_scene_x.avi.1.new",
-                            ".other_scene_0.avi.1.new",   "cut_scene_1.avi.1.new", ".cut_scene_3.avi.2.old~"};
+    entries.append({QStringLiteral(".cut_scene_2.avi.1.old"), QStringLiteral("cut_scene_2.avi")});
+    QVERIFY2(ClipsRecord::write(folder, entries, &error), qPrintable(error));
+    const QStringList users{".cut_scene_0.avi.1.new.txt", ".cut_scene_0.avi.new",   ".cut_scene_x.avi.1.new",
+                            ".other_scene_0.avi.1.new",   "cut_scene_1.avi.1.new",  ".cut_scene_3.avi.2.old~",
+                            ".cut_scene_1.avi.1.new",     ".cut_scene_7.avi.1.old", ".cut_scene_0.avi.3.old"};
     for (const QString &name : users)
       QVERIFY(FileBytes::write(folder + QLatin1Char('/') + name, name.toUtf8()));
 
@@ -722,8 +739,167 @@ private slots:
     hiddenUsers.sort();
     QCOMPARE(hiddenFiles(folder), hiddenUsers);
     QCOMPARE(FileBytes::read(folder + QStringLiteral("/cut_scene_2.avi")), QByteArray("an earlier clip"));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/cut_scene_7.avi")));
     QCOMPARE(MovieProbe::stream(folder + QStringLiteral("/cut_scene_1.avi"), QStringLiteral("video")).frames,
              qint64(3));
+  }
+
+  void usersLookAlikeStays_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("an earlier clip's name of a scene not exported") << ".t_scene_7.avi.1.old";
+    QTest::newRow("an earlier clip's name of a scene exported") << ".t_scene_0.avi.3.old";
+    QTest::newRow("an earlier clip's name where no clip stands") << ".t_scene_1.avi.1.old";
+    QTest::newRow("a new clip's name of a scene not exported") << ".t_scene_9.avi.1.new";
+    QTest::newRow("the name the first clip would be written under") << ".t_scene_0.avi.1.new";
+  }
+
+  // A plain file of the user's named like what an export leaves in the clips folder is no leftover of this
+  // program's: the export leaves it as it was and makes no clip of it.
+  void usersLookAlikeStays()
+  {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}, {2}});
+    const QString folder = dir.filePath(QStringLiteral("t_bin"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(FileBytes::write(folder + QStringLiteral("/t_scene_0.avi"), "an earlier clip"));
+    QVERIFY(FileBytes::write(folder + QLatin1Char('/') + name, "the user's file"));
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("t.xml")), 0, 1, 1), AnimaticMovieRun::Written);
+    QCOMPARE(clips.warnings(), QStringList());
+    QCOMPARE(FileBytes::read(folder + QLatin1Char('/') + name), QByteArray("the user's file"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{name, QStringLiteral("t_scene_0.avi"), QStringLiteral("t_scene_1.avi")}));
+    QCOMPARE(MovieProbe::stream(folder + QStringLiteral("/t_scene_0.avi"), QStringLiteral("video")).frames, qint64(3));
+  }
+
+  void readOnlyTargetWritesNothing_data()
+  {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("the Final Cut file") << "cut.xml";
+    QTest::newRow("the second clip") << "cut_bin/cut_scene_1.avi";
+  }
+
+  // A file of the set that cannot be replaced, the Final Cut file or a clip, stops the export before it writes
+  // anything: the warning names the file and why, and the earlier set stays as it was.
+  void readOnlyTargetWritesNothing()
+  {
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}, {3}});
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cut_bin")));
+    QVERIFY(FileBytes::write(dir.filePath(QStringLiteral("cut.xml")), "the earlier Final Cut file"));
+    QVERIFY(FileBytes::write(dir.filePath(QStringLiteral("cut_bin/cut_scene_1.avi")), "an earlier clip"));
+    const QString path = dir.filePath(target);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    {
+      // Root may write anything: without that right, this thread meets the rights as a user does.
+      const WithoutReadOverride asAUser;
+      QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 1, 1), AnimaticMovieRun::Failed);
+    }
+    QCOMPARE(clips.warnings(), QStringList{QStringLiteral("It is not possible to generate movie clips.\nCannot write "
+                                                          "file %1:\nIt is read-only.")
+                                               .arg(QDir::toNativeSeparators(path))});
+    QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("cut.xml"))), QByteArray("the earlier Final Cut file"));
+    QCOMPARE(
+        QDir(dir.filePath(QStringLiteral("cut_bin"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("cut_scene_1.avi")});
+    QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("cut_bin/cut_scene_1.avi"))), QByteArray("an earlier clip"));
+  }
+
+  // A second export of the same name while one runs, here from another program as a user would start it, is told
+  // that the first is writing and writes nothing; the first writes its whole set, every clip of its own size,
+  // and leaves nothing behind.
+  void secondExportOfTheSameNameIsTold()
+  {
+    static const char variable[] = "TAVORIN_SECOND_CLIPS_EXPORT";
+    if (qEnvironmentVariableIsSet(variable)) {
+      // The second program: another board of another camera, exported under the same name.
+      ClipBoard clips(Scenes{{4}, {4}, {4}}, QSize(128, 96));
+      const QStringList folders = qEnvironmentVariable(variable).split(QLatin1Char('\n'));
+      QCOMPARE(exportMovieClips(folders.at(0) + QStringLiteral("/cut.xml"), 0, 2, 1), AnimaticMovieRun::Failed);
+      QVERIFY(FileBytes::write(folders.at(1) + QStringLiteral("/warnings.txt"),
+                               clips.warnings().join(QLatin1Char('\f')).toUtf8()));
+      return;
+    }
+    QTemporaryDir dir;
+    QTemporaryDir report;
+    ClipBoard clips(Scenes{{8}, {1200}, {8}}, QSize(320, 240));
+    QProcess second;
+    bool started = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *progress = qobject_cast<QProgressDialog *>(widget); progress && progress->value() > 10 && !started) {
+          started = true;
+          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+          environment.insert(QString::fromLatin1(variable), dir.path() + QLatin1Char('\n') + report.path());
+          second.setProcessEnvironment(environment);
+          second.setProcessChannelMode(QProcess::ForwardedChannels);
+          second.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("movieclips"), QStringLiteral("secondExportOfTheSameNameIsTold")});
+          // The first export goes on meanwhile on its own thread; this one waits for the second program.
+          second.waitForFinished(60000);
+        }
+    });
+    poll.start(10);
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 2, 1), AnimaticMovieRun::Written);
+    poll.stop();
+    QVERIFY(started);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(clips.warnings(), QStringList());
+    const QString folder = dir.filePath(QStringLiteral("cut_bin"));
+    QCOMPARE(QString::fromUtf8(FileBytes::read(report.filePath(QStringLiteral("warnings.txt")))),
+             QStringLiteral("It is not possible to generate movie clips.\nAnother export is writing clips into "
+                            "%1.\nTry again once it has finished.")
+                 .arg(QDir::toNativeSeparators(folder)));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("cut_scene_0.avi"), QStringLiteral("cut_scene_1.avi"),
+                          QStringLiteral("cut_scene_2.avi")}));
+    const QList<qint64> frames{8, 1200, 8};
+    for (int i = 0; i < 3; ++i) {
+      const MovieProbe::Stream video =
+          MovieProbe::stream(folder + QStringLiteral("/cut_scene_%1.avi").arg(i), QStringLiteral("video"));
+      QCOMPARE(QSize(video.width, video.height), QSize(320, 240));
+      QCOMPARE(video.frames, frames.at(i));
+    }
+    QCOMPARE(XmlLint::xpath(dir.filePath(QStringLiteral("cut.xml")), QStringLiteral("count(//bin/children/clip)")),
+             QStringLiteral("3"));
+  }
+
+  void longNamesReplaceTheirEarlierSet_data()
+  {
+    QTest::addColumn<int>("clipNameBytes");
+    QTest::addColumn<QString>("letter");
+    for (int bytes : {249, 250, 252, 255})
+      QTest::addRow("%d bytes", bytes) << bytes << "c";
+    QTest::newRow("255 bytes of two-byte letters") << 255 << QStringLiteral("\u00e9");
+  }
+
+  // Clip names as long as the file system takes: an export writes its set, and the next one replaces it.
+  void longNamesReplaceTheirEarlierSet()
+  {
+    QFETCH(int, clipNameBytes);
+    QFETCH(QString, letter);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}, {2}});
+    const QString tail = QStringLiteral("_scene_0.avi");
+    QString base;
+    while (QFile::encodeName(base + letter + tail).size() <= clipNameBytes)
+      base += letter;
+    while (QFile::encodeName(base + tail).size() < clipNameBytes)
+      base += QLatin1Char('c');
+    QCOMPARE(QFile::encodeName(base + tail).size(), clipNameBytes);
+    const QString xml = dir.filePath(base + QStringLiteral(".xml"));
+    QCOMPARE(exportMovieClips(xml, 0, 1, 1), AnimaticMovieRun::Written);
+    QCOMPARE(exportMovieClips(xml, 0, 0, 1), AnimaticMovieRun::Written);
+    QCOMPARE(clips.warnings(), QStringList());
+    const QString folder = dir.filePath(base + QStringLiteral("_bin"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{base + tail, base + QStringLiteral("_scene_1.avi")}));
+    QCOMPARE(XmlLint::xpath(xml, QStringLiteral("count(//bin/children/clip)")), QStringLiteral("1"));
+    QCOMPARE(MovieProbe::stream(folder + QLatin1Char('/') + base + tail, QStringLiteral("video")).frames, qint64(3));
   }
 
   void labels_data()

@@ -27,7 +27,7 @@
 
 #include <cerrno>
 #include <cstring>
-
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -340,37 +340,40 @@ private slots:
     QTest::addColumn<int>("extraScenes");
     QTest::addColumn<QString>("fileInTheWay"); // a file where the project folder goes
     QTest::addColumn<QStringList>("foldersInTheWay"); // folders where scene files go, in the project
-    QTest::addColumn<bool>("projectWritten");
+    QTest::addColumn<QString>("headline");
     QTest::addColumn<QStringList>("named");
     QTest::addColumn<QStringList>("notNamed");
     QTest::addColumn<QString>("summary"); // a line of the message
+    const QString notWritten = QStringLiteral("The Quarv project %1 was not written:\n");
+    const QString partly = QStringLiteral("The Quarv project %1 was written, but not all of it:\n");
+    const QString projectFileOnly = QStringLiteral("Of the Quarv project %1, only the project file was written:\n");
     QTest::newRow("the project folder cannot be made")
-        << 0 << "outputs/Pilot" << QStringList() << false << QStringList{"outputs/Pilot:\nNot a directory."}
-        << QStringList{"Scene_001", "No such file"} << "Cannot create the folder";
+        << 0 << "outputs/Pilot" << QStringList() << notWritten << QStringList{"outputs/Pilot:\nNot a directory."}
+        << QStringList{"Scene_001", "No such file", "could not be written:"} << "Cannot create the folder";
     QTest::newRow("one scene cannot be saved")
-        << 0 << "" << QStringList{"scenes/Scene_002.qrv"} << true << QStringList{"Scene_002.qrv:\n"}
-        << QStringList{"Scene_001.qrv", "Scene_003.qrv"} << "Cannot write file";
+        << 0 << "" << QStringList{"scenes/Scene_002.qrv"} << partly << QStringList{"Scene_002.qrv:\n"}
+        << QStringList{"Scene_001.qrv", "Scene_003.qrv", "could not be written:"} << "Cannot write file";
     QTest::newRow("no scene can be saved")
-        << 0 << "" << QStringList{"scenes/Scene_001.qrv", "scenes/Scene_002.qrv", "scenes/Scene_003.qrv"} << true
-        << QStringList{"Scene_001.qrv:\n", "Scene_002.qrv:\n", "Scene_003.qrv:\n"} << QStringList()
-        << "3 files could not be written:";
+        << 0 << "" << QStringList{"scenes/Scene_001.qrv", "scenes/Scene_002.qrv", "scenes/Scene_003.qrv"}
+        << projectFileOnly << QStringList{"Scene_001.qrv:\n", "Scene_002.qrv:\n", "Scene_003.qrv:\n"}
+        << QStringList{"could not be written:"} << "Cannot write file";
     QTest::newRow("more than three failures")
         << 2 << ""
         << QStringList{"scenes/Scene_001.qrv", "scenes/Scene_002.qrv", "scenes/Scene_003.qrv", "scenes/Scene_004.qrv",
                        "scenes/Scene_005.qrv"}
-        << true << QStringList{"Scene_001.qrv:\n", "Scene_002.qrv:\n", "Scene_003.qrv:\n"}
-        << QStringList{"Scene_004", "Scene_005"} << "... and 2 more.";
+        << projectFileOnly << QStringList{"Scene_001.qrv:\n", "Scene_002.qrv:\n", "Scene_003.qrv:\n"}
+        << QStringList{"Scene_004", "Scene_005", "could not be written:"} << "... and 2 more.";
   }
 
   // Failures are told once the run is over, in one warning: each names its file or folder and the system's
-  // reason, once, several are counted with the first three shown, and the headline says whether anything of the
-  // project was written.
+  // reason, once, the first three are shown and the rest counted, and the headline says what of the project was
+  // written.
   void failureMessages()
   {
     QFETCH(int, extraScenes);
     QFETCH(QString, fileInTheWay);
     QFETCH(QStringList, foldersInTheWay);
-    QFETCH(bool, projectWritten);
+    QFETCH(QString, headline);
     QFETCH(QStringList, named);
     QFETCH(QStringList, notNamed);
     QFETCH(QString, summary);
@@ -393,8 +396,6 @@ private slots:
     QCOMPARE(board.messages.size(), foldersInTheWay.isEmpty() ? 1 : 2);
     QCOMPARE(board.messages.last().type, WARNING);
     const QString text = board.messages.last().text;
-    const QString headline = projectWritten ? QStringLiteral("The Quarv project %1 was written, but not all of it:\n")
-                                            : QStringLiteral("The Quarv project %1 was not written:\n");
     QVERIFY2(text.startsWith(headline.arg(board.path(QStringLiteral("outputs/Pilot")))), qPrintable(text));
     QVERIFY2(text.contains(summary), qPrintable(text));
     for (const QString &part : named)
@@ -404,11 +405,11 @@ private slots:
     // Every failure gives its reason: a line ending a sentence after each name.
     for (const QString &line : text.split(QLatin1Char('\n')).mid(1))
       QVERIFY2(!line.endsWith(QLatin1String("..")), qPrintable(text));
-    QCOMPARE(QFileInfo(board.project(QStringLiteral("Pilot_prj.xml"))).isFile(), projectWritten);
+    QCOMPARE(QFileInfo(board.project(QStringLiteral("Pilot_prj.xml"))).isFile(), fileInTheWay.isEmpty());
   }
 
-  // A re-export on a disk that fills: the project and scene files stay byte for byte, the warning counts them, and
-  // each file's failure shown gives the system's reason.
+  // A re-export on a disk that fills: the project and scene files stay byte for byte, the warning says nothing
+  // was written and lists the failures, and each file's failure shown gives the system's reason.
   void fullDiskKeepsTheProject()
   {
     QuarvBoard board;
@@ -427,12 +428,59 @@ private slots:
     for (const QString &name : kept)
       QCOMPARE(FileBytes::read(board.project(name)), before.value(name));
     const QString text = board.messages.last().text;
-    QVERIFY2(text.contains(QStringLiteral("\n%1 files could not be written:\n").arg(kept.size())), qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("The Quarv project %1 was not written:\nCannot write file %2:\n")
+                                 .arg(board.project(), QDir::toNativeSeparators(board.project(kept.first())))),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\n... and 1 more.")), qPrintable(text));
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
       if (lines.at(i).startsWith(QLatin1String("Cannot write file")))
         QCOMPARE(lines.value(i + 1), QString::fromLocal8Bit(std::strerror(EFBIG)) + QLatin1Char('.'));
     }
+  }
+
+  // A first export onto a disk with room for the project file and no picture: the warning says that only the
+  // project file was written, and each scene how many of its pictures failed, with the first and its reason.
+  void fullDiskLeavesOnlyTheProjectFile()
+  {
+    QuarvBoard board;
+    board.exportProject();
+    QVERIFY(board.messages.isEmpty());
+    const qint64 projectBytes = QFileInfo(board.project(QStringLiteral("Pilot_prj.xml"))).size();
+    qint64 smallestPicture = std::numeric_limits<qint64>::max();
+    const QMap<QString, QByteArray> files = board.files();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+      if (it.key().endsWith(QLatin1String(".png")))
+        smallestPicture = std::min(smallestPicture, qint64(it.value().size()));
+    }
+    QVERIFY(projectBytes < smallestPicture);
+    QVERIFY(QDir(board.project()).removeRecursively());
+    {
+      FileSizeLimit limit((projectBytes + smallestPicture) / 2);
+      board.exportProject();
+    }
+    QCOMPARE(board.messages.size(), 1);
+    const QString text = board.messages.last().text;
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG)) + QLatin1Char('.');
+    QStringList expected{
+        QStringLiteral("Of the Quarv project %1, only the project file was written:").arg(board.project())};
+    const QList<int> pictures{6, 2, 2};
+    for (int number = 1; number <= 3; ++number) {
+      const QString scene = board.project(QStringLiteral("scenes/Scene_%1.qrv").arg(quarvNumber(number)));
+      expected << QStringLiteral("The Quarv scene %1 was not written: of its pictures and sounds, %2 could not be "
+                                 "written.")
+                      .arg(QDir::toNativeSeparators(scene), QString::number(pictures.at(number - 1)));
+      const QStringList lines = text.split(QLatin1Char('\n'));
+      const int at = int(lines.indexOf(expected.last()));
+      QVERIFY2(at > 0, qPrintable(text));
+      QVERIFY2(lines.value(at + 1).startsWith(QStringLiteral("Cannot write file %1")
+                                                  .arg(QDir::toNativeSeparators(board.project(
+                                                      QStringLiteral("scenes/Scene_%1/").arg(quarvNumber(number)))))),
+               qPrintable(text));
+      QCOMPARE(lines.value(at + 2), reason);
+    }
+    QCOMPARE(text.split(QLatin1Char('\n')).size(), 1 + 3 * 3);
+    QCOMPARE(QDir(board.project()).entryList(QDir::Files), QStringList{QStringLiteral("Pilot_prj.xml")});
   }
 
   void failedReexportKeepsTheScenes_data()

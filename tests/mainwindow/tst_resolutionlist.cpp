@@ -41,6 +41,8 @@ private slots:
   void namesInTextOrder();
   void userCopyIsWrittenShippedOnlyRead();
   void storedCameraReadsBack();
+  void percentInTheName_data();
+  void percentInTheName();
   void pipeInTheListsPlaceIsNotRead();
 };
 
@@ -179,6 +181,31 @@ void TestResolutionList::storedCameraReadsBack()
   QCOMPARE(names.size(), 1);
   QCOMPARE(names.first(), QStringLiteral("Odd, 1000x700, 10/7"));
   QCOMPARE(again.find(names.first())->aspect, 1000.0 / 700.0);
+}
+
+void TestResolutionList::percentInTheName_data()
+{
+  QTest::addColumn<QString>("name");
+  QTest::newRow("%1") << "Wide%1";
+  QTest::newRow("%2 and %4") << "Cam %2 of %4";
+  QTest::newRow("%10") << "Take%10";
+}
+
+// A name holding "%1" or the like is stored, written and read back as it was typed.
+void TestResolutionList::percentInTheName()
+{
+  QFETCH(QString, name);
+  QTemporaryDir folder;
+  const QString user = folder.filePath(QStringLiteral("reslist.txt"));
+  ResolutionList list(folder.filePath(QStringLiteral("none.txt")), user);
+  list.load();
+  const QString text = name + QStringLiteral(", 1920x1080, 16/9");
+  const QString stored = list.add(name, 1920, 1080, 16.0 / 9.0).text;
+  QVERIFY2(stored.startsWith(name + QStringLiteral(", 1920x1080, 1.77")), qPrintable(stored));
+  QCOMPARE(ResolutionList::parseLine(text)->text, text);
+  ResolutionList again(QString(), user);
+  again.load();
+  QCOMPARE(again.getNames(), QStringList{text});
 }
 
 // A pipe where the user's list stands is not waited on: the list reads as empty, and the next save leaves the pipe

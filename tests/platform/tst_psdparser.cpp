@@ -541,6 +541,49 @@ private slots:
     QVERIFY(!error.isEmpty());
   }
 
+  void percentInTheDocumentName_data()
+  {
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QByteArray>("patch");
+    QTest::addColumn<int>("levelId");     // the level loaded; -1: refused on opening
+    QTest::addColumn<QString>("message"); // %1: the document's path
+    const Layout l = layoutOf(readFixture("rgb_rle.psd"));
+    QTest::newRow("version 2") << qint64(4) << QByteArray::fromHex("0002") << -1
+                               << "%1 is a Photoshop document of version 2; only version 1 documents can be read.";
+    QTest::newRow("16 bits") << qint64(22) << QByteArray::fromHex("0010") << -1
+                             << "%1 has 16 bits per channel; only 8-bit documents can be read.";
+    QTest::newRow("CMYK") << qint64(24) << QByteArray::fromHex("0004") << -1
+                          << "%1 uses colour mode 4; only RGB and grayscale documents can be read.";
+    QTest::newRow("width 90000") << qint64(14) << QByteArray::fromHex("0000006400015f90") << -1
+                                 << "%1 is 90000 x 100 pixels, a size that cannot be read.";
+    QTest::newRow("claiming 4473 x 30000") << qint64(14) << QByteArray::fromHex("0000117900007530") << -1
+                                           << "%1 claims a picture of 30000 x 4473 pixels, more than the file "
+                                              "could hold.";
+    QTest::newRow("no such layer") << qint64(l.layerCount) << QByteArray() << 77 << "%1 has no layer with id 77.";
+  }
+
+  // A "%2" or the like in the document's name stays as it is in every message about the document, and the
+  // numbers go where they belong.
+  void percentInTheDocumentName()
+  {
+    QFETCH(qint64, offset);
+    QFETCH(QByteArray, patch);
+    QFETCH(int, levelId);
+    QFETCH(QString, message);
+    QByteArray bytes = readFixture("rgb_rle.psd");
+    bytes.replace(offset, patch.size(), patch);
+    const QString document = tempPath("cut%2.psd");
+    QVERIFY(writeFile(document, bytes));
+    TPSDParser parser(TFilePath(tempPath("cut%2#1.psd")));
+    QString error = parser.getError();
+    if (levelId >= 0) {
+      QVERIFY2(parser.isValid(), qPrintable(error));
+      QImage image;
+      QVERIFY(!parser.load(image, levelId, &error));
+    }
+    QCOMPARE(error, message.arg(document));
+  }
+
   void everyTruncationIsRefused_data() { addFixtureRows(); }
 
   void everyTruncationIsRefused()

@@ -428,14 +428,18 @@ private slots:
   void unreadableDrop_data()
   {
     QTest::addColumn<QString>("name");
-    QTest::newRow("png") << "broken.png";
-    QTest::newRow("psd") << "broken.psd";
+    QTest::addColumn<QString>("reason"); // %1: the file
+    QTest::newRow("png") << "broken.png"
+                         << "Unsupported image format";
+    QTest::newRow("psd") << "broken.psd"
+                         << "%1 is not a Photoshop document";
   }
 
-  // A dropped picture that cannot be read is named in a message and changes nothing.
+  // A dropped picture that cannot be read is named in a message with its reason, ended once, and changes nothing.
   void unreadableDrop()
   {
     QFETCH(QString, name);
+    QFETCH(QString, reason);
     XSheetFixture fixture;
     fixture.install({{120}});
     fixture.window->show();
@@ -444,8 +448,9 @@ private slots:
     QVERIFY(!drop(fixture.viewer()->viewport(), path, QPoint(116, 343)));
     QCOMPARE(toolName(), QStringLiteral("PencilTool"));
     QCOMPARE(fixture.window->getUndoStack()->count(), 0);
-    QCOMPARE(fixture.messages.size(), 1);
-    QVERIFY2(fixture.messages.first().contains(name), qPrintable(fixture.messages.first()));
+    QCOMPARE(fixture.messages,
+             QStringList{QStringLiteral("Cannot read file %1:\n%2.")
+                             .arg(QDir::toNativeSeparators(path), QString(reason).replace("%1", path))});
   }
 
   // A drop on the header, outside the page drawing, is not taken.
