@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -422,6 +423,28 @@ void TestBoardInUse::openElsewhereIsToldUntilThatProgramEnds()
     other.send(QStringLiteral("stall-save"));
     QCOMPARE(other.waitFor({QStringLiteral("stalled")}), QStringLiteral("stalled"));
     QVERIFY(QFileInfo::exists(folderLock));
+    // Meanwhile an opening or a save here waits for that save, says so when it does not end in time, and leaves
+    // the files of the save under way as they are.
+    const QStringList underWay = leftoversOf(path);
+    QVERIFY2(underWay.filter(QStringLiteral(".tavorin-new-")).size() == 1, qPrintable(underWay.join(QLatin1Char(' '))));
+    const QString savingThere = QStringLiteral("another Tavorin (process %1 on %2) is saving board.qsb")
+                                    .arg(QString::number(other.pid()), QSysInfo::machineHostName());
+    StoryboardLocks::setWaitLimit(300);
+    answerMessages({1});
+    QVERIFY(!m_window->files().loadFile(path));
+    QCOMPARE(m_questions.size(), 2);
+    QCOMPARE(m_questions.at(0), opening);
+    QVERIFY2(m_questions.at(1).startsWith(QStringLiteral("Cannot open board.qsb now: ") + savingThere),
+             qPrintable(m_questions.at(1)));
+    answerMessages({1});
+    QVERIFY(!m_window->files().saveFile(path));
+    QCOMPARE(m_questions.size(), 2);
+    QVERIFY2(m_questions.at(1).startsWith(QStringLiteral("Cannot save board.qsb now: ") + savingThere),
+             qPrintable(m_questions.at(1)));
+    QCOMPARE(SideFolderJournal::recover(m_folder->filePath(QStringLiteral("board")), path), InterruptedSave::None);
+    QCOMPARE(leftoversOf(path), underWay);
+    QCOMPARE(FileBytes::read(path), saved);
+    StoryboardLocks::setWaitLimit(5000);
     other.kill();
   }
   QVERIFY(!QFileInfo::exists(folderLock) || end == QLatin1String("kill while saving"));
