@@ -16,6 +16,7 @@
 #include "storyboard.h"
 #include "storyboardclipboard.h"
 #include "storyboardhandle.h"
+#include "storyboardlocks.h"
 #include "storyboardsettingspopup.h"
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
@@ -87,6 +88,23 @@ QString readFailureReason(const StoryboardXmlReader &reader)
   if (reader.error() == QXmlStreamReader::CustomError)
     return text;
   return FileMenuCommands::tr("the file is damaged at line %1 (%2)").arg(reader.lineNumber()).arg(text);
+}
+
+QString cannotReadChosenFileText(const QString &shownPath, const QString &reason)
+{
+  return FileMenuCommands::tr("Cannot read file %1:\n%2.").arg(shownPath, failureReason(reason));
+}
+
+// Takes the lock of a document about to be opened or saved over here; when another Tavorin has it open, the user is
+// told so first and chooses whether to go on.
+bool heldOrAccepted(FileLock &lock, const QString &path, StoryboardLocks::Activity activity)
+{
+  if (StoryboardLocks::lockOpenDocument(lock, path))
+    return true;
+  const QString goOn = activity == StoryboardLocks::Activity::Saving ? FileMenuCommands::tr("Save Anyway")
+                                                                     : FileMenuCommands::tr("Open Anyway");
+  return MsgBox(WARNING, StoryboardLocks::openElsewhereQuestion(path, activity), {goOn, FileMenuCommands::tr("Cancel")},
+                1) == 1;
 }
 } // namespace
 
@@ -173,6 +191,7 @@ QString FileMenuCommands::getCurrentFile() const
 
 void FileMenuCommands::clearCurrentFile()
 {
+  openLock.unlock();
   application->setStoryFile(QString());
   window.setWindowTitle(application->getAppName());
 }
@@ -230,15 +249,31 @@ bool FileMenuCommands::openChosenFile(QFile &file, const QString &path, const QS
   QString openError;
   if (TSystem::openRegularFile(file, TFilePath(path), &openError))
     return true;
-  MsgBox(WARNING, tr("Cannot read file %1:\n%2.").arg(shownPath, failureReason(openError)));
+  MsgBox(WARNING, cannotReadChosenFileText(shownPath, openError));
   return false;
 }
 
 bool FileMenuCommands::loadFile(const QString &path)
 {
-  QFile file;
-  if (!openChosenFile(file, path, path))
+  FileLock documentLock;
+  if (!heldOrAccepted(documentLock, path, StoryboardLocks::Activity::Opening))
     return false;
+  // A save of the storyboard running in another Tavorin ends first: its files are read as that save leaves them,
+  // the document included, so the lock comes before the file is opened.
+  FileLock folderLock;
+  QString busy;
+  if (!StoryboardLocks::lockSideFolder(folderLock, path, StoryboardLocks::Activity::Opening, &busy)) {
+    MsgBox(WARNING, busy);
+    return false;
+  }
+  QFile file;
+  QString openError;
+  if (!TSystem::openRegularFile(file, TFilePath(path), &openError)) {
+    // Told once the folder is free again.
+    folderLock.unlock();
+    MsgBox(WARNING, cannotReadChosenFileText(path, openError));
+    return false;
+  }
   file.setTextModeEnabled(true);
   const QFileInfo info(path);
   application->getPreferences().storyBoardPath = info.absolutePath();
@@ -265,6 +300,7 @@ bool FileMenuCommands::loadFile(const QString &path)
                                                               reader.unreadablePictures());
     QApplication::restoreOverrideCursor();
   }
+  folderLock.unlock();
   // A save of this document that was interrupted (a crash, a power cut) was finished or undone by the read; a
   // journal that no save of it could have left was left alone.
   if (interrupted != InterruptedSave::None)
@@ -334,6 +370,11 @@ bool FileMenuCommands::saveFile(const QString &path)
     return false;
   if (!sharedSideFolderAccepted(path))
     return false;
+  FileLock documentLock;
+  const QString openFile = application->getStoryFile();
+  if ((openFile.isEmpty() || !SideFolder::isSameFile(openFile, path)) &&
+      !heldOrAccepted(documentLock, path, StoryboardLocks::Activity::Saving))
+    return false;
   // QFile::copy never replaces a file: the backup keeps the oldest version that was overwritten. A failed
   // copy does not stop the save.
   if (QFileInfo::exists(path))
@@ -388,6 +429,10 @@ void FileMenuCommands::setCurrentFile(const QString &path)
   }
   window.setWindowTitle(tr("%1 - %2").arg(strippedName(path), application->getAppName()));
   application->setStoryFile(path);
+  // Taken before the lock of the file open until now goes, which may be the same.
+  FileLock documentLock;
+  StoryboardLocks::lockOpenDocument(documentLock, path);
+  openLock = std::move(documentLock);
 
   QSettings settings;
   QStringList files = settings.value(QStringLiteral("recentFileList")).toStringList();

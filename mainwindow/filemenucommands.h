@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filelock.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
@@ -89,4 +91,6 @@ private:
   ImportDialoguePopup *importDialoguePopup = nullptr;
   // Reset with every new storyboard.
   XSheetWindow *xsheetWindow = nullptr;
+  // Held while the current file is open here, so that another Tavorin is told before it opens or saves over it.
+  FileLock openLock;
 };

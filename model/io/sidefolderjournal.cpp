@@ -1,6 +1,7 @@
 #include "sidefolderjournal.h"
 
 #include "sidefolder.h"
+#include "storyboardlocks.h"
 #include "tsystem.h"
 #include "tthreadpools.h"
 #include "wholefile.h"
@@ -481,6 +482,12 @@ QString SideFolderJournal::journalPathFor(const QString &folder)
   return cleanAbsolute(folder) + QStringLiteral(".savejournal");
 }
 
+QString SideFolderJournal::lockPathFor(const QString &folder)
+{
+  const QFileInfo side(cleanAbsolute(folder));
+  return side.absolutePath() + QStringLiteral("/.") + side.fileName() + QStringLiteral(".savelock");
+}
+
 bool SideFolderJournal::syncWrittenFile(QFile &file, QString *reason)
 {
   errno = 0;
@@ -500,7 +507,7 @@ QStringList SideFolderJournal::namesBeside(const QString &folder, const QString 
 {
   const QString journal = journalPathFor(folder);
   return {QFileInfo(documentTempPath(documentPath)).fileName(), QFileInfo(journal).fileName(),
-          QFileInfo(journalTempPath(journal)).fileName()};
+          QFileInfo(journalTempPath(journal)).fileName(), QFileInfo(lockPathFor(folder)).fileName()};
 }
 
 bool SideFolderJournal::createFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *reason)
@@ -892,6 +899,11 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
       *errorText = ignoredJournalText(journal, QObject::tr("Its folder %1 is a link.").arg(side));
     return InterruptedSave::None;
   }
+  // The journal and temporary files of a save running in another process are that save's own.
+  FileLock lock(lockPathFor(side));
+  if (lock.lock(StoryboardLocks::holderNote(StoryboardLocks::Activity::Opening, documentPath)) ==
+      FileLock::State::HeldElsewhere)
+    return InterruptedSave::None;
   // A journal that a crash left half written under its temporary name never began to act.
   QFile::remove(journalTempPath(journal));
   if (!exists(journal)) {

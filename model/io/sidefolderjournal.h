@@ -71,8 +71,8 @@ public:
   static bool syncWrittenFile(QFile &file, QString *reason);
   // The temporary name beside a document under which its new version is written.
   static QString documentTempPath(const QString &documentPath);
-  // The names of the files a save makes beside the side folder: the document's new version, the journal and the
-  // journal's own temporary file.
+  // The names of the files a save makes beside the side folder: the document's new version, the journal, the
+  // journal's own temporary file and the folder's lock.
   static QStringList namesBeside(const QString &folder, const QString &documentPath);
 
   // Whether anything waits for commit() or rollback().
@@ -94,9 +94,13 @@ public:
 
   // The journal file of a side folder: beside it, named after it.
   static QString journalPathFor(const QString &folder);
+  // The lock that a save of a side folder holds while it runs (StoryboardLocks): beside it, hidden, named after it.
+  static QString lockPathFor(const QString &folder);
   // Finishes or rolls back a save of the side folder's document that was interrupted, as its journal file
   // says; without a journal, removes the temporary files earlier saves left (in the folder, and the document's
-  // own when its path is given). The journal file is outside input: it is read only when it is a plain file of
+  // own when its path is given). Only a save of no live process is finished, undone or cleaned up after: while
+  // another process holds the folder's lock (a save of it running there), nothing is touched and None is
+  // returned. The journal file is outside input: it is read only when it is a plain file of
   // bounded size, and acted on only when it is one that a save of this document could have written (files of
   // the folder moved to and from our own temporary names, the document's own temporary file). Anything else,
   // or a side folder that is a link, is left alone: errorText then says so, and nothing is touched.

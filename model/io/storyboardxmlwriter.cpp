@@ -13,6 +13,7 @@
 #include "soundsequence.h"
 #include "soundtrack.h"
 #include "storyboard.h"
+#include "storyboardlocks.h"
 #include "storyboardxmlreader.h"
 #include "storyboardxmlvalues.h"
 #include "timagecache.h"
@@ -88,10 +89,14 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
     : m_storyboard(storyboard), m_fileInfo(file), m_sideFolder(file)
 {
   setAutoFormatting(true);
-  // A save of this folder that was interrupted is finished or undone before anything else touches it.
-  SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath());
+  // A save or an opening of this folder running in another process ends first; then a save of it that was
+  // interrupted is finished or undone before anything else touches it.
+  const bool folderFree = StoryboardLocks::lockSideFolder(m_folderLock, file.absoluteFilePath(),
+                                                          StoryboardLocks::Activity::Saving, &m_error);
+  if (folderFree)
+    SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath());
   assignImagePaths();
-  m_folderReady = namesFit() && m_sideFolder.make(&m_error);
+  m_folderReady = folderFree && namesFit() && m_sideFolder.make(&m_error);
   m_journal = std::make_unique<SideFolderJournal>(m_sideFolder.path());
 }
 
@@ -159,10 +164,12 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
         ok = fail(m_journal->errorString());
     }
   }
-  if (!ok) {
+  if (!ok)
     undoSave();
+  // The folder's files stand as this save leaves them: other processes may save or open it again.
+  m_folderLock.unlock();
+  if (!ok)
     return false;
-  }
   // Every picture now stands at its new name: layers whose pixels are not loaded read them from there.
   for (const SavedPicture &saved : std::as_const(m_savedPictures)) {
     saved.layer->savedImageFile = saved.path;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filelock.h"
 #include "imagerenameplan.h"
 #include "sidefolder.h"
 #include "sidefolderjournal.h"
@@ -212,6 +213,8 @@ private:
   bool m_onlyModifiedImages = false;
   bool m_v33 = false;
 
+  // Held from the writer's making to the end of its save; declared before the journal, which goes first.
+  FileLock m_folderLock;
   std::unique_ptr<SideFolderJournal> m_journal;
   QList<PictureSlot> m_slots;
   QList<PendingPicture> m_pendingPictures;

@@ -1,0 +1,474 @@
+#include "filebytes.h"
+#include "filelock.h"
+#include "layer.h"
+#include "mainwindow.h"
+#include "msgbox.h"
+#include "newstoryboard.h"
+#include "panel.h"
+#include "sidefolderjournal.h"
+#include "sketch.h"
+#include "storyboard.h"
+#include "storyboardbuilder.h"
+#include "storyboardhandle.h"
+#include "storyboardlocks.h"
+#include "tapp.h"
+#include "windowprogram.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QThread>
+
+#include <cstdio>
+
+namespace
+{
+const char *const otherProgramVariable = "TAVORIN_OTHER_TAVORIN";
+const QString linePrefix = QStringLiteral("@@ ");
+
+StoryBoard *currentStoryBoard()
+{
+  return TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+}
+
+// The pixels of every layer of every panel, as the layers give them (read from their files where not loaded yet).
+QStringList layerDigests()
+{
+  QStringList digests;
+  StoryBoard *board = currentStoryBoard();
+  for (int p = 0; board && p < board->getPanelCount(); ++p) {
+    Sketch *sketch = board->getPanel(p)->getSketch();
+    for (int l = 0; sketch && l < sketch->getLayerCount(); ++l) {
+      const QImage image = sketch->getLayer(l)->getRaster(false).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      const QByteArray bytes(reinterpret_cast<const char *>(image.constBits()), qsizetype(image.sizeInBytes()));
+      digests << QStringLiteral("%1x%2:%3")
+                     .arg(image.width())
+                     .arg(image.height())
+                     .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+    }
+  }
+  return digests;
+}
+
+Layer *layerOfFirstPanel(int index)
+{
+  return currentStoryBoard()->getPanel(0)->getSketch()->getLayer(index);
+}
+
+// The other Tavorin: this program run again as a window of its own that takes commands one a line on its standard
+// input ("open <file>", "draw <layer> <seed>", "save", "pixels", "stall-save", "quit") and says what happened on
+// its standard output, each line after "@@ ": the message boxes it showed ("box <text>", answered with their
+// first button), "waiting" when it begins to wait for a lock, and the outcome of each command.
+int runOtherTavorin(int argc, char **argv)
+{
+  QApplication app(argc, argv);
+  setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_boardinuse_other"));
+  QSettings().clear();
+  auto *window = new MainWindow;
+  window->show();
+  QTextStream out(stdout);
+  const auto say = [&out](const QString &line) {
+    out << linePrefix << line << '\n';
+    out.flush();
+  };
+  setMsgBoxAnswerHook([&](const MsgBoxRequest &request) {
+    say(QStringLiteral("box ") + QString(request.text).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
+    return 1;
+  });
+  FileLock::setWaitObserver([&](const QString &) { say(QStringLiteral("waiting")); });
+  say(QStringLiteral("ready"));
+  QFile input;
+  input.open(stdin, QIODevice::ReadOnly);
+  for (;;) {
+    const QString line = QString::fromUtf8(input.readLine()).trimmed();
+    const QString command = line.section(QLatin1Char(' '), 0, 0);
+    const QString argument = line.section(QLatin1Char(' '), 1);
+    if (command == QLatin1String("open")) {
+      say(QStringLiteral("opened %1").arg(int(window->files().loadFile(argument))));
+    } else if (command == QLatin1String("draw")) {
+      drawOnLayer(layerOfFirstPanel(argument.section(QLatin1Char(' '), 0, 0).toInt()),
+                  argument.section(QLatin1Char(' '), 1, 1).toInt());
+      say(QStringLiteral("drawn"));
+    } else if (command == QLatin1String("save")) {
+      say(QStringLiteral("saved %1").arg(int(window->files().save())));
+    } else if (command == QLatin1String("pixels")) {
+      say(QStringLiteral("pixels ") + layerDigests().join(QLatin1Char(' ')));
+    } else if (command == QLatin1String("stall-save")) {
+      // Stops in the middle of the save, with its first picture written under its temporary name, until killed.
+      SideFolderJournal::setSyncObserver([&](const QString &) {
+        say(QStringLiteral("stalled"));
+        for (;;)
+          QThread::sleep(1);
+      });
+      window->files().save();
+    } else {
+      break;
+    }
+    QCoreApplication::processEvents();
+  }
+  TApp::instance()->getStoryBoardHandle()->setModified(false);
+  delete window;
+  return 0;
+}
+
+class OtherTavorin
+{
+public:
+  OtherTavorin()
+  {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(otherProgramVariable), QStringLiteral("1"));
+    m_program.setProcessEnvironment(environment);
+    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("boardinuse")});
+    m_ready = waitFor({QStringLiteral("ready")}) == QLatin1String("ready");
+  }
+  ~OtherTavorin()
+  {
+    if (m_program.state() != QProcess::NotRunning)
+      kill();
+  }
+  OtherTavorin(const OtherTavorin &) = delete;
+  OtherTavorin &operator=(const OtherTavorin &) = delete;
+
+  bool isReady() const { return m_ready; }
+  qint64 pid() const { return m_program.processId(); }
+  void send(const QString &command)
+  {
+    m_program.write((command + QLatin1Char('\n')).toUtf8());
+    m_program.waitForBytesWritten(10000);
+  }
+  // The first line said since the last one read that begins with one of the words, or an empty text when the
+  // program said none within a minute.
+  QString waitFor(const QStringList &words)
+  {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+      while (m_program.canReadLine()) {
+        const QString line = QString::fromUtf8(m_program.readLine()).trimmed();
+        if (!line.startsWith(linePrefix))
+          continue;
+        const QString said = line.mid(linePrefix.size());
+        if (said.startsWith(QLatin1String("box ")))
+          m_boxes << said.mid(4).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        for (const QString &word : words) {
+          if (said.startsWith(word))
+            return said;
+        }
+      }
+      const qint64 left = 60000 - clock.elapsed();
+      if (left <= 0 || !m_program.waitForReadyRead(int(left)))
+        return QString();
+    }
+  }
+  // The message boxes the program showed so far.
+  QStringList boxes() const { return m_boxes; }
+  // Closes its window and ends as a user's program ends; true when it did.
+  bool quit()
+  {
+    send(QStringLiteral("quit"));
+    return m_program.waitForFinished(60000) && m_program.exitStatus() == QProcess::NormalExit &&
+           m_program.exitCode() == 0;
+  }
+  void kill()
+  {
+    m_program.kill();
+    m_program.waitForFinished(60000);
+  }
+
+private:
+  QProcess m_program;
+  QStringList m_boxes;
+  bool m_ready = false;
+};
+} // namespace
+
+// Two Tavorins on one storyboard, the second a real process of its own: neither breaks a save of the other, an
+// opening waits for a save running elsewhere, and a storyboard open in one is named as such to the other before it
+// opens or saves over it, until the program that has it open is gone, however it ended.
+class TestBoardInUse : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void savedWhileAnotherTavorinWorksOnIt_data();
+  void savedWhileAnotherTavorinWorksOnIt();
+  void openElsewhereIsToldUntilThatProgramEnds_data();
+  void openElsewhereIsToldUntilThatProgramEnds();
+
+private:
+  void answerMessages(const QList<int> &answers);
+  // A storyboard of one panel with a drawn background and two drawn layers, saved at path by the window.
+  void makeBoard(const QString &path);
+  // The hidden files a save leaves behind in the side folder and beside it; none when it is whole.
+  QStringList leftoversOf(const QString &path) const;
+
+  MainWindow *m_window = nullptr;
+  QTemporaryDir *m_folder = nullptr;
+  QStringList m_questions;
+  QList<int> m_answers;
+};
+
+void TestBoardInUse::initTestCase()
+{
+  setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_boardinuse"));
+  setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+    m_questions << request.text;
+    return m_answers.isEmpty() ? 0 : m_answers.takeFirst();
+  });
+}
+
+void TestBoardInUse::init()
+{
+  QSettings().clear();
+  answerMessages({});
+  m_folder = new QTemporaryDir;
+  m_window = new MainWindow;
+  m_window->show();
+  QApplication::setActiveWindow(m_window);
+  QVERIFY(QTest::qWaitForWindowActive(m_window));
+}
+
+void TestBoardInUse::cleanup()
+{
+  SideFolderJournal::setSyncObserver(nullptr);
+  StoryboardLocks::setWaitLimit(30000);
+  TApp::instance()->getStoryBoardHandle()->setModified(false);
+  delete m_window;
+  m_window = nullptr;
+  TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
+  delete m_folder;
+}
+
+void TestBoardInUse::answerMessages(const QList<int> &answers)
+{
+  m_answers = answers;
+  m_questions.clear();
+}
+
+void TestBoardInUse::makeBoard(const QString &path)
+{
+  QVERIFY(newStoryBoardInWindow(m_window));
+  Sketch *sketch = currentStoryBoard()->getPanel(0)->getSketch();
+  drawOnLayer(sketch->getLayer(0), 1);
+  addDrawnLayer(sketch, 2);
+  addDrawnLayer(sketch, 3);
+  answerMessages({});
+  QVERIFY(m_window->files().saveFile(path));
+  QCOMPARE(m_questions, QStringList());
+}
+
+QStringList TestBoardInUse::leftoversOf(const QString &path) const
+{
+  QStringList found;
+  const QFileInfo document(path);
+  const QDir side(document.absolutePath() + QLatin1Char('/') + document.baseName());
+  for (const QString &name : side.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (name.startsWith(QLatin1Char('.')))
+      found << name;
+  for (const QString &name :
+       document.absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot))
+    if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1String(".savejournal")))
+      found << name;
+  return found;
+}
+
+void TestBoardInUse::savedWhileAnotherTavorinWorksOnIt_data()
+{
+  QTest::addColumn<bool>("otherSaves");
+  QTest::newRow("the other opens it, then saves") << false;
+  QTest::newRow("the other saves its own changes") << true;
+}
+
+// The window saves a drawn layer; while the pictures of its save wait under their temporary names, the other
+// Tavorin opens the storyboard (or saves its own changes to it). Both saves end whole, the other opens only what
+// the save left, and neither says anything of an interrupted save or of missing pictures.
+void TestBoardInUse::savedWhileAnotherTavorinWorksOnIt()
+{
+  QFETCH(bool, otherSaves);
+  const QString path = m_folder->filePath(QStringLiteral("board.qsb"));
+  makeBoard(path);
+  QVERIFY(!QTest::currentTestFailed());
+  answerMessages({});
+  QVERIFY(m_window->files().loadFile(path));
+  const QStringList original = layerDigests();
+  QCOMPARE(original.size(), 3);
+
+  OtherTavorin other;
+  QVERIFY(other.isReady());
+  const QString openedElsewhere = StoryboardLocks::openElsewhereQuestion(path, StoryboardLocks::Activity::Opening);
+  if (otherSaves) {
+    other.send(QStringLiteral("open ") + path);
+    QCOMPARE(other.waitFor({QStringLiteral("opened")}), QStringLiteral("opened 1"));
+    other.send(QStringLiteral("draw 2 7"));
+    QCOMPARE(other.waitFor({QStringLiteral("drawn")}), QStringLiteral("drawn"));
+  }
+
+  drawOnLayer(layerOfFirstPanel(1), 5);
+  const QString command = otherSaves ? QStringLiteral("save") : QStringLiteral("open ") + path;
+  QString otherSaid;
+  SideFolderJournal::setSyncObserver([&](const QString &) {
+    if (!otherSaid.isEmpty())
+      return;
+    other.send(command);
+    otherSaid = other.waitFor({QStringLiteral("waiting"), QStringLiteral("opened"), QStringLiteral("saved")});
+  });
+  answerMessages({});
+  const bool saved = m_window->files().saveFile(path);
+  SideFolderJournal::setSyncObserver(nullptr);
+  QVERIFY2(saved, qPrintable(m_questions.join(QLatin1Char('\n'))));
+  QCOMPARE(m_questions, QStringList());
+  // The other one waited for the save to end.
+  QCOMPARE(otherSaid, QStringLiteral("waiting"));
+
+  QString otherSaw;
+  if (!otherSaves) {
+    QCOMPARE(other.waitFor({QStringLiteral("opened")}), QStringLiteral("opened 1"));
+    other.send(QStringLiteral("pixels"));
+    otherSaw = other.waitFor({QStringLiteral("pixels")});
+    other.send(QStringLiteral("save"));
+  }
+  QCOMPARE(other.waitFor({QStringLiteral("saved")}), QStringLiteral("saved 1"));
+  // Told only that the storyboard is open here, which it chose to open all the same.
+  QCOMPARE(other.boxes(), QStringList{openedElsewhere});
+  QVERIFY(other.quit());
+
+  // Reopened, every picture is there and holds what was drawn last on its layer.
+  answerMessages({});
+  QVERIFY(m_window->files().loadFile(path));
+  QCOMPARE(m_questions, QStringList());
+  const QStringList reopened = layerDigests();
+  QCOMPARE(reopened.size(), 3);
+  QCOMPARE(reopened.at(0), original.at(0));
+  QVERIFY(reopened.at(1) != original.at(1));
+  QCOMPARE(reopened.at(2) != original.at(2), otherSaves);
+  if (!otherSaves)
+    QCOMPARE(otherSaw, QStringLiteral("pixels ") + reopened.join(QLatin1Char(' ')));
+  QCOMPARE(leftoversOf(path), QStringList{QStringLiteral(".board.qsb.lock")});
+}
+
+void TestBoardInUse::openElsewhereIsToldUntilThatProgramEnds_data()
+{
+  QTest::addColumn<QString>("end");
+  QTest::newRow("it quits") << QStringLiteral("quit");
+  QTest::newRow("it is killed") << QStringLiteral("kill");
+  QTest::newRow("it is killed while saving") << QStringLiteral("kill while saving");
+}
+
+// Opening, or saving over, a storyboard that the other Tavorin has open asks first, and Cancel leaves everything as
+// it was. Once that program is gone, by its own end or killed (even in the middle of a save), nothing of it holds
+// the storyboard: it opens at once, whole, without a question, and closing it here removes its lock.
+void TestBoardInUse::openElsewhereIsToldUntilThatProgramEnds()
+{
+  QFETCH(QString, end);
+  // A lock left held would make the opening below fail after this long, rather than wait for the default.
+  StoryboardLocks::setWaitLimit(5000);
+  const QString path = m_folder->filePath(QStringLiteral("board.qsb"));
+  const QString openLock = StoryboardLocks::openLockPath(path);
+  const QString folderLock = SideFolderJournal::lockPathFor(m_folder->filePath(QStringLiteral("board")));
+  makeBoard(path);
+  QVERIFY(!QTest::currentTestFailed());
+  answerMessages({});
+  QVERIFY(m_window->files().loadFile(path));
+  const QStringList original = layerDigests();
+  QVERIFY(newStoryBoardInWindow(m_window));
+  QVERIFY(!QFileInfo::exists(openLock));
+
+  OtherTavorin other;
+  QVERIFY(other.isReady());
+  other.send(QStringLiteral("open ") + path);
+  QCOMPARE(other.waitFor({QStringLiteral("opened")}), QStringLiteral("opened 1"));
+  QCOMPARE(other.boxes(), QStringList());
+  const QByteArray saved = FileBytes::read(path);
+
+  const QString opening = StoryboardLocks::openElsewhereQuestion(path, StoryboardLocks::Activity::Opening);
+  answerMessages({2});
+  QVERIFY(!m_window->files().loadFile(path));
+  QCOMPARE(m_questions, QStringList{opening});
+  QVERIFY2(opening.contains(QStringLiteral("board.qsb")) && opening.contains(QString::number(other.pid())),
+           qPrintable(opening));
+  QCOMPARE(m_window->files().getCurrentFile(), QString());
+  QCOMPARE(currentStoryBoard()->getPanelCount(), 1);
+  QCOMPARE(currentStoryBoard()->getPanel(0)->getSketch()->getLayerCount(), 1);
+
+  answerMessages({2});
+  QVERIFY(!m_window->files().saveFile(path));
+  QCOMPARE(m_questions,
+           QStringList{StoryboardLocks::openElsewhereQuestion(path, StoryboardLocks::Activity::Saving)});
+  QCOMPARE(FileBytes::read(path), saved);
+
+  if (end == QLatin1String("quit")) {
+    QVERIFY(other.quit());
+    QVERIFY(!QFileInfo::exists(openLock));
+  } else if (end == QLatin1String("kill")) {
+    other.kill();
+    QVERIFY(QFileInfo::exists(openLock));
+  } else {
+    other.send(QStringLiteral("draw 1 9"));
+    QCOMPARE(other.waitFor({QStringLiteral("drawn")}), QStringLiteral("drawn"));
+    other.send(QStringLiteral("stall-save"));
+    QCOMPARE(other.waitFor({QStringLiteral("stalled")}), QStringLiteral("stalled"));
+    QVERIFY(QFileInfo::exists(folderLock));
+    // Meanwhile an opening or a save here waits for that save, says so when it does not end in time, and leaves
+    // the files of the save under way as they are.
+    const QStringList underWay = leftoversOf(path);
+    QVERIFY2(underWay.filter(QStringLiteral(".tavorin-new-")).size() == 1, qPrintable(underWay.join(QLatin1Char(' '))));
+    const QString savingThere = QStringLiteral("another Tavorin (process %1 on %2) is saving board.qsb")
+                                    .arg(QString::number(other.pid()), QSysInfo::machineHostName());
+    StoryboardLocks::setWaitLimit(300);
+    answerMessages({1});
+    QVERIFY(!m_window->files().loadFile(path));
+    QCOMPARE(m_questions.size(), 2);
+    QCOMPARE(m_questions.at(0), opening);
+    QVERIFY2(m_questions.at(1).startsWith(QStringLiteral("Cannot open board.qsb now: ") + savingThere),
+             qPrintable(m_questions.at(1)));
+    answerMessages({1});
+    QVERIFY(!m_window->files().saveFile(path));
+    QCOMPARE(m_questions.size(), 2);
+    QVERIFY2(m_questions.at(1).startsWith(QStringLiteral("Cannot save board.qsb now: ") + savingThere),
+             qPrintable(m_questions.at(1)));
+    QCOMPARE(SideFolderJournal::recover(m_folder->filePath(QStringLiteral("board")), path), InterruptedSave::None);
+    QCOMPARE(leftoversOf(path), underWay);
+    QCOMPARE(FileBytes::read(path), saved);
+    StoryboardLocks::setWaitLimit(5000);
+    other.kill();
+  }
+  QVERIFY(!QFileInfo::exists(folderLock) || end == QLatin1String("kill while saving"));
+
+  answerMessages({});
+  QVERIFY(m_window->files().loadFile(path));
+  QCOMPARE(m_questions, QStringList());
+  QCOMPARE(layerDigests(), original);
+  QCOMPARE(FileLock::holderOf(openLock).pid, QCoreApplication::applicationPid());
+  // What the program that is gone left of its lock and its save went with the opening.
+  QCOMPARE(leftoversOf(path), QStringList{QStringLiteral(".board.qsb.lock")});
+
+  QVERIFY(newStoryBoardInWindow(m_window));
+  QCOMPARE(leftoversOf(path), QStringList());
+}
+
+int main(int argc, char **argv)
+{
+  if (qEnvironmentVariableIsSet(otherProgramVariable))
+    return runOtherTavorin(argc, argv);
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  TestBoardInUse test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_boardinuse.moc"
