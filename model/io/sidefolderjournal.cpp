@@ -83,6 +83,12 @@ QString journalTempPath(const QString &journal)
   return info.absolutePath() + QStringLiteral("/.") + info.fileName() + tempSuffix;
 }
 
+// "Cannot rename file %1 to %2:\n%3." with the system's reason for the refused rename as one sentence.
+QString cannotRenameText(const QString &from, const QString &to, const QFile &file)
+{
+  return QObject::tr("Cannot rename file %1 to %2:\n%3.").arg(from, to, failureReason(file.errorString()));
+}
+
 bool syncToDisk(QFile &file)
 {
   if (!file.flush())
@@ -819,7 +825,7 @@ bool SideFolderJournal::commit()
       return undo(m_error);
     QFile file(move.from);
     if (!file.rename(move.to))
-      return undo(QObject::tr("Cannot rename file %1 to %2:\n%3.").arg(move.from, move.to, file.errorString()));
+      return undo(cannotRenameText(move.from, move.to, file));
   }
   // Marked in the journal, so that recovery knows the files began to go to their places.
   if (!step())
@@ -838,7 +844,7 @@ bool SideFolderJournal::commit()
       return undo(m_error);
     QFile file(move.from);
     if (!file.rename(move.to))
-      return undo(QObject::tr("Cannot rename file %1 to %2:\n%3.").arg(move.from, move.to, file.errorString()));
+      return undo(cannotRenameText(move.from, move.to, file));
   }
   syncFolder(m_folder);
   if (!m_documentPath.isEmpty()) {

@@ -317,6 +317,32 @@ private slots:
     comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
   }
 
+  // A rename the system refuses names both files and gives its reason as one sentence: Qt's own reason ends in
+  // a full stop of its own, which the message does not double.
+  void refusedRenameIsOneSentence()
+  {
+    const QString file = path(QStringLiteral("doc.qsb"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QByteArray xml = fileContent(file);
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1), 9);
+    // The new pictures vanish before they go to their places, as if someone removed them.
+    const QDir side(path(QStringLiteral("doc")));
+    SideFolderJournal::setStepHook([&side](int) {
+      for (const QString &name : side.entryList({QStringLiteral(".tavorin-new-*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(side.filePath(name));
+      return true;
+    });
+    QString error;
+    const bool saved = saveStoryBoard(sb.get(), file, true, nullptr, &error);
+    SideFolderJournal::setStepHook(nullptr);
+    QVERIFY(!saved);
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot rename file ")), qPrintable(error));
+    QVERIFY2(error.endsWith(QLatin1Char('.')) && !error.endsWith(QStringLiteral("..")), qPrintable(error));
+    QCOMPARE(fileContent(file), xml);
+  }
+
   // Aside files an earlier save left without a journal naming them go at the next open.
   void asideFilesWithoutAJournalGo()
   {
