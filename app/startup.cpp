@@ -28,21 +28,27 @@ void mapLargeBlocks()
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
 }
+}
+
+void configureProcess()
+{
+  mapLargeBlocks();
+}
+
+void configureApplication()
+{
+  keepEveryPointerMove();
+}
 
 // The window system merges the pointer moves and pen readings it reads in one go, a stroke's press included,
 // before the canvas sees the press: a stroke drawn while the program is busy would lose its corners. The merging
 // is off from the start, so that it is off already when a stroke's first events queue up.
 void keepEveryPointerMove()
 {
-  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-  QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
-}
-}
-
-void configureProcess()
-{
-  mapLargeBlocks();
-  keepEveryPointerMove();
+  if (QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents))
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+  if (QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents))
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
 }
 
 TFilePath imageCacheDir()

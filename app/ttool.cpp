@@ -4,8 +4,11 @@
 #include "sketch.h"
 #include "tapp.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QSet>
+#include <QTimer>
 
 void makeToolMouseEvent(ToolMouseEvent &out, const QMouseEvent *event, int viewerHeight, bool tablet, double pressure)
 {
@@ -79,6 +82,67 @@ TTool::Viewer::~Viewer()
 }
 
 TTool::StrokeSession::~StrokeSession() = default;
+
+namespace
+{
+// Holds back the user's input that would start something else while a stroke runs to its release.
+class StrokeInputOnly : public QObject
+{
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+      // Taken by the focus widget as far as the shortcuts know, and then held back as a key press.
+      event->accept();
+      return true;
+    case QEvent::Close:
+      // A window the user closes stays; one the program closes goes.
+      if (!event->spontaneous())
+        break;
+      event->ignore();
+      return true;
+    case QEvent::KeyPress:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TabletPress:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::NativeGesture:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+      return true;
+    default:
+      break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+} // namespace
+
+void waitForStrokeRelease(TTool *tool)
+{
+  // A wait already under way ends with the same release.
+  static bool waiting = false;
+  const auto strokeHeld = [tool] { return tool->strokeUnderWay() && QGuiApplication::mouseButtons() != Qt::NoButton; };
+  if (!tool || waiting || !strokeHeld())
+    return;
+  waiting = true;
+  StrokeInputOnly filter;
+  qApp->installEventFilter(&filter);
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&loop, strokeHeld] {
+    if (!strokeHeld())
+      loop.quit();
+  });
+  check.start(10);
+  loop.exec();
+  qApp->removeEventFilter(&filter);
+  waiting = false;
+}
 
 int toolKeyCode(int qtKey)
 {

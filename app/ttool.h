@@ -78,8 +78,10 @@ public:
   virtual bool keyDown(int key, int modifiers, const QPoint &point);
 
   // Commits an edit that is still under way, such as a stroke while the button is held (its later moves and
-  // release then do nothing) or text typed into a box, before a save, an undo or a tool switch.
+  // release then do nothing) or text typed into a box, before an undo or a tool switch.
   virtual void finishPendingStroke() {}
+  // Whether a stroke begun by a press still waits for its release.
+  virtual bool strokeUnderWay() const { return false; }
   // Puts a selection still floating over its layer back into it; the application calls it on every switch of
   // panel, selection, tool or exposure-sheet page, and before a save.
   virtual void confirmSelection() {}
@@ -198,6 +200,12 @@ public:
 int toolKeyCode(int qtKey);
 // 0 none, 1 Shift, 2 Control, 3 Shift and Control, and 3 whenever Alt is held.
 int toolKeyModifiers(Qt::KeyboardModifiers modifiers);
+
+// Lets the tool's stroke under way run to its release, handling the pointer's moves meanwhile but holding back
+// every other input (keys, shortcuts, clicks, the wheel, closing a window), so that what waits for it, a save,
+// takes the whole stroke as one step. Returns at once without a stroke, or when no mouse button is held any more
+// (a release that went elsewhere).
+void waitForStrokeRelease(TTool *tool);
 
 // Makes the layer the only selected one of TApp's layer selection, unless it is selected already; used by the
 // edit tool's press.

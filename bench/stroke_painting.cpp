@@ -898,6 +898,7 @@ int main(int argc, char **argv)
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   TimedApplication app(argc, argv);
+  configureApplication();
   if (argc > 2 && QByteArray(argv[1]) == "--new-layer")
     return newLayerOnHeavyPanel(QString::fromLocal8Bit(argv[2]));
   replayStroke();

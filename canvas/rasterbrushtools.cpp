@@ -2,6 +2,7 @@
 
 #include "layer.h"
 #include "sketch.h"
+#include "startup.h"
 #include "tapp.h"
 #include "thickstrokepainter.h"
 #include "timagecache.h"
@@ -170,6 +171,8 @@ QColor RasterBrushTool::drawingColour() const
 
 void RasterBrushTool::pressAt(const QPointF &point, const ToolMouseEvent &event)
 {
+  // The stroke's shape is every move the pointer made: the next moves must reach the tool unmerged.
+  keepEveryPointerMove();
   m_usePressure = TApp::instance()->getPreferences().tabletPressure;
   m_penSeen = event.fromPen;
   m_strokeViewer = getViewer();
@@ -276,6 +279,19 @@ void RasterBrushTool::finishStroke()
   // and the step is recorded as done.
   UndoRasterStroke::announce(sketch, layer);
   pushDone(makeUndo(sketch, layer, before, after, layerRect, m_extentBefore));
+}
+
+void RasterBrushTool::paintRelease(const TThickPoint &release)
+{
+  if (m_samples.size() == 1) {
+    paintClick(release);
+    return;
+  }
+  // The moves painted up to the midpoint of the last two samples: the stroke ends where the pointer was released.
+  const TThickPoint lastMiddle = m_samples[m_samples.size() - 2];
+  paintPiece(pointsBox({lastMiddle, release}), [this, lastMiddle, release](QPainter &painter, QRect *touched) {
+    paintSegment(painter, lastMiddle, release, touched);
+  });
 }
 
 void RasterBrushTool::paintPiece(const QRectF &reach, const Piece &piece)
@@ -402,18 +418,10 @@ void StampTool::paintCurve(QPainter &painter, const TThickPoint &a, const TThick
   paintStampCurve(&painter, stamp(), a, c, b, touched, !(fullPressure(a, b) && c.thick == 255.0));
 }
 
-void StampTool::paintRelease(const TThickPoint &release)
+void StampTool::paintClick(const TThickPoint &release)
 {
-  const std::vector<TThickPoint> &samples = getSamples();
-  if (samples.size() == 1) {
-    paintPiece(pointsBox({release}), [this, release](QPainter &painter, QRect *touched) {
-      paintStamp(&painter, stamp(), release, touched, true);
-    });
-    return;
-  }
-  const TThickPoint lastMiddle = samples[samples.size() - 2];
-  paintPiece(pointsBox({lastMiddle, release}), [this, lastMiddle, release](QPainter &painter, QRect *touched) {
-    paintSegment(painter, lastMiddle, release, touched);
+  paintPiece(pointsBox({release}), [this, release](QPainter &painter, QRect *touched) {
+    paintStamp(&painter, stamp(), release, touched, true);
   });
 }
 

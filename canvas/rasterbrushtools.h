@@ -117,7 +117,8 @@ private:
 // A raster brush: paints on the viewer's sketch's current layer, through the stroke protocol of TTool::Viewer.
 // A press starts a stroke, every move at least 2 units from the last sample paints one piece, the release
 // pushes one undo step. The stroke is a straight piece to the first midpoint, then quadratic curves from
-// midpoint to midpoint bent towards the samples between them.
+// midpoint to midpoint bent towards the samples between them, and a straight piece from the last midpoint to
+// where the pointer was released.
 class RasterBrushTool : public BasicTool
 {
 public:
@@ -126,6 +127,7 @@ public:
   void dragTo(const QPointF &point, const ToolMouseEvent &event) override;
   void releaseAt(const QPointF &point, const ToolMouseEvent &event) override;
   void finishPendingStroke() override;
+  bool strokeUnderWay() const override { return m_session != nullptr; }
   // A tool shortcut pressed with the button held switches tools in mid-stroke: the stroke is committed first.
   void deactivateTool() override;
   void refreshCursor() override;
@@ -150,8 +152,8 @@ protected:
   virtual void paintSegment(QPainter &painter, const TThickPoint &a, const TThickPoint &b, QRect *touched) = 0;
   virtual void paintCurve(QPainter &painter, const TThickPoint &a, const TThickPoint &c, const TThickPoint &b,
                           QRect *touched) = 0;
-  // The last piece up to the release point; the pencil paints nothing there.
-  virtual void paintRelease(const TThickPoint &release) { Q_UNUSED(release); }
+  // A press released without an accepted move; the pencil paints nothing for it.
+  virtual void paintClick(const TThickPoint &release) { Q_UNUSED(release); }
   // The margin the composited rectangle gets around a piece.
   virtual int compositeMargin() const { return 0; }
   virtual bool erases() const { return false; }
@@ -167,6 +169,8 @@ protected:
 
 private:
   double samplePressure(const ToolMouseEvent &event) const;
+  // The last piece, from the last midpoint to the release point.
+  void paintRelease(const TThickPoint &release);
   // The layer the stroke began on while it is still the stroke sketch's current layer and is neither hidden
   // nor locked; null otherwise, and before the stroke began.
   Layer *strokeLayer() const;
@@ -229,7 +233,7 @@ protected:
   void paintSegment(QPainter &painter, const TThickPoint &a, const TThickPoint &b, QRect *touched) override;
   void paintCurve(QPainter &painter, const TThickPoint &a, const TThickPoint &c, const TThickPoint &b,
                   QRect *touched) override;
-  void paintRelease(const TThickPoint &release) override;
+  void paintClick(const TThickPoint &release) override;
 
   double brushReach() override { return stamp().width() / 2.0 + 2.0; }
 

@@ -31,12 +31,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QSet>
 #include <QTabletEvent>
 #include <QThreadPool>
 #include <QUndoCommand>
 #include <QUrl>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -413,34 +415,63 @@ void SketchArea::onSketchModified()
   if (!m_sketch)
     return;
   m_viewMatrix = m_sketch->viewMatrix;
+  // An undo can take the current layer back to undrawn.
+  makeRoomForUndrawnLayer();
   if (isVisible() && !m_session)
     update();
 }
 
 namespace
 {
-// The canvas whose undrawn current layer the image cache keeps room for: the cache keeps one reservation, and a
-// second canvas (the sketch note's) must neither end another's nor leave its own behind.
-const SketchArea *roomHolder = nullptr;
+// The canvases that show the current panel's sketch: the image cache keeps one reservation, for that sketch's
+// undrawn current layer. A canvas that goes, or shows another sketch, ends it only when no other canvas shows it
+// still; a canvas of another sketch (the sketch note's) never takes or ends it.
+QSet<const SketchArea *> &roomHolders()
+{
+  static QSet<const SketchArea *> holders;
+  return holders;
+}
+
+// The layer the room is kept for; empty when none is.
+std::string &roomLayer()
+{
+  static std::string id;
+  return id;
+}
+
+void endRoom()
+{
+  if (roomLayer().empty())
+    return;
+  roomLayer().clear();
+  TImageCache::instance()->reserveRoom(std::string(), 0);
+}
 } // namespace
 
 void SketchArea::giveRoomBack()
 {
-  if (roomHolder != this)
-    return;
-  roomHolder = nullptr;
-  TImageCache::instance()->reserveRoom(std::string(), 0);
+  if (roomHolders().remove(this) && roomHolders().isEmpty())
+    endRoom();
 }
 
 void SketchArea::makeRoomForUndrawnLayer()
 {
-  const Layer *layer = m_sketch ? m_sketch->getCurrentLayer() : nullptr;
-  TImageCache *cache = TImageCache::instance();
-  if (!layer || !layer->isUndrawn()) {
+  const Halvern::Panel *panel = m_panelHandle->getPanel();
+  if (!m_sketch || !panel || panel->getSketch() != m_sketch) {
     giveRoomBack();
     return;
   }
-  roomHolder = this;
+  roomHolders().insert(this);
+  const Layer *layer = m_sketch->getCurrentLayer();
+  if (!layer || !layer->isUndrawn()) {
+    endRoom();
+    return;
+  }
+  TImageCache *cache = TImageCache::instance();
+  // The cache ends the reservation itself when the layer's pixels are stored.
+  if (roomLayer() == layer->cacheId && cache->getReservedBytes() > 0)
+    return;
+  roomLayer() = layer->cacheId;
   const QSize size = layer->getImageSize();
   // The room is kept for the layer's first stroke at once, also from the pictures the canvas's reads store
   // meanwhile; the pictures it pushes out of the cache are let go, and compressed, on a worker now rather than on

@@ -123,10 +123,10 @@ private:
   void paintVectorObjects(QPainter &painter, int kind, double viewScale);
   // The first index of the current selection when it is a vector-object selection on this sketch, else -1.
   int selectedObjectIndex() const;
-  // Makes room in the image cache, in the background, for the pixels of a current layer nobody has drawn on yet;
-  // gives the room back when the current layer is drawn on or another sketch is shown.
+  // Makes room in the image cache, in the background, for the pixels of the current panel's current layer while
+  // nobody has drawn on it; gives the room back when that layer is drawn on or another sketch is shown.
   void makeRoomForUndrawnLayer();
-  // Ends the reservation of room when this canvas made it.
+  // Leaves the room to the other canvases of the current panel's sketch; the last one ends it.
   void giveRoomBack();
   void switchEraserEnd(bool eraserEnd);
   void stepPanel(int key);

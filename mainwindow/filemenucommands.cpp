@@ -65,14 +65,17 @@ QString backupPath(const QString &path)
 
 // A stroke under way, a floating selection, a text box being typed in and a field still being typed in are part
 // of what the user sees: they go into the document before it is saved or before the user is asked whether to
-// keep it.
+// keep it. A stroke drawn with the button still held runs on to its release first, so that the document gets
+// all of it, as one step.
 void commitPendingEdits()
 {
+  ToolHandle *tools = TApp::instance()->getToolHandle();
+  TTool *tool = tools->getCurrentTool();
+  waitForStrokeRelease(tool);
   // A panel note or duration takes its text as Return would; the field keeps the focus.
   if (auto *field = qobject_cast<HvLineEdit *>(QApplication::focusWidget()))
     field->finishTyping();
-  ToolHandle *tools = TApp::instance()->getToolHandle();
-  if (TTool *tool = tools->getCurrentTool())
+  if (tool)
     tool->finishPendingStroke();
   if (TTool *selectionTool = tools->getTool(QStringLiteral("Selection")))
     selectionTool->confirmSelection();

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace
 {
 
@@ -39,6 +41,8 @@ private slots:
   void mouseStrokeWithPressureOnPaintsFullSize();
   void penPressureThinsTheStroke();
   void pencilClickPushesAnEmptyStep();
+  void strokeEndsWhereReleased_data();
+  void strokeEndsWhereReleased();
   void strokeStepRoundTrips_data();
   void strokeStepRoundTrips();
   void pendingStrokeIsCommitted_data();
@@ -177,6 +181,48 @@ void TestBrushTools::pencilClickPushesAnEmptyStep()
   f.undoStack.undo();
   f.undoStack.redo();
   QVERIFY(f.layer->getImage() == before);
+}
+
+void TestBrushTools::strokeEndsWhereReleased_data()
+{
+  QTest::addColumn<QByteArray>("tool");
+  QTest::addColumn<double>("size");
+  QTest::addColumn<double>("strength");
+  QTest::newRow("pencil") << QByteArray("Pencil") << 4.0 << 20.0;
+  QTest::newRow("paint brush") << QByteArray("PaintBrush") << 24.0 << 100.0;
+  QTest::newRow("airbrush") << QByteArray("AirBrush") << 24.0 << 100.0;
+  QTest::newRow("eraser") << QByteArray("Eraser") << 24.0 << 100.0;
+}
+
+// A V released where its last move was: the stroke covers its last leg up to that point, and stops there.
+void TestBrushTools::strokeEndsWhereReleased()
+{
+  QFETCH(QByteArray, tool);
+  QFETCH(double, size);
+  QFETCH(double, strength);
+  const bool erasing = tool == "Eraser";
+  if (erasing)
+    fillLayer(f.layer, Qt::black);
+  TTool *brush = f.setTool(tool.constData());
+  SketchAreaFixture::setProperty(brush, 0, size);
+  SketchAreaFixture::setProperty(brush, 1, strength);
+  const QPointF from(100, 100), corner(200, 300), to(300, 100);
+  f.drag({from, corner, to});
+  QCOMPARE(f.undoStack.count(), 1);
+
+  const auto touched = [this, erasing](const QPointF &point) {
+    const int alpha = qAlpha(pixelAt(f.layer, qRound(point.x()), qRound(point.y())));
+    return erasing ? alpha < 255 : alpha > 0;
+  };
+  QStringList missing;
+  for (const double t : {0.6, 0.8, 0.95, 1.0}) {
+    const QPointF along = corner + (to - corner) * t;
+    if (!touched(along))
+      missing << QStringLiteral("%1, %2").arg(along.x()).arg(along.y());
+  }
+  QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("; "))));
+  const QPointF direction = (to - corner) / std::hypot(to.x() - corner.x(), to.y() - corner.y());
+  QVERIFY(!touched(to + direction * (size / 2 + 4)));
 }
 
 void TestBrushTools::strokeStepRoundTrips_data()

@@ -190,6 +190,7 @@ private slots:
   void zigZagQueuedWhileBusyKeepsEveryCorner();
   void newLayerReadsNoPictureTheCacheLetGo();
   void roomForNewLayerFollowsTheShownSketch();
+  void roomForNewLayerStaysWithThePanelsCanvas();
 
 private:
   SketchAreaFixture f;
@@ -790,7 +791,8 @@ void TestSketchArea::zigZagQueuedWhileBusyKeepsEveryCorner_data()
 
 // New Layer, and a fast zig-zag of 51 corners pressed at once while the window is still busy: the press and every
 // move queue up for 600 ms and are read together. Every move reaches the tool and every corner is on the layer,
-// even where the window system merges moves by default, once the program's start-up made its settings.
+// even where the window system merges moves by default, once the application's settings are made. The events
+// stand in for the window system's here; the program's own start-up under X11 is tested in main.x11_startup.
 void TestSketchArea::zigZagQueuedWhileBusyKeepsEveryCorner()
 {
   QFETCH(QByteArray, tool);
@@ -799,7 +801,8 @@ void TestSketchArea::zigZagQueuedWhileBusyKeepsEveryCorner()
   f.area.reset();
   QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
   QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, true);
-  configureProcess();
+  configureApplication();
+  QVERIFY(!QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
   QVERIFY(!QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents));
   f.area = std::make_unique<SketchArea>();
   f.area->resize(640, 480);
@@ -885,6 +888,44 @@ void TestSketchArea::roomForNewLayerFollowsTheShownSketch()
   f.area->setSketch(f.sketch);
   QCOMPARE(cache->getReservedBytes(), room);
   f.area.reset();
+  QCOMPARE(cache->getReservedBytes(), qint64(0));
+}
+
+// The panel's sketch note shown in a canvas of its own, with a new layer of its own: the room stays the panel's
+// new layer's while the note's canvas comes and goes, a stroke on the panel's layer uses it up, and undoing that
+// stroke, which makes the layer new again, keeps the room for it again.
+void TestSketchArea::roomForNewLayerStaysWithThePanelsCanvas()
+{
+  TImageCache *cache = TImageCache::instance();
+  const qint64 room = qint64(640) * 480 * 4;
+  f.panel->createSketchNote();
+  Sketch *note = f.panel->getSketchNote();
+  note->addLayer(new Layer(false));
+  note->setCurrentLayerIndex(1);
+  QVERIFY(note->getCurrentLayer()->isUndrawn());
+  addLayer(f.panel, QStringLiteral("Layer"), QImage());
+  Layer *fresh = f.sketch->getCurrentLayer();
+  QVERIFY(fresh->isUndrawn());
+  QCOMPARE(cache->getReservedBytes(), room);
+
+  {
+    SketchArea noteCanvas;
+    noteCanvas.setSketch(note);
+    QCOMPARE(cache->getReservedBytes(), room);
+  }
+  QCOMPARE(cache->getReservedBytes(), room);
+
+  auto noteCanvas = std::make_unique<SketchArea>();
+  noteCanvas->setSketch(note);
+  f.drag({QPointF(100, 100), QPointF(200, 120), QPointF(300, 100)});
+  QVERIFY(!fresh->isUndrawn());
+  QCOMPARE(cache->getReservedBytes(), qint64(0));
+  f.undoStack.undo();
+  QVERIFY(fresh->isUndrawn());
+  QCOMPARE(cache->getReservedBytes(), room);
+  noteCanvas.reset();
+  QCOMPARE(cache->getReservedBytes(), room);
+  f.undoStack.redo();
   QCOMPARE(cache->getReservedBytes(), qint64(0));
 }
 

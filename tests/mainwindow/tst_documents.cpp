@@ -79,7 +79,7 @@ private slots:
   void recentFilesKeepFiveNewestFirst();
   void saveQuestionGuardsEveryWayOut_data();
   void saveQuestionGuardsEveryWayOut();
-  void strokeInProgressIsCommittedBeforeSave();
+  void saveInMidStrokeKeepsTheWholeStroke();
   void undoDuringStrokeKeepsHistoryExact();
   void hidingLayerInTabsAsksBeforeClosing();
   void fullScreenFollowsPanelsAndLayers();
@@ -586,24 +586,46 @@ void TestDocuments::saveQuestionGuardsEveryWayOut()
   }
 }
 
-void TestDocuments::strokeInProgressIsCommittedBeforeSave()
+// Ctrl+S pressed with the button still held: the save waits for the release, and the document, the file and the
+// undo history get the whole stroke as one step, the same as without the save. Other keys wait with it.
+void TestDocuments::saveInMidStrokeKeepsTheWholeStroke()
 {
   const QString file = m_folder->filePath(QStringLiteral("film.qsb"));
   drawStrokeAndSave(file);
   SketchArea *area = fullScreenFrame()->getSketchArea();
-  const int steps = m_window->getUndoStack()->count();
+  QUndoStack *stack = m_window->getUndoStack();
+  const int steps = stack->count();
   const QImage before = backgroundPixels();
   const QPoint centre = area->rect().center();
-  dragStroke(area, {centre + QPoint(-40, 40), centre + QPoint(0, 45), centre + QPoint(40, 40)}, false);
+  const QList<QPoint> firstHalf = {centre + QPoint(-60, 40), centre + QPoint(-20, 50), centre};
+  const QList<QPoint> secondHalf = {centre + QPoint(30, -40), centre + QPoint(60, 40)};
+  dragStroke(area, firstHalf + secondHalf);
+  const QImage whole = backgroundPixels();
+  QVERIFY(whole != before);
+  stack->undo();
+  QCOMPARE(backgroundPixels(), before);
+
+  dragStroke(area, firstHalf, false);
+  // The rest of the drag comes while the save waits; an undo asked for meanwhile is held back.
+  bool released = false;
+  QTimer::singleShot(0, area, [&] {
+    QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+    for (const QPoint &point : secondHalf)
+      QTest::mouseMove(area, point);
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, secondHalf.last());
+    released = true;
+  });
   QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
-  QCOMPARE(m_window->getUndoStack()->count(), steps + 1);
+  QTRY_VERIFY(released);
+  QCOMPARE(stack->count(), steps + 1);
   QVERIFY(!handle()->isModified());
-  QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, centre + QPoint(40, 40));
-  QCOMPARE(m_window->getUndoStack()->count(), steps + 1);
-  const QImage drawn = backgroundPixels();
-  QVERIFY(drawn != before);
+  QCOMPARE(backgroundPixels(), whole);
+  stack->undo();
+  QCOMPARE(backgroundPixels(), before);
+  stack->redo();
+  QCOMPARE(backgroundPixels(), whole);
   QVERIFY(m_window->files().loadFile(file));
-  QCOMPARE(backgroundPixels(), drawn);
+  QCOMPARE(backgroundPixels(), whole);
 }
 
 void TestDocuments::undoDuringStrokeKeepsHistoryExact()

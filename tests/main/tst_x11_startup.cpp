@@ -1,0 +1,324 @@
+// window manager
+#include "filemenucommands.h"
+#include "layer.h"
+#include "mainwindow.h"
+#include "newstoryboard.h"
+#include "panel.h"
+#include "panelhandle.h"
+#include "program.h"
+#include "rasterbrushtools.h"
+#include "sketch.h"
+#include "sketcharea.h"
+#include "storyboardhandle.h"
+#include "tapp.h"
+#include "toolhandle.h"
+#include "tproperty.h"
+#include "ttool.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSplashScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUndoStack>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace
+{
+// Pointer and key input that the X server makes itself through its test extension, on a connection of its own:
+// the program reads it from the server as it reads a user's.
+class ServerInput
+{
+public:
+  ServerInput() : m_connection(xcb_connect(nullptr, nullptr))
+  {
+    if (xcb_connection_has_error(m_connection))
+      return;
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(m_connection, &xcb_test_id);
+    m_valid = extension && extension->present;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+  }
+  ~ServerInput() { xcb_disconnect(m_connection); }
+  ServerInput(const ServerInput &) = delete;
+  ServerInput &operator=(const ServerInput &) = delete;
+
+  bool isValid() const { return m_valid; }
+
+  void moveTo(const QPoint &screenPoint)
+  {
+    xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, int16_t(screenPoint.x()),
+                        int16_t(screenPoint.y()), 0);
+  }
+  void press() { xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0); }
+  void release() { xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0); }
+  // A key with Control held, by its key symbol; false when the keyboard has no such key.
+  bool controlKey(xcb_keysym_t symbol)
+  {
+    const xcb_keycode_t control = keycode(0xffe3); // Control_L
+    const xcb_keycode_t key = keycode(symbol);
+    if (!control || !key)
+      return false;
+    for (const auto &[type, code] : {std::pair{XCB_KEY_PRESS, control}, std::pair{XCB_KEY_PRESS, key},
+                                     std::pair{XCB_KEY_RELEASE, key}, std::pair{XCB_KEY_RELEASE, control}})
+      xcb_test_fake_input(m_connection, uint8_t(type), code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return true;
+  }
+
+  // Returns once the server has made every event asked for so far.
+  void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+private:
+  // The first key whose map holds the symbol; 0 for none.
+  xcb_keycode_t keycode(xcb_keysym_t symbol)
+  {
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
+        m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(count)), nullptr);
+    xcb_keycode_t found = 0;
+    if (map) {
+      const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(map);
+      for (int i = 0; i < count * map->keysyms_per_keycode && !found; ++i)
+        if (symbols[i] == symbol)
+          found = xcb_keycode_t(setup->min_keycode + i / map->keysyms_per_keycode);
+    }
+    std::free(map);
+    return found;
+  }
+
+  xcb_connection_t *m_connection;
+  xcb_window_t m_root = XCB_NONE;
+  bool m_valid = false;
+};
+
+// Dark paint on the layer within two pixels of a sketch point.
+bool inkNear(Layer *layer, const QPointF &sketchPoint)
+{
+  const QImage pixels = layer->getImage();
+  const QPoint point = layer->getCurrentMatrix().inverted().map(sketchPoint).toPoint();
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) {
+      const QPoint p = point + QPoint(dx, dy);
+      if (!pixels.rect().contains(p))
+        continue;
+      const QRgb pixel = qUnpremultiply(pixels.pixel(p));
+      if (qAlpha(pixel) > 127 && qGray(pixel) < 128)
+        return true;
+    }
+  return false;
+}
+
+// The screen point over a sketch point of the canvas.
+QPoint onScreen(const SketchArea *area, const QPointF &sketchPoint)
+{
+  return area->mapToGlobal(area->getViewMatrix().map(sketchPoint).toPoint());
+}
+} // namespace
+
+// The program brought up by its own start-up, as main() brings it up, on an X server with a window manager: the
+// window system's plugin is loaded while the application object is built, and what the start-up sets must hold
+// in the running program. Pointer input comes from the X server.
+class TestX11Startup : public QObject
+{
+  Q_OBJECT
+
+public:
+  explicit TestX11Startup(Program &program) : m_program(program) {}
+
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+  void startUpKeepsEveryPointerMove();
+  void quickStrokeFromTheServerKeepsItsCorner_data();
+  void quickStrokeFromTheServerKeepsItsCorner();
+  void saveInMidStrokeFromTheServerKeepsTheWholeStroke();
+
+private:
+  // The canvas shown for the current panel.
+  SketchArea *shownCanvas() const;
+  // Makes a tool current at a size and strength.
+  static TTool *takeTool(const QString &name, double size, double strength);
+
+  Program &m_program;
+  // The undo step each test starts from, which it leaves the document at.
+  int m_steps = 0;
+};
+
+void TestX11Startup::initTestCase()
+{
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    QSKIP("Needs an X server: run under xvfb-run with QT_QPA_PLATFORM=xcb");
+  MainWindow &window = m_program.mainWindow();
+  QVERIFY(QTest::qWaitForWindowExposed(&window, 30000));
+  // The splash screen goes once the main window shows: it must not stand over the canvas.
+  QTRY_VERIFY_WITH_TIMEOUT(
+      [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+          if (qobject_cast<QSplashScreen *>(widget) && widget->isVisible())
+            return false;
+        return true;
+      }(),
+      30000);
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window, 30000));
+  QVERIFY(newStoryBoardInWindow(&window, QSize(640, 480)));
+}
+
+void TestX11Startup::cleanupTestCase()
+{
+  if (StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle())
+    handle->setModified(false);
+}
+
+void TestX11Startup::init()
+{
+  m_steps = m_program.mainWindow().getUndoStack()->index();
+}
+
+void TestX11Startup::cleanup()
+{
+  FileMenuCommands::setFileDialogHook(FileMenuCommands::FileDialogHook());
+  m_program.mainWindow().getUndoStack()->setIndex(m_steps);
+}
+
+SketchArea *TestX11Startup::shownCanvas() const
+{
+  const Halvern::Panel *panel = TApp::instance()->getPanelHandle()->getPanel();
+  if (!panel)
+    return nullptr;
+  for (SketchArea *area : m_program.mainWindow().findChildren<SketchArea *>())
+    if (area->isVisible() && area->getSketch() == panel->getSketch())
+      return area;
+  return nullptr;
+}
+
+TTool *TestX11Startup::takeTool(const QString &name, double size, double strength)
+{
+  ToolHandle *tools = TApp::instance()->getToolHandle();
+  tools->setTool(name);
+  TTool *tool = tools->getCurrentTool();
+  if (!tool || !tool->propertyGroup())
+    return nullptr;
+  for (int i = 0; i < 2; ++i) {
+    TProperty *property = tool->propertyGroup()->getProperty(i);
+    static_cast<TDoubleProperty *>(property)->setValue(i == 0 ? size : strength);
+    tool->propertyEdited(QString::fromStdString(property->getName()));
+  }
+  return tool;
+}
+
+void TestX11Startup::startUpKeepsEveryPointerMove()
+{
+  QVERIFY(!QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+  QVERIFY(!QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents));
+}
+
+void TestX11Startup::quickStrokeFromTheServerKeepsItsCorner_data()
+{
+  QTest::addColumn<QString>("tool");
+  QTest::addColumn<double>("size");
+  QTest::addColumn<double>("strength");
+  QTest::newRow("paint brush") << QStringLiteral("PaintBrush") << 24.0 << 100.0;
+  QTest::newRow("pencil") << QStringLiteral("Pencil") << 4.0 << 20.0;
+}
+
+// A quick stroke made by the server: a press, then a move down, a move up and the release while the program is
+// busy, which Qt reads in one go. The stroke is a V whose corner is on the layer, not a straight line from the
+// press to the release.
+void TestX11Startup::quickStrokeFromTheServerKeepsItsCorner()
+{
+  QFETCH(QString, tool);
+  QFETCH(double, size);
+  QFETCH(double, strength);
+  ServerInput input;
+  QVERIFY2(input.isValid(), "the X server has no test extension");
+  SketchArea *area = shownCanvas();
+  QVERIFY(area);
+  TTool *brush = takeTool(tool, size, strength);
+  QVERIFY(brush);
+  Sketch *sketch = area->getSketch();
+  Layer *layer = sketch->getCurrentLayer();
+  QVERIFY(layer);
+
+  const QPointF from(120, 120), corner(320, 400), to(520, 120);
+  input.moveTo(onScreen(area, from));
+  input.sync();
+  QTRY_VERIFY(area->underMouse());
+  // The press reaches the program once the window manager has let it through.
+  input.press();
+  input.sync();
+  QTRY_VERIFY(brush->strokeUnderWay());
+  // The GUI thread handles nothing while the server makes the rest of the stroke and Qt's reader takes it in.
+  input.moveTo(onScreen(area, corner));
+  input.moveTo(onScreen(area, to));
+  input.release();
+  input.sync();
+  QThread::msleep(300);
+  QTRY_COMPARE(m_program.mainWindow().getUndoStack()->index(), m_steps + 1);
+
+  // The curve round the corner passes halfway between the corner and the middle of the midpoints around it.
+  const QPointF tip = (from + corner * 6 + to) / 8;
+  QVERIFY2(inkNear(layer, tip), "the stroke lost its corner");
+  QVERIFY(!inkNear(layer, (from + to) / 2));
+  QVERIFY(inkNear(layer, from));
+  QVERIFY(inkNear(layer, to));
+}
+
+// Ctrl+S from the keyboard with the button still held, the stroke going on after it: the save waits for the release
+// and the file gets the whole stroke, as one step.
+void TestX11Startup::saveInMidStrokeFromTheServerKeepsTheWholeStroke()
+{
+  ServerInput input;
+  QVERIFY2(input.isValid(), "the X server has no test extension");
+  SketchArea *area = shownCanvas();
+  QVERIFY(area);
+  TTool *brush = takeTool(QStringLiteral("PaintBrush"), 24, 100);
+  QVERIFY(brush);
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("film.qsb"));
+  FileMenuCommands::setFileDialogHook([file](bool, const QString &, const QString &, const QString &) { return file; });
+  const QPointF from(120, 120), corner(320, 400), to(520, 120);
+  input.moveTo(onScreen(area, from));
+  input.sync();
+  QTRY_VERIFY(area->underMouse());
+  input.press();
+  input.moveTo(onScreen(area, corner));
+  input.sync();
+  QTRY_VERIFY(brush->strokeUnderWay());
+  QTRY_COMPARE(int(static_cast<RasterBrushTool *>(brush)->getSamples().size()), 3);
+
+  // The save begins with the key press and waits; the rest of the stroke is read meanwhile.
+  QVERIFY2(input.controlKey('s'), "the keyboard has no Control or S key");
+  input.moveTo(onScreen(area, to));
+  input.release();
+  input.sync();
+  QTRY_VERIFY(QFileInfo::exists(file));
+  MainWindow &window = m_program.mainWindow();
+  QCOMPARE(window.getUndoStack()->index(), m_steps + 1);
+  QVERIFY(!TApp::instance()->getStoryBoardHandle()->isModified());
+
+  QVERIFY(window.files().loadFile(file));
+  const Halvern::Panel *panel = TApp::instance()->getPanelHandle()->getPanel();
+  QVERIFY(panel);
+  Layer *layer = panel->getSketch()->getCurrentLayer();
+  QVERIFY(layer);
+  for (const QPointF &point : {from, corner * 0.5 + to * 0.5, to})
+    QVERIFY2(inkNear(layer, point), qPrintable(QStringLiteral("nothing at %1, %2").arg(point.x()).arg(point.y())));
+}
+
+int main(int argc, char **argv)
+{
+  Program program(argc, argv);
+  TestX11Startup test(program);
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_x11_startup.moc"
