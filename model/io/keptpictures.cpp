@@ -35,13 +35,14 @@ bool KeptPictures::isTaken(Layer *layer, const QString &path) const
     return true;
   if (!info.isFile())
     return false;
-  const bool own = SideFolder::isSameFile(path, layer->savedImageFile);
   // A plain file that the replaced document does not name is not the save's to replace: the layer's own picture
   // is, wherever it came from. A link is replaced, never what it leads to.
-  if (!own && !info.isSymLink() && !m_ownNames.contains(info.fileName()))
+  if (!m_ownNames.contains(info.fileName()) && !info.isSymLink() &&
+      !SideFolder::isSameFile(path, layer->savedImageFile))
     return true;
   // The layer's own unchanged picture needs no look at its header: it stays the layer's.
-  const bool ownUnchanged = own && layer->imageState != ImageModified;
+  const bool ownUnchanged =
+      layer->imageState != ImageModified && SideFolder::isSameFile(path, layer->savedImageFile);
   return !ownUnchanged && holdsUnreadablePicture(path);
 }
 

@@ -39,6 +39,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace
 {
 const QString versionCurrent = QStringLiteral("3.4");
@@ -71,6 +75,22 @@ bool sameFileContent(const QString &a, const QString &b)
       return false;
   }
   return true;
+}
+
+// An object handed from one thread to another through locks a race checker does not see (Qt's own): what the
+// first thread wrote before handOver is seen by the second from takeOver on.
+void handOver([[maybe_unused]] void *object)
+{
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(object);
+#endif
+}
+
+void takeOver([[maybe_unused]] void *object)
+{
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(object);
+#endif
 }
 
 // The frame counts of a layer's or camera's timing, written only when it has any.
@@ -628,6 +648,48 @@ bool StoryboardXmlWriter::finishPicture(int index, const QString &temp, const En
   return true;
 }
 
+// One pending picture read, encoded and written on a worker, its result handed back to the saving thread, which
+// collects the results one by one as they come. Both hand-overs are seen by race checkers: the result's through
+// the standard library's lock and condition, the task's through an annotation, since Qt's pool passes a task on
+// under locks of its own, out of their sight.
+class StoryboardXmlWriter::EncodingTask : public QRunnable
+{
+public:
+  struct Done
+  {
+    int index = 0;
+    QString temp;
+    EncodedPicture result;
+  };
+  struct Collected
+  {
+    std::mutex mutex;
+    std::condition_variable finished;
+    QList<Done> ready;
+  };
+
+  EncodingTask(const StoryboardXmlWriter &writer, int index, const QString &temp, Collected &collected)
+      : m_writer(writer), m_index(index), m_temp(temp), m_collected(collected)
+  {
+    handOver(this);
+  }
+
+  void run() override
+  {
+    takeOver(this);
+    EncodedPicture result = m_writer.encodePicture(m_index, m_temp);
+    const std::lock_guard<std::mutex> locker(m_collected.mutex);
+    m_collected.ready.append({m_index, m_temp, std::move(result)});
+    m_collected.finished.notify_one();
+  }
+
+private:
+  const StoryboardXmlWriter &m_writer;
+  const int m_index;
+  const QString m_temp;
+  Collected &m_collected;
+};
+
 bool StoryboardXmlWriter::writePendingPictures()
 {
   const int count = int(m_pendingPictures.size());
@@ -653,19 +715,9 @@ bool StoryboardXmlWriter::writePendingPictures()
   // One pipeline: workers take the pictures one after another and this thread records each one as soon as it
   // is written (the journal then sends it to the disk), so no worker waits for the slowest picture of a group.
   // At most a few pictures per worker are under way, which bounds the decoded pixels a full save holds at once.
-  // The hand-over uses the standard library's lock and condition, which race checkers see through (Qt's wait
-  // relocks its mutex inside Qt, out of their sight).
-  struct Done
-  {
-    int index;
-    QString temp;
-    EncodedPicture result;
-  };
   QThreadPool *pool = TThreadPools::encoding();
   const int window = qMax(2, 2 * pool->maxThreadCount());
-  std::mutex mutex;
-  std::condition_variable finished;
-  QList<Done> ready;
+  EncodingTask::Collected collected;
   int next = 0, running = 0, done = 0;
   bool ok = true;
   while (running > 0 || (ok && next < count)) {
@@ -676,24 +728,20 @@ bool StoryboardXmlWriter::writePendingPictures()
         break;
       }
       ++running;
-      pool->start([this, index = next, temp, &mutex, &finished, &ready] {
-        EncodedPicture result = encodePicture(index, temp);
-        const std::lock_guard<std::mutex> locker(mutex);
-        ready.append({index, temp, std::move(result)});
-        finished.notify_one();
-      });
+      pool->start(new EncodingTask(*this, next, temp, collected));
     }
     if (running == 0)
       break;
-    Done finishedPicture;
+    EncodingTask::Done finished;
     bool waiting = true;
     while (waiting) {
       {
-        std::unique_lock<std::mutex> locker(mutex);
-        finished.wait_for(locker, std::chrono::milliseconds(100), [&ready] { return !ready.isEmpty(); });
-        waiting = ready.isEmpty();
+        std::unique_lock<std::mutex> locker(collected.mutex);
+        collected.finished.wait_for(locker, std::chrono::milliseconds(100),
+                                    [&collected] { return !collected.ready.isEmpty(); });
+        waiting = collected.ready.isEmpty();
         if (!waiting)
-          finishedPicture = ready.takeFirst();
+          finished = collected.ready.takeFirst();
       }
       // A long picture still lets the progress come up after its half second.
       if (waiting)
@@ -702,7 +750,7 @@ bool StoryboardXmlWriter::writePendingPictures()
     --running;
     // After a failure the pictures under way are still collected: their workers use this writer.
     if (ok)
-      ok = finishPicture(finishedPicture.index, finishedPicture.temp, finishedPicture.result);
+      ok = finishPicture(finished.index, finished.temp, finished.result);
     advanceProgress(++done);
   }
   return ok;

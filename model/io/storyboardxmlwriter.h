@@ -158,6 +158,8 @@ private:
     bool written = false;
     QString reason;
   };
+  // A pending picture encoded on a worker of the encoding pool and handed back, with what collects them.
+  class EncodingTask;
   // A layer whose "pixmap" names a picture of this save, and whether the save writes it.
   struct SavedPicture
   {
