@@ -76,12 +76,16 @@ class Backup
 public:
   explicit Backup(const QString &path)
   {
+    // Looked at before it is opened, and checked again on what was opened.
+    const QFileInfo existing(path);
+    if (existing.isSymLink() || !existing.isFile())
+      return;
     QFile source;
 #ifndef Q_OS_WIN
     if (!TSystem::openRegularFile(source, TFilePath(path), O_RDONLY | O_NOFOLLOW, QIODevice::ReadOnly))
       return;
 #else
-    if (QFileInfo(path).isSymLink() || !TSystem::openRegularFile(source, TFilePath(path)))
+    if (!TSystem::openRegularFile(source, TFilePath(path)))
       return;
 #endif
     const QString target = backupPath(path);

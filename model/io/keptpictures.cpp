@@ -10,9 +10,11 @@
 
 void KeptPictures::setReplacedDocument(const QString &documentPath)
 {
-  // A link in the document's place is replaced; what it leads to names no picture of this folder.
+  // A link in the document's place is replaced; what it leads to names no picture of this folder. Anything but a
+  // plain file there (a pipe) is not even opened.
   m_ownNames.clear();
-  if (!QFileInfo(documentPath).isSymLink())
+  const QFileInfo document(documentPath);
+  if (!document.isSymLink() && document.isFile())
     m_ownNames = SideFolder::filesNamedBy(documentPath);
 }
 
