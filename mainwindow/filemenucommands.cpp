@@ -37,7 +37,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QUndoStack>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#endif
 
 namespace
 {
@@ -61,6 +66,74 @@ QString backupPath(const QString &path)
   if (name.endsWith(QStringLiteral(".qsb"), Qt::CaseInsensitive))
     name.chop(4);
   return info.dir().filePath(name + QStringLiteral(".bak"));
+}
+
+// The copy of the file a save is about to overwrite, made before the save and dropped again when the save fails,
+// so that a failed save leaves nothing it made. Only a plain file is read, never a pipe, a device or what a link
+// leads to (the save replaces the link and leaves its target alone). A backup is made only where nothing has its
+// name, so that it keeps the oldest version that was overwritten, and it goes in place only when whole.
+class Backup
+{
+public:
+  explicit Backup(const QString &path)
+  {
+    // Looked at before it is opened, and checked again on what was opened.
+    const QFileInfo existing(path);
+    if (existing.isSymLink() || !existing.isFile())
+      return;
+    QFile source;
+#ifndef Q_OS_WIN
+    if (!TSystem::openRegularFile(source, TFilePath(path), O_RDONLY | O_NOFOLLOW, QIODevice::ReadOnly))
+      return;
+#else
+    if (!TSystem::openRegularFile(source, TFilePath(path)))
+      return;
+#endif
+    const QString target = backupPath(path);
+    if (TSystem::isNameTaken(TFilePath(target)))
+      return;
+    QTemporaryFile copy(QFileInfo(target).absolutePath() + QStringLiteral("/.tavorin-backup-XXXXXX"));
+    if (!copy.open())
+      return;
+    bool ok = true;
+    while (ok && !source.atEnd()) {
+      const QByteArray block = source.read(1 << 20);
+      ok = !block.isEmpty() && copy.write(block) == block.size();
+    }
+    if (!ok || !copy.flush() || source.error() != QFileDevice::NoError)
+      return;
+    SideFolder::keepOwnerAndMode(path, copy.fileName());
+    // The rename never replaces a file that came meanwhile; once renamed, the file is no temporary one to remove.
+    if (copy.rename(target)) {
+      copy.setAutoRemove(false);
+      m_made = target;
+    }
+  }
+  // Removes the backup made for a save that failed.
+  void discard()
+  {
+    if (!m_made.isEmpty())
+      QFile::remove(m_made);
+    m_made.clear();
+  }
+
+private:
+  QString m_made;
+};
+
+// Asks whether a save may replace files made read-only: the document at path and pictures of its side folder,
+// named from the document's folder. Their owner, group and permissions go to the files that replace them.
+bool readOnlyFilesMayBeReplaced(const QString &path, const QStringList &files)
+{
+  const QDir folder = QFileInfo(path).absoluteDir();
+  QStringList names;
+  for (const QString &file : files)
+    names << QDir::toNativeSeparators(folder.relativeFilePath(file));
+  const QString text = FileMenuCommands::tr("This save would replace %n read-only file(s): %1.\nReplace them "
+                                            "anyway? They keep their permissions; No leaves every file as it is.",
+                                            nullptr, int(names.size()))
+                           .arg(StoryboardXmlReader::fileNameList(names));
+  return MsgBox(WARNING, text, {FileMenuCommands::tr("Yes"), QObject::tr("No")}, 1) == 1;
 }
 
 // A stroke under way, a floating selection, a text box being typed in and a field still being typed in are part
@@ -378,10 +451,8 @@ bool FileMenuCommands::saveFile(const QString &path)
   if ((openFile.isEmpty() || !SideFolder::isSameFile(openFile, path)) &&
       !heldOrAccepted(documentLock, path, StoryboardLocks::Activity::Saving))
     return false;
-  // QFile::copy never replaces a file: the backup keeps the oldest version that was overwritten. A failed
-  // copy does not stop the save.
-  if (QFileInfo::exists(path))
-    QFile::copy(path, backupPath(path));
+  // A failed backup does not stop the save.
+  Backup backup(path);
 
   // Saving under another name writes every picture into the new side folder; saving over the document's own
   // file (or its first save) moves the pictures already there and writes only the changed ones.
@@ -390,9 +461,13 @@ bool FileMenuCommands::saveFile(const QString &path)
   StoryboardXmlWriter writer(handle->getStoryBoard(), QFileInfo(path));
   FileProgressDialog progress(&window);
   writer.setProgress(&progress);
-  // The writer replaces the file only once the new document is complete, so a failure leaves it as it was.
+  writer.setReadOnlyQuestion([&path](const QStringList &files) { return readOnlyFilesMayBeReplaced(path, files); });
+  // The writer replaces the file only once the new document is complete, so a failure leaves it as it was; No
+  // to the read-only question is no failure to report.
   if (!writer.saveToFile(!underAnotherName)) {
-    MsgBox(WARNING, writer.errorString());
+    backup.discard();
+    if (!writer.wasDeclined())
+      MsgBox(WARNING, writer.errorString());
     return false;
   }
   setCurrentFile(path);

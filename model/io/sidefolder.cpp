@@ -7,14 +7,24 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <vector>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 SideFolder::SideFolder(const QFileInfo &documentFile)
     : m_documentPath(documentFile.absoluteFilePath()), m_baseName(documentFile.baseName()),
       m_path(QDir::cleanPath(documentFile.absolutePath() + QLatin1Char('/') + documentFile.baseName()))
 {
 }
 
-bool SideFolder::make(QString *errorText) const
+bool SideFolder::make(QString *errorText, bool *made) const
 {
+  if (made)
+    *made = false;
   const QFileInfo info(m_path);
   if (info.isDir())
     return true;
@@ -24,7 +34,61 @@ bool SideFolder::make(QString *errorText) const
       *errorText = cannotCreateFolderText(m_path, reason);
     return false;
   }
+  if (made)
+    *made = true;
   return true;
+}
+
+bool SideFolder::isReadOnlyFile(const QString &path)
+{
+#ifndef Q_OS_WIN
+  struct stat status {};
+  if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    return false;
+  // By the permission bits that apply to this user, as the user sees them: the owner's for the owner (root too,
+  // who could write anyway), the group's for a member of the file's group, the others' for everyone else.
+  if (status.st_uid == ::geteuid())
+    return !(status.st_mode & S_IWUSR);
+  bool inGroup = status.st_gid == ::getegid();
+  const int count = ::getgroups(0, nullptr);
+  if (!inGroup && count > 0) {
+    std::vector<gid_t> groups(size_t(count), 0);
+    const int listed = ::getgroups(count, groups.data());
+    for (int i = 0; i < listed && !inGroup; ++i)
+      inGroup = groups[size_t(i)] == status.st_gid;
+  }
+  return !(status.st_mode & (inGroup ? S_IWGRP : S_IWOTH));
+#else
+  const QFileInfo info(path);
+  return info.isFile() && !info.isSymLink() && !info.isWritable();
+#endif
+}
+
+void SideFolder::keepOwnerAndMode(const QString &replaced, const QString &newFile)
+{
+#ifndef Q_OS_WIN
+  struct stat status {};
+  if (::lstat(QFile::encodeName(replaced).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    return;
+  // Only the new file itself, never something put in its place meanwhile.
+  const int fd = ::open(QFile::encodeName(newFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  struct stat made {};
+  if (::fstat(fd, &made) == 0 && S_ISREG(made.st_mode)) {
+    // Owner and group first: a change of owner may clear the mode's special bits. Either fails quietly where the
+    // system does not let this user give them.
+    if ((made.st_uid != status.st_uid || made.st_gid != status.st_gid) &&
+        ::fchown(fd, status.st_uid, status.st_gid) != 0)
+      (void)::fchown(fd, uid_t(-1), status.st_gid);
+    (void)::fchmod(fd, status.st_mode & 07777);
+  }
+  ::close(fd);
+#else
+  const QFileInfo info(replaced);
+  if (info.isFile() && !info.isSymLink())
+    QFile::setPermissions(newFile, info.permissions());
+#endif
 }
 
 bool SideFolder::isPlainFileName(const QString &name)

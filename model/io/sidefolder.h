@@ -16,8 +16,9 @@ public:
   QString path() const { return m_path; }
   QString baseName() const { return m_baseName; }
 
-  // Makes the folder when it is missing; false with the system's error text when that fails.
-  bool make(QString *errorText) const;
+  // Makes the folder when it is missing; false with the system's error text when that fails. made tells whether
+  // this call made it.
+  bool make(QString *errorText, bool *made = nullptr) const;
 
   // A plain file name: not empty, no separator, no drive (a colon on Windows), not "." or "..", no control
   // characters.
@@ -38,6 +39,14 @@ public:
   // Whether two paths name the same file: resolved through links when both exist, else compared as cleaned
   // absolute paths (QFileInfo's own comparison calls two missing files equal).
   static bool isSameFile(const QString &a, const QString &b);
+
+  // Whether a plain file (not a link) stands at path that this user may not write to by its permissions: a file
+  // made read-only, which a save replaces only with the user's say.
+  static bool isReadOnlyFile(const QString &path);
+  // Gives the new file that is to replace the plain file at replaced that file's owner, group and permissions,
+  // as far as the system lets this user; nothing when no plain file stands there (a link's target says nothing
+  // of the link).
+  static void keepOwnerAndMode(const QString &replaced, const QString &newFile);
 
   // Other files in the same folder whose base name equals this one's, which would share the side folder.
   QStringList documentsSharingFolder() const;

@@ -33,11 +33,16 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QImageWriter>
-#include <QMutex>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace
 {
@@ -73,6 +78,22 @@ bool sameFileContent(const QString &a, const QString &b)
   return true;
 }
 
+// An object handed from one thread to another through locks a race checker does not see (Qt's own): what the
+// first thread wrote before handOver is seen by the second from takeOver on.
+void handOver([[maybe_unused]] void *object)
+{
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(object);
+#endif
+}
+
+void takeOver([[maybe_unused]] void *object)
+{
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(object);
+#endif
+}
+
 // The frame counts of a layer's or camera's timing, written only when it has any.
 void writeTiming(QXmlStreamWriter &writer, const MotionTiming &timed)
 {
@@ -86,7 +107,7 @@ void writeTiming(QXmlStreamWriter &writer, const MotionTiming &timed)
 }
 
 StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file)
-    : m_storyboard(storyboard), m_fileInfo(file), m_sideFolder(file)
+    : m_storyboard(storyboard), m_fileInfo(file), m_sideFolder(file), m_keptPictures(m_sideFolder)
 {
   setAutoFormatting(true);
   // A save or an opening of this folder running in another process ends first; then a save of it that was
@@ -95,9 +116,22 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
                                                           StoryboardLocks::Activity::Saving, &m_error);
   if (folderFree)
     SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath());
+  m_keptPictures.setReplacedDocument(file.absoluteFilePath());
   assignImagePaths();
-  m_folderReady = folderFree && namesFit() && m_sideFolder.make(&m_error);
+  // Nothing is made for a document that cannot be saved where it is asked to go.
+  m_folderReady =
+      folderFree && namesFit() && !documentPathRefused() && m_sideFolder.make(&m_error, &m_madeFolder);
   m_journal = std::make_unique<SideFolderJournal>(m_sideFolder.path());
+}
+
+bool StoryboardXmlWriter::documentPathRefused()
+{
+  // Only what stands at the path is looked at: a pipe there is never opened.
+  const QString why = WholeFile::whyNotReplaceable(m_fileInfo.absoluteFilePath());
+  if (why.isEmpty())
+    return false;
+  fail(cannotWriteFileText(QDir::toNativeSeparators(m_fileInfo.absoluteFilePath()), why));
+  return true;
 }
 
 bool StoryboardXmlWriter::namesFit()
@@ -123,12 +157,23 @@ StoryboardXmlWriter::~StoryboardXmlWriter()
   // were.
   if (m_journal->hasPendingSteps())
     undoSave();
+  else
+    removeMadeFolder();
 }
 
 void StoryboardXmlWriter::undoSave()
 {
   restoreBookkeeping();
   m_journal->rollback();
+  removeMadeFolder();
+}
+
+void StoryboardXmlWriter::removeMadeFolder()
+{
+  // Only an empty folder goes, and not after a save stopped dead, which leaves everything as a crash would.
+  if (m_madeFolder && !SideFolderJournal::wasStoppedByHook())
+    QDir().rmdir(m_sideFolder.path());
+  m_madeFolder = false;
 }
 
 void StoryboardXmlWriter::keepPixelsOfLayersOutsideTheDocument()
@@ -153,16 +198,15 @@ void StoryboardXmlWriter::keepPixelsOfLayersOutsideTheDocument()
 
 bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
 {
+  m_declined = false;
+  if (ok && ((!v33 && !leavesSharingDocumentsWhole()) || !readOnlyFilesMayBeReplaced()))
+    ok = false;
   if (ok) {
     // Thumbnail workers load pictures lazily from the layers' files; none may run while the files move.
     TThreadPools::loading()->waitForDone();
-    if (!v33 && !leavesSharingDocumentsWhole()) {
-      ok = false;
-    } else {
-      keepPixelsOfLayersOutsideTheDocument();
-      if (!m_journal->commit())
-        ok = fail(m_journal->errorString());
-    }
+    keepPixelsOfLayersOutsideTheDocument();
+    if (!m_journal->commit())
+      ok = fail(m_journal->errorString());
   }
   if (!ok)
     undoSave();
@@ -170,6 +214,7 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
   m_folderLock.unlock();
   if (!ok)
     return false;
+  m_madeFolder = false;
   // Every picture now stands at its new name: layers whose pixels are not loaded read them from there.
   for (const SavedPicture &saved : std::as_const(m_savedPictures)) {
     saved.layer->savedImageFile = saved.path;
@@ -180,9 +225,9 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
       saved.layer->pictureMissing = false;
     // A copy holds the same bytes, which cannot be read either; a picture that could not be copied is missing
     // from the new folder.
-    if (m_copiedUnreadable.contains(saved.layer.getPointer()))
+    if (m_keptPictures.wasCopied(saved.layer.getPointer()))
       Layer::setUnreadablePicture(saved.path, true);
-    if (!v33 && m_uncopiedLayers.contains(saved.layer.getPointer()))
+    if (!v33 && m_keptPictures.wasNotCopied(saved.layer.getPointer()))
       saved.layer->pictureMissing = true;
   }
   // The files hold the pixels now: the image cache may let them go and read them again.
@@ -201,23 +246,7 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
 
 QString StoryboardXmlWriter::keptPicturesNotice() const
 {
-  QStringList parts;
-  if (!m_writtenBesideUnreadable.isEmpty()) {
-    QStringList pairs;
-    for (const auto &pair : m_writtenBesideUnreadable)
-      pairs << QObject::tr("%1 as %2").arg(pair.first, pair.second);
-    parts << QObject::tr("%n picture(s) in %1 cannot be read and were kept as they are; the layers drawn on were "
-                         "saved beside them under new names: %2.",
-                         nullptr, int(pairs.size()))
-                 .arg(QDir::toNativeSeparators(m_sideFolder.path()), StoryboardXmlReader::fileNameList(pairs));
-  }
-  if (!m_uncopiedPictures.isEmpty())
-    parts << QObject::tr("%n picture(s) cannot be read and were not copied into %1: %2.\nTheir layers show blank in "
-                         "%3.",
-                         nullptr, int(m_uncopiedPictures.size()))
-                 .arg(QDir::toNativeSeparators(m_sideFolder.path()),
-                      StoryboardXmlReader::fileNameList(m_uncopiedPictures), m_fileInfo.fileName());
-  return parts.join(QLatin1Char('\n'));
+  return m_keptPictures.notice(m_fileInfo.fileName());
 }
 
 bool StoryboardXmlWriter::fail(const QString &text)
@@ -234,58 +263,17 @@ void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath, 
   m_slots.append({layer, layer->imageFile.getQString(), layer->savedImageFile, layer->nextImageFile,
                   layer->imageState.load(), croppedOnWrite && !layer->isBackground});
   const QString saved = layer->savedImageFile;
-  if (keepsUnreadablePicture(layer)) {
-    // In its own folder the picture stays where it is, under its name; elsewhere its bytes are copied, under a
-    // name with the suffix of what they are.
-    if (m_sideFolder.contains(saved) && SideFolder::isSameFile(saved, layer->imageFile.getQString())) {
-      layer->nextImageFile = saved;
-    } else {
-      const QFileInfo next(nextPath);
-      layer->nextImageFile = freePicturePath(layer, next.absolutePath() + QLatin1Char('/') + next.completeBaseName() +
-                                                        QLatin1Char('.') + QFileInfo(saved).suffix());
-    }
+  if (KeptPictures::keepsUnreadablePicture(layer)) {
+    layer->nextImageFile = m_keptPictures.keptPicturePath(layer, nextPath);
     return;
   }
-  layer->nextImageFile = freePicturePath(layer, nextPath);
+  layer->nextImageFile = m_keptPictures.freePicturePath(layer, nextPath);
   // A picture stored in another format is written anew as PNG; its old file stays where it is.
   if (!saved.isEmpty() && QFileInfo(saved).suffix() != QFileInfo(nextPath).suffix()) {
     layer->savedImageFile.clear();
     layer->imageState = ImageModified;
   }
-  if (layer->imageState == ImageModified && m_sideFolder.contains(saved) &&
-      !SideFolder::isSameFile(saved, layer->nextImageFile) && holdsUnreadablePicture(saved))
-    m_writtenBesideUnreadable.append({QFileInfo(saved).fileName(), QFileInfo(layer->nextImageFile).fileName()});
-}
-
-bool StoryboardXmlWriter::keepsUnreadablePicture(Layer *layer)
-{
-  return layer->imageState != ImageModified && !layer->savedImageFile.isEmpty() && layer->hasUnreadablePicture() &&
-         QFileInfo(layer->savedImageFile).isFile();
-}
-
-bool StoryboardXmlWriter::holdsUnreadablePicture(const QString &path)
-{
-  // Only the header is read: a picture whose header reads and whose pixels did not decode was noted by the layer.
-  return QFileInfo(path).isFile() && (Layer::isUnreadablePicture(path) || !TImageReader::getSize(path).isValid());
-}
-
-QString StoryboardXmlWriter::freePicturePath(Layer *layer, const QString &picturePath) const
-{
-  const QString name = QFileInfo(picturePath).fileName();
-  // The layer's own unchanged picture needs no look at its header: it stays the layer's.
-  const auto taken = [layer](const QString &path) {
-    const QFileInfo info(path);
-    if (info.isDir())
-      return true;
-    if (!info.isFile())
-      return false;
-    const bool ownUnchanged = layer->imageState != ImageModified && SideFolder::isSameFile(path, layer->savedImageFile);
-    return !ownUnchanged && holdsUnreadablePicture(path);
-  };
-  QString path = picturePath;
-  for (int number = 2; taken(path); ++number)
-    path = m_sideFolder.numberedFilePath(name, number);
-  return path;
+  m_keptPictures.noteWrittenBeside(layer, saved);
 }
 
 void StoryboardXmlWriter::assignImagePaths()
@@ -362,7 +350,7 @@ bool StoryboardXmlWriter::planImageRenames()
       continue;
     // A modified layer is written anew; its old file goes unless another layer takes it. A picture that cannot
     // be read stays where it is.
-    if (layer->imageState == ImageModified || keepsUnreadablePicture(layer))
+    if (layer->imageState == ImageModified || KeptPictures::keepsUnreadablePicture(layer))
       continue;
     const QString key = QDir::cleanPath(QFileInfo(oldPath).absoluteFilePath());
     // Pixels not loaded yet are read from the layer's file: only when that is this picture can the picture
@@ -389,15 +377,15 @@ void StoryboardXmlWriter::removeUnnamedPictures()
   QSet<QString> named;
   for (const PictureSlot &slot : std::as_const(m_slots))
     named.insert(QDir::cleanPath(QFileInfo(slot.layer->nextImageFile).absoluteFilePath()));
-  // Only names this writer gives are taken for its own: pictures of other kinds or formats stay.
+  // Only names this writer gives are taken for its own, and only pictures the replaced document names: pictures
+  // of other kinds or formats, files the user put there and pictures kept as they are stay.
   const QRegularExpression ownName(QStringLiteral("^%1_(SN_|xsheet_)?\\d+_\\d+(_\\d+){0,2}\\.png$")
                                        .arg(QRegularExpression::escape(m_sideFolder.baseName())));
   const QStringList names = QDir(m_sideFolder.path()).entryList(QDir::Files);
   for (const QString &name : names) {
     const QString path = m_sideFolder.filePath(name);
-    // A picture that cannot be read may hold what nothing else does: it stays, named or not.
     if (path.isEmpty() || !ownName.match(name).hasMatch() || named.contains(QDir::cleanPath(path)) ||
-        m_sharedNames.contains(name) || m_journal->isMovedOrRemoved(path) || holdsUnreadablePicture(path))
+        m_sharedNames.contains(name) || m_journal->isMovedOrRemoved(path) || !m_keptPictures.mayRemove(path))
       continue;
     m_journal->remove(path);
   }
@@ -425,6 +413,30 @@ bool StoryboardXmlWriter::leavesSharingDocumentsWhole()
                          QFileInfo(change.first).fileName()));
   }
   return true;
+}
+
+bool StoryboardXmlWriter::readOnlyFilesMayBeReplaced()
+{
+  // Every file of the folder that the commit replaces, renames away or removes, in name order, after the
+  // document.
+  QStringList readOnly;
+  const QList<QPair<QString, QString>> changed = m_journal->filesChangedByCommit();
+  for (const auto &change : changed) {
+    if (!readOnly.contains(change.first) && SideFolder::isReadOnlyFile(change.first))
+      readOnly << change.first;
+  }
+  readOnly.sort();
+  const QString document = m_fileInfo.absoluteFilePath();
+  if (SideFolder::isReadOnlyFile(document))
+    readOnly.prepend(document);
+  if (readOnly.isEmpty())
+    return true;
+  if (!m_readOnlyQuestion)
+    return fail(cannotWriteFileText(QDir::toNativeSeparators(readOnly.first()), QObject::tr("It is read-only")));
+  if (m_readOnlyQuestion(readOnly))
+    return true;
+  m_declined = true;
+  return false;
 }
 
 QString StoryboardXmlWriter::keptNameOfMissingPicture(Layer *layer, const QString &newPath)
@@ -467,10 +479,9 @@ bool StoryboardXmlWriter::saveThroughFile(bool onlyModifiedImages, bool v33)
     fail(m_error);
     return finishSave(false, v33);
   }
-  if (QFileInfo(path).isDir()) {
-    fail(cannotWriteFileText(path, QObject::tr("A folder has that name")));
+  // Something may have come in its place since the writer was made.
+  if (documentPathRefused())
     return finishSave(false, v33);
-  }
   const QString temp = SideFolderJournal::documentTempPath(path);
   QFile file;
   QString reason;
@@ -478,8 +489,8 @@ bool StoryboardXmlWriter::saveThroughFile(bool onlyModifiedImages, bool v33)
     fail(cannotWriteFileText(path, reason));
     return finishSave(false, v33);
   }
-  if (QFileInfo::exists(path))
-    file.setPermissions(QFile::permissions(path));
+  // The new document takes the place of a plain file there with its owner, group and permissions.
+  SideFolder::keepOwnerAndMode(path, temp);
   bool ok = writeDocument(&file, onlyModifiedImages, v33);
   if (ok && !SideFolderJournal::syncWrittenFile(file, &reason))
     ok = fail(cannotWriteFileText(path, reason));
@@ -509,15 +520,16 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   m_v33 = v33;
   m_pendingPictures.clear();
   m_savedPictures.clear();
-  m_copiedUnreadable.clear();
-  m_uncopiedLayers.clear();
-  m_uncopiedPictures.clear();
+  m_keptPictures.clearCopies();
   m_writtenImageCount = 0;
   if (!m_storyboard)
     return fail(QObject::tr("There is no storyboard to save."));
   // The export may go to a folder that was removed since the writer was made.
-  if (v33 && m_folderReady)
-    m_folderReady = m_sideFolder.make(&m_error);
+  if (v33 && m_folderReady) {
+    bool made = false;
+    m_folderReady = m_sideFolder.make(&m_error, &made);
+    m_madeFolder = m_madeFolder || made;
+  }
   if (!m_folderReady)
     return fail(m_error);
   m_nextNames.clear();
@@ -608,25 +620,26 @@ StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index
   if (picture.copyOnly) {
     // Blank pixels stand for a picture that cannot be decoded: only its own bytes are its copy.
     result.encoded = opened && encoded.error() == QFileDevice::NoError;
-    if (result.encoded)
-      result.written = SideFolderJournal::writeReservedFile(temp, bytes, &result.reason);
-    else
+    if (!result.encoded)
       result.reason = QObject::tr("The picture %1 cannot be read").arg(QDir::toNativeSeparators(picture.encodedFile));
-    return result;
-  }
-  // Pixels not loaded yet are read from the layer's file, which stays in place until the save commits.
-  const QImage image = bytes.isEmpty() ? picture.layer->getRaster(false) : QImage();
-  if (!bytes.isEmpty()) {
+  } else if (!bytes.isEmpty()) {
     result.encoded = true;
-  } else if (picture.layer->isBlank()) {
-    // An untouched background is written as the one file that stands for it, which needs no encoding.
-    bytes = Layer::blankBackgroundFile(image.size());
-    result.encoded = !bytes.isEmpty();
   } else {
-    bytes = encodePng(image, m_pictureQuality, &result.encoded);
+    // Pixels not loaded yet are read from the layer's file, which stays in place until the save commits.
+    const QImage image = picture.layer->getRaster(false);
+    if (picture.layer->isBlank()) {
+      // An untouched background is written as the one file that stands for it, which needs no encoding.
+      bytes = Layer::blankBackgroundFile(image.size());
+      result.encoded = !bytes.isEmpty();
+    } else {
+      bytes = encodePng(image, m_pictureQuality, &result.encoded);
+    }
   }
   if (result.encoded)
     result.written = SideFolderJournal::writeReservedFile(temp, bytes, &result.reason);
+  // The new picture takes the place of a plain file there with its owner, group and permissions.
+  if (result.written)
+    SideFolder::keepOwnerAndMode(picture.path, temp);
   return result;
 }
 
@@ -642,6 +655,48 @@ bool StoryboardXmlWriter::finishPicture(int index, const QString &temp, const En
   ++m_writtenImageCount;
   return true;
 }
+
+// One pending picture read, encoded and written on a worker, its result handed back to the saving thread, which
+// collects the results one by one as they come. Both hand-overs are seen by race checkers: the result's through
+// the standard library's lock and condition, the task's through an annotation, since Qt's pool passes a task on
+// under locks of its own, out of their sight.
+class StoryboardXmlWriter::EncodingTask : public QRunnable
+{
+public:
+  struct Done
+  {
+    int index = 0;
+    QString temp;
+    EncodedPicture result;
+  };
+  struct Collected
+  {
+    std::mutex mutex;
+    std::condition_variable finished;
+    QList<Done> ready;
+  };
+
+  EncodingTask(const StoryboardXmlWriter &writer, int index, const QString &temp, Collected &collected)
+      : m_writer(writer), m_index(index), m_temp(temp), m_collected(collected)
+  {
+    handOver(this);
+  }
+
+  void run() override
+  {
+    takeOver(this);
+    EncodedPicture result = m_writer.encodePicture(m_index, m_temp);
+    const std::lock_guard<std::mutex> locker(m_collected.mutex);
+    m_collected.ready.append({m_index, m_temp, std::move(result)});
+    m_collected.finished.notify_one();
+  }
+
+private:
+  const StoryboardXmlWriter &m_writer;
+  const int m_index;
+  const QString m_temp;
+  Collected &m_collected;
+};
 
 bool StoryboardXmlWriter::writePendingPictures()
 {
@@ -666,19 +721,11 @@ bool StoryboardXmlWriter::writePendingPictures()
     return true;
   }
   // One pipeline: workers take the pictures one after another and this thread records each one as soon as it
-  // is written (the journal then sends it to the disk), so no worker waits for the slowest picture of a group. At most a few pictures per worker are
-  // under way, which bounds the decoded pixels a full save holds at once.
-  struct Done
-  {
-    int index;
-    QString temp;
-    EncodedPicture result;
-  };
+  // is written (the journal then sends it to the disk), so no worker waits for the slowest picture of a group.
+  // At most a few pictures per worker are under way, which bounds the decoded pixels a full save holds at once.
   QThreadPool *pool = TThreadPools::encoding();
   const int window = qMax(2, 2 * pool->maxThreadCount());
-  QMutex mutex;
-  QWaitCondition finished;
-  QList<Done> ready;
+  EncodingTask::Collected collected;
   int next = 0, running = 0, done = 0;
   bool ok = true;
   while (running > 0 || (ok && next < count)) {
@@ -689,25 +736,20 @@ bool StoryboardXmlWriter::writePendingPictures()
         break;
       }
       ++running;
-      pool->start([this, index = next, temp, &mutex, &finished, &ready] {
-        EncodedPicture result = encodePicture(index, temp);
-        QMutexLocker locker(&mutex);
-        ready.append({index, temp, std::move(result)});
-        finished.wakeOne();
-      });
+      pool->start(new EncodingTask(*this, next, temp, collected));
     }
     if (running == 0)
       break;
-    Done finishedPicture;
+    EncodingTask::Done finished;
     bool waiting = true;
     while (waiting) {
       {
-        QMutexLocker locker(&mutex);
-        if (ready.isEmpty())
-          finished.wait(&mutex, 100);
-        waiting = ready.isEmpty();
+        std::unique_lock<std::mutex> locker(collected.mutex);
+        collected.finished.wait_for(locker, std::chrono::milliseconds(100),
+                                    [&collected] { return !collected.ready.isEmpty(); });
+        waiting = collected.ready.isEmpty();
         if (!waiting)
-          finishedPicture = ready.takeFirst();
+          finished = collected.ready.takeFirst();
       }
       // A long picture still lets the progress come up after its half second.
       if (waiting)
@@ -716,7 +758,7 @@ bool StoryboardXmlWriter::writePendingPictures()
     --running;
     // After a failure the pictures under way are still collected: their workers use this writer.
     if (ok)
-      ok = finishPicture(finishedPicture.index, finishedPicture.temp, finishedPicture.result);
+      ok = finishPicture(finished.index, finished.temp, finished.result);
     advanceProgress(++done);
   }
   return ok;
@@ -728,7 +770,7 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   // A layer that was given no place in the side folder keeps the file it has.
   if (path.isEmpty())
     return QFileInfo(layer->savedImageFile).fileName();
-  if (keepsUnreadablePicture(layer)) {
+  if (KeptPictures::keepsUnreadablePicture(layer)) {
     // In its own folder it stays as it is, under its name.
     if (SideFolder::isSameFile(path, layer->savedImageFile)) {
       m_savedPictures.append({layer, path, false});
@@ -740,11 +782,10 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
     const QString file = layer->imageFile.getQString();
     if (TSystem::openRegularFile(source, TFilePath(file))) {
       m_pendingPictures.append({layer, path, file, true});
-      m_copiedUnreadable.insert(layer);
+      m_keptPictures.noteCopied(layer);
       m_savedPictures.append({layer, path, true});
     } else {
-      m_uncopiedPictures << QFileInfo(file).fileName();
-      m_uncopiedLayers.insert(layer);
+      m_keptPictures.noteNotCopied(layer, file);
       m_savedPictures.append({layer, path, false});
     }
     return QFileInfo(path).fileName();
@@ -1069,7 +1110,7 @@ void StoryboardXmlWriter::writeLayer(Layer *layer)
 {
   if (!layer->isBackground) {
     // The blank pixels that stand for a picture that cannot be read say nothing of its box.
-    if (!keepsUnreadablePicture(layer))
+    if (!KeptPictures::keepsUnreadablePicture(layer))
       cropKeepsStoredPicture(layer);
   } else {
     layer->setPlacement(Placement(), StartMatrix);

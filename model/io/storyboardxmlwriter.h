@@ -2,6 +2,7 @@
 
 #include "filelock.h"
 #include "imagerenameplan.h"
+#include "keptpictures.h"
 #include "sidefolder.h"
 #include "sidefolderjournal.h"
 #include "tsmartobject.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QXmlStreamWriter>
 
+#include <functional>
 #include <memory>
 
 class Camera;
@@ -45,10 +47,10 @@ class Scene;
 // document whose picture is in the folder takes its pixels into memory; in the document, a picture file stands
 // for one layer only, and a layer whose picture is missing, shared or stale is written from its pixels.
 //
-// A picture file that cannot be read or decoded is never replaced, removed or written blank: its unchanged
-// layer keeps naming it (a save under another name copies its bytes when they can be read, and names it in
-// keptPicturesNotice() when not), a layer drawn on is written under a new numbered name beside it, and no other
-// picture takes its name.
+// Only files of its own are replaced or removed: a picture that cannot be read, and any file the replaced
+// document does not name, keep their names (see KeptPictures). A read-only file (the document, a picture) is
+// replaced only when the read-only question says so; its owner, group and permissions go to the file that
+// replaces it.
 class StoryboardXmlWriter : public QXmlStreamWriter
 {
 public:
@@ -75,6 +77,13 @@ public:
   bool exportV33ToFile();
 
   QString errorString() const { return m_error; }
+  // Asked, before anything is replaced, with the paths of the read-only files that the save would replace,
+  // rename or remove; false ends the save with every file as it was, and no error. A save without a question
+  // refuses such files.
+  using ReadOnlyQuestion = std::function<bool(const QStringList &readOnlyFiles)>;
+  void setReadOnlyQuestion(ReadOnlyQuestion question) { m_readOnlyQuestion = std::move(question); }
+  // Whether the last save ended because the read-only question said no.
+  bool wasDeclined() const { return m_declined; }
   // After a save: what the user is told about pictures that cannot be read, which the save kept rather than
   // replaced, or could not copy; empty when there were none.
   QString keptPicturesNotice() const;
@@ -150,6 +159,8 @@ private:
     bool written = false;
     QString reason;
   };
+  // A pending picture encoded on a worker of the encoding pool and handed back, with what collects them.
+  class EncodingTask;
   // A layer whose "pixmap" names a picture of this save, and whether the save writes it.
   struct SavedPicture
   {
@@ -162,13 +173,9 @@ private:
   // Whether every name the save makes from the document's name fits the file system; otherwise the error says
   // the name is too long, before anything is made.
   bool namesFit();
-  // Whether the layer is unchanged and its picture file cannot be read: that file is kept as it is.
-  static bool keepsUnreadablePicture(Layer *layer);
-  // Whether a file of the folder is a picture that cannot be read or decoded.
-  static bool holdsUnreadablePicture(const QString &path);
-  // The name a layer's picture goes to: its place, or where a folder or a picture that cannot be read is there
-  // (other than the layer's own unchanged one), the first numbered one free of both.
-  QString freePicturePath(Layer *layer, const QString &picturePath) const;
+  // Whether something the save cannot replace stands at the document's path (a folder, a pipe); the error then
+  // says so, before anything is made.
+  bool documentPathRefused();
   void addPictureSlot(Layer *layer, const QString &nextPath, bool croppedOnWrite = false);
   // Crops the layer as it is stored; false, with the layer noted in m_croppedAnew, when that changed its picture.
   bool cropKeepsStoredPicture(Layer *layer);
@@ -182,8 +189,14 @@ private:
   QString keptNameOfMissingPicture(Layer *layer, const QString &newPath);
   // Fails the save when it would change or remove a file that another document sharing the side folder names.
   bool leavesSharingDocumentsWhole();
+  // Asks the read-only question about the read-only files the commit would change; false when the save must
+  // not go on.
+  bool readOnlyFilesMayBeReplaced();
   // Puts the side folder and the layers' picture bookkeeping back as they were before this save.
   void undoSave();
+  // A side folder this writer made goes again when no save of it is in place: a failed save leaves nothing it
+  // made.
+  void removeMadeFolder();
   // Ends a write that succeeded (ok) or failed: commits or undoes the side folder's changes.
   bool finishSave(bool ok, bool v33);
   bool writeDocument(QIODevice *device, bool onlyModifiedImages, bool v33);
@@ -223,12 +236,7 @@ private:
   QSet<Layer *> m_picturesInPlace;
   // Layers whose picture this save's crop changed: their file no longer holds it.
   QSet<Layer *> m_croppedAnew;
-  // Layers whose picture cannot be read: drawn on and written beside it (its name, the new one), copied as it is
-  // by this save, or not copied since it cannot even be opened (its name).
-  QList<QPair<QString, QString>> m_writtenBesideUnreadable;
-  QSet<Layer *> m_copiedUnreadable;
-  QSet<Layer *> m_uncopiedLayers;
-  QStringList m_uncopiedPictures;
+  KeptPictures m_keptPictures;
   // The new picture names of this save, and the names that other documents sharing the side folder use.
   QSet<QString> m_nextNames;
   QSet<QString> m_sharedNames;
@@ -238,5 +246,9 @@ private:
   bool m_parallelEncoding = true;
   int m_pictureQuality = fastPictureQuality;
   bool m_folderReady = false;
+  // This writer made the side folder, and no save of it is in place yet.
+  bool m_madeFolder = false;
+  ReadOnlyQuestion m_readOnlyQuestion;
+  bool m_declined = false;
   FileProgress *m_progress = nullptr;
 };

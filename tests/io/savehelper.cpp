@@ -1,7 +1,10 @@
-// A separate process that makes or saves a large storyboard, for the test that kills a save while it runs.
+// A separate process that makes or saves a storyboard: for the test that kills a save while it runs, and for tests of
+// what a new start of the program does with files an earlier one left.
 //   savehelper build FILE         makes the storyboard and saves it
 //   savehelper edit FILE [STEP]   opens it, edits every panel and saves over it; with STEP it prints "paused"
 //                                 and waits to be killed before that step of the save; it prints "steps N"
+//   savehelper touch FILE         opens any storyboard, draws on its last panel only and saves over it, as a
+//                                 new start of the program would
 #include "sidefolderjournal.h"
 #include "storyboardfixture.h"
 
@@ -36,6 +39,13 @@ int main(int argc, char **argv)
   std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
   if (!sb)
     return 1;
+  if (mode == QLatin1String("touch")) {
+    Halvern::Panel *last = sb->getPanel(sb->getPanelCount() - 1);
+    if (!last)
+      return 1;
+    drawOnLayer(last->getSketch()->getLayer(0), 700);
+    return saveStoryBoard(sb.get(), file, true) ? 0 : 1;
+  }
   // A new first panel renames every picture; every other panel gets a drawing, every third a layer move.
   Halvern::Scene *scene = sb->getScene(0);
   auto *inserted = new Halvern::Panel(nullptr, true);

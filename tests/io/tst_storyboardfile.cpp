@@ -830,7 +830,7 @@ private slots:
   {
     QFETCH(bool, cannotOpen);
     QFETCH(int, layer);
-    for (const QString folder : {QStringLiteral("asis"), QStringLiteral("ascopy")})
+    for (const QString &folder : {QStringLiteral("asis"), QStringLiteral("ascopy")})
       QVERIFY(QDir(path(folder)).removeRecursively());
     const QString file = path(QStringLiteral("asis.qsb")), copy = path(QStringLiteral("ascopy.qsb"));
     QVERIFY(savedStoryBoard(QStringLiteral("asis.qsb"), {2}));

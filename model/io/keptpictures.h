@@ -1,0 +1,74 @@
+#pragma once
+
+#include "sidefolder.h"
+
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class Layer;
+
+// The files of a side folder that a save leaves as they are, and what the user is told about them. Made for one
+// save by the storyboard writer.
+//
+// A save gives a picture's name to a new picture, or removes it, only when the file there is one of its own: a
+// picture that the document it replaces names. Any other plain file of the folder keeps its name, whatever it
+// holds and however it came there: a picture the program said it kept, a file the user put there. So a kept file
+// stays kept across saves and reopens, even once it reads again and nothing names it any more.
+//
+// A picture that cannot be read or decoded is not replaced either, even where the document names it, since what
+// it holds cannot be shown again: its unchanged layer keeps naming it, a layer drawn on is written under a new
+// numbered name beside it (the user is told both names), and a save under another name copies its bytes when
+// they can be read at all and names it to the user when not.
+class KeptPictures
+{
+public:
+  explicit KeptPictures(const SideFolder &folder) : m_folder(folder) {}
+
+  // The file the save replaces: the pictures it names are the save's own. Without one, no file of the folder is.
+  void setReplacedDocument(const QString &documentPath);
+
+  // Whether the layer is unchanged and its picture file cannot be read: that file is kept as it is.
+  static bool keepsUnreadablePicture(Layer *layer);
+  // Whether a file of the folder is a picture that cannot be read or decoded.
+  static bool holdsUnreadablePicture(const QString &path);
+
+  // The name a layer's picture kept as it is goes to: where it is, in its own folder; in another folder, its
+  // place's name with the picture's own suffix, or a numbered one.
+  QString keptPicturePath(Layer *layer, const QString &placePath) const;
+  // The name any other layer's picture goes to: its place, or where a folder or a file the save keeps stands
+  // there (other than the layer's own unchanged picture), the first numbered name free of them.
+  QString freePicturePath(Layer *layer, const QString &placePath) const;
+  // Notes for the notice a layer drawn on whose picture at oldPath cannot be read: it goes to its new name.
+  void noteWrittenBeside(Layer *layer, const QString &oldPath);
+  // Whether a clean-up may remove a file of the folder: only a picture of the save's own that can be read.
+  bool mayRemove(const QString &path) const;
+
+  // What this save did with pictures that cannot be read: copied as they are into another folder, or not copied
+  // since they cannot even be opened.
+  void noteCopied(Layer *layer) { m_copied.insert(layer); }
+  void noteNotCopied(Layer *layer, const QString &picture);
+  bool wasCopied(Layer *layer) const { return m_copied.contains(layer); }
+  bool wasNotCopied(Layer *layer) const { return m_notCopied.contains(layer); }
+  // Forgets what an earlier write of the same save noted about copies.
+  void clearCopies();
+
+  // What the user is told about the pictures kept, written beside or not copied; empty when there were none.
+  // documentName is the file name of the document saved.
+  QString notice(const QString &documentName) const;
+
+private:
+  // Whether a plain file stands at path that the save must not give to another picture.
+  bool isTaken(Layer *layer, const QString &path) const;
+
+  SideFolder m_folder;
+  // The file names that the replaced document gives its pictures and sounds.
+  QSet<QString> m_ownNames;
+  // Pictures that cannot be read whose layers were drawn on: the picture's name, and the new one.
+  QList<QPair<QString, QString>> m_writtenBeside;
+  QSet<Layer *> m_copied;
+  QSet<Layer *> m_notCopied;
+  QStringList m_notCopiedNames;
+};

@@ -1,0 +1,151 @@
+#include "storyboardfixture.h"
+#include "unreadablepicture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+// Files of the side folder that saves keep as they are: a picture the program said it kept, and any file the
+// document does not name, keep their names and bytes through later saves, in this program and in a new start of
+// it, whether or not they can be read by then.
+class TestKeptPictures : public QObject
+{
+  Q_OBJECT
+
+  QTemporaryDir m_dir;
+
+  QString path(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
+
+  // One scene of two panels, each with a background and one drawn layer, saved as name.qsb.
+  bool saveTwoPanels(const QString &name)
+  {
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    StoryBoardBuilder builder(*sb);
+    builder.canvas(QSize(320, 240));
+    Halvern::Scene *scene = builder.addSceneOfPanels(2);
+    for (int i = 0; i < 2; ++i) {
+      drawOnLayer(scene->getPanel(i)->getSketch()->getLayer(0), 10 * i + 1);
+      addDrawnLayer(scene->getPanel(i)->getSketch(), 10 * i + 2);
+    }
+    builder.finish();
+    return saveStoryBoard(sb.get(), path(name + QStringLiteral(".qsb")), true);
+  }
+
+  // Opens the file in a new start of the program, draws on its last panel only and saves over it.
+  static bool saveInANewStart(const QString &file)
+  {
+#ifdef TAVORIN_SAVE_HELPER
+    QProcess helper;
+    helper.start(QStringLiteral(TAVORIN_SAVE_HELPER), {QStringLiteral("touch"), file});
+    return helper.waitForFinished(60000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+#else
+    Q_UNUSED(file);
+    return false;
+#endif
+  }
+
+  // In this program: opens the file, draws on the last panel only and saves over it.
+  static bool saveHere(const QString &file)
+  {
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    if (!sb)
+      return false;
+    drawOnLayer(sb->getPanel(sb->getPanelCount() - 1)->getSketch()->getLayer(0), 800);
+    return saveStoryBoard(sb.get(), file, true);
+  }
+
+private slots:
+  void initTestCase()
+  {
+    testContext();
+#ifndef TAVORIN_SAVE_HELPER
+    QSKIP("The save helper program is not built.");
+#endif
+  }
+
+  void keptPictureMadeReadableSurvivesLaterSaves_data()
+  {
+    QTest::addColumn<bool>("cannotOpen");
+    QTest::newRow("permissions given back") << true;
+    QTest::newRow("bytes restored from a backup") << false;
+  }
+
+  // A picture that cannot be read, drawn on and saved beside under a new name as the user was told; then the user
+  // makes it readable again. Two saves in a new start of the program and two in this one, each drawing on the
+  // other panel only, leave the file as it was, and the board goes on naming the picture saved beside it.
+  void keptPictureMadeReadableSurvivesLaterSaves()
+  {
+    QFETCH(bool, cannotOpen);
+    const QString name = cannotOpen ? QStringLiteral("mode") : QStringLiteral("bytes");
+    const QString file = path(name + QStringLiteral(".qsb"));
+    QVERIFY(saveTwoPanels(name));
+    const QString keptName = name + QStringLiteral("_1_1_2.png");
+    const QString besideName = name + QStringLiteral("_1_1_2_2.png");
+    const QString kept = path(name + QLatin1Char('/') + keptName);
+    const QByteArray drawing = fileContent(kept);
+    QVERIFY(!drawing.isEmpty());
+    makeUnreadable(kept, cannotOpen);
+    {
+      const WithoutReadOverride asAUser;
+      std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+      QVERIFY(sb);
+      drawOnLayer(sb->getPanel(0)->getSketch()->getLayer(1), 33);
+      StoryboardXmlWriter writer(sb.get(), QFileInfo(file));
+      QVERIFY2(writer.saveToFile(true), qPrintable(writer.errorString()));
+      const QString notice = writer.keptPicturesNotice();
+      QVERIFY2(notice.contains(QStringLiteral("%1 as %2").arg(keptName, besideName)), qPrintable(notice));
+    }
+    const QByteArray besideBytes = fileContent(path(name + QLatin1Char('/') + besideName));
+    QVERIFY(!besideBytes.isEmpty());
+
+    if (cannotOpen)
+      QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    else
+      QVERIFY(writeFileContent(kept, drawing));
+    QCOMPARE(fileContent(kept), drawing);
+
+    for (int i = 0; i < 2; ++i)
+      QVERIFY(saveInANewStart(file));
+    QCOMPARE(fileContent(kept), drawing);
+    for (int i = 0; i < 2; ++i)
+      QVERIFY(saveHere(file));
+    QCOMPARE(fileContent(kept), drawing);
+    const QByteArray xml = fileContent(file);
+    QVERIFY(xml.contains("<pixmap>" + besideName.toUtf8() + "</pixmap>"));
+    QVERIFY(!xml.contains("<pixmap>" + keptName.toUtf8() + "</pixmap>"));
+    QCOMPARE(fileContent(path(name + QLatin1Char('/') + besideName)), besideBytes);
+  }
+
+  // A plain file the document does not name, where a new panel's picture would go, is not the save's to replace:
+  // the new picture takes a numbered name beside it and the file stays, through a reopen and another save.
+  void fileTheDocumentDoesNotNameKeepsItsName()
+  {
+    const QString file = path(QStringLiteral("theirs.qsb"));
+    QVERIFY(saveTwoPanels(QStringLiteral("theirs")));
+    const QString theirs = path(QStringLiteral("theirs/theirs_1_3_1.png"));
+    QImage picture(32, 24, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(theirs));
+    const QByteArray bytes = fileContent(theirs);
+
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    auto *added = new Halvern::Panel(nullptr, true);
+    sb->getScene(0)->insertPanel(added, 2);
+    drawOnLayer(added->getSketch()->getLayer(0), 55);
+    sb->renumberScenes();
+    sb->rebuildPanelIndex();
+    QString error;
+    QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+    QCOMPARE(fileContent(theirs), bytes);
+    QVERIFY(fileContent(file).contains("<pixmap>theirs_1_3_1_2.png</pixmap>"));
+    QVERIFY(saveInANewStart(file));
+    QVERIFY(saveHere(file));
+    QCOMPARE(fileContent(theirs), bytes);
+    QVERIFY(fileContent(file).contains("<pixmap>theirs_1_3_1_2.png</pixmap>"));
+    QVERIFY(openStoryBoard(file));
+  }
+};
+
+QTEST_MAIN(TestKeptPictures)
+#include "tst_keptpictures.moc"

@@ -1,0 +1,284 @@
+#include "filebytes.h"
+#include "filesizelimit.h"
+#include "layer.h"
+#include "panelviewswindow.h"
+#include "pipeunblocker.h"
+#include "sketch.h"
+#include "storyboardbuilder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// What stands where Save and Save As put the storyboard: a pipe, a folder, a link, files made read-only, a disk
+// that fills. Driven through the window's File commands, the file dialog and the message boxes answered through
+// their hooks.
+class TestSaveTargets : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void pipeAtTheTargetIsRefusedAtOnce();
+  void linkToADeviceIsReplacedWithoutABackup();
+  void failedSaveAsLeavesNothing_data();
+  void failedSaveAsLeavesNothing();
+  void readOnlyBoardAsksBeforeItIsReplaced_data();
+  void readOnlyBoardAsksBeforeItIsReplaced();
+
+private:
+  QString filePath(const QString &name) const { return m_window->folder.filePath(name); }
+  void answerFileDialogs(const QString &path);
+  // Every entry under the window's folder, hidden ones included, with its kind, size, mode and owner.
+  QStringList folderState() const;
+
+  std::unique_ptr<PanelViewsWindow> m_window;
+  QStringList m_questions;
+  QList<int> m_answers;
+};
+
+void TestSaveTargets::initTestCase()
+{
+  PanelViewsWindow::setUpApplication(QStringLiteral("tst_mainwindow_savetargets"));
+  setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+    m_questions << request.text;
+    return m_answers.isEmpty() ? 1 : m_answers.takeFirst();
+  });
+}
+
+void TestSaveTargets::init()
+{
+  m_questions.clear();
+  m_answers.clear();
+  m_window = std::make_unique<PanelViewsWindow>();
+  QVERIFY(m_window->open({2}, QSize(320, 240), 1));
+  m_questions.clear();
+}
+
+void TestSaveTargets::cleanup()
+{
+  FileMenuCommands::setFileDialogHook(FileMenuCommands::FileDialogHook());
+  // Read-only files must not keep the temporary folder from going.
+  QDirIterator files(m_window->folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString file = files.next();
+    if (!QFileInfo(file).isSymLink())
+      QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  }
+  m_window.reset();
+}
+
+void TestSaveTargets::answerFileDialogs(const QString &path)
+{
+  FileMenuCommands::setFileDialogHook([path](bool, const QString &, const QString &, const QString &) { return path; });
+}
+
+QStringList TestSaveTargets::folderState() const
+{
+  QStringList state;
+  const QDir root(m_window->folder.path());
+  QDirIterator entries(root.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QString entry = entries.next();
+    struct stat status {};
+    ::lstat(QFile::encodeName(entry).constData(), &status);
+    state << QStringLiteral("%1 %2 %3 %4:%5 %6")
+                 .arg(root.relativeFilePath(entry))
+                 .arg(status.st_mode, 0, 8)
+                 .arg(qint64(status.st_size))
+                 .arg(status.st_uid)
+                 .arg(status.st_gid)
+                 .arg(QString::number(qHash(S_ISREG(status.st_mode) ? FileBytes::read(entry) : QByteArray())));
+  }
+  state.sort();
+  return state;
+}
+
+// Save As onto a name where a pipe stands returns at once with the reason, opening nothing there and leaving
+// nothing behind.
+void TestSaveTargets::pipeAtTheTargetIsRefusedAtOnce()
+{
+  const QString pipe = filePath(QStringLiteral("pipe.qsb"));
+  QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  const QStringList before = folderState();
+  answerFileDialogs(pipe);
+  bool saved = true;
+  {
+    const PipeUnblocker unblocker(pipe);
+    saved = m_window->window->files().saveAs();
+    QVERIFY2(!unblocker.released(), "the save waited on the pipe");
+  }
+  QVERIFY(!saved);
+  QCOMPARE(m_questions, QStringList{QStringLiteral("Cannot write file %1:\nIt is not a plain file.").arg(pipe)});
+  QCOMPARE(folderState(), before);
+  QCOMPARE(m_window->window->files().getCurrentFile(), m_window->path);
+}
+
+// Save As over a link to a device replaces the link with the document: nothing is read through the link, so no
+// backup of it is made, and the new document has the permissions of a new file, not the device's.
+void TestSaveTargets::linkToADeviceIsReplacedWithoutABackup()
+{
+  const QString link = filePath(QStringLiteral("zero.qsb"));
+  QVERIFY(QFile::link(QStringLiteral("/dev/zero"), link));
+  const mode_t previousMask = ::umask(022);
+  answerFileDialogs(link);
+  const bool saved = m_window->window->files().saveAs();
+  ::umask(previousMask);
+  QVERIFY(saved);
+  QCOMPARE(m_questions, QStringList());
+  const QFileInfo document(link);
+  QVERIFY(!document.isSymLink());
+  QVERIFY(document.isFile());
+  QVERIFY(document.size() > 0);
+  struct stat status {};
+  QCOMPARE(::lstat(QFile::encodeName(link).constData(), &status), 0);
+  QCOMPARE(status.st_mode & 07777, mode_t(0644));
+  QVERIFY(!QFileInfo::exists(filePath(QStringLiteral("zero.bak"))));
+  QVERIFY(!QFileInfo(filePath(QStringLiteral("zero.bak"))).isSymLink());
+}
+
+void TestSaveTargets::failedSaveAsLeavesNothing_data()
+{
+  QTest::addColumn<QString>("obstacle");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("folder at the name") << "folder" << "Cannot write file %1:\nIt is a folder.";
+  QTest::newRow("pipe at the name") << "pipe" << "Cannot write file %1:\nIt is not a plain file.";
+  QTest::newRow("disk fills") << "full" << QString();
+  QTest::newRow("read-only board, answered No") << "read-only" << QString();
+}
+
+// A Save As that fails, or that the user stops, leaves the folder exactly as it was: no side folder, no backup, no
+// temporary file, and whatever stood at the name untouched.
+void TestSaveTargets::failedSaveAsLeavesNothing()
+{
+  QFETCH(QString, obstacle);
+  QFETCH(QString, message);
+  const QString target = filePath(QStringLiteral("take.qsb"));
+  if (obstacle == QLatin1String("folder")) {
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(FileBytes::write(target + QStringLiteral("/notes.txt"), "the user's notes"));
+  } else if (obstacle == QLatin1String("pipe")) {
+    QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0644), 0);
+  } else if (obstacle == QLatin1String("read-only")) {
+    QVERIFY(QFile::copy(m_window->path, target));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  }
+  const QStringList before = folderState();
+  m_window->handle()->setModified(true);
+  answerFileDialogs(target);
+  m_answers = {2, 1};
+  bool saved = true;
+  {
+    const PipeUnblocker unblocker(target);
+    if (obstacle == QLatin1String("full")) {
+      const FileSizeLimit limit(2048);
+      saved = m_window->window->files().saveAs();
+    } else {
+      saved = m_window->window->files().saveAs();
+    }
+    QVERIFY(!unblocker.released());
+  }
+  QVERIFY(!saved);
+  QCOMPARE(folderState(), before);
+  QVERIFY(m_window->handle()->isModified());
+  QCOMPARE(m_window->window->files().getCurrentFile(), m_window->path);
+  QCOMPARE(m_questions.size(), 1);
+  if (obstacle == QLatin1String("full"))
+    QVERIFY2(m_questions.first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(m_questions.first()));
+  else if (obstacle == QLatin1String("read-only"))
+    QVERIFY2(m_questions.first().startsWith(QStringLiteral("This save would replace")), qPrintable(m_questions.first()));
+  else
+    QCOMPARE(m_questions.first(), message.arg(target));
+}
+
+void TestSaveTargets::readOnlyBoardAsksBeforeItIsReplaced_data()
+{
+  QTest::addColumn<bool>("saveAs");
+  QTest::newRow("Save of the open board") << false;
+  QTest::newRow("Save As over another board") << true;
+}
+
+// A board whose file and pictures are read-only is replaced only once the user says so: No leaves every file as it
+// was and the board modified; Yes saves, and every file replaced keeps its permissions, and its owner and group
+// where the system lets the program give them.
+void TestSaveTargets::readOnlyBoardAsksBeforeItIsReplaced()
+{
+  QFETCH(bool, saveAs);
+  const QString name = saveAs ? QStringLiteral("other") : QStringLiteral("board");
+  const QString document = filePath(name + QStringLiteral(".qsb"));
+  FileMenuCommands &files = m_window->window->files();
+  if (saveAs) {
+    QVERIFY(files.saveFile(document));
+    QVERIFY(files.loadFile(m_window->path));
+  }
+  // Made read-only, and given to another owner where the test may.
+  const bool mayChangeOwner = ::geteuid() == 0;
+  QStringList readOnly{document};
+  for (const QString &picture : QDir(filePath(name)).entryList(QDir::Files))
+    readOnly << filePath(name + QLatin1Char('/') + picture);
+  for (const QString &file : std::as_const(readOnly)) {
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    if (mayChangeOwner)
+      QCOMPARE(::chown(QFile::encodeName(file).constData(), 4321, 4322), 0);
+  }
+  Layer *drawn = m_window->panel(0)->getSketch()->getLayer(0);
+  drawOnLayer(drawn, 9);
+  m_window->handle()->setModified(true);
+  const QStringList before = folderState();
+  const QByteArray previous = FileBytes::read(document);
+  const QString drawnPicture = filePath(name + QStringLiteral("/%1_1_1_1.png").arg(name));
+  const QByteArray previousPicture = FileBytes::read(drawnPicture);
+
+  answerFileDialogs(document);
+  const auto save = [&] { return saveAs ? files.saveAs() : files.save(); };
+  m_questions.clear();
+  m_answers = {2};
+  QVERIFY(!save());
+  QCOMPARE(m_questions.size(), 1);
+  const QString question = m_questions.first();
+  QVERIFY2(question.startsWith(QStringLiteral("This save would replace ")) &&
+               question.contains(QStringLiteral(" read-only file(s): %1.qsb, %1/%1_1_1_1.png").arg(name)) &&
+               question.endsWith(QStringLiteral(".\nReplace them anyway? They keep their permissions; No leaves "
+                                                "every file as it is.")),
+           qPrintable(question));
+  QCOMPARE(folderState(), before);
+  QVERIFY(m_window->handle()->isModified());
+
+  m_questions.clear();
+  m_answers = {1};
+  QVERIFY(save());
+  QCOMPARE(m_questions, QStringList{question});
+  QVERIFY(!m_window->handle()->isModified());
+  QVERIFY(FileBytes::read(drawnPicture) != previousPicture);
+  QVERIFY(QFileInfo::exists(filePath(name + QStringLiteral(".bak"))));
+  QCOMPARE(FileBytes::read(filePath(name + QStringLiteral(".bak"))), previous);
+  int replaced = 0;
+  for (const QString &file : std::as_const(readOnly)) {
+    if (!QFileInfo::exists(file))
+      continue;
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(file).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0444));
+    if (mayChangeOwner) {
+      QCOMPARE(status.st_uid, uid_t(4321));
+      QCOMPARE(status.st_gid, gid_t(4322));
+    }
+    ++replaced;
+  }
+  QVERIFY(replaced >= 2);
+  QCOMPARE(drawn->imageFile.getQString(), drawnPicture);
+}
+
+QTEST_MAIN(TestSaveTargets)
+#include "tst_savetargets.moc"
