@@ -1,6 +1,7 @@
 #include "tthreadpools.h"
 
 #include <QCoreApplication>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 
@@ -13,6 +14,10 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 #if defined(Q_OS_LINUX)
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -21,6 +26,30 @@
 
 namespace
 {
+// A task whose hand-over from the starting thread to the pool's is seen by a race checker: the start releases the
+// task, its run acquires it.
+class HandedOverTask : public QRunnable
+{
+public:
+  explicit HandedOverTask(std::function<void()> work) : m_work(std::move(work))
+  {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(this);
+#endif
+  }
+
+  void run() override
+  {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(this);
+#endif
+    m_work();
+  }
+
+private:
+  std::function<void()> m_work;
+};
+
 // How far the pools' threads run below the GUI thread: far enough that input and paints come first when the pools
 // keep every core busy, not so far that a save crawls beside another busy program.
 constexpr int nicerThanTheProcess = 5;
@@ -79,13 +108,13 @@ void lowerThreads(QThreadPool *pool, std::atomic<int> &alive)
   int started = 0;
   // Each start takes a free place at once: a waiting thread, or a new one.
   for (; started < most && pool->activeThreadCount() < most; ++started)
-    pool->start([gate, &alive] {
+    pool->start(new HandedOverTask([gate, &alive] {
       lowerPoolThread(alive);
       std::unique_lock<std::mutex> lock(gate->mutex);
       ++gate->arrived;
       gate->allHere.notify_all();
       gate->allHere.wait_for(lock, std::chrono::seconds(2), [&] { return gate->arrived >= gate->started; });
-    });
+    }));
   {
     std::lock_guard<std::mutex> lock(gate->mutex);
     gate->started = started;
@@ -160,6 +189,20 @@ void TThreadPools::waitForDone()
     allPools()[which]->waitForDone();
 }
 
+void TThreadPools::start(QThreadPool *pool, std::function<void()> work)
+{
+  pool->start(new HandedOverTask(std::move(work)));
+}
+
+bool TThreadPools::tryStart(QThreadPool *pool, std::function<void()> work)
+{
+  auto *task = new HandedOverTask(std::move(work));
+  if (pool->tryStart(task))
+    return true;
+  delete task;
+  return false;
+}
+
 void TThreadPools::runOnFreeThreads(QThreadPool *pool, int count, const std::function<void(int)> &work)
 {
   struct Shared
@@ -183,7 +226,7 @@ void TThreadPools::runOnFreeThreads(QThreadPool *pool, int count, const std::fun
     }
   };
   for (int i = 1; i < count; ++i)
-    if (!pool->tryStart(drain))
+    if (!TThreadPools::tryStart(pool, drain))
       break;
   drain();
   std::unique_lock<std::mutex> lock(shared->mutex);

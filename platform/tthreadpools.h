@@ -22,6 +22,11 @@ QThreadPool *encoding();
 // Files of a save brought to the disk while the save goes on: its tasks wait on the disk, not the processor, so
 // two threads keep up with every encoding thread.
 QThreadPool *disk();
+// Starts work on pool as a task of its own (tryStart: only when a thread is free at once). Qt's pool passes a task
+// to its thread under locks of its own, which a race checker does not see: here the hand-over is made known to it,
+// so that what the caller wrote before the start is seen by work as written before it.
+void start(QThreadPool *pool, std::function<void()> work);
+bool tryStart(QThreadPool *pool, std::function<void()> work);
 // Runs work(i) for i = 0 .. count - 1 on the calling thread and on pool's free threads: whoever is free takes the
 // next i, so a busy pool (or a caller that is itself a pool task) never leaves one waiting for a thread. Returns
 // when every one is done.

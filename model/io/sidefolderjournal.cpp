@@ -12,11 +12,12 @@
 #include <QMap>
 #include <QObject>
 #include <QRegularExpression>
-#include <QtConcurrentRun>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -415,25 +416,58 @@ void SideFolderJournal::setSyncObserver(const std::function<void(const QString &
   syncObserver() = observer;
 }
 
+// For each new file of m_puts in turn, whether it is on the disk yet and, when that failed, the system's reason.
+struct SideFolderJournal::Syncs
+{
+  std::mutex mutex;
+  std::condition_variable finished;
+  QList<bool> done;
+  QStringList reasons;
+
+  // Waits until the first count files are done.
+  void waitFor(qsizetype count)
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [this, count] { return !done.mid(0, count).contains(false); });
+  }
+};
+
 void SideFolderJournal::addPut(const QString &temp, const QString &path)
 {
   m_puts.append({temp, cleanAbsolute(path)});
   if (syncObserver())
     syncObserver()(temp);
+  if (!m_syncs)
+    m_syncs = std::make_shared<Syncs>();
+  qsizetype index;
+  {
+    const std::lock_guard<std::mutex> lock(m_syncs->mutex);
+    index = m_syncs->done.size();
+    m_syncs->done.append(false);
+    m_syncs->reasons.append(QString());
+  }
   // Side by side with the rest of the save: the disk takes each file while the next ones are encoded, and the
   // commit finds them there already.
-  m_syncs.append(QtConcurrent::run(TThreadPools::disk(), [temp] {
+  TThreadPools::start(TThreadPools::disk(), [syncs = m_syncs, index, temp] {
     QString reason;
-    if (syncFileAt(temp, &reason))
-      return QString();
-    return reason.isEmpty() ? QObject::tr("Unknown error") : reason;
-  }));
+    if (!syncFileAt(temp, &reason) && reason.isEmpty())
+      reason = QObject::tr("Unknown error");
+    const std::lock_guard<std::mutex> lock(syncs->mutex);
+    syncs->reasons[index] = reason;
+    syncs->done[index] = true;
+    syncs->finished.notify_all();
+  });
 }
 
 bool SideFolderJournal::syncNewFiles()
 {
   for (int i = 0; i < m_puts.size(); ++i) {
-    const QString reason = m_syncs[i].result();
+    m_syncs->waitFor(i + 1);
+    QString reason;
+    {
+      const std::lock_guard<std::mutex> lock(m_syncs->mutex);
+      reason = m_syncs->reasons[i];
+    }
     if (!reason.isEmpty())
       return fail(cannotWriteFileText(m_puts[i].to, reason));
   }
@@ -442,8 +476,8 @@ bool SideFolderJournal::syncNewFiles()
 
 void SideFolderJournal::waitForSyncs()
 {
-  for (QFuture<QString> &synced : m_syncs)
-    synced.waitForFinished();
+  if (m_syncs)
+    m_syncs->waitFor(m_puts.size());
 }
 
 bool SideFolderJournal::step()
@@ -750,7 +784,7 @@ bool SideFolderJournal::writeJournalFile(const QList<Move> &asides, const QList<
 void SideFolderJournal::forget()
 {
   waitForSyncs();
-  m_syncs.clear();
+  m_syncs.reset();
   m_renames.clear();
   m_removals.clear();
   m_puts.clear();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFile>
-#include <QFuture>
 #include <QIODevice>
 #include <QList>
 #include <QSet>
@@ -9,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QFile;
 
@@ -145,8 +145,9 @@ private:
   QList<Move> m_renames;
   QStringList m_removals;
   QList<Move> m_puts;          // temporary file -> place
-  // What bringing each new file of m_puts to the disk gave: empty, or the system's reason it failed.
-  QList<QFuture<QString>> m_syncs;
+  // What bringing each new file of m_puts to the disk gave, filled in by the disk pool's tasks.
+  struct Syncs;
+  std::shared_ptr<Syncs> m_syncs;
   QStringList m_reservedFiles; // temporary files reserved and not put yet
   QString m_documentPath;
   QString m_documentTemp;

@@ -40,10 +40,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace
 {
 const QString versionCurrent = QStringLiteral("3.4");
@@ -76,22 +72,6 @@ bool sameFileContent(const QString &a, const QString &b)
       return false;
   }
   return true;
-}
-
-// An object handed from one thread to another through locks a race checker does not see (Qt's own): what the
-// first thread wrote before handOver is seen by the second from takeOver on.
-void handOver([[maybe_unused]] void *object)
-{
-#if defined(__SANITIZE_THREAD__)
-  __tsan_release(object);
-#endif
-}
-
-void takeOver([[maybe_unused]] void *object)
-{
-#if defined(__SANITIZE_THREAD__)
-  __tsan_acquire(object);
-#endif
 }
 
 // The frame counts of a layer's or camera's timing, written only when it has any.
@@ -656,46 +636,19 @@ bool StoryboardXmlWriter::finishPicture(int index, const QString &temp, const En
   return true;
 }
 
-// One pending picture read, encoded and written on a worker, its result handed back to the saving thread, which
-// collects the results one by one as they come. Both hand-overs are seen by race checkers: the result's through
-// the standard library's lock and condition, the task's through an annotation, since Qt's pool passes a task on
-// under locks of its own, out of their sight.
-class StoryboardXmlWriter::EncodingTask : public QRunnable
+// The pictures encoded and written on workers, handed back to the saving thread, which collects them one by one
+// as they come, through the standard library's lock and condition, which race checkers see.
+struct StoryboardXmlWriter::EncodedPictures
 {
-public:
   struct Done
   {
     int index = 0;
     QString temp;
     EncodedPicture result;
   };
-  struct Collected
-  {
-    std::mutex mutex;
-    std::condition_variable finished;
-    QList<Done> ready;
-  };
-
-  EncodingTask(const StoryboardXmlWriter &writer, int index, const QString &temp, Collected &collected)
-      : m_writer(writer), m_index(index), m_temp(temp), m_collected(collected)
-  {
-    handOver(this);
-  }
-
-  void run() override
-  {
-    takeOver(this);
-    EncodedPicture result = m_writer.encodePicture(m_index, m_temp);
-    const std::lock_guard<std::mutex> locker(m_collected.mutex);
-    m_collected.ready.append({m_index, m_temp, std::move(result)});
-    m_collected.finished.notify_one();
-  }
-
-private:
-  const StoryboardXmlWriter &m_writer;
-  const int m_index;
-  const QString m_temp;
-  Collected &m_collected;
+  std::mutex mutex;
+  std::condition_variable finished;
+  QList<Done> ready;
 };
 
 bool StoryboardXmlWriter::writePendingPictures()
@@ -725,7 +678,7 @@ bool StoryboardXmlWriter::writePendingPictures()
   // At most a few pictures per worker are under way, which bounds the decoded pixels a full save holds at once.
   QThreadPool *pool = TThreadPools::encoding();
   const int window = qMax(2, 2 * pool->maxThreadCount());
-  EncodingTask::Collected collected;
+  EncodedPictures collected;
   int next = 0, running = 0, done = 0;
   bool ok = true;
   while (running > 0 || (ok && next < count)) {
@@ -736,11 +689,16 @@ bool StoryboardXmlWriter::writePendingPictures()
         break;
       }
       ++running;
-      pool->start(new EncodingTask(*this, next, temp, collected));
+      TThreadPools::start(pool, [this, next, temp, &collected] {
+        EncodedPicture result = encodePicture(next, temp);
+        const std::lock_guard<std::mutex> locker(collected.mutex);
+        collected.ready.append({next, temp, std::move(result)});
+        collected.finished.notify_one();
+      });
     }
     if (running == 0)
       break;
-    EncodingTask::Done finished;
+    EncodedPictures::Done finished;
     bool waiting = true;
     while (waiting) {
       {

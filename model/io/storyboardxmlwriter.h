@@ -159,8 +159,8 @@ private:
     bool written = false;
     QString reason;
   };
-  // A pending picture encoded on a worker of the encoding pool and handed back, with what collects them.
-  class EncodingTask;
+  // The pending pictures encoded on workers of the encoding pool, collected as they come.
+  struct EncodedPictures;
   // A layer whose "pixmap" names a picture of this save, and whether the save writes it.
   struct SavedPicture
   {
