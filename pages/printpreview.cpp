@@ -576,7 +576,12 @@ bool PrintPreview::maybeSaveLayout()
                             tr("Yes"), tr("No"), tr("Cancel"), 0);
   if (answer == 1)
     return doSave();
-  return answer == 2;
+  if (answer != 2)
+    return false;
+  // No gives up these changes: the layout stays on the page, but neither closing again nor quitting asks about
+  // them; a later change is asked about again.
+  m_viewer->getLayout()->setSaved();
+  return true;
 }
 
 bool PrintPreview::closeForQuit()
