@@ -683,8 +683,7 @@ void PrintPreview::printToPDF()
     return;
   // Beside the storyboard's file, or in the documents folder for a storyboard never saved.
   TApp *application = TApp::instance();
-  const QString story = application->getStoryFile();
-  const QString folder = application->getUserFolder({story.isEmpty() ? QString() : QFileInfo(story).absolutePath()});
+  const QString folder = application->getUserFolder({application->getStoryFolder()});
   QString path = LayoutDialogs::getFileName(this, true, tr("Print to PDF"),
                                             proposedPath(folder, application->getProposedName(), QStringLiteral("pdf")),
                                             tr("PDF Files (*.pdf)"));
