@@ -318,6 +318,11 @@ QString TApp::getStoryName() const
   return m_storyFile.isEmpty() ? QString() : QFileInfo(m_storyFile).completeBaseName();
 }
 
+QString TApp::getStoryFolder() const
+{
+  return m_storyFile.isEmpty() ? QString() : QFileInfo(m_storyFile).absolutePath();
+}
+
 QString TApp::getProposedName() const
 {
   const QString story = getStoryName();

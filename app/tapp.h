@@ -77,6 +77,8 @@ public:
   // The current storyboard's file, empty while it was never saved.
   QString getStoryFile() const { return m_storyFile; }
   void setStoryFile(const QString &path) { m_storyFile = path; }
+  // The folder of the current storyboard's file, empty while it was never saved.
+  QString getStoryFolder() const;
   // The name a file dialog proposes for what is made of the storyboard: the story name, "Untitled" without one.
   QString getProposedName() const;
   // The shrink factor of the storyboard last read, the export dialogs' starting value.

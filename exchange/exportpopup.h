@@ -4,6 +4,7 @@
 #include "preferences.h"
 
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include <initializer_list>
@@ -83,7 +84,9 @@ protected:
 
   QFileSystemModel *m_folders = nullptr;
   QTreeView *m_tree = nullptr;
-  QModelIndex m_chosenFolder;
+  // Kept as the folder itself, not its row: the folder model sorts the folders it reads after the dialog opens,
+  // which moves the chosen folder to another row.
+  QPersistentModelIndex m_chosenFolder;
   // Until the user clicks or scrolls the tree, it keeps the chosen folder in view: the folders above it are read
   // and sorted after the dialog opens, which moves it down.
   bool m_followChosen = false;

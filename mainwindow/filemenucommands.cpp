@@ -206,12 +206,17 @@ QString FileMenuCommands::strippedName(const QString &fullFileName)
   return QFileInfo(fullFileName).fileName();
 }
 
-QString FileMenuCommands::askFileName(bool save, const QString &caption, const QString &filter, const QString &startFolder)
+QString FileMenuCommands::askFileName(bool save, const QString &caption, const QString &filter)
 {
-  const QString folder = startFolder.isEmpty() ? application->getStoryBoardPath() : startFolder;
-  // The default "stories" folder does not exist on a first run; without it the dialog would open on its parent
-  // with "stories" typed in as the file name.
-  QDir().mkpath(folder);
+  return askFileName(save, caption, filter, application->getStoryBoardPath());
+}
+
+QString FileMenuCommands::askFileName(bool save, const QString &caption, const QString &filter,
+                                      const QString &lastFolder)
+{
+  // Where the user's files are: the folder last used for them, else the open board's, else the documents folder;
+  // never the program's own folders, where the remembered folders start out.
+  const QString folder = application->getUserFolder({lastFolder, application->getStoryFolder()});
   return showFileDialog(save, caption, filter, folder);
 }
 

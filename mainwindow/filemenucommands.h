@@ -69,8 +69,10 @@ public:
   void createDialogueImport(XSheetWindow *xsheetWindow);
   void importMagPieFile();
 
-  // The folder is the storyboard folder unless one is given.
-  QString askFileName(bool save, const QString &caption, const QString &filter, const QString &folder = QString());
+  // A file dialog that starts in the folder last used for such files when the user chose it, else in the open
+  // board's folder, else in the documents folder; without a last folder given, the one of the storyboards.
+  QString askFileName(bool save, const QString &caption, const QString &filter);
+  QString askFileName(bool save, const QString &caption, const QString &filter, const QString &lastFolder);
 
 private:
   // The file dialog, or the test's answer, starting at start: a folder, or a file name proposed in its folder.

@@ -12,6 +12,8 @@
 void LayerTabs::fill(HvTabBar *tabs, const Sketch *sketch)
 {
   tabs->clear();
+  // Without a sketch the bar offers nothing to act on, not even its "+".
+  tabs->setEnabled(sketch != nullptr);
   if (sketch) {
     for (int i = 0; i < sketch->getLayerCount(); ++i) {
       const Layer *layer = sketch->getLayer(i);

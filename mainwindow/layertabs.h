@@ -12,7 +12,8 @@ class Panel;
 // What a layer tab bar does to a panel, shared by the full-screen frame and the panel views.
 namespace LayerTabs
 {
-// One tab per layer from the background up, the sketch's current layer current; no tab without a sketch.
+// One tab per layer from the background up, the sketch's current layer current; without a sketch no tab, and
+// the bar disabled.
 void fill(HvTabBar *tabs, const Sketch *sketch);
 // Inverts a layer's hidden (or locked) mark. The mark is saved with the storyboard, so it counts as a change to
 // save, without an undo step. False when the panel has no such layer.

@@ -576,7 +576,12 @@ bool PrintPreview::maybeSaveLayout()
                             tr("Yes"), tr("No"), tr("Cancel"), 0);
   if (answer == 1)
     return doSave();
-  return answer == 2;
+  if (answer != 2)
+    return false;
+  // No gives up these changes: the layout stays on the page, but neither closing again nor quitting asks about
+  // them; a later change is asked about again.
+  m_viewer->getLayout()->setSaved();
+  return true;
 }
 
 bool PrintPreview::closeForQuit()
@@ -678,8 +683,7 @@ void PrintPreview::printToPDF()
     return;
   // Beside the storyboard's file, or in the documents folder for a storyboard never saved.
   TApp *application = TApp::instance();
-  const QString story = application->getStoryFile();
-  const QString folder = application->getUserFolder({story.isEmpty() ? QString() : QFileInfo(story).absolutePath()});
+  const QString folder = application->getUserFolder({application->getStoryFolder()});
   QString path = LayoutDialogs::getFileName(this, true, tr("Print to PDF"),
                                             proposedPath(folder, application->getProposedName(), QStringLiteral("pdf")),
                                             tr("PDF Files (*.pdf)"));

@@ -55,7 +55,8 @@ public:
   bool loadLayout(const QString &path);
   // False, after a message that says why, when the file cannot be written.
   bool saveLayout(const QString &path);
-  // Asks whether to save a modified layout; false when the user cancels or the save fails.
+  // Asks whether to save a modified layout; false when the user cancels or the save fails. No leaves the layout
+  // as it is, no longer counted as modified.
   bool maybeSaveLayout();
   // Before the program quits: the question of maybeSaveLayout(), then the window closes keeping its geometry.
   bool closeForQuit();

@@ -179,6 +179,9 @@ QSize HvTabBar::minimumSizeHint() const
 void HvTabBar::paintEvent(QPaintEvent *)
 {
   QPainter painter(this);
+  // A disabled bar is drawn faded, so that its "+" does not look as if it added a layer.
+  if (!isEnabled())
+    painter.setOpacity(0.4);
   const QColor text = darkBackground ? QColor(230, 230, 230) : QColor(20, 20, 20);
   const QColor frame = darkBackground ? QColor(150, 150, 150) : QColor(110, 110, 110);
   const QColor face = darkBackground ? QColor(70, 70, 70) : QColor(205, 205, 205);

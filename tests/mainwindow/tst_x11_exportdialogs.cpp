@@ -7,6 +7,7 @@
 #include "newstoryboard.h"
 #include "programfolders.h"
 #include "tapp.h"
+#include "timeline.h"
 #include "x11screen.h"
 
 #include <QDesktopServices>
@@ -59,7 +60,11 @@ private slots:
   void exportDialogsProposeTheBoard();
   void saveAsProposesTheBoard_data();
   void saveAsProposesTheBoard();
+  void openDialogsStartAmongTheUsersFiles_data();
+  void openDialogsStartAmongTheUsersFiles();
   void movieSaysWhereItWent();
+  void firstDialogShowsTheChosenFolder_data();
+  void firstDialogShowsTheChosenFolder();
 
 private:
   // The board of the started window: opened from its file, or new and never saved.
@@ -89,12 +94,13 @@ void TestX11ExportDialogs::initTestCase()
 
 void TestX11ExportDialogs::init()
 {
+  qputenv("HOME", QFile::encodeName(m_root.filePath(QStringLiteral("home"))));
   // Every test starts from the folders a first run remembers, inside the program's data folder.
   Preferences &preferences = TApp::instance()->getPreferences();
   const Preferences fresh;
-  for (QString Preferences::*folder : {&Preferences::storyBoardPath, &Preferences::lastQrvExportFolder,
-                                       &Preferences::lastImageExportFolder, &Preferences::lastMovieExportFolder,
-                                       &Preferences::lastFinalCutExportFolder})
+  for (QString Preferences::*folder : {&Preferences::storyBoardPath, &Preferences::importSoundPath,
+                                       &Preferences::lastQrvExportFolder, &Preferences::lastImageExportFolder,
+                                       &Preferences::lastMovieExportFolder, &Preferences::lastFinalCutExportFolder})
     preferences.*folder = fresh.*folder;
   m_messages.clear();
   setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
@@ -111,7 +117,8 @@ void TestX11ExportDialogs::cleanup()
 
 bool TestX11ExportDialogs::prepareBoard(StartedWindow &started, bool saved)
 {
-  if (!QTest::qWaitForWindowExposed(started.window.get(), 30000))
+  // New is a shortcut: it reaches the window once the window system has made it active.
+  if (!QTest::qWaitForWindowExposed(started.window.get(), 30000) || !QTest::qWaitForWindowActive(started.window.get()))
     return false;
   return saved ? started.openBoard() : newStoryBoardInWindow(started.window.get());
 }
@@ -179,6 +186,57 @@ void TestX11ExportDialogs::saveAsProposesTheBoard()
   QCOMPARE(proposed, saved ? started.board : QDir(documents()).filePath(QStringLiteral("Untitled.qsb")));
 }
 
+void TestX11ExportDialogs::openDialogsStartAmongTheUsersFiles_data()
+{
+  QTest::addColumn<QString>("entry");
+  QTest::addColumn<bool>("saved");
+  QTest::addColumn<bool>("lastUsed");
+  QTest::newRow("load storyboard, a new board") << "&Load..." << false << false;
+  QTest::newRow("load storyboard, a saved board") << "&Load..." << true << false;
+  QTest::newRow("load storyboard, a folder used before") << "&Load..." << false << true;
+  QTest::newRow("import clip, a new board") << "Import Clip..." << false << false;
+  QTest::newRow("import clip, a saved board") << "Import Clip..." << true << false;
+  QTest::newRow("import clip, a folder used before") << "Import Clip..." << true << true;
+}
+
+// Load Storyboard and Import Clip open where the user's files are: in the folder last used for such files, else
+// in the board's folder, else in the documents folder; never in the program's own folder, where the folders they
+// remember start out.
+void TestX11ExportDialogs::openDialogsStartAmongTheUsersFiles()
+{
+  QFETCH(QString, entry);
+  QFETCH(bool, saved);
+  QFETCH(bool, lastUsed);
+  const bool clip = entry == QStringLiteral("Import Clip...");
+  StartedWindow started;
+  QVERIFY(prepareBoard(started, saved));
+  const QString usedBefore = m_root.filePath(QStringLiteral("home/Sounds and boards"));
+  QVERIFY(QDir().mkpath(usedBefore));
+  if (lastUsed)
+    TApp::instance()->getPreferences().*(clip ? &Preferences::importSoundPath : &Preferences::storyBoardPath) =
+        usedBefore;
+  // A clip goes on a track added and picked in a timeline layout.
+  if (clip) {
+    TRIGGER_ACTION(started.window.get(), QStringLiteral("&Timeline Preview"));
+    TRIGGER_ACTION(started.window.get(), QStringLiteral("Add Track"));
+    started.window->getTimeLine()->setCurrentStrip(0, true);
+  }
+  // A new board is not kept: the question about it is answered No.
+  setMsgBoxAnswerHook([](const MsgBoxRequest &) { return 2; });
+  QString start;
+  bool asked = false;
+  FileMenuCommands::setFileDialogHook([&](bool save, const QString &, const QString &folder, const QString &) {
+    asked = !save;
+    start = folder;
+    return QString();
+  });
+  FIND_ACTION(action, started.window.get(), entry);
+  QVERIFY(action->isEnabled());
+  action->trigger();
+  QVERIFY(asked);
+  QCOMPARE(start, lastUsed ? usedBefore : saved ? started.folder.path() : documents());
+}
+
 // The movie written, the program opens it and says so, naming the file and its folder, with no warning.
 void TestX11ExportDialogs::movieSaysWhereItWent()
 {
@@ -204,6 +262,64 @@ void TestX11ExportDialogs::movieSaysWhereItWent()
   QCOMPARE(message.type, INFORMATION);
   QVERIFY2(message.text.contains(QStringLiteral("board.mov")), qPrintable(message.text));
   QVERIFY2(message.text.contains(QDir::toNativeSeparators(started.folder.path())), qPrintable(message.text));
+}
+
+void TestX11ExportDialogs::firstDialogShowsTheChosenFolder_data()
+{
+  QTest::addColumn<bool>("documentsFolder");
+  QTest::newRow("the home folder, no documents folder") << false;
+  QTest::newRow("the documents folder") << true;
+}
+
+// The first export dialog of a window, whose folder model has read none of the folders above the chosen one yet,
+// shows the chosen folder picked and in view once they are read and sorted, also when many folders come before it
+// in its own folder (other users' beside the home folder, a user's own beside the documents folder).
+void TestX11ExportDialogs::firstDialogShowsTheChosenFolder()
+{
+  QFETCH(bool, documentsFolder);
+  QTemporaryDir users;
+  QVERIFY(users.isValid());
+  const QString home = users.filePath(QStringLiteral("newcomer"));
+  const QString chosen = documentsFolder ? QDir(home).filePath(QStringLiteral("Documents")) : home;
+  QVERIFY(QDir().mkpath(chosen));
+  const QDir crowded = QFileInfo(chosen).dir();
+  const int before = 40;
+  for (int i = 1; i <= before; ++i)
+    QVERIFY(crowded.mkpath(QStringLiteral("archive%1").arg(i, 2, 10, QLatin1Char('0'))));
+  qputenv("HOME", QFile::encodeName(home));
+
+  StartedWindow started;
+  auto *folders = started.window->findChild<QFileSystemModel *>();
+  QVERIFY(folders);
+  QStringList loaded;
+  connect(folders, &QFileSystemModel::directoryLoaded, this, [&loaded](const QString &path) { loaded << path; });
+  QVERIFY(prepareBoard(started, false));
+  bool picked = false;
+  bool inView = false;
+  QString saveIn;
+  QVERIFY(runModalDialog<ExportPopup>(
+      findAction(started.window.get(), QStringLiteral("&AVI Animatic...")), [&](ExportPopup *dialog) {
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, 30000));
+        auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("folderTree"));
+        // As the user sees it once the folder holding the chosen one is read and sorted, and the window has done
+        // what follows.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return loaded.contains(crowded.absolutePath()) && folders->index(chosen).row() == before; },
+            30000));
+        QTest::qWait(250);
+        const auto shown = [&] {
+          const QModelIndex index = folders->index(chosen);
+          picked = tree->currentIndex() == index && tree->selectionModel()->isSelected(index);
+          inView = tree->viewport()->rect().contains(tree->visualRect(index));
+          return picked && inView;
+        };
+        // What is still wrong after the wait is in the two flags.
+        static_cast<void>(QTest::qWaitFor(shown, 5000));
+        saveIn = dialog->findChild<QLineEdit *>(QStringLiteral("saveInField"))->text();
+      }));
+  QCOMPARE(saveIn, QFileInfo(chosen).fileName());
+  QVERIFY2(picked, "the chosen folder is not the tree's picked folder");
+  QVERIFY2(inView, "the chosen folder is out of the folder tree's view");
 }
 
 QTEST_MAIN(TestX11ExportDialogs)

@@ -1,23 +1,26 @@
 // xvfb screen 1366x768x24
 // window manager
 #include "actionlookup.h"
+#include "itemview.h"
 #include "layoutdialogs.h"
 #include "layoutitem.h"
 #include "layoutitemselection.h"
 #include "mainwindow.h"
 #include "msgbox.h"
 #include "pageviewer.h"
+#include "palettedrop.h"
 #include "panelselection.h"
 #include "panelstoryboard.h"
 #include "printlayout.h"
 #include "printpreview.h"
-#include "programfolders.h"
 #include "storyboardclipboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "x11screen.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QListWidgetItem>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -65,6 +68,7 @@ private slots:
   void openRecentFollowsTheHistory();
   void pdfSaysWhereItWent_data();
   void pdfSaysWhereItWent();
+  void noToTheQuestionIsNotAskedAgainAtQuit();
 
 private:
   QTemporaryDir m_root;
@@ -76,13 +80,9 @@ void TestX11PageLayoutWindow::initTestCase()
 {
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
     QSKIP("Needs an X server: run under xvfb-run with QT_QPA_PLATFORM=xcb");
-  QVERIFY(m_root.isValid());
-  useTemporaryProgramFolders(m_root);
-  Q_INIT_RESOURCE(icons);
-  TApp::instance();
-  m_managed = screenIsManaged();
-  const QString problem = windowManagerProblem(m_managed);
+  const QString problem = setUpWindowTest(m_root);
   QVERIFY2(problem.isEmpty(), qPrintable(problem));
+  m_managed = screenIsManaged();
 }
 
 void TestX11PageLayoutWindow::init()
@@ -263,6 +263,41 @@ void TestX11PageLayoutWindow::pdfSaysWhereItWent()
   QVERIFY2(message.text.contains(QDir::toNativeSeparators(started.folder.path())), qPrintable(message.text));
   QCOMPARE(message.text.contains(QStringLiteral("a PDF reader was not found")), !readerFound);
   preview->close();
+}
+
+// A frame dragged onto the page, File > Close answered No: the window closes, and quitting from the main window
+// (Ctrl+Q) asks nothing more about the layout.
+void TestX11PageLayoutWindow::noToTheQuestionIsNotAskedAgainAtQuit()
+{
+  StartedWindow started;
+  QVERIFY(started.openBoard());
+  PrintPreview *preview = started.showLayoutWindow();
+  QVERIFY(preview);
+  QString sketch;
+  for (int i = 0; i < preview->getPalette()->count(); ++i)
+    if (preview->getPalette()->item(i)->toolTip() == QStringLiteral("Sketch Frame"))
+      sketch = preview->getPalette()->item(i)->data(Qt::UserRole).toString();
+  QVERIFY(!sketch.isEmpty());
+  PageViewer *viewer = preview->getViewer();
+  QVERIFY(dropPaletteCode(*viewer, sketch, viewer->viewport()->rect().center()));
+  PrintLayout *layout = viewer->getLayout();
+  QCOMPARE(layout->getItemCount(), 1);
+  QVERIFY(layout->isModified());
+
+  TRIGGER_ACTION(preview, QStringLiteral("&Close"));
+  const QString question = QStringLiteral("You modified the current layout.\nDo you want to save changes?");
+  QCOMPARE(m_messages.size(), 1);
+  QCOMPARE(m_messages.first().text, question);
+  QVERIFY(!preview->isVisible());
+
+  MainWindow *window = started.window.get();
+  QApplication::setActiveWindow(window);
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 30000);
+  QCOMPARE(m_messages.size(), 1);
+  // Given up, the frame stays on the page.
+  QCOMPARE(layout->getItemCount(), 1);
 }
 
 QTEST_MAIN(TestX11PageLayoutWindow)

@@ -9,6 +9,7 @@
 #include "panelstoryboard.h"
 #include "printlayout.h"
 #include "printpreview.h"
+#include "programfolders.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 
@@ -73,6 +74,19 @@ inline QString windowManagerProblem(bool managed)
   if (qEnvironmentVariableIsSet("TAVORIN_WINDOW_MANAGER") && !managed)
     return QStringLiteral("the window manager started for the test does not manage the screen");
   return QString();
+}
+
+// Sets up a test of the program's windows on the X server: the program's folders inside root, its icons and its
+// application object. Empty when the test can go on, else what is wrong (the window manager started for it
+// missing included).
+inline QString setUpWindowTest(const QTemporaryDir &root)
+{
+  if (!root.isValid())
+    return QStringLiteral("no temporary folder for the program's folders");
+  useTemporaryProgramFolders(root);
+  Q_INIT_RESOURCE(icons);
+  TApp::instance();
+  return windowManagerProblem(screenIsManaged());
 }
 
 inline const char *const noWindowManager =

@@ -1,41 +1,22 @@
-#include "itemview.h"
 #include "layoutdialogs.h"
 #include "layoutitem.h"
 #include "pageviewer.h"
+#include "palettedrop.h"
 #include "printlayout.h"
 #include "tapp.h"
 #include "textedit.h"
 #include "toolcursor.h"
 #include "windowprogram.h"
 
-#include <QDropEvent>
 #include <QGraphicsTextItem>
 #include <QTemporaryDir>
 #include <QTextDocument>
-#include <QMimeData>
 #include <QPageSize>
 #include <QTest>
 #include <QUndoStack>
 
 #include <cmath>
 #include <memory>
-
-namespace
-{
-// Sends a palette drag of a code over the viewer and drops it at a viewport point; whether the move was accepted.
-bool dropCode(PageViewer &viewer, const QString &code, const QPoint &point)
-{
-  const std::unique_ptr<QMimeData> data(ItemView::makeItemData(code));
-  QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(viewer.viewport(), &enter);
-  QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(viewer.viewport(), &move);
-  const bool accepted = move.isAccepted();
-  QDropEvent drop(QPointF(point), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(viewer.viewport(), &drop);
-  return accepted;
-}
-}
 
 // The page viewer: its page geometry, zoom limits, grid snapping, frames dropped from the palette and the cursors
 // over the frames.
@@ -275,7 +256,7 @@ void TestPageViewer::dropMakesTheFrameOfItsCode()
   QFETCH(QString, code);
   QFETCH(int, type);
   QFETCH(int, stringType);
-  dropCode(*m_viewer, code, QPoint(120, 80));
+  dropPaletteCode(*m_viewer, code, QPoint(120, 80));
   PrintLayout *layout = m_viewer->getLayout();
   if (type == -100) {
     QCOMPARE(layout->getItemCount(), 0);
@@ -296,20 +277,20 @@ void TestPageViewer::dropMakesTheFrameOfItsCode()
 
 void TestPageViewer::secondPageNumberIsRefused()
 {
-  QVERIFY(dropCode(*m_viewer, QStringLiteral("PG"), QPoint(50, 50)));
+  QVERIFY(dropPaletteCode(*m_viewer, QStringLiteral("PG"), QPoint(50, 50)));
   QCOMPARE(m_viewer->getLayout()->getItemCount(), 1);
-  QVERIFY(!dropCode(*m_viewer, QStringLiteral("PG"), QPoint(300, 300)));
+  QVERIFY(!dropPaletteCode(*m_viewer, QStringLiteral("PG"), QPoint(300, 300)));
   QCOMPARE(m_viewer->getLayout()->getItemCount(), 1);
   QCOMPARE(m_stack->count(), 1);
   // Other frames still come.
-  QVERIFY(dropCode(*m_viewer, QStringLiteral("Text"), QPoint(300, 300)));
+  QVERIFY(dropPaletteCode(*m_viewer, QStringLiteral("Text"), QPoint(300, 300)));
   QCOMPARE(m_viewer->getLayout()->getItemCount(), 2);
 }
 
 void TestPageViewer::undoingADropRemovesTheFrame()
 {
-  dropCode(*m_viewer, QStringLiteral("SK"), QPoint(100, 100));
-  dropCode(*m_viewer, QStringLiteral("Text"), QPoint(300, 100));
+  dropPaletteCode(*m_viewer, QStringLiteral("SK"), QPoint(100, 100));
+  dropPaletteCode(*m_viewer, QStringLiteral("Text"), QPoint(300, 100));
   PrintLayout *layout = m_viewer->getLayout();
   LayoutItem *sketch = layout->getItem(0);
   m_stack->undo();
@@ -324,7 +305,7 @@ void TestPageViewer::droppedFrameSnapsToTheGrid()
 {
   m_viewer->setGridStep(50);
   m_viewer->setSnapToGrid(true);
-  dropCode(*m_viewer, QStringLiteral("Text"), QPoint(133, 171));
+  dropPaletteCode(*m_viewer, QStringLiteral("Text"), QPoint(133, 171));
   const LayoutItem *item = m_viewer->getLayout()->getItem(0);
   // The drop point goes to (100, 150); the frame keeps 100 x 50 and its corner goes to the grid line at or below.
   QCOMPARE(item->boundingRect(), QRectF(50, 100, 100, 50));

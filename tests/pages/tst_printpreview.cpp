@@ -243,7 +243,8 @@ void TestPrintPreview::closingAsksToSaveAModifiedLayout()
   QCOMPARE(m_messages, QStringList({"You modified the current layout.\nDo you want to save changes?"}));
   QCOMPARE(m_window->isVisible(), !closed);
   QCOMPARE(QFile::exists(path("kept.qly")), saved);
-  QCOMPARE(m_window->getViewer()->getLayout()->isModified(), !saved);
+  // Saved or given up, the changes are not asked about again; kept open, they are.
+  QCOMPARE(m_window->getViewer()->getLayout()->isModified(), !closed);
   // The layout stays for the next opening either way.
   QCOMPARE(m_window->getViewer()->getLayout()->getItemCount(), 1);
 }
