@@ -116,7 +116,7 @@ public:
     // Asking for the pixels makes them on a layer that held none.
     m_undrawnBefore = m_layer->isUndrawn();
     const QImage pixels = m_layer->getImage();
-    startOnLayer(pixels);
+    startOnLayer();
     m_area->m_stroke.keep(pixels, StrokeBuffer::layerRect(sketchRect, sketchToLayer(), pixels));
     // The tool paints the layer itself next: what it changes is told to the reduced pictures with the composite.
     m_keyBefore = pixels.cacheKey();
@@ -137,7 +137,7 @@ public:
     qint64 before = m_keyBefore;
     qint64 after = 0;
     if (!m_keyBefore && !m_started)
-      startOnLayer(layer->getImage());
+      startOnLayer();
     const bool painted = paintLayerInPlace(layer, [&](QImage &image) {
       if (!before)
         before = image.cacheKey();
@@ -172,13 +172,14 @@ public:
 private:
   QTransform sketchToLayer() const { return m_layer->getCurrentMatrix().inverted(); }
 
-  // Before the stroke's first paint on the layer's pixels.
-  void startOnLayer(const QImage &pixels)
+  // Before the stroke's first paint on the layer's pixels, which are fetched by then.
+  void startOnLayer()
   {
     if (m_started)
       return;
     m_started = true;
-    m_area->m_reducedLayers.strokeStarts(m_layer.getPointer(), pixels);
+    m_layer->getImage();
+    m_area->m_reducedLayers.strokeStarts(m_layer.getPointer());
   }
 
   SketchArea *m_area;
@@ -565,7 +566,8 @@ void SketchArea::paintEvent(QPaintEvent *event)
 
 void SketchArea::paintComposed(QPainter &painter, const QTransform &view, int level, const QSize &canvas)
 {
-  QByteArray state = m_reducedLayers.shownState(*m_sketch, level, canvas);
+  const ReducedLayers::Frame frame = m_reducedLayers.frame(*m_sketch, level, canvas);
+  QByteArray state = frame.shown;
   const qreal ratio = devicePixelRatioF();
   {
     QDataStream stream(&state, QIODevice::Append);
@@ -582,7 +584,7 @@ void SketchArea::paintComposed(QPainter &painter, const QTransform &view, int le
     QPainter composer(&m_composed);
     composer.setTransform(view);
     composer.setRenderHint(QPainter::SmoothPixmapTransform);
-    m_reducedLayers.paint(composer, *m_sketch, level, canvas);
+    ReducedLayers::draw(composer, frame);
     composer.end();
     m_composedState = state;
     ++m_compositions;
