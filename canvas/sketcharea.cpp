@@ -197,7 +197,8 @@ SketchArea::SketchArea(QWidget *parent)
     : QWidget(parent), m_hiddenLayerCursor(centredCursor(QStringLiteral(":Resources/nodraw_visibility.png"))),
       m_lockedLayerCursor(centredCursor(QStringLiteral(":Resources/nodraw_lock.png"))),
       m_toolHandle(TApp::instance()->getToolHandle()), m_panelHandle(TApp::instance()->getPanelHandle()),
-      m_storyBoardHandle(TApp::instance()->getStoryBoardHandle())
+      m_storyBoardHandle(TApp::instance()->getStoryBoardHandle()),
+      m_composedLayers(backgroundColour, [this] { update(); })
 {
   setAttribute(Qt::WA_KeyCompression);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -228,6 +229,7 @@ void SketchArea::setSketch(Sketch *sketch)
   if (m_sketch)
     disconnect(m_sketch, nullptr, this, nullptr);
   m_reducedLayers.clear();
+  m_composedLayers.clear();
   m_sketch = sketch;
   // The room kept for an undrawn layer follows the sketch shown.
   makeRoomForUndrawnLayer();
@@ -309,9 +311,7 @@ QPointF SketchArea::winToWorld(const QPoint &point) const
 void SketchArea::applyViewChange()
 {
   m_sketch->viewMatrix = m_viewMatrix;
-  m_viewChanging = true;
-  repaint();
-  m_viewChanging = false;
+  update();
 }
 
 void SketchArea::pan(const QPoint &delta)
@@ -527,7 +527,7 @@ void SketchArea::paintEvent(QPaintEvent *event)
   if (level > 0)
     m_reducedLayers.dropFullPictures();
   HeldPictures held;
-  if (level > 0 && exposed == rect() && !m_session) {
+  if (exposed == rect() && !m_session) {
     paintComposed(painter, view, level, canvas);
   } else if (level > 0) {
     m_reducedLayers.paint(painter, *m_sketch, level, canvas);
@@ -535,11 +535,6 @@ void SketchArea::paintEvent(QPaintEvent *event)
     // Until every layer's pixels have been read in the background, the ones at hand and the others' reduced
     // pictures.
     m_reducedLayers.paint(painter, *m_sketch, 0, canvas);
-  } else if (area.width() > canvas.width() && area.height() > canvas.height()) {
-    const HeldPictures::Use use(held);
-    const QImage picture = m_sketch->render(false, false, Qt::white, 1.0, true);
-    if (!picture.isNull())
-      painter.drawImage(QPoint(0, 0), picture);
   } else {
     const HeldPictures::Use use(held);
     const QImage picture = m_sketch->renderRect(area);
@@ -552,7 +547,7 @@ void SketchArea::paintEvent(QPaintEvent *event)
   const int kind = tool ? tool->toolKind() : ToolKind::None;
   if (vectorObjectsVisible)
     paintVectorObjects(painter, kind, rowLength(view));
-  if ((m_session || m_viewChanging) && kind != ToolKind::Selection)
+  if (m_session && kind != ToolKind::Selection)
     return;
   paintLayerFrames(painter, kind);
   if (tool) {
@@ -567,31 +562,9 @@ void SketchArea::paintEvent(QPaintEvent *event)
 void SketchArea::paintComposed(QPainter &painter, const QTransform &view, int level, const QSize &canvas)
 {
   const ReducedLayers::Frame frame = m_reducedLayers.frame(*m_sketch, level, canvas);
-  QByteArray state = frame.shown;
-  const qreal ratio = devicePixelRatioF();
-  {
-    QDataStream stream(&state, QIODevice::Append);
-    stream << view << size() << ratio;
-  }
-  if (state != m_composedState || m_composed.isNull()) {
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_composed.size() != pixels)
-      m_composed = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (m_composed.isNull())
-      return;
-    m_composed.setDevicePixelRatio(ratio);
-    m_composed.fill(backgroundColour);
-    QPainter composer(&m_composed);
-    composer.setTransform(view);
-    composer.setRenderHint(QPainter::SmoothPixmapTransform);
-    ReducedLayers::draw(composer, frame);
-    composer.end();
-    m_composedState = state;
-    ++m_compositions;
-  }
   painter.save();
   painter.resetTransform();
-  painter.drawImage(QPoint(0, 0), m_composed);
+  m_composedLayers.paint(painter, frame, view, size(), devicePixelRatioF());
   painter.restore();
 }
 

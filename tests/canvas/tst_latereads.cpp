@@ -1,6 +1,7 @@
 #include "sketchareafixture.h"
 
 #include "layeroncanvas.h"
+#include "settledcanvas.h"
 #include "reopenedboard.h"
 #include "storyboardxmlwriter.h"
 #include "timagecache.h"
@@ -17,20 +18,6 @@ bool saveBoard(StoryBoard *board, const QString &path)
 {
   StoryboardXmlWriter writer(board, QFileInfo(path));
   return writer.saveToFile(true);
-}
-
-// What the canvas shows once the reads its paints ask for have ended and asked for nothing more; a null image
-// when they go on asking after fifty rounds.
-QImage settled(SketchArea &area)
-{
-  for (int round = 0; round < 50; ++round) {
-    const QImage shown = area.grab().toImage();
-    if (!area.isLoadingPictures())
-      return shown;
-    if (!QTest::qWaitFor([&] { return !area.isLoadingPictures(); }, 30000))
-      return QImage();
-  }
-  return QImage();
 }
 
 // The colour of the layer's pixel under a sketch point.
@@ -57,8 +44,9 @@ private slots:
   void strokeAfterPanelSwitchShowsAfterSaveAndNextStroke();
 
 private:
-  // A board of that many panels, each a paper and two drawn layers on a 2560 x 1920 canvas, written and read again
-  // with a cold cache; its first panel current, shown on a 640 x 480 canvas that shows no sketch yet.
+  // A board of that many panels, each a paper and two drawn layers on a 2560 x 1920 canvas, written (the first
+  // time) and read again with a cold cache; its first panel current, and a 640 x 480 canvas that shows no sketch
+  // yet.
   void reopen(int panels);
   // Shows the sketch on the canvas, fitted or at 1:1 about the canvas's centre.
   void show(Sketch *sketch, bool oneToOne);
@@ -70,8 +58,6 @@ private:
   // A drag from one widget point to another in moves a few units apart; the button held at the end unless
   // release.
   void stroke(const QPointF &from, const QPointF &to, bool release = true);
-  // What a canvas of the same size shows of the same sketch, from a fresh start.
-  QImage shownAfresh();
 
   SketchAreaFixture f;
   std::unique_ptr<QTemporaryDir> m_dir;
@@ -107,18 +93,18 @@ void TestLateReads::cleanup()
 
 void TestLateReads::reopen(int panels)
 {
-  if (!m_dir) {
+  f.area.reset();
+  f.undoStack.clear();
+  if (m_dir) {
+    m_board = RealBoard::reopenAsCurrent(m_path);
+  } else {
     m_dir = std::make_unique<QTemporaryDir>();
     m_path = m_dir->path() + QStringLiteral("/board.qsb");
     RealBoard::Shape shape;
     shape.panels = panels;
     shape.canvas = QSize(2560, 1920);
-    TestModelContext context;
-    QVERIFY(RealBoard::write(m_path, shape, context));
+    m_board = RealBoard::writeAndReopenAsCurrent(m_path, shape);
   }
-  f.area.reset();
-  f.undoStack.clear();
-  m_board = RealBoard::reopenAsCurrent(m_path);
   QVERIFY(m_board);
   TApp::instance()->getPanelHandle()->setPanel(RealBoard::panels(m_board).first());
   f.area = std::make_unique<SketchArea>();
@@ -163,18 +149,6 @@ void TestLateReads::stroke(const QPointF &from, const QPointF &to, bool release)
     f.mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
-QImage TestLateReads::shownAfresh()
-{
-  SketchArea fresh;
-  fresh.vectorObjectsVisible = false;
-  fresh.resize(f.area->size());
-  fresh.setSketch(f.area->getSketch());
-  fresh.show();
-  if (!QTest::qWaitForWindowExposed(&fresh, 30000))
-    return QImage();
-  return settled(fresh);
-}
-
 // At 1:1 the canvas asks for the pixels of a layer held only in its file. The read ends before a stroke on that
 // layer and reaches the canvas only after the save that follows; then the cache lets the saved pixels go, keeping
 // no compressed copy, and a second stroke is drawn on the layer. Both strokes are on the layer, saved and read
@@ -208,9 +182,9 @@ void TestLateReads::readEndingBeforeStrokeAndSaveLeavesTheStrokeOnTheLayer()
   stroke(secondFrom, secondTo);
   QCOMPARE(layerColourAt(layer, first), brushColour);
   QCOMPARE(layerColourAt(layer, second), brushColour);
-  const QImage shown = settled(*f.area);
+  const QImage shown = SettledCanvas::grab(*f.area);
   QVERIFY(!shown.isNull());
-  QCOMPARE(shown, shownAfresh());
+  QCOMPARE(shown, SettledCanvas::grabAfresh(*f.area));
   QVERIFY(saveBoard(m_board, m_path));
 
   cache->setBudget(TImageCache::defaultBudget());
@@ -257,35 +231,35 @@ void TestLateReads::levelChangeAfterStrokeAtOneToOneSettles()
   sketch->setCurrentLayerIndex(2);
   show(sketch, false);
   QVERIFY(ReducedLayers::levelFor(f.area->getViewMatrix().m11()) > 0);
-  QVERIFY(!settled(*f.area).isNull());
+  QVERIFY(!SettledCanvas::grab(*f.area).isNull());
   zoomToFit(1.0 / f.area->getFitMatrix().m11());
   QCOMPARE(ReducedLayers::levelFor(f.area->getViewMatrix().m11()), 0);
-  QVERIFY(!settled(*f.area).isNull());
+  QVERIFY(!SettledCanvas::grab(*f.area).isNull());
 
   const QPointF from(150, 200), to(450, 260);
   switch (AfterStroke(after)) {
   case AfterStroke::ZoomOutToHalfTheFit:
     stroke(from, to);
-    settled(*f.area);
+    SettledCanvas::grab(*f.area);
     zoomToFit(0.5);
     break;
   case AfterStroke::UndoThenFit:
     stroke(from, to);
-    settled(*f.area);
+    SettledCanvas::grab(*f.area);
     f.undoStack.undo();
-    settled(*f.area);
+    SettledCanvas::grab(*f.area);
     zoomToFit(1.0);
     break;
   case AfterStroke::SecondStrokeUndoneThenFit:
     stroke(from, to);
     stroke(from + QPointF(0, 100), to + QPointF(0, 100));
-    settled(*f.area);
+    SettledCanvas::grab(*f.area);
     f.undoStack.undo();
     zoomToFit(1.0);
     break;
   case AfterStroke::ZoomAndDrawAtOnce:
     stroke(from, to);
-    settled(*f.area);
+    SettledCanvas::grab(*f.area);
     zoomToFit(0.5);
     stroke(QPointF(200, 150), QPointF(400, 300));
     break;
@@ -299,11 +273,11 @@ void TestLateReads::levelChangeAfterStrokeAtOneToOneSettles()
     f.mouse(QEvent::MouseButtonRelease, to + QPointF(-160, 80), Qt::LeftButton, Qt::NoButton);
     break;
   }
-  const QImage shown = settled(*f.area);
+  const QImage shown = SettledCanvas::grab(*f.area);
   QVERIFY2(!shown.isNull(), "the canvas's reads never end");
   f.area->grab();
   QVERIFY(!f.area->isLoadingPictures());
-  QCOMPARE(shown, shownAfresh());
+  QCOMPARE(shown, SettledCanvas::grabAfresh(*f.area));
 }
 
 // Right after a switch to another panel, while the pictures of its layers are read, a stroke is drawn on one of
@@ -316,7 +290,7 @@ void TestLateReads::strokeAfterPanelSwitchShowsAfterSaveAndNextStroke()
     return;
   const QList<Halvern::Panel *> panels = RealBoard::panels(m_board);
   show(panels.first()->getSketch(), false);
-  QVERIFY(!settled(*f.area).isNull());
+  QVERIFY(!SettledCanvas::grab(*f.area).isNull());
   TImageCache *cache = TImageCache::instance();
   cache->setCompressedBudget(0);
 
@@ -331,14 +305,14 @@ void TestLateReads::strokeAfterPanelSwitchShowsAfterSaveAndNextStroke()
   cache->setBudget(1);
   QVERIFY(!cache->isCached(sketch->getLayer(2)->cacheId));
   QCoreApplication::processEvents();
-  const QImage afterSave = settled(*f.area);
+  const QImage afterSave = SettledCanvas::grab(*f.area);
   QVERIFY(!afterSave.isNull());
-  QCOMPARE(afterSave, shownAfresh());
+  QCOMPARE(afterSave, SettledCanvas::grabAfresh(*f.area));
 
   stroke(QPointF(150, 330), QPointF(450, 360));
-  const QImage shown = settled(*f.area);
+  const QImage shown = SettledCanvas::grab(*f.area);
   QVERIFY(!shown.isNull());
-  QCOMPARE(shown, shownAfresh());
+  QCOMPARE(shown, SettledCanvas::grabAfresh(*f.area));
 }
 
 QTEST_MAIN(TestLateReads)
