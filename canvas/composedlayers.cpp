@@ -48,7 +48,7 @@ ComposedLayers::Composition ComposedLayers::compose(const ReducedLayers::Frame &
 }
 
 void ComposedLayers::paint(QPainter &painter, const ReducedLayers::Frame &frame, const QTransform &view,
-                           const QSize &size, qreal ratio)
+                           const QSize &size, qreal ratio, bool picturesComing)
 {
   QByteArray key = frame.shown;
   {
@@ -56,7 +56,8 @@ void ComposedLayers::paint(QPainter &painter, const ReducedLayers::Frame &frame,
     stream << view << size << ratio;
   }
   if (key != m_kept.key || m_kept.image.isNull()) {
-    const bool standsIn = !m_kept.image.isNull() && !m_kept.content.isEmpty() && m_kept.content == frame.content;
+    const bool standsIn = !m_kept.image.isNull() && !m_kept.content.isEmpty() && m_kept.content == frame.content &&
+                          (frame.current || picturesComing);
     if (standsIn) {
       standIn(painter, frame, view, size);
       // Composed from pictures that all show their layers as they are; one composition at a time.
@@ -106,8 +107,7 @@ void ComposedLayers::arrive()
   Composition composition = m_watcher->result();
   // Taken while the kept composition still shows the same pixels: a paint since then that found other pixels
   // composed them itself.
-  if (composition.generation == m_generation && !composition.image.isNull() &&
-      composition.content == m_kept.content) {
+  if (composition.generation == m_generation && !composition.image.isNull() && composition.content == m_kept.content) {
     m_kept = std::move(composition);
     ++m_count;
   }

@@ -30,9 +30,10 @@ public:
 
   // Paints the frame over a widget of size and device pixel ratio under view, with the painter's matrix reset. When
   // what the frame shows is not what the kept composition shows, it is composed again: on the loading pool when the
-  // kept one can stand in for it meanwhile, here otherwise.
+  // kept one can stand in for it meanwhile, here otherwise. A frame with pictures standing in for others that are
+  // coming is composed once they have come.
   void paint(QPainter &painter, const ReducedLayers::Frame &frame, const QTransform &view, const QSize &size,
-             qreal ratio);
+             qreal ratio, bool picturesComing);
   // A composition is being made on the loading pool.
   bool isComposing() const { return m_composing; }
   // How many times the layers were composed so far, for tests.
@@ -52,8 +53,8 @@ private:
     QTransform view;
     int generation = 0;
   };
-  static Composition compose(const ReducedLayers::Frame &frame, const QTransform &view, const QSize &size,
-                             qreal ratio, const QColor &background);
+  static Composition compose(const ReducedLayers::Frame &frame, const QTransform &view, const QSize &size, qreal ratio,
+                             const QColor &background);
   // Draws the kept composition moved to view, and the frame directly where it does not reach.
   void standIn(QPainter &painter, const ReducedLayers::Frame &frame, const QTransform &view, const QSize &size);
   void arrive();

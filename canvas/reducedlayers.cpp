@@ -436,9 +436,17 @@ bool ReducedLayers::requestRead(Layer *layer, int level, int margin, const Pixel
     return true;
   // What the read needs is taken here, on the GUI thread, with what the layer's pixels are now; the reference keeps
   // the layer alive meanwhile.
-  Request request{layer,       layer->imageFile, layer->isBackground, layer->canvasSize, level, margin, pixels.held,
-                  Source(),    m_reads->generation(), m_reads->generation()->load()};
+  Request request;
+  request.layer = layer;
+  request.file = layer->imageFile;
+  request.isBackground = layer->isBackground;
+  request.canvasSize = layer->canvasSize;
+  request.level = level;
+  request.margin = margin;
+  request.pixels = pixels.held;
   request.source = pixels.held.isNull() ? Source{0, FileStamp::of(layer)} : pixels.source;
+  request.generation = m_reads->generation();
+  request.wanted = m_reads->generation()->load();
   m_requests.push_back(std::move(request));
   return true;
 }

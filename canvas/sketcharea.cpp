@@ -564,7 +564,7 @@ void SketchArea::paintComposed(QPainter &painter, const QTransform &view, int le
   const ReducedLayers::Frame frame = m_reducedLayers.frame(*m_sketch, level, canvas);
   painter.save();
   painter.resetTransform();
-  m_composedLayers.paint(painter, frame, view, size(), devicePixelRatioF());
+  m_composedLayers.paint(painter, frame, view, size(), devicePixelRatioF(), m_reducedLayers.isLoading());
   painter.restore();
 }
 

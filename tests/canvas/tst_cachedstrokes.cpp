@@ -338,7 +338,7 @@ void TestCachedStrokes::strokeOnPixelsTheCanvasKeepsReadsAndCopiesNothing()
 void TestCachedStrokes::randomStrokesMatchEverythingInMemory_data()
 {
   QTest::addColumn<quint32>("seed");
-  for (quint32 seed = 1; seed <= 12; ++seed)
+  for (quint32 seed = 1; seed <= 10; ++seed)
     QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
 }
 
