@@ -27,24 +27,25 @@ void ComposedLayers::clear()
   m_kept = Composition();
 }
 
-ComposedLayers::Composition ComposedLayers::compose(const ReducedLayers::Frame &frame, const QTransform &view,
-                                                    const QSize &size, qreal ratio, const QColor &background)
+void ComposedLayers::compose(Composition &composition, const ReducedLayers::Frame &frame, const QTransform &view,
+                             const QSize &size, qreal ratio, const QColor &background)
 {
-  Composition composition;
-  composition.image = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-  if (composition.image.isNull())
-    return composition;
-  composition.image.setDevicePixelRatio(ratio);
-  composition.image.fill(background);
-  QPainter painter(&composition.image);
+  // A picture of the same size is painted over again: the memory of a new one costs more to touch the first time than
+  // the whole composition takes to draw.
+  QImage &image = composition.image;
+  const QSize pixels = (QSizeF(size) * ratio).toSize();
+  if (image.size() != pixels || !image.isDetached())
+    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  composition.view = view;
+  composition.content = frame.current ? frame.content : QByteArray();
+  if (image.isNull())
+    return;
+  image.setDevicePixelRatio(ratio);
+  image.fill(background);
+  QPainter painter(&image);
   painter.setTransform(view);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   ReducedLayers::draw(painter, frame);
-  painter.end();
-  composition.view = view;
-  if (frame.current)
-    composition.content = frame.content;
-  return composition;
 }
 
 void ComposedLayers::paint(QPainter &painter, const ReducedLayers::Frame &frame, const QTransform &view,
@@ -65,16 +66,18 @@ void ComposedLayers::paint(QPainter &painter, const ReducedLayers::Frame &frame,
         m_composing = true;
         const int generation = m_generation;
         const QColor background = m_background;
-        m_watcher->setFuture(QtConcurrent::run(TThreadPools::loading(), [=] {
-          Composition composition = compose(frame, view, size, ratio, background);
+        Composition spare;
+        spare.image = std::move(m_spare);
+        m_watcher->setFuture(QtConcurrent::run(TThreadPools::loading(), [=, composition = std::move(spare)]() mutable {
+          compose(composition, frame, view, size, ratio, background);
           composition.key = key;
           composition.generation = generation;
-          return composition;
+          return std::move(composition);
         }));
       }
       return;
     }
-    m_kept = compose(frame, view, size, ratio, m_background);
+    compose(m_kept, frame, view, size, ratio, m_background);
     m_kept.key = key;
     m_kept.generation = m_generation;
     ++m_count;
@@ -104,10 +107,13 @@ void ComposedLayers::standIn(QPainter &painter, const ReducedLayers::Frame &fram
 void ComposedLayers::arrive()
 {
   m_composing = false;
-  Composition composition = m_watcher->result();
+  // Taken out of the future, whose copy would otherwise make the next composition into it copy its picture first.
+  Composition composition = m_watcher->future().takeResult();
   // Taken while the kept composition still shows the same pixels: a paint since then that found other pixels
   // composed them itself.
   if (composition.generation == m_generation && !composition.image.isNull() && composition.content == m_kept.content) {
+    // The picture shown until now serves the next composition made on the pool.
+    m_spare = std::move(m_kept.image);
     m_kept = std::move(composition);
     ++m_count;
   }

@@ -53,8 +53,9 @@ private:
     QTransform view;
     int generation = 0;
   };
-  static Composition compose(const ReducedLayers::Frame &frame, const QTransform &view, const QSize &size, qreal ratio,
-                             const QColor &background);
+  // Composes the frame into composition, painting over its picture when it has one of the size to itself.
+  static void compose(Composition &composition, const ReducedLayers::Frame &frame, const QTransform &view,
+                      const QSize &size, qreal ratio, const QColor &background);
   // Draws the kept composition moved to view, and the frame directly where it does not reach.
   void standIn(QPainter &painter, const ReducedLayers::Frame &frame, const QTransform &view, const QSize &size);
   void arrive();
@@ -62,6 +63,8 @@ private:
   QColor m_background;
   std::function<void()> m_arrived;
   Composition m_kept;
+  // A picture of the last size no longer shown, for the next composition made on the pool.
+  QImage m_spare;
   int m_count = 0;
   int m_generation = 0;
   bool m_composing = false;
