@@ -357,7 +357,7 @@ void TestCachedStrokes::randomStrokesMatchEverythingInMemory()
   RealBoard::Shape shape;
   shape.panels = 3;
   shape.panelsPerScene = 3;
-  shape.canvas = QSize(2000, 1500);
+  shape.canvas = QSize(1600, 1200);
   if (!QFileInfo::exists(original)) {
     TestModelContext context;
     QVERIFY(QDir().mkpath(original));
