@@ -93,7 +93,8 @@ void ComposedLayers::standIn(QPainter &painter, const ReducedLayers::Frame &fram
   painter.setTransform(move);
   painter.drawImage(QPoint(0, 0), m_kept.image);
   // A pixel along the moved picture's edge is only partly covered by it: the edge is drawn anew with the rest.
-  const QPolygonF covered = move.map(QPolygonF(QRectF(QPointF(1, 1), QSizeF(size) - QSizeF(2, 2))));
+  const QSizeF kept = QSizeF(m_kept.image.size()) / m_kept.image.devicePixelRatio();
+  const QPolygonF covered = move.map(QPolygonF(QRectF(QPointF(1, 1), kept - QSizeF(2, 2))));
   const QRegion uncovered = QRegion(QRect(QPoint(0, 0), size)) - QRegion(covered.toPolygon());
   if (!uncovered.isEmpty()) {
     painter.resetTransform();

@@ -124,7 +124,7 @@ public:
 
   // Forgets every layer, and the reads under way: what they read arrives nowhere and is not stored.
   void clear();
-  // The number of layers whose reduced picture is kept, for tests.
+  // The number of layers whose reduced picture or full pixels are kept, for tests.
   int keptCount() const;
   // The full-size pixels read to make reduced pictures so far: what they cost, for tests.
   qint64 reducedPixelCount() const { return m_reducedPixels; }
@@ -231,6 +231,7 @@ private:
   struct Request;
   struct Loaded;
 
+  // The layer's pixels now, looked up without reading or decompressing them.
   static Pixels pixelsOf(const Layer *layer);
   // The reduced picture of the layer's pixels, made or brought up to date only when they changed since; while the
   // pixels are being read or reduced, the layer's last reduced picture at whatever level it has.

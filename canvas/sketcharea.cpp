@@ -23,7 +23,6 @@
 #include "vectorobjectselection.h"
 
 #include <QApplication>
-#include <QDataStream>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
