@@ -15,9 +15,9 @@
 // plain reference), and the process's peak memory; before them, the first full-screen view of that panel, fitted
 // and at 1:1, from a cold cache: when every picture shows in full and the longest the GUI thread stays busy
 // meanwhile, against a plain read and composite of its layers; after them, a zoom in and out and a switch to full
-// screen and back on that panel, and the first move of a stroke after "+" while every encoding thread is held (as a
-// save holds them): the longest GUI-thread event of each in wall and in the GUI thread's own processor time, against
-// the same on the fresh board's panel. Then
+// screen and back on that panel, wheel flicks of 6 notches on it full screen at 1920 x 1080, and the first move of
+// a stroke after "+" while every encoding thread is held (as a save holds them): the longest GUI-thread event of
+// each in wall and in the GUI thread's own processor time, against the same on the fresh board's panel. Then
 // the 100-pixel brush with pressure is timed stroke by stroke in turn with its reference, which keeps the
 // machine's changing speed out of their ratio.
 #include "basictools.h"
@@ -606,14 +606,26 @@ void settle(SketchArea &area)
 {
   QElapsedTimer waited;
   waited.start();
-  for (bool settled = false; waited.elapsed() < 120000;) {
+  // Settled once a pass of the event loop finds nothing read meanwhile and the next pass asks for nothing more: a
+  // repaint still to come may ask for pictures.
+  for (int quiet = 0; quiet < 2 && waited.elapsed() < 120000;) {
     QApplication::processEvents(QEventLoop::AllEvents);
-    if (settled)
-      break;
-    settled = !area.isLoadingPictures();
-    if (!settled)
+    quiet = area.isLoadingPictures() || area.isComposing() ? 0 : quiet + 1;
+    if (quiet == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// Shows the panel on area at that size, the width following the height as in the full-screen view, and waits until
+// it is shown in full.
+void showSettled(SketchArea &area, Halvern::Panel *panel, const QSize &size)
+{
+  area.heightFollowsWidth = false;
+  area.resize(size);
+  area.setSketch(panel->getSketch());
+  TApp::instance()->getPanelHandle()->setPanel(panel);
+  area.show();
+  settle(area);
 }
 
 // A zoom in and out by the wheel (to twice the scale and back), and a switch to full screen and back (the canvas
@@ -623,12 +635,7 @@ std::pair<Longest, Longest> timeViewChanges(Halvern::Panel *panel)
 {
   TimedApplication *application = TimedApplication::timed();
   SketchArea area;
-  area.heightFollowsWidth = false;
-  area.resize(1000, 750);
-  area.setSketch(panel->getSketch());
-  TApp::instance()->getPanelHandle()->setPanel(panel);
-  area.show();
-  settle(area);
+  showSettled(area, panel, QSize(1000, 750));
   Longest zoom, fullScreen;
   for (int round = 0; round < 2; ++round) {
     for (const int delta : {693, -693}) {
@@ -648,6 +655,46 @@ std::pair<Longest, Longest> timeViewChanges(Halvern::Panel *panel)
   }
   TApp::instance()->getPanelHandle()->setPanel(nullptr);
   return {zoom, fullScreen};
+}
+
+// Wheel flicks on the panel shown full screen on a 1920 x 1080 screen (the canvas 1440 x 1080 for the 4:3 camera):
+// six notches in, 8 ms apart as a wheel sends them, which takes the fitted view past 1:2 to where the layers are
+// drawn from their full pixels, then six notches out, twice: the longest GUI-thread event of the flicks, the
+// repaints as the pictures arrive included.
+Longest timeWheelFlicks(Halvern::Panel *panel)
+{
+  TimedApplication *application = TimedApplication::timed();
+  SketchArea area;
+  showSettled(area, panel, QSize(1920, 1080));
+  Longest flicks;
+  const QPointF centre(area.width() / 2.0, area.height() / 2.0);
+  for (int round = 0; round < 2; ++round) {
+    for (const int direction : {1, -1}) {
+      // Made here: making an event touches the pointing device's state, which the GUI thread changes.
+      std::vector<QWheelEvent *> notches;
+      for (int i = 0; i < 6; ++i)
+        notches.push_back(new QWheelEvent(centre, area.mapToGlobal(centre), QPoint(), QPoint(0, 120 * direction),
+                                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+      application->takeLongest();
+      std::atomic<bool> sent{false};
+      std::thread wheel([&] {
+        auto next = std::chrono::steady_clock::now();
+        for (QWheelEvent *notch : notches) {
+          next += std::chrono::milliseconds(8);
+          std::this_thread::sleep_until(next);
+          QCoreApplication::postEvent(&area, notch);
+        }
+        sent = true;
+      });
+      while (!sent.load())
+        QApplication::processEvents(QEventLoop::AllEvents, 2);
+      wheel.join();
+      settle(area);
+      flicks.add(application->takeLongest());
+    }
+  }
+  TApp::instance()->getPanelHandle()->setPanel(nullptr);
+  return flicks;
 }
 
 // "+" on the panel shown in a 1000 x 750 canvas while a save holds every thread of the encoding pool, then the
@@ -725,7 +772,7 @@ FirstView timeFirstView(Halvern::Panel *panel, bool oneToOne)
     // The repaint asked for as the last picture arrived comes with the next pass.
     if (loaded)
       break;
-    loaded = paints > 0 && !area.isLoadingPictures();
+    loaded = paints > 0 && !area.isLoadingPictures() && !area.isComposing();
     if (!loaded)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -778,6 +825,8 @@ int newLayerOnHeavyPanel(const QString &file)
   const std::pair<Longest, Longest> heavyViews =
       board ? timeViewChanges(RealBoard::panels(board).first()) : std::pair<Longest, Longest>();
   board = RealBoard::reopenAsCurrent(file);
+  const Longest heavyFlicks = board ? timeWheelFlicks(RealBoard::panels(board).first()) : Longest();
+  board = RealBoard::reopenAsCurrent(file);
   const Longest heavyHeld = board ? timeFirstMoveWithEncodingHeld(RealBoard::panels(board).first()) : Longest();
   undoStack.clear();
   board = RealBoard::reopenAsCurrent(file);
@@ -798,12 +847,13 @@ int newLayerOnHeavyPanel(const QString &file)
   const bool plainShown = timeNewLayers(freshPanel, &plain, &plainMoves);
   undoStack.clear();
   const std::pair<Longest, Longest> plainViews = timeViewChanges(freshPanel);
+  const Longest plainFlicks = timeWheelFlicks(freshPanel);
   const Longest plainHeld = timeFirstMoveWithEncodingHeld(freshPanel);
   undoStack.clear();
   app->getStoryBoardHandle()->setStoryBoard(nullptr);
   app->setUndoStack(nullptr);
   std::printf("%.3f %.3f %.3f %.3f %.1f %lld %d %.3f %.3f %.3f %.3f %.1f %.1f %.1f %.1f %.1f %d "
-              "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n",
+              "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n",
               BenchTiming::median(heavy), *std::max_element(heavy.begin(), heavy.end()), BenchTiming::median(plain),
               *std::max_element(plain.begin(), plain.end()), peak,
               qlonglong(TImageCache::defaultBudget() / (1024 * 1024)), heavyShown && plainShown ? 1 : 0,
@@ -813,7 +863,7 @@ int newLayerOnHeavyPanel(const QString &file)
               fitted.shown && oneToOne.shown ? 1 : 0, heavyViews.first.wallMs, heavyViews.first.cpuMs,
               plainViews.first.wallMs, plainViews.first.cpuMs, heavyViews.second.wallMs, heavyViews.second.cpuMs,
               plainViews.second.wallMs, plainViews.second.cpuMs, heavyHeld.wallMs, heavyHeld.cpuMs, plainHeld.wallMs,
-              plainHeld.cpuMs);
+              plainHeld.cpuMs, heavyFlicks.wallMs, heavyFlicks.cpuMs, plainFlicks.wallMs, plainFlicks.cpuMs);
   return 0;
 }
 
@@ -824,7 +874,7 @@ void reportNewLayerOnHeavyPanel()
   if (!writeHeavyPanel(file))
     return;
   const QList<double> figures = BenchTiming::childFigures({QStringLiteral("--new-layer"), file});
-  if (figures.size() < 29) {
+  if (figures.size() < 33) {
     std::printf("\"+\" on a panel of %d drawn 4000x3000 layers: the measuring process failed\n", kHeavyLayers);
     return;
   }
@@ -850,6 +900,11 @@ void reportNewLayerOnHeavyPanel()
               "canvas 1000x750 to 1440x1080 and back) %.1f / %.1f, plain reference %.1f / %.1f\n",
               figures[17], figures[18], figures[19], figures[20], figures[21], figures[22], figures[23],
               figures[24]);
+  std::printf("  wheel flicks of 6 notches in and 6 out, 8 ms apart, on the panel full screen at 1920x1080 (the canvas "
+              "1440x1080), past 1:2 where the layers are drawn from their full pixels: longest GUI-thread event %.1f "
+              "/ %.1f (wall ms / GUI-thread CPU ms, goal CPU <= 50 ms); plain reference on the fresh board's panel "
+              "%.1f / %.1f\n",
+              figures[29], figures[30], figures[31], figures[32]);
   std::printf("  the first move after \"+\" with every encoding thread held (wall ms / GUI-thread CPU ms, goal CPU < 16 "
               "ms): slowest of 3 %.1f / %.1f; plain reference %.1f / %.1f\n",
               figures[25], figures[26], figures[27], figures[28]);

@@ -28,8 +28,10 @@ struct ReducedLayers::Request
   QSize canvasSize;
   int level = 0;
   int margin = 0;
-  // Pixels in memory to reduce; null when they are to be read.
+  // The pixels the cache held when the read was asked for, to reduce; null when they are to be read.
   QImage pixels;
+  // What the layer's pixels were when the read was asked for.
+  Source source;
   // The canvas still wants the read while the count is at the value it had when the read was asked for.
   std::shared_ptr<const std::atomic<int>> generation;
   int wanted = 0;
@@ -42,9 +44,8 @@ struct ReducedLayers::Loaded
   Request request;
   QImage full;
   QImage reduced;
-  qint64 key = 0;
-  // The pixels are those of the request's file.
-  bool fromFile = false;
+  // The pixels read.
+  Source source;
 };
 
 // The background reads of one canvas: each batch a map on the loading pool, watched so that its pictures arrive on
@@ -158,12 +159,46 @@ ReducedLayers::FileStamp ReducedLayers::FileStamp::of(const Layer *layer)
   return {file.filePath(), file.lastModified(), file.size()};
 }
 
-bool ReducedLayers::FileStamp::stillRead(const Layer *layer) const
+bool ReducedLayers::Source::follow(const Source &now)
 {
-  if (path.isEmpty() || layer->imageState.load() == ImageModified || layer->imageFile.getQString() != path)
+  if (key != 0 && key == now.key) {
+    file = now.file;
+    return true;
+  }
+  if (!file.isValid() || !(file == now.file))
     return false;
-  const QFileInfo file(path);
-  return file.lastModified() == time && file.size() == size;
+  if (now.key != 0)
+    key = now.key;
+  return true;
+}
+
+QByteArray ReducedLayers::Source::identity() const
+{
+  QByteArray bytes;
+  QDataStream stream(&bytes, QIODevice::WriteOnly);
+  // Pixels that are their file's are named by it alone: reading it again gives them another key.
+  if (file.isValid())
+    stream << file.path << file.time << file.size;
+  else
+    stream << key;
+  return bytes;
+}
+
+ReducedLayers::Pixels ReducedLayers::pixelsOf(const Layer *layer)
+{
+  // The cache says whether the pixels it holds are still the file's, under its lock: a stroke painting them ends it.
+  bool asFile = false;
+  Pixels pixels;
+  pixels.held = TImageCache::instance()->peek(layer->cacheId, &asFile);
+  if (pixels.held.isNull()) {
+    // Pixels let go, compressed or never read are the file's while the layer is unmodified.
+    pixels.source.file = FileStamp::of(layer);
+    return pixels;
+  }
+  pixels.source.key = pixels.held.cacheKey();
+  if (asFile)
+    pixels.source.file = FileStamp::of(layer);
+  return pixels;
 }
 
 ReducedLayers::ReducedLayers() : m_reads(std::make_unique<Reads>(this))
@@ -186,8 +221,14 @@ void ReducedLayers::clear()
   m_entries.clear();
   m_loading.clear();
   m_requests.clear();
-  m_shown.clear();
   m_atHand.clear();
+}
+
+int ReducedLayers::keptCount() const
+{
+  return int(std::count_if(m_entries.begin(), m_entries.end(), [](const auto &entry) {
+    return !entry.second.reduced.picture.isNull() || !entry.second.full.image().isNull();
+  }));
 }
 
 int ReducedLayers::levelFor(double scale)
@@ -205,31 +246,40 @@ int ReducedLayers::shownLevel(const Layer *layer) const
 
 void ReducedLayers::strokeChanged(const Layer *layer, const QRect &layerRect, qint64 before, qint64 after)
 {
+  Blocks &blocks = m_entries[layer].pending;
+  // A chain of changes grows as long as each starts where the one before ended; another one starts anew.
+  if (!blocks.rect.isEmpty() && blocks.to == before) {
+    blocks.rect |= layerRect;
+  } else {
+    blocks = Blocks();
+    blocks.rect = layerRect;
+    blocks.from = before;
+  }
+  blocks.to = after;
+}
+
+void ReducedLayers::strokeOnUndrawn(const Layer *layer, const QRect &layerRect, qint64 after)
+{
+  // The pictures made before the layer held no pixels show none of those it has now.
+  Entry &entry = m_entries[layer];
+  entry = Entry();
+  entry.pending.rect = layerRect;
+  entry.pending.fromClear = true;
+  entry.pending.to = after;
+}
+
+void ReducedLayers::strokeStarts(const Layer *layer)
+{
   const auto found = m_entries.find(layer);
   if (found == m_entries.end())
     return;
   Entry &entry = found->second;
-  // Only a chain of changes that starts at the pixels the reduced picture was made from can be redone in part.
-  const bool followsKept = entry.pending.isEmpty() && entry.reduced.key == before;
-  const bool followsPending = !entry.pending.isEmpty() && entry.pendingKey == before;
-  if (!followsKept && !followsPending) {
-    entry.pending = QRect();
-    entry.pendingKey = 0;
-    entry.clearBeforePending = false;
-    return;
-  }
-  entry.pending |= layerRect;
-  entry.pendingKey = after;
-}
-
-void ReducedLayers::strokeStarts(const Layer *layer, const QImage &pixels)
-{
-  const auto found = m_entries.find(layer);
-  if (found == m_entries.end() || !found->second.pending.isEmpty() || pixels.isNull())
-    return;
-  Reduction &reduced = found->second.reduced;
-  if (!reduced.picture.isNull() && reduced.size == pixels.size() && reduced.file.stillRead(layer))
-    reduced.key = pixels.cacheKey();
+  const Pixels pixels = pixelsOf(layer);
+  for (Reduction *reduction : {&entry.reduced, &entry.before})
+    if (!reduction->picture.isNull())
+      reduction->source.follow(pixels.source);
+  if (!entry.full.image().isNull())
+    entry.fullSource.follow(pixels.source);
 }
 
 void ReducedLayers::handBack(Layer *layer)
@@ -238,20 +288,13 @@ void ReducedLayers::handBack(Layer *layer)
   if (found == m_entries.end() || found->second.full.image().isNull())
     return;
   Entry &entry = found->second;
-  if (!entry.fullFile.stillRead(layer) || TImageCache::instance()->isCached(layer->cacheId))
+  if (TImageCache::instance()->isCached(layer->cacheId))
     return;
   const QImage kept = entry.full.image();
   entry.full.set(QImage());
-  layer->adoptPicture(layer->imageFile, kept, true);
-}
-
-void ReducedLayers::strokeOnUndrawn(const Layer *layer, const QRect &layerRect, qint64 after)
-{
-  Entry &entry = m_entries[layer];
-  entry = Entry();
-  entry.clearBeforePending = true;
-  entry.pending = layerRect;
-  entry.pendingKey = after;
+  // Pixels older than the layer's are dropped, never handed back as its file's.
+  if (entry.fullSource.follow(pixelsOf(layer).source))
+    layer->adoptPicture(layer->imageFile, kept, true);
 }
 
 namespace
@@ -271,50 +314,17 @@ QImage clearReduced(const QSize &size, int level, int margin)
 }
 } // namespace
 
-const QImage *ReducedLayers::redoneInPart(const Layer *layer, const QImage &image, int level, int margin)
+bool ReducedLayers::redoBlocks(Entry &entry, Reduction &reduction, const Pixels &pixels)
 {
-  Entry &entry = m_entries[layer];
-  const qint64 key = image.cacheKey();
-  if (entry.pending.isEmpty() || entry.pendingKey != key)
-    return nullptr;
-  Reduction &reduced = entry.reduced;
-  const bool sameShape =
-      reduced.level == level && reduced.margin == margin && reduced.size == image.size() && !reduced.picture.isNull();
-  if (sameShape) {
-    QImage inside = insideMargin(reduced.picture, margin);
-    reduceArea(inside, image, level, entry.pending);
-  } else if (entry.clearBeforePending) {
-    // Pixels that were all clear but for the pending blocks only need those reduced: the rest stays clear.
-    reduced.picture = clearReduced(image.size(), level, margin);
-    if (reduced.picture.isNull())
-      return nullptr;
-    QImage inside = insideMargin(reduced.picture, margin);
-    reduceArea(inside, image, level, entry.pending);
-    reduced.level = level;
-    reduced.margin = margin;
-    reduced.size = image.size();
-  } else {
-    return nullptr;
-  }
-  reduced.key = key;
-  reduced.file = FileStamp::of(layer);
-  entry.before = Reduction();
-  entry.pending = QRect();
-  entry.pendingKey = 0;
-  entry.clearBeforePending = false;
-  return &reduced.picture;
-}
-
-bool ReducedLayers::showsPixels(const Reduction &reduction, const Layer *layer, int level, int margin)
-{
-  if (reduction.level != level || reduction.margin != margin || reduction.picture.isNull())
+  const Blocks &blocks = entry.pending;
+  if (blocks.rect.isEmpty() || blocks.fromClear || pixels.held.isNull() || blocks.to != pixels.source.key ||
+      blocks.from != reduction.source.key || reduction.size != pixels.held.size())
     return false;
-  const QImage held = TImageCache::instance()->peek(layer->cacheId);
-  if (!held.isNull())
-    return held.cacheKey() == reduction.key && held.size() == reduction.size;
-  // The cache lets go only of pixels that are unchanged since their file was read or written: read again, they
-  // are the file's as it is now.
-  return reduction.file.stillRead(layer);
+  QImage inside = insideMargin(reduction.picture, reduction.margin);
+  reduceArea(inside, pixels.held, reduction.level, blocks.rect);
+  reduction.source = pixels.source;
+  entry.pending = Blocks();
+  return true;
 }
 
 bool ReducedLayers::needsReading(const Layer *layer)
@@ -326,92 +336,118 @@ bool ReducedLayers::needsReading(const Layer *layer)
   return cache->isCached(layer->cacheId) || (layer->imageState.load() != ImageModified && !layer->imageFile.isEmpty());
 }
 
-const QImage *ReducedLayers::fullPixels(Layer *layer)
+const QImage *ReducedLayers::fullPixels(Layer *layer, Entry &entry, const Pixels &pixels)
 {
-  const auto found = m_entries.find(layer);
-  const QImage held = TImageCache::instance()->peek(layer->cacheId);
-  if (!held.isNull()) {
+  if (!pixels.held.isNull()) {
     // The current layer's pixels are not kept here between paints: a second reference would make every stroke that
     // paints them in place copy them first. The others' are, so that the cache letting them go costs no read.
-    if (found == m_entries.end() || layer == m_currentLayer) {
-      if (found != m_entries.end())
-        found->second.full.set(QImage());
-      return &m_atHand.emplace_back(held);
+    if (layer == m_currentLayer) {
+      entry.full.set(QImage());
+      return &m_atHand.emplace_back(pixels.held);
     }
-    Entry &entry = found->second;
-    if (entry.full.image().cacheKey() != held.cacheKey()) {
-      entry.full.set(held);
-      entry.fullFile = FileStamp::of(layer);
-    }
+    entry.full.set(pixels.held);
+    entry.fullSource = pixels.source;
     return &entry.full.image();
   }
-  if (found == m_entries.end() || found->second.full.image().isNull())
+  if (entry.full.image().isNull())
     return nullptr;
-  const Entry &entry = found->second;
-  // The cache let go of pixels only while they were the file's: what is kept here still is, unless the file changed.
-  return entry.fullFile.stillRead(layer) ? &entry.full.image() : nullptr;
+  if (entry.fullSource.follow(pixels.source))
+    return &entry.full.image();
+  // The layer's pixels changed since, or its file did.
+  entry.full.set(QImage());
+  return nullptr;
 }
 
-ReducedLayers::Shown ReducedLayers::lastShown(const Layer *layer, int level, int margin) const
+ReducedLayers::Shown ReducedLayers::lastShown(const Entry &entry, int level, int margin) const
 {
-  const auto found = m_entries.find(layer);
-  if (found == m_entries.end() || found->second.reduced.picture.isNull())
-    return {nullptr, level, margin, QSize()};
-  const Reduction &reduced = found->second.reduced;
-  return {&reduced.picture, reduced.level, reduced.margin, reduced.size};
+  if (entry.reduced.picture.isNull())
+    return {nullptr, level, margin, QSize(), false};
+  const Reduction &reduced = entry.reduced;
+  return {&reduced.picture, reduced.level, reduced.margin, reduced.size, false};
 }
 
 ReducedLayers::Shown ReducedLayers::current(Layer *layer, int level, int margin)
 {
-  auto found = m_entries.find(layer);
-  if (found != m_entries.end() && found->second.pending.isEmpty()) {
-    Entry &entry = found->second;
-    if (showsPixels(entry.reduced, layer, level, margin))
-      return {&entry.reduced.picture, level, margin, entry.reduced.size};
-    // Back at the level shown before: its picture serves while it still shows the pixels.
-    if (showsPixels(entry.before, layer, level, margin)) {
+  Entry &entry = m_entries[layer];
+  Pixels pixels = pixelsOf(layer);
+  // The picture of this level, or of the level shown before, serves while it shows the pixels, or once a stroke's
+  // blocks are redone on it.
+  for (Reduction *reduction : {&entry.reduced, &entry.before}) {
+    if (reduction->picture.isNull() || reduction->level != level || reduction->margin != margin)
+      continue;
+    if (!reduction->source.follow(pixels.source) && !redoBlocks(entry, *reduction, pixels))
+      continue;
+    if (reduction == &entry.before)
       std::swap(entry.reduced, entry.before);
-      return {&entry.reduced.picture, level, margin, entry.reduced.size};
-    }
+    return {&entry.reduced.picture, level, margin, entry.reduced.size, true};
   }
   if (level == 0) {
-    m_entries.try_emplace(layer);
-    const QImage *full = fullPixels(layer);
+    const QImage *full = fullPixels(layer, entry, pixels);
     // Pixels that need no reading (a blank picture made on first use) are taken at once.
-    if (!full && !needsReading(layer) && !layer->getImage().isNull())
-      full = fullPixels(layer);
+    if (!full && !needsReading(layer) && !layer->getImage().isNull()) {
+      pixels = pixelsOf(layer);
+      full = fullPixels(layer, entry, pixels);
+    }
     if (full)
-      return {full, 0, 0, full->size()};
+      return {full, 0, 0, full->size(), true};
   }
   // Pixels a read under way has put into the cache are reduced by that read, not here.
   const bool unread = needsReading(layer);
   if (level == 0 || m_loading.count(layer) || unread) {
     if (unread)
-      requestRead(layer, level, margin);
-    return lastShown(layer, level, margin);
+      requestRead(layer, level, margin, Pixels());
+    return lastShown(entry, level, margin);
   }
-  const QImage image = layer->getImage();
-  if (image.isNull())
-    return {nullptr, level, margin, QSize()};
-  if (const QImage *picture = redoneInPart(layer, image, level, margin))
-    return {picture, level, margin, image.size()};
-  // A whole picture is reduced on the loading pool from the pixels in memory.
-  requestRead(layer, level, margin, image);
-  return lastShown(layer, level, margin);
+  if (pixels.held.isNull()) {
+    layer->getImage();
+    pixels = pixelsOf(layer);
+    if (pixels.held.isNull())
+      return {nullptr, level, margin, QSize(), false};
+  }
+  Blocks &blocks = entry.pending;
+  if (blocks.fromClear && !blocks.rect.isEmpty() && blocks.to == pixels.source.key) {
+    // Pixels that were all clear but for the stroke's blocks only need those reduced: the rest stays clear.
+    Reduction reduction{clearReduced(pixels.held.size(), level, margin), level, margin, pixels.held.size(), Source()};
+    if (!reduction.picture.isNull()) {
+      QImage inside = insideMargin(reduction.picture, margin);
+      reduceArea(inside, pixels.held, level, blocks.rect);
+      reduction.source = pixels.source;
+      entry.reduced = std::move(reduction);
+      entry.before = Reduction();
+      blocks = Blocks();
+      return {&entry.reduced.picture, level, margin, entry.reduced.size, true};
+    }
+  }
+  // The whole picture is reduced on the loading pool from the pixels held; blocks that no picture can take are
+  // dropped with the request, whose picture shows them.
+  blocks = Blocks();
+  requestRead(layer, level, margin, pixels);
+  return lastShown(entry, level, margin);
 }
 
-bool ReducedLayers::requestRead(Layer *layer, int level, int margin, const QImage &pixels)
+bool ReducedLayers::requestRead(Layer *layer, int level, int margin, const Pixels &pixels)
 {
   // A file that gave no picture is not read again for every paint.
   const auto found = m_entries.find(layer);
-  if (pixels.isNull() && found != m_entries.end() && !found->second.unreadable.isEmpty() &&
+  if (pixels.held.isNull() && found != m_entries.end() && !found->second.unreadable.isEmpty() &&
       found->second.unreadable == layer->imageFile.getQString())
     return false;
   if (!m_loading.insert(layer).second)
     return true;
-  // What the read needs is taken here, on the GUI thread; the reference keeps the layer alive meanwhile.
-  m_requests.push_back({layer, layer->imageFile, layer->isBackground, layer->canvasSize, level, margin, pixels,
-                        m_reads->generation(), m_reads->generation()->load()});
+  // What the read needs is taken here, on the GUI thread, with what the layer's pixels are now; the reference keeps
+  // the layer alive meanwhile.
+  Request request;
+  request.layer = layer;
+  request.file = layer->imageFile;
+  request.isBackground = layer->isBackground;
+  request.canvasSize = layer->canvasSize;
+  request.level = level;
+  request.margin = margin;
+  request.pixels = pixels.held;
+  request.source = pixels.held.isNull() ? Source{0, FileStamp::of(layer)} : pixels.source;
+  request.generation = m_reads->generation();
+  request.wanted = m_reads->generation()->load();
+  m_requests.push_back(std::move(request));
   return true;
 }
 
@@ -445,22 +481,30 @@ ReducedLayers::Loaded ReducedLayers::read(const Request &request)
   loaded.request = request;
   if (!request.stillWanted())
     return loaded;
-  // A compressed copy is decompressed into the cache; pixels only in the file are read, and the layer takes them
-  // unless it was changed meanwhile, or the canvas no longer wants them. Its image state belongs to the GUI thread,
-  // which marks it loaded on first use.
   QImage image = request.pixels;
-  if (image.isNull())
+  if (!image.isNull()) {
+    loaded.source = request.source;
+  } else {
+    // A compressed copy is decompressed into the cache; pixels only in the file are read, and the layer takes them
+    // unless it was changed meanwhile, or the canvas no longer wants them. Its image state belongs to the GUI thread,
+    // which marks it loaded on first use.
     image = cache->get(layer->cacheId, false);
-  if (image.isNull()) {
-    const QImage picture = Layer::readPicture(request.file, request.isBackground, request.canvasSize);
-    if (!request.stillWanted())
+    if (image.isNull()) {
+      const QImage picture = Layer::readPicture(request.file, request.isBackground, request.canvasSize);
+      if (!request.stillWanted())
+        return loaded;
+      image = layer->adoptPicture(request.file, picture, false) ? picture : cache->get(layer->cacheId, false);
+    }
+    if (image.isNull())
       return loaded;
-    image = layer->adoptPicture(request.file, picture, false) ? picture : cache->get(layer->cacheId, false);
+    // The pixels got are the file stamped when the read was asked for only while the cache still holds them as the
+    // file's; pixels a stroke painted meanwhile are named by their key alone.
+    bool asFile = false;
+    const bool stillHeld = cache->peek(layer->cacheId, &asFile).cacheKey() == image.cacheKey();
+    loaded.source.key = image.cacheKey();
+    if (stillHeld && asFile)
+      loaded.source.file = request.source.file;
   }
-  loaded.fromFile = !image.isNull() && layer->imageState.load() != ImageModified;
-  if (image.isNull())
-    return loaded;
-  loaded.key = image.cacheKey();
   if (request.level == 0) {
     loaded.full = image;
     return loaded;
@@ -483,19 +527,27 @@ void ReducedLayers::arrived(const Loaded &loaded)
   Entry &entry = m_entries[layer];
   entry.unreadable = loaded.full.isNull() && loaded.request.pixels.isNull() ? loaded.request.file.getQString()
                                                                              : QString();
-  const FileStamp file =
-      loaded.fromFile && layer->imageFile == loaded.request.file ? FileStamp::of(layer) : FileStamp();
-  // Pixels painted on meanwhile are brought up to date by the next paint as usual.
+  Source made = loaded.source;
+  // Taken only while it shows the layer's pixels now, or those a stroke's blocks then bring it to; otherwise the
+  // next paint asks for it again.
+  const bool showsPixels = made.follow(pixelsOf(layer).source);
   if (loaded.request.level == 0 && !loaded.full.isNull()) {
-    entry.full.set(loaded.full);
-    entry.fullFile = file;
-  } else if (!loaded.reduced.isNull() && entry.pending.isEmpty()) {
-    // The picture of another level stays for a switch back to it.
-    if (entry.reduced.level != loaded.request.level || entry.reduced.margin != loaded.request.margin)
-      entry.before = std::move(entry.reduced);
-    entry.reduced = {loaded.reduced, loaded.request.level, loaded.request.margin, loaded.full.size(), loaded.key,
-                     file};
-    m_reducedPixels += qint64(loaded.full.width()) * loaded.full.height();
+    if (showsPixels) {
+      entry.full.set(loaded.full);
+      entry.fullSource = made;
+    }
+  } else if (!loaded.reduced.isNull()) {
+    const Blocks &blocks = entry.pending;
+    const bool catchesUp = !blocks.rect.isEmpty() && !blocks.fromClear && blocks.from == made.key;
+    if (showsPixels || catchesUp) {
+      if (showsPixels)
+        entry.pending = Blocks();
+      // The picture of another level stays for a switch back to it.
+      if (entry.reduced.level != loaded.request.level || entry.reduced.margin != loaded.request.margin)
+        entry.before = std::move(entry.reduced);
+      entry.reduced = {loaded.reduced, loaded.request.level, loaded.request.margin, loaded.full.size(), made};
+      m_reducedPixels += qint64(loaded.full.width()) * loaded.full.height();
+    }
   }
   if (m_arrived)
     m_arrived();
@@ -510,10 +562,9 @@ bool ReducedLayers::fullPictures(Sketch &sketch, HeldPictures &held)
     Layer *layer = sketch.getLayer(i);
     if (layer->hidden || (i > 0 && layer->isUndrawn()))
       continue;
-    m_entries.try_emplace(layer);
-    if (const QImage *full = fullPixels(layer)) {
+    if (const QImage *full = fullPixels(layer, m_entries[layer], pixelsOf(layer))) {
       held.insert(layer, *full);
-    } else if (needsReading(layer) && requestRead(layer, 0, 0)) {
+    } else if (needsReading(layer) && requestRead(layer, 0, 0, Pixels())) {
       ready = false;
     }
   }
@@ -549,68 +600,99 @@ void ReducedLayers::keepOnly(const Sketch &sketch)
     it = held.count(it->first) ? std::next(it) : m_entries.erase(it);
 }
 
-QByteArray ReducedLayers::shownState(Sketch &sketch, int level, const QSize &canvas)
+ReducedLayers::Frame ReducedLayers::frame(Sketch &sketch, int level, const QSize &canvas)
 {
-  QByteArray state;
-  QDataStream stream(&state, QIODevice::WriteOnly);
-  stream << level << canvas;
-  for (int i = 0; i < sketch.getLayerCount(); ++i) {
+  keepOnly(sketch);
+  m_currentLayer = sketch.getCurrentLayer();
+  Frame frame;
+  frame.canvas = canvas;
+  QDataStream shown(&frame.shown, QIODevice::WriteOnly);
+  QDataStream content(&frame.content, QIODevice::WriteOnly);
+  shown << level << canvas;
+  content << canvas;
+  const auto place = [&](Layer *layer, const Shown &from, Frame::Placed &placed) {
+    if (from.picture)
+      placed.picture = *from.picture;
+    placed.level = from.level;
+    placed.margin = from.margin;
+    placed.size = from.size;
+    frame.current = frame.current && from.current;
+    shown << quintptr(layer) << placed.picture.cacheKey() << placed.level << placed.size;
+    content << quintptr(layer) << pixelsOf(layer).source.identity() << placed.size;
+  };
+  if (Layer *background = sketch.getLayer(0)) {
+    frame.backgroundHidden = background->hidden;
+    if (background->hidden) {
+      frame.background.size = background->getImageSize();
+      shown << quintptr(background) << true << frame.background.size;
+      content << quintptr(background) << true << frame.background.size;
+    } else {
+      place(background, current(background, level, 0), frame.background);
+    }
+  }
+  // A layer cut to its drawing may be thinner than a pixel of the view, which would then cover no pixel's centre and
+  // show nothing: a clear margin of one reduced pixel makes it cover at least one and a half. Each layer's size
+  // comes with what it is drawn from: no file is asked for it.
+  for (int i = 1; i < sketch.getLayerCount(); ++i) {
     Layer *layer = sketch.getLayer(i);
     // Layers that show nothing leave no trace: adding one changes nothing shown.
-    if (i > 0 && (layer->hidden || layer->isUndrawn()))
+    if (layer->hidden || layer->isUndrawn())
       continue;
-    if (i == 0 && layer->hidden) {
-      stream << quintptr(layer) << layer->hidden << layer->getImageSize();
+    const Shown from = current(layer, level, level == 0 ? 0 : 1);
+    if (from.size.isEmpty())
       continue;
-    }
-    // The size comes with the reduced picture, from its entry while nothing changed: no file is asked for it.
-    const Shown shown = current(layer, level, i == 0 ? 0 : 1);
-    if (i > 0 && shown.size.isEmpty())
-      continue;
-    stream << quintptr(layer) << layer->hidden << (shown.picture ? shown.picture->cacheKey() : 0) << shown.level
-           << shown.size;
-    if (i > 0)
-      stream << layer->getCurrentMatrix() << (layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft());
+    Frame::Placed &placed = frame.layers.emplace_back();
+    place(layer, from, placed);
+    placed.matrix = layer->getCurrentMatrix();
+    placed.origin = layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft();
+    shown << placed.matrix << placed.origin;
+    content << placed.matrix << placed.origin;
   }
   m_atHand.clear();
   startReadsLater();
-  return state;
+  return frame;
+}
+
+void ReducedLayers::draw(QPainter &painter, const Frame &frame)
+{
+  // A picture reduced by its level, inside its margin, covers the layer's full size from its origin.
+  const auto drawPlaced = [&painter](const Frame::Placed &placed, const QPoint &origin) {
+    if (placed.picture.isNull())
+      return;
+    const int step = 1 << placed.level;
+    const QPoint corner = origin - QPoint(placed.margin * step, placed.margin * step);
+    painter.drawImage(QRectF(corner, QSizeF(placed.picture.size() * step)), placed.picture,
+                      QRectF(placed.picture.rect()));
+  };
+  // The canvas's own picture, drawn over exactly its area.
+  const Frame::Placed &background = frame.background;
+  if (frame.backgroundHidden)
+    painter.fillRect(QRect(QPoint(0, 0), background.size), Qt::white);
+  else if (!background.picture.isNull())
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(background.size)), background.picture,
+                      QRectF(background.picture.rect()));
+  // What a layer placed partly off the canvas shows beyond it is cut off, as the canvas picture's own edges do; the
+  // clip is only set once a layer needs it.
+  const QRect canvasArea(QPoint(0, 0), frame.canvas);
+  const QTransform outer = painter.worldTransform();
+  bool clipped = false;
+  for (const Frame::Placed &placed : frame.layers) {
+    if (!clipped && canvasArea.isValid() &&
+        !QRectF(canvasArea).contains(placed.matrix.mapRect(QRectF(placed.origin, QSizeF(placed.size))))) {
+      painter.save();
+      painter.setWorldTransform(outer);
+      painter.setClipRect(canvasArea, Qt::IntersectClip);
+      clipped = true;
+    }
+    painter.setWorldTransform(placed.matrix * outer);
+    drawPlaced(placed, placed.origin);
+  }
+  if (clipped)
+    painter.restore();
+  painter.setWorldTransform(outer);
 }
 
 void ReducedLayers::paint(QPainter &painter, Sketch &sketch, int level, const QSize &canvas)
 {
-  keepOnly(sketch);
-  m_currentLayer = sketch.getCurrentLayer();
-  // A shown picture reduced by its level, inside its margin, covers the layer's full size from its origin.
-  const auto draw = [&](QPainter &target, const Shown &shown, const QPoint &origin) {
-    if (!shown.picture || shown.picture->isNull())
-      return;
-    const int step = 1 << shown.level;
-    const QPoint corner = origin - QPoint(shown.margin * step, shown.margin * step);
-    target.drawImage(QRectF(corner, QSizeF(shown.picture->size() * step)), *shown.picture,
-                     QRectF(shown.picture->rect()));
-  };
-
-  if (Layer *background = sketch.getLayer(0)) {
-    if (background->hidden) {
-      painter.fillRect(QRect(QPoint(0, 0), background->getImageSize()), Qt::white);
-    } else {
-      // The canvas's own picture, drawn over exactly its area.
-      const Shown shown = current(background, level, 0);
-      if (shown.picture && !shown.picture->isNull())
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(shown.size)), *shown.picture, QRectF(shown.picture->rect()));
-    }
-  }
-  // A layer cut to its drawing may be thinner than a pixel of the view, which would then cover no pixel's centre and
-  // show nothing: a clear margin of one reduced pixel makes it cover at least one and a half.
-  // Each layer's size comes with what it is drawn from: no file is asked for it.
-  sketch.paintCurrentLayers(
-      painter, canvas,
-      [&](Layer *layer) { return (m_shown[layer] = current(layer, level, level == 0 ? 0 : 1)).size; },
-      [&](QPainter &layerPainter, Layer *layer, const QSize &, const QPoint &origin) {
-        draw(layerPainter, m_shown[layer], origin);
-      });
-  m_shown.clear();
-  m_atHand.clear();
-  startReadsLater();
+  draw(painter, frame(sketch, level, canvas));
 }

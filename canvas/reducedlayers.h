@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QTransform>
 
 #include <functional>
 #include <list>
@@ -24,9 +25,14 @@ class Sketch;
 // averaging. Drawing the full pictures smoothly at such a scale reads a few of their pixels and loses the lines
 // that fall between them; a reduced picture averages every pixel it covers, so a thin line stays a fainter line.
 // A layer's reduced picture is made again only when its pixels change, and a stroke's pieces only redo the blocks
-// they touched; a layer that moves or is hidden costs nothing. Nor does one whose pixels the image cache let go:
-// they are those of its file, which the reduced picture was made from while the file is unchanged, so a paint
-// reads no picture that it does not need.
+// they touched; a layer that moves or is hidden costs nothing. Nor does one whose pixels the image cache let go
+// while they are those of its file, which the reduced picture names.
+//
+// Every picture held here names the pixels it was made from: their cache key, and the file they were then when
+// they were the file's. It is shown, taken or handed back as the layer's only while those are the layer's pixels
+// now (the cache holds pixels of that key, or the layer still reads that file, unchanged); otherwise it is asked
+// for again, and meanwhile stands in for the layer. A read is stamped with what the layer had when it was asked
+// for, never with what it has when it arrives.
 //
 // A paint never reads a layer's pixels on the GUI thread, nor reduces a whole picture there: pixels held only in
 // their file or compressed are read (and reduced) on the loading pool, several layers at once, and so are the
@@ -52,9 +58,42 @@ public:
   // are still at least the view's size; 0 from 1/2 up, where the full pictures lose no line.
   static int levelFor(double scale);
 
-  // Paints the sketch as edited (each layer at its current placement, the background white when hidden) under
-  // the painter's world matrix, from the pictures reduced by level, cut at the canvas's edges as the canvas
-  // picture cuts them. At level 0 the layers are drawn from their full pixels where these are at hand.
+  // What paint() draws at a level, taken on the GUI thread. Its pictures are shared copies, so another thread may
+  // draw it while the GUI thread goes on.
+  struct Frame
+  {
+    // A layer's picture reduced by level inside a clear margin of that many reduced pixels, standing for the
+    // layer's size from origin, placed by matrix; no picture draws nothing.
+    struct Placed
+    {
+      QImage picture;
+      int level = 0;
+      int margin = 0;
+      QSize size;
+      QTransform matrix;
+      QPoint origin;
+    };
+    QSize canvas;
+    // The background: white over its size when hidden.
+    bool backgroundHidden = false;
+    Placed background;
+    // The layers above it that show, bottom first.
+    std::vector<Placed> layers;
+    // Changes whenever the picture drawn would.
+    QByteArray shown;
+    // The layers' order, placements and pixels, whatever level draws them.
+    QByteArray content;
+    // Every picture drawn shows its layer's pixels now: none stands in while another is asked for.
+    bool current = true;
+  };
+
+  // The sketch as edited at this level (each layer at its current placement, the background white when hidden), from
+  // the pictures reduced by level; at level 0 from the full pixels where these are at hand. Asks for what it lacks.
+  Frame frame(Sketch &sketch, int level, const QSize &canvas);
+  // Draws a frame under the painter's world matrix, cut at the canvas's edges as the canvas picture cuts it. Any
+  // thread.
+  static void draw(QPainter &painter, const Frame &frame);
+  // Draws the frame of the sketch at this level.
   void paint(QPainter &painter, Sketch &sketch, int level, const QSize &canvas);
 
   // For a paint at full size: puts the pixels of every layer the sketch shows into held and returns true when all
@@ -63,32 +102,30 @@ public:
   bool fullPictures(Sketch &sketch, HeldPictures &held);
   void dropFullPictures();
 
-  // A stroke changed layerRect of the layer's pixels, which had the cache key before and have after now; the
-  // next paint then redoes only those blocks. Any other change of the pixels redoes the whole picture.
+  // A stroke changed layerRect of the layer's pixels, which had the cache key before and have after now; a
+  // picture made from the pixels before then only needs those blocks redone. Any other change of the pixels redoes
+  // the whole picture.
   void strokeChanged(const Layer *layer, const QRect &layerRect, qint64 before, qint64 after);
   // A stroke painted the first pixels of a layer that held none (a new layer), changing layerRect only; its
   // pixels have the cache key after now. The next paint reduces only those blocks, onto a clear picture.
   void strokeOnUndrawn(const Layer *layer, const QRect &layerRect, qint64 after);
 
   // A stroke is about to paint the layer's pixels, which it has not painted yet. The cache may hold them under a
-  // new key (brought back from a compressed copy, or read again after it let them go): while the layer is
-  // unmodified they are still its file's, so a reduced picture made from that file shows them, and the stroke's
-  // blocks are redone on it rather than the whole picture reduced again before the stroke shows.
-  void strokeStarts(const Layer *layer, const QImage &pixels);
+  // new key (brought back from a compressed copy, or read again after it let them go) while they are still its
+  // file's: the pictures made from that file take their key, so that the stroke's blocks are redone on them rather
+  // than the whole picture reduced again before the stroke shows.
+  void strokeStarts(const Layer *layer);
 
   // A stroke is about to paint the layer: full pixels kept here that the image cache let go (making no copy of
-  // pixels kept here) go back to it as the file's, so that the stroke reads nothing again on the GUI thread. They
-  // are then no longer kept here, where a second reference would make every piece of the stroke copy them.
+  // pixels kept here) go back to it as the file's, when they are, so that the stroke reads nothing again on the GUI
+  // thread. They are then no longer kept here, where a second reference would make every piece of the stroke copy
+  // them.
   void handBack(Layer *layer);
-
-  // What paint() draws at this level as one value, which changes whenever the picture it paints would: the layers'
-  // order, placements and reduced pictures, brought up to date first (reading only the pixels that changed).
-  QByteArray shownState(Sketch &sketch, int level, const QSize &canvas);
 
   // Forgets every layer, and the reads under way: what they read arrives nowhere and is not stored.
   void clear();
-  // The number of layers whose reduced picture is kept, for tests.
-  int keptCount() const { return int(m_entries.size()); }
+  // The number of layers whose reduced picture or full pixels are kept, for tests.
+  int keptCount() const;
   // The full-size pixels read to make reduced pictures so far: what they cost, for tests.
   qint64 reducedPixelCount() const { return m_reducedPixels; }
   // Of those, the pixels reduced on the GUI thread (a stroke's blocks), for tests.
@@ -101,7 +138,7 @@ public:
   static bool keepsPixels(const QImage &picture);
 
 private:
-  // The file a layer's pixels were those of when something was made from them: its path, time and size then.
+  // The file a layer's pixels were those of: its path, time and size then.
   struct FileStamp
   {
     QString path;
@@ -109,19 +146,47 @@ private:
     qint64 size = -1;
     // The file the layer's pixels equal while it is unmodified, as it is now; an empty path when none.
     static FileStamp of(const Layer *layer);
-    // The layer, unmodified, still reads this file, unchanged since.
-    bool stillRead(const Layer *layer) const;
+    bool isValid() const { return !path.isEmpty(); }
+    bool operator==(const FileStamp &other) const
+    {
+      return path == other.path && time == other.time && size == other.size;
+    }
   };
-  // A layer's pixels reduced by level inside a clear margin of that many reduced pixels, made from the pixels of
-  // the cache key (or of the file) given.
+  // Which pixels a picture was made from: their cache key (0 when unknown), and the file they were the pixels of
+  // then (none when they were not a file's).
+  struct Source
+  {
+    qint64 key = 0;
+    FileStamp file;
+    // Whether a picture made from these pixels shows those of now; when it does, it takes the key or file they have
+    // now as well, which name the same pixels.
+    bool follow(const Source &now);
+    // The same pixels give the same value, whichever of their names they are known by.
+    QByteArray identity() const;
+  };
+  // The layer's pixels as they are now: the cache's when it holds them uncompressed, and what names them.
+  struct Pixels
+  {
+    QImage held;
+    Source source;
+  };
+  // A layer's pixels reduced by level inside a clear margin of that many reduced pixels.
   struct Reduction
   {
     QImage picture;
     int level = -1;
     int margin = 0;
     QSize size;
-    qint64 key = 0;
-    FileStamp file;
+    Source source;
+  };
+  // The blocks of a layer a stroke changed since a picture was made: the pixels of key from (or no pixels at all)
+  // become those of key to once they are redone.
+  struct Blocks
+  {
+    QRect rect;
+    qint64 from = 0;
+    bool fromClear = false;
+    qint64 to = 0;
   };
   // Full pixels a canvas keeps, known to keepsPixels() while kept.
   class KeptPixels
@@ -142,55 +207,54 @@ private:
     // The picture shown, and the one of the level shown before it.
     Reduction reduced;
     Reduction before;
-    // Blocks a stroke changed since the last paint, and the key of the pixels once they are changed.
-    QRect pending;
-    qint64 pendingKey = 0;
-    // The pending blocks lie on a layer that was clear before them: no reduced picture was made from it yet.
-    bool clearBeforePending = false;
-    // The full pixels kept for paints at full size, and the file they are those of (empty when none).
+    // What a stroke changed since.
+    Blocks pending;
+    // The full pixels kept for paints at full size, and what they are.
     KeptPixels full;
-    FileStamp fullFile;
+    Source fullSource;
     // The file whose read gave no picture, not read again.
     QString unreadable;
   };
 
   // What a layer is drawn from: a picture reduced by level inside a clear margin of that many reduced pixels, the
-  // full pixels at level 0, or nothing yet; size is the layer's full size.
+  // full pixels at level 0, or nothing yet; size is the layer's full size. current tells whether it shows the
+  // layer's pixels now, rather than standing in for them.
   struct Shown
   {
     const QImage *picture = nullptr;
     int level = 0;
     int margin = 0;
     QSize size;
+    bool current = false;
   };
   // A layer's pixels read in the background, with their reduced picture when one was asked for.
   struct Request;
   struct Loaded;
 
+  // The layer's pixels now, looked up without reading or decompressing them.
+  static Pixels pixelsOf(const Layer *layer);
   // The reduced picture of the layer's pixels, made or brought up to date only when they changed since; while the
   // pixels are being read or reduced, the layer's last reduced picture at whatever level it has.
   Shown current(Layer *layer, int level, int margin);
-  // The layer's last reduced picture, whatever its level; nothing when it has none.
-  Shown lastShown(const Layer *layer, int level, int margin) const;
+  // The layer's last reduced picture, whatever its level, standing in; nothing when it has none.
+  Shown lastShown(const Entry &entry, int level, int margin) const;
   // The layer's pixels when they are held in memory: by the image cache, or here for a paint at full size (all but
   // the current layer's).
-  const QImage *fullPixels(Layer *layer);
+  const QImage *fullPixels(Layer *layer, Entry &entry, const Pixels &pixels);
   // The layer's pixels are held only in their file or compressed: a paint would have to read them.
   static bool needsReading(const Layer *layer);
-  // Asks for the layer's pixels to be read in the background (reduced by level when above 0), or for pixels in
-  // memory to be reduced there; the reads asked for during a paint start together after it. False when its file
-  // gave no picture before.
-  bool requestRead(Layer *layer, int level, int margin, const QImage &pixels = QImage());
+  // Asks for the layer's pixels to be read in the background (reduced by level when above 0), or for the pixels held
+  // to be reduced there; the reads asked for during a paint start together after it. False when its file gave no
+  // picture before.
+  bool requestRead(Layer *layer, int level, int margin, const Pixels &pixels);
   // Starts the reads asked for, from the event loop once the paint that asked for them has ended.
   void startReadsLater();
   void startReads();
   static Loaded read(const Request &request);
   void arrived(const Loaded &loaded);
-  // The layer's reduced picture brought up to date with a stroke's blocks on the GUI thread, when the pixels differ
-  // from it by those alone; null when the whole picture must be reduced.
-  const QImage *redoneInPart(const Layer *layer, const QImage &image, int level, int margin);
-  // Whether the reduction shows the layer's pixels at this level and margin, found without asking for the pixels.
-  static bool showsPixels(const Reduction &reduction, const Layer *layer, int level, int margin);
+  // Brings the picture up to date with the stroke's blocks on the GUI thread, when the pixels differ from those it
+  // was made from by those alone.
+  bool redoBlocks(Entry &entry, Reduction &reduction, const Pixels &pixels);
   // Forgets the layers the sketch no longer holds.
   void keepOnly(const Sketch &sketch);
 
@@ -207,8 +271,6 @@ private:
   // The cache's pixels a paint at full size draws, held only for that paint, and the sketch's current layer then.
   std::list<QImage> m_atHand;
   const Layer *m_currentLayer = nullptr;
-  // What each layer is drawn from during a paint, kept between paints only for its room.
-  std::unordered_map<const Layer *, Shown> m_shown;
   class Reads;
   std::unique_ptr<Reads> m_reads;
   // The reads queued to start after the paint run on this object's thread, and go with it.

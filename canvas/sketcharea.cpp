@@ -23,7 +23,6 @@
 #include "vectorobjectselection.h"
 
 #include <QApplication>
-#include <QDataStream>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -118,7 +117,7 @@ public:
     // Asking for the pixels makes them on a layer that held none.
     m_undrawnBefore = m_layer->isUndrawn();
     const QImage pixels = m_layer->getImage();
-    startOnLayer(pixels);
+    startOnLayer();
     m_area->m_stroke.keep(pixels, StrokeBuffer::layerRect(sketchRect, sketchToLayer(), pixels));
     // The tool paints the layer itself next: what it changes is told to the reduced pictures with the composite.
     m_keyBefore = pixels.cacheKey();
@@ -139,7 +138,7 @@ public:
     qint64 before = m_keyBefore;
     qint64 after = 0;
     if (!m_keyBefore && !m_started)
-      startOnLayer(layer->getImage());
+      startOnLayer();
     const bool painted = paintLayerInPlace(layer, [&](QImage &image) {
       if (!before)
         before = image.cacheKey();
@@ -174,13 +173,14 @@ public:
 private:
   QTransform sketchToLayer() const { return m_layer->getCurrentMatrix().inverted(); }
 
-  // Before the stroke's first paint on the layer's pixels.
-  void startOnLayer(const QImage &pixels)
+  // Before the stroke's first paint on the layer's pixels, which are fetched by then.
+  void startOnLayer()
   {
     if (m_started)
       return;
     m_started = true;
-    m_area->m_reducedLayers.strokeStarts(m_layer.getPointer(), pixels);
+    m_layer->getImage();
+    m_area->m_reducedLayers.strokeStarts(m_layer.getPointer());
   }
 
   SketchArea *m_area;
@@ -198,7 +198,8 @@ SketchArea::SketchArea(QWidget *parent)
     : QWidget(parent), m_hiddenLayerCursor(centredCursor(QStringLiteral(":Resources/nodraw_visibility.png"))),
       m_lockedLayerCursor(centredCursor(QStringLiteral(":Resources/nodraw_lock.png"))),
       m_toolHandle(TApp::instance()->getToolHandle()), m_panelHandle(TApp::instance()->getPanelHandle()),
-      m_storyBoardHandle(TApp::instance()->getStoryBoardHandle())
+      m_storyBoardHandle(TApp::instance()->getStoryBoardHandle()),
+      m_composedLayers(backgroundColour, [this] { update(); })
 {
   setAttribute(Qt::WA_KeyCompression);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -229,6 +230,7 @@ void SketchArea::setSketch(Sketch *sketch)
   if (m_sketch)
     disconnect(m_sketch, nullptr, this, nullptr);
   m_reducedLayers.clear();
+  m_composedLayers.clear();
   m_sketch = sketch;
   // The room kept for an undrawn layer follows the sketch shown.
   makeRoomForUndrawnLayer();
@@ -310,9 +312,7 @@ QPointF SketchArea::winToWorld(const QPoint &point) const
 void SketchArea::applyViewChange()
 {
   m_sketch->viewMatrix = m_viewMatrix;
-  m_viewChanging = true;
-  repaint();
-  m_viewChanging = false;
+  update();
 }
 
 void SketchArea::pan(const QPoint &delta)
@@ -557,7 +557,7 @@ void SketchArea::paintEvent(QPaintEvent *event)
   if (level > 0)
     m_reducedLayers.dropFullPictures();
   HeldPictures held;
-  if (level > 0 && exposed == rect() && !m_session) {
+  if (exposed == rect() && !m_session) {
     paintComposed(painter, view, level, canvas);
   } else if (level > 0) {
     m_reducedLayers.paint(painter, *m_sketch, level, canvas);
@@ -565,11 +565,6 @@ void SketchArea::paintEvent(QPaintEvent *event)
     // Until every layer's pixels have been read in the background, the ones at hand and the others' reduced
     // pictures.
     m_reducedLayers.paint(painter, *m_sketch, 0, canvas);
-  } else if (area.width() > canvas.width() && area.height() > canvas.height()) {
-    const HeldPictures::Use use(held);
-    const QImage picture = m_sketch->render(false, false, Qt::white, 1.0, true);
-    if (!picture.isNull())
-      painter.drawImage(QPoint(0, 0), picture);
   } else {
     const HeldPictures::Use use(held);
     const QImage picture = m_sketch->renderRect(area);
@@ -582,7 +577,7 @@ void SketchArea::paintEvent(QPaintEvent *event)
   const int kind = tool ? tool->toolKind() : ToolKind::None;
   if (vectorObjectsVisible)
     paintVectorObjects(painter, kind, rowLength(view));
-  if ((m_session || m_viewChanging) && kind != ToolKind::Selection)
+  if (m_session && kind != ToolKind::Selection)
     return;
   paintLayerFrames(painter, kind);
   if (tool) {
@@ -596,31 +591,10 @@ void SketchArea::paintEvent(QPaintEvent *event)
 
 void SketchArea::paintComposed(QPainter &painter, const QTransform &view, int level, const QSize &canvas)
 {
-  QByteArray state = m_reducedLayers.shownState(*m_sketch, level, canvas);
-  const qreal ratio = devicePixelRatioF();
-  {
-    QDataStream stream(&state, QIODevice::Append);
-    stream << view << size() << ratio;
-  }
-  if (state != m_composedState || m_composed.isNull()) {
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_composed.size() != pixels)
-      m_composed = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (m_composed.isNull())
-      return;
-    m_composed.setDevicePixelRatio(ratio);
-    m_composed.fill(backgroundColour);
-    QPainter composer(&m_composed);
-    composer.setTransform(view);
-    composer.setRenderHint(QPainter::SmoothPixmapTransform);
-    m_reducedLayers.paint(composer, *m_sketch, level, canvas);
-    composer.end();
-    m_composedState = state;
-    ++m_compositions;
-  }
+  const ReducedLayers::Frame frame = m_reducedLayers.frame(*m_sketch, level, canvas);
   painter.save();
   painter.resetTransform();
-  painter.drawImage(QPoint(0, 0), m_composed);
+  m_composedLayers.paint(painter, frame, view, size(), devicePixelRatioF(), m_reducedLayers.isLoading());
   painter.restore();
 }
 

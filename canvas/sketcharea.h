@@ -1,5 +1,6 @@
 #pragma once
 
+#include "composedlayers.h"
 #include "reducedlayers.h"
 #include "sketch.h"
 #include "strokebuffer.h"
@@ -71,8 +72,10 @@ public:
   const ReducedLayers &reducedLayers() const { return m_reducedLayers; }
   // Layers' pictures are being read in the background; the canvas repaints as they arrive.
   bool isLoadingPictures() const { return m_reducedLayers.isLoading(); }
-  // How many times the layers shown below 1:1 were composed for a whole repaint, for tests.
-  int compositionCount() const { return m_compositions; }
+  // The layers are being composed in the background for a new view; the canvas repaints once they are.
+  bool isComposing() const { return m_composedLayers.isComposing(); }
+  // How many times the layers were composed for a whole repaint, for tests.
+  int compositionCount() const { return m_composedLayers.count(); }
 
 signals:
   void focusIn();
@@ -112,11 +115,11 @@ private:
   QSize canvasSize() const;
   // Gives the current layer the whole canvas for a brush, from pixels at hand.
   void expandForBrush();
-  // Writes the view back into the sketch and repaints at once, without frames and overlays.
+  // Writes the view back into the sketch and asks for a repaint: a flick of the wheel paints once.
   void applyViewChange();
   void updateFitMatrix();
-  // Paints the layers shown below 1:1 over the whole widget from the picture they were last composed into,
-  // composing them again only when what they show changed.
+  // Paints the layers over the whole widget from the picture they were last composed into, composing them again
+  // only when what they show changed.
   void paintComposed(QPainter &painter, const QTransform &view, int level, const QSize &canvas);
   void paintLayerFrames(QPainter &painter, int kind);
   // viewScale is the zoom of the view, which sizes the camera's handles.
@@ -145,7 +148,6 @@ private:
   bool m_eraserOverride = false;
   QTransform m_viewMatrix;
   QTransform m_fitMatrix;
-  bool m_viewChanging = false;
   TTool *m_toolBeforeEraser = nullptr;
   bool m_buttonDown = false;
   // The part of a middle-button pan below one sketch unit, kept so that slow drags at high zoom still pan.
@@ -156,8 +158,6 @@ private:
   StrokeBuffer m_stroke;
   // What the canvas draws from below 1:1, kept between paints.
   ReducedLayers m_reducedLayers;
-  // The layers composed over the whole widget below 1:1, with what they showed then.
-  QImage m_composed;
-  QByteArray m_composedState;
-  int m_compositions = 0;
+  // The layers composed over the whole widget.
+  ComposedLayers m_composedLayers;
 };

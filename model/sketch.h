@@ -9,7 +9,6 @@
 #include <QString>
 #include <QTransform>
 
-#include <functional>
 
 class Camera;
 class Layer;
@@ -97,13 +96,6 @@ public:
                               bool drawObjects);
   QImage renderBackground(bool drawObjects);
   QImage flatten();
-  // Paints the visible layers above the background as edited, each under its current placement and then the
-  // painter's world matrix, cut at the canvas's edges, with draw(painter, layer, size, origin) drawing the layer's
-  // picture (of the size sizeOf(layer) gives) at its origin. No picture is fetched here, nor a size read: a caller
-  // that keeps its own pictures reads nothing.
-  using DrawLayer = std::function<void(QPainter &, Layer *, const QSize &, const QPoint &)>;
-  void paintCurrentLayers(QPainter &painter, const QSize &canvas, const std::function<QSize(Layer *)> &sizeOf,
-                          const DrawLayer &draw);
   // Paints what renderFrame draws without view matrix onto a painter under its current world matrix (the
   // player's camera matrix), each layer transformed once unless the matrix enlarges the drawing.
   void paintFrame(QPainter &painter, int frame, bool drawObjects, const Transition *transition);

@@ -366,17 +366,6 @@ QImage Sketch::render(bool useViewMatrix, bool drawObjects, const QColor &backgr
   return picture;
 }
 
-void Sketch::paintCurrentLayers(QPainter &painter, const QSize &canvas, const std::function<QSize(Layer *)> &sizeOf,
-                                const DrawLayer &draw)
-{
-  placeUpperLayers(
-      painter, *this, currentMatrixOf, [&](int, Layer *layer) { return sizeOf(layer); },
-      QRect(QPoint(0, 0), canvas), 1, std::numeric_limits<int>::max(),
-      [&](QPainter &layerPainter, int, Layer *layer, const QSize &size, const QPoint &origin) {
-        draw(layerPainter, layer, size, origin);
-      });
-}
-
 QImage Sketch::renderRect(const QRect &rect)
 {
   Layer *background = getLayer(0);

@@ -178,6 +178,18 @@ QImage TImageCache::peek(const std::string &id) const
   return it == m_images.end() ? QImage() : it->second.image;
 }
 
+QImage TImageCache::peek(const std::string &id, bool *reloadable) const
+{
+  std::shared_lock locker(m_lock);
+  auto it = m_images.find(id);
+  if (it == m_images.end()) {
+    *reloadable = false;
+    return QImage();
+  }
+  *reloadable = it->second.reloadable && it->second.reloadable();
+  return it->second.image;
+}
+
 QSize TImageCache::getSize(const std::string &id) const
 {
   std::shared_lock locker(m_lock);

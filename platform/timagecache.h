@@ -48,6 +48,8 @@ public:
 
   // The picture under id when it is held uncompressed, else a null QImage: a look that never decompresses.
   QImage peek(const std::string &id) const;
+  // The same, and whether its owner says it can read those very pixels again (setReloadable) at this moment.
+  QImage peek(const std::string &id, bool *reloadable) const;
 
   // The size of the picture under id without touching its pixels; an invalid size when nothing is cached.
   QSize getSize(const std::string &id) const;

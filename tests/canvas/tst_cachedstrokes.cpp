@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -337,29 +338,32 @@ void TestCachedStrokes::strokeOnPixelsTheCanvasKeepsReadsAndCopiesNothing()
 void TestCachedStrokes::randomStrokesMatchEverythingInMemory_data()
 {
   QTest::addColumn<quint32>("seed");
-  for (quint32 seed : {6u, 11u, 23u, 71u})
+  for (quint32 seed = 1; seed <= 10; ++seed)
     QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
 }
 
-// Random sequences of strokes (many started while the panel's pictures load), panel and layer switches, zooms,
-// new layers, undo, redo and saves, under the default budgets with compressed copies, give the board the same
-// pixels as under no budget, after the save and read again.
+// Random sequences of strokes (many started while the panel's pictures load), panel and layer switches, zooms to
+// any level from 1:1 to a quarter of the fitted view, new layers, undo, redo and saves (some while a stroke goes
+// on), under budgets that hold less than a panel's pictures, with compressed copies, give the board the same pixels
+// as under no budget, after the save and read again; and the canvas ends showing what a fresh canvas shows.
 void TestCachedStrokes::randomStrokesMatchEverythingInMemory()
 {
   QFETCH(quint32, seed);
-  // One board for every sequence, larger than the default budget: the sequences differ by their seed.
+  // One board for every sequence: the sequences differ by their seed. The budget is three canvas-sized pictures, of
+  // which the pictures get three quarters (less than a panel's three) and spare buffers the rest; the compressed
+  // copies get two thirds of it, as the default budgets are set. Larger pictures would only make each sequence
+  // slower.
   const QString original = m_boards.path() + QStringLiteral("/original");
   RealBoard::Shape shape;
-  shape.panels = 2;
-  shape.panelsPerScene = 2;
-  shape.canvas = QSize(4000, 3000);
+  shape.panels = 3;
+  shape.panelsPerScene = 3;
+  shape.canvas = QSize(1600, 1200);
   if (!QFileInfo::exists(original)) {
     TestModelContext context;
     QVERIFY(QDir().mkpath(original));
     QVERIFY(RealBoard::write(original + QStringLiteral("/board.qsb"), shape, context));
   }
-  const qint64 boardBytes = qint64(shape.panels) * 3 * shape.canvas.width() * shape.canvas.height() * 4;
-  QVERIFY(boardBytes > TImageCache::defaultBudget());
+  const qint64 budget = qint64(shape.canvas.width()) * shape.canvas.height() * 4 * 3;
   m_dir = std::make_unique<QTemporaryDir>();
 
   const auto run = [&](const QString &name, bool budgeted, QList<size_t> *digests) {
@@ -368,12 +372,17 @@ void TestCachedStrokes::randomStrokesMatchEverythingInMemory()
     m_path = folder + QStringLiteral("/board.qsb");
     QVERIFY(reopen());
     TImageCache *cache = TImageCache::instance();
-    cache->setBudget(budgeted ? TImageCache::defaultBudget() : 0);
-    cache->setCompressedBudget(budgeted ? TImageCache::defaultCompressedBudget() : 0);
+    cache->setBudget(budgeted ? budget : 0);
+    cache->setCompressedBudget(budgeted ? budget * 2 / 3 : 0);
 
     QRandomGenerator random(seed);
     const char *tools[] = {"Pencil", "PaintBrush", "AirBrush", "Eraser"};
     const auto point = [&] { return QPointF(20 + random.bounded(600), 20 + random.bounded(440)); };
+    const auto pickTool = [&] {
+      TTool *tool = SketchAreaFixture::setTool(tools[random.bounded(4)]);
+      if (tool->getName() != "Pencil")
+        SketchAreaFixture::setProperty(tool, 1, random.bounded(2) == 0 ? 100.0 : 40.0);
+    };
     Halvern::Panel *panel = m_panels.first();
     for (int action = 0; action < 60; ++action) {
       Sketch *sketch = panel->getSketch();
@@ -382,9 +391,12 @@ void TestCachedStrokes::randomStrokesMatchEverythingInMemory()
         panel = m_panels.at(random.bounded(int(m_panels.size())));
         QVERIFY(showPanel(panel, random.bounded(2) == 0));
         break;
-      case 1: // between fitted and 1:1
-        f.area->zoom(QPointF(320, 240), random.bounded(2) == 0 ? 1.0 / f.area->getViewMatrix().m11() : 0.5);
+      case 1: { // anywhere from 1:1 to a quarter of the fitted view
+        const double oneToOne = 1.0 / f.area->getFitMatrix().m11();
+        const double zoom = 0.25 * std::pow(oneToOne / 0.25, random.bounded(101) / 100.0);
+        f.area->zoom(QPointF(320, 240), zoom / f.area->getZoomFactor());
         break;
+      }
       case 2:
         if (random.bounded(3) == 0) {
           f.setTool("Pencil");
@@ -405,11 +417,22 @@ void TestCachedStrokes::randomStrokesMatchEverythingInMemory()
           QVERIFY(saveBoard(m_board, m_path));
           break;
         }
+        if (random.bounded(2) == 0) {
+          // Saved while the button is held: the stroke goes on after the save.
+          pickTool();
+          const QPointF from = point(), middle = point(), to = point();
+          f.mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+          for (int k = 1; k <= 4; ++k)
+            f.mouse(QEvent::MouseMove, from + (middle - from) * k / 4.0, Qt::NoButton, Qt::LeftButton);
+          QVERIFY(saveBoard(m_board, m_path));
+          for (int k = 1; k <= 4; ++k)
+            f.mouse(QEvent::MouseMove, middle + (to - middle) * k / 4.0, Qt::NoButton, Qt::LeftButton);
+          f.mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+          break;
+        }
         Q_FALLTHROUGH();
       default: {
-        TTool *tool = SketchAreaFixture::setTool(tools[random.bounded(4)]);
-        if (tool->getName() != "Pencil")
-          SketchAreaFixture::setProperty(tool, 1, random.bounded(2) == 0 ? 100.0 : 40.0);
+        pickTool();
         QList<QPointF> path;
         for (int i = 0, count = 2 + int(random.bounded(4)); i < count; ++i)
           path << point();
@@ -417,8 +440,22 @@ void TestCachedStrokes::randomStrokesMatchEverythingInMemory()
         break;
       }
       }
+      // Between two actions the canvas handles what reached it meanwhile, all of it until nothing more comes, or
+      // nothing (a busy GUI thread): the pictures read arrive before, between or after strokes and saves.
+      switch (random.bounded(3)) {
+      case 0:
+        QCoreApplication::processEvents();
+        break;
+      case 1:
+        QVERIFY2(!SettledCanvas::grab(*f.area).isNull(), qPrintable(QString::number(action)));
+        break;
+      default:
+        break;
+      }
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!f.area->isLoadingPictures(), 30000);
+    const QImage shown = SettledCanvas::grab(*f.area);
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, SettledCanvas::grabAfresh(*f.area));
     *digests = boardDigests(m_board);
     if (budgeted) {
       QVERIFY(saveBoard(m_board, m_path));

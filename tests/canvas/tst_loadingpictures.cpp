@@ -270,8 +270,9 @@ void TestLoadingPictures::strokeWhileLayersLoadLandsAndUndoes()
   DecodeWatch decodes;
   sketch->setCurrentLayerIndex(2);
   area->zoom(QPointF(320, 240), 1.0 / area->getViewMatrix().m11());
-  QVERIFY(area->isLoadingPictures());
+  // The zoom asks for a paint, which asks for the pictures.
   QVERIFY(!showsNothing(area->grab().toImage()));
+  QVERIFY(area->isLoadingPictures());
 
   f.setTool("PaintBrush");
   const int steps = f.undoStack.count();

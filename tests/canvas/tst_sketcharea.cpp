@@ -167,6 +167,7 @@ private slots:
   void heldToolKeySpringsBack_data();
   void heldToolKeySpringsBack();
   void wheelZoomsByNotches();
+  void wheelFlickPaintsOnceComposingElsewhere();
   void zoomRefusedPastLimits_data();
   void zoomRefusedPastLimits();
   void strokesLandUnderPointerAfterPanAndRotate();
@@ -426,6 +427,36 @@ void TestSketchArea::wheelZoomsByNotches()
                        Qt::NoScrollPhase, false);
   QApplication::sendEvent(f.area.get(), &backward);
   QVERIFY(qFuzzyCompare(f.area->getZoomFactor(), 1.0));
+}
+
+// The notches of a wheel flick ask for one paint after them all, rather than a paint each; at full size that paint
+// shows the last composition of the layers moved to the new view while the loading pool composes them again.
+void TestSketchArea::wheelFlickPaintsOnceComposingElsewhere()
+{
+  f.area->zoom(QPointF(320, 240), 1.0 / f.area->getFitMatrix().m11());
+  QVERIFY(!SettledCanvas::grab(*f.area).isNull());
+  QCOMPARE(ReducedLayers::levelFor(f.area->getViewMatrix().m11()), 0);
+  PaintRecorder recorder;
+  f.area->installEventFilter(&recorder);
+  const double zoom = f.area->getZoomFactor();
+  const QPoint pointer(300, 200);
+  for (int notch = 0; notch < 6; ++notch) {
+    QWheelEvent wheel(pointer, f.area->mapToGlobal(pointer), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.area.get(), &wheel);
+  }
+  QVERIFY(qFuzzyCompare(f.area->getZoomFactor(), zoom * std::exp(0.72)));
+  QVERIFY(recorder.rects.isEmpty());
+
+  const int compositions = f.area->compositionCount();
+  f.area->grab();
+  QCOMPARE(recorder.rects.size(), 1);
+  QCOMPARE(f.area->compositionCount(), compositions);
+  QVERIFY(f.area->isComposing());
+  const QImage shown = SettledCanvas::grab(*f.area);
+  f.area->removeEventFilter(&recorder);
+  QCOMPARE(f.area->compositionCount(), compositions + 1);
+  QCOMPARE(shown, SettledCanvas::grabAfresh(*f.area));
 }
 
 void TestSketchArea::zoomRefusedPastLimits_data()

@@ -327,9 +327,13 @@ private slots:
     std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
     QVERIFY(sb);
     drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1), 9);
-    // The new pictures vanish before they go to their places, as if someone removed them.
+    // The new pictures vanish once they are on the disk and the journal names them, before they go to their
+    // places, as if someone removed them.
     const QDir side(path(QStringLiteral("doc")));
-    SideFolderJournal::setStepHook([&side](int) {
+    const QString journalPath = SideFolderJournal::journalPathFor(side.path());
+    SideFolderJournal::setStepHook([&side, &journalPath](int) {
+      if (!QFileInfo::exists(journalPath))
+        return true;
       for (const QString &name : side.entryList({QStringLiteral(".tavorin-new-*")}, QDir::Files | QDir::Hidden))
         QFile::remove(side.filePath(name));
       return true;
