@@ -255,9 +255,9 @@ void TThreadPools::waitForDone()
     allPools()[which]->waitForDone();
 }
 
-void TThreadPools::start(QThreadPool *pool, std::function<void()> work)
+void TThreadPools::start(QThreadPool *pool, std::function<void()> work, int priority)
 {
-  pool->start(new HandedOverTask(std::move(work)));
+  pool->start(new HandedOverTask(std::move(work)), priority);
 }
 
 QRunnable *TThreadPools::task(std::function<void()> work)

@@ -26,8 +26,9 @@ QThreadPool *encoding();
 QThreadPool *disk();
 // Starts work on pool as a task of its own (tryStart: only when a thread is free at once). Qt's pool passes a task
 // to its thread under locks of its own, which a race checker does not see: here the hand-over is made known to it,
-// so that what the caller wrote before the start is seen by work as written before it.
-void start(QThreadPool *pool, std::function<void()> work);
+// so that what the caller wrote before the start is seen by work as written before it. A task of higher priority
+// is taken before those waiting with a lower one.
+void start(QThreadPool *pool, std::function<void()> work, int priority = 0);
 bool tryStart(QThreadPool *pool, std::function<void()> work);
 // The task start() hands over, for an owner that starts it itself and may take it back from the pool's queue to
 // run it on its own thread (as TKeyedTasks does); the pool deletes it once run.
