@@ -9,8 +9,8 @@ class QFutureWatcherBase;
 
 // The pictures that the views read in the background (the backgrounds of the shown panels, the thumbnails of
 // the thumbnail views and of the timeline), added up over every job that runs, so that the main window can show
-// that pictures are on their way after a storyboard opens. Each view's job runs as a QtConcurrent map watched
-// by a QFutureWatcher; the views hand their watchers over once. The jobs count from the first that starts until
+// that pictures are on their way after a storyboard opens. Each view's jobs run as TMappedTasks, whose watcher
+// tells of them; the views hand their watchers over once. The jobs count from the first that starts until
 // the last ends, those ended meanwhile as done, so that the sums only grow while pictures are on their way.
 // The sums are taken from the event loop, never while a watcher is handed over or goes: a view may do either
 // inside its paint, where nothing may repaint the window. GUI thread only.

@@ -1,24 +1,24 @@
 #include "composedlayers.h"
 
+#include "tkeyedtasks.h"
 #include "tthreadpools.h"
 
 #include <QDataStream>
 #include <QPainter>
 #include <QPolygonF>
 #include <QRegion>
-#include <QtConcurrent>
 
 ComposedLayers::ComposedLayers(const QColor &background, std::function<void()> arrived)
     : m_background(background), m_arrived(std::move(arrived)),
-      m_watcher(std::make_unique<QFutureWatcher<Composition>>())
+      m_tasks(std::make_unique<TKeyedTasks<int>>(TThreadPools::loading()))
 {
-  QObject::connect(m_watcher.get(), &QFutureWatcher<Composition>::finished, m_watcher.get(), [this] { arrive(); });
 }
 
-// The watcher goes first: no composition arrives at a canvas being destroyed. One under way ends on its own.
+// A composition not yet begun is not made; one under way is waited for, and its hand-back goes with the context.
 ComposedLayers::~ComposedLayers()
 {
-  m_watcher.reset();
+  m_going = true;
+  m_tasks.reset();
 }
 
 void ComposedLayers::clear()
@@ -68,12 +68,17 @@ void ComposedLayers::paint(QPainter &painter, const ReducedLayers::Frame &frame,
         const QColor background = m_background;
         Composition spare;
         spare.image = std::move(m_spare);
-        m_watcher->setFuture(QtConcurrent::run(TThreadPools::loading(), [=, composition = std::move(spare)]() mutable {
+        // Each composition under a key of its own: the next may start before the pool lets go of this one's key.
+        m_tasks->start(m_nextTask++, [=, composition = std::move(spare)]() mutable {
+          if (m_going)
+            return;
           compose(composition, frame, view, size, ratio, background);
           composition.key = key;
           composition.generation = generation;
-          return std::move(composition);
-        }));
+          TThreadPools::handBack(&m_context, [this, composition = std::move(composition)]() mutable {
+            arrive(std::move(composition));
+          });
+        });
       }
       return;
     }
@@ -105,11 +110,9 @@ void ComposedLayers::standIn(QPainter &painter, const ReducedLayers::Frame &fram
   painter.restore();
 }
 
-void ComposedLayers::arrive()
+void ComposedLayers::arrive(Composition composition)
 {
   m_composing = false;
-  // Taken out of the future, whose copy would otherwise make the next composition into it copy its picture first.
-  Composition composition = m_watcher->future().takeResult();
   // Taken while the kept composition still shows the same pixels: a paint since then that found other pixels
   // composed them itself.
   if (composition.generation == m_generation && !composition.image.isNull() && composition.content == m_kept.content) {

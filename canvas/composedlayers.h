@@ -4,12 +4,16 @@
 
 #include <QByteArray>
 #include <QColor>
-#include <QFutureWatcher>
 #include <QImage>
+#include <QObject>
 #include <QTransform>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+
+template <typename Key>
+class TKeyedTasks;
 
 class QPainter;
 
@@ -58,7 +62,7 @@ private:
                       const QSize &size, qreal ratio, const QColor &background);
   // Draws the kept composition moved to view, and the frame directly where it does not reach.
   void standIn(QPainter &painter, const ReducedLayers::Frame &frame, const QTransform &view, const QSize &size);
-  void arrive();
+  void arrive(Composition composition);
 
   QColor m_background;
   std::function<void()> m_arrived;
@@ -68,5 +72,9 @@ private:
   int m_count = 0;
   int m_generation = 0;
   bool m_composing = false;
-  std::unique_ptr<QFutureWatcher<Composition>> m_watcher;
+  // The composition made on the pool comes back through this object, and is no longer wanted once it goes.
+  QObject m_context;
+  std::atomic<bool> m_going{false};
+  int m_nextTask = 0;
+  std::unique_ptr<TKeyedTasks<int>> m_tasks;
 };

@@ -5,15 +5,14 @@
 #include "pictureloads.h"
 #include "sketch.h"
 #include "timagecache.h"
+#include "tmappedtasks.h"
 #include "trop.h"
 #include "tsmartobject.h"
 #include "tthreadpools.h"
 
 #include <QDataStream>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QPainter>
-#include <QtConcurrent>
 
 #include <atomic>
 #include <cmath>
@@ -49,31 +48,33 @@ struct ReducedLayers::Loaded
 };
 
 // The background reads of one canvas: each batch a map on the loading pool, watched so that its pictures arrive on
-// the GUI thread one by one; the picture-loading progress follows them. A batch's watcher goes when the next batch
-// starts after it ended. A clear() makes every read asked for before it unwanted: those not begun read nothing,
-// the others store nothing, and nothing of theirs arrives.
+// the GUI thread one by one; the picture-loading progress follows them. A batch goes when the next batch starts
+// after it ended. A clear() makes every read asked for before it unwanted: those not begun read nothing, the others
+// store nothing, and nothing of theirs arrives. The reads under way are waited for when the canvas goes.
 class ReducedLayers::Reads
 {
 public:
   explicit Reads(ReducedLayers *owner) : m_owner(owner) {}
+  ~Reads() { forgetAll(); }
 
   void start(const QList<Request> &requests)
   {
     m_batches.remove_if([](const Batch &batch) { return batch.ended; });
     Batch &batch = m_batches.emplace_back();
-    QFutureWatcher<Result> *watcher = &batch.watcher;
-    QObject::connect(watcher, &QFutureWatcher<Result>::resultReadyAt, watcher, [this, watcher](int i) {
-      // Taken out of the batch's results, which stay until the next batch: pixels held there would make a stroke
-      // on them copy them first, and pass the cache's budget.
-      const Loaded loaded = std::move(*watcher->resultAt(i));
-      if (loaded.request.stillWanted())
-        m_owner->arrived(loaded);
+    TMappedTasks<Result> *tasks = &batch.tasks;
+    QObject::connect(tasks->watcher(), &QFutureWatcherBase::resultReadyAt, tasks->watcher(), [this, tasks](int i) {
+      // Taken out of the batch, which stays until the next batch: pixels held there would make a stroke on them
+      // copy them first, and pass the cache's budget.
+      const Result loaded = tasks->takeResult(i);
+      if (loaded && loaded->request.stillWanted())
+        m_owner->arrived(*loaded);
     });
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, watcher, [&batch] { batch.ended = true; });
-    PictureLoads::instance()->watch(watcher);
-    watcher->setFuture(QtConcurrent::mapped(TThreadPools::loading(), requests, [](const Request &request) {
+    QObject::connect(tasks->watcher(), &QFutureWatcherBase::finished, tasks->watcher(),
+                     [&batch] { batch.ended = true; });
+    PictureLoads::instance()->watch(tasks->watcher());
+    tasks->start(TThreadPools::loading(), requests, [](const Request &request) {
       return std::make_shared<Loaded>(ReducedLayers::read(request));
-    }));
+    });
   }
 
   // The count requests carry; clear() moves it on.
@@ -82,14 +83,14 @@ public:
   {
     ++*m_generation;
     for (Batch &batch : m_batches)
-      batch.watcher.cancel();
+      batch.tasks.cancel();
   }
 
 private:
   using Result = std::shared_ptr<Loaded>;
   struct Batch
   {
-    QFutureWatcher<Result> watcher;
+    TMappedTasks<Result> tasks;
     bool ended = false;
   };
 
@@ -208,8 +209,8 @@ ReducedLayers::ReducedLayers() : m_reads(std::make_unique<Reads>(this))
   Q_UNUSED(asked);
 }
 
-// The watchers go first: no read arrives at a canvas being destroyed. The reads go on, and the image cache keeps
-// what they read.
+// The reads go first: no read arrives at a canvas being destroyed, and the image cache keeps what those under way
+// read.
 ReducedLayers::~ReducedLayers()
 {
   m_reads.reset();

@@ -478,7 +478,7 @@ void SketchArea::makeRoomForUndrawnLayer()
   // this thread under the stroke's first moves. The encoding pool is free while no save runs, where the loading
   // pool may be busy reading layers for a while.
   cache->reserveRoom(layer->cacheId, qint64(size.width()) * size.height() * 4);
-  TThreadPools::encoding()->start([cache] { cache->makeRoom(); }, 1);
+  TThreadPools::start(TThreadPools::encoding(), [cache] { cache->makeRoom(); }, 1);
 }
 
 void SketchArea::onLayerChanged()

@@ -333,7 +333,7 @@ void AnimaticMovieRun::queueReads(int r)
 void AnimaticMovieRun::startWorkers()
 {
   for (; m_workers < m_maxWorkers && m_workers < int(m_jobs.size()); ++m_workers)
-    TThreadPools::loading()->start([this] { work(); });
+    TThreadPools::start(TThreadPools::loading(), [this] { work(); });
 }
 
 void AnimaticMovieRun::work()

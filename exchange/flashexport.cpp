@@ -173,7 +173,7 @@ void FlashAnimaticRun::write()
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_tasksRunning;
       }
-      pool->start([this, first, end, still] { preparePictures(first, still ? first + 1 : end); });
+      TThreadPools::start(pool, [this, first, end, still] { preparePictures(first, still ? first + 1 : end); });
       tasks.push_back({first, end, pictures});
       picturesAhead += pictures;
       submitted = end;

@@ -119,7 +119,7 @@ public:
       m_errors.append(QString());
       ++m_running;
     }
-    pool->start([this, picture, path, index] {
+    TThreadPools::start(pool, [this, picture, path, index] {
       const QString error = writeNewFile(path, TPngWriter::encode(picture));
       std::lock_guard<std::mutex> lock(m_mutex);
       m_errors[index] = error;

@@ -5,14 +5,13 @@
 #include "pictureloads.h"
 #include "sketch.h"
 #include "tthreadpools.h"
-
-#include <QtConcurrent>
+#include "tworkerhook.h"
 
 namespace
 {
-std::function<void()> &workerHook()
+TWorkerHook &workerHook()
 {
-  static std::function<void()> hook;
+  static TWorkerHook hook;
   return hook;
 }
 
@@ -25,8 +24,8 @@ Layer *backgroundOf(const Halvern::Panel *panel)
 
 BackgroundPreload::BackgroundPreload(QObject *parent) : QObject(parent)
 {
-  connect(&preloadWatcher, &QFutureWatcher<Item>::resultReadyAt, this, &BackgroundPreload::onResultReadyAt);
-  PictureLoads::instance()->watch(&preloadWatcher);
+  connect(preloads.watcher(), &QFutureWatcherBase::resultReadyAt, this, &BackgroundPreload::onResultReadyAt);
+  PictureLoads::instance()->watch(preloads.watcher());
 }
 
 BackgroundPreload::~BackgroundPreload()
@@ -36,13 +35,12 @@ BackgroundPreload::~BackgroundPreload()
 
 void BackgroundPreload::setWorkerHook(std::function<void()> hook)
 {
-  workerHook() = std::move(hook);
+  workerHook().set(std::move(hook));
 }
 
 BackgroundPreload::Item BackgroundPreload::preloadBackgroundLayer(const Item &item)
 {
-  if (const auto &hook = workerHook())
-    hook();
+  workerHook()();
   // Read into the cache without touching the image state, which belongs to the GUI thread.
   if (item.layer)
     item.layer->getRaster(false);
@@ -51,8 +49,6 @@ BackgroundPreload::Item BackgroundPreload::preloadBackgroundLayer(const Item &it
 
 QList<Halvern::Panel *> BackgroundPreload::start(const QList<Halvern::Panel *> &panels)
 {
-  if (preloadWatcher.isRunning())
-    preloadWatcher.cancel();
   preloadList.clear();
   QList<Item> items;
   QList<Halvern::Panel *> handed;
@@ -65,22 +61,20 @@ QList<Halvern::Panel *> BackgroundPreload::start(const QList<Halvern::Panel *> &
     handed.append(panel);
   }
   // An empty job still replaces the watched one, so that no late result of the cancelled job arrives.
-  preloadWatcher.setFuture(items.isEmpty() ? QFuture<Item>()
-                                           : QtConcurrent::mapped(TThreadPools::loading(), items,
-                                                                  &BackgroundPreload::preloadBackgroundLayer));
+  preloads.start(TThreadPools::loading(), items, &BackgroundPreload::preloadBackgroundLayer);
   return handed;
 }
 
 void BackgroundPreload::cancelAndWait()
 {
-  preloadWatcher.cancel();
-  preloadWatcher.waitForFinished();
+  preloads.cancel();
+  preloads.waitForFinished();
   preloadList.clear();
 }
 
 bool BackgroundPreload::isRunning() const
 {
-  return preloadWatcher.isRunning();
+  return preloads.isRunning();
 }
 
 QList<Halvern::Panel *> BackgroundPreload::getPreloadList() const
@@ -94,7 +88,7 @@ QList<Halvern::Panel *> BackgroundPreload::getPreloadList() const
 
 void BackgroundPreload::onResultReadyAt(int index)
 {
-  const Item item = preloadWatcher.resultAt(index);
+  const Item item = preloads.takeResult(index);
   Halvern::Panel *panel = preloadList.value(item.slot);
   // The panel may be gone, or its drawing replaced, since the job started.
   if (!panel || backgroundOf(panel) != item.layer.getPointer())

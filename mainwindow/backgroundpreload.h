@@ -1,8 +1,8 @@
 #pragma once
 
+#include "tmappedtasks.h"
 #include "tsmartobject.h"
 
-#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,13 +27,14 @@ class BackgroundPreload : public QObject
 
 public:
   explicit BackgroundPreload(QObject *parent = nullptr);
-  // Cancels a running job and waits for it.
+  // Cancels the jobs and waits for them.
   ~BackgroundPreload() override;
 
   // A new job for those panels whose background is not loaded yet; a running job is cancelled without waiting
   // (its worker finishes the picture it is reading and stops). Answers the panels handed to the job.
   QList<Halvern::Panel *> start(const QList<Halvern::Panel *> &panels);
-  // Cancels and waits: before the panels' storyboard goes, nothing may still read them.
+  // Cancels and waits for every job, those cancelled before included: before the panels' storyboard goes,
+  // nothing may still read them.
   void cancelAndWait();
   bool isRunning() const;
   // The panels of the last job that still exist.
@@ -57,6 +58,6 @@ private:
   };
   static Item preloadBackgroundLayer(const Item &item);
 
-  QFutureWatcher<Item> preloadWatcher;
+  TMappedTasks<Item> preloads;
   QList<QPointer<Halvern::Panel>> preloadList;
 };

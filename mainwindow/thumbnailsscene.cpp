@@ -15,11 +15,13 @@
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "tthreadpools.h"
+#include "tworkerhook.h"
 #include "undo.h"
 #include "vectorobject.h"
 
 #include <QApplication>
 #include <QDrag>
+#include <QFileInfo>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -30,7 +32,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -55,9 +56,9 @@ MainWindow *mainWindow()
   return dynamic_cast<MainWindow *>(theApp()->getMainWindow());
 }
 
-std::function<void()> &thumbnailWorkerHook()
+TWorkerHook &thumbnailWorkerHook()
 {
-  static std::function<void()> hook;
+  static TWorkerHook hook;
   return hook;
 }
 
@@ -437,8 +438,8 @@ ThumbnailsScene::ThumbnailsScene(QObject *parent) : QGraphicsScene(parent)
   connect(selectionHandle, &SelectionHandle::selectionSwitched, this, &ThumbnailsScene::updateView);
   connect(storyBoardHandle, &StoryBoardHandle::timeCodeChanged, this, &ThumbnailsScene::updatePanels);
   connect(storyBoardHandle, &StoryBoardHandle::sceneNumberingChanged, this, &ThumbnailsScene::updatePanels);
-  connect(&preloadWatcher, &QFutureWatcher<RenderResult>::resultReadyAt, this, &ThumbnailsScene::onBGImagePreloaded);
-  PictureLoads::instance()->watch(&preloadWatcher);
+  connect(preloads.watcher(), &QFutureWatcherBase::resultReadyAt, this, &ThumbnailsScene::onBGImagePreloaded);
+  PictureLoads::instance()->watch(preloads.watcher());
 }
 
 ThumbnailsScene::~ThumbnailsScene()
@@ -453,7 +454,7 @@ ThumbnailsScene::~ThumbnailsScene()
 
 void ThumbnailsScene::setWorkerHook(std::function<void()> hook)
 {
-  thumbnailWorkerHook() = std::move(hook);
+  thumbnailWorkerHook().set(std::move(hook));
 }
 
 bool ThumbnailsScene::thumbnailsUnused()
@@ -563,7 +564,7 @@ void ThumbnailsScene::updatePanels()
   if (int(items.size()) > n) {
     // The surplus items go, and no picture under way may land on them: the current job is cancelled first and
     // its results are looked up by guarded pointer.
-    preloadWatcher.cancel();
+    preloads.cancel();
     while (int(items.size()) > n) {
       PanelItem *item = items.back();
       items.pop_back();
@@ -632,8 +633,7 @@ void ThumbnailsScene::requestRender()
 
 ThumbnailsScene::RenderResult ThumbnailsScene::renderThumbnail(const RenderJob &job)
 {
-  if (const auto &hook = thumbnailWorkerHook())
-    hook();
+  thumbnailWorkerHook()();
   return RenderResult{job.slot, job.snapshot.renderView(job.viewMatrix, thumbnailScale, pictureBackground)};
 }
 
@@ -642,8 +642,7 @@ void ThumbnailsScene::preloadBGImages()
   QGraphicsView *view = getActiveView();
   if (!view)
     return;
-  if (preloadWatcher.isRunning())
-    preloadWatcher.cancel();
+  preloads.cancel();
   preloadList.clear();
   const QRect area = layout == RowThumbnailLayout ? view->viewport()->geometry() : view->geometry();
   // Asked of the scene with a rectangle and bounding rectangles (the outlines stand inside them): the view's own
@@ -668,14 +667,12 @@ void ThumbnailsScene::preloadBGImages()
     preloadList.append(Pending{item, item->renderSerial});
   }
   // An empty job still replaces the watched one, so that no late result of a cancelled job arrives.
-  preloadWatcher.setFuture(
-      jobs.isEmpty() ? QFuture<RenderResult>()
-                     : QtConcurrent::mapped(TThreadPools::loading(), jobs, &ThumbnailsScene::renderThumbnail));
+  preloads.start(TThreadPools::loading(), jobs, &ThumbnailsScene::renderThumbnail);
 }
 
 void ThumbnailsScene::onBGImagePreloaded(int index)
 {
-  const RenderResult result = preloadWatcher.resultAt(index);
+  const RenderResult result = preloads.takeResult(index);
   const Pending pending = preloadList.value(result.slot);
   // The item may be gone, or a newer picture asked for, since the job started.
   if (!pending.item || pending.item->renderSerial != pending.serial)
@@ -685,10 +682,8 @@ void ThumbnailsScene::onBGImagePreloaded(int index)
 
 void ThumbnailsScene::stopPreloading()
 {
-  if (preloadWatcher.isRunning()) {
-    preloadWatcher.cancel();
-    preloadWatcher.waitForFinished();
-  }
+  preloads.cancel();
+  preloads.waitForFinished();
 }
 
 void ThumbnailsScene::resetScrollBars()

@@ -2,8 +2,8 @@
 
 #include "panel.h"
 #include "thumbnailsnapshot.h"
+#include "tmappedtasks.h"
 
-#include <QFutureWatcher>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -152,9 +152,10 @@ public:
   void showDropIndicator(const QRectF &rect, const QPointF &itemPosition);
   void hideDropIndicator();
   QGraphicsRectItem *getDropIndicator() const { return dropIndicator; }
-  // Cancels the pictures under way and waits for the workers: before the storyboard goes.
+  // Cancels the pictures under way and waits for the workers, those of cancelled jobs too: before the storyboard
+  // goes.
   void stopPreloading();
-  bool isPreloading() const { return preloadWatcher.isRunning(); }
+  bool isPreloading() const { return preloads.isRunning(); }
   void resetScrollBars();
   // Moves the selected panels to a zone of a target thumbnail as one step and selects them again.
   void dropSelectedPanels(PanelItem *target, int zone);
@@ -206,7 +207,7 @@ private:
   double itemWidth = 130;
   double itemHeight = 110;
   QGraphicsRectItem *dropIndicator = nullptr;
-  QFutureWatcher<RenderResult> preloadWatcher;
+  TMappedTasks<RenderResult> preloads;
   QList<Pending> preloadList;
   bool renderRequested = false;
   bool layingOut = false;

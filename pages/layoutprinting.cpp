@@ -8,6 +8,7 @@
 #include "storyboard.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "tkeyedtasks.h"
 #include "tpdffile.h"
 #include "tthreadpools.h"
 
@@ -15,9 +16,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QtConcurrent>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -47,11 +48,15 @@ void addLayersInFile(const Sketch *sketch, QList<TSmartPointerT<Layer>> *layers)
   }
 }
 
+// The reads of one page's pictures, waited for before the page is drawn (reads no pool thread has begun then are
+// made by the waiting thread).
+using PageReads = std::unique_ptr<TKeyedTasks<const Layer *>>;
+
 // Reads the pictures of page n's panels that are still only in their files into the image cache, side by side on
 // the program's loading pool, while the page before it is drawn.
-QList<QFuture<void>> fetchPagePictures(const PrintLayout *layout, int n)
+PageReads fetchPagePictures(const PrintLayout *layout, int n)
 {
-  QList<QFuture<void>> reads;
+  auto reads = std::make_unique<TKeyedTasks<const Layer *>>(TThreadPools::loading());
   const StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
   const int perPage = layout->panelsPerPage();
   if (!storyBoard)
@@ -67,16 +72,16 @@ QList<QFuture<void>> fetchPagePictures(const PrintLayout *layout, int n)
   }
   for (const TSmartPointerT<Layer> &layer : std::as_const(layers)) {
     // Read without touching the image state, which belongs to the GUI thread.
-    reads.append(QtConcurrent::run(TThreadPools::loading(), [layer] { layer->getRaster(false); }));
+    reads->start(layer.getPointer(), [layer] { layer->getRaster(false); });
   }
   return reads;
 }
 
-void waitFor(QList<QFuture<void>> &reads)
+void waitFor(PageReads &reads)
 {
-  for (QFuture<void> &read : reads)
-    read.waitForFinished();
-  reads.clear();
+  if (reads)
+    reads->waitForDone();
+  reads.reset();
 }
 }
 
@@ -155,10 +160,10 @@ bool LayoutPrinting::printPages(PageViewer *viewer, QPrinter &printer, int from,
   const double s = printScale(paper, viewer->getLayout());
   bool paged = true;
   PrintLayout *layout = viewer->getLayout();
-  QList<QFuture<void>> next = fetchPagePictures(layout, from - 1);
+  PageReads next = fetchPagePictures(layout, from - 1);
   for (int page = from; page <= to && paged; ++page) {
-    QList<QFuture<void>> current = std::move(next);
-    next = page < to ? fetchPagePictures(layout, page) : QList<QFuture<void>>();
+    PageReads current = std::move(next);
+    next = page < to ? fetchPagePictures(layout, page) : PageReads();
     waitFor(current);
     viewer->drawPrintPage(&painter, page - 1, s);
     if (progress)

@@ -99,7 +99,7 @@ void TImageCache::keepCompressedAfterStore(std::vector<Dropped> &dropped)
   // compressed here.
   auto pictures = std::make_shared<std::vector<Dropped>>(std::move(dropped));
   dropped.clear();
-  TThreadPools::encoding()->start([this, pictures] { keepCompressed(*pictures); });
+  TThreadPools::start(TThreadPools::encoding(), [this, pictures] { keepCompressed(*pictures); });
 }
 
 QImage TImageCache::get(const std::string &id, bool) const

@@ -1,5 +1,7 @@
 #include "tsoundoutputdevice.h"
 
+#include "tthreadpools.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -119,8 +121,7 @@ bool TSoundOutputDevice::play(const TSoundTrackP &track, qint64 first, qint64 la
     return false;
   }
   if (!isOwnThread()) {
-    QMetaObject::invokeMethod(
-        this, [this, track, first, last] { play(track, first, last); }, Qt::QueuedConnection);
+    TThreadPools::handBack(this, [this, track, first, last] { play(track, first, last); });
     return true;
   }
   QString why;
@@ -153,8 +154,7 @@ void TSoundOutputDevice::updatePlaying()
 void TSoundOutputDevice::stop()
 {
   if (!isOwnThread()) {
-    QMetaObject::invokeMethod(
-        this, [this] { stop(); }, Qt::QueuedConnection);
+    TThreadPools::handBack(this, [this] { stop(); });
     return;
   }
   if (m_backend)
@@ -165,8 +165,7 @@ void TSoundOutputDevice::stop()
 void TSoundOutputDevice::close()
 {
   if (!isOwnThread()) {
-    QMetaObject::invokeMethod(
-        this, [this] { close(); }, Qt::QueuedConnection);
+    TThreadPools::handBack(this, [this] { close(); });
     return;
   }
   if (m_backend)

@@ -1,6 +1,8 @@
 #include "tthreadpools.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
@@ -26,29 +28,93 @@
 
 namespace
 {
+// Tells a race checker that what this thread wrote so far is passed on with what: Qt passes it on under locks the
+// checker does not see. Nothing outside the ThreadSanitizer build.
+void releaseTo([[maybe_unused]] const void *what)
+{
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(const_cast<void *>(what));
+#endif
+}
+
+// Tells a race checker that this thread has been passed what, with what its sender wrote before releasing it.
+void acquireFrom([[maybe_unused]] const void *what)
+{
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(const_cast<void *>(what));
+#endif
+}
+
 // A task whose hand-over from the starting thread to the pool's is seen by a race checker: the start releases the
 // task, its run acquires it.
 class HandedOverTask : public QRunnable
 {
 public:
-  explicit HandedOverTask(std::function<void()> work) : m_work(std::move(work))
-  {
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(this);
-#endif
-  }
+  explicit HandedOverTask(std::function<void()> work) : m_work(std::move(work)) { releaseTo(this); }
 
   void run() override
   {
-#if defined(__SANITIZE_THREAD__)
-    __tsan_acquire(this);
-#endif
+    acquireFrom(this);
     m_work();
   }
 
 private:
   std::function<void()> m_work;
 };
+
+// A call posted back to the application's thread, released as it is posted and acquired there before it runs or
+// goes unrun (with the application's end).
+class HandBack : public QEvent
+{
+public:
+  HandBack(QObject *context, std::function<void()> work)
+      : QEvent(type()), m_context(context), m_work(std::move(work))
+  {
+    releaseTo(this);
+  }
+  ~HandBack() override { acquireFrom(this); }
+
+  static QEvent::Type type()
+  {
+    static const auto registered = QEvent::Type(QEvent::registerEventType());
+    return registered;
+  }
+
+  void run()
+  {
+    acquireFrom(this);
+    if (m_context)
+      m_work();
+  }
+
+private:
+  QPointer<QObject> m_context;
+  std::function<void()> m_work;
+};
+
+// Receives the hand-backs on the application's thread.
+class HandBackReceiver : public QObject
+{
+public:
+  bool event(QEvent *event) override
+  {
+    if (event->type() != HandBack::type())
+      return QObject::event(event);
+    static_cast<HandBack *>(event)->run();
+    return true;
+  }
+};
+
+QObject *handBackReceiver()
+{
+  // Made by whichever thread hands back first, and given to the application's thread.
+  static QObject *const receiver = [] {
+    auto *made = new HandBackReceiver;
+    made->moveToThread(QCoreApplication::instance()->thread());
+    return made;
+  }();
+  return receiver;
+}
 
 // How far the pools' threads run below the GUI thread: far enough that input and paints come first when the pools
 // keep every core busy, not so far that a save crawls beside another busy program.
@@ -189,9 +255,25 @@ void TThreadPools::waitForDone()
     allPools()[which]->waitForDone();
 }
 
-void TThreadPools::start(QThreadPool *pool, std::function<void()> work)
+void TThreadPools::start(QThreadPool *pool, std::function<void()> work, int priority)
 {
-  pool->start(new HandedOverTask(std::move(work)));
+  pool->start(new HandedOverTask(std::move(work)), priority);
+}
+
+QRunnable *TThreadPools::task(std::function<void()> work)
+{
+  return new HandedOverTask(std::move(work));
+}
+
+void TThreadPools::handBack(QObject *context, std::function<void()> work)
+{
+  Q_ASSERT(context && context->thread() == QCoreApplication::instance()->thread());
+  QCoreApplication::postEvent(handBackReceiver(), new HandBack(context, std::move(work)));
+}
+
+void TThreadPools::runHandBacks()
+{
+  QCoreApplication::sendPostedEvents(handBackReceiver(), HandBack::type());
 }
 
 bool TThreadPools::tryStart(QThreadPool *pool, std::function<void()> work)

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QObject;
+class QRunnable;
 class QThreadPool;
 
 // The program's own worker pools, their threads below the GUI thread's priority so that input and paints come
@@ -24,9 +26,20 @@ QThreadPool *encoding();
 QThreadPool *disk();
 // Starts work on pool as a task of its own (tryStart: only when a thread is free at once). Qt's pool passes a task
 // to its thread under locks of its own, which a race checker does not see: here the hand-over is made known to it,
-// so that what the caller wrote before the start is seen by work as written before it.
-void start(QThreadPool *pool, std::function<void()> work);
+// so that what the caller wrote before the start is seen by work as written before it. A task of higher priority
+// is taken before those waiting with a lower one.
+void start(QThreadPool *pool, std::function<void()> work, int priority = 0);
 bool tryStart(QThreadPool *pool, std::function<void()> work);
+// The task start() hands over, for an owner that starts it itself and may take it back from the pool's queue to
+// run it on its own thread (as TKeyedTasks does); the pool deletes it once run.
+QRunnable *task(std::function<void()> work);
+// Runs work on the application's thread from its event loop, unless context, an object of that thread, is gone by
+// then: how a task gives back what it made. Qt passes a posted call on under locks of its own, as it does a task;
+// here the hand-back, like the hand-over, is made known to a race checker, so that what the task wrote before it
+// is seen by work as written before it.
+void handBack(QObject *context, std::function<void()> work);
+// Runs the hand-backs posted so far, on the application's thread.
+void runHandBacks();
 // Runs work(i) for i = 0 .. count - 1 on the calling thread and on pool's free threads: whoever is free takes the
 // next i, so a busy pool (or a caller that is itself a pool task) never leaves one waiting for a thread. Returns
 // when every one is done.

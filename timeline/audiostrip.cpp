@@ -7,6 +7,7 @@
 #include "timeline.h"
 #include "tsmartobject.h"
 #include "toolcursor.h"
+#include "tthreadpools.h"
 #include "tsoundoutputdevice.h"
 #include "undo.h"
 
@@ -94,7 +95,7 @@ void AudioStrip::playSound(const TSoundTrackP &track, qint64 firstSample, qint64
 void AudioStrip::stopSound()
 {
   if (QThread::currentThread() != thread()) {
-    QMetaObject::invokeMethod(this, &AudioStrip::stopSound, Qt::QueuedConnection);
+    TThreadPools::handBack(this, [this] { stopSound(); });
     return;
   }
   if (!outputDevice)

@@ -2,6 +2,7 @@
 
 #include "layer.h"
 #include "tthreadpools.h"
+#include "tworkerhook.h"
 
 #include <vector>
 
@@ -64,9 +65,9 @@ void PlayerWorkerThread::run()
 
 namespace
 {
-std::function<void()> &loaderHook()
+TWorkerHook &loaderHook()
 {
-  static std::function<void()> hook;
+  static TWorkerHook hook;
   return hook;
 }
 } // namespace
@@ -83,7 +84,7 @@ LoadPanelImagesThread::~LoadPanelImagesThread()
 
 void LoadPanelImagesThread::setWorkerHook(std::function<void()> hook)
 {
-  loaderHook() = std::move(hook);
+  loaderHook().set(std::move(hook));
 }
 
 void LoadPanelImagesThread::requestPictures(const QList<PanelPictureRequest> &pictures)
@@ -111,8 +112,8 @@ void readAndHandOver(const QList<PanelPictureRequest> &requests, bool hooked,
   // The calling thread reads too: the pool's threads may all be busy with an earlier read ahead, and play start
   // must not wait for them.
   TThreadPools::runOnFreeThreads(TThreadPools::loading(), int(requests.size()), [wanted, read, hooked](int i) {
-    if (const auto &hook = loaderHook(); hooked && hook)
-      hook();
+    if (hooked)
+      loaderHook()();
     read[i] = Layer::readPicture(wanted[i].imageFile, wanted[i].isBackground, wanted[i].canvasSize);
   });
   // Handed over on the calling thread, where waiting for a layer that another thread is reading holds no pool

@@ -24,7 +24,6 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +33,7 @@ TimeLine::TimeLine(QWidget *parent) : QAbstractScrollArea(parent)
   setAttribute(Qt::WA_MouseTracking);
   setStyleSheet(QStringLiteral("border: 0px;"));
   setFocusPolicy(Qt::StrongFocus);
-  PictureLoads::instance()->watch(&thumbnailWatcher);
+  PictureLoads::instance()->watch(thumbnailTasks.watcher());
 
   contentWidget = new QWidget(this);
   transitionSelection = new TransitionSelection(*TApp::instance()->getSelectionHandle());
@@ -87,11 +86,8 @@ TimeLine::~TimeLine()
   if (soundSelection->isCurrent())
     TApp::instance()->getPanelSelection()->makeCurrent();
   delete soundSelection;
-  if (thumbnailWatcher.isRunning())
-    thumbnailWatcher.cancel();
-  thumbnailWatcher.waitForFinished();
-  for (QFuture<int> &future : supersededThumbnails)
-    future.waitForFinished();
+  thumbnailTasks.cancel();
+  thumbnailTasks.waitForFinished();
   // The selection handle never goes back to no selection: it must not keep pointing at this one.
   if (transitionSelection->isCurrent())
     TApp::instance()->getPanelSelection()->makeCurrent();
@@ -440,13 +436,6 @@ void TimeLine::startThumbnail(int panel)
 {
   pendingThumbnails.clear();
   pendingThumbnails.append(panel);
-  // A superseded task that already runs still finishes and posts its picture here: it is waited for with the
-  // current one, so that it never posts to a timeline that went.
-  supersededThumbnails.removeIf([](const QFuture<int> &future) { return future.isFinished(); });
-  if (thumbnailWatcher.isRunning()) {
-    thumbnailWatcher.cancel();
-    supersededThumbnails.append(thumbnailWatcher.future());
-  }
 
   // The sketch may be edited or deleted while the task runs: the task draws a snapshot taken here, which holds
   // the layers it reads, and gives its picture back to the GUI thread with the panel it was made for.
@@ -456,12 +445,11 @@ void TimeLine::startThumbnail(int panel)
   auto task = [this, source, snapshot, hasSketch](int index) {
     if (hasSketch) {
       const QImage image = makeTimeLineThumbnail(snapshot);
-      QMetaObject::invokeMethod(
-          this, [this, index, source, image] { onThumbnailReady(index, source, image); }, Qt::QueuedConnection);
+      TThreadPools::handBack(this, [this, index, source, image] { onThumbnailReady(index, source, image); });
     }
     return index;
   };
-  thumbnailWatcher.setFuture(QtConcurrent::mapped(TThreadPools::loading(), pendingThumbnails, task));
+  thumbnailTasks.start(TThreadPools::loading(), pendingThumbnails, task);
 }
 
 void TimeLine::onThumbnailReady(int panel, const Halvern::Panel *source, const QImage &image)
@@ -490,11 +478,8 @@ void TimeLine::clearThumbnails()
 
 void TimeLine::waitForThumbnails()
 {
-  thumbnailWatcher.waitForFinished();
-  for (QFuture<int> &future : supersededThumbnails)
-    future.waitForFinished();
-  supersededThumbnails.clear();
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  thumbnailTasks.waitForFinished();
+  TThreadPools::runHandBacks();
 }
 
 // --- strips ---

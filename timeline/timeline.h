@@ -2,10 +2,10 @@
 
 #include "audiostrip.h"
 #include "timelinestrip.h"
+#include "tmappedtasks.h"
 #include "tsound.h"
 
 #include <QAbstractScrollArea>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -226,8 +226,9 @@ private:
   // The panel each thumbnail shows, so that a kept thumbnail never lands on another panel after a move.
   QList<const Halvern::Panel *> thumbnailPanels;
   QList<int> pendingThumbnails;
-  QFutureWatcher<int> thumbnailWatcher;
-  QList<QFuture<int>> supersededThumbnails;
+  // A superseded job that already runs still finishes and gives its picture back: it is waited for with the
+  // current one, so that it never gives back to a timeline that went.
+  TMappedTasks<int> thumbnailTasks;
   QList<int> panelEnds;
   CameraStrip *cameraStrip = nullptr;
   PanelStrip *panelStrip = nullptr;

@@ -7,6 +7,7 @@
 #include "printlayout.h"
 #include "sidefolder.h"
 #include "storyboardxmlvalues.h"
+#include "tkeyedtasks.h"
 #include "tsystem.h"
 #include "tthreadpools.h"
 #include "wholefile.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QImageWriter>
 #include <QXmlStreamWriter>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <atomic>
@@ -303,9 +303,9 @@ bool LayoutXmlWriter::savePictures()
   // PNG encoding is most of a save's time; the pictures are encoded side by side on the program's encoding pool.
   // Each is made whole beside its name and put there only when complete: a picture that fails leaves no part of
   // itself, and its error names the file with the system's reason.
-  QList<QFuture<void>> encodings;
+  TKeyedTasks<const Job *> encodings(TThreadPools::encoding());
   for (Job &job : jobs) {
-    encodings.append(QtConcurrent::run(TThreadPools::encoding(), [&job] {
+    encodings.start(&job, [&job] {
       // Encoded in memory, then written: libpng jumps out of a write the disk refuses, passing over the
       // destructor of the copy Qt's writer makes of the picture, which would stay behind for good.
       WholeFile::save(
@@ -317,10 +317,10 @@ bool LayoutXmlWriter::savePictures()
                    device->write(buffer.data()) == buffer.data().size();
           },
           &job.error);
-    }));
+    });
   }
-  for (QFuture<void> &encoding : encodings)
-    encoding.waitForFinished();
+  // The encodings no pool thread has begun are made here.
+  encodings.waitForDone();
   for (const Job &job : jobs) {
     if (job.error.isEmpty())
       m_savedPictures.append(job.path);

@@ -1,22 +1,21 @@
 #include "pictureloads.h"
 #include "threadgate.h"
+#include "tmappedtasks.h"
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <memory>
 
 namespace
 {
-// A job of count pictures on pool, each held at gate until the test lets it go.
-QFuture<void> heldJob(QThreadPool *pool, int count, ThreadGate *gate)
+// Starts a job of count pictures on pool, each held at gate until the test lets it go.
+void startHeldJob(TMappedTasks<int> &job, QThreadPool *pool, int count, ThreadGate *gate)
 {
-  return QtConcurrent::map(pool, QList<int>(count), [gate](int &) { gate->tryAcquire(30000); });
+  job.start(pool, QList<int>(count), [gate](int) { return int(gate->tryAcquire(30000)); });
 }
 } // namespace
 
@@ -38,16 +37,16 @@ void TestPictureLoads::jobsCountFromTheFirstUntilTheLast()
   QThreadPool pool;
   pool.setMaxThreadCount(12);
   ThreadGate firstGate, secondGate;
-  QFutureWatcher<void> first, second;
-  loads->watch(&first);
-  loads->watch(&second);
-  first.setFuture(heldJob(&pool, 1, &firstGate));
-  second.setFuture(heldJob(&pool, 11, &secondGate));
+  TMappedTasks<int> first, second;
+  loads->watch(first.watcher());
+  loads->watch(second.watcher());
+  startHeldJob(first, &pool, 1, &firstGate);
+  startHeldJob(second, &pool, 11, &secondGate);
   QTRY_COMPARE_WITH_TIMEOUT(loads->getTotal(), 12, 30000);
   QCOMPARE(loads->getDone(), 0);
 
   firstGate.release();
-  QTRY_VERIFY_WITH_TIMEOUT(first.isFinished(), 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(first.watcher()->isFinished(), 30000);
   QTRY_COMPARE_WITH_TIMEOUT(loads->getDone(), 1, 30000);
   QCOMPARE(loads->getTotal(), 12);
 
@@ -63,7 +62,7 @@ void TestPictureLoads::jobsCountFromTheFirstUntilTheLast()
 
   // The next job counts alone.
   ThreadGate thirdGate;
-  first.setFuture(heldJob(&pool, 2, &thirdGate));
+  startHeldJob(first, &pool, 2, &thirdGate);
   QTRY_COMPARE_WITH_TIMEOUT(loads->getTotal(), 2, 30000);
   thirdGate.release();
   thirdGate.release();
@@ -78,17 +77,17 @@ void TestPictureLoads::nothingIsToldWhileAWatcherIsHandedOverOrGoes()
   PictureLoads *loads = PictureLoads::instance();
   QThreadPool pool;
   ThreadGate gate;
-  QFutureWatcher<void> running;
-  loads->watch(&running);
-  running.setFuture(heldJob(&pool, 3, &gate));
+  TMappedTasks<int> running;
+  loads->watch(running.watcher());
+  startHeldJob(running, &pool, 3, &gate);
   QTRY_COMPARE_WITH_TIMEOUT(loads->getTotal(), 3, 30000);
   gate.release();
   // One picture arrived, and the sums are out of date until they are taken again (no event is handled meanwhile).
   QElapsedTimer waited;
   waited.start();
-  while (running.progressValue() < 1 && waited.elapsed() < 30000)
+  while (running.watcher()->progressValue() < 1 && waited.elapsed() < 30000)
     QThread::msleep(1);
-  QCOMPARE(running.progressValue(), 1);
+  QCOMPARE(running.watcher()->progressValue(), 1);
 
   QSignalSpy told(loads, &PictureLoads::progressChanged);
   auto handedOver = std::make_unique<QFutureWatcher<void>>();

@@ -6,15 +6,14 @@
 #include "threadgate.h"
 #include "timagecache.h"
 #include "timagereader.h"
+#include "tmappedtasks.h"
 #include "tthreadpools.h"
 
-#include <QFutureWatcher>
 #include <QMutex>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <atomic>
 
@@ -449,10 +448,12 @@ void TestLoadingPictures::noProgressIsShownInsideAPaint()
   });
   // Another view's job, advancing on its own threads while the canvas paints.
   QThreadPool pool;
-  QFutureWatcher<void> other;
-  PictureLoads::instance()->watch(&other);
-  QList<int> items(200);
-  other.setFuture(QtConcurrent::map(&pool, items, [](int &) { QThread::msleep(5); }));
+  TMappedTasks<int> other;
+  PictureLoads::instance()->watch(other.watcher());
+  other.start(&pool, QList<int>(200), [](int) {
+    QThread::msleep(5);
+    return 0;
+  });
 
   area->setSketch(panel->getSketch());
   // Fitted, then at 1:1 once the first reads ended: the second batch's start ends the first's watcher.

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <memory>
 
 // The preload of the columns and rows frames: pictures read off the GUI thread, only those not loaded yet, the
 // GUI thread never waiting for a worker except when the frame is emptied, a modified picture never marked as
@@ -29,6 +30,7 @@ private slots:
   void loadsOnlyPicturesNotLoadedYet();
   void refillNeverWaitsForWorker();
   void emptyingWaitsForWorker();
+  void emptyingWaitsForTheWorkerOfAReplacedJob();
   void modifiedPictureKeepsItsState();
   void panelThatLeftTheViewsIsNotShown();
   void openingShowsThePicturesOnTheirWay();
@@ -37,6 +39,9 @@ private:
   // Holds every worker before its next picture until released.
   void holdWorkers();
   void releaseWorkers() { m_gate.release(1000); }
+  // Replaces the storyboard while a thread releases the held workers after 300 ms: whether the frames, emptied,
+  // waited for them.
+  bool emptyingWaitsForHeldWorkers();
   int background(int panel) const { return m_fixture->panel(panel)->getSketch()->getLayer(0)->imageState; }
 
   std::unique_ptr<PanelViewsWindow> m_fixture;
@@ -72,6 +77,22 @@ void TestBackgroundPreload::holdWorkers()
     ++m_waiting;
     m_gate.acquire();
   });
+}
+
+bool TestBackgroundPreload::emptyingWaitsForHeldWorkers()
+{
+  std::atomic<bool> released{false};
+  std::unique_ptr<QThread> releaser(QThread::create([this, &released] {
+    QThread::msleep(300);
+    released = true;
+    releaseWorkers();
+  }));
+  releaser->start();
+  m_fixture->handle()->setModified(false);
+  m_fixture->window->files().resetStoryBoard();
+  const bool waited = released;
+  releaser->wait();
+  return waited;
 }
 
 void TestBackgroundPreload::loadsOnlyPicturesNotLoadedYet()
@@ -138,21 +159,26 @@ void TestBackgroundPreload::emptyingWaitsForWorker()
   holdWorkers();
   QVERIFY(f.open({4, 3}));
   QTRY_VERIFY(m_waiting > 0);
-  std::atomic<bool> released{false};
-  QThread *releaser = QThread::create([this, &released] {
-    QThread::msleep(300);
-    released = true;
-    releaseWorkers();
-  });
-  releaser->start();
   // Replacing the storyboard empties the frames, which wait for the worker before the panels go.
-  f.handle()->setModified(false);
-  f.window->files().resetStoryBoard();
-  QVERIFY(released);
+  QVERIFY(emptyingWaitsForHeldWorkers());
   QVERIFY(!f.frame()->getPreload()->isRunning());
   QVERIFY(!f.view(0)->isShown());
-  releaser->wait();
-  delete releaser;
+}
+
+// A scroll replaces the job whose worker is held by one of its own; emptying the frames then waits for that worker
+// too before the panels go, though the frames' own job has ended.
+void TestBackgroundPreload::emptyingWaitsForTheWorkerOfAReplacedJob()
+{
+  PanelViewsWindow &f = *m_fixture;
+  BackgroundPreload::setWorkerHook([this] {
+    if (m_waiting++ == 0)
+      m_gate.acquire();
+  });
+  QVERIFY(f.open({4, 3}));
+  QTRY_VERIFY(m_waiting > 0);
+  f.frame()->getScrollBar()->setValue(1);
+  QTRY_VERIFY(!f.frame()->getPreload()->isRunning());
+  QVERIFY(emptyingWaitsForHeldWorkers());
 }
 
 void TestBackgroundPreload::modifiedPictureKeepsItsState()

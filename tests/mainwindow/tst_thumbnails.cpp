@@ -6,6 +6,7 @@
 #include "singleviewframe.h"
 #include "sketchcommands.h"
 #include "thumbnailsscene.h"
+#include "threadgate.h"
 #include "thumbviewframe.h"
 #include "tthreadpools.h"
 #include "undoroundtrip.h"
@@ -26,6 +27,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <memory>
 
 // Holds every worker that starts a picture until released; whatever happens, the workers are released and
 // finished before the hook goes.
@@ -79,6 +81,7 @@ private slots:
   void droppedPictureGoesIntoTheTargetPanel();
   void picturesAreDrawnOffTheGuiThread();
   void itemsDeletedWhileAPictureIsDrawn();
+  void replacedJobIsWaitedForBeforeTheStoryboardGoes();
   void stripOffsetIsSetOnce();
   void switchingStoryboardsLeavesNoThumbnail();
   void closingTheWindowAsksNothingOfItsScene_data();
@@ -501,6 +504,36 @@ void TestThumbnails::itemsDeletedWhileAPictureIsDrawn()
   QVERIFY(waitForPictures());
   QCOMPARE(scene()->getItem(0)->getPanel(), w().panel(0));
   QVERIFY(!scene()->getItem(0)->getScaledImage().isNull());
+}
+
+// A drawing changed while a worker is held replaces the worker's job by one of its own; before the storyboard goes,
+// the scene waits for the held worker too, though its own job has ended.
+void TestThumbnails::replacedJobIsWaitedForBeforeTheStoryboardGoes()
+{
+  openInGrid({6});
+  QVERIFY(waitForPictures());
+  // Kept by the hook itself: a worker not waited for still reaches them after the test.
+  auto gate = std::make_shared<ThreadGate>();
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  ThumbnailsScene::setWorkerHook([gate, calls] {
+    if ((*calls)++ == 0)
+      gate->tryAcquire(30000);
+  });
+  w().panel(0)->getSketch()->notifySketchModified();
+  QTRY_VERIFY(calls->load() > 0);
+  w().panel(1)->getSketch()->notifySketchModified();
+  QTRY_VERIFY(calls->load() > 1 && !scene()->isPreloading());
+  std::atomic<bool> released{false};
+  std::unique_ptr<QThread> releaser(QThread::create([gate, &released] {
+    QThread::msleep(300);
+    released = true;
+    gate->release();
+  }));
+  releaser->start();
+  w().handle()->setModified(false);
+  w().window->files().resetStoryBoard();
+  QVERIFY(released);
+  releaser->wait();
 }
 
 void TestThumbnails::stripOffsetIsSetOnce()

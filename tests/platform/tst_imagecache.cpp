@@ -1,16 +1,14 @@
 #include "sanitizedbuild.h"
-#include "threadgate.h"
+#include "heldpool.h"
 #include "timagecache.h"
 #include "timagereader.h"
 #include "tthreadpools.h"
 
 #include <QPainter>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFuture>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -19,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,47 +85,6 @@ bool isConsistent(const QImage &image, int key)
         return false;
   return true;
 }
-
-// Holds every thread of the encoding pool, as a save at work would, until they are let go (all of them at the
-// latest when it goes).
-class EncodingPoolHold
-{
-public:
-  EncodingPoolHold() : m_threads(TThreadPools::encoding()->maxThreadCount())
-  {
-    for (int i = 0; i < m_threads; ++i)
-      TThreadPools::encoding()->start([state = m_state] {
-        ++state->holding;
-        state->gate.tryAcquire(30000);
-      });
-  }
-  ~EncodingPoolHold() { letGo(m_threads - m_letGo); }
-  EncodingPoolHold(const EncodingPoolHold &) = delete;
-  EncodingPoolHold &operator=(const EncodingPoolHold &) = delete;
-
-  // Whether every thread is held, waited for 30 s at most.
-  bool held() const
-  {
-    return QTest::qWaitFor([this] { return m_state->holding.load() == m_threads; }, 30000);
-  }
-  void letGo(int threads)
-  {
-    for (int i = 0; i < threads; ++i)
-      m_state->gate.release();
-    m_letGo += threads;
-  }
-  int threads() const { return m_threads; }
-
-private:
-  struct State
-  {
-    ThreadGate gate;
-    std::atomic<int> holding{0};
-  };
-  std::shared_ptr<State> m_state = std::make_shared<State>();
-  int m_threads;
-  int m_letGo = 0;
-};
 }
 
 class TestImageCache : public QObject
@@ -328,9 +286,9 @@ private slots:
 
     std::atomic<int> bad{0};
     std::atomic<int> seen{0};
-    std::vector<QFuture<void>> jobs;
+    std::vector<std::thread> jobs;
     for (int w = 0; w < writers; ++w)
-      jobs.push_back(QtConcurrent::run([&, w] {
+      jobs.emplace_back([&, w] {
         for (int round = 1; round <= rounds; ++round) {
           const int key = w + writers * (round % (keyCount / writers));
           if (round % 7 == 0)
@@ -338,9 +296,9 @@ private slots:
           else
             cache()->add(keyName(key), makePicture(key, round));
         }
-      }));
+      });
     for (int r = 0; r < readers; ++r)
-      jobs.push_back(QtConcurrent::run([&, r] {
+      jobs.emplace_back([&, r] {
         QRandomGenerator random(r + 1);
         for (int round = 0; round < rounds; ++round) {
           const int key = random.bounded(keyCount);
@@ -355,9 +313,9 @@ private slots:
             ++bad;
           cache()->isCached(keyName(key));
         }
-      }));
-    for (QFuture<void> &job : jobs)
-      job.waitForFinished();
+      });
+    for (std::thread &job : jobs)
+      job.join();
 
     QCOMPARE(bad.load(), 0);
     QVERIFY(seen.load() > 0);
@@ -376,9 +334,9 @@ private slots:
     cache()->add("counter", counter);
     const int threads = 8;
     const int increments = 500;
-    std::vector<QFuture<void>> jobs;
+    std::vector<std::thread> jobs;
     for (int t = 0; t < threads; ++t)
-      jobs.push_back(QtConcurrent::run([&] {
+      jobs.emplace_back([&] {
         for (int i = 0; i < increments; ++i) {
           cache()->modify("counter", [](QImage &image) {
             const QRgb v = image.pixel(0, 0);
@@ -387,9 +345,9 @@ private slots:
           });
           cache()->get("counter");
         }
-      }));
-    for (QFuture<void> &job : jobs)
-      job.waitForFinished();
+      });
+    for (std::thread &job : jobs)
+      job.join();
     const QRgb v = cache()->get("counter").pixel(0, 0);
     QCOMPARE(qRed(v) << 16 | qGreen(v) << 8 | qBlue(v), threads * increments);
   }
@@ -543,7 +501,8 @@ private slots:
     const auto heldBefore = held();
     QVERIFY(heldBefore > 2);
 
-    EncodingPoolHold hold;
+    // Every thread of the encoding pool held, as a save at work would.
+    HeldPoolThreads hold(TThreadPools::encoding(), TThreadPools::encoding()->maxThreadCount());
     QVERIFY(hold.held());
     if (store == QLatin1String("reserved")) {
       cache()->reserveRoom(target, 2 * 40000);
@@ -601,7 +560,8 @@ private slots:
     cache()->setCompressedBudget(64 * 1024 * 1024);
     cache()->setBudget(1);
 
-    EncodingPoolHold hold;
+    // Every thread of the encoding pool held, as a save at work would.
+    HeldPoolThreads hold(TThreadPools::encoding(), TThreadPools::encoding()->maxThreadCount());
     QVERIFY(hold.held());
     int store = 0;
     for (const QImage &pixels : {older, newer}) {
@@ -613,7 +573,7 @@ private slots:
     }
     // One pool thread makes the copies, in the order they were asked for, and then runs the last task.
     auto copied = std::make_shared<std::atomic<bool>>(false);
-    TThreadPools::encoding()->start([copied] { *copied = true; });
+    TThreadPools::start(TThreadPools::encoding(), [copied] { *copied = true; });
     hold.letGo(1);
     QTRY_VERIFY_WITH_TIMEOUT(copied->load(), 30000);
     hold.letGo(hold.threads() - 1);

@@ -1,10 +1,10 @@
 #include "endingprogram.h"
+#include "heldpool.h"
 #include "threadgate.h"
 #include "tkeyedtasks.h"
 #include "tthreadpools.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #if defined(Q_OS_LINUX)
 #include <sys/resource.h>
@@ -79,7 +80,7 @@ int runEndingProgram(int argc, char **argv)
   static ProgramStatic programStatic;
   QCoreApplication app(argc, argv);
   QSemaphore started;
-  TThreadPools::loading()->start([&started, held = std::make_shared<HeldUntilExit>()] {
+  TThreadPools::start(TThreadPools::loading(), [&started, held = std::make_shared<HeldUntilExit>()] {
     started.release();
     QThread::msleep(300);
   });
@@ -96,6 +97,8 @@ class TestThreadPools : public QObject
 private slots:
   void keyedWaitCoversWhatTheTaskHeld();
   void keyedWaitRunsWhatNoThreadTook();
+  void keyedTryStartTakesOnlyAFreeThread();
+  void handBackRunsWhileItsObjectLives();
   void tasksAreDoneWhenTheApplicationGoes();
   void threadsRunBelowTheGuiThread();
 };
@@ -119,25 +122,65 @@ void TestThreadPools::keyedWaitRunsWhatNoThreadTook()
 {
   QThreadPool pool;
   pool.setMaxThreadCount(1);
-  ThreadGate entered, gate;
-  std::atomic<bool> heldTooLong{false};
-  pool.start([&] {
-    entered.release();
-    // Long past the task's run: a thread still held then was waited for.
-    if (!gate.tryAcquire(30000))
-      heldTooLong = true;
-  });
-  QVERIFY(entered.tryAcquire(10000));
+  HeldPoolThreads busy(&pool, 1);
+  QVERIFY(busy.held());
   std::atomic<Qt::HANDLE> ranOn{nullptr};
   {
     TKeyedTasks<int> tasks(&pool);
     QVERIFY(tasks.start(1, [&] { ranOn = QThread::currentThreadId(); }));
     tasks.waitForDone();
   }
-  gate.release();
+  busy.letGo(1);
   pool.waitForDone();
-  QVERIFY(!heldTooLong);
+  QVERIFY(!busy.heldTooLong());
   QCOMPARE(ranOn.load(), QThread::currentThreadId());
+}
+
+// A task tried while the pool's thread is busy is not started, and leaves its key free; tried with the thread free,
+// it runs there.
+void TestThreadPools::keyedTryStartTakesOnlyAFreeThread()
+{
+  QThreadPool pool;
+  pool.setMaxThreadCount(1);
+  HeldPoolThreads busy(&pool, 1);
+  QVERIFY(busy.held());
+  std::atomic<int> ran{0};
+  std::atomic<Qt::HANDLE> ranOn{nullptr};
+  {
+    TKeyedTasks<int> tasks(&pool);
+    QVERIFY(!tasks.tryStart(1, [&] { ++ran; }));
+    busy.letGo(1);
+    QVERIFY(pool.waitForDone(30000));
+    QVERIFY(tasks.tryStart(1, [&] {
+      ranOn = QThread::currentThreadId();
+      ++ran;
+    }));
+    tasks.waitForDone();
+  }
+  QCOMPARE(ran.load(), 1);
+  QVERIFY(ranOn.load() != QThread::currentThreadId());
+}
+
+// What a task gives back runs on the application's thread, unless the object it was given back to went meanwhile.
+void TestThreadPools::handBackRunsWhileItsObjectLives()
+{
+  QThreadPool pool;
+  QObject kept;
+  auto gone = std::make_unique<QObject>();
+  ThreadGate handedBack;
+  QThread *ranOn = nullptr;
+  bool goneRan = false;
+  TThreadPools::start(&pool, [&, goneObject = gone.get()] {
+    TThreadPools::handBack(&kept, [&] { ranOn = QThread::currentThread(); });
+    TThreadPools::handBack(goneObject, [&] { goneRan = true; });
+    handedBack.release();
+  });
+  QVERIFY(handedBack.tryAcquire(10000));
+  gone.reset();
+  TThreadPools::runHandBacks();
+  QCOMPARE(ranOn, QThread::currentThread());
+  QVERIFY(!goneRan);
+  pool.waitForDone();
 }
 
 namespace
@@ -153,20 +196,20 @@ int niceOfThisThread()
 QList<int> niceOfEveryThread(QThreadPool *pool)
 {
   const int count = pool->maxThreadCount();
-  QMutex mutex;
+  std::mutex mutex;
   QList<int> nices;
   ThreadGate gate;
   for (int i = 0; i < count; ++i)
-    pool->start([&] {
+    TThreadPools::start(pool, [&] {
       {
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> locker(mutex);
         nices << niceOfThisThread();
       }
       gate.tryAcquire(30000);
     });
   const bool all = QTest::qWaitFor(
       [&] {
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> locker(mutex);
         return nices.size() == count;
       },
       30000);

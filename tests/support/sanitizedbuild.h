@@ -11,12 +11,3 @@
 #define SANITIZED_BUILD 1
 #endif
 #endif
-
-// THREAD_SANITIZED_BUILD is defined when ThreadSanitizer instruments the build.
-#if defined(__SANITIZE_THREAD__)
-#define THREAD_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define THREAD_SANITIZED_BUILD 1
-#endif
-#endif

@@ -974,7 +974,7 @@ void TestPlayer::playStartDoesNotWaitForBusyLoadingThreads()
   ThreadGate entered, gate;
   std::atomic<int> heldTooLong{0};
   for (int i = 0; i < 2; ++i)
-    TThreadPools::loading()->start([&] {
+    TThreadPools::start(TThreadPools::loading(), [&] {
       entered.release();
       // Long past any read: a thread still held then was waited for.
       if (!gate.tryAcquire(30000))

@@ -61,7 +61,7 @@ void TestThumbnails::guiThreadDoesNotWait()
   const int threads = pool->maxThreadCount();
   std::atomic<int> started{0};
   for (int i = 0; i < threads; ++i)
-    pool->start([&] {
+    TThreadPools::start(pool, [&] {
       ++started;
       while (!release)
         QThread::msleep(1);
