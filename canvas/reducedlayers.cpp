@@ -359,18 +359,17 @@ const QImage *ReducedLayers::fullPixels(Layer *layer, Entry &entry, const Pixels
   return nullptr;
 }
 
-ReducedLayers::Shown ReducedLayers::lastShown(const Entry &entry, int level, int margin) const
+ReducedLayers::Shown ReducedLayers::lastShown(const Entry &entry)
 {
   if (entry.reduced.picture.isNull())
-    return {nullptr, level, margin, QSize(), false};
+    return Shown();
   const Reduction &reduced = entry.reduced;
   return {&reduced.picture, reduced.level, reduced.margin, reduced.size, false};
 }
 
-ReducedLayers::Shown ReducedLayers::current(Layer *layer, int level, int margin)
+ReducedLayers::Shown ReducedLayers::current(Layer *layer, Pixels &pixels, int level, int margin)
 {
   Entry &entry = m_entries[layer];
-  Pixels pixels = pixelsOf(layer);
   // The picture of this level, or of the level shown before, serves while it shows the pixels, or once a stroke's
   // blocks are redone on it.
   for (Reduction *reduction : {&entry.reduced, &entry.before}) {
@@ -397,13 +396,13 @@ ReducedLayers::Shown ReducedLayers::current(Layer *layer, int level, int margin)
   if (level == 0 || m_loading.count(layer) || unread) {
     if (unread)
       requestRead(layer, level, margin, Pixels());
-    return lastShown(entry, level, margin);
+    return lastShown(entry);
   }
   if (pixels.held.isNull()) {
     layer->getImage();
     pixels = pixelsOf(layer);
     if (pixels.held.isNull())
-      return {nullptr, level, margin, QSize(), false};
+      return Shown();
   }
   Blocks &blocks = entry.pending;
   if (blocks.fromClear && !blocks.rect.isEmpty() && blocks.to == pixels.source.key) {
@@ -423,7 +422,7 @@ ReducedLayers::Shown ReducedLayers::current(Layer *layer, int level, int margin)
   // dropped with the request, whose picture shows them.
   blocks = Blocks();
   requestRead(layer, level, margin, pixels);
-  return lastShown(entry, level, margin);
+  return lastShown(entry);
 }
 
 bool ReducedLayers::requestRead(Layer *layer, int level, int margin, const Pixels &pixels)
@@ -506,16 +505,14 @@ ReducedLayers::Loaded ReducedLayers::read(const Request &request)
     if (stillHeld && asFile)
       loaded.source.file = request.source.file;
   }
-  if (request.level == 0) {
-    loaded.full = image;
+  loaded.full = image;
+  if (request.level == 0)
     return loaded;
-  }
   loaded.reduced = clearReduced(image.size(), request.level, request.margin);
   if (!loaded.reduced.isNull()) {
     QImage inside = insideMargin(loaded.reduced, request.margin);
     TRop::reduce(inside, image, request.level, image.rect());
   }
-  loaded.full = image;
   return loaded;
 }
 
@@ -611,7 +608,8 @@ ReducedLayers::Frame ReducedLayers::frame(Sketch &sketch, int level, const QSize
   QDataStream content(&frame.content, QIODevice::WriteOnly);
   shown << level << canvas;
   content << canvas;
-  const auto place = [&](Layer *layer, const Shown &from, Frame::Placed &placed) {
+  // A layer's pixels are looked up once a paint: current() draws them and the content names them as it found them.
+  const auto place = [&](Layer *layer, const Pixels &pixels, const Shown &from, Frame::Placed &placed) {
     if (from.picture)
       placed.picture = *from.picture;
     placed.level = from.level;
@@ -619,7 +617,7 @@ ReducedLayers::Frame ReducedLayers::frame(Sketch &sketch, int level, const QSize
     placed.size = from.size;
     frame.current = frame.current && from.current;
     shown << quintptr(layer) << placed.picture.cacheKey() << placed.level << placed.size;
-    content << quintptr(layer) << pixelsOf(layer).source.identity() << placed.size;
+    content << quintptr(layer) << pixels.source.identity() << placed.size;
   };
   if (Layer *background = sketch.getLayer(0)) {
     frame.backgroundHidden = background->hidden;
@@ -628,7 +626,9 @@ ReducedLayers::Frame ReducedLayers::frame(Sketch &sketch, int level, const QSize
       shown << quintptr(background) << true << frame.background.size;
       content << quintptr(background) << true << frame.background.size;
     } else {
-      place(background, current(background, level, 0), frame.background);
+      Pixels pixels = pixelsOf(background);
+      const Shown from = current(background, pixels, level, 0);
+      place(background, pixels, from, frame.background);
     }
   }
   // A layer cut to its drawing may be thinner than a pixel of the view, which would then cover no pixel's centre and
@@ -639,11 +639,12 @@ ReducedLayers::Frame ReducedLayers::frame(Sketch &sketch, int level, const QSize
     // Layers that show nothing leave no trace: adding one changes nothing shown.
     if (layer->hidden || layer->isUndrawn())
       continue;
-    const Shown from = current(layer, level, level == 0 ? 0 : 1);
+    Pixels pixels = pixelsOf(layer);
+    const Shown from = current(layer, pixels, level, level == 0 ? 0 : 1);
     if (from.size.isEmpty())
       continue;
     Frame::Placed &placed = frame.layers.emplace_back();
-    place(layer, from, placed);
+    place(layer, pixels, from, placed);
     placed.matrix = layer->getCurrentMatrix();
     placed.origin = layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft();
     shown << placed.matrix << placed.origin;

@@ -234,10 +234,11 @@ private:
   // The layer's pixels now, looked up without reading or decompressing them.
   static Pixels pixelsOf(const Layer *layer);
   // The reduced picture of the layer's pixels, made or brought up to date only when they changed since; while the
-  // pixels are being read or reduced, the layer's last reduced picture at whatever level it has.
-  Shown current(Layer *layer, int level, int margin);
+  // pixels are being read or reduced, the layer's last reduced picture at whatever level it has. pixels are the
+  // layer's as looked up by pixelsOf(), looked up again when they are fetched here.
+  Shown current(Layer *layer, Pixels &pixels, int level, int margin);
   // The layer's last reduced picture, whatever its level, standing in; nothing when it has none.
-  Shown lastShown(const Entry &entry, int level, int margin) const;
+  static Shown lastShown(const Entry &entry);
   // The layer's pixels when they are held in memory: by the image cache, or here for a paint at full size (all but
   // the current layer's).
   const QImage *fullPixels(Layer *layer, Entry &entry, const Pixels &pixels);

@@ -32,7 +32,6 @@
 #include <QPolygonF>
 #include <QSet>
 #include <QTabletEvent>
-#include <QThreadPool>
 #include <QUndoCommand>
 #include <QUrl>
 

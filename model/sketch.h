@@ -9,7 +9,6 @@
 #include <QString>
 #include <QTransform>
 
-
 class Camera;
 class Layer;
 class QPainter;

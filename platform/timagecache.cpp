@@ -171,23 +171,14 @@ QImage TImageCache::restore(const std::string &id, std::vector<Dropped> &dropped
   return image;
 }
 
-QImage TImageCache::peek(const std::string &id) const
-{
-  std::shared_lock locker(m_lock);
-  auto it = m_images.find(id);
-  return it == m_images.end() ? QImage() : it->second.image;
-}
-
 QImage TImageCache::peek(const std::string &id, bool *reloadable) const
 {
   std::shared_lock locker(m_lock);
   auto it = m_images.find(id);
-  if (it == m_images.end()) {
-    *reloadable = false;
-    return QImage();
-  }
-  *reloadable = it->second.reloadable && it->second.reloadable();
-  return it->second.image;
+  const bool found = it != m_images.end();
+  if (reloadable)
+    *reloadable = found && it->second.reloadable && it->second.reloadable();
+  return found ? it->second.image : QImage();
 }
 
 QSize TImageCache::getSize(const std::string &id) const

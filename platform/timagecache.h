@@ -46,10 +46,9 @@ public:
   // (true) or only looks (false); both give a shared handle, and painting on it detaches the caller's copy.
   QImage get(const std::string &id, bool toBeModified = true) const;
 
-  // The picture under id when it is held uncompressed, else a null QImage: a look that never decompresses.
-  QImage peek(const std::string &id) const;
-  // The same, and whether its owner says it can read those very pixels again (setReloadable) at this moment.
-  QImage peek(const std::string &id, bool *reloadable) const;
+  // The picture under id when it is held uncompressed, else a null QImage: a look that never decompresses. When
+  // asked, also whether its owner says it can read those very pixels again (setReloadable) at this moment.
+  QImage peek(const std::string &id, bool *reloadable = nullptr) const;
 
   // The size of the picture under id without touching its pixels; an invalid size when nothing is cached.
   QSize getSize(const std::string &id) const;
