@@ -28,7 +28,7 @@ const qint64 largestRecord = 1 << 20;
 
 QString progressLabel(int clip, int clipCount)
 {
-  return QObject::tr("Generating clips... [ %1 / %2 ]").arg(clip).arg(clipCount);
+  return QObject::tr("Generating clips... [ %1 / %2 ]").arg(QString::number(clip), QString::number(clipCount));
 }
 
 QString clipsFailureText(const QString &reason)
