@@ -1,5 +1,6 @@
 #include "clipsexport.h"
 
+#include "filelock.h"
 #include "finalcutxml.h"
 #include "msgbox.h"
 #include "scene.h"
@@ -13,12 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProgressDialog>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 namespace
@@ -30,7 +28,7 @@ const qint64 largestRecord = 1 << 20;
 
 QString progressLabel(int clip, int clipCount)
 {
-  return QObject::tr("Generating clips... [ %1 / %2 ]").arg(clip).arg(clipCount);
+  return QObject::tr("Generating clips... [ %1 / %2 ]").arg(QString::number(clip), QString::number(clipCount));
 }
 
 QString clipsFailureText(const QString &reason)
@@ -245,14 +243,12 @@ bool removeLeftovers(const QString &folder, QString *error)
 }
 
 // "Another export is writing clips into ..." for a folder held by a running export, or why it cannot be held.
-QString holdFailureText(const QLockFile &lock, const QString &folder, const QString &lockPath)
+QString holdFailureText(FileLock::State state, const FileLock &lock, const QString &folder)
 {
-  if (lock.error() == QLockFile::LockFailedError)
+  if (state == FileLock::State::HeldElsewhere)
     return clipsFailureText(QObject::tr("Another export is writing clips into %1.\nTry again once it has finished.")
                                 .arg(QDir::toNativeSeparators(folder)));
-  return clipsFailureText(cannotWriteText(lockPath, lock.error() == QLockFile::PermissionError
-                                                        ? QString::fromLocal8Bit(std::strerror(EACCES))
-                                                        : QObject::tr("The lock file cannot be made")));
+  return clipsFailureText(cannotWriteText(ClipsRecord::lockPath(folder), lock.errorString()));
 }
 } // namespace
 
@@ -382,13 +378,15 @@ ExportRun::Outcome exportMovieClips(const QString &xmlPath, int firstScene, int 
     MsgBox(WARNING, clipsFailureText(cannotCreateFolderText(folder, reason)));
     return ExportRun::Failed;
   }
-  // One export at a time writes into the folder: two would take each other's clips for leftovers and leave a
-  // set of both. A lock whose process is gone holds nothing, however old.
-  QLockFile lock(ClipsRecord::lockPath(folder));
-  lock.setStaleLockTime(0);
+  // One export at a time writes into the folder, also within this process (Export clicked again while the first
+  // starts): two would take each other's clips for leftovers and leave a set of both. A lock whose process is gone
+  // holds nothing, however old.
+  FileLock lock(ClipsRecord::lockPath(folder));
+  const FileLock::State held =
+      FileLock::isHeldHere(lock.path()) ? FileLock::State::HeldElsewhere : lock.lock(QStringLiteral("exporting clips"));
   QString error;
-  if (!lock.tryLock(0)) {
-    MsgBox(WARNING, holdFailureText(lock, folder, ClipsRecord::lockPath(folder)));
+  if (held != FileLock::State::Held) {
+    MsgBox(WARNING, holdFailureText(held, lock, folder));
     if (madeFolder)
       QDir().rmdir(folder);
     return ExportRun::Failed;

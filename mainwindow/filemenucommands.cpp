@@ -163,7 +163,7 @@ QString readFailureReason(const StoryboardXmlReader &reader)
   const QString text = failureReason(reader.errorString());
   if (reader.error() == QXmlStreamReader::CustomError)
     return text;
-  return FileMenuCommands::tr("the file is damaged at line %1 (%2)").arg(reader.lineNumber()).arg(text);
+  return FileMenuCommands::tr("the file is damaged at line %1 (%2)").arg(QString::number(reader.lineNumber()), text);
 }
 
 QString cannotReadChosenFileText(const QString &shownPath, const QString &reason)
@@ -532,7 +532,7 @@ void FileMenuCommands::updateRecentFileActions()
   const QStringList files = QSettings().value(QStringLiteral("recentFileList")).toStringList();
   const int shown = std::min<int>(files.size(), maximumRecentFiles);
   for (int i = 0; i < shown; ++i) {
-    recentFiles[i]->setText(tr("&%1 %2").arg(i + 1).arg(strippedName(files[i])));
+    recentFiles[i]->setText(tr("&%1 %2").arg(QString::number(i + 1), strippedName(files[i])));
     recentFiles[i]->setData(files[i]);
     recentFiles[i]->setVisible(true);
   }

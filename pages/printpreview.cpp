@@ -439,7 +439,7 @@ void PrintPreview::updateRecentLayoutMenu()
   for (int k = 0; k < maxRecentLayouts; ++k) {
     QAction *action = m_recentLayoutActions[k];
     if (k < shown) {
-      action->setText(tr("&%1 %2").arg(k + 1).arg(QFileInfo(files.at(k)).fileName()));
+      action->setText(tr("&%1 %2").arg(QString::number(k + 1), QFileInfo(files.at(k)).fileName()));
       action->setData(files.at(k));
       action->setVisible(true);
     } else {

@@ -377,6 +377,13 @@ FileLock::Holder FileLock::holderOf(const QString &path)
   return holder;
 }
 
+bool FileLock::isHeldHere(const QString &path)
+{
+  LockRegistry &registry = lockRegistry();
+  const QMutexLocker locker(&registry.mutex);
+  return registry.held.contains(lockKey(path));
+}
+
 void FileLock::setWaitObserver(const std::function<void(const QString &)> &observer)
 {
   lockWaitObserver() = observer;

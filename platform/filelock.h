@@ -51,6 +51,9 @@ public:
   // Who holds the lock at path, as its file says. The file is read as outside input: only a plain file, only its
   // first bytes.
   static Holder holderOf(const QString &path);
+  // Whether a FileLock of this process holds the lock at path: work that runs once at a time also within the
+  // process asks before it takes the lock, which would be shared.
+  static bool isHeldHere(const QString &path);
 
   // For tests: told once per lock() that finds another process holding the lock and begins to wait. Null removes
   // the observer.

@@ -612,7 +612,8 @@ bool TLevelWriter::writeFrame(int number, const TMovieFrame &prepared)
   if (prepared.isNull())
     return d->fail(tr("The frame %1 has no picture.").arg(number));
   if (number != d->nextNumber)
-    return d->fail(tr("The frame %1 came where the frame %2 was due.").arg(number).arg(d->nextNumber));
+    return d->fail(tr("The frame %1 came where the frame %2 was due.")
+                       .arg(QString::number(number), QString::number(d->nextNumber)));
   AVFrame *frame = av_frame_clone(prepared.d->frame);
   if (!frame)
     return d->fail(ffmpegError(AVERROR(ENOMEM)));

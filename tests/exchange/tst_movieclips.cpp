@@ -5,6 +5,7 @@
 #include "filebytes.h"
 #include "finalcutxml.h"
 #include "movieprobe.h"
+#include "pipeunblocker.h"
 #include "recordedmessages.h"
 #include "soundtrack.h"
 #include "storyboardbuilder.h"
@@ -32,6 +33,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -601,6 +604,64 @@ private slots:
         folder.startsWith(QLatin1String("cut_bin/")) ? QStringList{QStringLiteral("cut_scene_1.avi")} : QStringList());
   }
 
+  void notALockAtTheLockName_data()
+  {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a pipe") << "pipe";
+    QTest::newRow("a link to a file") << "link";
+    QTest::newRow("a dangling link") << "dangling link";
+  }
+
+  // A pipe or a link at the name of the export's lock is no export's lock: it is replaced, never waited on,
+  // read or written through, and the export writes its set, leaving no lock behind.
+  void notALockAtTheLockName()
+  {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}});
+    const QString folder = dir.filePath(QStringLiteral("cut_bin"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString lock = ClipsRecord::lockPath(folder);
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+    if (kind == QLatin1String("pipe")) {
+      QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    } else {
+      if (kind == QLatin1String("link"))
+        QVERIFY(FileBytes::write(outside, "the user's file"));
+      QVERIFY(QFile::link(outside, lock));
+    }
+    const PipeUnblocker unblocker(lock);
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 0, 1), AnimaticMovieRun::Written);
+    QVERIFY(!unblocker.released());
+    QCOMPARE(clips.warnings(), QStringList());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("cut_scene_0.avi")});
+    if (kind == QLatin1String("link"))
+      QCOMPARE(FileBytes::read(outside), QByteArray("the user's file"));
+    else
+      QVERIFY(!QFileInfo::exists(outside));
+  }
+
+  // A folder of the user's at the name of the export's lock is told as such, not as another export running; it
+  // stays with what it holds, and nothing is written.
+  void folderAtTheLockName()
+  {
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}});
+    const QString folder = dir.filePath(QStringLiteral("cut_bin"));
+    const QString lock = ClipsRecord::lockPath(folder);
+    QVERIFY(QDir().mkpath(lock));
+    QVERIFY(FileBytes::write(lock + QStringLiteral("/notes.txt"), "the user's notes"));
+    QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 0, 1), AnimaticMovieRun::Failed);
+    QCOMPARE(clips.warnings(), QStringList{QStringLiteral("It is not possible to generate movie clips.\nCannot write "
+                                                          "file %1:\nA folder has that name.")
+                                               .arg(QDir::toNativeSeparators(lock))});
+    QCOMPARE(FileBytes::read(lock + QStringLiteral("/notes.txt")), QByteArray("the user's notes"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{QFileInfo(lock).fileName()});
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cut.xml"))));
+  }
+
   // A folder that appears at a clip's name while the clips are written is left where it is, with what it holds:
   // the export fails under its heading, naming the folder, and the earlier clips stay.
   void folderMadeWhileWriting()
@@ -866,6 +927,35 @@ private slots:
     }
     QCOMPARE(XmlLint::xpath(dir.filePath(QStringLiteral("cut.xml")), QStringLiteral("count(//bin/children/clip)")),
              QStringLiteral("3"));
+  }
+
+  // An export started again in the same program while the first runs (Export clicked twice) is told that the
+  // first is writing and writes nothing; the first writes its whole set.
+  void secondExportInThisProgramIsTold()
+  {
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{8}, {1200}}, QSize(320, 240));
+    const QString xml = dir.filePath(QStringLiteral("cut.xml"));
+    std::optional<AnimaticMovieRun::Outcome> second;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *progress = qobject_cast<QProgressDialog *>(widget); progress && progress->value() > 10 && !second)
+          second = exportMovieClips(xml, 0, 1, 1);
+    });
+    poll.start(10);
+    QCOMPARE(exportMovieClips(xml, 0, 1, 1), AnimaticMovieRun::Written);
+    poll.stop();
+    QCOMPARE(second, std::optional(AnimaticMovieRun::Failed));
+    const QString folder = dir.filePath(QStringLiteral("cut_bin"));
+    QCOMPARE(clips.warnings(),
+             QStringList{QStringLiteral("It is not possible to generate movie clips.\nAnother export is writing clips "
+                                        "into %1.\nTry again once it has finished.")
+                             .arg(QDir::toNativeSeparators(folder))});
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("cut_scene_0.avi"), QStringLiteral("cut_scene_1.avi")}));
+    QCOMPARE(MovieProbe::stream(folder + QStringLiteral("/cut_scene_1.avi"), QStringLiteral("video")).frames,
+             qint64(1200));
   }
 
   void longNamesReplaceTheirEarlierSet_data()
