@@ -8,6 +8,9 @@
 #include "startup.h"
 #include "tapp.h"
 
+#include <QPixmap>
+#include <QSettings>
+
 namespace
 {
 // A progress line on the splash screen, painted before the step that follows it.
@@ -31,8 +34,7 @@ Program::Program(int &argc, char **argv) : m_application(argc, argv)
   Q_INIT_RESOURCE(images);
   Q_INIT_RESOURCE(sbqss);
 
-  m_splashPicture = QPixmap(QStringLiteral(":/Resources/splash.png"));
-  m_splash = std::make_unique<QSplashScreen>(m_splashPicture);
+  m_splash = std::make_unique<QSplashScreen>(QPixmap(QStringLiteral(":/Resources/splash.png")));
   m_splash->show();
   QCoreApplication::processEvents();
 
@@ -42,10 +44,7 @@ Program::Program(int &argc, char **argv) : m_application(argc, argv)
   QCoreApplication::setOrganizationDomain(QStringLiteral("halvern.com"));
   QCoreApplication::setApplicationName(QStringLiteral("Tavorin 3.4"));
 
-  m_settings = std::make_unique<QSettings>();
-  m_settings->beginGroup(QStringLiteral("Preferences"));
-  const QString language = m_settings->value(QStringLiteral("Language")).toString();
-  m_settings->endGroup();
+  const QString language = QSettings().value(QStringLiteral("Preferences/Language")).toString();
 
   showSplashMessage(*m_splash, QObject::tr("Loading Libraries..."));
   initEnvironment(QtOfflineGL::currentContext, QtOfflineGL::create);

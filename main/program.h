@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QPixmap>
-#include <QSettings>
 #include <QSplashScreen>
 #include <QTranslator>
 
@@ -36,9 +34,7 @@ private:
 
   ProcessSettings m_processSettings;
   QApplication m_application;
-  QPixmap m_splashPicture;
   std::unique_ptr<QSplashScreen> m_splash;
-  std::unique_ptr<QSettings> m_settings;
   QTranslator m_configTranslator;
   QTranslator m_hvguiTranslator;
   std::unique_ptr<MainWindow> m_mainWindow;

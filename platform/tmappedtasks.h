@@ -101,13 +101,13 @@ private:
     const int count;
     const std::function<Result(int)> work;
     QFutureInterface<void> future;
-    // The next item to take, and the next task's key.
+    // The next item to take, the next task's key, and the items run or passed over.
     std::atomic<int> next{0};
     std::atomic<int> nextKey{0};
+    std::atomic<int> done{0};
     std::mutex mutex;
-    // Under the mutex: the results not yet handed over, and the items run or passed over.
+    // Under the mutex: the results not yet handed over.
     std::vector<std::optional<Result>> results;
-    int done = 0;
     // Last, so that it goes first: its wait for the tasks comes before what they use goes.
     TKeyedTasks<int> tasks;
   };
@@ -141,11 +141,7 @@ private:
         QMutexLocker<QMutex> locker(&job->future.mutex());
         job->future.reportResultsReady(i, i + 1);
       }
-      int done = 0;
-      {
-        std::lock_guard<std::mutex> lock(job->mutex);
-        done = ++job->done;
-      }
+      const int done = ++job->done;
       job->future.setProgressValue(done);
       if (done == job->count)
         job->future.reportFinished();

@@ -174,13 +174,13 @@ void lowerThreads(QThreadPool *pool, std::atomic<int> &alive)
   int started = 0;
   // Each start takes a free place at once: a waiting thread, or a new one.
   for (; started < most && pool->activeThreadCount() < most; ++started)
-    pool->start(new HandedOverTask([gate, &alive] {
+    TThreadPools::start(pool, [gate, &alive] {
       lowerPoolThread(alive);
       std::unique_lock<std::mutex> lock(gate->mutex);
       ++gate->arrived;
       gate->allHere.notify_all();
       gate->allHere.wait_for(lock, std::chrono::seconds(2), [&] { return gate->arrived >= gate->started; });
-    }));
+    });
   {
     std::lock_guard<std::mutex> lock(gate->mutex);
     gate->started = started;
@@ -257,7 +257,7 @@ void TThreadPools::waitForDone()
 
 void TThreadPools::start(QThreadPool *pool, std::function<void()> work, int priority)
 {
-  pool->start(new HandedOverTask(std::move(work)), priority);
+  pool->start(task(std::move(work)), priority);
 }
 
 QRunnable *TThreadPools::task(std::function<void()> work)
@@ -278,10 +278,10 @@ void TThreadPools::runHandBacks()
 
 bool TThreadPools::tryStart(QThreadPool *pool, std::function<void()> work)
 {
-  auto *task = new HandedOverTask(std::move(work));
-  if (pool->tryStart(task))
+  QRunnable *const runnable = task(std::move(work));
+  if (pool->tryStart(runnable))
     return true;
-  delete task;
+  delete runnable;
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include "timagecache.h"
 #include "tthreadpools.h"
 #include "framecomposer.h"
+#include "heldpool.h"
 #include "tsoundoutputdevice.h"
 
 #include <QElapsedTimer>
@@ -971,25 +972,15 @@ void TestPlayer::playStartDoesNotWaitForBusyLoadingThreads()
 
   const int threads = TThreadPools::loading()->maxThreadCount();
   TThreadPools::setMaxThreadCount(2);
-  ThreadGate entered, gate;
-  std::atomic<int> heldTooLong{0};
-  for (int i = 0; i < 2; ++i)
-    TThreadPools::start(TThreadPools::loading(), [&] {
-      entered.release();
-      // Long past any read: a thread still held then was waited for.
-      if (!gate.tryAcquire(30000))
-        ++heldTooLong;
-    });
-  QVERIFY(entered.tryAcquire(10000));
-  QVERIFY(entered.tryAcquire(10000));
+  HeldPoolThreads busy(TThreadPools::loading(), 2);
+  QVERIFY(busy.held());
   player.setPlaying(true);
   const bool firstFrameInMemory = inMemory(backgrounds[0]);
-  gate.release();
-  gate.release();
+  busy.letGo(busy.threads());
   TThreadPools::loading()->waitForDone();
   player.setPlaying(false);
   TThreadPools::setMaxThreadCount(threads);
-  QCOMPARE(heldTooLong.load(), 0);
+  QVERIFY(!busy.heldTooLong());
   QVERIFY(firstFrameInMemory);
 }
 

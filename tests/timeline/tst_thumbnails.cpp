@@ -1,5 +1,6 @@
 #include "timelinefixture.h"
 
+#include "heldpool.h"
 #include "panelcommands.h"
 #include "thumbnailsnapshot.h"
 #include "tthreadpools.h"
@@ -10,8 +11,6 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
-
-#include <atomic>
 
 // The timeline's panel thumbnails: made on the thread pool, kept while the panels keep their place and total.
 class TestThumbnails : public QObject
@@ -57,21 +56,13 @@ void TestThumbnails::guiThreadDoesNotWait()
   // Every loading thread is held busy: a thumbnail made on the GUI thread would come back at once, one made on
   // the pool cannot start until a thread is free.
   QThreadPool *pool = TThreadPools::loading();
-  std::atomic<bool> release{false};
-  const int threads = pool->maxThreadCount();
-  std::atomic<int> started{0};
-  for (int i = 0; i < threads; ++i)
-    TThreadPools::start(pool, [&] {
-      ++started;
-      while (!release)
-        QThread::msleep(1);
-    });
-  QTRY_COMPARE(started.load(), threads);
+  HeldPoolThreads busy(pool, pool->maxThreadCount());
+  QVERIFY(busy.held());
   QVERIFY(timeLine->panelThumbnail(0).isNull());
   QTest::qWait(50);
   QVERIFY(timeLine->panelThumbnail(0).isNull());
   QVERIFY(timeLine->isThumbnailPending(0));
-  release = true;
+  busy.letGo(busy.threads());
   QTRY_VERIFY(!timeLine->panelThumbnail(0).isNull());
   pool->waitForDone();
 }
