@@ -3,10 +3,11 @@
 #include "layerselection.h"
 #include "sketch.h"
 #include "tapp.h"
+#include "toolhandle.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -83,65 +84,67 @@ TTool::Viewer::~Viewer()
 
 TTool::StrokeSession::~StrokeSession() = default;
 
+bool strokeAwaitsRelease()
+{
+  const TTool *tool = TApp::instance()->getToolHandle()->getCurrentTool();
+  return tool && tool->strokeUnderWay() && QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
 namespace
 {
-// Holds back the user's input that would start something else while a stroke runs to its release.
-class StrokeInputOnly : public QObject
+// The actions that wait for the stroke held under the button to end. A timer looks, rather than the canvas telling,
+// so that a release that went to another window (the stroke then still under way, no button held) ends the wait
+// too.
+class StrokeReleaseQueue : public QObject
 {
-protected:
-  bool eventFilter(QObject *watched, QEvent *event) override
+public:
+  StrokeReleaseQueue()
   {
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-      // Taken by the focus widget as far as the shortcuts know, and then held back as a key press.
-      event->accept();
-      return true;
-    case QEvent::Close:
-      // A window the user closes stays; one the program closes goes.
-      if (!event->spontaneous())
-        break;
-      event->ignore();
-      return true;
-    case QEvent::KeyPress:
-    case QEvent::Shortcut:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::TabletPress:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::NativeGesture:
-    case QEvent::DragEnter:
-    case QEvent::Drop:
-      return true;
-    default:
-      break;
-    }
-    return QObject::eventFilter(watched, event);
+    m_check.setInterval(10);
+    connect(&m_check, &QTimer::timeout, this, &StrokeReleaseQueue::runIfReleased);
   }
+
+  void add(QObject *context, const QByteArray &key, const std::function<void()> &action)
+  {
+    for (const Waiting &waiting : std::as_const(m_waiting))
+      if (waiting.context == context && waiting.key == key)
+        return;
+    m_waiting.append({context, key, action});
+    m_check.start();
+  }
+
+private:
+  struct Waiting
+  {
+    QPointer<QObject> context;
+    QByteArray key;
+    std::function<void()> action;
+  };
+
+  void runIfReleased()
+  {
+    if (strokeAwaitsRelease())
+      return;
+    m_check.stop();
+    // An action may queue others, or open a dialog whose loop runs this timer again: the list is taken first.
+    const QList<Waiting> due = std::exchange(m_waiting, {});
+    for (const Waiting &waiting : due)
+      if (waiting.context)
+        waiting.action();
+  }
+
+  QTimer m_check;
+  QList<Waiting> m_waiting;
 };
 } // namespace
 
-void waitForStrokeRelease(TTool *tool)
+bool queuedForStrokeRelease(QObject *context, const QByteArray &key, const std::function<void()> &action)
 {
-  // A wait already under way ends with the same release.
-  static bool waiting = false;
-  const auto strokeHeld = [tool] { return tool->strokeUnderWay() && QGuiApplication::mouseButtons() != Qt::NoButton; };
-  if (!tool || waiting || !strokeHeld())
-    return;
-  waiting = true;
-  StrokeInputOnly filter;
-  qApp->installEventFilter(&filter);
-  QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, &loop, [&loop, strokeHeld] {
-    if (!strokeHeld())
-      loop.quit();
-  });
-  check.start(10);
-  loop.exec();
-  qApp->removeEventFilter(&filter);
-  waiting = false;
+  if (!strokeAwaitsRelease())
+    return false;
+  static auto *queue = new StrokeReleaseQueue;
+  queue->add(context, key, action);
+  return true;
 }
 
 int toolKeyCode(int qtKey)

@@ -9,11 +9,13 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 
 class Layer;
 class QImage;
 class QMouseEvent;
+class QObject;
 class QPainter;
 class Sketch;
 class TPropertyGroup;
@@ -201,11 +203,14 @@ int toolKeyCode(int qtKey);
 // 0 none, 1 Shift, 2 Control, 3 Shift and Control, and 3 whenever Alt is held.
 int toolKeyModifiers(Qt::KeyboardModifiers modifiers);
 
-// Lets the tool's stroke under way run to its release, handling the pointer's moves meanwhile but holding back
-// every other input (keys, shortcuts, clicks, the wheel, closing a window), so that what waits for it, a save,
-// takes the whole stroke as one step. Returns at once without a stroke, or when no mouse button is held any more
-// (a release that went elsewhere).
-void waitForStrokeRelease(TTool *tool);
+// Whether the current tool has a stroke under way whose button is still held, its release still to come.
+bool strokeAwaitsRelease();
+// Queues the action to run once the current tool's stroke held under the button has ended (at its release, or where
+// the canvas ends it because the release cannot come), so that what the action does with the document, a save, takes
+// the whole stroke as one step. Nothing waits meanwhile: the input goes where it always goes. An action queued again
+// under the same key and context before it ran runs once; one whose context went is dropped. False, queueing nothing,
+// when no stroke is held: the caller then goes on at once.
+bool queuedForStrokeRelease(QObject *context, const QByteArray &key, const std::function<void()> &action);
 
 // Makes the layer the only selected one of TApp's layer selection, unless it is selected already; used by the
 // edit tool's press.

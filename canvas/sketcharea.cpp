@@ -682,6 +682,8 @@ void SketchArea::mousePressEvent(QMouseEvent *event)
     m_tabletFlag = true;
   const ToolMouseEvent toolMouse = toolEvent(event, m_tabletFlag);
   const QPointF point = winToWorld(m_pressPosition);
+  m_lastToolPoint = point;
+  m_lastToolEvent = toolMouse;
   if (m_tabletFlag || m_pressedButton == Qt::LeftButton)
     tool->pressAt(point, toolMouse);
   if (m_pressedButton == Qt::RightButton)
@@ -709,8 +711,11 @@ void SketchArea::mouseMoveEvent(QMouseEvent *event)
   const ToolMouseEvent toolMouse = toolEvent(event, m_tabletFlag);
   const QPointF point = winToWorld(position);
   if ((m_tabletFlag && m_penPressure > 0.0) || event->buttons().testFlag(Qt::LeftButton)) {
-    if (m_buttonDown)
+    if (m_buttonDown) {
+      m_lastToolPoint = point;
+      m_lastToolEvent = toolMouse;
       tool->dragTo(point, toolMouse);
+    }
   } else if (m_penPressure == 0.0) {
     tool->hoverAt(point, toolMouse);
   }
@@ -735,6 +740,23 @@ void SketchArea::mouseReleaseEvent(QMouseEvent *event)
   m_penPressure = 0.0;
   m_tabletFlag = false;
   m_pressedButton = Qt::NoButton;
+}
+
+void SketchArea::endPressWithoutRelease()
+{
+  if (!m_buttonDown)
+    return;
+  const int button = m_pressedButton;
+  m_buttonDown = false;
+  m_pressPosition = QPoint();
+  m_pressedButton = Qt::NoButton;
+  m_penPressure = 0.0;
+  m_tabletFlag = false;
+  if (button != Qt::LeftButton)
+    return;
+  if (TTool *tool = m_toolHandle->getCurrentTool(); tool && tool->getViewer() == this)
+    tool->releaseAt(m_lastToolPoint, m_lastToolEvent);
+  update();
 }
 
 void SketchArea::mouseDoubleClickEvent(QMouseEvent *event)
@@ -792,6 +814,9 @@ void SketchArea::wheelEvent(QWheelEvent *event)
 
 bool SketchArea::event(QEvent *event)
 {
+  // The window stops getting the pointer's events: its release goes to the window taking over.
+  if (event->type() == QEvent::WindowDeactivate)
+    endPressWithoutRelease();
   if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
       !static_cast<QKeyEvent *>(event)->isAutoRepeat())
     m_toolHandle->storeTool();
@@ -850,6 +875,12 @@ void SketchArea::leaveEvent(QEvent *event)
   QWidget::leaveEvent(event);
   if (TTool *tool = currentTool())
     tool->leaveViewer();
+}
+
+void SketchArea::hideEvent(QHideEvent *event)
+{
+  endPressWithoutRelease();
+  QWidget::hideEvent(event);
 }
 
 void SketchArea::focusInEvent(QFocusEvent *event)

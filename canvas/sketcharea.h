@@ -99,6 +99,7 @@ protected:
   void keyReleaseEvent(QKeyEvent *event) override;
   void enterEvent(QEnterEvent *event) override;
   void leaveEvent(QEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
   void contextMenuEvent(QContextMenuEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
@@ -132,6 +133,9 @@ private:
   // Leaves the room to the other canvases of the current panel's sketch; the last one ends it.
   void giveRoomBack();
   void switchEraserEnd(bool eraserEnd);
+  // Ends the drag of a press whose release will not come here (the window hidden, minimized or no longer active)
+  // where the pointer last was; the release, should it come, reaches no tool.
+  void endPressWithoutRelease();
   void stepPanel(int key);
   // Replaces the current layer's pixels with a dropped picture as one undo step.
   void importImage(const QImage &image);
@@ -150,6 +154,9 @@ private:
   QTransform m_fitMatrix;
   TTool *m_toolBeforeEraser = nullptr;
   bool m_buttonDown = false;
+  // Where the tool was last told the pointer was during a press, and what it was told.
+  QPointF m_lastToolPoint;
+  ToolMouseEvent m_lastToolEvent;
   // The part of a middle-button pan below one sketch unit, kept so that slow drags at high zoom still pan.
   QPointF m_panRemainder;
   ToolHandle *m_toolHandle;

@@ -103,6 +103,8 @@ void FileMenuCommands::importImagesAsLayer()
 
 void FileMenuCommands::importFinalDraft()
 {
+  if (queuedForStroke("importFinalDraft", [this] { importFinalDraft(); }))
+    return;
   if (!askToSaveChanges())
     return;
   const QString path = askFileName(false, tr("Final Draft Script"), tr("Final Draft Documents (*.fdx)"));

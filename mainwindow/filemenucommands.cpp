@@ -138,13 +138,12 @@ bool readOnlyFilesMayBeReplaced(const QString &path, const QStringList &files)
 
 // A stroke under way, a floating selection, a text box being typed in and a field still being typed in are part
 // of what the user sees: they go into the document before it is saved or before the user is asked whether to
-// keep it. A stroke drawn with the button still held runs on to its release first, so that the document gets
-// all of it, as one step.
+// keep it. The commands come here once a stroke drawn with the button held has ended (queuedForStroke), so that
+// the document gets all of it, as one step.
 void commitPendingEdits()
 {
   ToolHandle *tools = TApp::instance()->getToolHandle();
   TTool *tool = tools->getCurrentTool();
-  waitForStrokeRelease(tool);
   // A panel note or duration takes its text as Return would; the field keeps the focus.
   if (auto *field = qobject_cast<HvLineEdit *>(QApplication::focusWidget()))
     field->finishTyping();
@@ -228,6 +227,11 @@ QString FileMenuCommands::showFileDialog(bool save, const QString &caption, cons
               : QFileDialog::getOpenFileName(&window, caption, start, filter);
 }
 
+bool FileMenuCommands::queuedForStroke(const char *key, const std::function<void()> &command)
+{
+  return queuedForStrokeRelease(&window, key, command);
+}
+
 bool FileMenuCommands::askToSaveChanges()
 {
   commitPendingEdits();
@@ -279,6 +283,8 @@ void FileMenuCommands::clearCurrentFile()
 
 void FileMenuCommands::newStoryBoard()
 {
+  if (queuedForStroke("new", [this] { newStoryBoard(); }))
+    return;
   if (!askToSaveChanges() || !newStoryboardPopup)
     return;
   StoryBoardHandle *handle = application->getStoryBoardHandle();
@@ -310,6 +316,8 @@ void FileMenuCommands::newStoryBoard()
 
 void FileMenuCommands::load()
 {
+  if (queuedForStroke("load", [this] { load(); }))
+    return;
   if (!askToSaveChanges())
     return;
   const QString path = askFileName(false, tr("Load Storyboard"), storyBoardFilter());
@@ -319,9 +327,15 @@ void FileMenuCommands::load()
 
 void FileMenuCommands::openRecentFile(const QAction *entry)
 {
+  const QString path = entry->data().toString();
+  if (queuedForStroke("recent", [this, path] {
+        if (askToSaveChanges())
+          loadFile(path);
+      }))
+    return;
   if (!askToSaveChanges())
     return;
-  loadFile(entry->data().toString());
+  loadFile(path);
 }
 
 bool FileMenuCommands::openChosenFile(QFile &file, const QString &path, const QString &shownPath)
@@ -416,6 +430,8 @@ bool FileMenuCommands::loadFile(const QString &path)
 
 bool FileMenuCommands::save()
 {
+  if (queuedForStroke("save", [this] { save(); }))
+    return false;
   // Both ways commit the pending edits before they save.
   const QString currentFile = application->getStoryFile();
   return currentFile.isEmpty() ? saveAs() : saveFile(currentFile);
@@ -423,6 +439,8 @@ bool FileMenuCommands::save()
 
 bool FileMenuCommands::saveAs()
 {
+  if (queuedForStroke("saveAs", [this] { saveAs(); }))
+    return false;
   commitPendingEdits();
   if (!application->getStoryBoardHandle()->getStoryBoard())
     return false;

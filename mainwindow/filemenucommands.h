@@ -82,6 +82,9 @@ private:
   static bool openChosenFile(QFile &file, const QString &path, const QString &shownPath);
   void clearCurrentFile();
   void openRecentFile(const QAction *entry);
+  // Queues a command asked for while a stroke is drawn with the button held, to run once the stroke has ended, so
+  // that the document it saves or asks about has the whole stroke; false when the command goes on at once.
+  bool queuedForStroke(const char *key, const std::function<void()> &command);
 
   static constexpr int maximumRecentFiles = 5;
 

@@ -459,6 +459,12 @@ void MainWindow::onUpdateCheckerDone(bool failed)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+  // Asked while a stroke is drawn, the window closes once the stroke has ended, so that the question about the
+  // document, and its save, take the whole stroke.
+  if (queuedForStrokeRelease(this, "close", [this] { close(); })) {
+    event->ignore();
+    return;
+  }
   if (!fileCommands->askToSaveChanges() || !windowCommands->getPageLayout()->closeForQuit()) {
     event->ignore();
     return;

@@ -29,7 +29,11 @@ public:
   int toolKind() const override { return ToolKind::Picker; }
   void pressAt(const QPointF &, const ToolMouseEvent &event) override { log("press", event); }
   void dragTo(const QPointF &, const ToolMouseEvent &event) override { log("drag", event); }
-  void releaseAt(const QPointF &, const ToolMouseEvent &event) override { log("release", event); }
+  void releaseAt(const QPointF &point, const ToolMouseEvent &event) override
+  {
+    log("release", event);
+    releases << point;
+  }
   void doubleClickAt(const QPointF &, const ToolMouseEvent &event) override { log("double", event); }
   void secondaryPressAt(const QPointF &, const ToolMouseEvent &event) override { log("secondary", event); }
   void hoverAt(const QPointF &, const ToolMouseEvent &event) override { log("hover", event); }
@@ -42,6 +46,7 @@ public:
   QStringList calls;
   QList<int> pressures;
   QList<QPoint> keys;
+  QList<QPointF> releases;
 
 private:
   void log(const char *call, const ToolMouseEvent &event)
@@ -161,6 +166,8 @@ private slots:
   void lockedOrHiddenLayerIsLeftAlone();
   void strokeAfterCropLandsInPlace();
   void pressureReachesTool();
+  void pressWhoseWindowGoesEndsWherePointerWas_data();
+  void pressWhoseWindowGoesEndsWherePointerWas();
   void eraserEndSwitchesToEraserWhileUsed();
   void keysReachToolTranslated_data();
   void keysReachToolTranslated();
@@ -343,6 +350,37 @@ void TestSketchArea::pressureReachesTool()
   f.mouse(QEvent::MouseButtonRelease, QPointF(95, 95), Qt::RightButton, Qt::NoButton);
   QCOMPARE(probe.calls, QStringList({"hover", "press", "secondary"}));
   handle->setTool(QStringLiteral("Pencil"));
+}
+
+void TestSketchArea::pressWhoseWindowGoesEndsWherePointerWas_data()
+{
+  QTest::addColumn<bool>("hidden");
+  QTest::newRow("the window stops being active") << false;
+  QTest::newRow("the canvas is hidden") << true;
+}
+
+// A press whose release will not come here: the tool's drag ends where the pointer last was, and a release coming
+// later reaches no tool. The X11 start-up tests make the window go from the server.
+void TestSketchArea::pressWhoseWindowGoesEndsWherePointerWas()
+{
+  QFETCH(bool, hidden);
+  ProbeTool probe;
+  TApp::instance()->getToolHandle()->setTool(&probe);
+  f.mouse(QEvent::MouseButtonPress, QPointF(50, 50), Qt::LeftButton, Qt::LeftButton);
+  f.mouse(QEvent::MouseMove, QPointF(80, 60), Qt::NoButton, Qt::LeftButton);
+  if (hidden) {
+    f.area->hide();
+  } else {
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(f.area.get(), &deactivate);
+  }
+  QCOMPARE(probe.calls, QStringList({"press", "drag", "release"}));
+  QCOMPARE(probe.releases, QList<QPointF>{f.area->winToWorld(QPoint(80, 60))});
+  f.area->show();
+  f.mouse(QEvent::MouseMove, QPointF(120, 120), Qt::NoButton, Qt::LeftButton);
+  f.mouse(QEvent::MouseButtonRelease, QPointF(120, 120), Qt::LeftButton, Qt::NoButton);
+  QCOMPARE(probe.calls, QStringList({"press", "drag", "release"}));
+  TApp::instance()->getToolHandle()->setTool(QStringLiteral("Pencil"));
 }
 
 void TestSketchArea::eraserEndSwitchesToEraserWhileUsed()

@@ -5,6 +5,7 @@
 #include "newstoryboard.h"
 #include "panel.h"
 #include "panelhandle.h"
+#include "msgbox.h"
 #include "program.h"
 #include "rasterbrushtools.h"
 #include "sketch.h"
@@ -15,18 +16,25 @@
 #include "tproperty.h"
 #include "ttool.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QSet>
 #include <QSplashScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 namespace
@@ -57,6 +65,16 @@ public:
   }
   void press() { xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0); }
   void release() { xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0); }
+  // A key pressed and released, by its key symbol; false when the keyboard has no such key.
+  bool key(xcb_keysym_t symbol)
+  {
+    const xcb_keycode_t code = keycode(symbol);
+    if (!code)
+      return false;
+    xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return true;
+  }
   // A key with Control held, by its key symbol; false when the keyboard has no such key.
   bool controlKey(xcb_keysym_t symbol)
   {
@@ -70,6 +88,9 @@ public:
     return true;
   }
 
+  // Sends what was asked for without waiting for the server, which may be busy with a window manager that waits for
+  // this program.
+  void flush() { xcb_flush(m_connection); }
   // Returns once the server has made every event asked for so far.
   void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
 
@@ -114,6 +135,37 @@ bool inkNear(Layer *layer, const QPointF &sketchPoint)
   return false;
 }
 
+// Dark paint anywhere on the layer within two pixels of the line between two sketch points, apart from a fifth of
+// it at each end.
+bool inkAlong(Layer *layer, const QPointF &from, const QPointF &to)
+{
+  for (int i = 4; i <= 16; ++i)
+    if (inkNear(layer, from + (to - from) * (i / 20.0)))
+      return true;
+  return false;
+}
+
+// Records the keys that reach the application.
+class SeenKeys : public QObject
+{
+public:
+  SeenKeys() { qApp->installEventFilter(this); }
+  ~SeenKeys() override { qApp->removeEventFilter(this); }
+  bool contains(int key) const { return m_keys.contains(key); }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    // A key that makes a shortcut comes as its override only.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+      m_keys.insert(static_cast<QKeyEvent *>(event)->key());
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  QSet<int> m_keys;
+};
+
 // The screen point over a sketch point of the canvas.
 QPoint onScreen(const SketchArea *area, const QPointF &sketchPoint)
 {
@@ -140,12 +192,20 @@ private slots:
   void quickStrokeFromTheServerKeepsItsCorner_data();
   void quickStrokeFromTheServerKeepsItsCorner();
   void saveInMidStrokeFromTheServerKeepsTheWholeStroke();
+  void boxOpenedWhileTheSaveWaitsTakesItsInput_data();
+  void boxOpenedWhileTheSaveWaitsTakesItsInput();
+  void minimizedWhileTheSaveWaitsSavesTheStrokeToItsLastPoint();
 
 private:
   // The canvas shown for the current panel.
   SketchArea *shownCanvas() const;
   // Makes a tool current at a size and strength.
   static TTool *takeTool(const QString &name, double size, double strength);
+  // Presses on the shown canvas at from with the paint brush, drags to to and presses Ctrl+S with the button still
+  // held, the save going to file; whenAsked runs from a timer once the program has read the key, also where the
+  // program handles it in a loop of its own. False when something of it could not be done.
+  bool beginStrokeAndSave(ServerInput &input, const QPointF &from, const QPointF &to, const QString &file,
+                          const std::function<void()> &whenAsked);
 
   Program &m_program;
   // The undo step each test starts from, which it leaves the document at.
@@ -312,6 +372,205 @@ void TestX11Startup::saveInMidStrokeFromTheServerKeepsTheWholeStroke()
   QVERIFY(layer);
   for (const QPointF &point : {from, corner * 0.5 + to * 0.5, to})
     QVERIFY2(inkNear(layer, point), qPrintable(QStringLiteral("nothing at %1, %2").arg(point.x()).arg(point.y())));
+}
+
+bool TestX11Startup::beginStrokeAndSave(ServerInput &input, const QPointF &from, const QPointF &to, const QString &file,
+                                        const std::function<void()> &whenAsked)
+{
+  // A storyboard opened by the test before shows once the window has handled its signals.
+  // The window active, no dialog of an earlier test over it: a window that stops being active ends the stroke.
+  MainWindow &window = m_program.mainWindow();
+  if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }))
+    return false;
+  window.activateWindow();
+  if (!QTest::qWaitForWindowActive(&window) || !QTest::qWaitFor([this] { return shownCanvas() != nullptr; }))
+    return false;
+  SketchArea *area = shownCanvas();
+  TTool *brush = takeTool(QStringLiteral("PaintBrush"), 24, 100);
+  if (!brush)
+    return false;
+  // The document goes to file, whether it was saved before or not.
+  window.files().setCurrentFile(file);
+  input.moveTo(onScreen(area, from));
+  input.sync();
+  if (!QTest::qWaitFor([area] { return area->underMouse(); }))
+    return false;
+  input.press();
+  input.moveTo(onScreen(area, to));
+  input.sync();
+  if (!QTest::qWaitFor([brush] {
+        return brush->strokeUnderWay() && static_cast<RasterBrushTool *>(brush)->getSamples().size() == 3;
+      }))
+    return false;
+  const SeenKeys keys;
+  bool asked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (asked || !keys.contains(Qt::Key_S))
+      return;
+    asked = true;
+    whenAsked();
+  });
+  watch.start(10);
+  if (!input.controlKey('s'))
+    return false;
+  input.sync();
+  return QTest::qWaitFor([&asked] { return asked; });
+}
+
+void TestX11Startup::boxOpenedWhileTheSaveWaitsTakesItsInput_data()
+{
+  QTest::addColumn<bool>("byKey");
+  QTest::newRow("Return") << true;
+  QTest::newRow("a click on its second button") << false;
+}
+
+// A message box opening while a save waits for the stroke's release (the update notice's answer, which comes
+// whenever the network replies) gets the keys and clicks the user gives it, from the X server; the stroke ends
+// where it was when the box took the window's place, and the save takes it.
+void TestX11Startup::boxOpenedWhileTheSaveWaitsTakesItsInput()
+{
+  QFETCH(bool, byKey);
+  ServerInput input;
+  QVERIFY2(input.isValid(), "the X server has no test extension");
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("film.qsb"));
+  const QPointF from(120, 120), corner(320, 400);
+
+  // What the timers below reach lives as long as this function.
+  QObject scope;
+  int answer = -1;
+  bool boxShown = false;
+  bool inputSent = false;
+  bool savedBeforeTheBox = false;
+  // The box's own loop runs while it shows: the input is made from a timer, once the box is active. Where the input
+  // never reaches the box, the box is closed and the button released after a while, so that the test fails rather
+  // than hangs.
+  QElapsedTimer shown;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    if (!boxShown) {
+      boxShown = true;
+      shown.start();
+    }
+    if (!inputSent && box->isActiveWindow()) {
+      inputSent = true;
+      if (byKey) {
+        input.key(0xff0d); // Return
+      } else {
+        // The button held for the stroke comes up first: its release goes to the window of its press.
+        input.release();
+        for (QAbstractButton *button : box->buttons())
+          if (button->text() == QLatin1String("Later")) {
+            input.moveTo(button->mapToGlobal(button->rect().center()));
+            input.press();
+            input.release();
+          }
+      }
+      input.flush();
+    }
+    if (shown.elapsed() > 10000) {
+      // Hidden, not closed: a close could be held back as the input is.
+      box->hide();
+      input.release();
+      input.flush();
+    }
+  });
+  driver.start();
+  QVERIFY(beginStrokeAndSave(input, from, corner, file, [&] {
+    savedBeforeTheBox = QFileInfo::exists(file);
+    QTimer::singleShot(0, &scope, [&] {
+      answer = MsgBox(INFORMATION, QStringLiteral("An update is available."),
+                      {QStringLiteral("Visit"), QStringLiteral("Later")}, 0);
+    });
+  }));
+  QVERIFY2(!savedBeforeTheBox, "saved before the stroke ended");
+  QTRY_VERIFY_WITH_TIMEOUT(answer >= 0, 30000);
+  driver.stop();
+  QVERIFY(inputSent);
+  QCOMPARE(answer, byKey ? 1 : 2);
+  // The stroke ended when the box came; the button's release, when it comes, draws nothing more.
+  QTRY_VERIFY(QFileInfo::exists(file));
+  input.release();
+  input.sync();
+  QTest::qWait(100);
+  MainWindow &window = m_program.mainWindow();
+  QCOMPARE(window.getUndoStack()->index(), m_steps + 1);
+  QVERIFY(!TApp::instance()->getStoryBoardHandle()->isModified());
+  QVERIFY(window.files().loadFile(file));
+  Layer *layer = TApp::instance()->getPanelHandle()->getPanel()->getSketch()->getCurrentLayer();
+  QVERIFY(inkNear(layer, from));
+  QVERIFY(inkNear(layer, corner));
+}
+
+// The window minimized while a save waits for the stroke's release: the X server ends the press's grab and the
+// release goes elsewhere. The stroke ends where the pointer last was and the save goes on at once; a click on the
+// canvas later is a stroke of its own, not the end of the saved one.
+void TestX11Startup::minimizedWhileTheSaveWaitsSavesTheStrokeToItsLastPoint()
+{
+  ServerInput input;
+  QVERIFY2(input.isValid(), "the X server has no test extension");
+  MainWindow &window = m_program.mainWindow();
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("film.qsb"));
+  // The later click lies away from the strokes of the tests before, which the document may hold.
+  const QPointF from(120, 120), corner(320, 400), later(560, 440);
+  // Where the save keeps waiting, a click after a while ends the wait, so that the test fails rather than hangs.
+  bool clicked = false;
+  bool savedBeforeMinimizing = false;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    if (QFileInfo::exists(file))
+      return;
+    clicked = true;
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.activateWindow();
+    QTest::qWait(500);
+    input.moveTo(onScreen(shownCanvas(), later));
+    input.press();
+    input.release();
+    input.flush();
+  });
+  QVERIFY(beginStrokeAndSave(input, from, corner, file, [&] {
+    savedBeforeMinimizing = QFileInfo::exists(file);
+    watchdog.start(10000);
+    window.showMinimized();
+  }));
+  QVERIFY2(!savedBeforeMinimizing, "saved before the stroke ended");
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 30000);
+  QVERIFY2(!clicked, "the save waited for a click");
+  input.release();
+  input.sync();
+
+  // Back on screen, a click where the pointer was not during the stroke: a dot of its own.
+  window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+  QVERIFY(QTest::qWaitForWindowExposed(&window, 30000));
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window, 30000));
+  SketchArea *area = shownCanvas();
+  QVERIFY(area);
+  QTRY_VERIFY_WITH_TIMEOUT(QApplication::widgetAt(onScreen(area, later)) == area, 30000);
+  input.moveTo(onScreen(area, later));
+  input.sync();
+  QTRY_VERIFY(area->underMouse());
+  input.press();
+  input.release();
+  input.sync();
+  QTRY_COMPARE(window.getUndoStack()->index(), m_steps + 2);
+  Layer *drawn = area->getSketch()->getCurrentLayer();
+  QVERIFY2(!inkAlong(drawn, corner, later), "the stroke runs on to the later click");
+
+  QVERIFY(window.files().loadFile(file));
+  Layer *layer = TApp::instance()->getPanelHandle()->getPanel()->getSketch()->getCurrentLayer();
+  QVERIFY(inkNear(layer, from));
+  QVERIFY(inkNear(layer, corner));
+  QVERIFY2(!inkAlong(layer, corner, later), "the saved stroke runs on to the later click");
+  QVERIFY(!inkNear(layer, later));
 }
 
 int main(int argc, char **argv)

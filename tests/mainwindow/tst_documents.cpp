@@ -587,7 +587,8 @@ void TestDocuments::saveQuestionGuardsEveryWayOut()
 }
 
 // Ctrl+S pressed with the button still held: the save waits for the release, and the document, the file and the
-// undo history get the whole stroke as one step, the same as without the save. Other keys wait with it.
+// undo history get the whole stroke as one step, the same as without the save. Nothing waits in the meantime: the
+// rest of the stroke is drawn through the event loop as always.
 void TestDocuments::saveInMidStrokeKeepsTheWholeStroke()
 {
   const QString file = m_folder->filePath(QStringLiteral("film.qsb"));
@@ -606,17 +607,13 @@ void TestDocuments::saveInMidStrokeKeepsTheWholeStroke()
   QCOMPARE(backgroundPixels(), before);
 
   dragStroke(area, firstHalf, false);
-  // The rest of the drag comes while the save waits; an undo asked for meanwhile is held back.
-  bool released = false;
-  QTimer::singleShot(0, area, [&] {
-    QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
-    for (const QPoint &point : secondHalf)
-      QTest::mouseMove(area, point);
-    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, secondHalf.last());
-    released = true;
-  });
   QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
-  QTRY_VERIFY(released);
+  QTest::qWait(50);
+  QVERIFY2(handle()->isModified(), "saved before the stroke ended");
+  for (const QPoint &point : secondHalf)
+    QTest::mouseMove(area, point);
+  QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, secondHalf.last());
+  QTRY_VERIFY(!handle()->isModified());
   QCOMPARE(stack->count(), steps + 1);
   QVERIFY(!handle()->isModified());
   QCOMPARE(backgroundPixels(), whole);
