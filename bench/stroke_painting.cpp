@@ -17,12 +17,15 @@
 // meanwhile, against a plain read and composite of its layers; after them, a zoom in and out and a switch to full
 // screen and back on that panel, wheel flicks of 6 notches on it full screen at 1920 x 1080, and the first move of
 // a stroke after "+" while every encoding thread is held (as a save holds them): the longest GUI-thread event of
-// each in wall and in the GUI thread's own processor time, against the same on the fresh board's panel. Then
-// the 100-pixel brush with pressure is timed stroke by stroke in turn with its reference, which keeps the
-// machine's changing speed out of their ratio.
+// each in wall and in the GUI thread's own processor time, against the same on the fresh board's panel; the first
+// wheel flick in and the first flick out on the panel just opened, each direction after a load of its own; and Ctrl+S
+// in a window showing the panel after the strokes on its new layers, against the first save of the fresh board's
+// panel drawn on alike. Then the 100-pixel brush with pressure is timed stroke by stroke in turn with its
+// reference, which keeps the machine's changing speed out of their ratio.
 #include "basictools.h"
 #include "benchtiming.h"
 #include "brushstamp.h"
+#include "fileprogressdialog.h"
 #include "layer.h"
 #include "layercommands.h"
 #include "panel.h"
@@ -37,6 +40,7 @@
 #include "storyboard.h"
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
+#include "storyboardxmlwriter.h"
 #include "strokebuffer.h"
 #include "tapp.h"
 #include "testmodelcontext.h"
@@ -49,7 +53,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -657,44 +663,134 @@ std::pair<Longest, Longest> timeViewChanges(Halvern::Panel *panel)
   return {zoom, fullScreen};
 }
 
-// Wheel flicks on the panel shown full screen on a 1920 x 1080 screen (the canvas 1440 x 1080 for the 4:3 camera):
-// six notches in, 8 ms apart as a wheel sends them, which takes the fitted view past 1:2 to where the layers are
-// drawn from their full pixels, then six notches out, twice: the longest GUI-thread event of the flicks, the
-// repaints as the pictures arrive included.
-Longest timeWheelFlicks(Halvern::Panel *panel)
+// One wheel flick on the canvas: six notches in (direction 1) or out (-1), 8 ms apart as a wheel sends them, then the
+// event loop until the canvas settles: the longest GUI-thread event meanwhile, the repaints as the pictures arrive
+// included.
+Longest flick(SketchArea &area, int direction)
 {
   TimedApplication *application = TimedApplication::timed();
+  const QPointF centre(area.width() / 2.0, area.height() / 2.0);
+  // Made here: making an event touches the pointing device's state, which the GUI thread changes.
+  std::vector<QWheelEvent *> notches;
+  for (int i = 0; i < 6; ++i)
+    notches.push_back(new QWheelEvent(centre, area.mapToGlobal(centre), QPoint(), QPoint(0, 120 * direction),
+                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+  application->takeLongest();
+  std::atomic<bool> sent{false};
+  std::thread wheel([&] {
+    auto next = std::chrono::steady_clock::now();
+    for (QWheelEvent *notch : notches) {
+      next += std::chrono::milliseconds(8);
+      std::this_thread::sleep_until(next);
+      QCoreApplication::postEvent(&area, notch);
+    }
+    sent = true;
+  });
+  while (!sent.load())
+    QApplication::processEvents(QEventLoop::AllEvents, 2);
+  wheel.join();
+  settle(area);
+  Longest longest;
+  longest.add(application->takeLongest());
+  return longest;
+}
+
+// Wheel flicks on the panel shown full screen on a 1920 x 1080 screen (the canvas 1440 x 1080 for the 4:3 camera):
+// six notches in, which takes the fitted view past 1:2 to where the layers are drawn from their full pixels, then
+// six notches out, twice: the longest GUI-thread event of the flicks.
+Longest timeWheelFlicks(Halvern::Panel *panel)
+{
   SketchArea area;
   showSettled(area, panel, QSize(1920, 1080));
   Longest flicks;
-  const QPointF centre(area.width() / 2.0, area.height() / 2.0);
   for (int round = 0; round < 2; ++round) {
     for (const int direction : {1, -1}) {
-      // Made here: making an event touches the pointing device's state, which the GUI thread changes.
-      std::vector<QWheelEvent *> notches;
-      for (int i = 0; i < 6; ++i)
-        notches.push_back(new QWheelEvent(centre, area.mapToGlobal(centre), QPoint(), QPoint(0, 120 * direction),
-                                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
-      application->takeLongest();
-      std::atomic<bool> sent{false};
-      std::thread wheel([&] {
-        auto next = std::chrono::steady_clock::now();
-        for (QWheelEvent *notch : notches) {
-          next += std::chrono::milliseconds(8);
-          std::this_thread::sleep_until(next);
-          QCoreApplication::postEvent(&area, notch);
-        }
-        sent = true;
-      });
-      while (!sent.load())
-        QApplication::processEvents(QEventLoop::AllEvents, 2);
-      wheel.join();
-      settle(area);
-      flicks.add(application->takeLongest());
+      const Longest one = flick(area, direction);
+      flicks.add({one.wallMs, one.cpuMs});
     }
   }
   TApp::instance()->getPanelHandle()->setPanel(nullptr);
   return flicks;
+}
+
+// The first wheel flick in one direction on a panel just opened, its pictures read into memory first as the window's
+// thumbnails read them, then shown full screen at 1920 x 1080: a flick in, or a flick out after an untimed flick in
+// (the first out that leaves the full pictures); the longest GUI-thread event of that flick.
+Longest timeFirstFlick(Halvern::Panel *panel, int direction)
+{
+  Sketch *sketch = panel->getSketch();
+  for (int i = 0; i < sketch->getLayerCount(); ++i)
+    sketch->getLayer(i)->getRaster(false);
+  SketchArea area;
+  showSettled(area, panel, QSize(1920, 1080));
+  if (direction < 0)
+    flick(area, 1);
+  const Longest first = flick(area, direction);
+  TApp::instance()->getPanelHandle()->setPanel(nullptr);
+  return first;
+}
+
+// A window showing the panel in a 1000 x 750 canvas that saves the current storyboard to its file on Ctrl+S as the
+// main window does: the writer on the GUI thread, its progress dialog over the window.
+class SavingWindow : public QWidget
+{
+public:
+  SavingWindow(Halvern::Panel *panel, const QString &file) : m_file(file), m_area(new SketchArea(this))
+  {
+    resize(1000, 750);
+    m_area->heightFollowsWidth = false;
+    m_area->setGeometry(0, 0, 1000, 750);
+    m_area->setSketch(panel->getSketch());
+    TApp::instance()->getPanelHandle()->setPanel(panel);
+  }
+
+  SketchArea &area() { return *m_area; }
+  bool isDone() const { return m_done; }
+  bool isSaved() const { return m_saved; }
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override
+  {
+    if (!event->matches(QKeySequence::Save)) {
+      QWidget::keyPressEvent(event);
+      return;
+    }
+    StoryboardXmlWriter writer(TApp::instance()->getStoryBoardHandle()->getStoryBoard(), QFileInfo(m_file));
+    FileProgressDialog progress(this);
+    writer.setProgress(&progress);
+    m_saved = writer.saveToFile(true);
+    if (!m_saved)
+      std::fprintf(stderr, "save failed: %s\n", qPrintable(writer.errorString()));
+    m_done = true;
+  }
+
+private:
+  QString m_file;
+  SketchArea *m_area;
+  bool m_done = false;
+  bool m_saved = false;
+};
+
+// Ctrl+S on the panel (its new layers drawn on, their pixels over the whole canvas) shown in a window, saving the
+// storyboard to file: the longest GUI-thread event until the save is over and the canvas settled; false when the
+// save failed.
+bool timeSave(Halvern::Panel *panel, const QString &file, Longest *save)
+{
+  TimedApplication *application = TimedApplication::timed();
+  SavingWindow window(panel, file);
+  window.show();
+  settle(window.area());
+  application->takeLongest();
+  QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier));
+  QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier));
+  QElapsedTimer waited;
+  waited.start();
+  while (!window.isDone() && waited.elapsed() < 120000)
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  settle(window.area());
+  save->add(application->takeLongest());
+  TApp::instance()->getPanelHandle()->setPanel(nullptr);
+  return window.isSaved();
 }
 
 // "+" on the panel shown in a 1000 x 750 canvas while a save holds every thread of the encoding pool, then the
@@ -828,6 +924,12 @@ int newLayerOnHeavyPanel(const QString &file)
   const Longest heavyFlicks = board ? timeWheelFlicks(RealBoard::panels(board).first()) : Longest();
   board = RealBoard::reopenAsCurrent(file);
   const Longest heavyHeld = board ? timeFirstMoveWithEncodingHeld(RealBoard::panels(board).first()) : Longest();
+  Longest heavyFirstFlick[2];
+  for (const int direction : {1, -1}) {
+    board = RealBoard::reopenAsCurrent(file);
+    if (board)
+      heavyFirstFlick[direction < 0] = timeFirstFlick(RealBoard::panels(board).first(), direction);
+  }
   undoStack.clear();
   board = RealBoard::reopenAsCurrent(file);
   if (!board)
@@ -835,6 +937,10 @@ int newLayerOnHeavyPanel(const QString &file)
   std::vector<double> heavy, heavyMoves;
   const bool heavyShown = timeNewLayers(RealBoard::panels(board).first(), &heavy, &heavyMoves);
   const double peak = BenchTiming::peakMemoryMb();
+  // Saved over its own file, the board's last use here: its new layers written, the others renamed in place.
+  Longest heavySave;
+  const bool heavySaved = timeSave(RealBoard::panels(board).first(), file, &heavySave);
+  const double peakWithSave = BenchTiming::peakMemoryMb();
   undoStack.clear();
 
   auto *fresh = new StoryBoard;
@@ -849,11 +955,18 @@ int newLayerOnHeavyPanel(const QString &file)
   const std::pair<Longest, Longest> plainViews = timeViewChanges(freshPanel);
   const Longest plainFlicks = timeWheelFlicks(freshPanel);
   const Longest plainHeld = timeFirstMoveWithEncodingHeld(freshPanel);
+  Longest plainFirstFlick[2];
+  for (const int direction : {1, -1})
+    plainFirstFlick[direction < 0] = timeFirstFlick(freshPanel, direction);
+  // Its first save, beside the heavy board's file.
+  Longest plainSave;
+  const bool plainSaved = timeSave(freshPanel, QFileInfo(file).dir().filePath(QStringLiteral("fresh.qsb")), &plainSave);
   undoStack.clear();
   app->getStoryBoardHandle()->setStoryBoard(nullptr);
   app->setUndoStack(nullptr);
   std::printf("%.3f %.3f %.3f %.3f %.1f %lld %d %.3f %.3f %.3f %.3f %.1f %.1f %.1f %.1f %.1f %d "
-              "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n",
+              "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f "
+              "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d %.1f\n",
               BenchTiming::median(heavy), *std::max_element(heavy.begin(), heavy.end()), BenchTiming::median(plain),
               *std::max_element(plain.begin(), plain.end()), peak,
               qlonglong(TImageCache::defaultBudget() / (1024 * 1024)), heavyShown && plainShown ? 1 : 0,
@@ -863,7 +976,11 @@ int newLayerOnHeavyPanel(const QString &file)
               fitted.shown && oneToOne.shown ? 1 : 0, heavyViews.first.wallMs, heavyViews.first.cpuMs,
               plainViews.first.wallMs, plainViews.first.cpuMs, heavyViews.second.wallMs, heavyViews.second.cpuMs,
               plainViews.second.wallMs, plainViews.second.cpuMs, heavyHeld.wallMs, heavyHeld.cpuMs, plainHeld.wallMs,
-              plainHeld.cpuMs, heavyFlicks.wallMs, heavyFlicks.cpuMs, plainFlicks.wallMs, plainFlicks.cpuMs);
+              plainHeld.cpuMs, heavyFlicks.wallMs, heavyFlicks.cpuMs, plainFlicks.wallMs, plainFlicks.cpuMs,
+              heavyFirstFlick[0].wallMs, heavyFirstFlick[0].cpuMs, plainFirstFlick[0].wallMs, plainFirstFlick[0].cpuMs,
+              heavyFirstFlick[1].wallMs, heavyFirstFlick[1].cpuMs, plainFirstFlick[1].wallMs, plainFirstFlick[1].cpuMs,
+              heavySave.wallMs, heavySave.cpuMs, plainSave.wallMs, plainSave.cpuMs, heavySaved && plainSaved ? 1 : 0,
+              peakWithSave);
   return 0;
 }
 
@@ -874,7 +991,7 @@ void reportNewLayerOnHeavyPanel()
   if (!writeHeavyPanel(file))
     return;
   const QList<double> figures = BenchTiming::childFigures({QStringLiteral("--new-layer"), file});
-  if (figures.size() < 33) {
+  if (figures.size() < 47) {
     std::printf("\"+\" on a panel of %d drawn 4000x3000 layers: the measuring process failed\n", kHeavyLayers);
     return;
   }
@@ -905,6 +1022,18 @@ void reportNewLayerOnHeavyPanel()
               "/ %.1f (wall ms / GUI-thread CPU ms, goal CPU <= 50 ms); plain reference on the fresh board's panel "
               "%.1f / %.1f\n",
               figures[29], figures[30], figures[31], figures[32]);
+  std::printf("  the first wheel flick of 6 notches on the panel just opened (its pictures read) and shown full "
+              "screen at 1920x1080, each direction after a load of its own (wall ms / GUI-thread CPU ms, goal CPU <= "
+              "50 ms, %d cores): in %.1f / %.1f, plain reference on the fresh board's panel %.1f / %.1f; out (after an "
+              "untimed flick in) %.1f / %.1f, plain reference %.1f / %.1f\n",
+              QThread::idealThreadCount(), figures[33], figures[34], figures[35], figures[36], figures[37], figures[38],
+              figures[39], figures[40]);
+  std::printf("  Ctrl+S after drawing on %d new layers of the panel (their pixels over the whole canvas), saved over "
+              "its file with the progress dialog: longest GUI-thread event %.1f / %.1f (wall ms / GUI-thread CPU ms, "
+              "goal CPU <= 50 ms, %d cores)%s; plain reference, the first save of the fresh board's panel drawn on "
+              "alike %.1f / %.1f; peak memory with the save %.0f MB; load %s\n",
+              kNewLayers, figures[41], figures[42], QThread::idealThreadCount(), figures[45] > 0 ? "" : " SAVE FAILED",
+              figures[43], figures[44], figures[46], qPrintable(BenchTiming::loadAverage()));
   std::printf("  the first move after \"+\" with every encoding thread held (wall ms / GUI-thread CPU ms, goal CPU < 16 "
               "ms): slowest of 3 %.1f / %.1f; plain reference %.1f / %.1f\n",
               figures[25], figures[26], figures[27], figures[28]);

@@ -418,12 +418,15 @@ void Layer::computeBBox()
 {
   // A layer never drawn on has nothing in its box, and no pixels to make for finding that out.
   const QImage raster = isUndrawn() ? QImage() : getRaster(true);
-  QRect box;
   if (isFullCanvas)
-    box = raster.isNull() ? QRect() : TRop::computeBBox(raster);
+    setBox(raster.isNull() ? QRect() : TRop::computeBBox(raster));
   else
     // A cropped raster is drawn from the box's top-left on, so its box keeps that corner and the raster's size.
-    box = QRect(bbox.topLeft(), raster.size());
+    setBox(QRect(bbox.topLeft(), raster.size()));
+}
+
+void Layer::setBox(const QRect &box)
+{
   bbox = QRect(box.topLeft(), QSize(qMax(0, box.width()), qMax(0, box.height())));
 
   const QPointF center(bboxCenter());
@@ -431,11 +434,36 @@ void Layer::computeBBox()
   endPlacement.setCenter(center, true);
 }
 
+Layer::DrawnCrop Layer::findDrawnCrop(const QImage &picture)
+{
+  DrawnCrop found;
+  if (picture.isNull())
+    return found;
+  found.pictureKey = picture.cacheKey();
+  found.box = TRop::computeBBox(picture);
+  if (!found.box.isEmpty() && found.box.size() != picture.size())
+    found.cropped = croppedPicture(picture, found.box);
+  return found;
+}
+
+bool Layer::needsDrawnCrop() const
+{
+  return isFullCanvas && !isUndrawn();
+}
+
 void Layer::cropToBBox()
+{
+  cropToBBox(DrawnCrop());
+}
+
+void Layer::cropToBBox(const DrawnCrop &found)
 {
   if (!isFullCanvas)
     return;
-  computeBBox();
+  const QImage raster = isUndrawn() ? QImage() : getRaster(true);
+  // Found from other pixels (painted since, or read again), the crop is found anew.
+  const bool measured = !raster.isNull() && found.pictureKey == raster.cacheKey();
+  setBox(raster.isNull() ? QRect() : measured ? found.box : TRop::computeBBox(raster));
   const QSize size = bbox.size();
   if (size.width() <= 0 || size.height() <= 0)
     return;
@@ -446,8 +474,7 @@ void Layer::cropToBBox()
       isFullCanvas = false;
     return;
   }
-  const QImage raster = getRaster(true);
-  cache()->add(cacheId, croppedPicture(raster, bbox), true);
+  cache()->add(cacheId, measured && !found.cropped.isNull() ? found.cropped : croppedPicture(raster, bbox), true);
   isFullCanvas = false;
 }
 

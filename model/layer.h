@@ -105,6 +105,20 @@ public:
   void computeBBox();
   void cropToBBox();
   void expandToCanvas();
+  // What cropToBBox makes of a canvas-wide picture: the box of its drawn pixels and the picture cut to it.
+  // Scanning a whole picture takes long, so a save finds it on a worker (findDrawnCrop, any thread) and the layer
+  // takes it only while it still holds the very pixels found from.
+  struct DrawnCrop
+  {
+    qint64 pictureKey = 0;
+    QRect box;
+    QImage cropped;
+  };
+  static DrawnCrop findDrawnCrop(const QImage &picture);
+  // Whether the layer is canvas-wide with pixels drawn, so that cropToBBox would scan the whole of them.
+  bool needsDrawnCrop() const;
+  // cropToBBox with found, when found was made from the layer's pixels now; otherwise as cropToBBox().
+  void cropToBBox(const DrawnCrop &found);
   QPoint getBBoxTopLeft() const { return bbox.topLeft(); }
 
   const Placement &getPlacement(int which) const;
@@ -161,6 +175,8 @@ private:
   std::function<bool()> reloadableWhileUnmodified();
   QImage blankRaster(const QSize &size) const;
   QPoint bboxCenter() const;
+  // Sets the box of the drawn pixels and centres the placements on it.
+  void setBox(const QRect &box);
   Placement *editablePlacement(int which);
   void registerLayer();
 

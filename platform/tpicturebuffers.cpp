@@ -1,10 +1,16 @@
 #include "tpicturebuffers.h"
 
+#include "tthreadpools.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
@@ -44,13 +50,30 @@ struct TPictureBuffers::State
     return Buffer{memory, capacity};
   }
 
-  static void release(const Buffer &buffer)
+  static void unmap(const Buffer &buffer)
   {
 #if defined(Q_OS_UNIX)
     munmap(buffer.memory, size_t(buffer.capacity));
 #else
     std::free(buffer.memory);
 #endif
+  }
+
+  // Gives the buffers back to the system, the large ones off the GUI thread; the caller holds no lock.
+  static void release(std::vector<Buffer> buffers)
+  {
+    std::vector<Buffer> large;
+    for (const Buffer &buffer : buffers) {
+      if (buffer.capacity >= largeBuffer)
+        large.push_back(buffer);
+      else
+        unmap(buffer);
+    }
+    if (!large.empty())
+      releaseOffGuiThread([large] {
+        for (const Buffer &buffer : large)
+          unmap(buffer);
+      });
   }
 
   mutable std::mutex lock;
@@ -84,14 +107,25 @@ struct TPictureBuffers::State
     return spare.memory ? spare : allocate(bytes);
   }
 
-  // Frees spares, oldest first, until at most bytes are left; the caller holds the lock.
-  void trim(qint64 bytes)
+  // Takes spares, oldest first, until at most bytes are left, into released; the caller holds the lock.
+  void trim(qint64 bytes, std::vector<Buffer> &released)
   {
     while (!spares.empty() && spareBytes > bytes) {
-      release(spares.front());
+      released.push_back(spares.front());
       spareBytes -= spares.front().capacity;
       spares.pop_front();
     }
+  }
+
+  // Frees spares, oldest first, until at most bytes are left.
+  void trimAndRelease(qint64 bytes)
+  {
+    std::vector<Buffer> released;
+    {
+      std::lock_guard locker(lock);
+      trim(bytes, released);
+    }
+    release(std::move(released));
   }
 };
 
@@ -104,6 +138,15 @@ struct TPictureBuffers::Lease
 
 TPictureBuffers::TPictureBuffers() : m_state(std::make_shared<State>()) {}
 
+void TPictureBuffers::releaseOffGuiThread(std::function<void()> release)
+{
+  const QCoreApplication *application = QCoreApplication::instance();
+  if (application && QThread::currentThread() == application->thread() && !QCoreApplication::closingDown())
+    TThreadPools::start(TThreadPools::freeing(), std::move(release));
+  else
+    release();
+}
+
 TPictureBuffers::~TPictureBuffers()
 {
   // Pictures still alive keep the state and give their buffers back to it; they are freed there with the state.
@@ -114,15 +157,19 @@ void TPictureBuffers::giveBack(void *info)
 {
   std::unique_ptr<Lease> lease(static_cast<Lease *>(info));
   State &state = *lease->state;
-  std::lock_guard locker(state.lock);
-  if (lease->buffer.capacity > state.spareLimit) {
-    State::release(lease->buffer);
-    return;
+  std::vector<State::Buffer> released;
+  {
+    std::lock_guard locker(state.lock);
+    if (lease->buffer.capacity > state.spareLimit) {
+      released.push_back(lease->buffer);
+    } else {
+      state.spares.push_back(lease->buffer);
+      state.spareBytes += lease->buffer.capacity;
+      // The oldest spares go first: the newest is the likeliest to fit what is read next.
+      state.trim(state.spareLimit, released);
+    }
   }
-  state.spares.push_back(lease->buffer);
-  state.spareBytes += lease->buffer.capacity;
-  // The oldest spares go first: the newest is the likeliest to fit what is read next.
-  state.trim(state.spareLimit);
+  State::release(std::move(released));
 }
 
 QImage TPictureBuffers::picture(const QSize &size, QImage::Format format)
@@ -158,9 +205,12 @@ std::shared_ptr<char> TPictureBuffers::scratch(qsizetype bytes, bool anyLargerSp
 
 void TPictureBuffers::setSpareLimit(qint64 bytes)
 {
-  std::lock_guard locker(m_state->lock);
-  m_state->spareLimit = std::max<qint64>(0, bytes);
-  m_state->trim(m_state->spareLimit);
+  const qint64 limit = std::max<qint64>(0, bytes);
+  {
+    std::lock_guard locker(m_state->lock);
+    m_state->spareLimit = limit;
+  }
+  m_state->trimAndRelease(limit);
 }
 
 qint64 TPictureBuffers::getSpareLimit() const
@@ -183,6 +233,5 @@ int TPictureBuffers::getSpareCount() const
 
 void TPictureBuffers::trimSpares(qint64 bytes)
 {
-  std::lock_guard locker(m_state->lock);
-  m_state->trim(std::max<qint64>(0, bytes));
+  m_state->trimAndRelease(std::max<qint64>(0, bytes));
 }

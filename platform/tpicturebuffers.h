@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 // Memory for large pictures, kept for reuse. Viewing a board reads picture after picture on worker threads while
@@ -12,13 +13,20 @@
 // returning it, and the process grows far beyond the pictures it holds. A picture made here takes a spare buffer
 // of about its size when there is one, and its buffer comes back as a spare when the picture's last copy goes, so
 // the same few buffers serve picture after picture. Buffers are mapped from the system directly, apart from the
-// heaps. Spares are kept up to a limit of bytes, the oldest freed first. Every call may come from any thread, and
-// pictures may outlive the pool.
+// heaps. Spares are kept up to a limit of bytes, the oldest freed first. A large buffer freed on the GUI thread is
+// unmapped on the freeing pool (releaseOffGuiThread). Every call may come from any thread, and pictures may outlive
+// the pool.
 class TPictureBuffers
 {
 public:
   // The smallest buffer made: smaller pictures share its size.
   static constexpr qint64 smallestBuffer = 64 * 1024;
+  // Buffers of at least this many bytes are unmapped off the GUI thread.
+  static constexpr qint64 largeBuffer = 4 * 1024 * 1024;
+  // Runs release, which gives large memory back to the system (unmapping tens of megabytes takes milliseconds), on
+  // the freeing pool when called on the GUI thread, so that no input or paint waits for it; at once on any other
+  // thread, or once the application is going. Nothing waits for it.
+  static void releaseOffGuiThread(std::function<void()> release);
 
   TPictureBuffers();
   ~TPictureBuffers();

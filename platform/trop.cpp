@@ -1,6 +1,8 @@
 #include "trop.h"
 
 #include "premultipliedpixel.h"
+#include "tpicturebuffers.h"
+#include "tworkerhook.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -91,6 +93,23 @@ int lastAlpha(const uchar *row, int from, int to)
 QImage premultiplied(const QImage &image)
 {
   return image.format() == premultipliedFormat ? image : image.convertToFormat(premultipliedFormat);
+}
+
+void freeBlock(void *memory)
+{
+  std::free(memory);
+}
+
+// A large block goes back to the system as a whole, which takes long enough to keep off the GUI thread.
+void freeBlockOffGuiThread(void *memory)
+{
+  TPictureBuffers::releaseOffGuiThread([memory] { std::free(memory); });
+}
+
+TWorkerHook &bboxScanHook()
+{
+  static TWorkerHook hook;
+  return hook;
 }
 }
 
@@ -193,6 +212,7 @@ QRect computeBBox(const QImage &image)
     return image.rect();
   if (image.format() != premultipliedFormat && image.format() != QImage::Format_ARGB32)
     return computeBBox(premultiplied(image));
+  bboxScanHook()();
 
   const int width = image.width();
   const int height = image.height();
@@ -216,6 +236,11 @@ QRect computeBBox(const QImage &image)
       break;
   }
   return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void setBBoxScanHook(std::function<void()> hook)
+{
+  bboxScanHook().set(std::move(hook));
 }
 
 void yMirror(QImage &image)
@@ -249,12 +274,12 @@ QImage TRop::transparentImage(const QSize &size)
     return QImage();
   // Transparent premultiplied pixels are all zero bytes: calloc hands out large blocks as fresh pages that the
   // system zeroes only when first written, which is what makes an unpainted canvas cheap.
-  void *bits = std::calloc(size_t(bytesPerLine) * size_t(size.height()), 1);
+  const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+  void *bits = std::calloc(bytes, 1);
   if (!bits)
     return QImage();
-  return QImage(
-      static_cast<uchar *>(bits), size.width(), size.height(), bytesPerLine, premultipliedFormat,
-      [](void *memory) { std::free(memory); }, bits);
+  return QImage(static_cast<uchar *>(bits), size.width(), size.height(), bytesPerLine, premultipliedFormat,
+                bytes >= size_t(TPictureBuffers::largeBuffer) ? freeBlockOffGuiThread : freeBlock, bits);
 }
 
 void TRop::enlargeTwiceOver(QImage &dst, const QImage &src, int top, int bottom)

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
+
 // Raster operations on QImages in premultiplied ARGB32, the form of every picture below the widgets.
 namespace TRop
 {
@@ -30,6 +32,9 @@ void premultiply(QImage &image);
 // top, right, bottom) when every pixel is transparent or the picture is null. A picture without alpha
 // channel is opaque everywhere.
 QRect computeBBox(const QImage &image);
+// For tests that watch which thread scans pictures for their box: called by computeBBox on its thread before it
+// scans. Null removes it.
+void setBBoxScanHook(std::function<void()> hook);
 
 // Lays src over the rows top .. bottom - 1 of dst, source over, each pixel of src standing for the 2 x 2 pixels of
 // dst at twice its position: a picture drawn at half a view's resolution, shown at full. Both premultiplied ARGB32;

@@ -205,13 +205,13 @@ QThreadPool *makePool(const char *name, int threads = std::max(2, QThread::ideal
 QThreadPool *const *allPools()
 {
   static QThreadPool *const pools[] = {makePool("bands"), makePool("loading"), makePool("encoding"),
-                                       makePool("disk", 2)};
+                                       makePool("disk", 2), makePool("freeing", 1)};
   static const bool drainedWithTheApplication = (qAddPostRoutine(TThreadPools::waitForDone), true);
   Q_UNUSED(drainedWithTheApplication);
   return pools;
 }
 
-constexpr int poolCount = 4;
+constexpr int poolCount = 5;
 
 // Asked for before every use: the threads a wait ended, or a larger count allows, are lowered first.
 QThreadPool *pool(int which)
@@ -241,6 +241,11 @@ QThreadPool *TThreadPools::encoding()
 QThreadPool *TThreadPools::disk()
 {
   return pool(3);
+}
+
+QThreadPool *TThreadPools::freeing()
+{
+  return pool(4);
 }
 
 void TThreadPools::setMaxThreadCount(int count)

@@ -24,6 +24,9 @@ QThreadPool *encoding();
 // Files of a save brought to the disk while the save goes on: its tasks wait on the disk, not the processor, so
 // two threads keep up with every encoding thread.
 QThreadPool *disk();
+// Memory given back to the system away from the thread that let it go (the GUI thread): unmapping a large picture
+// takes milliseconds. One thread; its tasks never wait, and no work of the program waits for them.
+QThreadPool *freeing();
 // Starts work on pool as a task of its own (tryStart: only when a thread is free at once). Qt's pool passes a task
 // to its thread under locks of its own, which a race checker does not see: here the hand-over is made known to it,
 // so that what the caller wrote before the start is seen by work as written before it. A task of higher priority
@@ -44,7 +47,7 @@ void runHandBacks();
 // next i, so a busy pool (or a caller that is itself a pool task) never leaves one waiting for a thread. Returns
 // when every one is done.
 void runOnFreeThreads(QThreadPool *pool, int count, const std::function<void(int)> &work);
-// Sizes every pool above but the disk's (tests run them with few threads).
+// Sizes every pool above but the disk's and the freeing one's (tests run them with few threads).
 void setMaxThreadCount(int count);
 // Waits for every task on the pools, with what the tasks hold, and ends the pools' threads (a pool used later
 // starts new ones, as low as before). Runs by itself when the application object is destroyed.

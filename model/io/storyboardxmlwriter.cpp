@@ -38,6 +38,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 namespace
@@ -73,6 +74,36 @@ bool sameFileContent(const QString &a, const QString &b)
   }
   return true;
 }
+
+// Results made on workers of a pool for the saving thread, which takes them one by one as they come, through the
+// standard library's lock and condition, which race checkers see.
+template <typename Result>
+class CollectedResults
+{
+public:
+  void add(Result result)
+  {
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    m_ready.push_back(std::move(result));
+    m_arrived.notify_one();
+  }
+
+  // The next result that came, waiting at most wait for one; false when none came.
+  bool take(Result &result, std::chrono::milliseconds wait)
+  {
+    std::unique_lock<std::mutex> locker(m_mutex);
+    if (!m_arrived.wait_for(locker, wait, [this] { return !m_ready.empty(); }))
+      return false;
+    result = std::move(m_ready.front());
+    m_ready.pop_front();
+    return true;
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_arrived;
+  std::deque<Result> m_ready;
+};
 
 // The frame counts of a layer's or camera's timing, written only when it has any.
 void writeTiming(QXmlStreamWriter &writer, const MotionTiming &timed)
@@ -293,6 +324,8 @@ void StoryboardXmlWriter::restoreBookkeeping()
 
 bool StoryboardXmlWriter::cropKeepsStoredPicture(Layer *layer)
 {
+  if (m_croppedAnew.contains(layer))
+    return false;
   // A layer cropped already, with its box, is left as it is: finding its picture's size would read its file's
   // header, for every layer of every save.
   if (!layer->isFullCanvas && !layer->bbox.isEmpty())
@@ -306,17 +339,58 @@ bool StoryboardXmlWriter::cropKeepsStoredPicture(Layer *layer)
   // to what is drawn, which moves its picture's corner.
   if (layer->bbox.isEmpty())
     layer->expandToCanvas();
-  layer->cropToBBox();
+  const auto found = m_drawnCrops.find(layer);
+  if (found == m_drawnCrops.end()) {
+    layer->cropToBBox();
+  } else {
+    layer->cropToBBox(*found);
+    // The layer holds its cropped picture now; the box stays for a layer left canvas-wide (nothing drawn).
+    found->cropped = QImage();
+  }
   if (extent() == before)
     return true;
   m_croppedAnew.insert(layer);
   return false;
 }
 
+void StoryboardXmlWriter::cropCanvasWideLayers()
+{
+  // The same layers as writeLayer crops, of those whose whole pixels the crop would scan. The pixels held are taken
+  // here; pixels not held are read on the worker, as an encoding reads them.
+  struct Measured
+  {
+    Layer *layer = nullptr;
+    Layer::DrawnCrop found;
+  };
+  CollectedResults<Measured> collected;
+  int started = 0;
+  for (const PictureSlot &slot : std::as_const(m_slots)) {
+    Layer *layer = slot.layer.getPointer();
+    if (!slot.croppedOnWrite || m_drawnCrops.contains(layer) || !layer->needsDrawnCrop() ||
+        KeptPictures::keepsUnreadablePicture(layer))
+      continue;
+    const QImage held = TImageCache::instance()->peek(layer->cacheId);
+    ++started;
+    TThreadPools::start(TThreadPools::encoding(), [layer, held, &collected] {
+      collected.add({layer, Layer::findDrawnCrop(held.isNull() ? layer->getRaster(false) : held)});
+    });
+  }
+  // The slots keep every layer alive until the workers are done.
+  for (int arrived = 0; arrived < started;) {
+    Measured measured;
+    if (!collected.take(measured, std::chrono::milliseconds(100)))
+      continue;
+    ++arrived;
+    m_drawnCrops.insert(measured.layer, std::move(measured.found));
+    cropKeepsStoredPicture(measured.layer);
+  }
+}
+
 bool StoryboardXmlWriter::planImageRenames()
 {
   if (!m_storyboard || !m_folderReady)
     return false;
+  cropCanvasWideLayers();
   m_picturesInPlace.clear();
   // A picture file stands for one layer only: a second layer naming it (a damaged or hand-made file) is
   // written from its own pixels, read before anything moves.
@@ -512,6 +586,8 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   }
   if (!m_folderReady)
     return fail(m_error);
+  if (!v33)
+    cropCanvasWideLayers();
   m_nextNames.clear();
   for (const PictureSlot &slot : std::as_const(m_slots))
     m_nextNames.insert(QDir::cleanPath(QFileInfo(slot.layer->nextImageFile).absoluteFilePath()));
@@ -636,21 +712,6 @@ bool StoryboardXmlWriter::finishPicture(int index, const QString &temp, const En
   return true;
 }
 
-// The pictures encoded and written on workers, handed back to the saving thread, which collects them one by one
-// as they come, through the standard library's lock and condition, which race checkers see.
-struct StoryboardXmlWriter::EncodedPictures
-{
-  struct Done
-  {
-    int index = 0;
-    QString temp;
-    EncodedPicture result;
-  };
-  std::mutex mutex;
-  std::condition_variable finished;
-  QList<Done> ready;
-};
-
 bool StoryboardXmlWriter::writePendingPictures()
 {
   const int count = int(m_pendingPictures.size());
@@ -678,7 +739,14 @@ bool StoryboardXmlWriter::writePendingPictures()
   // At most a few pictures per worker are under way, which bounds the decoded pixels a full save holds at once.
   QThreadPool *pool = TThreadPools::encoding();
   const int window = qMax(2, 2 * pool->maxThreadCount());
-  EncodedPictures collected;
+  // A picture encoded and written on a worker, handed back to this thread.
+  struct Done
+  {
+    int index = 0;
+    QString temp;
+    EncodedPicture result;
+  };
+  CollectedResults<Done> collected;
   int next = 0, running = 0, done = 0;
   bool ok = true;
   while (running > 0 || (ok && next < count)) {
@@ -690,29 +758,15 @@ bool StoryboardXmlWriter::writePendingPictures()
       }
       ++running;
       TThreadPools::start(pool, [this, next, temp, &collected] {
-        EncodedPicture result = encodePicture(next, temp);
-        const std::lock_guard<std::mutex> locker(collected.mutex);
-        collected.ready.append({next, temp, std::move(result)});
-        collected.finished.notify_one();
+        collected.add({next, temp, encodePicture(next, temp)});
       });
     }
     if (running == 0)
       break;
-    EncodedPictures::Done finished;
-    bool waiting = true;
-    while (waiting) {
-      {
-        std::unique_lock<std::mutex> locker(collected.mutex);
-        collected.finished.wait_for(locker, std::chrono::milliseconds(100),
-                                    [&collected] { return !collected.ready.isEmpty(); });
-        waiting = collected.ready.isEmpty();
-        if (!waiting)
-          finished = collected.ready.takeFirst();
-      }
-      // A long picture still lets the progress come up after its half second.
-      if (waiting)
-        advanceProgress(done);
-    }
+    Done finished;
+    // A long picture still lets the progress come up after its half second.
+    while (!collected.take(finished, std::chrono::milliseconds(100)))
+      advanceProgress(done);
     --running;
     // After a failure the pictures under way are still collected: their workers use this writer.
     if (ok)

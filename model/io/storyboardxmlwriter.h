@@ -3,11 +3,13 @@
 #include "filelock.h"
 #include "imagerenameplan.h"
 #include "keptpictures.h"
+#include "layer.h"
 #include "sidefolder.h"
 #include "sidefolderjournal.h"
 #include "tsmartobject.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -18,7 +20,6 @@
 
 class Camera;
 class Dialogue;
-class Layer;
 class QIODevice;
 class FileProgress;
 class Sketch;
@@ -159,8 +160,6 @@ private:
     bool written = false;
     QString reason;
   };
-  // The pending pictures encoded on workers of the encoding pool, collected as they come.
-  struct EncodedPictures;
   // A layer whose "pixmap" names a picture of this save, and whether the save writes it.
   struct SavedPicture
   {
@@ -179,6 +178,9 @@ private:
   void addPictureSlot(Layer *layer, const QString &nextPath, bool croppedOnWrite = false);
   // Crops the layer as it is stored; false, with the layer noted in m_croppedAnew, when that changed its picture.
   bool cropKeepsStoredPicture(Layer *layer);
+  // Crops the layers the save stores cropped whose pixels still cover the canvas: the boxes of what is drawn are
+  // found on the encoding pool, several layers at once, and each layer is cropped as its box comes.
+  void cropCanvasWideLayers();
   // The file the layer's unchanged picture is in, when the save can copy it as it is; empty otherwise.
   QString reusableFile(Layer *layer) const;
   void restoreBookkeeping();
@@ -236,6 +238,8 @@ private:
   QSet<Layer *> m_picturesInPlace;
   // Layers whose picture this save's crop changed: their file no longer holds it.
   QSet<Layer *> m_croppedAnew;
+  // The boxes found on the pool for the canvas-wide layers, stamped with the pixels they were found from.
+  QHash<const Layer *, Layer::DrawnCrop> m_drawnCrops;
   KeptPictures m_keptPictures;
   // The new picture names of this save, and the names that other documents sharing the side folder use.
   QSet<QString> m_nextNames;

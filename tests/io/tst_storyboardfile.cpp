@@ -1,9 +1,13 @@
 #include "filesizelimit.h"
 #include "storyboardfixture.h"
+#include "trop.h"
 #include "unreadablepicture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 class TestStoryboardFile : public QObject
 {
@@ -121,6 +125,26 @@ class TestStoryboardFile : public QObject
         layouts[v33] = elementLayout(fileContent(file));
     }
     return layouts[v33];
+  }
+
+  // Layers whose pixels cover the canvas, as new layers drawn on and layers a stroke widened have them: drawn in
+  // part, in a corner away from the origin, from edge to edge, and left clear.
+  static void addCanvasWideLayers(Sketch *sketch, int seed)
+  {
+    addDrawnLayer(sketch, seed, Placement(), Placement(4, 0, 0, 0, 1, 1, 0));
+    const auto paint = [sketch](const QRect &rect, const QColor &colour) {
+      auto *layer = new Layer(false);
+      sketch->addLayer(layer);
+      QImage pixels = layer->getImage().copy();
+      QPainter painter(&pixels);
+      painter.fillRect(rect, colour);
+      painter.end();
+      layer->setRaster(pixels);
+      layer->imageState = ImageModified;
+    };
+    paint(QRect(250, 200, 70, 40), QColor(10, 200, 30, 120));
+    paint(QRect(0, 0, 320, 240), QColor(200, 20, 30, 60));
+    paint(QRect(), Qt::transparent);
   }
 
 private slots:
@@ -455,6 +479,68 @@ private slots:
              qPrintable(QStringLiteral("%1 bytes for %2").arg(QFileInfo(picture).size()).arg(expected.sizeInBytes())));
     comparePictures(QImage(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
   }
+
+  // A save finds the boxes of layers whose pixels cover the canvas on the encoding pool, never on the thread that
+  // saves (a scan of a large canvas takes long), and writes what it wrote when that thread cropped them: the same
+  // document, boxes and pictures, byte for byte.
+  void canvasWideLayersAreCroppedOffTheSavingThread_data()
+  {
+    QTest::addColumn<bool>("savedBefore");
+    QTest::addColumn<bool>("ownFile");
+    QTest::newRow("first save") << false << true;
+    QTest::newRow("save as") << false << false;
+    QTest::newRow("save over the board's file") << true << true;
+  }
+  void canvasWideLayersAreCroppedOffTheSavingThread()
+  {
+    QFETCH(bool, savedBefore);
+    QFETCH(bool, ownFile);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString cropped = tag + QStringLiteral("/cropped"), wide = tag + QStringLiteral("/wide");
+    std::atomic<int> scansHere{0}, scansElsewhere{0};
+    // The same board twice, each saved in a folder of its own: one cropped here before its save, the other left
+    // canvas-wide for the save to crop.
+    for (const QString &folder : {cropped, wide}) {
+      QVERIFY(QDir().mkpath(path(folder)));
+      const QString file = path(folder + QStringLiteral("/board.qsb"));
+      std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+      StoryBoardBuilder builder(*sb);
+      builder.canvas(QSize(320, 240));
+      Sketch *sketch = builder.addSceneOfPanels(1)->getPanel(0)->getSketch();
+      drawOnLayer(sketch->getLayer(0), 1);
+      builder.finish();
+      addCanvasWideLayers(sketch, 10);
+      if (savedBefore) {
+        QVERIFY(saveStoryBoard(sb.get(), file, true));
+        // A saved layer widened again, unchanged, and new layers drawn on.
+        sketch->getLayer(1)->expandToCanvas();
+        addCanvasWideLayers(sketch, 20);
+      }
+      if (folder == cropped) {
+        for (int j = 1; j < sketch->getLayerCount(); ++j)
+          sketch->getLayer(j)->cropToBBox();
+      } else {
+        TRop::setBBoxScanHook([&] {
+          ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? scansHere : scansElsewhere);
+        });
+      }
+      QString error;
+      const bool saved = saveStoryBoard(sb.get(), file, ownFile, nullptr, &error);
+      TRop::setBBoxScanHook(nullptr);
+      QVERIFY2(saved, qPrintable(error));
+    }
+    QCOMPARE(scansHere.load(), 0);
+    QVERIFY(scansElsewhere.load() >= (savedBefore ? 5 : 4));
+    const QString document = QStringLiteral("/board.qsb");
+    QCOMPARE(fileContent(path(wide + document)), fileContent(path(cropped + document)));
+    const QStringList pictures = folderEntries(cropped + QStringLiteral("/board"));
+    QCOMPARE(folderEntries(wide + QStringLiteral("/board")), pictures);
+    for (const QString &picture : pictures) {
+      const QString name = QStringLiteral("/board/") + picture;
+      QVERIFY2(fileContent(path(wide + name)) == fileContent(path(cropped + name)), qPrintable(picture));
+    }
+  }
+
   void layerEditsRenameAndWriteOnlyModified()
   {
     const QString file = path(QStringLiteral("edit.qsb"));

@@ -297,6 +297,40 @@ private slots:
     QVERIFY(layer.isFullCanvas);
   }
 
+  // A crop found on another thread is taken only by the pixels it was found from: it is then the crop itself, no
+  // copy. Pixels painted since are scanned and cropped anew.
+  void cropTakesWhatWasFoundFromItsPixels_data()
+  {
+    QTest::addColumn<QRect>("found");
+    QTest::addColumn<QRect>("drawn");
+    QTest::addColumn<bool>("takesFound");
+    const QRect inside(QPoint(10, 20), QPoint(29, 39));
+    const QRect whole(QPoint(0, 0), canvas);
+    QTest::newRow("the same pixels") << inside << inside << true;
+    QTest::newRow("drawn from edge to edge") << whole << whole << true;
+    QTest::newRow("painted since") << inside << QRect(QPoint(3, 4), QPoint(50, 30)) << false;
+  }
+  void cropTakesWhatWasFoundFromItsPixels()
+  {
+    QFETCH(QRect, found);
+    QFETCH(QRect, drawn);
+    QFETCH(bool, takesFound);
+    Layer layer(drawnPicture(found), Placement(), false);
+    const Layer::DrawnCrop crop = Layer::findDrawnCrop(layer.getImage());
+    QCOMPARE(crop.box, found);
+    if (!takesFound)
+      layer.setRaster(drawnPicture(drawn));
+    const QImage pixels = layer.getImage();
+
+    layer.cropToBBox(crop);
+    QVERIFY(!layer.isFullCanvas);
+    QCOMPARE(layer.bbox, drawn);
+    QCOMPARE(layer.startPlacement.centerX, double((drawn.left() + drawn.right()) / 2));
+    QCOMPARE(layer.getImage(), pixels.copy(drawn));
+    if (drawn.size() != canvas)
+      QCOMPARE(layer.getImage().constBits() == crop.cropped.constBits(), takesFound);
+  }
+
   void cropKeepsFullCanvas_data()
   {
     QTest::addColumn<bool>("background");

@@ -1,8 +1,31 @@
+#include "heldpool.h"
 #include "tpicturebuffers.h"
+#include "tthreadpools.h"
 
 #include <QTest>
 
 #include <memory>
+#include <thread>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace
+{
+// Whether the page at memory is mapped in this process.
+bool isMapped(const void *memory)
+{
+#if defined(Q_OS_LINUX)
+  unsigned char resident = 0;
+  return mincore(const_cast<void *>(memory), size_t(sysconf(_SC_PAGESIZE)), &resident) == 0;
+#else
+  Q_UNUSED(memory);
+  return false;
+#endif
+}
+} // namespace
 
 class TestPictureBuffers : public QObject
 {
@@ -137,6 +160,52 @@ private slots:
     picture.fill(Qt::blue);
     QCOMPARE(picture.pixel(299, 199), qRgb(0, 0, 255));
     picture = QImage();
+  }
+
+  // Unmapping a large buffer takes milliseconds: one let go on the GUI thread (its picture's last copy dropped, a
+  // spare trimmed) is unmapped on the freeing pool, which may be busy; the others are unmapped at once.
+  void largeBuffersAreUnmappedOffTheGuiThread_data()
+  {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("asSpare");
+    QTest::addColumn<bool>("onWorker");
+    QTest::addColumn<bool>("unmappedAtOnce");
+    QTest::newRow("large picture dropped") << QSize(2048, 1024) << false << false << false;
+    QTest::newRow("large spare trimmed") << QSize(2048, 1024) << true << false << false;
+    QTest::newRow("small picture dropped") << QSize(640, 480) << false << false << true;
+    QTest::newRow("large picture dropped on a worker") << QSize(2048, 1024) << false << true << true;
+  }
+  void largeBuffersAreUnmappedOffTheGuiThread()
+  {
+#if !defined(Q_OS_LINUX)
+    QSKIP("Asks the system which pages are mapped");
+#endif
+    QFETCH(QSize, size);
+    QFETCH(bool, asSpare);
+    QFETCH(bool, onWorker);
+    QFETCH(bool, unmappedAtOnce);
+    QThreadPool *freeing = TThreadPools::freeing();
+    HeldPoolThreads busy(freeing, freeing->maxThreadCount());
+    QVERIFY(busy.held());
+    TPictureBuffers buffers;
+    buffers.setSpareLimit(asSpare ? 64 * 1024 * 1024 : 0);
+    QImage picture = buffers.picture(size, QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(!picture.isNull());
+    picture.fill(Qt::red);
+    const uchar *memory = picture.constBits();
+    if (onWorker)
+      std::thread([dropped = std::move(picture)]() mutable { dropped = QImage(); }).join();
+    else
+      picture = QImage();
+    QCOMPARE(buffers.getSpareCount(), asSpare ? 1 : 0);
+    if (asSpare)
+      buffers.trimSpares(0);
+    QCOMPARE(buffers.getSpareCount(), 0);
+    QCOMPARE(!isMapped(memory), unmappedAtOnce);
+    busy.letGo(busy.threads());
+    freeing->waitForDone();
+    QVERIFY(!isMapped(memory));
+    QVERIFY(!busy.heldTooLong());
   }
 
   void refusesWhatItCannotHold_data()

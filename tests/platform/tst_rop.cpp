@@ -1,6 +1,9 @@
+#include "heldpool.h"
+#include "sanitizedbuild.h"
 #include "trop.h"
 #include "timagereader.h"
 #include "tfilepath.h"
+#include "tthreadpools.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,6 +13,10 @@
 #include <QTest>
 
 #include <zlib.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -238,6 +245,33 @@ private slots:
         for (int x = 0; x < reduced.width(); ++x)
           QCOMPARE(raw(reduced, x, y), mean(x * step, y * step, step));
     }
+  }
+
+  // A large transparent picture's memory goes back to the system on the freeing pool, which may be busy, when its
+  // last copy goes on the GUI thread: the C library gives such a block a mapping of its own, which takes long to
+  // unmap.
+  void largeTransparentPictureIsFreedOffTheGuiThread()
+  {
+#if defined(SANITIZED_BUILD) || !defined(__GLIBC__)
+    QSKIP("Asks the C library's own allocator what it has mapped");
+#else
+    QThreadPool *freeing = TThreadPools::freeing();
+    HeldPoolThreads busy(freeing, freeing->maxThreadCount());
+    QVERIFY(busy.held());
+    // Above the largest size the C library ever takes from its heaps.
+    const QSize size(4096, 2304);
+    const size_t bytes = size_t(size.width()) * size.height() * 4;
+    const size_t before = mallinfo2().hblkhd;
+    QImage picture = TRop::transparentImage(size);
+    QVERIFY(!picture.isNull());
+    QVERIFY(mallinfo2().hblkhd >= before + bytes);
+    picture = QImage();
+    QVERIFY(mallinfo2().hblkhd >= before + bytes);
+    busy.letGo(busy.threads());
+    freeing->waitForDone();
+    QVERIFY(mallinfo2().hblkhd < before + bytes);
+    QVERIFY(!busy.heldTooLong());
+#endif
   }
 
   void yMirrorSwapsRows()
