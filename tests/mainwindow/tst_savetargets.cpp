@@ -3,8 +3,11 @@
 #include "layer.h"
 #include "panelviewswindow.h"
 #include "pipeunblocker.h"
+#include "sidefolder.h"
+#include "sidefolderjournal.h"
 #include "sketch.h"
 #include "storyboardbuilder.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,6 +32,7 @@ private slots:
   void cleanup();
 
   void pipeAtTheTargetIsRefusedAtOnce();
+  void usersFileAtTheSaveLockIsLeftAlone();
   void linkToADeviceIsReplacedWithoutABackup();
   void failedSaveAsLeavesNothing_data();
   void failedSaveAsLeavesNothing();
@@ -122,6 +126,32 @@ void TestSaveTargets::pipeAtTheTargetIsRefusedAtOnce()
   QCOMPARE(m_questions, QStringList{QStringLiteral("Cannot write file %1:\nIt is not a plain file.").arg(pipe)});
   QCOMPARE(folderState(), before);
   QCOMPARE(m_window->window->files().getCurrentFile(), m_window->path);
+}
+
+// A file of the user's at the name of the save lock is no lock: a save is refused with the reason, the opening of
+// the storyboard goes on, and the file stays as it was.
+void TestSaveTargets::usersFileAtTheSaveLockIsLeftAlone()
+{
+  const QString lock = SideFolderJournal::lockPathFor(SideFolder(QFileInfo(m_window->path)).path());
+  const QByteArray notes = "the user's notes\n";
+  QVERIFY(FileBytes::write(lock, notes));
+  m_window->handle()->setModified(true);
+  const QStringList before = folderState();
+  const QByteArray document = FileBytes::read(m_window->path);
+
+  QVERIFY(!m_window->window->files().save());
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY2(m_questions.first().startsWith(cannotWriteFileText(QDir::toNativeSeparators(lock), QString())
+                                              .section(QLatin1Char('\n'), 0, 0)) &&
+               m_questions.first().contains(QStringLiteral("not a save lock")),
+           qPrintable(m_questions.first()));
+  QCOMPARE(folderState(), before);
+  QCOMPARE(FileBytes::read(m_window->path), document);
+
+  m_questions.clear();
+  QVERIFY(m_window->window->files().loadFile(m_window->path));
+  QCOMPARE(m_questions, QStringList());
+  QCOMPARE(FileBytes::read(lock), notes);
 }
 
 // Save As over a link to a device replaces the link with the document: nothing is read through the link, so no
