@@ -278,7 +278,7 @@ void TestSaveTargets::readOnlyBoardAsksBeforeItIsReplaced()
   QCOMPARE(m_questions.size(), 1);
   const QString question = m_questions.first();
   QVERIFY2(question.startsWith(QStringLiteral("This save would replace ")) &&
-               question.contains(QStringLiteral(" read-only file(s): %1.qsb, %1/%1_1_1_1.png").arg(name)) &&
+               question.contains(QStringLiteral(" read-only files: %1.qsb, %1/%1_1_1_1.png").arg(name)) &&
                question.endsWith(QStringLiteral(".\nReplace them anyway? They keep their permissions; No leaves "
                                                 "every file as it is.")),
            qPrintable(question));
