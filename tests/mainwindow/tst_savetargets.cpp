@@ -109,7 +109,9 @@ QStringList TestSaveTargets::folderState() const
 }
 
 // Save As onto a name where a pipe stands returns at once with the reason, opening nothing there and leaving
-// nothing behind.
+// nothing behind: the backup and the reading of the replaced document's pictures only look at the name, so that a
+// program waiting to write into the pipe goes on waiting, as it would not if the pipe were opened, even without
+// blocking.
 void TestSaveTargets::pipeAtTheTargetIsRefusedAtOnce()
 {
   const QString pipe = filePath(QStringLiteral("pipe.qsb"));
@@ -119,8 +121,11 @@ void TestSaveTargets::pipeAtTheTargetIsRefusedAtOnce()
   bool saved = true;
   {
     const PipeUnblocker unblocker(pipe);
+    const BlockedPipeWriter writer(pipe);
+    QVERIFY(writer.isBlocked());
     saved = m_window->window->files().saveAs();
     QVERIFY2(!unblocker.released(), "the save waited on the pipe");
+    QVERIFY2(writer.isBlocked(), "the save opened the pipe");
   }
   QVERIFY(!saved);
   QCOMPARE(m_questions, QStringList{QStringLiteral("Cannot write file %1:\nIt is not a plain file.").arg(pipe)});
