@@ -7,10 +7,13 @@
 #include "sidefolderjournal.h"
 #include "sketch.h"
 #include "storyboardbuilder.h"
+#include "storyboardlocks.h"
+#include "unreadablepicture.h"
 #include "wholefile.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>
@@ -33,6 +36,8 @@ private slots:
 
   void pipeAtTheTargetIsRefusedAtOnce();
   void usersFileAtTheSaveLockIsLeftAlone();
+  void saveAsWhereNoLockCanBeMade_data();
+  void saveAsWhereNoLockCanBeMade();
   void linkToADeviceIsReplacedWithoutABackup();
   void failedSaveAsLeavesNothing_data();
   void failedSaveAsLeavesNothing();
@@ -157,6 +162,59 @@ void TestSaveTargets::usersFileAtTheSaveLockIsLeftAlone()
   QVERIFY(m_window->window->files().loadFile(m_window->path));
   QCOMPARE(m_questions, QStringList());
   QCOMPARE(FileBytes::read(lock), notes);
+}
+
+void TestSaveTargets::saveAsWhereNoLockCanBeMade_data()
+{
+  QTest::addColumn<QString>("obstacle");
+  QTest::addColumn<int>("answer");
+  QTest::newRow("a folder at the lock's name, Cancel") << "folder" << 2;
+  QTest::newRow("a folder at the lock's name, Save Anyway") << "folder" << 1;
+  QTest::newRow("a read-only folder") << "read-only" << 1;
+}
+
+// Save As onto a storyboard whose lock cannot be made asks first whether to go on, since nobody can tell whether it
+// is open elsewhere: Cancel leaves everything as it was, Save Anyway saves and leaves what stands at the lock's name.
+// Where the save itself cannot write, it says so alone.
+void TestSaveTargets::saveAsWhereNoLockCanBeMade()
+{
+  QFETCH(QString, obstacle);
+  QFETCH(int, answer);
+  const QString folder = filePath(QStringLiteral("boards"));
+  QVERIFY(QDir().mkpath(folder));
+  const QString target = folder + QStringLiteral("/take.qsb");
+  const QString lock = StoryboardLocks::openLockPath(target);
+  if (obstacle == QLatin1String("folder"))
+    QVERIFY(QDir().mkpath(lock + QStringLiteral("/inside")));
+  else
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  const auto writable =
+      qScopeGuard([&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+  const QStringList before = folderState();
+  m_window->handle()->setModified(true);
+  answerFileDialogs(target);
+  m_answers = {answer};
+  bool saved = false;
+  {
+    const WithoutReadOverride asAUser;
+    saved = m_window->window->files().saveAs();
+  }
+  QCOMPARE(m_questions.size(), 1);
+  const QString cannotTell = QStringLiteral("Tavorin cannot tell whether take.qsb is open in another Tavorin");
+  if (obstacle == QLatin1String("read-only")) {
+    QVERIFY(!saved);
+    QVERIFY2(!m_questions.first().startsWith(cannotTell) && m_questions.first().startsWith(QStringLiteral("Cannot write")),
+             qPrintable(m_questions.first()));
+  } else {
+    QVERIFY2(m_questions.first().startsWith(cannotTell) &&
+                 m_questions.first().contains(QStringLiteral("A folder has that name")),
+             qPrintable(m_questions.first()));
+    QCOMPARE(saved, answer == 1);
+    QCOMPARE(m_window->window->files().getCurrentFile(), saved ? target : m_window->path);
+    QVERIFY(QFileInfo(lock + QStringLiteral("/inside")).isDir());
+  }
+  if (!saved)
+    QCOMPARE(folderState(), before);
 }
 
 // Save As over a link to a device replaces the link with the document: nothing is read through the link, so no
