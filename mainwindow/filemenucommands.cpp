@@ -13,6 +13,7 @@
 #include "scene.h"
 #include "sidefolder.h"
 #include "sidefolderjournal.h"
+#include "sidefolderwaitdialog.h"
 #include "storyboard.h"
 #include "storyboardclipboard.h"
 #include "storyboardhandle.h"
@@ -170,16 +171,27 @@ QString cannotReadChosenFileText(const QString &shownPath, const QString &reason
   return FileMenuCommands::tr("Cannot read file %1:\n%2.").arg(shownPath, failureReason(reason));
 }
 
-// Takes the lock of a document about to be opened or saved over here; when another Tavorin has it open, the user is
-// told so first and chooses whether to go on.
+// Takes the lock of a document about to be opened or saved over here; when another Tavorin has it open, or when no
+// lock can be made there so that nobody can tell, the user is told so first and chooses whether to go on.
 bool heldOrAccepted(FileLock &lock, const QString &path, StoryboardLocks::Activity activity)
 {
-  if (StoryboardLocks::lockOpenDocument(lock, path))
+  QString question;
+  switch (StoryboardLocks::lockOpenDocument(lock, path)) {
+  case FileLock::State::Held:
     return true;
+  case FileLock::State::HeldElsewhere:
+    question = StoryboardLocks::openElsewhereQuestion(path, activity);
+    break;
+  case FileLock::State::Unavailable:
+    // A save that cannot write there says so itself.
+    if (activity == StoryboardLocks::Activity::Saving && !WholeFile::whyNotReplaceable(path).isEmpty())
+      return true;
+    question = StoryboardLocks::cannotTellQuestion(path, activity, lock.errorString());
+    break;
+  }
   const QString goOn = activity == StoryboardLocks::Activity::Saving ? FileMenuCommands::tr("Save Anyway")
                                                                      : FileMenuCommands::tr("Open Anyway");
-  return MsgBox(WARNING, StoryboardLocks::openElsewhereQuestion(path, activity), {goOn, FileMenuCommands::tr("Cancel")},
-                1) == 1;
+  return MsgBox(WARNING, question, {goOn, FileMenuCommands::tr("Cancel")}, 1) == 1;
 }
 } // namespace
 
@@ -354,13 +366,10 @@ bool FileMenuCommands::loadFile(const QString &path)
   if (!heldOrAccepted(documentLock, path, StoryboardLocks::Activity::Opening))
     return false;
   // A save of the storyboard running in another Tavorin ends first: its files are read as that save leaves them,
-  // the document included, so the lock comes before the file is opened.
+  // the document included, so the lock comes before the file is opened. The window answers while it waits.
   FileLock folderLock;
-  QString busy;
-  if (!StoryboardLocks::lockSideFolder(folderLock, path, StoryboardLocks::Activity::Opening, &busy)) {
-    MsgBox(WARNING, busy);
+  if (!SideFolderWaitDialog::takeLock(&window, folderLock, path, StoryboardLocks::Activity::Opening))
     return false;
-  }
   QFile file;
   QString openError;
   if (!TSystem::openRegularFile(file, TFilePath(path), &openError)) {
@@ -474,6 +483,11 @@ bool FileMenuCommands::saveFile(const QString &path)
   if ((openFile.isEmpty() || !SideFolder::isSameFile(openFile, path)) &&
       !heldOrAccepted(documentLock, path, StoryboardLocks::Activity::Saving))
     return false;
+  // A save or an opening of the storyboard running in another Tavorin ends first, the window answering meanwhile;
+  // the writer then holds the same lock.
+  FileLock folderLock;
+  if (!SideFolderWaitDialog::takeLock(&window, folderLock, path, StoryboardLocks::Activity::Saving))
+    return false;
   // A failed backup does not stop the save.
   Backup backup(path);
 
@@ -487,7 +501,10 @@ bool FileMenuCommands::saveFile(const QString &path)
   writer.setReadOnlyQuestion([&path](const QStringList &files) { return readOnlyFilesMayBeReplaced(path, files); });
   // The writer replaces the file only once the new document is complete, so a failure leaves it as it was; No
   // to the read-only question is no failure to report.
-  if (!writer.saveToFile(!underAnotherName)) {
+  const bool saved = writer.saveToFile(!underAnotherName);
+  // The folder's files stand as the save left them: another Tavorin may go on while this one shows its messages.
+  folderLock.unlock();
+  if (!saved) {
     backup.discard();
     if (!writer.wasDeclined())
       MsgBox(WARNING, writer.errorString());
@@ -530,7 +547,7 @@ void FileMenuCommands::setCurrentFile(const QString &path)
   }
   window.setWindowTitle(tr("%1 - %2").arg(strippedName(path), application->getAppName()));
   application->setStoryFile(path);
-  // Taken before the lock of the file open until now goes, which may be the same.
+  // Taken before the lock of the file open until now goes, which may be the same file under another spelling.
   FileLock documentLock;
   StoryboardLocks::lockOpenDocument(documentLock, path);
   openLock = std::move(documentLock);

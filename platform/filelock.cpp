@@ -1,8 +1,10 @@
 #include "filelock.h"
 
+#include "wholefile.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -10,7 +12,6 @@
 #include <QMutex>
 #include <QObject>
 #include <QSysInfo>
-#include <QThread>
 
 #include <algorithm>
 
@@ -38,16 +39,21 @@ constexpr qint64 maxLockFileSize = 1024;
 constexpr int maxHolderText = 255;
 // Tries at a name that others keep removing or replacing under this process.
 constexpr int lockAttempts = 8;
+// Hexadecimal digits of the checksum that keeps shortened lock names apart.
+constexpr int checksumDigits = 12;
 
 struct HeldLock
 {
   LockHandle handle;
+  // The spelling the lock was taken under, whose file goes when it is let go.
+  QString path;
   int count;
 };
 
 void releaseLockFile(const QString &path, LockHandle handle);
 
-// The locks this process holds, by path. The files of those still held when the process ends normally go with it.
+// The locks this process holds, by the identity of their files. The files of those still held when the process
+// ends normally go with it.
 struct LockRegistry
 {
   QMutex mutex;
@@ -55,7 +61,7 @@ struct LockRegistry
   ~LockRegistry()
   {
     for (auto it = held.cbegin(); it != held.cend(); ++it)
-      releaseLockFile(it.key(), it->handle);
+      releaseLockFile(it->path, it->handle);
   }
 };
 
@@ -65,13 +71,7 @@ LockRegistry &lockRegistry()
   return registry;
 }
 
-std::function<void(const QString &)> &lockWaitObserver()
-{
-  static std::function<void(const QString &)> observer;
-  return observer;
-}
-
-QString lockKey(const QString &path)
+QString cleanAbsolute(const QString &path)
 {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
@@ -89,12 +89,62 @@ QByteArray holderBytes(const QString &note)
       .toUtf8();
 }
 
+// Whether bytes are what a lock's file holds, or the start of it, which is all there is while its maker writes
+// (an empty file included): a process id, then a host and a note, each line ended.
+bool isLockText(const QByteArray &bytes)
+{
+  if (bytes.size() > maxLockFileSize || bytes.contains('\0') || bytes.count('\n') > 3)
+    return false;
+  if (bytes.count('\n') == 3 && !bytes.endsWith('\n'))
+    return false;
+  const qsizetype lineEnd = bytes.indexOf('\n');
+  const QByteArray pid = lineEnd < 0 ? bytes : bytes.first(lineEnd);
+  if (lineEnd == 0)
+    return false;
+  return std::all_of(pid.cbegin(), pid.cend(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // A text of a lock's file as it may be shown: one short line without control characters.
 QString shownText(const QByteArray &bytes)
 {
   QString text = QString::fromUtf8(bytes).left(maxHolderText);
   text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
   return text;
+}
+
+QString notALockText()
+{
+  return QObject::tr("A file that is not a lock has that name");
+}
+
+QString folderAtNameText()
+{
+  return QObject::tr("A folder has that name");
+}
+
+// What a lock attempt found.
+struct Attempt
+{
+  FileLock::State state = FileLock::State::Unavailable;
+  HeldLock held{};
+  QString key;
+  QString reason;
+  bool nameTaken = false;
+};
+
+Attempt unavailable(const QString &reason, bool nameTaken = false)
+{
+  Attempt attempt;
+  attempt.reason = reason;
+  attempt.nameTaken = nameTaken;
+  return attempt;
+}
+
+Attempt heldElsewhere()
+{
+  Attempt attempt;
+  attempt.state = FileLock::State::HeldElsewhere;
+  return attempt;
 }
 
 #ifdef Q_OS_WIN
@@ -108,6 +158,13 @@ LPCWSTR nativeName(const QString &path)
   return reinterpret_cast<LPCWSTR>(path.utf16());
 }
 
+// The system here keeps no identity of a file that a path could be checked against cheaply: the cleaned path,
+// without regard to case, stands for it.
+QString identityAt(const QString &path)
+{
+  return cleanAbsolute(path).toLower();
+}
+
 void releaseLockFile(const QString &path, LockHandle handle)
 {
   // The name goes when the last handle closes; others keep theirs open only as long as they try to lock.
@@ -115,14 +172,12 @@ void releaseLockFile(const QString &path, LockHandle handle)
   CloseHandle(handle);
 }
 
-FileLock::State lockFile(const QString &path, const QString &note, HeldLock *held, QString *reason)
+Attempt lockFile(const QString &path, const QString &note)
 {
   const QString native = QDir::toNativeSeparators(path);
   const QFileInfo info(path);
-  if (info.isDir() && !info.isSymLink()) {
-    *reason = QObject::tr("A folder has that name");
-    return FileLock::State::Unavailable;
-  }
+  if (info.isDir() && !info.isSymLink())
+    return unavailable(folderAtNameText(), true);
   // A link in the file's place is replaced, never written through.
   if (info.isSymLink())
     QFile::remove(path);
@@ -133,9 +188,8 @@ FileLock::State lockFile(const QString &path, const QString &note, HeldLock *hel
     const DWORD error = GetLastError();
     // A file its holder is removing cannot be opened until the holder has closed it.
     if (error == ERROR_ACCESS_DENIED && QFileInfo::exists(path))
-      return FileLock::State::HeldElsewhere;
-    *reason = systemReason(error);
-    return FileLock::State::Unavailable;
+      return heldElsewhere();
+    return unavailable(systemReason(error));
   }
   // One byte far past the text is locked, so that others can still read who holds it.
   OVERLAPPED place{};
@@ -144,17 +198,25 @@ FileLock::State lockFile(const QString &path, const QString &note, HeldLock *hel
     const DWORD error = GetLastError();
     CloseHandle(handle);
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
-      return FileLock::State::HeldElsewhere;
-    *reason = systemReason(error);
-    return FileLock::State::Unavailable;
+      return heldElsewhere();
+    return unavailable(systemReason(error));
   }
-  const QByteArray bytes = holderBytes(note);
+  char bytes[maxLockFileSize + 1];
+  DWORD count = 0;
+  if (!ReadFile(handle, bytes, DWORD(sizeof bytes), &count, nullptr) || !isLockText(QByteArray(bytes, int(count)))) {
+    CloseHandle(handle);
+    return unavailable(notALockText(), true);
+  }
+  const QByteArray text = holderBytes(note);
   DWORD written = 0;
   SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
   SetEndOfFile(handle);
-  WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
-  *held = {handle, 1};
-  return FileLock::State::Held;
+  WriteFile(handle, text.constData(), DWORD(text.size()), &written, nullptr);
+  Attempt attempt;
+  attempt.state = FileLock::State::Held;
+  attempt.held = {handle, path, 1};
+  attempt.key = identityAt(path);
+  return attempt;
 }
 
 QByteArray readHolderBytes(const QString &path)
@@ -169,6 +231,21 @@ QByteArray readHolderBytes(const QString &path)
 QString systemReason(int error)
 {
   return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString identityOf(const struct stat &status)
+{
+  return QString::number(quint64(status.st_dev)) + QLatin1Char(':') + QString::number(quint64(status.st_ino));
+}
+
+// The file at path, known by its device and number so that every spelling of its path and every name of it is one
+// key; empty where nothing is there.
+QString identityAt(const QString &path)
+{
+  struct stat status {};
+  if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    return QString();
+  return identityOf(status);
 }
 
 // Whether the open file is the one at the name now: a holder removes its file as it lets go, and a lock taken on a
@@ -191,77 +268,120 @@ void releaseLockFile(const QString &path, LockHandle fd)
   ::close(fd);
 }
 
-// Opens the lock's plain file, making it where nothing stands. Whatever else stands at the name (a link, a pipe,
-// a socket, a device, a second name of another file) is removed first, so that nothing is written through it or
-// waited on; a folder there is refused.
-int openLockFile(const QByteArray &name, QString *reason)
+QByteArray readAtMost(int fd, qint64 size)
 {
-  for (int attempt = 0; attempt < lockAttempts; ++attempt) {
-    struct stat status {};
-    if (::lstat(name.constData(), &status) == 0) {
-      if (S_ISDIR(status.st_mode)) {
-        *reason = QObject::tr("A folder has that name");
-        return -1;
-      }
-      if (!S_ISREG(status.st_mode) || status.st_nlink != 1) {
-        if (::unlink(name.constData()) != 0 && errno != ENOENT) {
-          *reason = systemReason(errno);
-          return -1;
-        }
-        continue;
-      }
-    }
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    const int openError = errno;
-    // Another user's lock file can be locked without being written.
-    if (fd < 0 && openError == EACCES)
-      fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      // Something was put at the name since it was looked at.
-      if (errno == ELOOP || errno == ENXIO)
-        continue;
-      *reason = systemReason(openError);
-      return -1;
-    }
-    struct stat opened {};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1)
-      return fd;
-    ::close(fd);
+  QByteArray bytes(size, Qt::Uninitialized);
+  qint64 count = 0;
+  while (count < size) {
+    const ssize_t read = ::pread(fd, bytes.data() + count, size_t(size - count), off_t(count));
+    if (read < 0 && errno == EINTR)
+      continue;
+    if (read <= 0)
+      break;
+    count += read;
   }
-  *reason = QObject::tr("Other files keep taking its name");
-  return -1;
+  bytes.truncate(count);
+  return bytes;
 }
 
-FileLock::State lockFile(const QString &path, const QString &note, HeldLock *held, QString *reason)
+// Opens the plain file at the name, as it was looked at (status), for locking: for writing too where this process
+// may, else for reading, which locks all the same (another user's lock file).
+int openExisting(const QByteArray &name, const struct stat &status, int *error)
+{
+  int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES)
+    fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  *error = errno;
+  if (fd < 0)
+    return -1;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != status.st_dev ||
+      opened.st_ino != status.st_ino) {
+    // Something else was put at the name since it was looked at.
+    ::close(fd);
+    *error = EAGAIN;
+    return -1;
+  }
+  return fd;
+}
+
+Attempt lockFile(const QString &path, const QString &note)
 {
   const QByteArray name = QFile::encodeName(path);
   for (int attempt = 0; attempt < lockAttempts; ++attempt) {
-    const int fd = openLockFile(name, reason);
-    if (fd < 0)
-      return FileLock::State::Unavailable;
+    struct stat status {};
+    int fd = -1;
+    bool made = false;
+    if (::lstat(name.constData(), &status) != 0) {
+      if (errno != ENOENT)
+        return unavailable(systemReason(errno));
+      fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        if (errno == EEXIST)
+          continue;
+        return unavailable(systemReason(errno));
+      }
+      made = true;
+    } else if (S_ISLNK(status.st_mode)) {
+      // A link locks nothing (no holder's file is one), and is never followed: it is replaced.
+      if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        return unavailable(systemReason(errno));
+      continue;
+    } else if (S_ISDIR(status.st_mode)) {
+      return unavailable(folderAtNameText(), true);
+    } else if (!S_ISREG(status.st_mode)) {
+      return unavailable(QObject::tr("Something that is not a plain file has that name"), true);
+    } else {
+      int error = 0;
+      fd = openExisting(name, status, &error);
+      if (fd < 0) {
+        if (error == ENOENT || error == ELOOP || error == EAGAIN)
+          continue;
+        return unavailable(systemReason(error));
+      }
+    }
+    // Locked before anything at the name is read, replaced or written: another process's lock stays as it is,
+    // whatever other names its file has.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       ::close(fd);
       if (error == EWOULDBLOCK)
-        return FileLock::State::HeldElsewhere;
-      *reason = systemReason(error);
-      return FileLock::State::Unavailable;
+        return heldElsewhere();
+      return unavailable(systemReason(error));
     }
     if (!isFileAt(fd, name)) {
       ::close(fd);
       continue;
     }
+    struct stat opened {};
+    if (!made) {
+      if (!isLockText(readAtMost(fd, maxLockFileSize + 1))) {
+        ::close(fd);
+        return unavailable(notALockText(), true);
+      }
+      // A lock file with another name too (a copy of the folder made with links) is one that nobody holds now:
+      // it is replaced rather than written, so that the other name keeps what it held.
+      if (::fstat(fd, &opened) == 0 && opened.st_nlink != 1) {
+        const bool removed = ::unlink(name.constData()) == 0 || errno == ENOENT;
+        ::close(fd);
+        if (!removed)
+          return unavailable(systemReason(errno));
+        continue;
+      }
+    }
     const QByteArray bytes = holderBytes(note);
     // Only read by others: a file that cannot be written (another user's) locks all the same.
-    if (::ftruncate(fd, 0) == 0) {
-      const ssize_t written = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0);
-      Q_UNUSED(written);
+    if (::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == ssize_t(bytes.size())) {
+      const int truncated = ::ftruncate(fd, off_t(bytes.size()));
+      Q_UNUSED(truncated);
     }
-    *held = {fd, 1};
-    return FileLock::State::Held;
+    Attempt held;
+    held.state = FileLock::State::Held;
+    held.held = {fd, path, 1};
+    held.key = ::fstat(fd, &opened) == 0 ? identityOf(opened) : path;
+    return held;
   }
-  *reason = QObject::tr("Other files keep taking its name");
-  return FileLock::State::Unavailable;
+  return unavailable(QObject::tr("Other files keep taking its name"));
 }
 
 QByteArray readHolderBytes(const QString &path)
@@ -271,18 +391,15 @@ QByteArray readHolderBytes(const QString &path)
     return QByteArray();
   QByteArray bytes;
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    bytes.resize(maxLockFileSize);
-    const ssize_t count = ::read(fd, bytes.data(), size_t(bytes.size()));
-    bytes.resize(int(std::max<ssize_t>(count, 0)));
-  }
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+    bytes = readAtMost(fd, maxLockFileSize);
   ::close(fd);
   return bytes;
 }
 #endif
 } // namespace
 
-FileLock::FileLock(const QString &path) : m_path(path.isEmpty() ? QString() : lockKey(path)) {}
+FileLock::FileLock(const QString &path) : m_path(path.isEmpty() ? QString() : cleanAbsolute(path)) {}
 
 FileLock::~FileLock()
 {
@@ -290,7 +407,8 @@ FileLock::~FileLock()
 }
 
 FileLock::FileLock(FileLock &&other) noexcept
-    : m_path(std::move(other.m_path)), m_error(std::move(other.m_error)), m_held(other.m_held)
+    : m_path(std::move(other.m_path)), m_key(std::move(other.m_key)), m_error(std::move(other.m_error)),
+      m_held(other.m_held), m_nameTaken(other.m_nameTaken)
 {
   other.m_held = false;
 }
@@ -300,8 +418,10 @@ FileLock &FileLock::operator=(FileLock &&other) noexcept
   if (this != &other) {
     unlock();
     m_path = std::move(other.m_path);
+    m_key = std::move(other.m_key);
     m_error = std::move(other.m_error);
     m_held = other.m_held;
+    m_nameTaken = other.m_nameTaken;
     other.m_held = false;
   }
   return *this;
@@ -311,40 +431,34 @@ FileLock::State FileLock::tryLock(const QString &note)
 {
   LockRegistry &registry = lockRegistry();
   QMutexLocker locker(&registry.mutex);
-  const auto found = registry.held.find(m_path);
+  // A file this process holds already, under whatever spelling or name, is held once more.
+  const auto found = registry.held.find(identityAt(m_path));
   if (found != registry.held.end()) {
     ++found->count;
+    m_key = found.key();
     m_held = true;
     return State::Held;
   }
-  HeldLock held{};
-  const State state = lockFile(m_path, note, &held, &m_error);
-  if (state == State::Held) {
-    registry.held.insert(m_path, held);
+  const Attempt attempt = lockFile(m_path, note);
+  m_error = attempt.reason;
+  m_nameTaken = attempt.nameTaken;
+  if (attempt.state == State::Held) {
+    registry.held.insert(attempt.key, attempt.held);
+    m_key = attempt.key;
     m_held = true;
   }
-  return state;
+  return attempt.state;
 }
 
-FileLock::State FileLock::lock(const QString &note, int waitMs)
+FileLock::State FileLock::lock(const QString &note)
 {
   if (m_held)
     return State::Held;
   m_error.clear();
+  m_nameTaken = false;
   if (m_path.isEmpty())
     return State::Unavailable;
-  QElapsedTimer clock;
-  clock.start();
-  bool waiting = false;
-  for (;;) {
-    const State state = tryLock(note);
-    if (state != State::HeldElsewhere || clock.elapsed() >= waitMs)
-      return state;
-    if (!waiting && lockWaitObserver())
-      lockWaitObserver()(m_path);
-    waiting = true;
-    QThread::msleep(ulong(std::clamp<qint64>(waitMs - clock.elapsed(), 1, 25)));
-  }
+  return tryLock(note);
 }
 
 void FileLock::unlock()
@@ -354,10 +468,10 @@ void FileLock::unlock()
   m_held = false;
   LockRegistry &registry = lockRegistry();
   QMutexLocker locker(&registry.mutex);
-  const auto found = registry.held.find(m_path);
+  const auto found = registry.held.find(m_key);
   if (found == registry.held.end() || --found->count > 0)
     return;
-  releaseLockFile(m_path, found->handle);
+  releaseLockFile(found->path, found->handle);
   registry.held.erase(found);
 }
 
@@ -381,10 +495,20 @@ bool FileLock::isHeldHere(const QString &path)
 {
   LockRegistry &registry = lockRegistry();
   const QMutexLocker locker(&registry.mutex);
-  return registry.held.contains(lockKey(path));
+  return registry.held.contains(identityAt(path));
 }
 
-void FileLock::setWaitObserver(const std::function<void(const QString &)> &observer)
+QString FileLock::pathBeside(const QString &file, const QString &suffix)
 {
-  lockWaitObserver() = observer;
+  const QFileInfo info(cleanAbsolute(file));
+  const QDir folder = info.absoluteDir();
+  const QString name = info.fileName();
+  const int limit = WholeFile::nameLimit(folder.path());
+  const QString whole = QLatin1Char('.') + name + suffix;
+  if (QFile::encodeName(whole).size() <= limit)
+    return folder.filePath(whole);
+  const QByteArray checksum = QCryptographicHash::hash(QFile::encodeName(name), QCryptographicHash::Sha1).toHex();
+  const QString tail = QLatin1Char('~') + QString::fromLatin1(checksum.left(checksumDigits)) + suffix;
+  return folder.filePath(QLatin1Char('.') +
+                         WholeFile::cutName(name, limit - 1 - int(QFile::encodeName(tail).size())) + tail);
 }

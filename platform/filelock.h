@@ -2,16 +2,18 @@
 
 #include <QString>
 
-#include <functional>
-
 // An exclusive lock between processes, held through a plain file at a path that the system lets go of when the
 // holding process ends, however it ends: a file left by a process that is gone locks nothing, and the next one to
-// lock takes it over. The file tells other processes who holds it (process id, host and a note of the holder's);
-// it is made anew when a link, pipe or other non-plain file stands in its place, never written through one, and
-// removed when the lock is let go. Where the file system keeps locks for every host that shares it, so does this.
+// lock takes it over. The file tells other processes who holds it (process id, host and a note of the holder's,
+// three short lines) and is removed when the lock is let go. Whatever stands at the path is tried as a lock before
+// anything there is replaced: only a lock file that nobody holds is taken over or replaced, a link in its place is
+// replaced and never written through, and a folder, a pipe, a device or a file that is not a lock's (a user's) is
+// left as it is and makes the lock Unavailable. Where the file system keeps locks for every host that shares it,
+// so does this.
 //
-// Within a process a lock is taken once and counted: a second FileLock of the same path in the same process holds
-// it too, and the file goes when the last lets go.
+// Within a process a lock is taken once and counted, by the file rather than by the spelling of its path: a second
+// FileLock of the same file in the same process (through a linked folder, or another name of the file) holds it
+// too, and the file goes when the last lets go.
 class FileLock
 {
 public:
@@ -39,30 +41,37 @@ public:
   FileLock(const FileLock &) = delete;
   FileLock &operator=(const FileLock &) = delete;
 
-  // Takes the lock, waiting up to waitMs while another process holds it; the note is written for other processes
-  // to read (holderOf). A lock already held is kept as it is.
-  State lock(const QString &note, int waitMs = 0);
+  // Takes the lock if nobody else holds it, without waiting; the note is written for other processes to read
+  // (holderOf). A lock already held is kept as it is. Whoever needs to wait for another process tries again later,
+  // from a timer, so that no thread sleeps on the lock.
+  State lock(const QString &note);
   void unlock();
   bool isHeld() const { return m_held; }
   QString path() const { return m_path; }
-  // Why the lock is Unavailable: the system's reason.
+  // Why the lock is Unavailable: the system's reason, or what stands at its name.
   QString errorString() const { return m_error; }
+  // Whether the lock is Unavailable because something else stands at its name: a folder, a pipe, a device or a
+  // plain file that is not a lock's.
+  bool isNameTaken() const { return m_nameTaken; }
 
   // Who holds the lock at path, as its file says. The file is read as outside input: only a plain file, only its
   // first bytes.
   static Holder holderOf(const QString &path);
-  // Whether a FileLock of this process holds the lock at path: work that runs once at a time also within the
-  // process asks before it takes the lock, which would be shared.
+  // Whether a FileLock of this process holds the lock at path, under whatever spelling: work that runs once at a
+  // time also within the process asks before it takes the lock, which would be shared.
   static bool isHeldHere(const QString &path);
-
-  // For tests: told once per lock() that finds another process holding the lock and begins to wait. Null removes
-  // the observer.
-  static void setWaitObserver(const std::function<void(const QString &path)> &observer);
+  // The hidden lock file of file, in its folder: "." and the file's name, then suffix. Where that would not fit the
+  // file system, the file's name is cut short and followed by a checksum of the whole name, so that the locks of
+  // two long names that begin alike stay apart.
+  static QString pathBeside(const QString &file, const QString &suffix);
 
 private:
   State tryLock(const QString &note);
 
   QString m_path;
+  // What the process's registry of held locks knows the file by.
+  QString m_key;
   QString m_error;
   bool m_held = false;
+  bool m_nameTaken = false;
 };

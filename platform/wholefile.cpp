@@ -112,13 +112,18 @@ QString WholeFile::sideName(const QString &path, int number, const QString &kind
   // Put together by concatenation, so that a "%1" in a folder's or the file's name stays as it is.
   const QString tail = QLatin1Char('.') + QString::number(number) + QLatin1Char('.') + kind;
   const int room = nameLimit(folder.isEmpty() ? QStringLiteral(".") : folder) - saveFileSuffixBytes;
-  QString name = fileName;
-  while (!name.isEmpty() && 1 + nameBytes(name + tail) > room) {
-    name.chop(1);
-    if (!name.isEmpty() && name.back().isHighSurrogate())
-      name.chop(1);
+  return folder + QLatin1Char('.') + cutName(fileName, room - 1 - nameBytes(tail)) + tail;
+}
+
+QString WholeFile::cutName(const QString &name, int bytes)
+{
+  QString cut = name;
+  while (!cut.isEmpty() && nameBytes(cut) > bytes) {
+    cut.chop(1);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+      cut.chop(1);
   }
-  return folder + QLatin1Char('.') + name + tail;
+  return cut;
 }
 
 bool WholeFile::isBusy() const

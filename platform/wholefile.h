@@ -73,6 +73,8 @@ public:
   // the kind, each after a point; the file's name is cut short where the whole would leave no room in the file
   // system's limit for the temporary name that Qt's save file gives a file it makes there.
   static QString sideName(const QString &path, int number, const QString &kind);
+  // The longest start of name that takes at most bytes in the file system's encoding, never half a character.
+  static QString cutName(const QString &name, int bytes);
   // Whether the last failure came from a file that another program holds (busy), rather than from what the path
   // is, the rights on it or the disk.
   bool isBusy() const;

@@ -524,8 +524,7 @@ QString SideFolderJournal::journalPathFor(const QString &folder)
 
 QString SideFolderJournal::lockPathFor(const QString &folder)
 {
-  const QFileInfo side(cleanAbsolute(folder));
-  return side.absolutePath() + QStringLiteral("/.") + side.fileName() + QStringLiteral(".savelock");
+  return FileLock::pathBeside(cleanAbsolute(folder), QStringLiteral(".savelock"));
 }
 
 bool SideFolderJournal::syncWrittenFile(QFile &file, QString *reason)

@@ -36,7 +36,17 @@ QString noteWith(const QString &word, const QString &documentPath)
 {
   return word + QLatin1Char(' ') + QFileInfo(documentPath).fileName();
 }
+
+QString sideFolderLockPath(const QString &documentPath)
+{
+  return SideFolderJournal::lockPathFor(SideFolder(QFileInfo(documentPath)).path());
 }
+
+QString documentName(const QString &documentPath)
+{
+  return QFileInfo(documentPath).fileName();
+}
+} // namespace
 
 int StoryboardLocks::waitLimit()
 {
@@ -53,61 +63,102 @@ QString StoryboardLocks::holderNote(Activity activity, const QString &documentPa
   return noteWith(activity == Activity::Saving ? savingWord : openingWord, documentPath);
 }
 
+StoryboardLocks::FolderState StoryboardLocks::trySideFolder(FileLock &lock, const QString &documentPath,
+                                                            Activity activity, QString *message)
+{
+  const QString lockPath = sideFolderLockPath(documentPath);
+  lock = FileLock(lockPath);
+  const FileLock::State state = lock.lock(holderNote(activity, documentPath));
+  if (state == FileLock::State::HeldElsewhere)
+    return FolderState::Busy;
+  if (state == FileLock::State::Unavailable && activity == Activity::Saving && lock.isNameTaken()) {
+    const QString shownPath = QDir::toNativeSeparators(lockPath);
+    if (QFileInfo(lockPath).isDir())
+      *message = cannotWriteFileText(shownPath,
+                                     QObject::tr("A folder has the name of the save lock; move or rename that "
+                                                 "folder so that saves can use the name"));
+    else
+      *message = cannotWriteFileText(shownPath,
+                                     QObject::tr("A file that is not a save lock has its name; move or rename "
+                                                 "that file so that saves can use the name"));
+    return FolderState::Refused;
+  }
+  return FolderState::Taken;
+}
+
 bool StoryboardLocks::lockSideFolder(FileLock &lock, const QString &documentPath, Activity activity,
                                      QString *message)
 {
-  const QString lockPath = SideFolderJournal::lockPathFor(SideFolder(QFileInfo(documentPath)).path());
-  lock = FileLock(lockPath);
-  const FileLock::State state = lock.lock(holderNote(activity, documentPath), lockWaitLimit);
-  const QString name = QFileInfo(documentPath).fileName();
-  if (state == FileLock::State::HeldElsewhere) {
-    const FileLock::Holder holder = FileLock::holderOf(lockPath);
-    const QString who = otherProgramText(holder);
-    const QString document = notedDocument(holder, documentPath);
-    const QString work = holder.note.startsWith(openingWord + QLatin1Char(' '))
-                             ? QObject::tr("%1 is opening %2").arg(who, document)
-                             : QObject::tr("%1 is saving %2").arg(who, document);
-    const int seconds = (lockWaitLimit + 999) / 1000;
-    if (activity == Activity::Saving)
-      *message = QObject::tr("Cannot save %1 now: %2 and has not finished within %n second(s).\n"
-                             "Nothing was changed; save again once it has finished.",
-                             nullptr, seconds)
-                     .arg(name, work);
-    else
-      *message = QObject::tr("Cannot open %1 now: %2 and has not finished within %n second(s).\n"
-                             "Open it again once it has finished.",
-                             nullptr, seconds)
-                     .arg(name, work);
+  switch (trySideFolder(lock, documentPath, activity, message)) {
+  case FolderState::Taken:
+    return true;
+  case FolderState::Refused:
     return false;
+  case FolderState::Busy:
+    break;
   }
-  const QFileInfo lockFile(lockPath);
-  if (state == FileLock::State::Unavailable && activity == Activity::Saving && lockFile.isDir() &&
-      !lockFile.isSymLink()) {
-    *message = cannotWriteFileText(QDir::toNativeSeparators(lockPath),
-                                   QObject::tr("A folder has the name of the save lock; move or rename that folder "
-                                               "so that saves can use the name"));
-    return false;
-  }
-  return true;
+  const QString name = documentName(documentPath);
+  const QString work = sideFolderWork(documentPath);
+  if (activity == Activity::Saving)
+    *message = QObject::tr("Cannot save %1 now: %2.\nNothing was changed; save again once it has finished.")
+                   .arg(name, work);
+  else
+    *message = QObject::tr("Cannot open %1 now: %2.\nOpen it again once it has finished.").arg(name, work);
+  return false;
+}
+
+QString StoryboardLocks::sideFolderWork(const QString &documentPath)
+{
+  const FileLock::Holder holder = FileLock::holderOf(sideFolderLockPath(documentPath));
+  const QString who = otherProgramText(holder);
+  const QString document = notedDocument(holder, documentPath);
+  return holder.note.startsWith(openingWord + QLatin1Char(' ')) ? QObject::tr("%1 is opening %2").arg(who, document)
+                                                                 : QObject::tr("%1 is saving %2").arg(who, document);
+}
+
+QString StoryboardLocks::waitingText(const QString &documentPath, Activity activity)
+{
+  const QString work = sideFolderWork(documentPath);
+  const QString name = documentName(documentPath);
+  if (activity == Activity::Saving)
+    return QObject::tr("Waiting while %1.\n%2 is saved as soon as it has finished; Cancel leaves everything as it "
+                       "is.")
+        .arg(work, name);
+  return QObject::tr("Waiting while %1.\n%2 opens as soon as it has finished; Cancel leaves everything as it is.")
+      .arg(work, name);
+}
+
+QString StoryboardLocks::notFinishedMessage(const QString &documentPath, Activity activity)
+{
+  const QString name = documentName(documentPath);
+  const QString work = sideFolderWork(documentPath);
+  const int seconds = (lockWaitLimit + 999) / 1000;
+  if (activity == Activity::Saving)
+    return QObject::tr("Cannot save %1 now: %2 and has not finished within %n second(s).\n"
+                       "Nothing was changed; save again once it has finished.",
+                       nullptr, seconds)
+        .arg(name, work);
+  return QObject::tr("Cannot open %1 now: %2 and has not finished within %n second(s).\n"
+                     "Open it again once it has finished.",
+                     nullptr, seconds)
+      .arg(name, work);
 }
 
 QString StoryboardLocks::openLockPath(const QString &documentPath)
 {
-  const QFileInfo document(documentPath);
-  return QDir::cleanPath(document.absolutePath()) + QStringLiteral("/.") + document.fileName() +
-         QStringLiteral(".lock");
+  return FileLock::pathBeside(documentPath, QStringLiteral(".lock"));
 }
 
-bool StoryboardLocks::lockOpenDocument(FileLock &lock, const QString &documentPath)
+FileLock::State StoryboardLocks::lockOpenDocument(FileLock &lock, const QString &documentPath)
 {
   lock = FileLock(openLockPath(documentPath));
-  return lock.lock(noteWith(openWord, documentPath)) != FileLock::State::HeldElsewhere;
+  return lock.lock(noteWith(openWord, documentPath));
 }
 
 QString StoryboardLocks::openElsewhereQuestion(const QString &documentPath, Activity activity)
 {
   const QString who = otherProgramText(FileLock::holderOf(openLockPath(documentPath)));
-  const QString name = QFileInfo(documentPath).fileName();
+  const QString name = documentName(documentPath);
   if (activity == Activity::Saving)
     return QObject::tr("%1 is open in %2.\nSaving over it replaces the storyboard that window has open, and a save "
                        "there would replace this one. Save anyway?")
@@ -115,4 +166,18 @@ QString StoryboardLocks::openElsewhereQuestion(const QString &documentPath, Acti
   return QObject::tr("%1 is open in %2.\nOpened here as well, each window's saves replace the other's, and pictures "
                      "saved by the other window may show blank here. Open it anyway?")
       .arg(name, who);
+}
+
+QString StoryboardLocks::cannotTellQuestion(const QString &documentPath, Activity activity, const QString &reason)
+{
+  const QString name = documentName(documentPath);
+  const QString lockName = QDir::toNativeSeparators(openLockPath(documentPath));
+  if (activity == Activity::Saving)
+    return QObject::tr("Tavorin cannot tell whether %1 is open in another Tavorin: its lock %2 cannot be made (%3).\n"
+                       "If it is open there, saving over it replaces the storyboard that window has open, and a "
+                       "save there would replace this one. Save anyway?")
+        .arg(name, lockName, failureReason(reason));
+  return QObject::tr("Tavorin cannot tell whether %1 is open in another Tavorin: its lock %2 cannot be made (%3).\n"
+                     "If it is open there as well, each window's saves replace the other's. Open it anyway?")
+      .arg(name, lockName, failureReason(reason));
 }

@@ -121,8 +121,9 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
     : m_storyboard(storyboard), m_fileInfo(file), m_sideFolder(file), m_keptPictures(m_sideFolder)
 {
   setAutoFormatting(true);
-  // A save or an opening of this folder running in another process ends first; then a save of it that was
-  // interrupted is finished or undone before anything else touches it.
+  // No save or opening of this folder may run in another process meanwhile: the lock is taken without waiting (a
+  // caller that waits for it, as the window does, holds it already); then a save of it that was interrupted is
+  // finished or undone before anything else touches it.
   const bool folderFree = StoryboardLocks::lockSideFolder(m_folderLock, file.absoluteFilePath(),
                                                           StoryboardLocks::Activity::Saving, &m_error);
   if (folderFree)

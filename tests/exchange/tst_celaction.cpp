@@ -8,9 +8,11 @@
 #include "recordedmessages.h"
 #include "scene.h"
 #include "sidefolder.h"
+#include "sidefolderjournal.h"
 #include "sketch.h"
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
+#include "storyboardlocks.h"
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
@@ -18,8 +20,10 @@
 #include "xmllint.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,6 +171,38 @@ private slots:
     QTest::newRow("file cannot be written") << ""
                                             << "board.c2D"
                                             << "board.c2D";
+  }
+
+  // While another program holds the lock of the picture folder (a Tavorin saving a storyboard there), the export
+  // says so at once rather than wait for it, and makes nothing.
+  void busyFolderIsToldAtOnce()
+  {
+    CelAction celAction;
+    const QString file = celAction.path(QStringLiteral("board.c2D"));
+    const QString lock = SideFolderJournal::lockPathFor(SideFolder(QFileInfo(file)).path());
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {lock, QStringLiteral("cat")});
+    QVERIFY(holder.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+      FileLock probe(lock);
+      if (probe.lock(QStringLiteral("probe")) == FileLock::State::HeldElsewhere)
+        break;
+      probe.unlock();
+      QVERIFY(waited.elapsed() < 60000);
+      QTest::qWait(10);
+    }
+    StoryboardLocks::setWaitLimit(1000);
+    celAction.exportAs(QStringLiteral("board"));
+    StoryboardLocks::setWaitLimit(30000);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(60000));
+    QCOMPARE(celAction.messages.texts(),
+             QStringList{QStringLiteral("Cannot save board.c2D now: another Tavorin is saving board.c2D.\n"
+                                        "Nothing was changed; save again once it has finished.")});
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!QFileInfo::exists(celAction.path(QStringLiteral("board"))));
   }
 
   // A file or side folder that cannot be written is reported, naming it with the system's reason, and leaves no

@@ -607,13 +607,12 @@ private slots:
   void notALockAtTheLockName_data()
   {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a pipe") << "pipe";
     QTest::newRow("a link to a file") << "link";
     QTest::newRow("a dangling link") << "dangling link";
   }
 
-  // A pipe or a link at the name of the export's lock is no export's lock: it is replaced, never waited on,
-  // read or written through, and the export writes its set, leaving no lock behind.
+  // A link at the name of the export's lock is no export's lock: it is replaced, never read or written through,
+  // and the export writes its set, leaving no lock behind.
   void notALockAtTheLockName()
   {
     QFETCH(QString, kind);
@@ -623,16 +622,10 @@ private slots:
     QVERIFY(QDir().mkpath(folder));
     const QString lock = ClipsRecord::lockPath(folder);
     const QString outside = dir.filePath(QStringLiteral("outside.txt"));
-    if (kind == QLatin1String("pipe")) {
-      QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
-    } else {
-      if (kind == QLatin1String("link"))
-        QVERIFY(FileBytes::write(outside, "the user's file"));
-      QVERIFY(QFile::link(outside, lock));
-    }
-    const PipeUnblocker unblocker(lock);
+    if (kind == QLatin1String("link"))
+      QVERIFY(FileBytes::write(outside, "the user's file"));
+    QVERIFY(QFile::link(outside, lock));
     QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 0, 1), AnimaticMovieRun::Written);
-    QVERIFY(!unblocker.released());
     QCOMPARE(clips.warnings(), QStringList());
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              QStringList{QStringLiteral("cut_scene_0.avi")});
@@ -640,6 +633,51 @@ private slots:
       QCOMPARE(FileBytes::read(outside), QByteArray("the user's file"));
     else
       QVERIFY(!QFileInfo::exists(outside));
+  }
+
+  void pipeOrFileAtTheLockName_data()
+  {
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a pipe") << true << "Something that is not a plain file has that name";
+    QTest::newRow("a user's file") << false << "A file that is not a lock has that name";
+  }
+
+  // A pipe or a user's file at the name of the export's lock is no export's lock: the export is refused with the
+  // reason, the pipe is never opened (a writer waiting on it goes on waiting) and the file is left as it is.
+  void pipeOrFileAtTheLockName()
+  {
+    QFETCH(bool, pipe);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    ClipBoard clips(Scenes{{3}});
+    const QString folder = dir.filePath(QStringLiteral("cut_bin"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString lock = ClipsRecord::lockPath(folder);
+    if (pipe)
+      QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    else
+      QVERIFY(FileBytes::write(lock, "the user's notes\n"));
+    {
+      const PipeUnblocker unblocker(lock);
+      std::optional<BlockedPipeWriter> writer;
+      if (pipe)
+        writer.emplace(lock);
+      QCOMPARE(exportMovieClips(dir.filePath(QStringLiteral("cut.xml")), 0, 0, 1), AnimaticMovieRun::Failed);
+      QVERIFY(!unblocker.released());
+      QVERIFY(!writer || writer->isBlocked());
+    }
+    QCOMPARE(clips.warnings(), QStringList{QStringLiteral("It is not possible to generate movie clips.\nCannot write "
+                                                          "file %1:\n%2.")
+                                               .arg(QDir::toNativeSeparators(lock), reason)});
+    struct stat status;
+    QCOMPARE(::lstat(QFile::encodeName(lock).constData(), &status), 0);
+    QCOMPARE(S_ISFIFO(status.st_mode), pipe);
+    if (!pipe)
+      QCOMPARE(FileBytes::read(lock), QByteArray("the user's notes\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{QFileInfo(lock).fileName()});
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cut.xml"))));
   }
 
   // A folder of the user's at the name of the export's lock is told as such, not as another export running; it

@@ -1,17 +1,20 @@
 #include "filebytes.h"
 #include "filelock.h"
+#include "filemenucommands.h"
 #include "layer.h"
 #include "mainwindow.h"
 #include "msgbox.h"
 #include "newstoryboard.h"
 #include "panel.h"
 #include "sidefolderjournal.h"
+#include "sidefolderwaitdialog.h"
 #include "sketch.h"
 #include "storyboard.h"
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
 #include "storyboardlocks.h"
 #include "tapp.h"
+#include "unreadablepicture.h"
 #include "windowprogram.h"
 
 #include <QApplication>
@@ -22,18 +25,28 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
+#include <QUndoStack>
 
 #include <cstdio>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 const char *const otherProgramVariable = "TAVORIN_OTHER_TAVORIN";
+// Set for another Tavorin that may not open the files its permissions do not allow, although the tests run as root.
+const char *const withoutOverrideVariable = "TAVORIN_WITHOUT_READ_OVERRIDE";
 const QString linePrefix = QStringLiteral("@@ ");
 
 StoryBoard *currentStoryBoard()
@@ -71,6 +84,10 @@ Layer *layerOfFirstPanel(int index)
 // first button), "waiting" when it begins to wait for a lock, and the outcome of each command.
 int runOtherTavorin(int argc, char **argv)
 {
+  // Taken before any thread starts, for every thread of the process.
+  std::unique_ptr<WithoutReadOverride> asAnotherUser;
+  if (qEnvironmentVariableIsSet(withoutOverrideVariable))
+    asAnotherUser = std::make_unique<WithoutReadOverride>();
   QApplication app(argc, argv);
   setUpWindowProgram(QStringLiteral("HalvernTest"), QStringLiteral("tst_mainwindow_boardinuse_other"));
   QSettings().clear();
@@ -85,7 +102,7 @@ int runOtherTavorin(int argc, char **argv)
     say(QStringLiteral("box ") + QString(request.text).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
     return 1;
   });
-  FileLock::setWaitObserver([&](const QString &) { say(QStringLiteral("waiting")); });
+  SideFolderWaitDialog::setShownObserver([&](SideFolderWaitDialog *) { say(QStringLiteral("waiting")); });
   say(QStringLiteral("ready"));
   QFile input;
   input.open(stdin, QIODevice::ReadOnly);
@@ -124,10 +141,13 @@ int runOtherTavorin(int argc, char **argv)
 class OtherTavorin
 {
 public:
-  OtherTavorin()
+  // Without the override, the program opens only what its permissions allow, as another user's would.
+  explicit OtherTavorin(bool withoutReadOverride = false)
   {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(otherProgramVariable), QStringLiteral("1"));
+    if (withoutReadOverride)
+      environment.insert(QString::fromLatin1(withoutOverrideVariable), QStringLiteral("1"));
     m_program.setProcessEnvironment(environment);
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("boardinuse")});
@@ -209,6 +229,10 @@ private slots:
   void savedWhileAnotherTavorinWorksOnIt();
   void openElsewhereIsToldUntilThatProgramEnds_data();
   void openElsewhereIsToldUntilThatProgramEnds();
+  void waitForAnotherSaveKeepsTheWindowAnswering_data();
+  void waitForAnotherSaveKeepsTheWindowAnswering();
+  void secondTavorinIsAskedOrTold_data();
+  void secondTavorinIsAskedOrTold();
 
 private:
   void answerMessages(const QList<int> &answers);
@@ -246,6 +270,8 @@ void TestBoardInUse::init()
 void TestBoardInUse::cleanup()
 {
   SideFolderJournal::setSyncObserver(nullptr);
+  SideFolderWaitDialog::setShownObserver(nullptr);
+  FileMenuCommands::setFileDialogHook(FileMenuCommands::FileDialogHook());
   StoryboardLocks::setWaitLimit(30000);
   TApp::instance()->getStoryBoardHandle()->setModified(false);
   delete m_window;
@@ -457,8 +483,239 @@ void TestBoardInUse::openElsewhereIsToldUntilThatProgramEnds()
   // What the program that is gone left of its lock and its save went with the opening.
   QCOMPARE(leftoversOf(path), QStringList{QStringLiteral(".board.qsb.lock")});
 
+  // The window is active again once the waits' dialogs have gone, before its shortcut is pressed.
+  QApplication::setActiveWindow(m_window);
+  QVERIFY(QTest::qWaitForWindowActive(m_window));
   QVERIFY(newStoryBoardInWindow(m_window));
   QCOMPARE(leftoversOf(path), QStringList());
+}
+
+void TestBoardInUse::waitForAnotherSaveKeepsTheWindowAnswering_data()
+{
+  QTest::addColumn<QString>("command");
+  QTest::newRow("open") << QStringLiteral("open");
+  QTest::newRow("save") << QStringLiteral("save");
+  QTest::newRow("save as") << QStringLiteral("save as");
+}
+
+// While the other Tavorin's save of the storyboard runs, an opening, a save or a Save As onto it waits in a dialog
+// that names the other program and the storyboard: the event loop runs on, so that timers tick and the window
+// paints, and Cancel ends the wait with everything as it was, no file touched and nothing said.
+void TestBoardInUse::waitForAnotherSaveKeepsTheWindowAnswering()
+{
+  QFETCH(QString, command);
+  const QString path = m_folder->filePath(QStringLiteral("board.qsb"));
+  makeBoard(path);
+  QVERIFY(!QTest::currentTestFailed());
+  const bool keepsItOpen = command == QLatin1String("save");
+  if (keepsItOpen)
+    drawOnLayer(layerOfFirstPanel(1), 5);
+  else
+    QVERIFY(newStoryBoardInWindow(m_window));
+
+  OtherTavorin other;
+  QVERIFY(other.isReady());
+  other.send(QStringLiteral("open ") + path);
+  QCOMPARE(other.waitFor({QStringLiteral("opened")}), QStringLiteral("opened 1"));
+  other.send(QStringLiteral("draw 1 9"));
+  QCOMPARE(other.waitFor({QStringLiteral("drawn")}), QStringLiteral("drawn"));
+  other.send(QStringLiteral("stall-save"));
+  QCOMPARE(other.waitFor({QStringLiteral("stalled")}), QStringLiteral("stalled"));
+
+  const QByteArray document = FileBytes::read(path);
+  const QStringList files = leftoversOf(path);
+  StoryBoard *const board = currentStoryBoard();
+  const QStringList pixels = layerDigests();
+  const QString openFile = m_window->files().getCurrentFile();
+  const bool modified = TApp::instance()->getStoryBoardHandle()->isModified();
+  const int steps = m_window->getUndoStack()->count();
+  const QString title = m_window->windowTitle();
+
+  // Counted while the wait runs: the ticks of a timer and the window's paints.
+  int ticks = 0;
+  int paints = 0;
+  QTimer ticking;
+  ticking.setInterval(10);
+  connect(&ticking, &QTimer::timeout, this, [&] {
+    ++ticks;
+    m_window->update();
+  });
+  struct PaintCounter : QObject
+  {
+    int *paints;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+      if (event->type() == QEvent::Paint)
+        ++*paints;
+      return false;
+    }
+  } counter;
+  counter.paints = &paints;
+  QStringList shown;
+  int ticksAtCancel = -1;
+  int paintsAtCancel = -1;
+  SideFolderWaitDialog::setShownObserver([&](SideFolderWaitDialog *dialog) {
+    shown << dialog->text();
+    paints = 0;
+    m_window->installEventFilter(&counter);
+    auto *watch = new QTimer(dialog);
+    QElapsedTimer waited;
+    waited.start();
+    connect(watch, &QTimer::timeout, dialog, [&, dialog, waited] {
+      if ((ticks < 10 || paints < 2) && waited.elapsed() < 20000)
+        return;
+      ticksAtCancel = ticks;
+      paintsAtCancel = paints;
+      QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    });
+    watch->start(10);
+  });
+  ticking.start();
+  StoryboardLocks::setWaitLimit(60000);
+
+  answerMessages({1});
+  bool done = true;
+  if (command == QLatin1String("open")) {
+    done = m_window->files().loadFile(path);
+  } else if (command == QLatin1String("save")) {
+    done = m_window->files().saveFile(path);
+  } else {
+    FileMenuCommands::setFileDialogHook([&](bool, const QString &, const QString &, const QString &) { return path; });
+    done = m_window->files().saveAs();
+  }
+  ticking.stop();
+  m_window->removeEventFilter(&counter);
+  QVERIFY(!done);
+
+  QVERIFY2(ticks >= 10, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
+  QCOMPARE(shown.size(), 1);
+  const StoryboardLocks::Activity activity =
+      command == QLatin1String("open") ? StoryboardLocks::Activity::Opening : StoryboardLocks::Activity::Saving;
+  QCOMPARE(shown.first(), StoryboardLocks::waitingText(path, activity));
+  QVERIFY2(shown.first().contains(QString::number(other.pid())) && shown.first().contains(QStringLiteral("saving board.qsb")),
+           qPrintable(shown.first()));
+  QVERIFY2(ticksAtCancel >= 10 && paintsAtCancel >= 2,
+           qPrintable(QStringLiteral("%1 ticks, %2 paints").arg(ticksAtCancel).arg(paintsAtCancel)));
+  // Asked only whether to go on with a storyboard open elsewhere, before the wait.
+  if (keepsItOpen)
+    QCOMPARE(m_questions, QStringList());
+  else
+    QCOMPARE(m_questions, QStringList{StoryboardLocks::openElsewhereQuestion(path, activity)});
+
+  QCOMPARE(FileBytes::read(path), document);
+  QCOMPARE(leftoversOf(path), files);
+  QCOMPARE(currentStoryBoard(), board);
+  QCOMPARE(layerDigests(), pixels);
+  QCOMPARE(m_window->files().getCurrentFile(), openFile);
+  QCOMPARE(TApp::instance()->getStoryBoardHandle()->isModified(), modified);
+  QCOMPARE(m_window->getUndoStack()->count(), steps);
+  QCOMPARE(m_window->windowTitle(), title);
+  QVERIFY(!FileLock::isHeldHere(SideFolderJournal::lockPathFor(m_folder->filePath(QStringLiteral("board")))));
+  other.kill();
+}
+
+void TestBoardInUse::secondTavorinIsAskedOrTold_data()
+{
+  QTest::addColumn<QString>("lockCase");
+  // Whether the window, too, could make no lock and was told so as it opened the storyboard.
+  QTest::addColumn<bool>("windowTold");
+  QTest::addColumn<bool>("told");
+  QTest::newRow("a name of 252 bytes") << QStringLiteral("long name") << false << false;
+  QTest::newRow("a read-only folder") << QStringLiteral("read-only folder") << true << true;
+  QTest::newRow("a folder at the lock's name") << QStringLiteral("folder") << true << true;
+  QTest::newRow("another user's unreadable lock") << QStringLiteral("unreadable") << false << true;
+  QTest::newRow("a user's file at the lock's name") << QStringLiteral("user's file") << true << true;
+  QTest::newRow("opened through a linked folder, saved under its real path")
+      << QStringLiteral("linked folder") << false << false;
+  QTest::newRow("a copy of the folder made with links") << QStringLiteral("linked copy") << false << false;
+}
+
+// The window has the storyboard open; another Tavorin that opens it is asked first when the window's lock holds it,
+// and told that nobody can tell whether it is open elsewhere when no lock can be made there, as the window was when
+// it opened it. Neither goes on without a word, and a user's file at the lock's name stays as it was.
+void TestBoardInUse::secondTavorinIsAskedOrTold()
+{
+  QFETCH(QString, lockCase);
+  QFETCH(bool, windowTold);
+  QFETCH(bool, told);
+  const QString folder = m_folder->filePath(QStringLiteral("real"));
+  QVERIFY(QDir().mkpath(folder));
+  QString path = folder + QStringLiteral("/board.qsb");
+  makeBoard(path);
+  QVERIFY(!QTest::currentTestFailed());
+  QVERIFY(newStoryBoardInWindow(m_window));
+  if (lockCase == QLatin1String("long name")) {
+    const QString base = QString(248, QLatin1Char('b'));
+    QVERIFY(QDir(folder).rename(QStringLiteral("board"), base));
+    QVERIFY(QDir(folder).rename(QStringLiteral("board.qsb"), base + QStringLiteral(".qsb")));
+    path = folder + QLatin1Char('/') + base + QStringLiteral(".qsb");
+  }
+  const QString lockPath = StoryboardLocks::openLockPath(path);
+  const QByteArray usersBytes = "the user's notes on the board\n";
+  if (lockCase == QLatin1String("folder"))
+    QVERIFY(QDir().mkpath(lockPath + QStringLiteral("/inside")));
+  else if (lockCase == QLatin1String("user's file"))
+    QVERIFY(FileBytes::write(lockPath, usersBytes));
+  else if (lockCase == QLatin1String("read-only folder"))
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther));
+  auto writable = qScopeGuard([&] {
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  });
+
+  answerMessages({1});
+  {
+    // This window, too, may not write into a read-only folder.
+    std::unique_ptr<WithoutReadOverride> asAUser;
+    if (lockCase == QLatin1String("read-only folder"))
+      asAUser = std::make_unique<WithoutReadOverride>();
+    QString opened = path;
+    if (lockCase == QLatin1String("linked folder")) {
+      QVERIFY(QFile::link(folder, m_folder->filePath(QStringLiteral("linked"))));
+      opened = m_folder->filePath(QStringLiteral("linked/board.qsb"));
+    }
+    QVERIFY(m_window->files().loadFile(opened));
+  }
+  const QString cannotTell = QStringLiteral("Tavorin cannot tell whether %1 is open in another Tavorin")
+                                 .arg(QFileInfo(path).fileName());
+  if (windowTold) {
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY2(m_questions.first().startsWith(cannotTell), qPrintable(m_questions.first()));
+  } else {
+    QCOMPARE(m_questions, QStringList());
+  }
+  if (lockCase == QLatin1String("linked folder")) {
+    QVERIFY(m_window->files().saveFile(path));
+    QCOMPARE(m_questions, QStringList());
+  } else if (lockCase == QLatin1String("linked copy")) {
+    QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), folder,
+                                                      m_folder->filePath(QStringLiteral("backup"))}),
+             0);
+    QVERIFY(QFileInfo::exists(m_folder->filePath(QStringLiteral("backup/")) + QFileInfo(lockPath).fileName()));
+  } else if (lockCase == QLatin1String("unreadable")) {
+    // The window's lock as another user's program would leave it: readable by its owner alone.
+    QCOMPARE(::chmod(QFile::encodeName(lockPath).constData(), 0600), 0);
+    QCOMPARE(::chown(QFile::encodeName(lockPath).constData(), 65534, 65534), 0);
+  }
+
+  const bool asAnotherUser = lockCase == QLatin1String("read-only folder") || lockCase == QLatin1String("unreadable");
+  OtherTavorin other(asAnotherUser);
+  QVERIFY(other.isReady());
+  other.send(QStringLiteral("open ") + path);
+  QCOMPARE(other.waitFor({QStringLiteral("opened")}), QStringLiteral("opened 1"));
+  const QStringList boxes = other.boxes();
+  QCOMPARE(boxes.size(), 1);
+  if (told)
+    QVERIFY2(boxes.first().startsWith(cannotTell), qPrintable(boxes.first()));
+  else
+    QCOMPARE(boxes.first(), StoryboardLocks::openElsewhereQuestion(path, StoryboardLocks::Activity::Opening));
+  QVERIFY(other.quit());
+
+  QVERIFY(newStoryBoardInWindow(m_window));
+  if (lockCase == QLatin1String("user's file"))
+    QCOMPARE(FileBytes::read(lockPath), usersBytes);
+  if (lockCase == QLatin1String("folder"))
+    QVERIFY(QFileInfo(lockPath + QStringLiteral("/inside")).isDir());
 }
 
 int main(int argc, char **argv)

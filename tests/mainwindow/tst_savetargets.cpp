@@ -3,11 +3,17 @@
 #include "layer.h"
 #include "panelviewswindow.h"
 #include "pipeunblocker.h"
+#include "sidefolder.h"
+#include "sidefolderjournal.h"
 #include "sketch.h"
 #include "storyboardbuilder.h"
+#include "storyboardlocks.h"
+#include "unreadablepicture.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>
@@ -29,6 +35,9 @@ private slots:
   void cleanup();
 
   void pipeAtTheTargetIsRefusedAtOnce();
+  void usersFileAtTheSaveLockIsLeftAlone();
+  void saveAsWhereNoLockCanBeMade_data();
+  void saveAsWhereNoLockCanBeMade();
   void linkToADeviceIsReplacedWithoutABackup();
   void failedSaveAsLeavesNothing_data();
   void failedSaveAsLeavesNothing();
@@ -105,7 +114,9 @@ QStringList TestSaveTargets::folderState() const
 }
 
 // Save As onto a name where a pipe stands returns at once with the reason, opening nothing there and leaving
-// nothing behind.
+// nothing behind: the backup and the reading of the replaced document's pictures only look at the name, so that a
+// program waiting to write into the pipe goes on waiting, as it would not if the pipe were opened, even without
+// blocking.
 void TestSaveTargets::pipeAtTheTargetIsRefusedAtOnce()
 {
   const QString pipe = filePath(QStringLiteral("pipe.qsb"));
@@ -115,13 +126,95 @@ void TestSaveTargets::pipeAtTheTargetIsRefusedAtOnce()
   bool saved = true;
   {
     const PipeUnblocker unblocker(pipe);
+    const BlockedPipeWriter writer(pipe);
+    QVERIFY(writer.isBlocked());
     saved = m_window->window->files().saveAs();
     QVERIFY2(!unblocker.released(), "the save waited on the pipe");
+    QVERIFY2(writer.isBlocked(), "the save opened the pipe");
   }
   QVERIFY(!saved);
   QCOMPARE(m_questions, QStringList{QStringLiteral("Cannot write file %1:\nIt is not a plain file.").arg(pipe)});
   QCOMPARE(folderState(), before);
   QCOMPARE(m_window->window->files().getCurrentFile(), m_window->path);
+}
+
+// A file of the user's at the name of the save lock is no lock: a save is refused with the reason, the opening of
+// the storyboard goes on, and the file stays as it was.
+void TestSaveTargets::usersFileAtTheSaveLockIsLeftAlone()
+{
+  const QString lock = SideFolderJournal::lockPathFor(SideFolder(QFileInfo(m_window->path)).path());
+  const QByteArray notes = "the user's notes\n";
+  QVERIFY(FileBytes::write(lock, notes));
+  m_window->handle()->setModified(true);
+  const QStringList before = folderState();
+  const QByteArray document = FileBytes::read(m_window->path);
+
+  QVERIFY(!m_window->window->files().save());
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY2(m_questions.first().startsWith(cannotWriteFileText(QDir::toNativeSeparators(lock), QString())
+                                              .section(QLatin1Char('\n'), 0, 0)) &&
+               m_questions.first().contains(QStringLiteral("not a save lock")),
+           qPrintable(m_questions.first()));
+  QCOMPARE(folderState(), before);
+  QCOMPARE(FileBytes::read(m_window->path), document);
+
+  m_questions.clear();
+  QVERIFY(m_window->window->files().loadFile(m_window->path));
+  QCOMPARE(m_questions, QStringList());
+  QCOMPARE(FileBytes::read(lock), notes);
+}
+
+void TestSaveTargets::saveAsWhereNoLockCanBeMade_data()
+{
+  QTest::addColumn<QString>("obstacle");
+  QTest::addColumn<int>("answer");
+  QTest::newRow("a folder at the lock's name, Cancel") << "folder" << 2;
+  QTest::newRow("a folder at the lock's name, Save Anyway") << "folder" << 1;
+  QTest::newRow("a read-only folder") << "read-only" << 1;
+}
+
+// Save As onto a storyboard whose lock cannot be made asks first whether to go on, since nobody can tell whether it
+// is open elsewhere: Cancel leaves everything as it was, Save Anyway saves and leaves what stands at the lock's name.
+// Where the save itself cannot write, it says so alone.
+void TestSaveTargets::saveAsWhereNoLockCanBeMade()
+{
+  QFETCH(QString, obstacle);
+  QFETCH(int, answer);
+  const QString folder = filePath(QStringLiteral("boards"));
+  QVERIFY(QDir().mkpath(folder));
+  const QString target = folder + QStringLiteral("/take.qsb");
+  const QString lock = StoryboardLocks::openLockPath(target);
+  if (obstacle == QLatin1String("folder"))
+    QVERIFY(QDir().mkpath(lock + QStringLiteral("/inside")));
+  else
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  const auto writable =
+      qScopeGuard([&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+  const QStringList before = folderState();
+  m_window->handle()->setModified(true);
+  answerFileDialogs(target);
+  m_answers = {answer};
+  bool saved = false;
+  {
+    const WithoutReadOverride asAUser;
+    saved = m_window->window->files().saveAs();
+  }
+  QCOMPARE(m_questions.size(), 1);
+  const QString cannotTell = QStringLiteral("Tavorin cannot tell whether take.qsb is open in another Tavorin");
+  if (obstacle == QLatin1String("read-only")) {
+    QVERIFY(!saved);
+    QVERIFY2(!m_questions.first().startsWith(cannotTell) && m_questions.first().startsWith(QStringLiteral("Cannot write")),
+             qPrintable(m_questions.first()));
+  } else {
+    QVERIFY2(m_questions.first().startsWith(cannotTell) &&
+                 m_questions.first().contains(QStringLiteral("A folder has that name")),
+             qPrintable(m_questions.first()));
+    QCOMPARE(saved, answer == 1);
+    QCOMPARE(m_window->window->files().getCurrentFile(), saved ? target : m_window->path);
+    QVERIFY(QFileInfo(lock + QStringLiteral("/inside")).isDir());
+  }
+  if (!saved)
+    QCOMPARE(folderState(), before);
 }
 
 // Save As over a link to a device replaces the link with the document: nothing is read through the link, so no
@@ -248,7 +341,7 @@ void TestSaveTargets::readOnlyBoardAsksBeforeItIsReplaced()
   QCOMPARE(m_questions.size(), 1);
   const QString question = m_questions.first();
   QVERIFY2(question.startsWith(QStringLiteral("This save would replace ")) &&
-               question.contains(QStringLiteral(" read-only file(s): %1.qsb, %1/%1_1_1_1.png").arg(name)) &&
+               question.contains(QStringLiteral(" read-only files: %1.qsb, %1/%1_1_1_1.png").arg(name)) &&
                question.endsWith(QStringLiteral(".\nReplace them anyway? They keep their permissions; No leaves "
                                                 "every file as it is.")),
            qPrintable(question));

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -71,6 +73,13 @@ private:
   bool m_held = false;
 };
 
+// The file a name stands for, as the system numbers it; 0 where there is none.
+ino_t fileNumber(const QString &path)
+{
+  struct stat status {};
+  return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
 bool isPlainFile(const QString &path)
 {
   const QFileInfo info(path);
@@ -88,11 +97,18 @@ private slots:
   void heldOnceAndRemovedWhenLetGo();
   void linkInItsPlaceIsReplaced_data();
   void linkInItsPlaceIsReplaced();
-  void otherFilesInItsPlace();
+  void somethingElseAtItsNameIsLeftAlone_data();
+  void somethingElseAtItsNameIsLeftAlone();
+  void lockFileNobodyHoldsIsTakenOver_data();
+  void lockFileNobodyHoldsIsTakenOver();
+  void everySpellingIsOneHold();
+  void secondNameOfAHeldLockLeavesItHeld();
   void heldElsewhereUntilThatProcessEnds_data();
   void heldElsewhereUntilThatProcessEnds();
   void holderOfAStrangeFile_data();
   void holderOfAStrangeFile();
+  void longNamesFit_data();
+  void longNamesFit();
 };
 
 void TestFileLock::heldOnceAndRemovedWhenLetGo()
@@ -111,7 +127,7 @@ void TestFileLock::heldOnceAndRemovedWhenLetGo()
   // Within the process the lock is taken again at once, and its file stays until the last lets go.
   {
     FileLock second(path);
-    QCOMPARE(second.lock(QStringLiteral("saving board.qsb"), 0), FileLock::State::Held);
+    QCOMPARE(second.lock(QStringLiteral("saving board.qsb")), FileLock::State::Held);
     FileLock moved(std::move(second));
     QVERIFY(moved.isHeld());
     QVERIFY(!second.isHeld());
@@ -142,38 +158,166 @@ void TestFileLock::linkInItsPlaceIsReplaced()
   QVERIFY(link.outsideUntouched());
 }
 
-// A second name of a user's file, or a pipe, at the lock's name is taken away, not written to or waited on; a
-// folder there is refused and stays as it is.
-void TestFileLock::otherFilesInItsPlace()
+void TestFileLock::somethingElseAtItsNameIsLeftAlone_data()
+{
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("a user's file") << "file" << QByteArray("the user's notes\n");
+  QTest::newRow("a user's file that begins with a number") << "file" << QByteArray("2024 budget\n1\n2\n");
+  QTest::newRow("more lines than a lock's") << "file" << QByteArray("42\nhost\nopen board.qsb\nmore\n");
+  QTest::newRow("bytes after the last line") << "file" << QByteArray("42\nhost\nopen board.qsb\nmore");
+  QTest::newRow("a nul byte") << "file" << QByteArray("42\nho\0st\nopen\n", 15);
+  QTest::newRow("no process on the first line") << "file" << QByteArray("\nhost\nopen\n");
+  QTest::newRow("larger than a lock's") << "file" << QByteArray("42\n") + QByteArray(2000, 'h') + "\nopen\n";
+  QTest::newRow("a second name of a user's file") << "second name" << QByteArray("the user's notes\n");
+  QTest::newRow("a pipe") << "pipe" << QByteArray();
+  QTest::newRow("a folder") << "folder" << QByteArray();
+}
+
+// What stands at the lock's name and is no lock file of ours (a user's file, under its only name or a second one,
+// a pipe, a folder) makes the lock Unavailable and is left as it was: never written, truncated, removed or opened
+// as a pipe.
+void TestFileLock::somethingElseAtItsNameIsLeftAlone()
+{
+  QFETCH(QString, kind);
+  QFETCH(QByteArray, bytes);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral(".board.qsb.lock"));
+  const QByteArray name = QFile::encodeName(path);
+  const QString users = dir.filePath(QStringLiteral("notes.txt"));
+  if (kind == QLatin1String("file")) {
+    QVERIFY(FileBytes::write(path, bytes));
+  } else if (kind == QLatin1String("second name")) {
+    QVERIFY(FileBytes::write(users, bytes));
+    QCOMPARE(::link(QFile::encodeName(users).constData(), name.constData()), 0);
+  } else if (kind == QLatin1String("pipe")) {
+    QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+  } else {
+    QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+  }
+  struct stat before {};
+  QCOMPARE(::lstat(name.constData(), &before), 0);
+
+  {
+    const PipeUnblocker unblocker(path);
+    FileLock lock(path);
+    QCOMPARE(lock.lock(QStringLiteral("open board.qsb")), FileLock::State::Unavailable);
+    QVERIFY(!unblocker.released());
+    QVERIFY(!lock.isHeld());
+    QVERIFY(lock.isNameTaken());
+    QVERIFY(!lock.errorString().isEmpty());
+    QVERIFY(!FileLock::isHeldHere(path));
+    lock.unlock();
+  }
+  struct stat after {};
+  QCOMPARE(::lstat(name.constData(), &after), 0);
+  QCOMPARE(after.st_ino, before.st_ino);
+  QCOMPARE(after.st_mode, before.st_mode);
+  QCOMPARE(after.st_nlink, before.st_nlink);
+  if (S_ISREG(after.st_mode))
+    QCOMPARE(FileBytes::read(path), bytes);
+  if (kind == QLatin1String("folder"))
+    QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+}
+
+void TestFileLock::lockFileNobodyHoldsIsTakenOver_data()
+{
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<bool>("secondName");
+  const QByteArray leftBehind = "999999999\nsome host\nopen board.qsb\n";
+  QTest::newRow("left by a process that is gone") << leftBehind << false;
+  QTest::newRow("empty, its maker gone before it wrote") << QByteArray() << false;
+  QTest::newRow("half written") << QByteArray("999999999\nsome h") << false;
+  QTest::newRow("with a second name in a copy of the folder") << leftBehind << true;
+}
+
+// A lock file that nobody holds is taken over: written anew, or replaced where it has a second name (a copy of the
+// folder made with links), which then keeps what it held.
+void TestFileLock::lockFileNobodyHoldsIsTakenOver()
+{
+  QFETCH(QByteArray, bytes);
+  QFETCH(bool, secondName);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral(".board.qsb.lock"));
+  const QString copy = dir.filePath(QStringLiteral("backup.lock"));
+  QVERIFY(FileBytes::write(path, bytes));
+  if (secondName)
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()), 0);
+
+  FileLock lock(path);
+  QCOMPARE(lock.lock(QStringLiteral("open board.qsb")), FileLock::State::Held);
+  QCOMPARE(FileLock::holderOf(path).pid, QCoreApplication::applicationPid());
+  QCOMPARE(FileLock::holderOf(path).note, QStringLiteral("open board.qsb"));
+  if (secondName) {
+    QCOMPARE(FileBytes::read(copy), bytes);
+    QVERIFY(fileNumber(path) != fileNumber(copy));
+  }
+  LockHolder other(path);
+  QVERIFY(!other.isHolding());
+  lock.unlock();
+  QVERIFY(!QFileInfo::exists(path));
+  QCOMPARE(QFileInfo::exists(copy), secondName);
+  if (secondName)
+    QCOMPARE(FileBytes::read(copy), bytes);
+}
+
+// The lock of one file is held once by the process, whatever the spelling of its path (through a linked folder) or
+// the name of the file: the second lock counts on the first, letting go of one keeps the file locked for other
+// processes, and it goes when the last lets go.
+void TestFileLock::everySpellingIsOneHold()
 {
   QTemporaryDir dir;
-  const QString users = dir.filePath(QStringLiteral("notes.txt"));
-  QVERIFY(FileBytes::write(users, "the user's notes"));
-  const QString linked = dir.filePath(QStringLiteral(".linked.lock"));
-  QVERIFY(::link(QFile::encodeName(users).constData(), QFile::encodeName(linked).constData()) == 0);
-  FileLock hardLinked(linked);
-  QCOMPARE(hardLinked.lock(QStringLiteral("open notes")), FileLock::State::Held);
-  QCOMPARE(FileBytes::read(users), QByteArray("the user's notes"));
-  hardLinked.unlock();
-  QCOMPARE(FileBytes::read(users), QByteArray("the user's notes"));
+  const QString real = dir.filePath(QStringLiteral("real"));
+  QVERIFY(QDir().mkpath(real));
+  QVERIFY(QFile::link(real, dir.filePath(QStringLiteral("linked"))));
+  const QString linkedPath = dir.filePath(QStringLiteral("linked/.board.qsb.lock"));
+  const QString realPath = real + QStringLiteral("/.board.qsb.lock");
 
-  const QString pipe = dir.filePath(QStringLiteral(".pipe.lock"));
-  QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+  auto first = std::make_unique<FileLock>(linkedPath);
+  QCOMPARE(first->lock(QStringLiteral("open board.qsb")), FileLock::State::Held);
+  QVERIFY(FileLock::isHeldHere(realPath));
+  FileLock second(realPath);
+  QCOMPARE(second.lock(QStringLiteral("open board.qsb")), FileLock::State::Held);
+  first.reset();
+  QVERIFY(QFileInfo::exists(realPath));
+  QVERIFY(FileLock::isHeldHere(linkedPath));
   {
-    const PipeUnblocker unblocker(pipe);
-    FileLock piped(pipe);
-    QCOMPARE(piped.lock(QStringLiteral("open")), FileLock::State::Held);
-    QVERIFY(isPlainFile(pipe));
+    LockHolder other(realPath);
+    QVERIFY(!other.isHolding());
   }
-  QVERIFY(!QFileInfo::exists(pipe));
+  second.unlock();
+  QVERIFY(!QFileInfo::exists(realPath));
+  QVERIFY(!FileLock::isHeldHere(realPath));
+  LockHolder other(linkedPath);
+  QVERIFY(other.isHolding());
+}
 
-  const QString folder = dir.filePath(QStringLiteral(".folder.lock"));
-  QVERIFY(QDir().mkpath(folder + QStringLiteral("/inside")));
-  FileLock refused(folder);
-  QCOMPARE(refused.lock(QStringLiteral("open"), 200), FileLock::State::Unavailable);
-  QVERIFY(!refused.isHeld());
-  QVERIFY(!refused.errorString().isEmpty());
-  QVERIFY(QFileInfo(folder + QStringLiteral("/inside")).isDir());
+// A second name of a lock file held by another process (a copy of its folder made with links, as "cp -al" makes) is
+// no reason to replace it: the lock is tried first, and stays the other's until that process is gone.
+void TestFileLock::secondNameOfAHeldLockLeavesItHeld()
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral(".board.qsb.lock"));
+  QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("backup"))));
+  const QString copy = dir.filePath(QStringLiteral("backup/.board.qsb.lock"));
+  LockHolder holder(path);
+  QVERIFY(holder.isHolding());
+  QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()), 0);
+  const QByteArray holderBytes = FileBytes::read(path);
+
+  for (const QString &name : {path, copy}) {
+    FileLock lock(name);
+    QCOMPARE(lock.lock(QStringLiteral("open board.qsb")), FileLock::State::HeldElsewhere);
+  }
+  QCOMPARE(fileNumber(path), fileNumber(copy));
+  QCOMPARE(FileLock::holderOf(path).pid, holder.pid());
+  QCOMPARE(FileBytes::read(copy), holderBytes);
+
+  holder.kill();
+  FileLock lock(path);
+  QCOMPARE(lock.lock(QStringLiteral("open board.qsb")), FileLock::State::Held);
+  QCOMPARE(FileLock::holderOf(path).pid, QCoreApplication::applicationPid());
+  QCOMPARE(FileBytes::read(copy), holderBytes);
 }
 
 void TestFileLock::heldElsewhereUntilThatProcessEnds_data()
@@ -183,8 +327,8 @@ void TestFileLock::heldElsewhereUntilThatProcessEnds_data()
   QTest::newRow("it is killed") << true;
 }
 
-// Another process's lock is waited for as long as asked, once told to the observer, and is free as soon as that
-// process is gone, killed or not: a file it left locks nothing.
+// Another process's lock is told at once, without waiting, and is free as soon as that process is gone, killed or
+// not: a file it left locks nothing.
 void TestFileLock::heldElsewhereUntilThatProcessEnds()
 {
   QFETCH(bool, killed);
@@ -195,17 +339,10 @@ void TestFileLock::heldElsewhereUntilThatProcessEnds()
   QCOMPARE(FileLock::holderOf(path).pid, holder.pid());
   QCOMPARE(FileLock::holderOf(path).note, QStringLiteral("holding for the test"));
 
-  QStringList waitedFor;
-  FileLock::setWaitObserver([&](const QString &waited) { waitedFor << waited; });
   FileLock lock(path);
-  QElapsedTimer clock;
-  clock.start();
-  QCOMPARE(lock.lock(QStringLiteral("saving"), 300), FileLock::State::HeldElsewhere);
-  QVERIFY(clock.elapsed() >= 300);
   QCOMPARE(lock.lock(QStringLiteral("saving")), FileLock::State::HeldElsewhere);
-  FileLock::setWaitObserver(nullptr);
-  QCOMPARE(waitedFor, QStringList{path});
   QVERIFY(!lock.isHeld());
+  QVERIFY(!lock.isNameTaken());
 
   if (killed) {
     holder.kill();
@@ -248,6 +385,48 @@ void TestFileLock::holderOfAStrangeFile()
   QCOMPARE(holder.pid, pid);
   QCOMPARE(holder.host, host);
   QVERIFY(holder.note.size() <= 255);
+}
+
+void TestFileLock::longNamesFit_data()
+{
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("short") << QStringLiteral("board.qsb") << QStringLiteral(".board.qsb.lock");
+  QTest::newRow("fits exactly") << QString(249, QLatin1Char('b')) << QLatin1Char('.') + QString(249, QLatin1Char('b')) + QStringLiteral(".lock");
+  QTest::newRow("252 bytes") << QString(248, QLatin1Char('b')) + QStringLiteral(".qsb") << QString();
+  QTest::newRow("255 bytes") << QString(251, QLatin1Char('b')) + QStringLiteral(".qsb") << QString();
+  QTest::newRow("three-byte characters") << QString(84, QChar(0x4e2d)) + QStringLiteral(".qs") << QString();
+  QString films;
+  for (int i = 0; i < 63; ++i)
+    films += QString::fromUcs4(U"\U0001F3AC", 1);
+  QTest::newRow("four-byte characters") << films + QStringLiteral(".qs") << QString();
+}
+
+// The lock's name beside a file keeps to the file system's limit for every name the file system takes, cut short
+// with a checksum of the whole name (never half a character), so that two long names that begin alike get locks
+// of their own; a name that fits is kept as it is.
+void TestFileLock::longNamesFit()
+{
+  QFETCH(QString, name);
+  QFETCH(QString, expected);
+  QTemporaryDir dir;
+  QVERIFY(FileBytes::write(dir.filePath(name), "board"));
+  const QString lockPath = FileLock::pathBeside(dir.filePath(name), QStringLiteral(".lock"));
+  QCOMPARE(QFileInfo(lockPath).absolutePath(), QFileInfo(dir.filePath(name)).absolutePath());
+  const QString lockName = QFileInfo(lockPath).fileName();
+  if (!expected.isEmpty())
+    QCOMPARE(lockName, expected);
+  QVERIFY2(QFile::encodeName(lockName).size() <= 255, qPrintable(lockName));
+  QVERIFY(lockName.startsWith(QLatin1Char('.')) && lockName.endsWith(QStringLiteral(".lock")));
+  QCOMPARE(QFile::decodeName(QFile::encodeName(lockName)), lockName);
+  QCOMPARE(FileLock::pathBeside(dir.filePath(name), QStringLiteral(".lock")), lockPath);
+
+  const QString other = name.chopped(1) + (name.endsWith(QLatin1Char('b')) ? QLatin1Char('c') : QLatin1Char('b'));
+  QVERIFY(FileLock::pathBeside(dir.filePath(other), QStringLiteral(".lock")) != lockPath);
+
+  FileLock lock(lockPath);
+  QCOMPARE(lock.lock(QStringLiteral("open board")), FileLock::State::Held);
+  QVERIFY(QFileInfo(lockPath).isFile());
 }
 
 int main(int argc, char **argv)

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 class PipeUnblocker
@@ -93,5 +94,59 @@ public:
 private:
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_written{false};
+  std::thread m_thread;
+};
+
+// A program's writer waiting in the open of a pipe for writing, until a reader opens the pipe: any open of the pipe
+// for reading lets it go on, where a look at what stands at the name (lstat) does not. So it tells whether code that
+// must never open a pipe opened it, whether or not that open would have blocked. It is let go when it goes out of
+// scope.
+class BlockedPipeWriter
+{
+public:
+  explicit BlockedPipeWriter(const QString &pipe)
+      : m_name(QFile::encodeName(pipe)), m_thread([this] {
+          m_task = long(::syscall(SYS_gettid));
+          const int fd = ::open(m_name.constData(), O_WRONLY | O_CLOEXEC);
+          if (fd >= 0)
+            ::close(fd);
+          m_done = true;
+        })
+  {
+    // Waits until the writer sleeps in its open, so that a reader coming after is sure to let it go.
+    QElapsedTimer waited;
+    waited.start();
+    while (!isBlocked() && !m_done && waited.elapsed() < 10000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~BlockedPipeWriter()
+  {
+    while (!m_done) {
+      const int fd = ::open(m_name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0)
+        ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_thread.join();
+  }
+  BlockedPipeWriter(const BlockedPipeWriter &) = delete;
+  BlockedPipeWriter &operator=(const BlockedPipeWriter &) = delete;
+
+  // Whether the writer still sleeps in its open: the system names that call for a task asleep in it, and calls a
+  // task "running" as soon as a reader has woken it.
+  bool isBlocked() const
+  {
+    if (m_task == 0 || m_done)
+      return false;
+    QFile calls(QStringLiteral("/proc/self/task/%1/syscall").arg(m_task.load()));
+    if (!calls.open(QIODevice::ReadOnly))
+      return false;
+    return calls.readLine().split(' ').value(0) == QByteArray::number(SYS_openat);
+  }
+
+private:
+  QByteArray m_name;
+  std::atomic<long> m_task{0};
+  std::atomic<bool> m_done{false};
   std::thread m_thread;
 };

@@ -1,0 +1,102 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>MainWindow</name>
+    <message numerus="yes">
+        <source>This save would replace %n read-only file(s): %1.
+Replace them anyway? They keep their permissions; No leaves every file as it is.</source>
+        <translation>
+            <numerusform>This save would replace %n read-only file: %1.
+Replace it anyway? It keeps its permissions; No leaves every file as it is.</numerusform>
+            <numerusform>This save would replace %n read-only files: %1.
+Replace them anyway? They keep their permissions; No leaves every file as it is.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PrintPreview</name>
+    <message numerus="yes">
+        <source>%1 and %n more</source>
+        <translation>
+            <numerusform>%1 and %n more</numerusform>
+            <numerusform>%1 and %n more</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) of this layout cannot be read and show as missing: %1.</source>
+        <translation>
+            <numerusform>%n picture of this layout cannot be read and shows as missing: %1.</numerusform>
+            <numerusform>%n pictures of this layout cannot be read and show as missing: %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n value(s) of this layout lay beyond what a page can hold and were brought within it.</source>
+        <translation>
+            <numerusform>%n value of this layout lay beyond what a page can hold and was brought within it.</numerusform>
+            <numerusform>%n values of this layout lay beyond what a page can hold and were brought within it.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message numerus="yes">
+        <source>%n picture(s) in %1 cannot be read and were kept as they are; the layers drawn on were saved beside them under new names: %2.</source>
+        <translation>
+            <numerusform>%n picture in %1 cannot be read and was kept as it is; the layer drawn on was saved beside it under a new name: %2.</numerusform>
+            <numerusform>%n pictures in %1 cannot be read and were kept as they are; the layers drawn on were saved beside them under new names: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) cannot be read and were not copied into %1: %2.
+Their layers show blank in %3.</source>
+        <translation>
+            <numerusform>%n picture cannot be read and was not copied into %1: %2.
+Its layer shows blank in %3.</numerusform>
+            <numerusform>%n pictures cannot be read and were not copied into %1: %2.
+Their layers show blank in %3.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Cannot save %1 now: %2 and has not finished within %n second(s).
+Nothing was changed; save again once it has finished.</source>
+        <translation>
+            <numerusform>Cannot save %1 now: %2 and has not finished within %n second.
+Nothing was changed; save again once it has finished.</numerusform>
+            <numerusform>Cannot save %1 now: %2 and has not finished within %n seconds.
+Nothing was changed; save again once it has finished.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Cannot open %1 now: %2 and has not finished within %n second(s).
+Open it again once it has finished.</source>
+        <translation>
+            <numerusform>Cannot open %1 now: %2 and has not finished within %n second.
+Open it again once it has finished.</numerusform>
+            <numerusform>Cannot open %1 now: %2 and has not finished within %n seconds.
+Open it again once it has finished.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) missing: %1</source>
+        <translation>
+            <numerusform>%n picture missing: %1</numerusform>
+            <numerusform>%n pictures missing: %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) cannot be read: %1</source>
+        <translation>
+            <numerusform>%n picture cannot be read: %1</numerusform>
+            <numerusform>%n pictures cannot be read: %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sound(s) missing or unreadable: %1</source>
+        <translation>
+            <numerusform>%n sound missing or unreadable: %1</numerusform>
+            <numerusform>%n sounds missing or unreadable: %1</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
