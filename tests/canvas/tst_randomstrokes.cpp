@@ -1,4 +1,4 @@
-// ctest groups 5
+// ctest groups 10
 #include "reopenedcanvas.h"
 
 #include "layercommands.h"
@@ -45,8 +45,8 @@ bool copyBoard(const QString &from, const QString &to)
 } // namespace
 
 // Random sequences of strokes on a reopened board under small image-cache budgets end with the pixels of the same
-// sequence under no budget. The sequences are many and long: ctest runs them in the groups of the line above, side
-// by side.
+// sequence under no budget. The sequences are many and long: ctest runs them side by side, one seed to an entry,
+// as the file's first line asks.
 class TestRandomStrokes : public QObject, private ReopenedCanvas
 {
   Q_OBJECT
