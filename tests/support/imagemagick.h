@@ -24,7 +24,8 @@ inline bool convert(const QString &folder, const QStringList &arguments, int tim
   process.setWorkingDirectory(folder);
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process.start(QStringLiteral("convert"), arguments);
-  return TimedWait::finished(process, timeoutMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  return TimedWait::finished(process, timeoutMs) && process.exitStatus() == QProcess::NormalExit &&
+         process.exitCode() == 0;
 }
 
 // A layered document in folder/psdName: the flattened picture first, then every layer picture (document-sized

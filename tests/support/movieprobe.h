@@ -33,7 +33,8 @@ inline QByteArray run(const QString &program, const QStringList &arguments, int 
 {
   QProcess process;
   process.start(program, arguments);
-  if (!TimedWait::finished(process, timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+  if (!TimedWait::finished(process, timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0)
     return QByteArray();
   return process.readAllStandardOutput();
 }
