@@ -178,6 +178,11 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
 MainWindow::~MainWindow()
 {
+  // The window's document goes with it, as it goes when another replaces it: first the undo steps that hold parts
+  // of it, while what they announce their going to is still here; then the document itself, while the views and
+  // their background work that point into it are here to let go of it.
+  undoStack->clear();
+  application->getStoryBoardHandle()->setStoryBoard(nullptr);
   if (application->getUndoStack() == undoStack)
     application->setUndoStack(nullptr);
   if (application->getMainWindow() == this)

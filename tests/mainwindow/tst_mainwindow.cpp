@@ -8,6 +8,7 @@
 #include "panel.h"
 #include "panelcommands.h"
 #include "panelhandle.h"
+#include "panelviewswindow.h"
 #include "scene.h"
 #include "sketch.h"
 #include "presetchooser.h"
@@ -32,6 +33,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,6 +166,8 @@ private slots:
   void unusableStoredValuesKeepTheDefaults();
   void notesSurviveSavingAndOpening();
   void clearActionsClearTheCurrentPanel();
+  void documentGoesWithTheWindow_data();
+  void documentGoesWithTheWindow();
 
 private:
   void showAndActivate();
@@ -737,6 +741,37 @@ void TestMainWindow::notesSurviveSavingAndOpening()
   QVERIFY(m_window->getNotesHtml().contains(QStringLiteral("Shoot at dawn")));
   m_window.reset();
   QCOMPARE(NotesStore::instance(), nullptr);
+}
+
+void TestMainWindow::documentGoesWithTheWindow_data()
+{
+  QTest::addColumn<int>("layout");
+  QTest::newRow("columns") << int(MainWindow::ColumnsLayout);
+  QTest::newRow("thumbnails") << int(MainWindow::ThumbnailsLayout);
+  QTest::newRow("timeline") << int(MainWindow::TimelineDrawLayout);
+}
+
+// The document a window opened goes with the window, in each layout, its views and their background work (pictures
+// read, thumbnails drawn) still under way and an undo step holding a part of it.
+void TestMainWindow::documentGoesWithTheWindow()
+{
+  QFETCH(int, layout);
+  m_window.reset();
+  PanelViewsWindow shown;
+  QVERIFY(shown.open({3, 2}, QSize(640, 480), 1));
+  if (layout == MainWindow::ThumbnailsLayout)
+    shown.window->setThumbnailsLayout();
+  else if (layout == MainWindow::TimelineDrawLayout)
+    shown.window->setTimelineDrawLayout();
+  QCOMPARE(shown.window->getCurrentLayout(), layout);
+  QVERIFY(addScene(*TApp::instance()->getPanelSelection(), 1));
+  QVERIFY(shown.window->getUndoStack()->count() > 0);
+  QSignalSpy going(storyBoardHandle(), &StoryBoardHandle::storyBoardHasToDelete);
+  shown.handle()->setModified(false);
+
+  shown.window.reset();
+  QCOMPARE(going.count(), 1);
+  QCOMPARE(storyBoardHandle()->getStoryBoard(), nullptr);
 }
 
 QTEST_MAIN(TestMainWindow)

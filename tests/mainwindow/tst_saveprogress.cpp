@@ -1,4 +1,6 @@
+#include "activewindow.h"
 #include "fileprogressdialog.h"
+#include "newstoryboard.h"
 #include "panelviewswindow.h"
 #include "programfolders.h"
 #include "sidefolderjournal.h"
@@ -19,6 +21,7 @@ private slots:
   void cleanup();
   void saveShowsProgressAfterHalfASecond_data();
   void saveShowsProgressAfterHalfASecond();
+  void newFromTheKeyboardRightAfterASlowOpening();
 
 private:
   QTemporaryDir m_root;
@@ -108,6 +111,25 @@ void TestSaveProgress::saveShowsProgressAfterHalfASecond()
     QCOMPARE(progress.shown, 0);
   }
   QVERIFY(!shownProgress(window.window.get()));
+}
+
+// An opening slow enough to show its progress: the dialog goes as the opening ends, and the window gets its
+// activation back only through the event loop. New from the keyboard right after it (as the window tests' helper
+// presses it) brings its dialog all the same.
+void TestSaveProgress::newFromTheKeyboardRightAfterASlowOpening()
+{
+  PanelViewsWindow window;
+  QVERIFY(ActiveWindow::waitFor(window.window.get()));
+  const QString path = window.folder.filePath(QStringLiteral("board.qsb"));
+  QVERIFY(PanelStoryBoard::write(path, {3, 2}, QSize(640, 480), 2));
+  // Each look at the clock finds a second gone.
+  qint64 now = 0;
+  FileProgressDialog::setClock([&now] { return now += 1000; });
+  ProgressWatcher progress;
+  QVERIFY(window.window->files().loadFile(path));
+  QCOMPARE(progress.shown, 1);
+  QVERIFY(newStoryBoardInWindow(window.window.get()));
+  QCOMPARE(window.storyBoard()->getPanelCount(), 1);
 }
 
 QTEST_MAIN(TestSaveProgress)

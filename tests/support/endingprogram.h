@@ -1,5 +1,7 @@
 #pragma once
 
+#include "timedwait.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -7,7 +9,7 @@
 
 // Runs this test program again with the given variable set in its environment, for a test whose program plays a
 // whole program's ending instead of running the tests: its exit status, or -1 when it crashed or did not end
-// within a minute.
+// within a minute (which fails the running test too).
 inline int endingProgramStatus(const char *variable, const QString &testName)
 {
   QProcess program;
@@ -16,7 +18,7 @@ inline int endingProgramStatus(const char *variable, const QString &testName)
   program.setProcessEnvironment(environment);
   program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   program.start(QCoreApplication::applicationFilePath(), {testName});
-  if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
+  if (!TimedWait::finished(program, 60000) || program.exitStatus() != QProcess::NormalExit)
     return -1;
   return program.exitCode();
 }

@@ -2,6 +2,8 @@
 
 // ImageMagick's convert, which makes the layered Photoshop documents of the import tests and benchmarks.
 
+#include "timedwait.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -14,14 +16,16 @@ inline bool haveConvert()
   return !QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty();
 }
 
-// Runs convert with the arguments in a folder; false when it fails or does not finish within the time.
+// Runs convert with the arguments in a folder; false when it fails, or does not finish within the time (which
+// fails the running test too).
 inline bool convert(const QString &folder, const QStringList &arguments, int timeoutMs = 120000)
 {
   QProcess process;
   process.setWorkingDirectory(folder);
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process.start(QStringLiteral("convert"), arguments);
-  return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  return TimedWait::finished(process, timeoutMs) && process.exitStatus() == QProcess::NormalExit &&
+         process.exitCode() == 0;
 }
 
 // A layered document in folder/psdName: the flattened picture first, then every layer picture (document-sized

@@ -3,6 +3,8 @@
 // What the tools editors use say about a movie: ffprobe's streams, frames decoded by ffmpeg, the sound's samples
 // counted by sox. Tests that need a tool skip when it is missing (./test.sh installs them).
 
+#include "timedwait.h"
+
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
@@ -26,12 +28,13 @@ inline bool haveTools()
   return true;
 }
 
-// Standard output of a tool, empty when it fails.
+// Standard output of a tool, empty when it fails; a tool that runs past the time also fails the running test.
 inline QByteArray run(const QString &program, const QStringList &arguments, int timeoutMs = 120000)
 {
   QProcess process;
   process.start(program, arguments);
-  if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+  if (!TimedWait::finished(process, timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0)
     return QByteArray();
   return process.readAllStandardOutput();
 }
@@ -115,7 +118,7 @@ inline double soxRms(const QString &wav, double start, double length)
   QProcess process;
   process.start(QStringLiteral("sox"), {wav, QStringLiteral("-n"), QStringLiteral("trim"), QString::number(start),
                                         QString::number(length), QStringLiteral("stat")});
-  if (!process.waitForFinished(60000))
+  if (!TimedWait::finished(process, 60000))
     return -1;
   // stat writes to the error channel.
   for (const QByteArray &line : process.readAllStandardError().split('\n'))
@@ -153,7 +156,7 @@ inline QByteArray debugMessages(const QString &path)
 {
   QProcess process;
   process.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("debug"), path});
-  if (!process.waitForFinished(120000))
+  if (!TimedWait::finished(process, 120000))
     return QByteArray();
   return process.readAllStandardError();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activewindow.h"
 #include "storyboardsettingspopup.h"
 
 #include <QApplication>
@@ -11,10 +12,14 @@
 #include <QTimer>
 
 // New in a shown main window (Ctrl+N), its storyboard settings answered with 24 frames a second and a canvas
-// size. True when the dialog came and the window is active again: the program gives the window back its
-// activation when the dialog closes, and the helper makes sure of it, as the window tests under X need no other.
+// size. The shortcut is pressed once the window is active (a dialog that just closed, such as an opening's
+// progress, gives the activation back through the event loop). True when the dialog came and the window is active
+// again: the program gives the window back its activation when the dialog closes, and the helper makes sure of
+// it, as the window tests under X need no other.
 inline bool newStoryBoardInWindow(QWidget *window, const QSize &canvas = QSize(160, 120))
 {
+  if (!ActiveWindow::waitFor(window))
+    return false;
   bool seen = false;
   QTimer::singleShot(0, window, [&] {
     auto *dialog = qobject_cast<StoryboardSettingsPopup *>(QApplication::activeModalWidget());
@@ -27,6 +32,5 @@ inline bool newStoryBoardInWindow(QWidget *window, const QSize &canvas = QSize(1
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
   });
   QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
-  QApplication::setActiveWindow(window);
-  return QTest::qWaitForWindowActive(window) && seen;
+  return ActiveWindow::waitFor(window) && seen;
 }

@@ -3,6 +3,7 @@
 // The main window with a storyboard of coloured, captioned panels opened from a file, as the panel view tests
 // drive it: the columns frame current, the window active, the background preload finished.
 
+#include "activewindow.h"
 #include "backgroundpreload.h"
 #include "basictools.h"
 #include "mainwindow.h"
@@ -66,9 +67,8 @@ public:
     openedPanels.clear();
     for (int i = 0; i < storyBoard()->getPanelCount(); ++i)
       openedPanels << panel(i);
-    // The file's progress dialog took the activation; offscreen the test gives it back.
-    QApplication::setActiveWindow(window.get());
-    return QTest::qWaitForWindowExposed(window.get(), 30000);
+    // The file's progress dialog, when it showed, took the activation, which comes back through the event loop.
+    return ActiveWindow::waitFor(window.get()) && QTest::qWaitForWindowExposed(window.get(), 30000);
   }
 
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }

@@ -2,6 +2,8 @@
 
 // What the poppler tools read from a PDF: its information, its page count and the text of a page. Header-only.
 
+#include "timedwait.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -9,12 +11,13 @@
 
 namespace PopplerText
 {
-// The output of a poppler tool, or an empty text when it fails.
+// The output of a poppler tool, or an empty text when it fails; one that runs past a minute also fails the
+// running test.
 inline QString run(const QString &program, const QStringList &arguments)
 {
   QProcess process;
   process.start(program, arguments);
-  if (!process.waitForFinished(60000) || process.exitCode() != 0)
+  if (!TimedWait::finished(process, 60000) || process.exitCode() != 0)
     return QString();
   return QString::fromUtf8(process.readAllStandardOutput());
 }

@@ -2,7 +2,9 @@
 
 // What a canvas shows once the pictures its paints asked for have been read and reduced in the background.
 
+#include "sanitizedbuild.h"
 #include "sketcharea.h"
+#include "timedwait.h"
 
 #include <QImage>
 #include <QTest>
@@ -16,27 +18,40 @@ inline bool isWaiting(const SketchArea &area)
   return area.isLoadingPictures() || area.isComposing();
 }
 
-// Grabs widget (area or a window around it) until area's paints ask for nothing more, waiting 30 s at most for
-// each round of background work; a null image when it did not end, or when the paints still asked for more after
-// fifty rounds (a canvas that never settles).
-inline QImage grab(QWidget &widget, SketchArea &area)
+// How long a round of background work may last: instrumented builds run it several times slower.
+#ifdef SANITIZED_BUILD
+constexpr int roundLimitMs = 120000;
+#else
+constexpr int roundLimitMs = 30000;
+#endif
+
+// Grabs widget (area or a window around it) until area's paints ask for nothing more, waiting for each round of
+// background work. A round that does not end within limitMs, and paints that still ask for more after fifty rounds
+// (a canvas that never settles), fail the running test with that reason and give a null image.
+inline QImage grab(QWidget &widget, SketchArea &area, int limitMs = roundLimitMs)
 {
   for (int round = 0; round < 50; ++round) {
     const QImage shown = widget.grab().toImage();
     if (!isWaiting(area))
       return shown;
-    if (!QTest::qWaitFor([&] { return !isWaiting(area); }, 30000))
+    if (!QTest::qWaitFor([&] { return !isWaiting(area); }, limitMs)) {
+      TimedWait::gaveUp(QStringLiteral("the canvas did not settle: its background work of round %1 went on past %2 s")
+                            .arg(round + 1)
+                            .arg(limitMs / 1000.0));
       return QImage();
+    }
   }
+  TimedWait::gaveUp(QStringLiteral("the canvas did not settle: its paints still asked for more after 50 rounds"));
   return QImage();
 }
 
-inline QImage grab(SketchArea &area)
+inline QImage grab(SketchArea &area, int limitMs = roundLimitMs)
 {
-  return grab(area, area);
+  return grab(area, area, limitMs);
 }
 
-// What a new canvas of area's size and settings shows of area's sketch once settled: what area should show.
+// What a new canvas of area's size and settings shows of area's sketch once settled: what area should show. A
+// canvas not shown in time fails the running test, as a grab does.
 inline QImage grabAfresh(const SketchArea &area)
 {
   SketchArea fresh;
@@ -45,8 +60,10 @@ inline QImage grabAfresh(const SketchArea &area)
   fresh.resize(area.size());
   fresh.setSketch(area.getSketch());
   fresh.show();
-  if (!QTest::qWaitForWindowExposed(&fresh, 30000))
+  if (!QTest::qWaitForWindowExposed(&fresh, 30000)) {
+    TimedWait::gaveUp(QStringLiteral("a fresh canvas was not shown within 30 s"));
     return QImage();
+  }
   return grab(fresh);
 }
 } // namespace SettledCanvas

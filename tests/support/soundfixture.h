@@ -5,6 +5,8 @@
 // The encoding follows the bits: 8-bit WAV unsigned, 32 bits floating point, else signed. Use it through
 // MAKE_SOUND, which skips the test when sox is missing and fails it when sox fails.
 
+#include "timedwait.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -46,14 +48,14 @@ inline QStringList arguments(const QString &path, int rate, int channels, int bi
           QString::number(gain)};
 }
 
-// Makes the file; an empty path when sox failed.
+// Makes the file; an empty path when sox failed (or ran past half a minute, which fails the running test too).
 inline QString make(const QString &folder, const QString &name, int rate, int channels, int bits, double seconds,
                     double frequency = 441.0, double gain = 0.5)
 {
   const QString path = QDir(folder).filePath(name);
   QProcess sox;
   sox.start(QStringLiteral("sox"), arguments(path, rate, channels, bits, seconds, frequency, gain));
-  if (!sox.waitForFinished(30000) || sox.exitStatus() != QProcess::NormalExit || sox.exitCode() != 0 ||
+  if (!TimedWait::finished(sox, 30000) || sox.exitStatus() != QProcess::NormalExit || sox.exitCode() != 0 ||
       !QFile::exists(path))
     return QString();
   return path;

@@ -3,6 +3,8 @@
 // What libxml2's xmllint says of an XML file: whether it is well formed, and the values of XPath expressions.
 // Tests that need it skip when it is missing (./test.sh installs it).
 
+#include "timedwait.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -20,7 +22,7 @@ inline bool wellFormed(const QString &path, QString *errors = nullptr)
 {
   QProcess process;
   process.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
-  const bool finished = process.waitForFinished(60000);
+  const bool finished = TimedWait::finished(process, 60000);
   if (errors)
     *errors = QString::fromLocal8Bit(process.readAllStandardError());
   return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -32,7 +34,7 @@ inline QString xpath(const QString &path, const QString &expression)
 {
   QProcess process;
   process.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), expression, path});
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+  if (!TimedWait::finished(process, 60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     return QString();
   return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }

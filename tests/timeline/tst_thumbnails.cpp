@@ -3,14 +3,18 @@
 #include "heldpool.h"
 #include "panelcommands.h"
 #include "thumbnailsnapshot.h"
+#include "threadgate.h"
+#include "timagereader.h"
 #include "tthreadpools.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QThreadPool>
+
+#include <atomic>
 
 // The timeline's panel thumbnails: made on the thread pool, kept while the panels keep their place and total.
 class TestThumbnails : public QObject
@@ -222,11 +226,24 @@ void TestThumbnails::supersededTaskIsWaitedFor()
   layer->isFullCanvas = true;
   fixture.panel(0)->getSketch()->addLayer(layer);
 
-  // Panel 1's request supersedes panel 0's while that one reads its picture.
+  // Panel 1's request supersedes panel 0's while that one reads its picture, held there until then.
+  ThreadGate gate;
+  std::atomic<bool> reading{false};
+  TImageReader::setDecodeHook([&](const QString &file) {
+    if (!file.endsWith(QLatin1String("noise.png")))
+      return;
+    reading = true;
+    gate.tryAcquire(30000);
+  });
+  const auto unhook = qScopeGuard([&] {
+    gate.release();
+    TImageReader::setDecodeHook(nullptr);
+  });
   TimeLine *timeLine = fixture.timeLine.get();
   timeLine->panelThumbnail(0);
-  QThread::msleep(20);
+  QTRY_VERIFY_WITH_TIMEOUT(reading.load(), 30000);
   timeLine->panelThumbnail(1);
+  gate.release();
   // Waiting (as the timeline's destructor does) covers the superseded task too: it can never post its picture to a
   // timeline that went. Its picture arrived with the other one.
   timeLine->waitForThumbnails();
