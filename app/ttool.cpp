@@ -84,14 +84,15 @@ TTool::Viewer::~Viewer()
 
 TTool::StrokeSession::~StrokeSession() = default;
 
+namespace
+{
+// Whether the current tool has a stroke under way whose button is still held, its release still to come.
 bool strokeAwaitsRelease()
 {
   const TTool *tool = TApp::instance()->getToolHandle()->getCurrentTool();
   return tool && tool->strokeUnderWay() && QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
-namespace
-{
 // The actions that wait for the stroke held under the button to end. A timer looks, rather than the canvas telling,
 // so that a release that went to another window (the stroke then still under way, no button held) ends the wait
 // too.

@@ -203,8 +203,6 @@ int toolKeyCode(int qtKey);
 // 0 none, 1 Shift, 2 Control, 3 Shift and Control, and 3 whenever Alt is held.
 int toolKeyModifiers(Qt::KeyboardModifiers modifiers);
 
-// Whether the current tool has a stroke under way whose button is still held, its release still to come.
-bool strokeAwaitsRelease();
 // Queues the action to run once the current tool's stroke held under the button has ended (at its release, or where
 // the canvas ends it because the release cannot come), so that what the action does with the document, a save, takes
 // the whole stroke as one step. Nothing waits meanwhile: the input goes where it always goes. An action queued again

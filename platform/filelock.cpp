@@ -427,8 +427,14 @@ FileLock &FileLock::operator=(FileLock &&other) noexcept
   return *this;
 }
 
-FileLock::State FileLock::tryLock(const QString &note)
+FileLock::State FileLock::lock(const QString &note)
 {
+  if (m_held)
+    return State::Held;
+  m_error.clear();
+  m_nameTaken = false;
+  if (m_path.isEmpty())
+    return State::Unavailable;
   LockRegistry &registry = lockRegistry();
   QMutexLocker locker(&registry.mutex);
   // A file this process holds already, under whatever spelling or name, is held once more.
@@ -448,17 +454,6 @@ FileLock::State FileLock::tryLock(const QString &note)
     m_held = true;
   }
   return attempt.state;
-}
-
-FileLock::State FileLock::lock(const QString &note)
-{
-  if (m_held)
-    return State::Held;
-  m_error.clear();
-  m_nameTaken = false;
-  if (m_path.isEmpty())
-    return State::Unavailable;
-  return tryLock(note);
 }
 
 void FileLock::unlock()

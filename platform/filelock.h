@@ -66,8 +66,6 @@ public:
   static QString pathBeside(const QString &file, const QString &suffix);
 
 private:
-  State tryLock(const QString &note);
-
   QString m_path;
   // What the process's registry of held locks knows the file by.
   QString m_key;

@@ -1,4 +1,5 @@
 // window manager
+#include "activewindow.h"
 #include "filemenucommands.h"
 #include "layer.h"
 #include "mainwindow.h"
@@ -382,8 +383,7 @@ bool TestX11Startup::beginStrokeAndSave(ServerInput &input, const QPointF &from,
   MainWindow &window = m_program.mainWindow();
   if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }))
     return false;
-  window.activateWindow();
-  if (!QTest::qWaitForWindowActive(&window) || !QTest::qWaitFor([this] { return shownCanvas() != nullptr; }))
+  if (!ActiveWindow::waitFor(&window) || !QTest::qWaitFor([this] { return shownCanvas() != nullptr; }))
     return false;
   SketchArea *area = shownCanvas();
   TTool *brush = takeTool(QStringLiteral("PaintBrush"), 24, 100);
@@ -550,8 +550,7 @@ void TestX11Startup::minimizedWhileTheSaveWaitsSavesTheStrokeToItsLastPoint()
   // Back on screen, a click where the pointer was not during the stroke: a dot of its own.
   window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
   QVERIFY(QTest::qWaitForWindowExposed(&window, 30000));
-  window.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&window, 30000));
+  QVERIFY(ActiveWindow::waitFor(&window));
   SketchArea *area = shownCanvas();
   QVERIFY(area);
   QTRY_VERIFY_WITH_TIMEOUT(QApplication::widgetAt(onScreen(area, later)) == area, 30000);

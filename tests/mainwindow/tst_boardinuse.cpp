@@ -483,9 +483,6 @@ void TestBoardInUse::openElsewhereIsToldUntilThatProgramEnds()
   // What the program that is gone left of its lock and its save went with the opening.
   QCOMPARE(leftoversOf(path), QStringList{QStringLiteral(".board.qsb.lock")});
 
-  // The window is active again once the waits' dialogs have gone, before its shortcut is pressed.
-  QApplication::setActiveWindow(m_window);
-  QVERIFY(QTest::qWaitForWindowActive(m_window));
   QVERIFY(newStoryBoardInWindow(m_window));
   QCOMPARE(leftoversOf(path), QStringList());
 }

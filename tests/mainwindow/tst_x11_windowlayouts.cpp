@@ -6,6 +6,9 @@
 #include "printpreview.h"
 #include "programfolders.h"
 #include "screenshots.h"
+#include "sidefolderjournal.h"
+#include "sidefolderwaitdialog.h"
+#include "storyboardlocks.h"
 #include "programstylesheet.h"
 #include "tapp.h"
 #include "toolhandle.h"
@@ -18,9 +21,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyle>
@@ -46,6 +51,8 @@ private slots:
   void cleanup();
   void dialogWidgetsShowWhole_data();
   void dialogWidgetsShowWhole();
+  void waitForAnotherSaveShowsWhole_data();
+  void waitForAnotherSaveShowsWhole();
   void pageLayoutShowsEveryTool_data();
   void pageLayoutShowsEveryTool();
   void toolOptionsShowTheirFieldsWhole_data();
@@ -362,6 +369,58 @@ void TestX11WindowLayouts::dialogWidgetsShowWhole()
     faults = layoutFaults(dialog);
     keepScreenshot(dialog, screenshot);
   }));
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+void TestX11WindowLayouts::waitForAnotherSaveShowsWhole_data()
+{
+  QTest::addColumn<bool>("styled");
+  QTest::newRow("plain") << false;
+  QTest::newRow("styled") << true;
+}
+
+// The wait for another program's save of the storyboard, that program's lock held by a process of its own: the
+// dialog shows its text and its Cancel whole.
+void TestX11WindowLayouts::waitForAnotherSaveShowsWhole()
+{
+  QFETCH(bool, styled);
+  PanelViewsWindow window;
+  if (styled)
+    applyStyleSheet();
+  QVERIFY(window.open({2}));
+  const QString lockPath = SideFolderJournal::lockPathFor(window.folder.filePath(QStringLiteral("board")));
+  QFile lockFile(lockPath);
+  QVERIFY(lockFile.open(QIODevice::WriteOnly));
+  lockFile.write("4242\nworkstation-7\nsaving storyboard-of-the-long-name.qsb\n");
+  lockFile.close();
+  QProcess holder;
+  holder.start(QStringLiteral("flock"), {lockPath, QStringLiteral("sh"), QStringLiteral("-c"),
+                                          QStringLiteral("echo held; exec sleep 300")});
+  auto stopHolder = qScopeGuard([&holder] {
+    holder.kill();
+    holder.waitForFinished();
+  });
+  QVERIFY(holder.waitForReadyRead(30000));
+
+  QStringList faults;
+  bool shown = false;
+  SideFolderWaitDialog::setShownObserver([&](SideFolderWaitDialog *dialog) {
+    shown = true;
+    faults = layoutFaults(dialog);
+    // Its text wraps: the label must be as high as its lines at its width.
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+      if (label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+        faults << QStringLiteral("%1 is %2 high for %3 of text")
+                      .arg(describe(label))
+                      .arg(label->height())
+                      .arg(label->heightForWidth(label->width()));
+    keepScreenshot(dialog, styled ? QStringLiteral("wait-for-save-styled") : QStringLiteral("wait-for-save"));
+    dialog->reject();
+  });
+  auto noObserver = qScopeGuard([] { SideFolderWaitDialog::setShownObserver(nullptr); });
+  FileLock lock;
+  QVERIFY(!SideFolderWaitDialog::takeLock(window.window.get(), lock, window.path, StoryboardLocks::Activity::Saving));
+  QVERIFY(shown);
   QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
