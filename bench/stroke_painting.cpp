@@ -1025,9 +1025,9 @@ void reportNewLayerOnHeavyPanel()
   std::printf("  the first wheel flick of 6 notches on the panel just opened (its pictures read) and shown full "
               "screen at 1920x1080, each direction after a load of its own (wall ms / GUI-thread CPU ms, goal CPU <= "
               "50 ms, %d cores): in %.1f / %.1f, plain reference on the fresh board's panel %.1f / %.1f; out (after an "
-              "untimed flick in) %.1f / %.1f, plain reference %.1f / %.1f\n",
+              "untimed flick in) %.1f / %.1f, plain reference %.1f / %.1f; peak memory %.0f MB\n",
               QThread::idealThreadCount(), figures[33], figures[34], figures[35], figures[36], figures[37], figures[38],
-              figures[39], figures[40]);
+              figures[39], figures[40], figures[4]);
   std::printf("  Ctrl+S after drawing on %d new layers of the panel (their pixels over the whole canvas), saved over "
               "its file with the progress dialog: longest GUI-thread event %.1f / %.1f (wall ms / GUI-thread CPU ms, "
               "goal CPU <= 50 ms, %d cores)%s; plain reference, the first save of the fresh board's panel drawn on "
