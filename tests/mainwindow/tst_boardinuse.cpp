@@ -14,6 +14,7 @@
 #include "storyboardhandle.h"
 #include "storyboardlocks.h"
 #include "tapp.h"
+#include "timedwait.h"
 #include "unreadablepicture.h"
 #include "windowprogram.h"
 
@@ -168,8 +169,8 @@ public:
     m_program.write((command + QLatin1Char('\n')).toUtf8());
     m_program.waitForBytesWritten(10000);
   }
-  // The first line said since the last one read that begins with one of the words, or an empty text when the
-  // program said none within a minute.
+  // The first line said since the last one read that begins with one of the words, or an empty text, with the
+  // running test failed for it, when the program said none within a minute.
   QString waitFor(const QStringList &words)
   {
     QElapsedTimer clock;
@@ -188,8 +189,11 @@ public:
         }
       }
       const qint64 left = 60000 - clock.elapsed();
-      if (left <= 0 || !m_program.waitForReadyRead(int(left)))
+      if (left <= 0 || !m_program.waitForReadyRead(int(left))) {
+        TimedWait::gaveUp(QStringLiteral("the other Tavorin said none of \"%1\" within a minute")
+                              .arg(words.join(QStringLiteral("\", \""))));
         return QString();
+      }
     }
   }
   // The message boxes the program showed so far.
