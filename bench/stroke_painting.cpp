@@ -19,8 +19,9 @@
 // a stroke after "+" while every encoding thread is held (as a save holds them): the longest GUI-thread event of
 // each in wall and in the GUI thread's own processor time, against the same on the fresh board's panel; the first
 // wheel flick in and the first flick out on the panel just opened, each direction after a load of its own; and Ctrl+S
-// in a window showing the panel after the strokes on its new layers, against the first save of the fresh board's
-// panel drawn on alike. Then the 100-pixel brush with pressure is timed stroke by stroke in turn with its
+// in a window showing the panel after the strokes on its new layers (the save's wall time, the GUI thread's processor
+// time and the longest the window handled no event meanwhile), against the first save of the fresh board's panel
+// drawn on alike. Then the 100-pixel brush with pressure is timed stroke by stroke in turn with its
 // reference, which keeps the machine's changing speed out of their ratio.
 #include "basictools.h"
 #include "benchtiming.h"
@@ -771,26 +772,97 @@ private:
   bool m_saved = false;
 };
 
-// Ctrl+S on the panel (its new layers drawn on, their pixels over the whole canvas) shown in a window, saving the
-// storyboard to file: the longest GUI-thread event until the save is over and the canvas settled; false when the
-// save failed.
-bool timeSave(Halvern::Panel *panel, const QString &file, Longest *save)
+// Posts a ping to the GUI thread every 2 ms from a thread of its own while it lives, and keeps the longest time a
+// ping waited there before it was handled: the longest stretch in which the GUI thread handled no event, as a user
+// pressing keys or a window manager asking for a repaint meets it.
+class Pinger : public QObject
 {
-  TimedApplication *application = TimedApplication::timed();
+public:
+  Pinger()
+  {
+    m_thread = std::thread([this] {
+      while (!m_stop.load()) {
+        QCoreApplication::postEvent(this, new Ping(std::chrono::steady_clock::now()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  ~Pinger() override
+  {
+    m_stop = true;
+    m_thread.join();
+    QCoreApplication::removePostedEvents(this);
+  }
+  Pinger(const Pinger &) = delete;
+  Pinger &operator=(const Pinger &) = delete;
+
+  double longestUnansweredMs() const { return m_longestMs; }
+
+protected:
+  bool event(QEvent *event) override
+  {
+    if (event->type() != Ping::type())
+      return QObject::event(event);
+    const std::chrono::duration<double, std::milli> waited =
+        std::chrono::steady_clock::now() - static_cast<Ping *>(event)->posted;
+    m_longestMs = std::max(m_longestMs, waited.count());
+    return true;
+  }
+
+private:
+  struct Ping : QEvent
+  {
+    explicit Ping(std::chrono::steady_clock::time_point at) : QEvent(type()), posted(at) {}
+    static QEvent::Type type()
+    {
+      static const auto registered = QEvent::Type(QEvent::registerEventType());
+      return registered;
+    }
+    std::chrono::steady_clock::time_point posted;
+  };
+
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+  double m_longestMs = 0.0;
+};
+
+// What Ctrl+S costs the user: the save's wall time from the key to its end, the GUI thread's processor time over it
+// and the longest the window handled no event meanwhile, in milliseconds.
+struct SaveFigures
+{
+  double wallMs = 0.0;
+  double cpuMs = 0.0;
+  double unansweredMs = 0.0;
+  bool saved = false;
+};
+
+// Ctrl+S on the panel (its new layers drawn on, their pixels over the whole canvas) shown in a window, saving the
+// storyboard to file, once the canvas has settled.
+SaveFigures timeSave(Halvern::Panel *panel, const QString &file)
+{
   SavingWindow window(panel, file);
   window.show();
   settle(window.area());
-  application->takeLongest();
-  QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier));
-  QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier));
-  QElapsedTimer waited;
-  waited.start();
-  while (!window.isDone() && waited.elapsed() < 120000)
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  SaveFigures figures;
+  {
+    const Pinger pinger;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = guiThreadCpuMs();
+    QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier));
+    QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier));
+    while (!window.isDone() && wall.elapsed() < 120000)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    figures.wallMs = wall.nsecsElapsed() / 1e6;
+    figures.cpuMs = guiThreadCpuMs() - cpu;
+    // The pings posted while the save ran, handled now.
+    QApplication::processEvents(QEventLoop::AllEvents);
+    figures.unansweredMs = pinger.longestUnansweredMs();
+  }
   settle(window.area());
-  save->add(application->takeLongest());
+  figures.saved = window.isSaved();
   TApp::instance()->getPanelHandle()->setPanel(nullptr);
-  return window.isSaved();
+  return figures;
 }
 
 // "+" on the panel shown in a 1000 x 750 canvas while a save holds every thread of the encoding pool, then the
@@ -938,8 +1010,7 @@ int newLayerOnHeavyPanel(const QString &file)
   const bool heavyShown = timeNewLayers(RealBoard::panels(board).first(), &heavy, &heavyMoves);
   const double peak = BenchTiming::peakMemoryMb();
   // Saved over its own file, the board's last use here: its new layers written, the others renamed in place.
-  Longest heavySave;
-  const bool heavySaved = timeSave(RealBoard::panels(board).first(), file, &heavySave);
+  const SaveFigures heavySave = timeSave(RealBoard::panels(board).first(), file);
   const double peakWithSave = BenchTiming::peakMemoryMb();
   undoStack.clear();
 
@@ -959,14 +1030,13 @@ int newLayerOnHeavyPanel(const QString &file)
   for (const int direction : {1, -1})
     plainFirstFlick[direction < 0] = timeFirstFlick(freshPanel, direction);
   // Its first save, beside the heavy board's file.
-  Longest plainSave;
-  const bool plainSaved = timeSave(freshPanel, QFileInfo(file).dir().filePath(QStringLiteral("fresh.qsb")), &plainSave);
+  const SaveFigures plainSave = timeSave(freshPanel, QFileInfo(file).dir().filePath(QStringLiteral("fresh.qsb")));
   undoStack.clear();
   app->getStoryBoardHandle()->setStoryBoard(nullptr);
   app->setUndoStack(nullptr);
   std::printf("%.3f %.3f %.3f %.3f %.1f %lld %d %.3f %.3f %.3f %.3f %.1f %.1f %.1f %.1f %.1f %d "
               "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f "
-              "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d %.1f\n",
+              "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d %.1f %.1f %.1f\n",
               BenchTiming::median(heavy), *std::max_element(heavy.begin(), heavy.end()), BenchTiming::median(plain),
               *std::max_element(plain.begin(), plain.end()), peak,
               qlonglong(TImageCache::defaultBudget() / (1024 * 1024)), heavyShown && plainShown ? 1 : 0,
@@ -979,8 +1049,8 @@ int newLayerOnHeavyPanel(const QString &file)
               plainHeld.cpuMs, heavyFlicks.wallMs, heavyFlicks.cpuMs, plainFlicks.wallMs, plainFlicks.cpuMs,
               heavyFirstFlick[0].wallMs, heavyFirstFlick[0].cpuMs, plainFirstFlick[0].wallMs, plainFirstFlick[0].cpuMs,
               heavyFirstFlick[1].wallMs, heavyFirstFlick[1].cpuMs, plainFirstFlick[1].wallMs, plainFirstFlick[1].cpuMs,
-              heavySave.wallMs, heavySave.cpuMs, plainSave.wallMs, plainSave.cpuMs, heavySaved && plainSaved ? 1 : 0,
-              peakWithSave);
+              heavySave.wallMs, heavySave.cpuMs, plainSave.wallMs, plainSave.cpuMs, heavySave.saved && plainSave.saved ? 1 : 0,
+              peakWithSave, heavySave.unansweredMs, plainSave.unansweredMs);
   return 0;
 }
 
@@ -991,7 +1061,7 @@ void reportNewLayerOnHeavyPanel()
   if (!writeHeavyPanel(file))
     return;
   const QList<double> figures = BenchTiming::childFigures({QStringLiteral("--new-layer"), file});
-  if (figures.size() < 47) {
+  if (figures.size() < 49) {
     std::printf("\"+\" on a panel of %d drawn 4000x3000 layers: the measuring process failed\n", kHeavyLayers);
     return;
   }
@@ -1029,11 +1099,13 @@ void reportNewLayerOnHeavyPanel()
               QThread::idealThreadCount(), figures[33], figures[34], figures[35], figures[36], figures[37], figures[38],
               figures[39], figures[40], figures[4]);
   std::printf("  Ctrl+S after drawing on %d new layers of the panel (their pixels over the whole canvas), saved over "
-              "its file with the progress dialog: longest GUI-thread event %.1f / %.1f (wall ms / GUI-thread CPU ms, "
-              "goal CPU <= 50 ms, %d cores)%s; plain reference, the first save of the fresh board's panel drawn on "
-              "alike %.1f / %.1f; peak memory with the save %.0f MB; load %s\n",
-              kNewLayers, figures[41], figures[42], QThread::idealThreadCount(), figures[45] > 0 ? "" : " SAVE FAILED",
-              figures[43], figures[44], figures[46], qPrintable(BenchTiming::loadAverage()));
+              "its file with the progress dialog (shown after half a second), %d cores: the save %.1f ms wall, "
+              "GUI-thread CPU %.1f ms (goal <= 50 ms), longest time the window handled no event %.1f ms%s; plain "
+              "reference, the first save of the fresh board's panel drawn on alike: %.1f ms wall, CPU %.1f ms, no "
+              "event handled for %.1f ms; peak memory with the save %.0f MB; load %s\n",
+              kNewLayers, QThread::idealThreadCount(), figures[41], figures[42], figures[47],
+              figures[45] > 0 ? "" : " SAVE FAILED", figures[43], figures[44], figures[48], figures[46],
+              qPrintable(BenchTiming::loadAverage()));
   std::printf("  the first move after \"+\" with every encoding thread held (wall ms / GUI-thread CPU ms, goal CPU < 16 "
               "ms): slowest of 3 %.1f / %.1f; plain reference %.1f / %.1f\n",
               figures[25], figures[26], figures[27], figures[28]);
@@ -1085,6 +1157,11 @@ int main(int argc, char **argv)
   configureApplication();
   if (argc > 2 && QByteArray(argv[1]) == "--new-layer")
     return newLayerOnHeavyPanel(QString::fromLocal8Bit(argv[2]));
+  // The heavy panel's figures alone, as on a loaded machine the whole run takes long.
+  if (argc > 1 && QByteArray(argv[1]) == "--heavy-panel") {
+    reportNewLayerOnHeavyPanel();
+    return 0;
+  }
   replayStroke();
   reportNewLayerOnHeavyPanel();
   compareStrokeTimes();

@@ -4,9 +4,11 @@
 #include "msgbox.h"
 #include "sidefolder.h"
 #include "storyboardhandle.h"
+#include "storyboardlocks.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
 #include "tsystem.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +67,29 @@ bool exportCelAction(const QString &path, const QString &openDocument)
   // The pictures go only into a folder of their own beside the file: a link there would send them elsewhere.
   if (QFileInfo(folder.path()).isSymLink()) {
     MsgBox(WARNING, linkedFolderText(folder.path()));
+    return false;
+  }
+  // A save or an opening of a storyboard whose pictures are in that folder may run in another Tavorin: that is told
+  // before anything is asked, and the folder's lock is held from here to the export's end.
+  FileLock folderLock;
+  QString refusal;
+  switch (StoryboardLocks::trySideFolder(folderLock, path, StoryboardLocks::Activity::Saving, &refusal)) {
+  case StoryboardLocks::FolderState::Taken:
+    break;
+  case StoryboardLocks::FolderState::Busy:
+    MsgBox(WARNING, QObject::tr("Cannot export %1 now: %2, whose pictures are in the folder %3.\nNothing was "
+                                "written; export again once it has finished.")
+                        .arg(QFileInfo(path).fileName(), StoryboardLocks::sideFolderWork(path),
+                             QDir::toNativeSeparators(folder.path())));
+    return false;
+  case StoryboardLocks::FolderState::Refused:
+    if (folderLock.isHolderUnknown())
+      refusal = QObject::tr("Cannot export %1 now: Tavorin cannot tell whether another Tavorin is saving the "
+                            "storyboard whose pictures are in the folder %2, since the folder's save lock %3 cannot "
+                            "be opened (%4).\nNothing was written; export again once no other Tavorin is saving it.")
+                    .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(folder.path()),
+                         QDir::toNativeSeparators(folderLock.path()), failureReason(folderLock.errorString()));
+    MsgBox(WARNING, refusal);
     return false;
   }
   const QStringList others = storyboardsUsingFolder(path);

@@ -5,8 +5,9 @@
 // Writes the current storyboard whole in the older "3.3" form to path, with its side folder of pictures beside
 // it, replacing an earlier export whole. An export whose side folder would be that of the open document
 // (openDocument, empty for an unsaved storyboard) is refused, since it would replace the document's saved
-// pictures; when another storyboard in the folder keeps its pictures there, the user is asked first. Every
-// failure is reported in a warning, and a picture folder that the export made stays only when it was written;
-// after a written export the user is told of the pictures that cannot be read and could not be copied. True
-// when the file was written.
+// pictures; while another Tavorin saves or opens a storyboard whose pictures are in that folder, the export says
+// so at once and does nothing; when another storyboard in the folder keeps its pictures there, the user is asked
+// first. Every failure is reported in a warning, and a picture folder that the export made stays only when it was
+// written; after a written export the user is told of the pictures that cannot be read and could not be copied.
+// True when the file was written.
 bool exportCelAction(const QString &path, const QString &openDocument);

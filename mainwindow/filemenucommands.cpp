@@ -53,6 +53,12 @@ FileMenuCommands::FileDialogHook &fileDialogHook()
   return hook;
 }
 
+FileMenuCommands::BackupObserver &backupObserver()
+{
+  static FileMenuCommands::BackupObserver observer;
+  return observer;
+}
+
 QString storyBoardFilter()
 {
   return FileMenuCommands::tr("StoryBoard Files (*.qsb)");
@@ -93,7 +99,8 @@ public:
     const QString target = backupPath(path);
     if (TSystem::isNameTaken(TFilePath(target)))
       return;
-    QTemporaryFile copy(QFileInfo(target).absolutePath() + QStringLiteral("/.tavorin-backup-XXXXXX"));
+    // Named after the document, so that the next save or opening of it removes a copy a stopped save left.
+    QTemporaryFile copy(SideFolderJournal::backupTempTemplate(path));
     if (!copy.open())
       return;
     bool ok = true;
@@ -104,6 +111,8 @@ public:
     if (!ok || !copy.flush() || source.error() != QFileDevice::NoError)
       return;
     SideFolder::keepOwnerAndMode(path, copy.fileName());
+    if (backupObserver())
+      backupObserver()(copy.fileName());
     // The rename never replaces a file that came meanwhile; once renamed, the file is no temporary one to remove.
     if (copy.rename(target)) {
       copy.setAutoRemove(false);
@@ -210,6 +219,11 @@ FileMenuCommands::FileMenuCommands(MainWindow &window) : window(window), applica
 void FileMenuCommands::setFileDialogHook(FileDialogHook hook)
 {
   fileDialogHook() = std::move(hook);
+}
+
+void FileMenuCommands::setBackupObserver(BackupObserver observer)
+{
+  backupObserver() = std::move(observer);
 }
 
 QString FileMenuCommands::strippedName(const QString &fullFileName)

@@ -130,6 +130,7 @@ struct Attempt
   QString key;
   QString reason;
   bool nameTaken = false;
+  bool holderUnknown = false;
 };
 
 Attempt unavailable(const QString &reason, bool nameTaken = false)
@@ -137,6 +138,15 @@ Attempt unavailable(const QString &reason, bool nameTaken = false)
   Attempt attempt;
   attempt.reason = reason;
   attempt.nameTaken = nameTaken;
+  return attempt;
+}
+
+// A file stands at the name that this process may not open: another user's lock file, which that user's program
+// may hold now.
+Attempt holderUnknown(const QString &reason)
+{
+  Attempt attempt = unavailable(reason);
+  attempt.holderUnknown = true;
   return attempt;
 }
 
@@ -189,6 +199,8 @@ Attempt lockFile(const QString &path, const QString &note)
     // A file its holder is removing cannot be opened until the holder has closed it.
     if (error == ERROR_ACCESS_DENIED && QFileInfo::exists(path))
       return heldElsewhere();
+    if (QFileInfo::exists(path))
+      return holderUnknown(systemReason(error));
     return unavailable(systemReason(error));
   }
   // One byte far past the text is locked, so that others can still read who holds it.
@@ -337,7 +349,7 @@ Attempt lockFile(const QString &path, const QString &note)
       if (fd < 0) {
         if (error == ENOENT || error == ELOOP || error == EAGAIN)
           continue;
-        return unavailable(systemReason(error));
+        return holderUnknown(systemReason(error));
       }
     }
     // Locked before anything at the name is read, replaced or written: another process's lock stays as it is,
@@ -408,7 +420,7 @@ FileLock::~FileLock()
 
 FileLock::FileLock(FileLock &&other) noexcept
     : m_path(std::move(other.m_path)), m_key(std::move(other.m_key)), m_error(std::move(other.m_error)),
-      m_held(other.m_held), m_nameTaken(other.m_nameTaken)
+      m_held(other.m_held), m_nameTaken(other.m_nameTaken), m_holderUnknown(other.m_holderUnknown)
 {
   other.m_held = false;
 }
@@ -422,6 +434,7 @@ FileLock &FileLock::operator=(FileLock &&other) noexcept
     m_error = std::move(other.m_error);
     m_held = other.m_held;
     m_nameTaken = other.m_nameTaken;
+    m_holderUnknown = other.m_holderUnknown;
     other.m_held = false;
   }
   return *this;
@@ -433,6 +446,7 @@ FileLock::State FileLock::lock(const QString &note)
     return State::Held;
   m_error.clear();
   m_nameTaken = false;
+  m_holderUnknown = false;
   if (m_path.isEmpty())
     return State::Unavailable;
   LockRegistry &registry = lockRegistry();
@@ -448,6 +462,7 @@ FileLock::State FileLock::lock(const QString &note)
   const Attempt attempt = lockFile(m_path, note);
   m_error = attempt.reason;
   m_nameTaken = attempt.nameTaken;
+  m_holderUnknown = attempt.holderUnknown;
   if (attempt.state == State::Held) {
     registry.held.insert(attempt.key, attempt.held);
     m_key = attempt.key;

@@ -8,8 +8,8 @@
 // three short lines) and is removed when the lock is let go. Whatever stands at the path is tried as a lock before
 // anything there is replaced: only a lock file that nobody holds is taken over or replaced, a link in its place is
 // replaced and never written through, and a folder, a pipe, a device or a file that is not a lock's (a user's) is
-// left as it is and makes the lock Unavailable. Where the file system keeps locks for every host that shares it,
-// so does this.
+// left as it is and makes the lock Unavailable, as does a file there that this process may not open. Where the file
+// system keeps locks for every host that shares it, so does this.
 //
 // Within a process a lock is taken once and counted, by the file rather than by the spelling of its path: a second
 // FileLock of the same file in the same process (through a linked folder, or another name of the file) holds it
@@ -53,6 +53,9 @@ public:
   // Whether the lock is Unavailable because something else stands at its name: a folder, a pipe, a device or a
   // plain file that is not a lock's.
   bool isNameTaken() const { return m_nameTaken; }
+  // Whether the lock is Unavailable because a file at its name cannot be opened here (another user's lock file,
+  // readable by that user alone): whether another process holds it cannot be told.
+  bool isHolderUnknown() const { return m_holderUnknown; }
 
   // Who holds the lock at path, as its file says. The file is read as outside input: only a plain file, only its
   // first bytes.
@@ -72,4 +75,5 @@ private:
   QString m_error;
   bool m_held = false;
   bool m_nameTaken = false;
+  bool m_holderUnknown = false;
 };

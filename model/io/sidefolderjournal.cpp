@@ -35,6 +35,10 @@ const QString journalHeader = QStringLiteral("Tavorin save journal 1");
 const QString newPrefix = QStringLiteral(".tavorin-new-");
 const QString oldPrefix = QStringLiteral(".tavorin-old-");
 const QString tempSuffix = QStringLiteral(".tmp");
+// After the document's name, before the six characters that make a backup's temporary name its own; as long as
+// the document's own temporary suffix, so that every document that can be saved can be backed up.
+const QString backupMarker = QStringLiteral(".bak-");
+const QString backupPlaceholder = QStringLiteral("XXXXXX");
 // A journal of our own holds a few short lines per picture: anything far larger is not one of ours, and is
 // refused before it is read.
 constexpr qint64 maxJournalSize = 8 * 1024 * 1024;
@@ -371,6 +375,19 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
   return true;
 }
 
+// The copies that backups of the document left under their temporary names when their save was stopped; a name
+// only like theirs (a user's) stays.
+void removeBackupTemporaries(const QString &documentPath)
+{
+  const QFileInfo document(documentPath);
+  const QString prefix = QLatin1Char('.') + document.fileName() + backupMarker;
+  const QDir folder = document.absoluteDir();
+  for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (name.size() == prefix.size() + backupPlaceholder.size() && name.startsWith(prefix))
+      QFile::remove(folder.filePath(name));
+  }
+}
+
 // Without a journal nothing refers to the temporary files of earlier saves: new files never put in place, and
 // files moved aside whose removal failed.
 void removeStrayTemporaries(const QString &folder)
@@ -540,6 +557,12 @@ QString SideFolderJournal::documentTempPath(const QString &documentPath)
 {
   const QFileInfo info(documentPath);
   return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving") + tempSuffix;
+}
+
+QString SideFolderJournal::backupTempTemplate(const QString &documentPath)
+{
+  const QFileInfo info(documentPath);
+  return info.absolutePath() + QStringLiteral("/.") + info.fileName() + backupMarker + backupPlaceholder;
 }
 
 QStringList SideFolderJournal::namesBeside(const QString &folder, const QString &documentPath)
@@ -938,11 +961,16 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
       *errorText = ignoredJournalText(journal, QObject::tr("Its folder %1 is a link.").arg(side));
     return InterruptedSave::None;
   }
-  // The journal and temporary files of a save running in another process are that save's own.
+  // The journal and temporary files of a save running in another process are that save's own, also where the
+  // lock is another user's that cannot be opened here.
   FileLock lock(lockPathFor(side));
   if (lock.lock(StoryboardLocks::holderNote(StoryboardLocks::Activity::Opening, documentPath)) ==
-      FileLock::State::HeldElsewhere)
+          FileLock::State::HeldElsewhere ||
+      lock.isHolderUnknown())
     return InterruptedSave::None;
+  // A backup is made before the journal, under this lock too.
+  if (!documentPath.isEmpty())
+    removeBackupTemporaries(documentPath);
   // A journal that a crash left half written under its temporary name never began to act.
   QFile::remove(journalTempPath(journal));
   if (!exists(journal)) {

@@ -71,6 +71,9 @@ public:
   static bool syncWrittenFile(QFile &file, QString *reason);
   // The temporary name beside a document under which its new version is written.
   static QString documentTempPath(const QString &documentPath);
+  // The template (for QTemporaryFile) of the name beside a document under which the copy that backs it up is made
+  // before a save; recover() removes what a stopped save left under such a name.
+  static QString backupTempTemplate(const QString &documentPath);
   // The names of the files a save makes beside the side folder: the document's new version, the journal, the
   // journal's own temporary file and the folder's lock.
   static QStringList namesBeside(const QString &folder, const QString &documentPath);

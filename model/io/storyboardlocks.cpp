@@ -71,6 +71,23 @@ StoryboardLocks::FolderState StoryboardLocks::trySideFolder(FileLock &lock, cons
   const FileLock::State state = lock.lock(holderNote(activity, documentPath));
   if (state == FileLock::State::HeldElsewhere)
     return FolderState::Busy;
+  if (state == FileLock::State::Unavailable && lock.isHolderUnknown()) {
+    // Another user's save may be moving the folder's files now: neither a save nor a reading may run beside it.
+    const QString name = documentName(documentPath);
+    const QString shownPath = QDir::toNativeSeparators(lockPath);
+    const QString reason = failureReason(lock.errorString());
+    if (activity == Activity::Saving)
+      *message = QObject::tr("Cannot save %1 now: Tavorin cannot tell whether another Tavorin is saving it, since "
+                             "its save lock %2 cannot be opened (%3).\nNothing was changed; save again once no other "
+                             "Tavorin is saving it, or have the lock removed if none is.")
+                     .arg(name, shownPath, reason);
+    else
+      *message = QObject::tr("Cannot open %1 now: Tavorin cannot tell whether another Tavorin is saving it, since "
+                             "its save lock %2 cannot be opened (%3).\nOpen it again once no other Tavorin is saving "
+                             "it, or have the lock removed if none is.")
+                     .arg(name, shownPath, reason);
+    return FolderState::Refused;
+  }
   if (state == FileLock::State::Unavailable && activity == Activity::Saving && lock.isNameTaken()) {
     const QString shownPath = QDir::toNativeSeparators(lockPath);
     if (QFileInfo(lockPath).isDir())

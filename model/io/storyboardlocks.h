@@ -25,7 +25,8 @@ enum class FolderState
 {
   Taken,  // held here now, or it cannot be made here (a folder that cannot be written): the work goes on
   Busy,   // another process saves or opens the storyboard
-  Refused // something other than a lock stands at its name: no save may run there
+  Refused // something other than a lock stands at its name, so that no save may run there, or a lock file there
+          // cannot be opened, so that no save or opening may: whether another process saves cannot be told
 };
 
 // How long a save or an opening waits for another process's to end, in milliseconds; tests shorten it.
@@ -37,7 +38,8 @@ QString holderNote(Activity activity, const QString &documentPath);
 
 // Tries the side folder's lock for a save or an opening of the document once. A lock that cannot be made here
 // does not stop the work, which then meets the folder's own failure; for a save, something else at the lock's
-// name refuses it, with the message for the user.
+// name refuses it, with the message for the user, and a lock file that cannot be opened here (another user's)
+// refuses a save and an opening alike.
 FolderState trySideFolder(FileLock &lock, const QString &documentPath, Activity activity, QString *message);
 // Takes the side folder's lock without waiting, as the writer does once its caller waited for it: false while
 // another process holds it, or when trySideFolder refuses, with the message for the user.

@@ -376,14 +376,23 @@ void StoryboardXmlWriter::cropCanvasWideLayers()
       collected.add({layer, Layer::findDrawnCrop(held.isNull() ? layer->getRaster(false) : held)});
     });
   }
+  if (started == 0)
+    return;
+  // The save's first stage of steps: on a board of large drawn layers, or a busy machine, it lasts long enough
+  // for the progress to come up, and the window paints meanwhile as in the later stages.
+  if (m_progress)
+    m_progress->begin(QObject::tr("Saving Storyboard..."), started);
   // The slots keep every layer alive until the workers are done.
   for (int arrived = 0; arrived < started;) {
     Measured measured;
-    if (!collected.take(measured, std::chrono::milliseconds(100)))
+    if (!collected.take(measured, std::chrono::milliseconds(100))) {
+      advanceProgress(arrived);
       continue;
+    }
     ++arrived;
     m_drawnCrops.insert(measured.layer, std::move(measured.found));
     cropKeepsStoredPicture(measured.layer);
+    advanceProgress(arrived);
   }
 }
 

@@ -25,6 +25,14 @@ namespace
 class ProbeTool : public TTool
 {
 public:
+  // A test's tool lives on its stack: the pencil is current again before it goes, also when a check failed.
+  ~ProbeTool() override
+  {
+    ToolHandle *handle = TApp::instance()->getToolHandle();
+    if (handle->getCurrentTool() == this)
+      handle->setTool(QStringLiteral("Pencil"));
+  }
+
   QByteArray getName() const override { return "ProbeTool"; }
   int toolKind() const override { return ToolKind::Picker; }
   void pressAt(const QPointF &, const ToolMouseEvent &event) override { log("press", event); }
@@ -349,7 +357,6 @@ void TestSketchArea::pressureReachesTool()
   f.mouse(QEvent::MouseButtonPress, QPointF(95, 95), Qt::RightButton, Qt::RightButton);
   f.mouse(QEvent::MouseButtonRelease, QPointF(95, 95), Qt::RightButton, Qt::NoButton);
   QCOMPARE(probe.calls, QStringList({"hover", "press", "secondary"}));
-  handle->setTool(QStringLiteral("Pencil"));
 }
 
 void TestSketchArea::pressWhoseWindowGoesEndsWherePointerWas_data()
@@ -380,7 +387,6 @@ void TestSketchArea::pressWhoseWindowGoesEndsWherePointerWas()
   f.mouse(QEvent::MouseMove, QPointF(120, 120), Qt::NoButton, Qt::LeftButton);
   f.mouse(QEvent::MouseButtonRelease, QPointF(120, 120), Qt::LeftButton, Qt::NoButton);
   QCOMPARE(probe.calls, QStringList({"press", "drag", "release"}));
-  TApp::instance()->getToolHandle()->setTool(QStringLiteral("Pencil"));
 }
 
 void TestSketchArea::eraserEndSwitchesToEraserWhileUsed()
@@ -420,7 +426,6 @@ void TestSketchArea::keysReachToolTranslated()
   ToolHandle *handle = TApp::instance()->getToolHandle();
   handle->setTool(&probe);
   QTest::keyClick(f.area.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-  handle->setTool(QStringLiteral("Pencil"));
   // The modifier keys go down first and reach the tool as plain keys.
   QVERIFY(!probe.keys.isEmpty());
   QCOMPARE(probe.keys.last(), QPoint(code, modifierValue));

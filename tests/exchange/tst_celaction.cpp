@@ -4,6 +4,7 @@
 #include "fakemainwindow.h"
 #include "filebytes.h"
 #include "filesizelimit.h"
+#include "flockholder.h"
 #include "intlineedit.h"
 #include "recordedmessages.h"
 #include "scene.h"
@@ -173,36 +174,44 @@ private slots:
                                             << "board.c2D";
   }
 
-  // While another program holds the lock of the picture folder (a Tavorin saving a storyboard there), the export
-  // says so at once rather than wait for it, and makes nothing.
+  void busyFolderIsToldAtOnce_data()
+  {
+    QTest::addColumn<bool>("storyboardBeside");
+    QTest::newRow("no picture folder yet") << false;
+    QTest::newRow("the folder holds the pictures of the storyboard being saved") << true;
+  }
+
+  // While another Tavorin saves a storyboard whose pictures are in the export's picture folder, holding that
+  // folder's lock, the export says so at once, in its own words and before it asks anything, and makes nothing.
   void busyFolderIsToldAtOnce()
   {
+    QFETCH(bool, storyboardBeside);
     CelAction celAction;
     const QString file = celAction.path(QStringLiteral("board.c2D"));
-    const QString lock = SideFolderJournal::lockPathFor(SideFolder(QFileInfo(file)).path());
-    QProcess holder;
-    holder.start(QStringLiteral("flock"), {lock, QStringLiteral("cat")});
-    QVERIFY(holder.waitForStarted());
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-      FileLock probe(lock);
-      if (probe.lock(QStringLiteral("probe")) == FileLock::State::HeldElsewhere)
-        break;
-      probe.unlock();
-      QVERIFY(waited.elapsed() < 60000);
-      QTest::qWait(10);
+    const QString document = celAction.path(QStringLiteral("board.qsb"));
+    if (storyboardBeside) {
+      StoryboardXmlWriter writer(celAction.board(), QFileInfo(document));
+      QVERIFY2(writer.saveToFile(false), qPrintable(writer.errorString()));
     }
-    StoryboardLocks::setWaitLimit(1000);
-    celAction.exportAs(QStringLiteral("board"));
-    StoryboardLocks::setWaitLimit(30000);
-    holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(60000));
+    const QString pictures = celAction.path(QStringLiteral("board"));
+    const QMap<QString, QByteArray> saved = folderContent(pictures);
+    // The other program's lock file, as it says who holds it, held by a process of its own that says when it does.
+    const QString lock = SideFolderJournal::lockPathFor(pictures);
+    QVERIFY(FileBytes::write(lock, "4242\nworkstation-7\nsaving board.qsb\n"));
+    {
+      const FlockHolder holder(lock);
+      QVERIFY(holder.isHolding());
+      celAction.exportAs(QStringLiteral("board"));
+    }
     QCOMPARE(celAction.messages.texts(),
-             QStringList{QStringLiteral("Cannot save board.c2D now: another Tavorin is saving board.c2D.\n"
-                                        "Nothing was changed; save again once it has finished.")});
+             QStringList{QStringLiteral("Cannot export board.c2D now: another Tavorin (process 4242 on workstation-7) "
+                                        "is saving board.qsb, whose pictures are in the folder %1.\n"
+                                        "Nothing was written; export again once it has finished.")
+                             .arg(QDir::toNativeSeparators(pictures))});
+    QCOMPARE(celAction.messages.requests.first().type, WARNING);
     QVERIFY(!QFileInfo::exists(file));
-    QVERIFY(!QFileInfo::exists(celAction.path(QStringLiteral("board"))));
+    QCOMPARE(QFileInfo(pictures).isDir(), storyboardBeside);
+    QCOMPARE(folderContent(pictures), saved);
   }
 
   // A file or side folder that cannot be written is reported, naming it with the system's reason, and leaves no

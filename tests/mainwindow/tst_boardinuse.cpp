@@ -1,5 +1,6 @@
 #include "filebytes.h"
 #include "filelock.h"
+#include "flockholder.h"
 #include "filemenucommands.h"
 #include "layer.h"
 #include "mainwindow.h"
@@ -37,7 +38,9 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
@@ -80,7 +83,8 @@ Layer *layerOfFirstPanel(int index)
 }
 
 // The other Tavorin: this program run again as a window of its own that takes commands one a line on its standard
-// input ("open <file>", "draw <layer> <seed>", "save", "pixels", "stall-save", "quit") and says what happened on
+// input ("open <file>", "draw <layer> <seed>", "save", "pixels", "stall-save", "stall-backup", "quit") and says
+// what happened on
 // its standard output, each line after "@@ ": the message boxes it showed ("box <text>", answered with their
 // first button), "waiting" when it begins to wait for a lock, and the outcome of each command.
 int runOtherTavorin(int argc, char **argv)
@@ -129,6 +133,14 @@ int runOtherTavorin(int argc, char **argv)
           QThread::sleep(1);
       });
       window->files().save();
+    } else if (command == QLatin1String("stall-backup")) {
+      // Stops the save once the copy that backs up the document is whole under its temporary name, until killed.
+      FileMenuCommands::setBackupObserver([&](const QString &temporary) {
+        say(QStringLiteral("stalled ") + temporary);
+        for (;;)
+          QThread::sleep(1);
+      });
+      window->files().save();
     } else {
       break;
     }
@@ -168,6 +180,12 @@ public:
   {
     m_program.write((command + QLatin1Char('\n')).toUtf8());
     m_program.waitForBytesWritten(10000);
+  }
+  // Sends a command and gives the line that answers it, the first that begins with the word.
+  QString command(const QString &line, const QString &word)
+  {
+    send(line);
+    return waitFor({word});
   }
   // The first line said since the last one read that begins with one of the words, or an empty text, with the
   // running test failed for it, when the program said none within a minute.
@@ -237,6 +255,10 @@ private slots:
   void waitForAnotherSaveKeepsTheWindowAnswering();
   void secondTavorinIsAskedOrTold_data();
   void secondTavorinIsAskedOrTold();
+  void anotherUsersSaveLockIsToldBeforeAnythingIsDone_data();
+  void anotherUsersSaveLockIsToldBeforeAnythingIsDone();
+  void stoppedBackupGoesWithTheNextSaveOrOpening_data();
+  void stoppedBackupGoesWithTheNextSaveOrOpening();
 
 private:
   void answerMessages(const QList<int> &answers);
@@ -342,10 +364,8 @@ void TestBoardInUse::savedWhileAnotherTavorinWorksOnIt()
   QVERIFY(other.isReady());
   const QString openedElsewhere = StoryboardLocks::openElsewhereQuestion(path, StoryboardLocks::Activity::Opening);
   if (otherSaves) {
-    other.send(QStringLiteral("open ") + path);
-    QCOMPARE(other.waitFor({QStringLiteral("opened")}), QStringLiteral("opened 1"));
-    other.send(QStringLiteral("draw 2 7"));
-    QCOMPARE(other.waitFor({QStringLiteral("drawn")}), QStringLiteral("drawn"));
+    QCOMPARE(other.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 1"));
+    QCOMPARE(other.command(QStringLiteral("draw 2 7"), QStringLiteral("drawn")), QStringLiteral("drawn"));
   }
 
   drawOnLayer(layerOfFirstPanel(1), 5);
@@ -368,8 +388,7 @@ void TestBoardInUse::savedWhileAnotherTavorinWorksOnIt()
   QString otherSaw;
   if (!otherSaves) {
     QCOMPARE(other.waitFor({QStringLiteral("opened")}), QStringLiteral("opened 1"));
-    other.send(QStringLiteral("pixels"));
-    otherSaw = other.waitFor({QStringLiteral("pixels")});
+    otherSaw = other.command(QStringLiteral("pixels"), QStringLiteral("pixels"));
     other.send(QStringLiteral("save"));
   }
   QCOMPARE(other.waitFor({QStringLiteral("saved")}), QStringLiteral("saved 1"));
@@ -420,8 +439,7 @@ void TestBoardInUse::openElsewhereIsToldUntilThatProgramEnds()
 
   OtherTavorin other;
   QVERIFY(other.isReady());
-  other.send(QStringLiteral("open ") + path);
-  QCOMPARE(other.waitFor({QStringLiteral("opened")}), QStringLiteral("opened 1"));
+  QCOMPARE(other.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 1"));
   QCOMPARE(other.boxes(), QStringList());
   const QByteArray saved = FileBytes::read(path);
 
@@ -448,10 +466,8 @@ void TestBoardInUse::openElsewhereIsToldUntilThatProgramEnds()
     other.kill();
     QVERIFY(QFileInfo::exists(openLock));
   } else {
-    other.send(QStringLiteral("draw 1 9"));
-    QCOMPARE(other.waitFor({QStringLiteral("drawn")}), QStringLiteral("drawn"));
-    other.send(QStringLiteral("stall-save"));
-    QCOMPARE(other.waitFor({QStringLiteral("stalled")}), QStringLiteral("stalled"));
+    QCOMPARE(other.command(QStringLiteral("draw 1 9"), QStringLiteral("drawn")), QStringLiteral("drawn"));
+    QCOMPARE(other.command(QStringLiteral("stall-save"), QStringLiteral("stalled")), QStringLiteral("stalled"));
     QVERIFY(QFileInfo::exists(folderLock));
     // Meanwhile an opening or a save here waits for that save, says so when it does not end in time, and leaves
     // the files of the save under way as they are.
@@ -516,12 +532,9 @@ void TestBoardInUse::waitForAnotherSaveKeepsTheWindowAnswering()
 
   OtherTavorin other;
   QVERIFY(other.isReady());
-  other.send(QStringLiteral("open ") + path);
-  QCOMPARE(other.waitFor({QStringLiteral("opened")}), QStringLiteral("opened 1"));
-  other.send(QStringLiteral("draw 1 9"));
-  QCOMPARE(other.waitFor({QStringLiteral("drawn")}), QStringLiteral("drawn"));
-  other.send(QStringLiteral("stall-save"));
-  QCOMPARE(other.waitFor({QStringLiteral("stalled")}), QStringLiteral("stalled"));
+  QCOMPARE(other.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 1"));
+  QCOMPARE(other.command(QStringLiteral("draw 1 9"), QStringLiteral("drawn")), QStringLiteral("drawn"));
+  QCOMPARE(other.command(QStringLiteral("stall-save"), QStringLiteral("stalled")), QStringLiteral("stalled"));
 
   const QByteArray document = FileBytes::read(path);
   const QStringList files = leftoversOf(path);
@@ -555,6 +568,11 @@ void TestBoardInUse::waitForAnotherSaveKeepsTheWindowAnswering()
   QStringList shown;
   int ticksAtCancel = -1;
   int paintsAtCancel = -1;
+  // Cancel comes once the ticks and paints were seen, or after giveUpMs without them. The wait itself would last
+  // a little longer, so that only Cancel ends it where the window answers, while a wait that holds the event loop
+  // ends soon enough for the test to fail rather than run out of time.
+  const qint64 giveUpMs = 10000;
+  StoryboardLocks::setWaitLimit(int(giveUpMs) + 5000);
   SideFolderWaitDialog::setShownObserver([&](SideFolderWaitDialog *dialog) {
     shown << dialog->text();
     paints = 0;
@@ -563,7 +581,7 @@ void TestBoardInUse::waitForAnotherSaveKeepsTheWindowAnswering()
     QElapsedTimer waited;
     waited.start();
     connect(watch, &QTimer::timeout, dialog, [&, dialog, waited] {
-      if ((ticks < 10 || paints < 2) && waited.elapsed() < 20000)
+      if ((ticks < 10 || paints < 2) && waited.elapsed() < giveUpMs)
         return;
       ticksAtCancel = ticks;
       paintsAtCancel = paints;
@@ -572,7 +590,6 @@ void TestBoardInUse::waitForAnotherSaveKeepsTheWindowAnswering()
     watch->start(10);
   });
   ticking.start();
-  StoryboardLocks::setWaitLimit(60000);
 
   answerMessages({1});
   bool done = true;
@@ -702,8 +719,7 @@ void TestBoardInUse::secondTavorinIsAskedOrTold()
   const bool asAnotherUser = lockCase == QLatin1String("read-only folder") || lockCase == QLatin1String("unreadable");
   OtherTavorin other(asAnotherUser);
   QVERIFY(other.isReady());
-  other.send(QStringLiteral("open ") + path);
-  QCOMPARE(other.waitFor({QStringLiteral("opened")}), QStringLiteral("opened 1"));
+  QCOMPARE(other.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 1"));
   const QStringList boxes = other.boxes();
   QCOMPARE(boxes.size(), 1);
   if (told)
@@ -717,6 +733,110 @@ void TestBoardInUse::secondTavorinIsAskedOrTold()
     QCOMPARE(FileBytes::read(lockPath), usersBytes);
   if (lockCase == QLatin1String("folder"))
     QVERIFY(QFileInfo(lockPath + QStringLiteral("/inside")).isDir());
+}
+
+void TestBoardInUse::anotherUsersSaveLockIsToldBeforeAnythingIsDone_data()
+{
+  QTest::addColumn<QString>("command");
+  QTest::newRow("save") << QStringLiteral("save");
+  QTest::newRow("open") << QStringLiteral("open");
+}
+
+// Another user's Tavorin saves the storyboard; its save lock, made with that user's umask, is readable by its owner
+// alone. This user's Tavorin cannot tell whether that save runs: its save or opening is told so, naming the lock
+// and the system's reason, and reads, moves and writes nothing.
+void TestBoardInUse::anotherUsersSaveLockIsToldBeforeAnythingIsDone()
+{
+  QFETCH(QString, command);
+  const QString path = m_folder->filePath(QStringLiteral("board.qsb"));
+  makeBoard(path);
+  QVERIFY(!QTest::currentTestFailed());
+  QVERIFY(newStoryBoardInWindow(m_window));
+
+  const bool saving = command == QLatin1String("save");
+  OtherTavorin other(true);
+  QVERIFY(other.isReady());
+  if (saving) {
+    QCOMPARE(other.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 1"));
+    QCOMPARE(other.command(QStringLiteral("draw 1 9"), QStringLiteral("drawn")), QStringLiteral("drawn"));
+  }
+  const QString lockPath = SideFolderJournal::lockPathFor(m_folder->filePath(QStringLiteral("board")));
+  QVERIFY(FileBytes::write(lockPath, "4242\nworkstation-7\nsaving board.qsb\n"));
+  QCOMPARE(::chown(QFile::encodeName(lockPath).constData(), 65534, 65534), 0);
+  QCOMPARE(::chmod(QFile::encodeName(lockPath).constData(), 0600), 0);
+  const FlockHolder holder(lockPath);
+  QVERIFY(holder.isHolding());
+  const QByteArray document = FileBytes::read(path);
+  const QStringList files = leftoversOf(path);
+  const QStringList pictures = QDir(m_folder->filePath(QStringLiteral("board"))).entryList(QDir::Files);
+
+  if (saving)
+    QCOMPARE(other.command(QStringLiteral("save"), QStringLiteral("saved")), QStringLiteral("saved 0"));
+  else
+    QCOMPARE(other.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 0"));
+  const QStringList boxes = other.boxes();
+  QCOMPARE(boxes.size(), 1);
+  const QString told = QStringLiteral("Cannot %1 board.qsb now: Tavorin cannot tell whether another Tavorin is "
+                                      "saving it, since its save lock %2 cannot be opened (%3).")
+                           .arg(saving ? QStringLiteral("save") : QStringLiteral("open"), lockPath,
+                                QString::fromLocal8Bit(std::strerror(EACCES)));
+  QVERIFY2(boxes.first().startsWith(told), qPrintable(boxes.first()));
+  QCOMPARE(FileBytes::read(path), document);
+  QCOMPARE(leftoversOf(path), files);
+  QCOMPARE(QDir(m_folder->filePath(QStringLiteral("board"))).entryList(QDir::Files), pictures);
+  QVERIFY(other.quit());
+}
+
+void TestBoardInUse::stoppedBackupGoesWithTheNextSaveOrOpening_data()
+{
+  QTest::addColumn<bool>("save");
+  QTest::newRow("the next save") << true;
+  QTest::newRow("the next opening") << false;
+}
+
+// Another Tavorin's save is stopped for good (killed) once the copy that backs up the document is whole under its
+// temporary name, before it takes the backup's name. The next save or opening of the storyboard here removes that
+// copy, and leaves the user's files whose names only look like it.
+void TestBoardInUse::stoppedBackupGoesWithTheNextSaveOrOpening()
+{
+  QFETCH(bool, save);
+  const QString path = m_folder->filePath(QStringLiteral("board.qsb"));
+  makeBoard(path);
+  QVERIFY(!QTest::currentTestFailed());
+  QVERIFY(newStoryBoardInWindow(m_window));
+  const QStringList usersFiles = {m_folder->filePath(QStringLiteral(".board.qsb.bak-notes.txt")),
+                                  m_folder->filePath(QStringLiteral("board.qsb.bak-ABCDEF")),
+                                  m_folder->filePath(QStringLiteral(".other.qsb.bak-ABCDEF"))};
+  for (const QString &file : usersFiles)
+    QVERIFY(FileBytes::write(file, "the user's\n"));
+
+  QString temporary;
+  {
+    OtherTavorin other;
+    QVERIFY(other.isReady());
+    QCOMPARE(other.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 1"));
+    QCOMPARE(other.command(QStringLiteral("draw 1 9"), QStringLiteral("drawn")), QStringLiteral("drawn"));
+    other.send(QStringLiteral("stall-backup"));
+    temporary = other.waitFor({QStringLiteral("stalled ")}).section(QLatin1Char(' '), 1);
+    QVERIFY(!temporary.isEmpty());
+    other.kill();
+  }
+  QVERIFY2(QFileInfo(temporary).isFile(), qPrintable(temporary));
+  QCOMPARE(QFileInfo(temporary).absolutePath(), QFileInfo(path).absolutePath());
+
+  answerMessages({});
+  if (save) {
+    drawOnLayer(layerOfFirstPanel(0), 4);
+    QVERIFY(m_window->files().saveFile(path));
+  } else {
+    QVERIFY(m_window->files().loadFile(path));
+  }
+  QCOMPARE(m_questions, QStringList());
+  QVERIFY2(!QFileInfo::exists(temporary), qPrintable(temporary));
+  for (const QString &file : usersFiles)
+    QCOMPARE(FileBytes::read(file), QByteArray("the user's\n"));
+  // The backup of the save that went on is whole; the stopped one made none.
+  QCOMPARE(QFileInfo::exists(m_folder->filePath(QStringLiteral("board.bak"))), save);
 }
 
 int main(int argc, char **argv)

@@ -1,4 +1,5 @@
 #include "exportmenucommands.h"
+#include "flockholder.h"
 #include "hvsliderlineedit.h"
 #include "mainwindow.h"
 #include "modaldialog.h"
@@ -393,14 +394,8 @@ void TestX11WindowLayouts::waitForAnotherSaveShowsWhole()
   QVERIFY(lockFile.open(QIODevice::WriteOnly));
   lockFile.write("4242\nworkstation-7\nsaving storyboard-of-the-long-name.qsb\n");
   lockFile.close();
-  QProcess holder;
-  holder.start(QStringLiteral("flock"), {lockPath, QStringLiteral("sh"), QStringLiteral("-c"),
-                                          QStringLiteral("echo held; exec sleep 300")});
-  auto stopHolder = qScopeGuard([&holder] {
-    holder.kill();
-    holder.waitForFinished();
-  });
-  QVERIFY(holder.waitForReadyRead(30000));
+  const FlockHolder holder(lockPath);
+  QVERIFY(holder.isHolding());
 
   QStringList faults;
   bool shown = false;

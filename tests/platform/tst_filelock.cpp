@@ -2,6 +2,7 @@
 #include "filelock.h"
 #include "linkedpath.h"
 #include "pipeunblocker.h"
+#include "unreadablepicture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,13 +10,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +103,8 @@ private slots:
   void linkInItsPlaceIsReplaced();
   void somethingElseAtItsNameIsLeftAlone_data();
   void somethingElseAtItsNameIsLeftAlone();
+  void lockFileThatCannotBeOpenedHere_data();
+  void lockFileThatCannotBeOpenedHere();
   void lockFileNobodyHoldsIsTakenOver_data();
   void lockFileNobodyHoldsIsTakenOver();
   void everySpellingIsOneHold();
@@ -218,6 +224,55 @@ void TestFileLock::somethingElseAtItsNameIsLeftAlone()
     QCOMPARE(FileBytes::read(path), bytes);
   if (kind == QLatin1String("folder"))
     QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+}
+
+void TestFileLock::lockFileThatCannotBeOpenedHere_data()
+{
+  QTest::addColumn<QString>("lockCase");
+  QTest::addColumn<bool>("holderUnknown");
+  QTest::newRow("another user's lock file, held") << "held" << true;
+  QTest::newRow("another user's lock file, left") << "left" << true;
+  QTest::newRow("a folder this user may not write into") << "read-only folder" << false;
+}
+
+// A lock file that this process may not open (another user's, readable by its owner alone) may be held by that
+// user's program now, which cannot be told: the lock is Unavailable and says so, and the file stays as it was. A lock
+// that cannot be made in a folder this user may not write into is Unavailable only.
+void TestFileLock::lockFileThatCannotBeOpenedHere()
+{
+  QFETCH(QString, lockCase);
+  QFETCH(bool, holderUnknown);
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("shared"));
+  QVERIFY(QDir().mkpath(folder));
+  const QString path = folder + QStringLiteral("/.board.savelock");
+  const QByteArray name = QFile::encodeName(path);
+  std::unique_ptr<LockHolder> holder;
+  if (lockCase == QLatin1String("read-only folder")) {
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+  } else {
+    QVERIFY(FileBytes::write(path, "4242\nworkstation-7\nsaving board.qsb\n"));
+    if (lockCase == QLatin1String("held")) {
+      holder = std::make_unique<LockHolder>(path);
+      QVERIFY(holder->isHolding());
+    }
+    QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(name.constData(), 0600), 0);
+  }
+  auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0700); });
+  const QByteArray bytes = FileBytes::read(path);
+  const ino_t number = fileNumber(path);
+
+  {
+    const WithoutReadOverride asAnotherUser;
+    FileLock lock(path);
+    QCOMPARE(lock.lock(QStringLiteral("saving board.qsb")), FileLock::State::Unavailable);
+    QCOMPARE(lock.isHolderUnknown(), holderUnknown);
+    QVERIFY(!lock.isNameTaken());
+    QCOMPARE(lock.errorString(), QString::fromLocal8Bit(std::strerror(EACCES)));
+  }
+  QCOMPARE(fileNumber(path), number);
+  QCOMPARE(FileBytes::read(path), bytes);
 }
 
 void TestFileLock::lockFileNobodyHoldsIsTakenOver_data()

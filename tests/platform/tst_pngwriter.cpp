@@ -176,6 +176,9 @@ private slots:
     QAtomicInt encoded = 0;
     TThreadPools::runOnFreeThreads(pool, count, [&](int) { encoded += !TPngWriter::encode(large).isEmpty(); });
     QCOMPARE(encoded.loadRelaxed(), count);
+    // This thread encodes too, and as the GUI thread it hands its large buffers to the freeing pool: they are gone
+    // once that pool is done, which on a busy machine may be well after the encoding.
+    TThreadPools::freeing()->waitForDone();
     const double kept = BenchTiming::residentMemoryMb() - before;
     QVERIFY2(kept < 8, qPrintable(QStringLiteral("%1 MB kept").arg(kept)));
   }
