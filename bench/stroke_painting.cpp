@@ -1049,8 +1049,8 @@ int newLayerOnHeavyPanel(const QString &file)
               plainHeld.cpuMs, heavyFlicks.wallMs, heavyFlicks.cpuMs, plainFlicks.wallMs, plainFlicks.cpuMs,
               heavyFirstFlick[0].wallMs, heavyFirstFlick[0].cpuMs, plainFirstFlick[0].wallMs, plainFirstFlick[0].cpuMs,
               heavyFirstFlick[1].wallMs, heavyFirstFlick[1].cpuMs, plainFirstFlick[1].wallMs, plainFirstFlick[1].cpuMs,
-              heavySave.wallMs, heavySave.cpuMs, plainSave.wallMs, plainSave.cpuMs, heavySave.saved && plainSave.saved ? 1 : 0,
-              peakWithSave, heavySave.unansweredMs, plainSave.unansweredMs);
+              heavySave.wallMs, heavySave.cpuMs, plainSave.wallMs, plainSave.cpuMs,
+              heavySave.saved && plainSave.saved ? 1 : 0, peakWithSave, heavySave.unansweredMs, plainSave.unansweredMs);
   return 0;
 }
 

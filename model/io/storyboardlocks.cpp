@@ -71,10 +71,10 @@ StoryboardLocks::FolderState StoryboardLocks::trySideFolder(FileLock &lock, cons
   const FileLock::State state = lock.lock(holderNote(activity, documentPath));
   if (state == FileLock::State::HeldElsewhere)
     return FolderState::Busy;
+  const QString shownPath = QDir::toNativeSeparators(lockPath);
   if (state == FileLock::State::Unavailable && lock.isHolderUnknown()) {
     // Another user's save may be moving the folder's files now: neither a save nor a reading may run beside it.
     const QString name = documentName(documentPath);
-    const QString shownPath = QDir::toNativeSeparators(lockPath);
     const QString reason = failureReason(lock.errorString());
     if (activity == Activity::Saving)
       *message = QObject::tr("Cannot save %1 now: Tavorin cannot tell whether another Tavorin is saving it, since "
@@ -89,7 +89,6 @@ StoryboardLocks::FolderState StoryboardLocks::trySideFolder(FileLock &lock, cons
     return FolderState::Refused;
   }
   if (state == FileLock::State::Unavailable && activity == Activity::Saving && lock.isNameTaken()) {
-    const QString shownPath = QDir::toNativeSeparators(lockPath);
     if (QFileInfo(lockPath).isDir())
       *message = cannotWriteFileText(shownPath,
                                      QObject::tr("A folder has the name of the save lock; move or rename that "

@@ -13,7 +13,6 @@
 #include "sketch.h"
 #include "storyboardbuilder.h"
 #include "storyboardhandle.h"
-#include "storyboardlocks.h"
 #include "storyboardxmlreader.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
@@ -21,10 +20,8 @@
 #include "xmllint.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>

@@ -84,9 +84,8 @@ Layer *layerOfFirstPanel(int index)
 
 // The other Tavorin: this program run again as a window of its own that takes commands one a line on its standard
 // input ("open <file>", "draw <layer> <seed>", "save", "pixels", "stall-save", "stall-backup", "quit") and says
-// what happened on
-// its standard output, each line after "@@ ": the message boxes it showed ("box <text>", answered with their
-// first button), "waiting" when it begins to wait for a lock, and the outcome of each command.
+// what happened on its standard output, each line after "@@ ": the message boxes it showed ("box <text>", answered
+// with their first button), "waiting" when it begins to wait for a lock, and the outcome of each command.
 int runOtherTavorin(int argc, char **argv)
 {
   // Taken before any thread starts, for every thread of the process.
@@ -108,6 +107,12 @@ int runOtherTavorin(int argc, char **argv)
     return 1;
   });
   SideFolderWaitDialog::setShownObserver([&](SideFolderWaitDialog *) { say(QStringLiteral("waiting")); });
+  // Says where the work stopped and stays there until the process is killed.
+  const auto stallForGood = [&say](const QString &said) {
+    say(said);
+    for (;;)
+      QThread::sleep(1);
+  };
   say(QStringLiteral("ready"));
   QFile input;
   input.open(stdin, QIODevice::ReadOnly);
@@ -127,19 +132,12 @@ int runOtherTavorin(int argc, char **argv)
       say(QStringLiteral("pixels ") + layerDigests().join(QLatin1Char(' ')));
     } else if (command == QLatin1String("stall-save")) {
       // Stops in the middle of the save, with its first picture written under its temporary name, until killed.
-      SideFolderJournal::setSyncObserver([&](const QString &) {
-        say(QStringLiteral("stalled"));
-        for (;;)
-          QThread::sleep(1);
-      });
+      SideFolderJournal::setSyncObserver([&](const QString &) { stallForGood(QStringLiteral("stalled")); });
       window->files().save();
     } else if (command == QLatin1String("stall-backup")) {
       // Stops the save once the copy that backs up the document is whole under its temporary name, until killed.
-      FileMenuCommands::setBackupObserver([&](const QString &temporary) {
-        say(QStringLiteral("stalled ") + temporary);
-        for (;;)
-          QThread::sleep(1);
-      });
+      FileMenuCommands::setBackupObserver(
+          [&](const QString &temporary) { stallForGood(QStringLiteral("stalled ") + temporary); });
       window->files().save();
     } else {
       break;
@@ -816,8 +814,7 @@ void TestBoardInUse::stoppedBackupGoesWithTheNextSaveOrOpening()
     QVERIFY(other.isReady());
     QCOMPARE(other.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 1"));
     QCOMPARE(other.command(QStringLiteral("draw 1 9"), QStringLiteral("drawn")), QStringLiteral("drawn"));
-    other.send(QStringLiteral("stall-backup"));
-    temporary = other.waitFor({QStringLiteral("stalled ")}).section(QLatin1Char(' '), 1);
+    temporary = other.command(QStringLiteral("stall-backup"), QStringLiteral("stalled ")).section(QLatin1Char(' '), 1);
     QVERIFY(!temporary.isEmpty());
     other.kill();
   }
