@@ -742,7 +742,7 @@ void TestBoardInUse::anotherUsersSaveLockIsToldBeforeAnythingIsDone_data()
 
 // Another user's Tavorin saves the storyboard; its save lock, made with that user's umask, is readable by its owner
 // alone. This user's Tavorin cannot tell whether that save runs: its save or opening is told so, naming the lock
-// and the system's reason, and reads, moves and writes nothing.
+// and the system's reason, and reads, moves, removes and writes nothing.
 void TestBoardInUse::anotherUsersSaveLockIsToldBeforeAnythingIsDone()
 {
   QFETCH(QString, command);
@@ -764,6 +764,8 @@ void TestBoardInUse::anotherUsersSaveLockIsToldBeforeAnythingIsDone()
   QCOMPARE(::chmod(QFile::encodeName(lockPath).constData(), 0600), 0);
   const FlockHolder holder(lockPath);
   QVERIFY(holder.isHolding());
+  // The new document of that user's save, under way beside the board.
+  QVERIFY(FileBytes::write(SideFolderJournal::documentTempPath(path), "the other user's save\n"));
   const QByteArray document = FileBytes::read(path);
   const QStringList files = leftoversOf(path);
   const QStringList pictures = QDir(m_folder->filePath(QStringLiteral("board"))).entryList(QDir::Files);
@@ -779,6 +781,11 @@ void TestBoardInUse::anotherUsersSaveLockIsToldBeforeAnythingIsDone()
                            .arg(saving ? QStringLiteral("save") : QStringLiteral("open"), lockPath,
                                 QString::fromLocal8Bit(std::strerror(EACCES)));
   QVERIFY2(boxes.first().startsWith(told), qPrintable(boxes.first()));
+  // Nor does the recovery of an interrupted save take that save's files away.
+  {
+    const WithoutReadOverride asThisUser;
+    QCOMPARE(SideFolderJournal::recover(m_folder->filePath(QStringLiteral("board")), path), InterruptedSave::None);
+  }
   QCOMPARE(FileBytes::read(path), document);
   QCOMPARE(leftoversOf(path), files);
   QCOMPARE(QDir(m_folder->filePath(QStringLiteral("board"))).entryList(QDir::Files), pictures);
