@@ -297,11 +297,11 @@ QByteArray readAtMost(int fd, qint64 size)
 }
 
 // Opens the plain file at the name, as it was looked at (status), for locking: for writing too where this process
-// may, else for reading, which locks all the same (another user's lock file).
+// may, else for reading, which locks all the same (another user's lock file, a lock left on a read-only disk).
 int openExisting(const QByteArray &name, const struct stat &status, int *error)
 {
   int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES)
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
     fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   *error = errno;
   if (fd < 0)
@@ -349,7 +349,11 @@ Attempt lockFile(const QString &path, const QString &note)
       if (fd < 0) {
         if (error == ENOENT || error == ELOOP || error == EAGAIN)
           continue;
-        return holderUnknown(systemReason(error));
+        // Only a file this process may not open can be another user's lock that is held now; any other failure
+        // (too many open files, no memory, a failing disk) is this machine's, as where no lock can be made.
+        if (error == EACCES || error == EPERM)
+          return holderUnknown(systemReason(error));
+        return unavailable(systemReason(error));
       }
     }
     // Locked before anything at the name is read, replaced or written: another process's lock stays as it is,

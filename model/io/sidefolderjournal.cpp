@@ -375,16 +375,30 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
   return true;
 }
 
-// The copies that backups of the document left under their temporary names when their save was stopped; a name
-// only like theirs (a user's) stays.
+// Whether name is one that QTemporaryFile makes of the backup's template: the prefix, then six letters or digits.
+bool isBackupTemporaryName(const QString &name, const QString &prefix)
+{
+  if (name.size() != prefix.size() + backupPlaceholder.size() || !name.startsWith(prefix))
+    return false;
+  for (const QChar c : QStringView(name).mid(prefix.size())) {
+    if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) && !(c >= QLatin1Char('A') && c <= QLatin1Char('Z')) &&
+        !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+      return false;
+  }
+  return true;
+}
+
+// The copies that backups of the document left under their temporary names when their save was stopped. Only
+// plain files can be such copies: a link, a folder or a name only like theirs (a user's) stays.
 void removeBackupTemporaries(const QString &documentPath)
 {
   const QFileInfo document(documentPath);
   const QString prefix = QLatin1Char('.') + document.fileName() + backupMarker;
   const QDir folder = document.absoluteDir();
   for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (name.size() == prefix.size() + backupPlaceholder.size() && name.startsWith(prefix))
-      QFile::remove(folder.filePath(name));
+    const QFileInfo found(folder.filePath(name));
+    if (isBackupTemporaryName(name, prefix) && found.isFile() && !found.isSymLink())
+      QFile::remove(found.filePath());
   }
 }
 

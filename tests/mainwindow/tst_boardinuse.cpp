@@ -7,6 +7,7 @@
 #include "msgbox.h"
 #include "newstoryboard.h"
 #include "panel.h"
+#include "readonlymount.h"
 #include "sidefolderjournal.h"
 #include "sidefolderwaitdialog.h"
 #include "sketch.h"
@@ -257,6 +258,7 @@ private slots:
   void anotherUsersSaveLockIsToldBeforeAnythingIsDone();
   void stoppedBackupGoesWithTheNextSaveOrOpening_data();
   void stoppedBackupGoesWithTheNextSaveOrOpening();
+  void boardOnAReadOnlyDiskOpensDespiteALeftLock();
 
 private:
   void answerMessages(const QList<int> &answers);
@@ -809,11 +811,15 @@ void TestBoardInUse::stoppedBackupGoesWithTheNextSaveOrOpening()
   makeBoard(path);
   QVERIFY(!QTest::currentTestFailed());
   QVERIFY(newStoryBoardInWindow(m_window));
+  // As long as the temporary names, one with other characters than letters and digits, and a link of the user's.
   const QStringList usersFiles = {m_folder->filePath(QStringLiteral(".board.qsb.bak-notes.txt")),
                                   m_folder->filePath(QStringLiteral("board.qsb.bak-ABCDEF")),
-                                  m_folder->filePath(QStringLiteral(".other.qsb.bak-ABCDEF"))};
+                                  m_folder->filePath(QStringLiteral(".other.qsb.bak-ABCDEF")),
+                                  m_folder->filePath(QStringLiteral(".board.qsb.bak-v2-old"))};
   for (const QString &file : usersFiles)
     QVERIFY(FileBytes::write(file, "the user's\n"));
+  const QString usersLink = m_folder->filePath(QStringLiteral(".board.qsb.bak-LINKED"));
+  QVERIFY(QFile::link(usersFiles.first(), usersLink));
 
   QString temporary;
   {
@@ -839,8 +845,37 @@ void TestBoardInUse::stoppedBackupGoesWithTheNextSaveOrOpening()
   QVERIFY2(!QFileInfo::exists(temporary), qPrintable(temporary));
   for (const QString &file : usersFiles)
     QCOMPARE(FileBytes::read(file), QByteArray("the user's\n"));
+  QCOMPARE(QFileInfo(usersLink).symLinkTarget(), usersFiles.first());
   // The backup of the save that went on is whole; the stopped one made none.
   QCOMPARE(QFileInfo::exists(m_folder->filePath(QStringLiteral("board.bak"))), save);
+}
+
+// A board copied to a disk that is mounted read-only while one of its saves was under way keeps that save's lock,
+// this user's. It opens as before: the lock is taken for reading, and only the open lock, which cannot be made
+// there, is asked about.
+void TestBoardInUse::boardOnAReadOnlyDiskOpensDespiteALeftLock()
+{
+  const QString folder = m_folder->filePath(QStringLiteral("archive"));
+  QVERIFY(QDir().mkpath(folder));
+  const QString path = folder + QStringLiteral("/board.qsb");
+  makeBoard(path);
+  QVERIFY(!QTest::currentTestFailed());
+  QVERIFY(m_window->files().loadFile(path));
+  const QStringList saved = layerDigests();
+  QVERIFY(newStoryBoardInWindow(m_window));
+  const QString lockPath = SideFolderJournal::lockPathFor(folder + QStringLiteral("/board"));
+  QVERIFY(FileBytes::write(lockPath, "4242\nworkstation-7\nsaving board.qsb\n"));
+  QCOMPARE(::chmod(QFile::encodeName(lockPath).constData(), 0644), 0);
+  const ReadOnlyMount readOnly(folder);
+  if (!readOnly.isValid())
+    QSKIP("No folder can be mounted read-only here.");
+
+  answerMessages({1});
+  QVERIFY2(m_window->files().loadFile(path), qPrintable(m_questions.join(QLatin1Char('\n'))));
+  QCOMPARE(m_questions, QStringList{StoryboardLocks::cannotTellQuestion(path, StoryboardLocks::Activity::Opening,
+                                                                        QString::fromLocal8Bit(std::strerror(EROFS)))});
+  QCOMPARE(layerDigests(), saved);
+  QVERIFY(QFileInfo(lockPath).isFile());
 }
 
 int main(int argc, char **argv)

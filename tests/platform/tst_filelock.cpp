@@ -2,6 +2,8 @@
 #include "filelock.h"
 #include "linkedpath.h"
 #include "pipeunblocker.h"
+#include "flockholder.h"
+#include "readonlymount.h"
 #include "unreadablepicture.h"
 
 #include <QCoreApplication>
@@ -84,6 +86,22 @@ ino_t fileNumber(const QString &path)
   return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
+// A save lock as another program leaves it, in a new folder of that name; its path.
+QString saveLockIn(const QString &folder)
+{
+  const QString path = folder + QStringLiteral("/.board.savelock");
+  if (!QDir().mkpath(folder) || !FileBytes::write(path, "4242\nworkstation-7\nsaving board.qsb\n"))
+    return QString();
+  return path;
+}
+
+// Makes a lock file another user's, readable by that user alone.
+bool giveToAnotherUser(const QString &path)
+{
+  const QByteArray name = QFile::encodeName(path);
+  return ::chown(name.constData(), 65534, 65534) == 0 && ::chmod(name.constData(), 0600) == 0;
+}
+
 bool isPlainFile(const QString &path)
 {
   const QFileInfo info(path);
@@ -105,6 +123,8 @@ private slots:
   void somethingElseAtItsNameIsLeftAlone();
   void lockFileThatCannotBeOpenedHere_data();
   void lockFileThatCannotBeOpenedHere();
+  void lockLeftOnAReadOnlyDisk_data();
+  void lockLeftOnAReadOnlyDisk();
   void lockFileNobodyHoldsIsTakenOver_data();
   void lockFileNobodyHoldsIsTakenOver();
   void everySpellingIsOneHold();
@@ -244,20 +264,18 @@ void TestFileLock::lockFileThatCannotBeOpenedHere()
   QFETCH(bool, holderUnknown);
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("shared"));
-  QVERIFY(QDir().mkpath(folder));
-  const QString path = folder + QStringLiteral("/.board.savelock");
-  const QByteArray name = QFile::encodeName(path);
+  const QString path = saveLockIn(folder);
+  QVERIFY(!path.isEmpty());
   std::unique_ptr<LockHolder> holder;
   if (lockCase == QLatin1String("read-only folder")) {
+    QVERIFY(QFile::remove(path));
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
   } else {
-    QVERIFY(FileBytes::write(path, "4242\nworkstation-7\nsaving board.qsb\n"));
     if (lockCase == QLatin1String("held")) {
       holder = std::make_unique<LockHolder>(path);
       QVERIFY(holder->isHolding());
     }
-    QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
-    QCOMPARE(::chmod(name.constData(), 0600), 0);
+    QVERIFY(giveToAnotherUser(path));
   }
   auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0700); });
   const QByteArray bytes = FileBytes::read(path);
@@ -270,6 +288,58 @@ void TestFileLock::lockFileThatCannotBeOpenedHere()
     QCOMPARE(lock.isHolderUnknown(), holderUnknown);
     QVERIFY(!lock.isNameTaken());
     QCOMPARE(lock.errorString(), QString::fromLocal8Bit(std::strerror(EACCES)));
+  }
+  QCOMPARE(fileNumber(path), number);
+  QCOMPARE(FileBytes::read(path), bytes);
+}
+
+void TestFileLock::lockLeftOnAReadOnlyDisk_data()
+{
+  QTest::addColumn<QString>("lockCase");
+  QTest::addColumn<int>("state");
+  QTest::addColumn<bool>("holderUnknown");
+  QTest::newRow("this user's, left by a save") << "left" << int(FileLock::State::Held) << false;
+  QTest::newRow("held by another process") << "held" << int(FileLock::State::HeldElsewhere) << false;
+  QTest::newRow("another user's, readable by that user alone")
+      << "other user's" << int(FileLock::State::Unavailable) << true;
+}
+
+// A lock file on a disk mounted read-only (a snapshot, an archive disc, a read-only share) is opened for reading
+// and locked so: one that nobody holds is taken, one held elsewhere is told as such, and only a file this process
+// may not open leaves its holder unknown. The file stays as it was.
+void TestFileLock::lockLeftOnAReadOnlyDisk()
+{
+  QFETCH(QString, lockCase);
+  QFETCH(int, state);
+  QFETCH(bool, holderUnknown);
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("archive"));
+  const QString path = saveLockIn(folder);
+  QVERIFY(!path.isEmpty());
+  QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+  if (lockCase == QLatin1String("other user's"))
+    QVERIFY(giveToAnotherUser(path));
+  std::unique_ptr<FlockHolder> holder;
+  if (lockCase == QLatin1String("held")) {
+    holder = std::make_unique<FlockHolder>(path);
+    QVERIFY(holder->isHolding());
+  }
+  const QByteArray bytes = FileBytes::read(path);
+  const ino_t number = fileNumber(path);
+  const ReadOnlyMount readOnly(folder);
+  if (!readOnly.isValid())
+    QSKIP("No folder can be mounted read-only here.");
+  QVERIFY(::access(QFile::encodeName(folder).constData(), W_OK) != 0 && errno == EROFS);
+
+  {
+    const WithoutReadOverride asThisUser;
+    FileLock lock(path);
+    QCOMPARE(int(lock.lock(QStringLiteral("opening board.qsb"))), state);
+    QCOMPARE(lock.isHolderUnknown(), holderUnknown);
+    QVERIFY(!lock.isNameTaken());
+    if (holderUnknown)
+      QCOMPARE(lock.errorString(), QString::fromLocal8Bit(std::strerror(EACCES)));
+    lock.unlock();
   }
   QCOMPARE(fileNumber(path), number);
   QCOMPARE(FileBytes::read(path), bytes);
