@@ -269,42 +269,55 @@ bool completeFinalStep(const QString &folder, const JournalEntries &entries)
   return removed;
 }
 
+using LeftJournal = SideFolderJournal::LeftJournal;
+
+bool leaveJournal(LeftJournal *left, const QString &path, LeftJournal::Kind kind, const QString &why)
+{
+  left->kind = kind;
+  left->path = path;
+  left->why = why;
+  return false;
+}
+
 // Reads the bytes of a journal only when it is a plain file of bounded size; a link, a pipe, a device or a folder
-// in its place is never opened for reading (a pipe would block, a device never end).
-bool readJournalBytes(const QString &path, QByteArray *bytes, QString *why)
+// in its place is never opened for reading (a pipe would block, a device never end). A plain file that cannot be
+// opened here (another user's) is a journal that cannot be read.
+bool readJournalBytes(const QString &path, QByteArray *bytes, LeftJournal *left)
 {
   QFile file;
+  QString why;
+  const QFileInfo info(path);
+  const bool plainFile = info.isFile() && !info.isSymLink();
 #ifndef Q_OS_WIN
-  if (!TSystem::openRegularFile(file, TFilePath(path), O_RDONLY | O_NOFOLLOW, QIODevice::ReadOnly, why))
-    return false;
+  if (!TSystem::openRegularFile(file, TFilePath(path), O_RDONLY | O_NOFOLLOW, QIODevice::ReadOnly, &why))
+    return leaveJournal(left, path, plainFile ? LeftJournal::Kind::Unreadable : LeftJournal::Kind::NotOurs, why);
 #else
-  if (QFileInfo(path).isSymLink()) {
-    *why = QObject::tr("It is a link.");
-    return false;
-  }
-  if (!TSystem::openRegularFile(file, TFilePath(path), why))
-    return false;
+  if (info.isSymLink())
+    return leaveJournal(left, path, LeftJournal::Kind::NotOurs, QObject::tr("It is a link."));
+  if (!TSystem::openRegularFile(file, TFilePath(path), &why))
+    return leaveJournal(left, path, plainFile ? LeftJournal::Kind::Unreadable : LeftJournal::Kind::NotOurs, why);
 #endif
-  if (file.size() > maxJournalSize) {
-    *why = QObject::tr("It is too large.");
-    return false;
-  }
+  if (file.size() > maxJournalSize)
+    return leaveJournal(left, path, LeftJournal::Kind::NotOurs, QObject::tr("It is too large."));
   *bytes = file.read(maxJournalSize);
+  if (file.error() != QFileDevice::NoError)
+    return leaveJournal(left, path, LeftJournal::Kind::Unreadable, failureReason(file.errorString()));
   return true;
 }
 
 // Reads a journal that one of our saves of this document could have written, or tells why it is not one: every
 // line well formed, every name a plain name, the document and its temporary file those of the document being
-// opened, files moved aside only to aside names and new files put only from temporary names, each name once.
-bool readJournal(const QString &path, const QString &documentPath, JournalEntries *entries, QString *why)
+// opened, files moved aside only to aside names and new files put only from temporary names, each name once. A
+// journal that is whole but records a save of another document of the same side folder says which.
+bool readJournal(const QString &path, const QString &documentPath, JournalEntries *entries, LeftJournal *left)
 {
   QByteArray bytes;
-  if (!readJournalBytes(path, &bytes, why))
+  if (!readJournalBytes(path, &bytes, left))
     return false;
   const QList<QByteArray> lines = bytes.split('\n');
-  auto broken = [why] {
-    *why = QObject::tr("It is not a journal this program wrote for this storyboard.");
-    return false;
+  auto broken = [left, &path] {
+    return leaveJournal(left, path, LeftJournal::Kind::NotOurs,
+                        QObject::tr("It is not a journal this program wrote for this storyboard."));
   };
   if (lines.isEmpty())
     return broken();
@@ -363,15 +376,22 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       return broken();
     }
   }
-  // The document named is the one being opened, and the only file beside it that recovery may touch is that
-  // document's own temporary file.
-  const QString documentName = documentPath.isEmpty() ? QString() : QFileInfo(documentPath).fileName();
-  if (!entries->document.isEmpty() && entries->document != documentName)
-    return broken();
+  // The only file beside the folder that recovery may touch is the document's own temporary file.
+  const QString documentFolder = QFileInfo(documentPath).absolutePath();
+  const QString namedDocument = documentFolder + QLatin1Char('/') + entries->document;
   if (!entries->written.isEmpty() &&
       (entries->document.isEmpty() ||
-       entries->written != QFileInfo(SideFolderJournal::documentTempPath(documentPath)).fileName()))
+       entries->written != QFileInfo(SideFolderJournal::documentTempPath(namedDocument)).fileName()))
     return broken();
+  // The document named is the one being opened; another that keeps its pictures in this folder finishes or
+  // undoes its own save when it is opened.
+  const QString documentName = documentPath.isEmpty() ? QString() : QFileInfo(documentPath).fileName();
+  if (!entries->document.isEmpty() && entries->document != documentName) {
+    if (documentPath.isEmpty() || SideFolderJournal::journalPathFor(SideFolder(QFileInfo(namedDocument)).path()) !=
+                                      cleanAbsolute(path))
+      return broken();
+    return leaveJournal(left, path, LeftJournal::Kind::OfAnotherDocument, entries->document);
+  }
   return true;
 }
 
@@ -788,16 +808,34 @@ QList<QPair<QString, QString>> SideFolderJournal::filesChangedByCommit() const
   return changed;
 }
 
-bool SideFolderJournal::writeJournalFile(const QList<Move> &asides, const QList<Move> &places) const
+bool SideFolderJournal::writeJournalFile(const QList<Move> &asides, const QList<Move> &places, QString *error) const
 {
+  const QString journal = journalPathFor(m_folder);
+  const QString shown = QDir::toNativeSeparators(journal);
+  // A journal that stands records a save that is neither finished nor undone: replaced, it would lose the files
+  // it names. Only one this save could act on (a finished save's, whose files set aside could not all be removed)
+  // is replaced, and a link, which no save makes.
+  if (exists(journal) && !QFileInfo(journal).isSymLink()) {
+    JournalEntries entries;
+    LeftJournal left;
+    if (!readJournal(journal, m_documentPath, &entries, &left)) {
+      *error = left.savingText(m_documentPath);
+      return false;
+    }
+  }
   // Written whole under a name of its own and renamed over the journal's name: a crash leaves no journal or a
   // whole one, and a link in the journal's place is replaced, never written through.
-  const QString journal = journalPathFor(m_folder);
   const QString temp = journalTempPath(journal);
   QFile file;
   QString reason;
-  if (!createFile(file, temp, QIODevice::WriteOnly | QIODevice::Text, &reason))
+  if (!createFile(file, temp, QIODevice::WriteOnly | QIODevice::Text, &reason)) {
+    *error = cannotWriteFileText(shown, reason);
     return false;
+  }
+  // With the document's owner and mode, as its pictures keep theirs: a user who may save the storyboard may also
+  // finish or undo its save when it is interrupted.
+  if (!m_documentPath.isEmpty())
+    SideFolder::keepOwnerAndMode(m_documentPath, temp);
   QString text = journalHeader + QLatin1Char('\n');
   if (!m_documentPath.isEmpty()) {
     text += QStringLiteral("document\t%1\n").arg(QFileInfo(m_documentPath).fileName());
@@ -808,9 +846,12 @@ bool SideFolderJournal::writeJournalFile(const QList<Move> &asides, const QList<
   for (const Move &move : places)
     text += QStringLiteral("place\t%1\t%2\n").arg(QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName());
   const QByteArray bytes = text.toUtf8();
+  errno = 0;
   const bool written = file.write(bytes) == bytes.size() && syncToDisk(file);
+  if (!written)
+    *error = cannotWriteFileText(shown, writeErrorText(file, errno));
   file.close();
-  if (!written || !replaceFile(temp, journal, &reason)) {
+  if (!written || !replaceFile(temp, journal, error)) {
     QFile::remove(temp);
     return false;
   }
@@ -865,11 +906,14 @@ bool SideFolderJournal::commit()
     entries.places.append({QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName()});
   const QString documentFolder = QFileInfo(m_folder).absolutePath();
   const QString journal = journalPathFor(m_folder);
+  // Only the journal this save wrote goes with its undoing; one that stood before it is another save's record.
+  bool journalWritten = false;
   auto undo = [&](const QString &text) {
     if (stoppedByHook)
       return fail(text);
     undoFinalStep(m_folder, documentFolder, entries);
-    QFile::remove(journal);
+    if (journalWritten)
+      QFile::remove(journal);
     forget();
     return fail(text);
   };
@@ -885,11 +929,12 @@ bool SideFolderJournal::commit()
   // that a crash after it finds every one of them whole.
   if (!syncNewFiles())
     return undo(m_error);
-  if (QFileInfo(journal).isDir() && !QFileInfo(journal).isSymLink())
-    return undo(cannotWriteFileText(journal, QObject::tr("A folder has the name of the save journal; move or "
-                                                         "rename that folder so that saves can use the name")));
-  if (!writeJournalFile(asides, places))
-    return undo(cannotWriteFileText(journal, QObject::tr("The save journal cannot be written")));
+  {
+    QString error;
+    if (!writeJournalFile(asides, places, &error))
+      return undo(error);
+    journalWritten = true;
+  }
   for (const Move &move : std::as_const(asides)) {
     if (!step())
       return undo(m_error);
@@ -964,15 +1009,19 @@ bool SideFolderJournal::rollback()
   return ok;
 }
 
-InterruptedSave SideFolderJournal::recover(const QString &folder, const QString &documentPath, QString *errorText)
+InterruptedSave SideFolderJournal::recover(const QString &folder, const QString &documentPath, LeftJournal *left)
 {
+  LeftJournal ignored;
+  if (!left)
+    left = &ignored;
+  *left = LeftJournal();
   const QString side = cleanAbsolute(folder);
   const QString documentFolder = QFileInfo(side).absolutePath();
   const QString journal = journalPathFor(side);
   // A side folder that is a link leads elsewhere: nothing there is the document's to finish, undo or clean up.
   if (QFileInfo(side).isSymLink()) {
-    if (exists(journal) && errorText)
-      *errorText = ignoredJournalText(journal, QObject::tr("Its folder %1 is a link.").arg(side));
+    if (exists(journal))
+      leaveJournal(left, journal, LeftJournal::Kind::NotOurs, QObject::tr("Its folder %1 is a link.").arg(side));
     return InterruptedSave::None;
   }
   // The journal and temporary files of a save running in another process are that save's own, also where the
@@ -994,13 +1043,10 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
     return InterruptedSave::None;
   }
   JournalEntries entries;
-  QString why;
-  if (!readJournal(journal, documentPath, &entries, &why)) {
-    // Not a journal one of our saves could have left: it is left alone, and so is every file it names.
-    if (errorText)
-      *errorText = ignoredJournalText(journal, why);
+  // Not a journal one of our saves of this document could have left, or one that cannot be read: it is left
+  // alone, and so is every file it may name.
+  if (!readJournal(journal, documentPath, &entries, left))
     return InterruptedSave::None;
-  }
   // The new document was made when its file replaced the old one, which took its temporary file away; a
   // journal of pictures only is complete when every new picture is in its place.
   bool complete = false;
@@ -1024,11 +1070,67 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
   return complete ? InterruptedSave::Finished : InterruptedSave::RolledBack;
 }
 
-QString SideFolderJournal::ignoredJournalText(const QString &journal, const QString &why)
+bool SideFolderJournal::LeftJournal::blocksSaving() const
 {
-  return QObject::tr("The file %1 was left alone: it is not the record of an interrupted save of this storyboard.\n"
-                     "%2\nThe storyboard opens as it is.")
-      .arg(QDir::toNativeSeparators(journal), why);
+  return kind != Kind::None && !QFileInfo(path).isSymLink();
+}
+
+QString SideFolderJournal::LeftJournal::openingText() const
+{
+  const QString shown = QDir::toNativeSeparators(path);
+  switch (kind) {
+  case Kind::None:
+    break;
+  case Kind::Unreadable:
+    return QObject::tr("The file %1 was left alone: it is the record of an interrupted save, and it cannot be read "
+                       "here (%2).\nWhat that save moved stays as it is until a user who may read the file opens "
+                       "the storyboard; until then pictures may be missing, and the storyboard cannot be saved.\n"
+                       "The storyboard opens as it is.")
+        .arg(shown, failureReason(why));
+  case Kind::OfAnotherDocument:
+    return QObject::tr("The file %1 was left alone: it is the record of an interrupted save of %2, which keeps its "
+                       "pictures in the same folder.\nOpening %2 finishes or undoes that save; until then pictures "
+                       "may be missing, and this storyboard cannot be saved.\nThe storyboard opens as it is.")
+        .arg(shown, why);
+  case Kind::NotOurs:
+    if (!blocksSaving())
+      return QObject::tr("The file %1 was left alone: it is not the record of an interrupted save of this "
+                         "storyboard.\n%2\nThe storyboard opens as it is.")
+          .arg(shown, why);
+    return QObject::tr("The file %1 was left alone: it is not the record of an interrupted save of this storyboard.\n"
+                       "%2\nThe storyboard opens as it is; it can be saved once that file is moved or renamed.")
+        .arg(shown, why);
+  }
+  return QString();
+}
+
+QString SideFolderJournal::LeftJournal::savingText(const QString &documentPath) const
+{
+  const QString name = QFileInfo(documentPath).fileName();
+  const QString shown = QDir::toNativeSeparators(path);
+  switch (kind) {
+  case Kind::None:
+    break;
+  case Kind::Unreadable:
+    return QObject::tr("Cannot save %1 now: the file %2 is the record of an interrupted save, and it cannot be read "
+                       "here (%3). Saving would lose the pictures that save set aside.\nNothing was changed; have a "
+                       "user who may read that file open the storyboard, which finishes or undoes that save, then "
+                       "save again.")
+        .arg(name, shown, failureReason(why));
+  case Kind::OfAnotherDocument:
+    return QObject::tr("Cannot save %1 now: the file %2 is the record of an interrupted save of %3, which keeps its "
+                       "pictures in the same folder. Saving would lose the pictures that save set aside.\nNothing "
+                       "was changed; open %3, which finishes or undoes that save, then save again.")
+        .arg(name, shown, why);
+  case Kind::NotOurs:
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+      return cannotWriteFileText(shown, QObject::tr("A folder has the name of the save journal; move or rename that "
+                                                    "folder so that saves can use the name"));
+    return QObject::tr("Cannot save %1 now: the file %2 has the name of the save journal, and Tavorin cannot use it. "
+                       "%3\nNothing was changed; move or rename that file, then save again.")
+        .arg(name, shown, why);
+  }
+  return QString();
 }
 
 QString SideFolderJournal::recoveryMessage(InterruptedSave what, const QString &documentPath)

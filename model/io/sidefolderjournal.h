@@ -99,6 +99,32 @@ public:
   static QString journalPathFor(const QString &folder);
   // The lock that a save of a side folder holds while it runs (StoryboardLocks): beside it, hidden, named after it.
   static QString lockPathFor(const QString &folder);
+  // A journal file that recover() left alone, and why. What it records is neither finished nor undone, so no
+  // save of the folder may run while it stands: the save would replace it and lose the files it names.
+  struct LeftJournal
+  {
+    enum class Kind
+    {
+      None,              // no journal was left alone
+      Unreadable,        // a plain file at the journal's name that cannot be read here (another user's)
+      OfAnotherDocument, // the journal of another document that keeps its pictures in the same folder
+      NotOurs            // anything else: not one a save could have written, or its folder is a link
+    };
+    Kind kind = Kind::None;
+    QString path;
+    // The system's reason (Unreadable), the other document's name (OfAnotherDocument), or what is wrong.
+    QString why;
+
+    bool isEmpty() const { return kind == Kind::None; }
+    // Whether a save must not run while it stands: all but a link, which no save makes, and which a save
+    // replaces without following.
+    bool blocksSaving() const;
+    // What an opening tells the user.
+    QString openingText() const;
+    // Why a save of the document is refused, and what the user can do.
+    QString savingText(const QString &documentPath) const;
+  };
+
   // Finishes or rolls back a save of the side folder's document that was interrupted, as its journal file
   // says; without a journal, removes the temporary files earlier saves left (in the folder, and the document's
   // own when its path is given). Only a save of no live process is finished, undone or cleaned up after: while
@@ -106,10 +132,8 @@ public:
   // returned. The journal file is outside input: it is read only when it is a plain file of
   // bounded size, and acted on only when it is one that a save of this document could have written (files of
   // the folder moved to and from our own temporary names, the document's own temporary file). Anything else,
-  // or a side folder that is a link, is left alone: errorText then says so, and nothing is touched.
-  static InterruptedSave recover(const QString &folder, const QString &documentPath, QString *errorText = nullptr);
-  // The warning that a journal was left alone, with the reason.
-  static QString ignoredJournalText(const QString &journal, const QString &why);
+  // or a side folder that is a link, is left alone: left then says which and why, and nothing is touched.
+  static InterruptedSave recover(const QString &folder, const QString &documentPath, LeftJournal *left = nullptr);
   // The message that tells the user what recover() did for a document.
   static QString recoveryMessage(InterruptedSave what, const QString &documentPath);
 
@@ -141,7 +165,7 @@ private:
   void waitForSyncs();
   bool fail(const QString &text);
   QString freshName(const QString &prefix);
-  bool writeJournalFile(const QList<Move> &asides, const QList<Move> &places) const;
+  bool writeJournalFile(const QList<Move> &asides, const QList<Move> &places, QString *error) const;
   void forget();
 
   QString m_folder;

@@ -186,7 +186,9 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
   m_missingPictures.clear();
   m_missingSounds.clear();
   m_unreadablePictures.clear();
-  m_interruptedSave = SideFolderJournal::recover(m_sideFolder.path(), m_documentPath, &m_ignoredJournalWarning);
+  SideFolderJournal::LeftJournal left;
+  m_interruptedSave = SideFolderJournal::recover(m_sideFolder.path(), m_documentPath, &left);
+  m_ignoredJournalWarning = left.openingText();
   setDevice(device);
   m_foundStoryboard = false;
   sceneCount = 0;

@@ -124,10 +124,18 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
   // No save or opening of this folder may run in another process meanwhile: the lock is taken without waiting (a
   // caller that waits for it, as the window does, holds it already); then a save of it that was interrupted is
   // finished or undone before anything else touches it.
-  const bool folderFree = StoryboardLocks::lockSideFolder(m_folderLock, file.absoluteFilePath(),
-                                                          StoryboardLocks::Activity::Saving, &m_error);
-  if (folderFree)
-    SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath());
+  bool folderFree = StoryboardLocks::lockSideFolder(m_folderLock, file.absoluteFilePath(),
+                                                    StoryboardLocks::Activity::Saving, &m_error);
+  if (folderFree) {
+    SideFolderJournal::LeftJournal left;
+    SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath(), &left);
+    // What a journal left alone records is neither finished nor undone; this save would replace it and lose
+    // the files it names.
+    if (left.blocksSaving()) {
+      m_error = left.savingText(file.absoluteFilePath());
+      folderFree = false;
+    }
+  }
   m_keptPictures.setReplacedDocument(file.absoluteFilePath());
   assignImagePaths();
   // Nothing is made for a document that cannot be saved where it is asked to go.

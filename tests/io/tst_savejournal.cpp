@@ -1,12 +1,20 @@
 #include "storyboardfixture.h"
+#include "sidefolder.h"
 #include "sidefolderjournal.h"
+#include "unreadablepicture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
+
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 // A save journal arrives with a storyboard folder and is outside input: opening a document with a journal that
@@ -32,6 +40,24 @@ class TestSaveJournal : public QObject
     addDrawnLayer(sketch, 2);
     builder.finish();
     return saveStoryBoard(sb.get(), path(name), true);
+  }
+
+  // Opens the document, draws on its second layer and saves it; the save is stopped dead, as a crash would stop
+  // it, once it has set the layer's picture aside. The layer's pixels as they were saved before.
+  QImage interruptedSave(const QString &document)
+  {
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document);
+    if (!sb)
+      return QImage();
+    Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+    const QImage saved = layer->getImage();
+    drawOnLayer(layer, 9);
+    const QString setAside = SideFolder(QFileInfo(document)).path() + QStringLiteral("/.tavorin-old-1.tmp");
+    SideFolderJournal::setStepHook([&setAside](int) { return !QFileInfo::exists(setAside); });
+    const bool completed = saveStoryBoard(sb.get(), document, true);
+    const bool stopped = SideFolderJournal::wasStoppedByHook();
+    SideFolderJournal::setStepHook(nullptr);
+    return !completed && stopped && QFileInfo::exists(setAside) ? saved : QImage();
   }
 
   static QByteArray journal(const QStringList &lines)
@@ -205,10 +231,11 @@ private slots:
   {
     QTest::addColumn<QString>("linkName");
     QTest::addColumn<bool>("dangling");
-    QTest::addColumn<bool>("journalLeftAlone");
+    QTest::addColumn<bool>("afterRecovery");
     QTest::newRow("journal, to a file") << "doc.savejournal" << false << false;
     QTest::newRow("journal, dangling") << "doc.savejournal" << true << false;
-    // Without a journal the open removes the document's temporary file; one that was left alone keeps it.
+    // The recovery that begins a save removes the temporary files of earlier saves: these links are put there
+    // once it is done, before the save writes.
     QTest::newRow("document's temporary file, to a file") << ".doc.qsb.saving.tmp" << false << true;
     QTest::newRow("document's temporary file, dangling") << ".doc.qsb.saving.tmp" << true << true;
     QTest::newRow("journal's temporary file, to a file") << ".doc.savejournal.tmp" << false << true;
@@ -218,7 +245,7 @@ private slots:
   {
     QFETCH(QString, linkName);
     QFETCH(bool, dangling);
-    QFETCH(bool, journalLeftAlone);
+    QFETCH(bool, afterRecovery);
     const QString file = path(QStringLiteral("doc.qsb"));
     QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
     QTemporaryDir outside;
@@ -226,15 +253,18 @@ private slots:
     const QString canary = outside.filePath(QStringLiteral("canary.txt"));
     if (!dangling)
       QVERIFY(writeFileContent(canary, "canary"));
-    if (journalLeftAlone)
-      QVERIFY(writeFileContent(SideFolderJournal::journalPathFor(path(QStringLiteral("doc"))), "not a journal"));
     std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
     QVERIFY(sb);
-    QVERIFY(QFile::link(canary, path(linkName)));
+    if (!afterRecovery)
+      QVERIFY(QFile::link(canary, path(linkName)));
     Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
     drawOnLayer(layer, 9);
-    QString error;
-    QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+    {
+      StoryboardXmlWriter writer(sb.get(), QFileInfo(file));
+      if (afterRecovery)
+        QVERIFY(QFile::link(canary, path(linkName)));
+      QVERIFY2(writer.saveToFile(true), qPrintable(writer.errorString()));
+    }
     // As saved: cropped to what is drawn.
     const QImage drawn = layer->getImage();
     if (dangling)
@@ -346,6 +376,96 @@ private slots:
     QVERIFY2(error.endsWith(QLatin1Char('.')) && !error.endsWith(QStringLiteral("..")), qPrintable(error));
     QCOMPARE(fileContent(file), xml);
   }
+
+#ifndef Q_OS_WIN
+  void journalLeftAloneStopsTheSave_data()
+  {
+    QTest::addColumn<QString>("journalCase");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("an interrupted save's, that cannot be read")
+        << "unreadable" << QString::fromLocal8Bit(std::strerror(EACCES));
+    QTest::newRow("another storyboard's of the same folder") << "other document" << "doc.v2.qsb";
+    QTest::newRow("not well formed") << "not well formed" << "It is not a journal this program wrote";
+  }
+
+  // A journal that the recovery leaves alone records a save that is neither finished nor undone, which a save
+  // would lose by replacing it. The opening says why it was left alone; the save is refused, naming the journal
+  // and its reason, and changes nothing. Once the journal can be read, the interrupted save is undone.
+  void journalLeftAloneStopsTheSave()
+  {
+    QFETCH(QString, journalCase);
+    QFETCH(QString, told);
+    const QString document = path(QStringLiteral("doc.qsb"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QString side = path(QStringLiteral("doc"));
+    const QString journalPath = SideFolderJournal::journalPathFor(side);
+    QImage savedBefore;
+    if (journalCase == QLatin1String("unreadable")) {
+      savedBefore = interruptedSave(document);
+      QVERIFY(!savedBefore.isNull());
+      QVERIFY(QFile::setPermissions(journalPath, QFileDevice::Permissions()));
+    } else if (journalCase == QLatin1String("other document")) {
+      QVERIFY(writeFileContent(side + QStringLiteral("/.tavorin-old-3.tmp"), "the other storyboard's picture"));
+      QVERIFY(writeFileContent(journalPath, journal({QStringLiteral("document\tdoc.v2.qsb"),
+                                                     QStringLiteral("written\t.doc.v2.qsb.saving.tmp"),
+                                                     QStringLiteral("aside\tdoc_1_1_2.png\t.tavorin-old-3.tmp")})));
+    } else {
+      QVERIFY(writeFileContent(journalPath, "not a journal"));
+    }
+    const QMap<QString, QByteArray> before = filesBelow(m_root);
+
+    {
+      const WithoutReadOverride asAnotherUser;
+      QFile file(document);
+      QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+      std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+      StoryboardXmlReader reader(sb.get(), QFileInfo(document));
+      QVERIFY2(reader.readStoryboard(&file), qPrintable(reader.errorString()));
+      const QString warning = reader.ignoredJournalWarning();
+      QVERIFY2(warning.contains(journalPath) && warning.contains(told), qPrintable(warning));
+      QCOMPARE(warning.contains(QStringLiteral("it is not the record")), journalCase == QLatin1String("not well formed"));
+      drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1), 5);
+      QString error;
+      QVERIFY(!saveStoryBoard(sb.get(), document, true, nullptr, &error));
+      QVERIFY2(error.startsWith(QStringLiteral("Cannot save doc.qsb now: the file %1 ").arg(journalPath)) &&
+                   error.contains(told) && error.contains(QStringLiteral("Nothing was changed;")),
+               qPrintable(error));
+    }
+    QCOMPARE(filesBelow(m_root), before);
+
+    if (journalCase == QLatin1String("unreadable")) {
+      QVERIFY(QFile::setPermissions(journalPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+      std::unique_ptr<StoryBoard> reopened = openStoryBoard(document);
+      QVERIFY(reopened);
+      comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), savedBefore);
+      QVERIFY(!QFileInfo::exists(journalPath));
+    }
+  }
+
+  // The journal of a save takes the document's owner, group and mode, as its pictures take theirs, whatever the
+  // process's umask: another user who may save the storyboard may also finish or undo that save.
+  void journalKeepsTheDocumentsOwnerAndMode()
+  {
+    const QString document = path(QStringLiteral("doc.qsb"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QByteArray name = QFile::encodeName(document);
+    QCOMPARE(::chmod(name.constData(), 0664), 0);
+    // The group of another user, where this one may give it.
+    if (::geteuid() == 0)
+      QCOMPARE(::chown(name.constData(), uid_t(-1), 65534), 0);
+    struct stat documentStatus {};
+    QCOMPARE(::stat(name.constData(), &documentStatus), 0);
+    const mode_t umaskBefore = ::umask(077);
+    auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+    QVERIFY(!interruptedSave(document).isNull());
+    struct stat journalStatus {};
+    const QString journalPath = SideFolderJournal::journalPathFor(path(QStringLiteral("doc")));
+    QCOMPARE(::stat(QFile::encodeName(journalPath).constData(), &journalStatus), 0);
+    QCOMPARE(journalStatus.st_mode & 07777, mode_t(0664));
+    QCOMPARE(journalStatus.st_uid, documentStatus.st_uid);
+    QCOMPARE(journalStatus.st_gid, documentStatus.st_gid);
+  }
+#endif
 
   // Aside files an earlier save left without a journal naming them go at the next open.
   void asideFilesWithoutAJournalGo()

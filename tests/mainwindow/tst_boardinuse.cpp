@@ -8,6 +8,7 @@
 #include "newstoryboard.h"
 #include "panel.h"
 #include "readonlymount.h"
+#include "sidefolder.h"
 #include "sidefolderjournal.h"
 #include "sidefolderwaitdialog.h"
 #include "sketch.h"
@@ -84,7 +85,8 @@ Layer *layerOfFirstPanel(int index)
 }
 
 // The other Tavorin: this program run again as a window of its own that takes commands one a line on its standard
-// input ("open <file>", "draw <layer> <seed>", "save", "pixels", "stall-save", "stall-backup", "quit") and says
+// input ("open <file>", "draw <layer> <seed>", "save", "pixels", "stall-save", "stall-aside", "stall-backup",
+// "quit") and says
 // what happened on its standard output, each line after "@@ ": the message boxes it showed ("box <text>", answered
 // with their first button), "waiting" when it begins to wait for a lock, and the outcome of each command.
 int runOtherTavorin(int argc, char **argv)
@@ -134,6 +136,16 @@ int runOtherTavorin(int argc, char **argv)
     } else if (command == QLatin1String("stall-save")) {
       // Stops in the middle of the save, with its first picture written under its temporary name, until killed.
       SideFolderJournal::setSyncObserver([&](const QString &) { stallForGood(QStringLiteral("stalled")); });
+      window->files().save();
+    } else if (command == QLatin1String("stall-aside")) {
+      // Stops the save once it has set its first picture aside, as a crash there would stop it, until killed.
+      const QString setAside = SideFolder(QFileInfo(window->files().getCurrentFile())).path() +
+                               QStringLiteral("/.tavorin-old-1.tmp");
+      SideFolderJournal::setStepHook([&](int) {
+        if (QFileInfo::exists(setAside))
+          stallForGood(QStringLiteral("stalled"));
+        return true;
+      });
       window->files().save();
     } else if (command == QLatin1String("stall-backup")) {
       // Stops the save once the copy that backs up the document is whole under its temporary name, until killed.
@@ -259,6 +271,7 @@ private slots:
   void stoppedBackupGoesWithTheNextSaveOrOpening_data();
   void stoppedBackupGoesWithTheNextSaveOrOpening();
   void boardOnAReadOnlyDiskOpensDespiteALeftLock();
+  void anotherUsersInterruptedSaveIsNeverWrittenOver();
 
 private:
   void answerMessages(const QList<int> &answers);
@@ -876,6 +889,67 @@ void TestBoardInUse::boardOnAReadOnlyDiskOpensDespiteALeftLock()
                                                                         QString::fromLocal8Bit(std::strerror(EROFS)))});
   QCOMPARE(layerDigests(), saved);
   QVERIFY(QFileInfo(lockPath).isFile());
+}
+
+// One user's save is killed once it has set a picture aside; its journal, written under that user's umask of 077,
+// can be read by that user alone, and the lock it left is removed. Another user opens the storyboard and is told
+// truthfully why the journal was left alone; that user's save is refused and changes nothing. When the first user
+// opens the storyboard again, the interrupted save is undone: every picture holds what was saved before it.
+void TestBoardInUse::anotherUsersInterruptedSaveIsNeverWrittenOver()
+{
+  const QString path = m_folder->filePath(QStringLiteral("board.qsb"));
+  makeBoard(path);
+  QVERIFY(!QTest::currentTestFailed());
+  QVERIFY(m_window->files().loadFile(path));
+  const QStringList saved = layerDigests();
+  QVERIFY(newStoryBoardInWindow(m_window));
+  const QString side = m_folder->filePath(QStringLiteral("board"));
+  const QString journal = SideFolderJournal::journalPathFor(side);
+  {
+    OtherTavorin firstUser;
+    QVERIFY(firstUser.isReady());
+    QCOMPARE(firstUser.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 1"));
+    QCOMPARE(firstUser.command(QStringLiteral("draw 1 9"), QStringLiteral("drawn")), QStringLiteral("drawn"));
+    QCOMPARE(firstUser.command(QStringLiteral("stall-aside"), QStringLiteral("stalled")), QStringLiteral("stalled"));
+    firstUser.kill();
+  }
+  QVERIFY(QFileInfo::exists(side + QStringLiteral("/.tavorin-old-1.tmp")));
+  QCOMPARE(::chown(QFile::encodeName(journal).constData(), 65534, 65534), 0);
+  QCOMPARE(::chmod(QFile::encodeName(journal).constData(), 0600), 0);
+  QVERIFY(QFile::remove(SideFolderJournal::lockPathFor(side)));
+  // Every file of the storyboard but the locks, which the next program takes over.
+  QMap<QString, QByteArray> before;
+  for (const QFileInfo &file : QDir(side).entryInfoList(QDir::Files | QDir::Hidden) +
+                                   QDir(m_folder->path()).entryInfoList(QDir::Files | QDir::Hidden))
+    if (!file.fileName().endsWith(QLatin1String("lock")))
+      before.insert(file.absoluteFilePath(), FileBytes::read(file.absoluteFilePath()));
+  QVERIFY(before.contains(journal));
+
+  SideFolderJournal::LeftJournal unreadable;
+  unreadable.kind = SideFolderJournal::LeftJournal::Kind::Unreadable;
+  unreadable.path = journal;
+  unreadable.why = QString::fromLocal8Bit(std::strerror(EACCES));
+  {
+    OtherTavorin secondUser(true);
+    QVERIFY(secondUser.isReady());
+    QCOMPARE(secondUser.command(QStringLiteral("open ") + path, QStringLiteral("opened")),
+             QStringLiteral("opened 1"));
+    QCOMPARE(secondUser.boxes().value(0), unreadable.openingText());
+    QVERIFY2(secondUser.boxes().value(1).contains(QStringLiteral("1 picture missing")),
+             qPrintable(secondUser.boxes().join(QLatin1Char('\n'))));
+    QCOMPARE(secondUser.command(QStringLiteral("draw 1 5"), QStringLiteral("drawn")), QStringLiteral("drawn"));
+    QCOMPARE(secondUser.command(QStringLiteral("save"), QStringLiteral("saved")), QStringLiteral("saved 0"));
+    QCOMPARE(secondUser.boxes().mid(2), QStringList{unreadable.savingText(path)});
+    QVERIFY(secondUser.quit());
+  }
+  for (auto it = before.cbegin(); it != before.cend(); ++it)
+    QCOMPARE(FileBytes::read(it.key()), it.value());
+
+  answerMessages({});
+  QVERIFY(m_window->files().loadFile(path));
+  QCOMPARE(m_questions, QStringList{SideFolderJournal::recoveryMessage(InterruptedSave::RolledBack, path)});
+  QCOMPARE(layerDigests(), saved);
+  QVERIFY(!QFileInfo::exists(journal));
 }
 
 int main(int argc, char **argv)
