@@ -487,7 +487,7 @@ void AnimaticMovieRun::write()
     if (error.isEmpty() && !m_writer.writeFrame(m_writer.firstFrameNumber() + n, frame))
       error = m_writer.errorText();
     else
-      m_written = n + 1;
+      frameWritten(n + 1);
   }
   // The workers see the cancel, or have nothing left to do; this thread is none of the pool's.
   if (!error.isEmpty())

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <memory>
+
 namespace
 {
 // The version of the storyboard document in a file, read from its root element; empty for a file that is none
@@ -50,6 +52,33 @@ QStringList storyboardsUsingFolder(const QString &path)
   }
   return documents;
 }
+
+// Takes the lock of the export's picture folder without waiting. While another Tavorin saves or opens a storyboard
+// whose pictures are there, or where whether one does cannot be told, the user is told so in the export's words and
+// false comes back, the lock not held.
+bool lockPictureFolder(FileLock &lock, const QString &path, const SideFolder &folder)
+{
+  QString refusal;
+  switch (StoryboardLocks::trySideFolder(lock, path, StoryboardLocks::Activity::Saving, &refusal)) {
+  case StoryboardLocks::FolderState::Taken:
+    return true;
+  case StoryboardLocks::FolderState::Busy:
+    MsgBox(WARNING, QObject::tr("Cannot export %1 now: %2.\nNothing was written; export again once it has finished.")
+                        .arg(QFileInfo(path).fileName(), StoryboardLocks::pictureFolderWork(folder.path())));
+    return false;
+  case StoryboardLocks::FolderState::Refused:
+    if (lock.isHolderUnknown())
+      refusal = QObject::tr("Cannot export %1 now: Tavorin cannot tell whether another Tavorin is saving the "
+                            "storyboard whose pictures are in the folder %2, since the folder's save lock %3 cannot "
+                            "be opened (%4).\nNothing was written; export again once no other Tavorin is saving it, "
+                            "or have the lock removed if none is.")
+                    .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(folder.path()),
+                         QDir::toNativeSeparators(lock.path()), failureReason(lock.errorString()));
+    MsgBox(WARNING, refusal);
+    return false;
+  }
+  return false;
+}
 } // namespace
 
 bool exportCelAction(const QString &path, const QString &openDocument)
@@ -70,49 +99,36 @@ bool exportCelAction(const QString &path, const QString &openDocument)
     return false;
   }
   // A save or an opening of a storyboard whose pictures are in that folder may run in another Tavorin: that is told
-  // before anything is asked, and the folder's lock is held from here to the export's end.
+  // before anything is asked. The folder's lock is let go while the user is asked or told anything, so that such a
+  // save or opening never waits for the user's answer, and is taken again before anything is written.
   FileLock folderLock;
-  QString refusal;
-  switch (StoryboardLocks::trySideFolder(folderLock, path, StoryboardLocks::Activity::Saving, &refusal)) {
-  case StoryboardLocks::FolderState::Taken:
-    break;
-  case StoryboardLocks::FolderState::Busy:
-    MsgBox(WARNING, QObject::tr("Cannot export %1 now: %2, whose pictures are in the folder %3.\nNothing was "
-                                "written; export again once it has finished.")
-                        .arg(QFileInfo(path).fileName(), StoryboardLocks::sideFolderWork(path),
-                             QDir::toNativeSeparators(folder.path())));
+  if (!lockPictureFolder(folderLock, path, folder))
     return false;
-  case StoryboardLocks::FolderState::Refused:
-    if (folderLock.isHolderUnknown())
-      refusal = QObject::tr("Cannot export %1 now: Tavorin cannot tell whether another Tavorin is saving the "
-                            "storyboard whose pictures are in the folder %2, since the folder's save lock %3 cannot "
-                            "be opened (%4).\nNothing was written; export again once no other Tavorin is saving it.")
-                    .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(folder.path()),
-                         QDir::toNativeSeparators(folderLock.path()), failureReason(folderLock.errorString()));
-    MsgBox(WARNING, refusal);
-    return false;
-  }
   const QStringList others = storyboardsUsingFolder(path);
-  if (!others.isEmpty() &&
-      MsgBox(WARNING,
-             QObject::tr("The folder %1 holds the pictures of the storyboard %2: the export %3 would replace them.\n"
-                         "Replace them?")
-                 .arg(QDir::toNativeSeparators(folder.path()), QFileInfo(others.first()).fileName(),
-                      QFileInfo(path).fileName()),
-             {QObject::tr("Replace"), QObject::tr("Cancel")}, 1) != 1)
-    return false;
+  if (!others.isEmpty()) {
+    folderLock.unlock();
+    if (MsgBox(WARNING,
+               QObject::tr("The folder %1 holds the pictures of the storyboard %2: the export %3 would replace "
+                           "them.\nReplace them?")
+                   .arg(QDir::toNativeSeparators(folder.path()), QFileInfo(others.first()).fileName(),
+                        QFileInfo(path).fileName()),
+               {QObject::tr("Replace"), QObject::tr("Cancel")}, 1) != 1)
+      return false;
+    if (!lockPictureFolder(folderLock, path, folder))
+      return false;
+  }
   // The writer makes the picture folder, which goes again when the export fails and leaves it empty.
   const bool folderExisted = QFileInfo(folder.path()).isDir();
-  StoryboardXmlWriter writer(storyBoard, QFileInfo(path));
-  if (writer.exportV33ToFile()) {
-    // Pictures of the storyboard that cannot be read were copied as they are, or could not be copied at all.
-    const QString notice = writer.keptPicturesNotice();
-    if (!notice.isEmpty())
-      MsgBox(INFORMATION, notice);
-    return true;
-  }
-  if (!folderExisted)
+  // The writer holds the folder's lock too: it goes before the user is told how the export went.
+  auto writer = std::make_unique<StoryboardXmlWriter>(storyBoard, QFileInfo(path));
+  const bool written = writer->exportV33ToFile();
+  // Pictures of the storyboard that cannot be read were copied as they are, or could not be copied at all.
+  const QString told = written ? writer->keptPicturesNotice() : writer->errorString();
+  writer.reset();
+  if (!written && !folderExisted)
     QDir().rmdir(folder.path());
-  MsgBox(WARNING, writer.errorString());
-  return false;
+  folderLock.unlock();
+  if (!told.isEmpty())
+    MsgBox(written ? INFORMATION : WARNING, told);
+  return written;
 }

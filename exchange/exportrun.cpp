@@ -5,6 +5,7 @@
 #include "sketch.h"
 #include "storyboard.h"
 #include "tapp.h"
+#include "tworkerhook.h"
 #include "wholefile.h"
 
 #include <QDir>
@@ -14,6 +15,15 @@
 #include <QTimer>
 
 #include <algorithm>
+
+namespace
+{
+TWorkerHook &frameHook()
+{
+  static TWorkerHook hook;
+  return hook;
+}
+} // namespace
 
 ExportRun::~ExportRun()
 {
@@ -55,6 +65,17 @@ void ExportRun::end(const QString &error, bool cancelled)
   }
   m_outcome = !error.isEmpty() ? Failed : cancelled ? Cancelled : Written;
   emit finished();
+}
+
+void ExportRun::setFrameHook(std::function<void()> hook)
+{
+  frameHook().set(std::move(hook));
+}
+
+void ExportRun::frameWritten(int frames)
+{
+  m_written = frames;
+  frameHook()();
 }
 
 void prepareExportProgress(QProgressDialog &progress)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -43,6 +44,10 @@ public:
   Outcome outcome() const { return m_outcome.load(); }
   QString errorText() const;
 
+  // Called by the writing thread of every run each time a frame has gone to the writer (tests hold the thread with
+  // it); empty by default.
+  static void setFrameHook(std::function<void()> hook);
+
 signals:
   void finished();
 
@@ -52,6 +57,8 @@ protected:
   virtual void write() = 0;
   // Says the outcome (failed with an error, else cancelled or written) and emits finished().
   void end(const QString &error, bool cancelled);
+  // Counts the frames gone to the writer so far, one more than before.
+  void frameWritten(int frames);
 
   std::atomic<bool> m_cancelled{false};
   std::atomic<int> m_written{0};

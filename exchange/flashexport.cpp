@@ -200,7 +200,7 @@ void FlashAnimaticRun::write()
     if (!flash.writeFrame(shownId, placement(n), soundBlock(n)))
       error = flash.errorText();
     else
-      m_written = n + 1;
+      frameWritten(n + 1);
   }
   // The tasks left see the cancel, or have nothing left to do; this thread is none of the pool's.
   cancel();

@@ -5,10 +5,10 @@
 #include <mutex>
 #include <utility>
 
-// What the workers of one kind call before each picture: nothing, unless a test gives them a function (to hold
-// them). A test sets it on its own thread while workers may be calling the one before: each call runs a copy taken
-// under the lock, so that a function replaced meanwhile is never read or destroyed while a worker runs it, and the
-// workers pay no more than one atomic read while none is set.
+// What the workers of one kind call at each step of their work (before each picture, after each frame): nothing,
+// unless a test gives them a function (to hold them). A test sets it on its own thread while workers may be calling
+// the one before: each call runs a copy taken under the lock, so that a function replaced meanwhile is never read
+// or destroyed while a worker runs it, and the workers pay no more than one atomic read while none is set.
 class TWorkerHook
 {
 public:

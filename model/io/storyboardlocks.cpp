@@ -24,12 +24,16 @@ QString otherProgramText(const FileLock::Holder &holder)
   return QObject::tr("another Tavorin (process %1 on %2)").arg(QString::number(holder.pid), holder.host);
 }
 
-// The document a holder's note names, or the given one when the note names none.
-QString notedDocument(const FileLock::Holder &holder, const QString &documentPath)
+// The document a holder's note names; empty when it names none.
+QString notedDocument(const FileLock::Holder &holder)
 {
   const int blank = holder.note.indexOf(QLatin1Char(' '));
-  const QString named = blank < 0 ? QString() : holder.note.mid(blank + 1);
-  return named.isEmpty() ? QFileInfo(documentPath).fileName() : named;
+  return blank < 0 ? QString() : holder.note.mid(blank + 1);
+}
+
+bool isOpening(const FileLock::Holder &holder)
+{
+  return holder.note.startsWith(openingWord + QLatin1Char(' '));
 }
 
 QString noteWith(const QString &word, const QString &documentPath)
@@ -127,9 +131,26 @@ QString StoryboardLocks::sideFolderWork(const QString &documentPath)
 {
   const FileLock::Holder holder = FileLock::holderOf(sideFolderLockPath(documentPath));
   const QString who = otherProgramText(holder);
-  const QString document = notedDocument(holder, documentPath);
-  return holder.note.startsWith(openingWord + QLatin1Char(' ')) ? QObject::tr("%1 is opening %2").arg(who, document)
-                                                                 : QObject::tr("%1 is saving %2").arg(who, document);
+  QString document = notedDocument(holder);
+  if (document.isEmpty())
+    document = documentName(documentPath);
+  return isOpening(holder) ? QObject::tr("%1 is opening %2").arg(who, document)
+                           : QObject::tr("%1 is saving %2").arg(who, document);
+}
+
+QString StoryboardLocks::pictureFolderWork(const QString &folderPath)
+{
+  const FileLock::Holder holder = FileLock::holderOf(SideFolderJournal::lockPathFor(folderPath));
+  const QString who = otherProgramText(holder);
+  const QString document = notedDocument(holder);
+  const QString folder = QDir::toNativeSeparators(folderPath);
+  if (document.isEmpty())
+    return isOpening(holder)
+               ? QObject::tr("%1 is opening the storyboard whose pictures are in the folder %2").arg(who, folder)
+               : QObject::tr("%1 is saving the storyboard whose pictures are in the folder %2").arg(who, folder);
+  return isOpening(holder)
+             ? QObject::tr("%1 is opening %2, whose pictures are in the folder %3").arg(who, document, folder)
+             : QObject::tr("%1 is saving %2, whose pictures are in the folder %3").arg(who, document, folder);
 }
 
 QString StoryboardLocks::waitingText(const QString &documentPath, Activity activity)

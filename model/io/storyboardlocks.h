@@ -46,6 +46,10 @@ FolderState trySideFolder(FileLock &lock, const QString &documentPath, Activity 
 bool lockSideFolder(FileLock &lock, const QString &documentPath, Activity activity, QString *message);
 // What the holder of the document's side folder lock is doing, for the user: "another Tavorin (...) is saving ...".
 QString sideFolderWork(const QString &documentPath);
+// The same of a picture folder's lock for work other than a save or an opening of the folder's storyboard: "another
+// Tavorin (...) is saving board.qsb, whose pictures are in the folder ...", or "... is saving the storyboard whose
+// pictures are in the folder ..." where the lock's file names no document.
+QString pictureFolderWork(const QString &folderPath);
 // What a wait for that work tells the user while it lasts.
 QString waitingText(const QString &documentPath, Activity activity);
 // The message when that work has not ended within waitLimit(): nothing was done.

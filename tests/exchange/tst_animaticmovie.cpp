@@ -344,9 +344,10 @@ private slots:
     QTest::newRow("quicktime over a previous movie") << true << true;
   }
 
-  // Cancel stops within a second and leaves the frames so far in a playable movie, not opened, with the sound
-  // that went in beside them: a second of it before each second's first frame, none after the last frame's
-  // second. A movie already at the path stays as it was, byte for byte. The progress dialog closes.
+  // Cancel stops the export at its next frame and leaves the frames so far in a playable movie, not opened, with
+  // the sound that went in beside them: a second of it before each second's first frame, none after the last
+  // frame's second. A movie already at the path stays as it was, byte for byte. Nothing more goes to the writer
+  // after the cancel, and the progress dialog closes.
   void cancel()
   {
     QFETCH(bool, quickTime);
@@ -358,25 +359,40 @@ private slots:
     const QString path = dir.filePath(quickTime ? QStringLiteral("film.mov") : QStringLiteral("film.avi"));
     if (previousFile)
       QVERIFY(FileBytes::write(path, "the previous movie"));
-    QElapsedTimer clock;
-    qint64 cancelledAt = -1;
+    // The writing thread is held once that many frames went to the writer, until the user's Cancel is clicked in the
+    // progress dialog; every frame that goes to the writer is counted.
+    const int framesBeforeCancel = 21;
+    std::atomic<int> framesWritten{0};
+    std::atomic<bool> heldTooLong{false};
+    ThreadGate reached;
+    ThreadGate clicked;
+    ExportRun::setFrameHook([&] {
+      if (++framesWritten == framesBeforeCancel) {
+        reached.release();
+        if (!clicked.tryAcquire(60000))
+          heldTooLong = true;
+      }
+    });
+    const auto unhook = qScopeGuard([] { ExportRun::setFrameHook({}); });
+    bool cancelClicked = false;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
       for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *progress = qobject_cast<QProgressDialog *>(widget);
-            progress && progress->isVisible() && progress->value() > 20 && cancelledAt < 0) {
-          cancelledAt = clock.elapsed();
+            progress && progress->isVisible() && !cancelClicked && reached.tryAcquire(0)) {
+          cancelClicked = true;
           QPushButton *button = progress->findChild<QPushButton *>();
           QVERIFY(button);
           button->click();
+          clicked.release();
         }
     });
     poll.start();
-    clock.start();
     QCOMPARE(exportAnimaticMovie(path, 0, 2, 1, quickTime), AnimaticMovieRun::Cancelled);
-    QVERIFY2(cancelledAt >= 0, "the progress dialog never showed");
-    QVERIFY2(clock.elapsed() - cancelledAt < 1000, qPrintable(QString::number(clock.elapsed() - cancelledAt)));
+    QVERIFY2(cancelClicked, "the progress dialog never showed");
+    QVERIFY2(!heldTooLong, "Cancel was not clicked within a minute of the frames going by");
+    QCOMPARE(framesWritten.load(), framesBeforeCancel);
     QVERIFY(opened.urls.isEmpty());
     QCOMPARE(animatic.warnings(), QStringList());
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -388,7 +404,7 @@ private slots:
       return;
     }
     const MovieProbe::Stream video = MovieProbe::stream(path, QStringLiteral("video"));
-    QVERIFY2(video.frames > 20 && video.frames < 3000, qPrintable(QString::number(video.frames)));
+    QCOMPARE(video.frames, qint64(framesBeforeCancel));
     const qint64 lastFrameSample = (video.frames - 1) * 44100 / 24;
     const qint64 samples = MovieProbe::soxSamples(MovieProbe::decodeSound(path, dir.path()));
     QVERIFY2(samples >= lastFrameSample && samples <= lastFrameSample + 44100,
@@ -430,17 +446,30 @@ private slots:
     const AnimaticFrames frames(animatic.board(), 0, 1, size, AnimaticFrames::Options());
     QTemporaryDir dir;
     TLevelWriter writer(dir.filePath(QStringLiteral("film.avi")), QStringLiteral("avi"), nullptr, {size, 24, 0, 0});
+    // The writing thread is held after the first frame until the budgets during the export are read.
+    ThreadGate reached;
+    ThreadGate read;
+    std::atomic<bool> first{true};
+    ExportRun::setFrameHook([&] {
+      if (first.exchange(false)) {
+        reached.release();
+        read.tryAcquire(60000);
+      }
+    });
+    const auto unhook = qScopeGuard([] { ExportRun::setFrameHook({}); });
     AnimaticMovieRun run(frames, writer, SoundMixSnapshot());
     run.start();
-    QTRY_VERIFY(run.framesWritten() > 0);
+    const bool running = reached.tryAcquire(60000);
     const qint64 budgetDuring = cache->getBudget();
     const qint64 compressedDuring = cache->getCompressedBudget();
     run.cancel();
+    read.release();
     run.wait();
     const qint64 budgetAfter = cache->getBudget();
     const qint64 compressedAfter = cache->getCompressedBudget();
     cache->setBudget(budget);
     cache->setCompressedBudget(compressed);
+    QVERIFY2(running, "no frame was written within a minute");
     QCOMPARE(run.outcome(), AnimaticMovieRun::Cancelled);
     // Three panels of the 1600 x 1200 canvas with its two layers, or 64 MB when that is less.
     QCOMPARE(budgetDuring, std::max(qint64(64) << 20, qint64(3) * 1600 * 1200 * 4 * 2));
@@ -514,7 +543,7 @@ private slots:
       TImageReader::setDecodeHook(nullptr);
       cache->remove(stuck->cacheId);
     });
-    QVERIFY2(entered.tryAcquire(10000), "the layer's read never started");
+    QVERIFY2(entered.tryAcquire(60000), "the layer's read never started within a minute");
 
     const QSize size(480, 270);
     const AnimaticFrames frames(board, 0, board->getPanelCount(), size, AnimaticFrames::Options());

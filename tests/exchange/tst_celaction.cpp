@@ -26,12 +26,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 // A storyboard of two scenes with drawn layers, the CelAction dialog on it, its folder a temporary one, its
-// message boxes recorded.
+// message boxes recorded, each with whether another program could take the lock of the export's picture folder
+// while the box was open.
 struct CelAction
 {
   FakeMainWindow mainWindow;
@@ -39,6 +46,8 @@ struct CelAction
   QTemporaryDir dir;
   RecordedMessages messages;
   std::unique_ptr<ExportCelActionPopup> popup;
+  QList<bool> folderFreeWhileShown;
+  QString exportLock;
 
   CelAction()
   {
@@ -56,6 +65,7 @@ struct CelAction
     app->getPreferences().lastImageExportFolder = dir.path();
     popup = std::make_unique<ExportCelActionPopup>(&folders);
     popup->resetFields();
+    messages.whileShown = [this](const MsgBoxRequest &) { folderFreeWhileShown << FlockHolder::canTake(exportLock); };
   }
 
   ~CelAction()
@@ -66,9 +76,15 @@ struct CelAction
 
   StoryBoard *board() const { return TApp::instance()->getStoryBoardHandle()->getStoryBoard(); }
   QString path(const QString &name) const { return dir.filePath(name); }
+  // The file that an export by that name writes.
+  static QString writtenName(const QString &name)
+  {
+    return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".c2D") : name;
+  }
 
   void exportAs(const QString &name, const QString &from = QStringLiteral("1"), const QString &to = QStringLiteral("1"))
   {
+    exportLock = SideFolderJournal::lockPathFor(SideFolder(QFileInfo(path(writtenName(name)))).path());
     popup->findChild<QLineEdit *>(QStringLiteral("fileNameField"))->setText(name);
     popup->findChild<IntLineEdit *>(QStringLiteral("fromField"))->setText(from);
     popup->findChild<IntLineEdit *>(QStringLiteral("toField"))->setText(to);
@@ -174,15 +190,52 @@ private slots:
   void busyFolderIsToldAtOnce_data()
   {
     QTest::addColumn<bool>("storyboardBeside");
-    QTest::newRow("no picture folder yet") << false;
-    QTest::newRow("the folder holds the pictures of the storyboard being saved") << true;
+    QTest::addColumn<QByteArray>("lockBytes");
+    QTest::addColumn<bool>("whenAsked");    // the other program takes the lock only while the question is open
+    QTest::addColumn<bool>("anotherUsers"); // the lock file is another user's, readable by that user alone
+    QTest::addColumn<QString>("told");      // {folder}: the picture folder, {lock}: its lock, {reason}: the system's
+    const QByteArray saving = "4242\nworkstation-7\nsaving board.qsb\n";
+    const QString savingBoard = QStringLiteral("Cannot export board.c2D now: another Tavorin (process 4242 on "
+                                               "workstation-7) is saving board.qsb, whose pictures are in the folder "
+                                               "{folder}.\nNothing was written; export again once it has finished.");
+    QTest::newRow("no picture folder yet") << false << saving << false << false << savingBoard;
+    QTest::newRow("the folder holds the pictures of the storyboard being saved")
+        << true << saving << false << false << savingBoard;
+    QTest::newRow("the storyboard being opened")
+        << true << QByteArray("4242\nworkstation-7\nopening board.qsb\n") << false << false
+        << QStringLiteral("Cannot export board.c2D now: another Tavorin (process 4242 on workstation-7) is opening "
+                          "board.qsb, whose pictures are in the folder {folder}.\nNothing was written; export again "
+                          "once it has finished.");
+    QTest::newRow("a lock that names no document")
+        << true << QByteArray("4242\nworkstation-7\nsaving\n") << false << false
+        << QStringLiteral("Cannot export board.c2D now: another Tavorin (process 4242 on workstation-7) is saving the "
+                          "storyboard whose pictures are in the folder {folder}.\nNothing was written; export again "
+                          "once it has finished.");
+    QTest::newRow("a lock not written yet")
+        << false << QByteArray() << false << false
+        << QStringLiteral("Cannot export board.c2D now: another Tavorin is saving the storyboard whose pictures are in "
+                          "the folder {folder}.\nNothing was written; export again once it has finished.");
+    QTest::newRow("a save that starts while the question is open") << true << saving << true << false << savingBoard;
+    QTest::newRow("another user's lock that cannot be opened")
+        << true << saving << false << true
+        << QStringLiteral("Cannot export board.c2D now: Tavorin cannot tell whether another Tavorin is saving the "
+                          "storyboard whose pictures are in the folder {folder}, since the folder's save lock {lock} "
+                          "cannot be opened ({reason}).\nNothing was written; export again once no other Tavorin is "
+                          "saving it, or have the lock removed if none is.");
   }
 
-  // While another Tavorin saves a storyboard whose pictures are in the export's picture folder, holding that
-  // folder's lock, the export says so at once, in its own words and before it asks anything, and makes nothing.
+  // While another Tavorin saves or opens a storyboard whose pictures are in the export's picture folder, holding that
+  // folder's lock, the export says so at once, in its own words and before it asks anything, and makes nothing; so
+  // it does when that save starts while its question is open, once the question is answered. It names the
+  // storyboard that the lock names, never the export's own file; where the lock cannot be opened here it says that
+  // whether such a save runs cannot be told.
   void busyFolderIsToldAtOnce()
   {
     QFETCH(bool, storyboardBeside);
+    QFETCH(QByteArray, lockBytes);
+    QFETCH(bool, whenAsked);
+    QFETCH(bool, anotherUsers);
+    QFETCH(QString, told);
     CelAction celAction;
     const QString file = celAction.path(QStringLiteral("board.c2D"));
     const QString document = celAction.path(QStringLiteral("board.qsb"));
@@ -194,25 +247,55 @@ private slots:
     const QMap<QString, QByteArray> saved = folderContent(pictures);
     // The other program's lock file, as it says who holds it, held by a process of its own that says when it does.
     const QString lock = SideFolderJournal::lockPathFor(pictures);
-    QVERIFY(FileBytes::write(lock, "4242\nworkstation-7\nsaving board.qsb\n"));
+    std::unique_ptr<FlockHolder> holder;
+    const auto holdLock = [&] {
+      QVERIFY(FileBytes::write(lock, lockBytes));
+      if (anotherUsers) {
+        QCOMPARE(::chown(QFile::encodeName(lock).constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
+      }
+      holder = std::make_unique<FlockHolder>(lock);
+      QVERIFY(holder->isHolding());
+    };
+    if (whenAsked) {
+      celAction.messages.whileShown = [&](const MsgBoxRequest &) {
+        if (holder)
+          return;
+        // The export asks holding no lock of the folder, which the other program takes then.
+        QVERIFY(FlockHolder::canTake(lock));
+        holdLock();
+      };
+    } else {
+      holdLock();
+    }
+    QVERIFY(!QTest::currentTestFailed());
     {
-      const FlockHolder holder(lock);
-      QVERIFY(holder.isHolding());
+      // Root may open any file: without that right, this thread meets the other user's lock as a user does.
+      std::optional<WithoutReadOverride> asAUser;
+      if (anotherUsers)
+        asAUser.emplace();
       celAction.exportAs(QStringLiteral("board"));
     }
-    QCOMPARE(celAction.messages.texts(),
-             QStringList{QStringLiteral("Cannot export board.c2D now: another Tavorin (process 4242 on workstation-7) "
-                                        "is saving board.qsb, whose pictures are in the folder %1.\n"
-                                        "Nothing was written; export again once it has finished.")
-                             .arg(QDir::toNativeSeparators(pictures))});
-    QCOMPARE(celAction.messages.requests.first().type, WARNING);
+    holder.reset();
+    QVERIFY(!QTest::currentTestFailed());
+    told.replace(QStringLiteral("{folder}"), QDir::toNativeSeparators(pictures))
+        .replace(QStringLiteral("{lock}"), QDir::toNativeSeparators(lock))
+        .replace(QStringLiteral("{reason}"), QString::fromLocal8Bit(std::strerror(EACCES)));
+    QStringList texts = celAction.messages.texts();
+    if (whenAsked) {
+      QCOMPARE(texts.size(), 2);
+      QCOMPARE(celAction.messages.requests.first().buttons, (QStringList{"Replace", "Cancel"}));
+      texts.removeFirst();
+    }
+    QCOMPARE(texts, QStringList{told});
+    QCOMPARE(celAction.messages.requests.last().type, WARNING);
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(QFileInfo(pictures).isDir(), storyboardBeside);
     QCOMPARE(folderContent(pictures), saved);
   }
 
-  // A file or side folder that cannot be written is reported, naming it with the system's reason, and leaves no
-  // file and no picture folder of its own making.
+  // A file or side folder that cannot be written is reported, naming it with the system's reason, once the
+  // folder's lock is let go, and leaves no file and no picture folder of its own making.
   void failures()
   {
     QFETCH(QString, fileInTheWay);
@@ -226,6 +309,7 @@ private slots:
     celAction.exportAs(QStringLiteral("board"));
     QCOMPARE(celAction.messages.requests.size(), 1);
     QCOMPARE(celAction.messages.requests.first().type, WARNING);
+    QCOMPARE(celAction.folderFreeWhileShown, QList<bool>{true});
     const QString text = celAction.messages.requests.first().text;
     QVERIFY2(text.contains(celAction.path(named) + QStringLiteral(":\n")), qPrintable(text));
     // The system's reason follows the name.
@@ -243,6 +327,7 @@ private slots:
       celAction.exportAs(QStringLiteral("board"));
     }
     QCOMPARE(celAction.messages.requests.size(), 1);
+    QCOMPARE(celAction.folderFreeWhileShown, QList<bool>{true});
     const QString text = celAction.messages.requests.first().text;
     QVERIFY2(text.startsWith(QStringLiteral("Cannot write file %1").arg(celAction.dir.path())), qPrintable(text));
     // The system's reason, not Qt's "Unknown error".
@@ -264,7 +349,8 @@ private slots:
   }
 
   // Another saved storyboard in the folder whose pictures the export would write over: the export asks first,
-  // and without a yes leaves that storyboard's file and pictures as they were.
+  // holding no lock of the folder while it asks, and without a yes leaves that storyboard's file and pictures as
+  // they were.
   void anotherStoryboardBeside()
   {
     QFETCH(QString, other);
@@ -287,12 +373,13 @@ private slots:
       celAction.messages.answers = {answer};
     celAction.exportAs(name);
     QCOMPARE(celAction.messages.requests.size(), answer > 0 ? 1 : 0);
+    QCOMPARE(celAction.folderFreeWhileShown, QList<bool>(answer > 0 ? 1 : 0, true));
     if (answer > 0) {
       const QString question = celAction.messages.requests.first().text;
       QVERIFY2(question.contains(QFileInfo(other).fileName()) && question.contains(pictures), qPrintable(question));
       QCOMPARE(celAction.messages.requests.first().buttons, (QStringList{"Replace", "Cancel"}));
     }
-    const QString written = QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".c2D") : name;
+    const QString written = CelAction::writtenName(name);
     if (!replaced && answer > 0) {
       QCOMPARE(folderContent(pictures), saved);
       QCOMPARE(FileBytes::read(document), savedDocument);
@@ -366,7 +453,7 @@ private slots:
     celAction.exportAs(name);
     QCOMPARE(folderContent(celAction.path(QStringLiteral("board"))), saved);
     QCOMPARE(celAction.messages.requests.size(), refused ? 1 : 0);
-    const QString written = QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".c2D") : name;
+    const QString written = CelAction::writtenName(name);
     QCOMPARE(QFileInfo::exists(celAction.path(written)), !refused);
     if (refused)
       QVERIFY2(celAction.messages.requests.first().text.contains(written),
@@ -382,7 +469,7 @@ private slots:
 
   // A picture of the open storyboard that cannot be read is never written blank into the export's folder: its
   // bytes are copied when they can be read, and one that cannot even be opened is named to the user once the
-  // export is written.
+  // export is written and the folder's lock let go.
   void unreadablePicture()
   {
     QFETCH(bool, cannotOpen);
@@ -417,6 +504,7 @@ private slots:
     if (cannotOpen) {
       QCOMPARE(celAction.messages.requests.size(), 1);
       QCOMPARE(celAction.messages.requests.first().type, INFORMATION);
+      QCOMPARE(celAction.folderFreeWhileShown, QList<bool>{true});
       const QString notice = celAction.messages.requests.first().text;
       const QString folder = QDir::toNativeSeparators(celAction.path(QStringLiteral("board")));
       QVERIFY2(notice.contains(name) && notice.contains(folder), qPrintable(notice));

@@ -17,7 +17,6 @@
 #include "tapp.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMap>
@@ -586,15 +585,14 @@ private slots:
     const QString pipe = dir.filePath(QStringLiteral("reference_prj.xml"));
     QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
     PipeUnblocker writer(pipe);
-    QElapsedTimer clock;
-    clock.start();
     QuarvProject project;
     QString error;
     QStringList warnings;
     QVERIFY(!project.load(pipe, &error, &warnings));
     QuarvScene scene;
     QVERIFY(!scene.read(pipe, &error));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // Neither read waited on the pipe for a writer.
+    QVERIFY(!writer.released());
     QVERIFY(!error.isEmpty());
   }
 

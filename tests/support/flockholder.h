@@ -43,6 +43,24 @@ public:
 
   bool isHolding() const { return m_held; }
 
+  // Whether another program could take the lock at lockPath now: flock tries it once without waiting, in a process
+  // of its own, and lets go at once (where no file was, it leaves an empty one, a lock that nobody holds).
+  static bool canTake(const QString &lockPath)
+  {
+    QProcess probe;
+    probe.start(QStringLiteral("flock"), {QStringLiteral("--nonblock"), QStringLiteral("--conflict-exit-code"),
+                                          QStringLiteral("3"), lockPath, QStringLiteral("true")});
+    if (!probe.waitForStarted(60000)) {
+      TimedWait::gaveUp(QStringLiteral("flock did not start"));
+      return false;
+    }
+    if (!TimedWait::finished(probe, 60000))
+      return false;
+    if (probe.exitStatus() != QProcess::NormalExit || (probe.exitCode() != 0 && probe.exitCode() != 3))
+      TimedWait::gaveUp(QStringLiteral("flock could not try %1: %2").arg(lockPath, probe.readAllStandardError()));
+    return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+  }
+
 private:
   QProcess m_process;
   bool m_held = false;

@@ -5,8 +5,11 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Answers the message boxes of its lifetime instead of showing them and keeps what they asked: each answer is
-// the next of the list, then the first button.
+// the next of the list, then the first button. whileShown, when set, runs for each box before it is answered, as
+// the user's doing while the box is open.
 class RecordedMessages
 {
 public:
@@ -14,6 +17,8 @@ public:
   {
     setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
       requests.append(request);
+      if (whileShown)
+        whileShown(request);
       return answers.isEmpty() ? 1 : answers.takeFirst();
     });
   }
@@ -31,4 +36,5 @@ public:
 
   QList<MsgBoxRequest> requests;
   QList<int> answers;
+  std::function<void(const MsgBoxRequest &)> whileShown;
 };
