@@ -549,8 +549,9 @@ private slots:
     board.exportProject(QString(), QStringLiteral("take%1"));
     QVERIFY(board.messages.isEmpty());
     QVERIFY(QFileInfo(board.project(QStringLiteral("scenes/take%1_001.qrv"))).isFile());
-    for (const QString &picture : {"take%1_001_001_0.png", "take%1_001_001_1.png", "take%1_001_003_1.png"})
-      QVERIFY2(QFileInfo(board.project(QStringLiteral("scenes/take%1_001/") + picture)).isFile(), qPrintable(picture));
+    for (const char *picture : {"take%1_001_001_0.png", "take%1_001_001_1.png", "take%1_001_003_1.png"})
+      QVERIFY2(QFileInfo(board.project(QStringLiteral("scenes/take%1_001/") + QLatin1String(picture))).isFile(),
+               picture);
   }
 
   void damagedReferenceProject_data()
