@@ -14,6 +14,12 @@
 // 16-bit integer, 24 a signed 32-bit integer holding a 24-bit sound shifted to the top, 32 a 32-bit float.
 struct TSoundTrackFormat
 {
+  // The rates of the sounds that are read: from below the lowest of telephone sound to the highest that sound
+  // devices and audio tools offer. A file that claims a rate outside them is damaged: taken at its word, a few
+  // hundred bytes of it would make a mix of gigabytes.
+  static constexpr int minSampleRate = 1000;
+  static constexpr int maxSampleRate = 384000;
+
   int sampleRate = 0;
   int bitsPerSample = 16;
   int channelCount = 1;
@@ -90,15 +96,14 @@ private:
   std::vector<uint8_t> m_data;
 };
 
-// The sound operations: format and rate conversion (libswresample) and mixing.
+// The sound operations: format conversion (libswresample), rate conversion and mixing.
 namespace TSop
 {
 // The same sound in another format and rate; null for a null track or an invalid format.
 TSoundTrackP convert(const TSoundTrackP &track, const TSoundTrackFormat &format);
 // The samples first .. first + count - 1 of convert(track, format), silence where the converted sound has none.
-// A changed rate is resampled in blocks fixed in the sound's own time, each with enough of its neighbours
-// around it that its samples equal those of the whole conversion; so any split of a range into pieces gives
-// the very samples of the whole range.
+// Each sample of a changed rate is interpolated on its own from the input around its place, so any split of a
+// range into pieces gives the very samples of the whole range, and a piece costs what its own samples need.
 TSoundTrackP convertRange(const TSoundTrackP &track, const TSoundTrackFormat &format, qint64 first, qint64 count);
 // A new track holding a x wa + b x wb over the longer of the two, saturated at full scale (no wrap-around);
 // a and b must have one format (null otherwise). A null track counts as silence.
@@ -108,8 +113,9 @@ TSoundTrackP mix(const TSoundTrackP &a, const TSoundTrackP &b, double wa, double
 qint64 frameToSample(qint64 frame, int rate, int fps);
 }
 
-// Reads WAV and AIFF files (libsndfile). The file is outside input: a damaged, truncated or unsupported file
-// gives an error text and no track, never a crash.
+// Reads WAV and AIFF files (libsndfile). The file is outside input: a damaged, truncated or unsupported file,
+// or one whose sample rate lies outside TSoundTrackFormat's bounds, gives an error text and no track, never a
+// crash.
 class TSoundTrackReader
 {
   Q_DECLARE_TR_FUNCTIONS(TSoundTrackReader)
