@@ -56,8 +56,8 @@ int main(int argc, char **argv)
   const SoundMixSnapshot snapshot = storyboard();
   std::printf("cores: %d\n", QThread::idealThreadCount());
 
-  // The player's first chunk when it starts: cold (the first mix of the process, which also makes the filter
-  // weights of the rate change) and then at other starting frames.
+  // The player's first chunk when it starts: cold (the first mix of the process, which also builds the
+  // resampler's filter tables) and then at other starting frames.
   TSoundTrackP first;
   const double cold = ms([&] { first = SoundMix::mix(snapshot, 0, 72); });
   std::vector<double> warm;

@@ -243,15 +243,12 @@ void clearLowByte(uint8_t *data, size_t words)
     p[i] &= 0xFFFFFF00u;
 }
 
-// One libswresample context from a format to another of the same rate: sample type and channels. Rates are
-// changed by RateChange below.
-class SampleConverter
+// One libswresample context from a format to another.
+class Resampler
 {
 public:
-  SampleConverter(const TSoundTrackFormat &from, const TSoundTrackFormat &to) : m_from(from), m_to(to)
+  Resampler(const TSoundTrackFormat &from, const TSoundTrackFormat &to) : m_from(from), m_to(to)
   {
-    if (from.sampleRate != to.sampleRate)
-      return;
     AVChannelLayout inLayout, outLayout;
     av_channel_layout_default(&inLayout, from.channelCount);
     av_channel_layout_default(&outLayout, to.channelCount);
@@ -268,16 +265,16 @@ public:
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
   }
-  ~SampleConverter() { swr_free(&m_context); }
-  SampleConverter(const SampleConverter &) = delete;
-  SampleConverter &operator=(const SampleConverter &) = delete;
+  ~Resampler() { swr_free(&m_context); }
+  Resampler(const Resampler &) = delete;
+  Resampler &operator=(const Resampler &) = delete;
 
   bool isValid() const { return m_context != nullptr; }
   bool converts(const TSoundTrackFormat &from, const TSoundTrackFormat &to) const
   {
     return m_from == from && m_to == to;
   }
-  // Forgets the state of the last run.
+  // Forgets the state of the last run; the filter tables stay, so this is cheap.
   bool reset() { return m_context && swr_init(m_context) >= 0; }
 
   // Converts n input samples and then flushes; appends the output to out. Returns the samples written.
@@ -323,17 +320,18 @@ private:
   SwrContext *m_context = nullptr;
 };
 
-// A converter of this thread for the formats, ready for a new run; each thread keeps the few it used last.
-SampleConverter *cachedConverter(const TSoundTrackFormat &from, const TSoundTrackFormat &to)
+// A resampler of this thread for the formats, ready for a new run. Building the filter tables of a rate change
+// costs far more than converting a block, so each thread keeps the few it used last.
+Resampler *cachedResampler(const TSoundTrackFormat &from, const TSoundTrackFormat &to)
 {
-  thread_local std::vector<std::unique_ptr<SampleConverter>> cache;
+  thread_local std::vector<std::unique_ptr<Resampler>> cache;
   for (auto it = cache.begin(); it != cache.end(); ++it) {
     if ((*it)->converts(from, to)) {
       std::rotate(cache.begin(), it, it + 1);
       return cache.front()->reset() ? cache.front().get() : nullptr;
     }
   }
-  auto made = std::make_unique<SampleConverter>(from, to);
+  auto made = std::make_unique<Resampler>(from, to);
   if (!made->isValid())
     return nullptr;
   cache.insert(cache.begin(), std::move(made));
@@ -353,142 +351,13 @@ void convertSameRate(const TSoundTrack &track, qint64 s0, qint64 n, TSoundTrack 
                 size_t(n) * from.sampleSize());
     return;
   }
-  SampleConverter *converter = cachedConverter(from, out.getFormat());
-  if (!converter)
+  Resampler *resampler = cachedResampler(from, out.getFormat());
+  if (!resampler)
     return;
   std::vector<uint8_t> converted;
-  const qint64 made = converter->run(track.rawData() + s0 * from.sampleSize(), n, converted);
+  const qint64 made = resampler->run(track.rawData() + s0 * from.sampleSize(), n, converted);
   std::memcpy(out.rawData() + dst * out.getSampleSize(), converted.data(),
               size_t(std::min(made, n)) * out.getSampleSize());
-}
-
-// A change of rate interpolates the sound with a Kaiser-windowed sinc; each output sample is computed on its own
-// at its exact place in the input, so a piece of a conversion costs what its own samples need, and any split of
-// a range gives the very samples of the whole range. The filter passes 97% of the lower of the two Nyquist
-// frequencies and spans sixteen zero crossings of the sinc on each side (beta 9 puts the stop band some 90 dB
-// down).
-constexpr int zeroCrossings = 16;
-constexpr int stepsPerCrossing = 512;
-constexpr double passBand = 0.97;
-constexpr double kaiserBeta = 9.0;
-// Lowering the rate widens the filter by the ratio, up to the ratio of the bounds of the rates that are read:
-// only a track made in memory goes past it, and no output sample then reads more inputs than at that ratio.
-constexpr double widestRatio = double(TSoundTrackFormat::maxSampleRate) / TSoundTrackFormat::minSampleRate;
-// The weights of every phase are kept when they take no more than this many values, else made for each sample.
-constexpr qint64 phaseTableLimit = qint64(1) << 18;
-// The outputs converted at a time take about this many input samples, whatever the ratio.
-constexpr qint64 inputPerBlock = qint64(1) << 16;
-// Weights are padded to a multiple of this, so that the sums run in lanes.
-constexpr int lanes = 8;
-
-double besselI0(double x)
-{
-  double sum = 1, term = 1;
-  for (int k = 1; term > sum * 1e-17; ++k) {
-    term *= (x / (2 * k)) * (x / (2 * k));
-    sum += term;
-  }
-  return sum;
-}
-
-// The windowed sinc at distances 0 .. zeroCrossings from its centre, in steps of 1 / stepsPerCrossing.
-const std::vector<float> &windowedSinc()
-{
-  static const std::vector<float> table = [] {
-    std::vector<float> values(size_t(zeroCrossings * stepsPerCrossing + 2), 0.0f);
-    const double norm = besselI0(kaiserBeta);
-    for (int i = 0; i < zeroCrossings * stepsPerCrossing; ++i) {
-      const double x = double(i) / stepsPerCrossing;
-      const double r = x / zeroCrossings;
-      const double sinc = i == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
-      values[size_t(i)] = float(sinc * besselI0(kaiserBeta * std::sqrt(1 - r * r)) / norm);
-    }
-    return values;
-  }();
-  return table;
-}
-
-// Output sample n of a change from p input samples to q output samples (p and q without common factor) lies at
-// input time n x p / q.
-class RateChange
-{
-public:
-  RateChange(qint64 p, qint64 q) : m_p(p), m_q(q)
-  {
-    // The sinc's zero crossings lie 1 / scale input samples apart.
-    m_scale = passBand * std::min(1.0, std::max(double(q) / double(p), 1.0 / widestRatio));
-    m_reach = qint64(std::ceil(zeroCrossings / m_scale));
-    m_taps = int((2 * m_reach + lanes - 1) / lanes * lanes);
-    if (q * m_taps <= phaseTableLimit) {
-      m_table.resize(size_t(q * m_taps));
-      for (qint64 phase = 0; phase < q; ++phase)
-        makeWeights(phase, m_table.data() + phase * m_taps);
-    }
-  }
-
-  bool changes(qint64 p, qint64 q) const { return m_p == p && m_q == q; }
-  int taps() const { return m_taps; }
-  // The first of the taps() input samples that output sample n (>= 0) reads.
-  qint64 firstInput(qint64 n) const { return n * m_p / m_q - m_reach + 1; }
-  // The weights of output sample n over its inputs, which add up to 1; scratch holds taps() values.
-  const float *weights(qint64 n, float *scratch) const
-  {
-    const qint64 phase = n * m_p % m_q;
-    if (!m_table.empty())
-      return m_table.data() + phase * m_taps;
-    makeWeights(phase, scratch);
-    return scratch;
-  }
-
-private:
-  void makeWeights(qint64 phase, float *weights) const
-  {
-    const std::vector<float> &sinc = windowedSinc();
-    // Input j lies reach - 1 - j + phase / q input samples before the output.
-    const double fraction = double(phase) / double(m_q);
-    double sum = 0;
-    for (int j = 0; j < m_taps; ++j) {
-      const double x = std::abs(double(m_reach - 1 - j) + fraction) * m_scale * stepsPerCrossing;
-      double w = 0;
-      if (x < zeroCrossings * stepsPerCrossing) {
-        const int i = int(x);
-        w = sinc[size_t(i)] + (x - i) * (sinc[size_t(i) + 1] - sinc[size_t(i)]);
-      }
-      weights[j] = float(w);
-      sum += w;
-    }
-    for (int j = 0; j < m_taps; ++j)
-      weights[j] = float(weights[j] / sum);
-  }
-
-  qint64 m_p, m_q, m_reach;
-  int m_taps;
-  double m_scale;
-  std::vector<float> m_table; // phase x taps
-};
-
-const RateChange &cachedRateChange(qint64 p, qint64 q)
-{
-  thread_local std::vector<std::unique_ptr<RateChange>> cache;
-  for (auto it = cache.begin(); it != cache.end(); ++it) {
-    if ((*it)->changes(p, q)) {
-      std::rotate(cache.begin(), it, it + 1);
-      return *cache.front();
-    }
-  }
-  cache.insert(cache.begin(), std::make_unique<RateChange>(p, q));
-  if (cache.size() > 4)
-    cache.pop_back();
-  return *cache.front();
-}
-
-float weightedSum(const float *weights, const float *values, int taps)
-{
-  float sums[lanes] = {};
-  for (int j = 0; j < taps; j += lanes)
-    for (int l = 0; l < lanes; ++l)
-      sums[l] += weights[j + l] * values[j + l];
-  return ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
 }
 }
 
@@ -510,6 +379,8 @@ TSoundTrackP TSop::convert(const TSoundTrackP &track, const TSoundTrackFormat &f
   const TSoundTrackFormat from = track->getFormat();
   if (from.sampleRate == format.sampleRate)
     return convertRange(track, format, 0, track->getSampleCount());
+  if (!TSoundTrackFormat::isReadableRate(from.sampleRate) || !TSoundTrackFormat::isReadableRate(format.sampleRate))
+    return TSoundTrackP();
   const qint64 g = std::gcd(from.sampleRate, format.sampleRate);
   const qint64 p = from.sampleRate / g, q = format.sampleRate / g;
   return convertRange(track, format, 0, (track->getSampleCount() * q + p - 1) / p);
@@ -518,6 +389,11 @@ TSoundTrackP TSop::convert(const TSoundTrackP &track, const TSoundTrackFormat &f
 TSoundTrackP TSop::convertRange(const TSoundTrackP &track, const TSoundTrackFormat &format, qint64 first, qint64 count)
 {
   if (!track || !format.isValid() || count < 0)
+    return TSoundTrackP();
+  // Within the bounds the filter's set-up and reach stay within what a ratio of the bounds needs.
+  const int fromRate = track->getSampleRate();
+  if (fromRate != format.sampleRate &&
+      (!TSoundTrackFormat::isReadableRate(fromRate) || !TSoundTrackFormat::isReadableRate(format.sampleRate)))
     return TSoundTrackP();
   TSoundTrackP out = TSoundTrack::create(format, count);
   if (!out || count == 0)
@@ -530,46 +406,37 @@ TSoundTrackP TSop::convertRange(const TSoundTrackP &track, const TSoundTrackForm
     return out;
   }
 
+  // Output sample n of the whole conversion lies at input time n x p / q. A block starts at an output sample
+  // that is a multiple of q, so at a whole input sample, and is fed with margins of input on both sides that
+  // cover the filter; its samples then equal those of the whole conversion.
   const qint64 g = std::gcd(from.sampleRate, format.sampleRate);
   const qint64 p = from.sampleRate / g, q = format.sampleRate / g;
   const qint64 outputCount = (sourceCount * q + p - 1) / p;
-  const qint64 begin = std::max<qint64>(first, 0), end = std::min(first + count, outputCount);
-  if (end <= begin)
-    return out;
-  const RateChange &change = cachedRateChange(p, q);
-  const int taps = change.taps();
-  // The filter runs on floats of the fewer channels, before a mix-down or after a spread.
-  const int channels = std::min(from.channelCount, format.channelCount);
-  const TSoundTrackFormat inputFloats(from.sampleRate, 32, channels, true);
-  const TSoundTrackFormat outputFloats(format.sampleRate, 32, channels, true);
-  const qint64 block = std::clamp<qint64>(inputPerBlock * q / p, 1, 16384);
-  std::vector<float> planar, scratch(static_cast<size_t>(taps));
-  for (qint64 o0 = begin; o0 < end; o0 += block) {
-    const qint64 o1 = std::min(end, o0 + block);
-    const qint64 k0 = change.firstInput(o0), k1 = change.firstInput(o1 - 1) + taps;
-    // The sound is silent before its start and after its end.
-    TSoundTrackP input = TSoundTrack::create(inputFloats, k1 - k0);
-    TSoundTrackP output = TSoundTrack::create(outputFloats, o1 - o0);
-    if (!input || !output)
+  const qint64 blockSize = q * std::max<qint64>(1, 16384 / q);
+  const qint64 filterReach = 64 * std::max<qint64>(1, (from.sampleRate + format.sampleRate - 1) / format.sampleRate);
+  const qint64 margin = p * ((filterReach + p - 1) / p);
+  const qint64 end = std::min(first + count, outputCount);
+  const int outSize = format.sampleSize();
+  for (qint64 block = std::max<qint64>(first, 0) / blockSize; block * blockSize < end; ++block) {
+    const qint64 o0 = block * blockSize;
+    const qint64 i0 = o0 / q * p;
+    const qint64 feedStart = i0 - margin;
+    const qint64 feedEnd = std::min(sourceCount, i0 + blockSize / q * p) + margin;
+    // The sound is silent before its start and after its end; the margins outside it are fed as silence, so
+    // that the filter sees what sox sees there rather than the library's mirrored ends.
+    TSoundTrackP feed = TSoundTrack::create(from, feedEnd - feedStart);
+    Resampler *resampler = cachedResampler(from, format);
+    if (!feed || !resampler)
       return TSoundTrackP();
-    const qint64 s0 = std::max<qint64>(k0, 0), s1 = std::min(k1, sourceCount);
-    if (s1 > s0)
-      convertSameRate(*track, s0, s1 - s0, *input, s0 - k0);
-    // Each channel's samples one after another, so that the sums read them in a row.
-    const qint64 span = k1 - k0;
-    planar.resize(size_t(span * channels));
-    const auto *interleaved = reinterpret_cast<const float *>(input->rawData());
-    for (qint64 k = 0; k < span; ++k)
-      for (int c = 0; c < channels; ++c)
-        planar[size_t(c * span + k)] = interleaved[k * channels + c];
-    auto *result = reinterpret_cast<float *>(output->rawData());
-    for (qint64 n = o0; n < o1; ++n) {
-      const float *weights = change.weights(n, scratch.data());
-      const qint64 at = change.firstInput(n) - k0;
-      for (int c = 0; c < channels; ++c)
-        result[(n - o0) * channels + c] = weightedSum(weights, planar.data() + c * span + at, taps);
-    }
-    convertSameRate(*output, 0, o1 - o0, *out, o0 - first);
+    feed->copy(*track, -feedStart);
+    std::vector<uint8_t> converted;
+    const qint64 made = resampler->run(feed->rawData(), feedEnd - feedStart, converted);
+    // The output of this run starts at the output sample of feedStart.
+    const qint64 runStart = feedStart / p * q;
+    const qint64 a = std::max(o0, first), b = std::min({o0 + blockSize, end, runStart + made});
+    if (b > a)
+      std::memcpy(out->rawData() + (a - first) * outSize, converted.data() + (a - runStart) * outSize,
+                  size_t(b - a) * outSize);
   }
   return out;
 }
@@ -835,7 +702,7 @@ bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString
     return fail(tr("The file gives no valid sample rate or channel count."));
   if (info.channels > 8)
     return fail(tr("The sound has %1 channels; at most 8 are read.").arg(info.channels));
-  if (info.samplerate < TSoundTrackFormat::minSampleRate || info.samplerate > TSoundTrackFormat::maxSampleRate)
+  if (!TSoundTrackFormat::isReadableRate(info.samplerate))
     return fail(tr("The sound has a sample rate of %1 Hz; only sounds of %2 Hz to %3 Hz are read.")
                     .arg(info.samplerate)
                     .arg(TSoundTrackFormat::minSampleRate)

@@ -19,6 +19,7 @@ struct TSoundTrackFormat
   // hundred bytes of it would make a mix of gigabytes.
   static constexpr int minSampleRate = 1000;
   static constexpr int maxSampleRate = 384000;
+  static bool isReadableRate(int rate) { return rate >= minSampleRate && rate <= maxSampleRate; }
 
   int sampleRate = 0;
   int bitsPerSample = 16;
@@ -96,14 +97,17 @@ private:
   std::vector<uint8_t> m_data;
 };
 
-// The sound operations: format conversion (libswresample), rate conversion and mixing.
+// The sound operations: format and rate conversion (libswresample) and mixing.
 namespace TSop
 {
-// The same sound in another format and rate; null for a null track or an invalid format.
+// The same sound in another format and rate; null for a null track or an invalid format, and for a change of rate
+// from or to a rate outside TSoundTrackFormat's bounds (only a track made in memory has one), whose filter would
+// grow with the ratio of the rates.
 TSoundTrackP convert(const TSoundTrackP &track, const TSoundTrackFormat &format);
 // The samples first .. first + count - 1 of convert(track, format), silence where the converted sound has none.
-// Each sample of a changed rate is interpolated on its own from the input around its place, so any split of a
-// range into pieces gives the very samples of the whole range, and a piece costs what its own samples need.
+// A changed rate is resampled in blocks fixed in the sound's own time, each with enough of its neighbours
+// around it that its samples equal those of the whole conversion; so any split of a range into pieces gives
+// the very samples of the whole range.
 TSoundTrackP convertRange(const TSoundTrackP &track, const TSoundTrackFormat &format, qint64 first, qint64 count);
 // A new track holding a x wa + b x wb over the longer of the two, saturated at full scale (no wrap-around);
 // a and b must have one format (null otherwise). A null track counts as silence.

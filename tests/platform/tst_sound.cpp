@@ -590,9 +590,10 @@ private slots:
     }
   }
 
-  // A piece of a conversion takes memory for its own samples, whatever the two rates: rates without a common
-  // factor, the widest ratios within the bounds, and tracks made in memory far outside them. A constant level
-  // stays that level, and the piece converted in two parts is the same piece.
+  // A piece of a conversion takes memory for what its own samples need, whatever the two rates within the
+  // bounds: rates without a common factor and the widest ratios. A constant level stays that level, and the piece
+  // converted in two parts is the same piece. A track made in memory at a rate far outside the bounds, whose
+  // filter would grow with the ratio, is not converted at all.
   void conversionCostFollowsItsOutput_data()
   {
     QTest::addColumn<int>("fromRate");
@@ -600,15 +601,19 @@ private slots:
     QTest::addColumn<qint64>("frames");
     QTest::addColumn<qint64>("first"); // of the output samples converted
     QTest::addColumn<qint64>("count");
-    QTest::newRow("383999 Hz to 48 kHz") << 383999 << 48000 << qint64(383999) << qint64(20000) << qint64(2000);
-    QTest::newRow("1001 Hz to 48 kHz") << 1001 << 48000 << qint64(2002) << qint64(40000) << qint64(2000);
-    QTest::newRow("1000 Hz to 384 kHz") << 1000 << 384000 << qint64(1000) << qint64(100000) << qint64(16000);
-    QTest::newRow("384 kHz to 1000 Hz") << 384000 << 1000 << qint64(384000) << qint64(300) << qint64(400);
-    QTest::newRow("1 Hz to 48 kHz, made in memory") << 1 << 48000 << qint64(200) << qint64(4800000) << qint64(2000);
+    QTest::addColumn<bool>("converted");
+    QTest::newRow("383999 Hz to 48 kHz") << 383999 << 48000 << qint64(383999) << qint64(20000) << qint64(2000)
+                                         << true;
+    QTest::newRow("1001 Hz to 48 kHz") << 1001 << 48000 << qint64(2002) << qint64(40000) << qint64(2000) << true;
+    QTest::newRow("1000 Hz to 384 kHz") << 1000 << 384000 << qint64(1000) << qint64(100000) << qint64(16000)
+                                        << true;
+    QTest::newRow("384 kHz to 1000 Hz") << 384000 << 1000 << qint64(384000) << qint64(300) << qint64(400) << true;
+    QTest::newRow("1 Hz to 48 kHz, made in memory")
+        << 1 << 48000 << qint64(200) << qint64(4800000) << qint64(2000) << false;
     QTest::newRow("536878912 Hz to 44.1 kHz, made in memory")
-        << 536878912 << 44100 << (qint64(1) << 21) << qint64(60) << qint64(100);
+        << 536878912 << 44100 << (qint64(1) << 21) << qint64(60) << qint64(100) << false;
     QTest::newRow("1275076416 Hz to 44.1 kHz, made in memory")
-        << 1275076416 << 44100 << (qint64(1) << 22) << qint64(20) << qint64(40);
+        << 1275076416 << 44100 << (qint64(1) << 22) << qint64(20) << qint64(40) << false;
   }
 
   void conversionCostFollowsItsOutput()
@@ -618,17 +623,24 @@ private slots:
     QFETCH(qint64, frames);
     QFETCH(qint64, first);
     QFETCH(qint64, count);
+    QFETCH(bool, converted);
     const TSoundTrackP track = TSoundTrack::create(TSoundTrackFormat(fromRate, 16, 1, true), frames);
     QVERIFY(track);
     std::fill_n(reinterpret_cast<int16_t *>(track->rawData()), frames, int16_t(16384));
     const TSoundTrackFormat to(toRate, 16, 2, true);
     QVERIFY(first + count <= (frames * toRate + fromRate - 1) / fromRate);
-    TSoundTrackP piece, start, rest;
+    TSoundTrackP piece, start, rest, whole;
     {
       const AddressSpaceLimit limit(64 << 20);
       piece = TSop::convertRange(track, to, first, count);
       start = TSop::convertRange(track, to, first, count / 3);
       rest = TSop::convertRange(track, to, first + count / 3, count - count / 3);
+      if (!converted)
+        whole = TSop::convert(track, to);
+    }
+    if (!converted) {
+      QVERIFY(!piece && !start && !rest && !whole);
+      return;
     }
     QVERIFY(piece && start && rest);
     QCOMPARE(piece->getSampleCount(), count);
