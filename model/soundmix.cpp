@@ -154,6 +154,8 @@ TSoundTrackFormat SoundMix::mixFormat(const SoundMixTrack &track)
       format.channelCount = std::max(format.channelCount, f.channelCount);
     }
   }
+  // The reader refuses sounds above the bound; a track made in memory does not raise the mix past it either.
+  format.sampleRate = std::min(format.sampleRate, TSoundTrackFormat::maxSampleRate);
   return format;
 }
 

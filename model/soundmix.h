@@ -34,7 +34,8 @@ struct SoundMixSnapshot
 namespace SoundMix
 {
 // The format of a mix: the first track with clips decides it. Its clip of the highest rate gives rate, bits,
-// channels and signedness; the other clips can raise the bits and channels. Rate 0 when no clip has a sound.
+// channels and signedness; the other clips can raise the bits and channels. Rate 0 when no clip has a sound,
+// never above TSoundTrackFormat::maxSampleRate.
 TSoundTrackFormat mixFormat(const SoundMixTrack &track);
 // The sound of the frames from .. to (excluded) in the given format: every track from the first one with clips
 // on, at its volume, a disabled track as silence; saturated at full scale. Sample k of the result lies at

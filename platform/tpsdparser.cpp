@@ -398,9 +398,10 @@ bool TPSDParser::parse(Reader &reader)
 bool TPSDParser::canHoldMergedPicture(Reader &reader) const
 {
   // Every document stores its merged picture after the layers. However a writer packs it, each colour row takes
-  // at least its raw width, or its RLE length entry and one packet per 128 pixels; deflate packs at most about
-  // 1032 to 1. A header that claims more than that is damaged or hostile, and is refused before any picture of
-  // its size is made.
+  // at least its raw width, or its RLE length entry and one packet per 128 pixels; deflate packs at most 1032 to
+  // 1 (a match of 258 bytes costs two bits at least). A header that claims more than that is damaged or hostile,
+  // and is refused. What passes here may still be too short to fill a picture of the document's size: that
+  // picture is made only once loadMerged has found the whole merged picture in data this reader reads.
   quint16 compression = 0;
   if (!reader.seek(m_imageDataOffset) || !reader.u16(compression))
     return false;
@@ -707,6 +708,21 @@ bool TPSDParser::load(QImage &image, int levelId, QString *errorText) const
     image = placed;
     return true;
   }
+  // The document's size stands on its merged picture alone: a picture that large is made only where the file
+  // holds a merged picture to fill it, however packed. ZIP data, which is not read, fills none.
+  Reader reader(m_documentPath.getQString());
+  QString error;
+  bool filled = reader.open();
+  if (!filled)
+    error = tr("Cannot open the Photoshop document %1.").arg(m_documentPath.getQString());
+  else
+    filled = loadMerged(reader, nullptr, error);
+  if (!filled) {
+    if (errorText)
+      *errorText = error;
+    image = QImage();
+    return false;
+  }
   QImage picture(m_documentSize, QImage::Format_ARGB32_Premultiplied);
   if (picture.isNull()) {
     if (errorText)
@@ -742,7 +758,7 @@ bool TPSDParser::load(QImage &image, QPoint &offset, int levelId, QString *error
   else if (!reader.open())
     error = tr("Cannot open the Photoshop document %1.").arg(file);
   else if (levelId == 0)
-    loaded = loadMerged(reader, image, error);
+    loaded = loadMerged(reader, &image, error);
   else
     loaded = loadLayer(reader, layerIndex, image, offset, error);
 
@@ -822,7 +838,7 @@ bool TPSDParser::loadLayer(Reader &reader, int layerIndex, QImage &image, QPoint
   return true;
 }
 
-bool TPSDParser::loadMerged(Reader &reader, QImage &image, QString &error) const
+bool TPSDParser::loadMerged(Reader &reader, QImage *image, QString &error) const
 {
   const QString file = m_documentPath.getQString();
   const auto damaged = [&]() {
@@ -863,6 +879,8 @@ bool TPSDParser::loadMerged(Reader &reader, QImage &image, QString &error) const
     planes.append(plane);
     dataStart += planeLength;
   }
+  if (!image)
+    return true;
 
   QImage picture(m_documentSize, QImage::Format_ARGB32);
   if (picture.isNull()) {
@@ -877,6 +895,6 @@ bool TPSDParser::loadMerged(Reader &reader, QImage &image, QString &error) const
     TRop::premultiply(picture);
   else
     picture.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-  image = picture;
+  *image = picture;
   return true;
 }

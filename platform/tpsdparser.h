@@ -74,7 +74,9 @@ public:
 
   // The picture of the layer with levelId (0: the merged picture) at the document size, the layer's pixels
   // at its offset, the rest transparent, in premultiplied ARGB32. Any layer id of the document is accepted,
-  // listed or not; a group has no picture of its own. False with the reason in errorText on failure.
+  // listed or not; a group has no picture of its own. A picture of the document's size is made only where the
+  // file holds the whole merged picture in data that is read (raw or RLE). False with the reason in errorText
+  // on failure.
   bool load(QImage &image, int levelId, QString *errorText = nullptr) const;
   // The same pixels at the layer's own size: the part of the layer inside the document, whose top-left corner
   // lies at offset in the document. An empty layer gives a null image with success. This is the form to use
@@ -109,7 +111,8 @@ private:
   void assignIds(const QVector<qint64> &recordedIds);
   void buildLevels(const QVector<int> &sectionTypes);
   bool loadLayer(Reader &reader, int layerIndex, QImage &image, QPoint &offset, QString &error) const;
-  bool loadMerged(Reader &reader, QImage &image, QString &error) const;
+  // Without an image, only checks that the file holds the whole merged picture, and makes nothing of its size.
+  bool loadMerged(Reader &reader, QImage *image, QString &error) const;
   int colorChannels() const { return m_colorMode == 1 ? 1 : 3; }
 
   QString m_error;

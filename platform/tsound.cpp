@@ -379,6 +379,8 @@ TSoundTrackP TSop::convert(const TSoundTrackP &track, const TSoundTrackFormat &f
   const TSoundTrackFormat from = track->getFormat();
   if (from.sampleRate == format.sampleRate)
     return convertRange(track, format, 0, track->getSampleCount());
+  if (!TSoundTrackFormat::isReadableRate(from.sampleRate) || !TSoundTrackFormat::isReadableRate(format.sampleRate))
+    return TSoundTrackP();
   const qint64 g = std::gcd(from.sampleRate, format.sampleRate);
   const qint64 p = from.sampleRate / g, q = format.sampleRate / g;
   return convertRange(track, format, 0, (track->getSampleCount() * q + p - 1) / p);
@@ -387,6 +389,11 @@ TSoundTrackP TSop::convert(const TSoundTrackP &track, const TSoundTrackFormat &f
 TSoundTrackP TSop::convertRange(const TSoundTrackP &track, const TSoundTrackFormat &format, qint64 first, qint64 count)
 {
   if (!track || !format.isValid() || count < 0)
+    return TSoundTrackP();
+  // Within the bounds the filter's set-up and reach stay within what a ratio of the bounds needs.
+  const int fromRate = track->getSampleRate();
+  if (fromRate != format.sampleRate &&
+      (!TSoundTrackFormat::isReadableRate(fromRate) || !TSoundTrackFormat::isReadableRate(format.sampleRate)))
     return TSoundTrackP();
   TSoundTrackP out = TSoundTrack::create(format, count);
   if (!out || count == 0)
@@ -695,6 +702,11 @@ bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString
     return fail(tr("The file gives no valid sample rate or channel count."));
   if (info.channels > 8)
     return fail(tr("The sound has %1 channels; at most 8 are read.").arg(info.channels));
+  if (!TSoundTrackFormat::isReadableRate(info.samplerate))
+    return fail(tr("The sound has a sample rate of %1 Hz; only sounds of %2 Hz to %3 Hz are read.")
+                    .arg(info.samplerate)
+                    .arg(TSoundTrackFormat::minSampleRate)
+                    .arg(TSoundTrackFormat::maxSampleRate));
 
   TSoundTrackFormat format(info.samplerate, 16, info.channels, true);
   switch (info.format & SF_FORMAT_SUBMASK) {

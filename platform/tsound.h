@@ -14,6 +14,13 @@
 // 16-bit integer, 24 a signed 32-bit integer holding a 24-bit sound shifted to the top, 32 a 32-bit float.
 struct TSoundTrackFormat
 {
+  // The rates of the sounds that are read: from below the lowest of telephone sound to the highest that sound
+  // devices and audio tools offer. A file that claims a rate outside them is damaged: taken at its word, a few
+  // hundred bytes of it would make a mix of gigabytes.
+  static constexpr int minSampleRate = 1000;
+  static constexpr int maxSampleRate = 384000;
+  static bool isReadableRate(int rate) { return rate >= minSampleRate && rate <= maxSampleRate; }
+
   int sampleRate = 0;
   int bitsPerSample = 16;
   int channelCount = 1;
@@ -93,7 +100,9 @@ private:
 // The sound operations: format and rate conversion (libswresample) and mixing.
 namespace TSop
 {
-// The same sound in another format and rate; null for a null track or an invalid format.
+// The same sound in another format and rate; null for a null track or an invalid format, and for a change of rate
+// from or to a rate outside TSoundTrackFormat's bounds (only a track made in memory has one), whose filter would
+// grow with the ratio of the rates.
 TSoundTrackP convert(const TSoundTrackP &track, const TSoundTrackFormat &format);
 // The samples first .. first + count - 1 of convert(track, format), silence where the converted sound has none.
 // A changed rate is resampled in blocks fixed in the sound's own time, each with enough of its neighbours
@@ -108,8 +117,9 @@ TSoundTrackP mix(const TSoundTrackP &a, const TSoundTrackP &b, double wa, double
 qint64 frameToSample(qint64 frame, int rate, int fps);
 }
 
-// Reads WAV and AIFF files (libsndfile). The file is outside input: a damaged, truncated or unsupported file
-// gives an error text and no track, never a crash.
+// Reads WAV and AIFF files (libsndfile). The file is outside input: a damaged, truncated or unsupported file,
+// or one whose sample rate lies outside TSoundTrackFormat's bounds, gives an error text and no track, never a
+// crash.
 class TSoundTrackReader
 {
   Q_DECLARE_TR_FUNCTIONS(TSoundTrackReader)

@@ -5,6 +5,7 @@
 #include "msgbox.h"
 #include "newstoryboard.h"
 #include "paintwarnings.h"
+#include "soundcraft.h"
 #include "soundfixture.h"
 #include "soundselection.h"
 #include "soundsequence.h"
@@ -40,6 +41,8 @@ private slots:
 
   void fileKeepsTracksClipsAndScale();
   void importRefusesAFileNameInUse();
+  void importRefusesAnImpossibleSampleRate_data();
+  void importRefusesAnImpossibleSampleRate();
   void soundImportedInsideAClipOfAReopenedBoardKeepsItsFrame();
   void trackEditsMarkTheStoryboardModified_data();
   void trackEditsMarkTheStoryboardModified();
@@ -248,6 +251,43 @@ void TestAudio::importRefusesAFileNameInUse()
   QCOMPARE(track(0)->getSoundSequenceCount(), 1);
   QCOMPARE(stack()->count(), steps);
   QVERIFY(m_messages.last().startsWith(QStringLiteral("It is not possible to load the broken.wav file.")));
+}
+
+void TestAudio::importRefusesAnImpossibleSampleRate_data()
+{
+  QTest::addColumn<int>("form");
+  QTest::addColumn<bool>("muLaw");
+  QTest::addColumn<quint32>("rate");
+  QTest::newRow("WAV PCM, 1 Hz") << int(SoundCraft::Wav) << false << 1u;
+  QTest::newRow("WAV mu-law, 536878912 Hz") << int(SoundCraft::Wav) << true << 536878912u;
+  QTest::newRow("AIFC mu-law, 1 Hz") << int(SoundCraft::Aifc) << true << 1u;
+  QTest::newRow("AIFC PCM, 536878912 Hz") << int(SoundCraft::Aifc) << false << 536878912u;
+}
+
+// A sound file whose header gives a rate no sound has is refused by the import with the reason, naming the file,
+// its rate and the rates that are read; the board is left as it was.
+void TestAudio::importRefusesAnImpossibleSampleRate()
+{
+  QFETCH(int, form);
+  QFETCH(bool, muLaw);
+  QFETCH(quint32, rate);
+  m_window->sound().addTrack();
+  importAt(m_tone, 0, 0);
+  handle()->setModified(false);
+  const QString path = m_folder->filePath(QStringLiteral("sounds/rate.wav"));
+  QVERIFY(SoundCraft::write(path, SoundCraft::file(SoundCraft::Form(form), muLaw, rate, SoundCraft::silence(200))));
+  const QStringList before = audioSummary();
+  const int steps = stack()->count();
+  m_messages.clear();
+  importAt(path, 0, 60);
+  QCOMPARE(m_messages,
+           QStringList{QStringLiteral("It is not possible to load the rate.wav file.\nThe sound has a sample rate of "
+                                      "%1 Hz; only sounds of 1000 Hz to 384000 Hz are read.")
+                           .arg(rate)});
+  QCOMPARE(audioSummary(), before);
+  QCOMPARE(stack()->count(), steps);
+  QVERIFY(!handle()->isModified());
+  QVERIFY(!timeLine()->getSoundTracks()->isSoundFileUsed(QStringLiteral("rate.wav")));
 }
 
 void TestAudio::trackEditsMarkTheStoryboardModified_data()

@@ -1,3 +1,4 @@
+#include "soundcraft.h"
 #include "soundfixture.h"
 #include "soundtrack.h"
 #include "storyboard.h"
@@ -272,6 +273,67 @@ private slots:
     QCOMPARE(second->getSoundTrack(), first->getSoundTrack());
     QCOMPARE(second->getWaveformSteps(), first->getWaveformSteps());
     QCOMPARE(second->getVisibleStart(), 32);
+  }
+
+  // The mix takes the highest rate of the clips whose sounds could be read, never one above the bound: sounds at
+  // both ends of the bounds mix at 384 kHz, a file of an impossible rate is refused and leaves the rate to the
+  // others, and a sound made in memory above the bound does not raise the mix past it.
+  void mixRateIsTheHighestOfTheReadableClips_data()
+  {
+    QTest::addColumn<QList<int>>("fileRates"); // files read one after another, a second apart
+    QTest::addColumn<int>("memoryRate");       // a sound made in memory after them; 0 for none
+    QTest::addColumn<int>("mixRate");
+    QTest::newRow("both bounds") << QList<int>{1000, 384000} << 0 << 384000;
+    QTest::newRow("536878912 Hz file left out") << QList<int>{8000, 536878912} << 0 << 8000;
+    QTest::newRow("1 Hz file left out") << QList<int>{1, 44100} << 0 << 44100;
+    QTest::newRow("made in memory above the bound") << QList<int>{8000} << 536878912 << 384000;
+  }
+
+  void mixRateIsTheHighestOfTheReadableClips()
+  {
+    QFETCH(QList<int>, fileRates);
+    QFETCH(int, memoryRate);
+    QFETCH(int, mixRate);
+    QTemporaryDir dir;
+    SoundTrackList list;
+    list.setFrameRate(24);
+    list.appendTrack(new SoundTrack);
+    SoundTrack *track = list.getTrack(0);
+    QList<int> placed; // the start frames of the clips read
+    for (int i = 0; i < fileRates.size(); ++i) {
+      const int rate = fileRates[i];
+      const bool readable = rate >= TSoundTrackFormat::minSampleRate && rate <= TSoundTrackFormat::maxSampleRate;
+      // A second of a 100 Hz tone at half of full scale; 200 silent samples where a second would not fit.
+      const QString path = dir.filePath(QStringLiteral("%1.wav").arg(rate));
+      QVERIFY(SoundCraft::write(
+          path, SoundCraft::file(SoundCraft::Wav, false, quint32(rate),
+                                 readable ? SoundCraft::tone(rate, rate, 100, 0.5) : SoundCraft::silence(200))));
+      QString error;
+      const SoundPointer clip = list.loadClip(24 * i, path, 0, 0, &error);
+      QCOMPARE(bool(clip), readable);
+      if (!clip) {
+        QVERIFY2(error.contains(QStringLiteral("%1 Hz").arg(rate)), qPrintable(error));
+        continue;
+      }
+      track->insertSequence(track->getSoundSequenceCount(), clip.getPointer());
+      placed << 24 * i;
+    }
+    if (memoryRate)
+      track->insertSequence(
+          track->getSoundSequenceCount(),
+          clipOf(TSoundTrack::create(TSoundTrackFormat(memoryRate, 16, 1, true), 400), 24 * fileRates.size())
+              .getPointer());
+    QCOMPARE(SoundMix::mixFormat(list.getMixSnapshot(24).tracks.first()).sampleRate, mixRate);
+    for (int start : std::as_const(placed)) {
+      const TSoundTrackP mixed = list.mix(start, start + 24, 24);
+      QVERIFY(mixed);
+      QCOMPARE(mixed->getSampleRate(), mixRate);
+      QCOMPARE(mixed->getSampleCount(), qint64(mixRate));
+      double min = 0, max = 0;
+      mixed->getMinMaxValue(0, mixed->getSampleCount() - 1, 0, min, max);
+      QVERIFY2(qAbs(max - 0.5) < 0.02 && qAbs(min + 0.5) < 0.02,
+               qPrintable(QStringLiteral("from frame %1: %2 to %3").arg(start).arg(min).arg(max)));
+    }
   }
 
   void unreadableFileGivesAReason()

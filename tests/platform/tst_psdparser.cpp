@@ -1,8 +1,10 @@
+#include "addressspacelimit.h"
 #include "psdcraft.h"
 #include "tpsdparser.h"
 
 #include <QColorSpace>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -311,6 +313,71 @@ private slots:
         QCOMPARE(image.pixel(x, y), qPremultiply(patternPixel(0, x, y, 200)));
     QVERIFY(parser.load(image, offset, 2));
     QVERIFY(image.isNull());
+  }
+
+  // A picture of the whole document is made only where the file holds a merged picture to fill it. A document
+  // that claims 11585 x 11585 pixels over a few hundred KB of ZIP data, which is not read, gives its layer at the
+  // layer's size and refuses the whole-document picture without making it; RLE data that fills a large document
+  // gives it.
+  void wholeDocumentPictureNeedsMergedData_data()
+  {
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QString>("error"); // of the layer's whole-document picture, %1 the document; empty: it loads
+    QTest::newRow("ZIP too short for 11585 x 11585")
+        << 11585 << 2 << "%1 uses a compression that cannot be read (ZIP); only raw and RLE data can be read.";
+    QTest::newRow("ZIP with prediction too short for 11585 x 11585")
+        << 11585 << 3
+        << "%1 uses a compression that cannot be read (ZIP with prediction); only raw and RLE data can be read.";
+    QTest::newRow("RLE filling 3000 x 3000") << 3000 << 1 << QString();
+  }
+
+  void wholeDocumentPictureNeedsMergedData()
+  {
+    QFETCH(int, side);
+    QFETCH(int, compression);
+    QFETCH(QString, error);
+    QByteArray merged;
+    if (compression == 1) {
+      // White rows of repeat packets, 128 pixels for every 2 bytes.
+      QByteArray row;
+      for (int left = side; left > 0; left -= 128)
+        row.append(char(1 - std::min(left, 128))).append('\xff');
+      for (int i = 0; i < 3 * side; ++i)
+        appendU16(merged, quint16(row.size()));
+      for (int i = 0; i < 3 * side; ++i)
+        merged.append(row);
+    } else {
+      // As many zeros as the best that deflate packs could make a picture of that size from.
+      merged = QByteArray(3 * qint64(side) * side / 1032 + 16, '\0');
+    }
+    const QString document = tempPath("claims.psd");
+    QVERIFY(writeFile(document, craftDocument(QSize(side, side), {{"Speck", QRect(5, 7, 1, 1)}}, false,
+                                              quint16(compression), merged)));
+    QVERIFY(QFileInfo(document).size() < 1 << 20);
+    TPSDParser parser(TFilePath(tempPath("claims#1.psd")));
+    QVERIFY2(parser.isValid(), qPrintable(parser.getError()));
+    QCOMPARE(parser.getLevelsCount(), 1);
+    QImage image;
+    QPoint offset;
+    QString loadError;
+    bool loaded = false;
+    {
+      // The picture of the document's size takes 36 MB at 3000 x 3000, 537 MB at 11585 x 11585.
+      const AddressSpaceLimit limit(128 << 20);
+      QVERIFY2(parser.load(image, offset, 1, &loadError), qPrintable(loadError));
+      QCOMPARE(QRect(offset, image.size()), QRect(5, 7, 1, 1));
+      QCOMPARE(image.pixel(0, 0), qPremultiply(patternPixel(0, 0, 0, 255)));
+      loaded = parser.load(image, 1, &loadError);
+    }
+    if (error.isEmpty()) {
+      QVERIFY2(loaded, qPrintable(loadError));
+      QCOMPARE(image, expectedPattern(QSize(side, side), QRect(5, 7, 1, 1), 0, 255));
+    } else {
+      QVERIFY(!loaded);
+      QVERIFY(image.isNull());
+      QCOMPARE(loadError, error.arg(document));
+    }
   }
 
   void layerIds_data()

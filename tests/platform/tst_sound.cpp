@@ -1,5 +1,6 @@
+#include "addressspacelimit.h"
 #include "pipeunblocker.h"
-#include "sanitizedbuild.h"
+#include "soundcraft.h"
 #include "soundfixture.h"
 #include "tsound.h"
 
@@ -7,13 +8,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <cmath>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,43 +118,6 @@ bool setDataSize(QByteArray &bytes, qint64 size)
 }
 }
 
-// Lets the process map at most headroom bytes more than it maps now, while the object lives: an allocation past
-// that fails as on a machine short of memory.
-class AddressSpaceLimit
-{
-public:
-  explicit AddressSpaceLimit(qint64 headroom)
-  {
-#if defined(SANITIZED_BUILD)
-    // A sanitizer maps its shadow memory and keeps freed memory aside: the address space says nothing of what a
-    // read needs, and a limit on it makes the sanitizer's own allocations fail.
-    Q_UNUSED(headroom);
-#else
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (getrlimit(RLIMIT_AS, &m_saved) != 0 || !statm.open(QIODevice::ReadOnly))
-      return;
-    const qint64 mapped = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
-    rlimit limit = m_saved;
-    limit.rlim_cur = rlim_t(mapped + headroom);
-    m_active = mapped > 0 && (m_saved.rlim_max == RLIM_INFINITY || limit.rlim_cur <= m_saved.rlim_max) &&
-               setrlimit(RLIMIT_AS, &limit) == 0;
-#endif
-  }
-  ~AddressSpaceLimit()
-  {
-    if (m_active)
-      setrlimit(RLIMIT_AS, &m_saved);
-  }
-  AddressSpaceLimit(const AddressSpaceLimit &) = delete;
-  AddressSpaceLimit &operator=(const AddressSpaceLimit &) = delete;
-
-  bool isActive() const { return m_active; }
-
-private:
-  rlimit m_saved{};
-  bool m_active = false;
-};
-
 // The sound services: reading WAV and AIFF, writing WAV, converting formats and rates, mixing.
 class TestSound : public QObject
 {
@@ -170,6 +134,30 @@ private:
       for (int c = 0; c < format.channelCount; ++c)
         p[i * format.channelCount + c] = float(amplitude * std::sin(2 * M_PI * cyclesPerSample * i + c));
     return format.bitsPerSample == 32 ? floats : TSop::convert(floats, format);
+  }
+
+  // The columns form, muLaw and rate: WAV and AIFC files, each in PCM and in mu-law, at each rate.
+  static void addFormsAtRates(const QList<quint32> &rates)
+  {
+    QTest::addColumn<int>("form");
+    QTest::addColumn<bool>("muLaw");
+    QTest::addColumn<quint32>("rate");
+    for (const SoundCraft::Form form : {SoundCraft::Wav, SoundCraft::Aifc})
+      for (const bool muLaw : {false, true})
+        for (const quint32 rate : rates)
+          QTest::addRow("%s %s, %u Hz", qPrintable(SoundCraft::formName(form)), muLaw ? "mu-law" : "PCM", rate)
+              << int(form) << muLaw << rate;
+  }
+
+  // Writes the bytes as a file and reads it: refused, with no track, for a reason other than its size.
+  static void readRefused(const QString &path, const QByteArray &bytes, QString &error)
+  {
+    QVERIFY(SoundBytes::write(path, bytes));
+    TSoundTrackP track;
+    bool tooLarge = true;
+    QVERIFY(!TSoundTrackReader::load(path, track, &error, &tooLarge));
+    QVERIFY(!track);
+    QVERIFY(!tooLarge);
   }
 
   static bool sameSamples(const TSoundTrack &a, const TSoundTrack &b)
@@ -277,15 +265,68 @@ private slots:
       if (keep >= 0)
         bytes.truncate(keep);
     }
-    const QString path = dir.filePath(QStringLiteral("damaged.wav"));
-    QVERIFY(SoundBytes::write(path, bytes));
+    QString error;
+    readRefused(dir.filePath(QStringLiteral("damaged.wav")), bytes, error);
+    if (QTest::currentTestFailed())
+      return;
+    QVERIFY(!error.isEmpty());
+  }
+
+  // A header that gives a sample rate no sound has is refused before any sample is read: at its word, a few
+  // hundred bytes saying 1 Hz would take minutes to play, and one saying 536 MHz gigabytes to mix.
+  void impossibleRatesAreRefused_data() { addFormsAtRates({1, 999, 384001, 536878912, 1275076416}); }
+
+  void impossibleRatesAreRefused()
+  {
+    QFETCH(int, form);
+    QFETCH(bool, muLaw);
+    QFETCH(quint32, rate);
+    const QByteArray bytes = SoundCraft::file(SoundCraft::Form(form), muLaw, rate, SoundCraft::silence(200));
+    QVERIFY(bytes.size() < 500);
+    QString error;
+    readRefused(dir.filePath(QStringLiteral("rate.wav")), bytes, error);
+    if (QTest::currentTestFailed())
+      return;
+    // libsndfile reads an AIFF rate above 800 MHz as 800 MHz; the message gives the rate that was read.
+    const QRegularExpression message(
+        QStringLiteral("^The sound has a sample rate of (\\d+) Hz; only sounds of 1000 Hz to 384000 Hz are read\\.$"));
+    const QRegularExpressionMatch match = message.match(error);
+    QVERIFY2(match.hasMatch(), qPrintable(error));
+    const qint64 said = match.captured(1).toLongLong();
+    QVERIFY2(said == rate || (rate > 800000000u && said == 800000000), qPrintable(error));
+  }
+
+  // The rates at the bounds load and play: a tone of each, converted to the 48 kHz stereo of a sound device, keeps
+  // its length, pitch and level on both channels.
+  void ratesAtTheBoundsLoadAndPlay_data()
+  {
+    addFormsAtRates({TSoundTrackFormat::minSampleRate, TSoundTrackFormat::maxSampleRate});
+  }
+
+  void ratesAtTheBoundsLoadAndPlay()
+  {
+    QFETCH(int, form);
+    QFETCH(bool, muLaw);
+    QFETCH(quint32, rate);
+    // Half a second of a 100 Hz tone at half of full scale.
+    const QString path = dir.filePath(QStringLiteral("bound.wav"));
+    QVERIFY(SoundBytes::write(path, SoundCraft::file(SoundCraft::Form(form), muLaw, rate,
+                                                     SoundCraft::tone(int(rate), int(rate / 2), 100, 0.5))));
     TSoundTrackP track;
     QString error;
-    bool tooLarge = true;
-    QVERIFY(!TSoundTrackReader::load(path, track, &error, &tooLarge));
-    QVERIFY(!track);
-    QVERIFY(!error.isEmpty());
-    QVERIFY(!tooLarge);
+    QVERIFY2(TSoundTrackReader::load(path, track, &error), qPrintable(error));
+    QCOMPARE(track->getSampleRate(), int(rate));
+    QCOMPARE(track->getSampleCount(), qint64(rate / 2));
+    const TSoundTrackP played = TSop::convert(track, TSoundTrackFormat(48000, 16, 2, true));
+    QVERIFY(played);
+    QCOMPARE(played->getSampleCount(), qint64(24000));
+    double worst = 0;
+    for (qint64 i = 200; i < 24000 - 200; i += 3) {
+      const double expected = 0.5 * std::sin(2 * M_PI * 100 * i / 48000.0);
+      for (int c = 0; c < 2; ++c)
+        worst = std::max(worst, std::abs(played->getValue(i, c) - expected));
+    }
+    QVERIFY2(worst < 0.02, qPrintable(QString::number(worst)));
   }
 
   // Whole files whose headers are out of the ordinary load with every sample they hold.
@@ -547,6 +588,68 @@ private slots:
         at += n;
       }
     }
+  }
+
+  // A piece of a conversion takes memory for what its own samples need, whatever the two rates within the
+  // bounds: rates without a common factor and the widest ratios. A constant level stays that level, and the piece
+  // converted in two parts is the same piece. A track made in memory at a rate far outside the bounds, whose
+  // filter would grow with the ratio, is not converted at all.
+  void conversionCostFollowsItsOutput_data()
+  {
+    QTest::addColumn<int>("fromRate");
+    QTest::addColumn<int>("toRate");
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<qint64>("first"); // of the output samples converted
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<bool>("converted");
+    QTest::newRow("383999 Hz to 48 kHz") << 383999 << 48000 << qint64(383999) << qint64(20000) << qint64(2000)
+                                         << true;
+    QTest::newRow("1001 Hz to 48 kHz") << 1001 << 48000 << qint64(2002) << qint64(40000) << qint64(2000) << true;
+    QTest::newRow("1000 Hz to 384 kHz") << 1000 << 384000 << qint64(1000) << qint64(100000) << qint64(16000)
+                                        << true;
+    QTest::newRow("384 kHz to 1000 Hz") << 384000 << 1000 << qint64(384000) << qint64(300) << qint64(400) << true;
+    QTest::newRow("1 Hz to 48 kHz, made in memory")
+        << 1 << 48000 << qint64(200) << qint64(4800000) << qint64(2000) << false;
+    QTest::newRow("536878912 Hz to 44.1 kHz, made in memory")
+        << 536878912 << 44100 << (qint64(1) << 21) << qint64(60) << qint64(100) << false;
+    QTest::newRow("1275076416 Hz to 44.1 kHz, made in memory")
+        << 1275076416 << 44100 << (qint64(1) << 22) << qint64(20) << qint64(40) << false;
+  }
+
+  void conversionCostFollowsItsOutput()
+  {
+    QFETCH(int, fromRate);
+    QFETCH(int, toRate);
+    QFETCH(qint64, frames);
+    QFETCH(qint64, first);
+    QFETCH(qint64, count);
+    QFETCH(bool, converted);
+    const TSoundTrackP track = TSoundTrack::create(TSoundTrackFormat(fromRate, 16, 1, true), frames);
+    QVERIFY(track);
+    std::fill_n(reinterpret_cast<int16_t *>(track->rawData()), frames, int16_t(16384));
+    const TSoundTrackFormat to(toRate, 16, 2, true);
+    QVERIFY(first + count <= (frames * toRate + fromRate - 1) / fromRate);
+    TSoundTrackP piece, start, rest, whole;
+    {
+      const AddressSpaceLimit limit(64 << 20);
+      piece = TSop::convertRange(track, to, first, count);
+      start = TSop::convertRange(track, to, first, count / 3);
+      rest = TSop::convertRange(track, to, first + count / 3, count - count / 3);
+      if (!converted)
+        whole = TSop::convert(track, to);
+    }
+    if (!converted) {
+      QVERIFY(!piece && !start && !rest && !whole);
+      return;
+    }
+    QVERIFY(piece && start && rest);
+    QCOMPARE(piece->getSampleCount(), count);
+    QVERIFY(sameSamples(*start, *piece->extract(0, count / 3 - 1)));
+    QVERIFY(sameSamples(*rest, *piece->extract(count / 3, count - 1)));
+    for (qint64 i = 0; i < count; ++i)
+      for (int c = 0; c < 2; ++c)
+        QVERIFY2(std::abs(piece->getValue(i, c) - 0.5) < 0.005,
+                 qPrintable(QStringLiteral("%1 at %2").arg(piece->getValue(i, c)).arg(i)));
   }
 
   // A resampled sound equals sox's resampling of it to its last sample: the filter sees silence after the end,

@@ -83,8 +83,9 @@ inline QByteArray channelData(const QVector<QByteArray> &rows, bool packBits)
   return data + packed;
 }
 
-// A version 1, 8-bit RGB document with an opaque white merged picture.
-inline QByteArray craftDocument(QSize size, const QVector<CraftedLayer> &layers, bool packBits)
+// A version 1, 8-bit RGB document whose merged picture is the data given, under its compression field.
+inline QByteArray craftDocument(QSize size, const QVector<CraftedLayer> &layers, bool packBits,
+                                quint16 mergedCompression, const QByteArray &mergedData)
 {
   QByteArray records, pixelData;
   for (int i = 0; i < layers.size(); ++i) {
@@ -175,9 +176,15 @@ inline QByteArray craftDocument(QSize size, const QVector<CraftedLayer> &layers,
   appendU32(document, 0);
   appendU32(document, quint32(layerAndMask.size()));
   document.append(layerAndMask);
-  appendU16(document, 0);
-  document.append(QByteArray(3 * size.width() * size.height(), '\xff'));
+  appendU16(document, mergedCompression);
+  document.append(mergedData);
   return document;
+}
+
+// The same with an opaque white merged picture, raw.
+inline QByteArray craftDocument(QSize size, const QVector<CraftedLayer> &layers, bool packBits)
+{
+  return craftDocument(size, layers, packBits, 0, QByteArray(3 * size.width() * size.height(), '\xff'));
 }
 
 inline QImage expectedPattern(QSize document, const QRect &rect, int layer, int alpha)
