@@ -16,6 +16,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 
 namespace
 {
@@ -446,25 +447,41 @@ void TestLoadingPictures::noProgressIsShownInsideAPaint()
     bar->setValue(done);
     bar->repaint();
   });
-  // Another view's job, advancing on its own threads while the canvas paints.
+  // Another view's job, advancing on its own threads while the canvas paints: the test lets its items go one by one.
   QThreadPool pool;
+  ThreadGate step;
+  const int items = 200;
   TMappedTasks<int> other;
   PictureLoads::instance()->watch(other.watcher());
-  other.start(&pool, QList<int>(200), [](int) {
-    QThread::msleep(5);
+  other.start(&pool, QList<int>(items), [&step](int) {
+    step.tryAcquire(30000);
     return 0;
   });
+  int letGo = 0;
+  // One more item of the other job done, waited for without handling events: its progress is new to the canvas's
+  // next paint.
+  const auto advanceOther = [&] {
+    step.release();
+    ++letGo;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (other.watcher()->progressValue() < letGo && std::chrono::steady_clock::now() < limit)
+      QThread::msleep(1);
+    return other.watcher()->progressValue() >= letGo;
+  };
 
   area->setSketch(panel->getSketch());
   // Fitted, then at 1:1 once the first reads ended: the second batch's start ends the first's watcher.
+  QVERIFY(advanceOther());
   area->repaint();
   QTRY_VERIFY_WITH_TIMEOUT(!area->isLoadingPictures(), 30000);
-  QThread::msleep(20);
+  QVERIFY(advanceOther());
   area->zoom(QPointF(320, 240), 1.0 / area->getViewMatrix().m11());
   area->repaint();
   QTRY_VERIFY_WITH_TIMEOUT(!area->isLoadingPictures(), 30000);
-  QThread::msleep(20);
+  QVERIFY(advanceOther());
   area->repaint();
+  for (; letGo < items; ++letGo)
+    step.release();
   other.waitForFinished();
   QTRY_COMPARE_WITH_TIMEOUT(PictureLoads::instance()->getTotal(), 0, 30000);
   QVERIFY(told > 0);

@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -412,8 +411,6 @@ private slots:
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const PipeUnblocker unblocker(pipe);
 
-    QElapsedTimer timer;
-    timer.start();
     QFile device(file);
     QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Text));
     TestNotesStore notes;
@@ -430,7 +427,7 @@ private slots:
       QVERIFY(!image.isNull());
       QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     }
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(!unblocker.released(), "the read waited on the pipe");
   }
 #endif
 

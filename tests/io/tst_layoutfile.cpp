@@ -11,7 +11,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QPainter>
@@ -644,16 +643,15 @@ void TestLayoutFile::fifoPictureIsMissingAtOnce()
 
   PrintLayout layout;
   QStringList missing;
-  QElapsedTimer clock;
   bool ok = false;
+  bool waited = false;
   {
     const PipeUnblocker unblocker(QFile::decodeName(fifo));
-    clock.start();
     ok = read(&layout, path, nullptr, nullptr, &missing);
+    waited = unblocker.released();
   }
-  const qint64 elapsed = clock.elapsed();
   QVERIFY(ok);
-  QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("the read took %1 ms").arg(elapsed)));
+  QVERIFY2(!waited, "the read waited on the pipe");
   QCOMPARE(itemTypes(layout), QStringLiteral("-8,-6"));
   const auto *frame = static_cast<ImageItem *>(layout.getItem(0));
   QVERIFY(frame->getPixmap().isNull());

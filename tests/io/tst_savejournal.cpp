@@ -1,10 +1,10 @@
+#include "pipeunblocker.h"
 #include "storyboardfixture.h"
 #include "sidefolder.h"
 #include "sidefolderjournal.h"
 #include "unreadablepicture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <QScopeGuard>
@@ -179,19 +179,21 @@ private slots:
 
 #ifndef Q_OS_WIN
   // A journal that is no plain file, or far too large to be one of ours, is not read: the open does not block
-  // or fill the memory, and warns.
+  // or fill the memory, and warns. The reason given tells that it was turned away before a byte was read.
   void journalsThatAreNoPlainFilesOpenAtOnce_data()
   {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("pipe") << "pipe";
-    QTest::newRow("link to an endless device") << "zero";
-    QTest::newRow("line of 64 MB") << "long line";
-    QTest::newRow("folder") << "folder";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("pipe") << "pipe" << "It is not a plain file.";
+    QTest::newRow("link to an endless device") << "zero" << "It is a link.";
+    QTest::newRow("line of 64 MB") << "long line" << "It is too large.";
+    QTest::newRow("folder") << "folder" << "It is a folder.";
   }
 
   void journalsThatAreNoPlainFilesOpenAtOnce()
   {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
     const QString journalPath = SideFolderJournal::journalPathFor(path(QStringLiteral("doc")));
     if (kind == QLatin1String("pipe")) {
@@ -209,15 +211,17 @@ private slots:
         file.write(block);
       file.write(".tmp\n");
     }
-    QElapsedTimer timer;
-    timer.start();
     QFile file(path(QStringLiteral("doc.qsb")));
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
     StoryboardXmlReader reader(sb.get(), QFileInfo(path(QStringLiteral("doc.qsb"))));
-    QVERIFY(reader.readStoryboard(&file));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    {
+      const PipeUnblocker unblocker(journalPath);
+      QVERIFY(reader.readStoryboard(&file));
+      QVERIFY2(!unblocker.released(), "the open waited on the pipe");
+    }
     QVERIFY(reader.ignoredJournalWarning().contains(QDir::toNativeSeparators(journalPath)));
+    QVERIFY2(reader.ignoredJournalWarning().contains(reason), qPrintable(reader.ignoredJournalWarning()));
     QCOMPARE(reader.interruptedSave(), InterruptedSave::None);
     QVERIFY(QFileInfo(journalPath).exists() || QFileInfo(journalPath).isSymLink());
   }

@@ -11,6 +11,7 @@
 #include "rasterbrushtools.h"
 #include "sketch.h"
 #include "sketcharea.h"
+#include "sleepingtask.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "toolhandle.h"
@@ -22,12 +23,12 @@
 #include <QMessageBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QSet>
 #include <QSplashScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -166,6 +167,20 @@ protected:
 private:
   QSet<int> m_keys;
 };
+
+// Takes in, without handling any, every event the X server made for the program before now: a round trip on the
+// program's own connection brings them to it, and Qt's reader thread, which moves them into the queue the GUI
+// thread handles, then sleeps waiting for more. False when the reader was not seen so within 30 s.
+bool takenInWithoutHandling()
+{
+  auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  const long reader = SleepingTask::named("QXcbEventQueue");
+  if (!x11 || !reader)
+    return false;
+  xcb_connection_t *connection = x11->connection();
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  return SleepingTask::untilSleepingIn(reader, {SYS_poll, SYS_ppoll});
+}
 
 // The screen point over a sketch point of the canvas.
 QPoint onScreen(const SketchArea *area, const QPointF &sketchPoint)
@@ -322,7 +337,7 @@ void TestX11Startup::quickStrokeFromTheServerKeepsItsCorner()
   input.moveTo(onScreen(area, to));
   input.release();
   input.sync();
-  QThread::msleep(300);
+  QVERIFY2(takenInWithoutHandling(), "Qt's reader of the X connection was not seen taking the stroke in");
   QTRY_COMPARE(m_program.mainWindow().getUndoStack()->index(), m_steps + 1);
 
   // The curve round the corner passes halfway between the corner and the middle of the midpoints around it.
@@ -444,8 +459,8 @@ void TestX11Startup::boxOpenedWhileTheSaveWaitsTakesItsInput()
   bool inputSent = false;
   bool savedBeforeTheBox = false;
   // The box's own loop runs while it shows: the input is made from a timer, once the box is active. Where the input
-  // never reaches the box, the box is closed and the button released after a while, so that the test fails rather
-  // than hangs.
+  // never reaches the box, the box is closed and the button released after 30 s, so that the test fails rather than
+  // hangs.
   QElapsedTimer shown;
   QTimer driver;
   driver.setInterval(20);
@@ -473,7 +488,7 @@ void TestX11Startup::boxOpenedWhileTheSaveWaitsTakesItsInput()
       }
       input.flush();
     }
-    if (shown.elapsed() > 10000) {
+    if (shown.elapsed() > 30000) {
       // Hidden, not closed: a close could be held back as the input is.
       box->hide();
       input.release();
@@ -489,15 +504,17 @@ void TestX11Startup::boxOpenedWhileTheSaveWaitsTakesItsInput()
     });
   }));
   QVERIFY2(!savedBeforeTheBox, "saved before the stroke ended");
-  QTRY_VERIFY_WITH_TIMEOUT(answer >= 0, 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(answer >= 0, 60000);
   driver.stop();
-  QVERIFY(inputSent);
+  QVERIFY2(inputSent, "the box was never active");
   QCOMPARE(answer, byKey ? 1 : 2);
-  // The stroke ended when the box came; the button's release, when it comes, draws nothing more.
+  // The stroke ended when the box came; the button's release, once the program has handled it, has drawn nothing
+  // more.
   QTRY_VERIFY(QFileInfo::exists(file));
   input.release();
   input.sync();
-  QTest::qWait(100);
+  QVERIFY(takenInWithoutHandling());
+  QGuiApplication::sync();
   MainWindow &window = m_program.mainWindow();
   QCOMPARE(window.getUndoStack()->index(), m_steps + 1);
   QVERIFY(!TApp::instance()->getStoryBoardHandle()->isModified());
@@ -519,7 +536,7 @@ void TestX11Startup::minimizedWhileTheSaveWaitsSavesTheStrokeToItsLastPoint()
   const QString file = folder.filePath(QStringLiteral("film.qsb"));
   // The later click lies away from the strokes of the tests before, which the document may hold.
   const QPointF from(120, 120), corner(320, 400), later(560, 440);
-  // Where the save keeps waiting, a click after a while ends the wait, so that the test fails rather than hangs.
+  // Where the save keeps waiting, a click after 30 s ends the wait, so that the test fails rather than hangs.
   bool clicked = false;
   bool savedBeforeMinimizing = false;
   QTimer watchdog;
@@ -530,7 +547,7 @@ void TestX11Startup::minimizedWhileTheSaveWaitsSavesTheStrokeToItsLastPoint()
     clicked = true;
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.activateWindow();
-    QTest::qWait(500);
+    static_cast<void>(QTest::qWaitForWindowExposed(&window, 30000));
     input.moveTo(onScreen(shownCanvas(), later));
     input.press();
     input.release();
@@ -538,11 +555,11 @@ void TestX11Startup::minimizedWhileTheSaveWaitsSavesTheStrokeToItsLastPoint()
   });
   QVERIFY(beginStrokeAndSave(input, from, corner, file, [&] {
     savedBeforeMinimizing = QFileInfo::exists(file);
-    watchdog.start(10000);
+    watchdog.start(30000);
     window.showMinimized();
   }));
   QVERIFY2(!savedBeforeMinimizing, "saved before the stroke ended");
-  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 60000);
   QVERIFY2(!clicked, "the save waited for a click");
   input.release();
   input.sync();

@@ -2,18 +2,19 @@
 #include "panelhandle.h"
 #include "panelviewswindow.h"
 #include "sketch.h"
+#include "sleepingtask.h"
+#include "threadgate.h"
 #include "tthreadpools.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSemaphore>
-#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 // The preload of the columns and rows frames: pictures read off the GUI thread, only those not loaded yet, the
 // GUI thread never waiting for a worker except when the frame is emptied, a modified picture never marked as
@@ -39,14 +40,16 @@ private:
   // Holds every worker before its next picture until released.
   void holdWorkers();
   void releaseWorkers() { m_gate.release(1000); }
-  // Replaces the storyboard while a thread releases the held workers after 300 ms: whether the frames, emptied,
-  // waited for them.
-  bool emptyingWaitsForHeldWorkers();
+  // Replaces the storyboard while the workers are held, letting them go once the GUI thread waits: whether the
+  // frames, emptied, waited for them (reason tells what happened otherwise).
+  bool emptyingWaitsForHeldWorkers(QString *reason);
   int background(int panel) const { return m_fixture->panel(panel)->getSketch()->getLayer(0)->imageState; }
 
   std::unique_ptr<PanelViewsWindow> m_fixture;
   QSemaphore m_gate;
   std::atomic<int> m_waiting{0};
+  // Workers that went past the gate.
+  std::atomic<int> m_passed{0};
 };
 
 void TestBackgroundPreload::initTestCase()
@@ -69,6 +72,7 @@ void TestBackgroundPreload::cleanup()
   m_fixture.reset();
   m_gate.acquire(m_gate.available());
   m_waiting = 0;
+  m_passed = 0;
 }
 
 void TestBackgroundPreload::holdWorkers()
@@ -76,23 +80,15 @@ void TestBackgroundPreload::holdWorkers()
   BackgroundPreload::setWorkerHook([this] {
     ++m_waiting;
     m_gate.acquire();
+    ++m_passed;
   });
 }
 
-bool TestBackgroundPreload::emptyingWaitsForHeldWorkers()
+bool TestBackgroundPreload::emptyingWaitsForHeldWorkers(QString *reason)
 {
-  std::atomic<bool> released{false};
-  std::unique_ptr<QThread> releaser(QThread::create([this, &released] {
-    QThread::msleep(300);
-    released = true;
-    releaseWorkers();
-  }));
-  releaser->start();
   m_fixture->handle()->setModified(false);
-  m_fixture->window->files().resetStoryBoard();
-  const bool waited = released;
-  releaser->wait();
-  return waited;
+  return SleepingTask::waitsForRelease([this] { m_fixture->window->files().resetStoryBoard(); },
+                                       [this] { releaseWorkers(); }, reason);
 }
 
 void TestBackgroundPreload::loadsOnlyPicturesNotLoadedYet()
@@ -132,24 +128,28 @@ void TestBackgroundPreload::refillNeverWaitsForWorker()
   holdWorkers();
   QVERIFY(f.open({4, 3}));
   QTRY_VERIFY(m_waiting > 0);
-  // A worker that is never released would hang a refill that waited for it; this one is let go after 5 s.
-  QSemaphore done;
-  QThread *watchdog = QThread::create([this, &done] {
-    if (!done.tryAcquire(1, 5000))
+  // The held worker goes on only when the test lets it, or when this watchdog gives up after 30 s: a refill that
+  // waited for it would end only after the watchdog had let it go.
+  ThreadGate done;
+  std::atomic<bool> gaveUp{false};
+  std::thread watchdog([this, &done, &gaveUp] {
+    if (!done.tryAcquire(30000)) {
+      gaveUp = true;
       releaseWorkers();
+    }
   });
-  watchdog->start();
-  QElapsedTimer timer;
-  timer.start();
   for (int first : {1, 2, 3, 4})
     f.frame()->getScrollBar()->setValue(first);
   TApp::instance()->getPanelHandle()->setPanel(f.panel(1));
-  QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
-  QCOMPARE(f.view(0)->getPanel(), f.panel(1));
+  // Taken before anything lets the worker go.
+  const int passed = m_passed;
+  const bool waited = gaveUp;
   done.release();
+  watchdog.join();
+  QVERIFY2(!waited, "the refill waited for the held worker until the watchdog let it go");
+  QCOMPARE(passed, 0);
+  QCOMPARE(f.view(0)->getPanel(), f.panel(1));
   releaseWorkers();
-  watchdog->wait();
-  delete watchdog;
   QVERIFY(f.waitForSketches());
 }
 
@@ -160,7 +160,8 @@ void TestBackgroundPreload::emptyingWaitsForWorker()
   QVERIFY(f.open({4, 3}));
   QTRY_VERIFY(m_waiting > 0);
   // Replacing the storyboard empties the frames, which wait for the worker before the panels go.
-  QVERIFY(emptyingWaitsForHeldWorkers());
+  QString reason;
+  QVERIFY2(emptyingWaitsForHeldWorkers(&reason), qPrintable(reason));
   QVERIFY(!f.frame()->getPreload()->isRunning());
   QVERIFY(!f.view(0)->isShown());
 }
@@ -178,7 +179,8 @@ void TestBackgroundPreload::emptyingWaitsForTheWorkerOfAReplacedJob()
   QTRY_VERIFY(m_waiting > 0);
   f.frame()->getScrollBar()->setValue(1);
   QTRY_VERIFY(!f.frame()->getPreload()->isRunning());
-  QVERIFY(emptyingWaitsForHeldWorkers());
+  QString reason;
+  QVERIFY2(emptyingWaitsForHeldWorkers(&reason), qPrintable(reason));
 }
 
 void TestBackgroundPreload::modifiedPictureKeepsItsState()

@@ -41,6 +41,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -608,7 +609,14 @@ void TestDocuments::saveInMidStrokeKeepsTheWholeStroke()
 
   dragStroke(area, firstHalf, false);
   QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
-  QTest::qWait(50);
+  // The save waits in a queue that looks for the release every few milliseconds. A timer of the test's, started
+  // after it and due later than the queue's first look, fires after that look (due timers fire in the order of their
+  // times): by then the queue has seen the button held at least once.
+  QTimer afterTheQueueLooked;
+  afterTheQueueLooked.setSingleShot(true);
+  QSignalSpy looked(&afterTheQueueLooked, &QTimer::timeout);
+  afterTheQueueLooked.start(100);
+  QVERIFY(looked.wait());
   QVERIFY2(handle()->isModified(), "saved before the stroke ended");
   for (const QPoint &point : secondHalf)
     QTest::mouseMove(area, point);

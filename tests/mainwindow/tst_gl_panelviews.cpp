@@ -4,6 +4,7 @@
 #include "panelselection.h"
 #include "actionlookup.h"
 #include "panelviewswindow.h"
+#include "settledcanvas.h"
 
 #include <QScreen>
 #include <QTextCursor>
@@ -32,8 +33,12 @@ void TestPanelViewsPicture::initTestCase()
 void TestPanelViewsPicture::writePicture(PanelViewsWindow &f, const QString &name)
 {
   QVERIFY(f.waitForSketches());
-  QTest::qWait(200);
-  const QImage picture = f.window->grab().toImage();
+  QList<SketchArea *> canvases;
+  for (int k = 0; k < 3; ++k)
+    canvases << f.view(k)->getCanvas();
+  // As the screen shows the views once their canvases have what their paints asked for.
+  const QImage picture = SettledCanvas::grab(*f.window, canvases);
+  QVERIFY(!picture.isNull());
   for (int k = 0; k < 3; ++k) {
     SketchArea *canvas = f.view(k)->getCanvas();
     const QPoint middle = canvas->mapTo(f.window.get(), canvas->rect().center() + QPoint(canvas->width() / 8, 0));

@@ -4,6 +4,7 @@
 #include "panelviewswindow.h"
 #include "scene.h"
 #include "singleviewframe.h"
+#include "sleepingtask.h"
 #include "sketchcommands.h"
 #include "thumbnailsscene.h"
 #include "threadgate.h"
@@ -523,17 +524,12 @@ void TestThumbnails::replacedJobIsWaitedForBeforeTheStoryboardGoes()
   QTRY_VERIFY(calls->load() > 0);
   w().panel(1)->getSketch()->notifySketchModified();
   QTRY_VERIFY(calls->load() > 1 && !scene()->isPreloading());
-  std::atomic<bool> released{false};
-  std::unique_ptr<QThread> releaser(QThread::create([gate, &released] {
-    QThread::msleep(300);
-    released = true;
-    gate->release();
-  }));
-  releaser->start();
+  // The held worker is let go only once the GUI thread waits in the replacement.
   w().handle()->setModified(false);
-  w().window->files().resetStoryBoard();
-  QVERIFY(released);
-  releaser->wait();
+  QString reason;
+  QVERIFY2(SleepingTask::waitsForRelease([this] { w().window->files().resetStoryBoard(); }, [gate] { gate->release(); },
+                                         &reason),
+           qPrintable(reason));
 }
 
 void TestThumbnails::stripOffsetIsSetOnce()

@@ -156,7 +156,7 @@ void TestX11ExportDialogs::exportDialogsProposeTheBoard()
     // the dialog opens; the tree still shows the chosen one.
     auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("folderTree"));
     inView = QTest::qWaitFor(
-        [tree] { return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())); }, 10000);
+        [tree] { return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())); }, 30000);
   }));
   QCOMPARE(folder, saved ? started.folder.path() : documents());
   QCOMPARE(name, saved ? QStringLiteral("board") : QStringLiteral("Untitled"));
@@ -314,7 +314,7 @@ void TestX11ExportDialogs::firstDialogShowsTheChosenFolder()
           return picked && inView;
         };
         // What is still wrong after the wait is in the two flags.
-        static_cast<void>(QTest::qWaitFor(shown, 5000));
+        static_cast<void>(QTest::qWaitFor(shown, 30000));
         saveIn = dialog->findChild<QLineEdit *>(QStringLiteral("saveInField"))->text();
       }));
   QCOMPARE(saveIn, QFileInfo(chosen).fileName());

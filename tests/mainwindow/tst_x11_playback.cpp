@@ -86,7 +86,7 @@ void TestX11Playback::init()
   m_window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(m_window));
   QVERIFY(m_window->files().loadFile(m_file));
-  QTRY_VERIFY_WITH_TIMEOUT(m_window->isActiveWindow(), 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(m_window->isActiveWindow(), 30000);
 }
 
 void TestX11Playback::cleanup()

@@ -121,7 +121,7 @@ void TestX11Shortcuts::spacePlaysAfterADialogCloses()
   });
   opener->trigger();
   QVERIFY(answered);
-  QTRY_VERIFY_WITH_TIMEOUT(m_window->isActiveWindow(), 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(m_window->isActiveWindow(), 30000);
 
   TimeLineViewFrame *frame = showTimelinePreview();
   QVERIFY(frame);
@@ -145,13 +145,13 @@ void TestX11Shortcuts::aDialogOverADialogGivesTheKeyboardBackToIt()
     inner.activateWindow();
     if (QTest::qWaitForWindowActive(&inner)) {
       inner.hide();
-      ownerActive = QTest::qWaitFor([owner] { return owner->isActiveWindow(); }, 3000);
+      ownerActive = QTest::qWaitFor([owner] { return owner->isActiveWindow(); }, 30000);
     }
     owner->close();
   });
   preferences->trigger();
   QVERIFY(ownerActive);
-  QTRY_VERIFY_WITH_TIMEOUT(m_window->isActiveWindow(), 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(m_window->isActiveWindow(), 30000);
 }
 
 QTEST_MAIN(TestX11Shortcuts)

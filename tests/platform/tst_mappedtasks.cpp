@@ -1,4 +1,5 @@
 #include "heldpool.h"
+#include "sleepingtask.h"
 #include "threadgate.h"
 #include "tmappedtasks.h"
 
@@ -97,14 +98,11 @@ void TestMappedTasks::replacedJobTellsNothingAndIsWaitedFor()
   tasks.start(&pool, QList<int>{2}, [](int item) { return item; });
   QTRY_VERIFY(!tasks.isRunning());
   QVERIFY(!firstDone);
-  std::unique_ptr<QThread> releaser(QThread::create([&gate] {
-    QThread::msleep(200);
-    gate.release();
-  }));
-  releaser->start();
-  tasks.waitForFinished();
+  // The first job's worker is let go only once this thread waits for it.
+  QString reason;
+  QVERIFY2(SleepingTask::waitsForRelease([&tasks] { tasks.waitForFinished(); }, [&gate] { gate.release(); }, &reason),
+           qPrintable(reason));
   QVERIFY(firstDone);
-  releaser->wait();
   QCoreApplication::processEvents();
   QCOMPARE(toldOf, QList<int>{2});
 }

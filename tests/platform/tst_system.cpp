@@ -1,8 +1,8 @@
+#include "pipeunblocker.h"
 #include "tsystem.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <clocale>
@@ -202,7 +202,8 @@ private slots:
     QVERIFY(!TFileStatus(m_root + QStringLiteral("a b é")).doesExist());
   }
 
-  // A pipe, a folder or a missing name in a file's place is refused at once; a file or a link to one opens.
+  // A pipe, a folder or a missing name in a file's place is refused at once, without waiting for a writer to open
+  // the pipe; a file or a link to one opens.
   void openingOnlyRegularFiles()
   {
     const TFilePath plain = m_root + "plain.bin";
@@ -220,8 +221,7 @@ private slots:
       QVERIFY(TSystem::openRegularFile(file, path));
       QCOMPARE(file.readAll(), QByteArray("bytes"));
     }
-    QElapsedTimer clock;
-    clock.start();
+    const PipeUnblocker unblocker(pipe.getQString());
     for (const TFilePath &path : {pipe, folder, m_root + "missing.bin"}) {
       QFile file;
       QString error;
@@ -230,7 +230,7 @@ private slots:
       QVERIFY(!file.isOpen());
       QVERIFY(!error.isEmpty());
     }
-    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY2(!unblocker.released(), "the open waited on the pipe");
   }
 };
 

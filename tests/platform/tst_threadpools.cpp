@@ -1,5 +1,6 @@
 #include "endingprogram.h"
 #include "heldpool.h"
+#include "sleepingtask.h"
 #include "threadgate.h"
 #include "tkeyedtasks.h"
 #include "tthreadpools.h"
@@ -11,10 +12,12 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #if defined(Q_OS_LINUX)
 #include <sys/resource.h>
@@ -28,18 +31,25 @@ namespace
 // program instead of running the tests.
 const char *const endingProgram = "TAVORIN_POOLS_ENDING_PROGRAM";
 
-// A reference a task holds; its release is slow and tells when it happened.
+// A reference a task of key holds; its release tells whether the task still counted for a wait on tasks then (a key
+// that still counts refuses another task), and that it happened.
 class Held
 {
 public:
-  explicit Held(std::atomic<bool> *released) : m_released(released) {}
+  Held(TKeyedTasks<int> *tasks, int key, std::atomic<bool> *countedWhenReleased, std::atomic<bool> *released)
+      : m_tasks(tasks), m_key(key), m_countedWhenReleased(countedWhenReleased), m_released(released)
+  {
+  }
   ~Held()
   {
-    QThread::msleep(150);
+    m_countedWhenReleased->store(!m_tasks->tryStart(m_key, [] {}));
     m_released->store(true);
   }
 
 private:
+  TKeyedTasks<int> *m_tasks;
+  int m_key;
+  std::atomic<bool> *m_countedWhenReleased;
   std::atomic<bool> *m_released;
 };
 
@@ -74,17 +84,24 @@ public:
 };
 
 // A program that leaves a task on the loading pool when it returns from main, as a program closed while a
-// thumbnail is drawn does.
+// thumbnail is drawn does. The task goes on only once the main thread waits for it, or once the statics are gone
+// (it was not waited for).
 int runEndingProgram(int argc, char **argv)
 {
   static ProgramStatic programStatic;
   QCoreApplication app(argc, argv);
   QSemaphore started;
-  TThreadPools::start(TThreadPools::loading(), [&started, held = std::make_shared<HeldUntilExit>()] {
+  static std::atomic<bool> returning{false};
+  const long mainThread = SleepingTask::current();
+  TThreadPools::start(TThreadPools::loading(), [&started, mainThread, held = std::make_shared<HeldUntilExit>()] {
     started.release();
-    QThread::msleep(300);
+    // Only a wait that comes once main returns is a wait for the pools.
+    while (!returning)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SleepingTask::untilWaitingOr(mainThread, [] { return staticsGone.load(); });
   });
   started.acquire();
+  returning = true;
   return 0;
 }
 } // namespace
@@ -106,13 +123,15 @@ private slots:
 void TestThreadPools::keyedWaitCoversWhatTheTaskHeld()
 {
   QThreadPool pool;
+  std::atomic<bool> counted{false};
   std::atomic<bool> released{false};
   {
     TKeyedTasks<int> tasks(&pool);
-    QVERIFY(tasks.start(1, [held = std::make_shared<Held>(&released)] {}));
+    QVERIFY(tasks.start(1, [held = std::make_shared<Held>(&tasks, 1, &counted, &released)] {}));
     tasks.waitForDone();
     // The owner may destroy what the task's references point into as soon as the wait returns.
     QVERIFY(released.load());
+    QVERIFY2(counted.load(), "the task no longer counted for the wait when it let go of its references");
   }
   pool.waitForDone();
 }

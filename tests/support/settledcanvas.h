@@ -7,6 +7,7 @@
 #include "timedwait.h"
 
 #include <QImage>
+#include <QList>
 #include <QTest>
 #include <QWidget>
 
@@ -25,16 +26,22 @@ constexpr int roundLimitMs = 120000;
 constexpr int roundLimitMs = 30000;
 #endif
 
-// Grabs widget (area or a window around it) until area's paints ask for nothing more, waiting for each round of
+// Grabs widget (a window around the areas) until the areas' paints ask for nothing more, waiting for each round of
 // background work. A round that does not end within limitMs, and paints that still ask for more after fifty rounds
 // (a canvas that never settles), fail the running test with that reason and give a null image.
-inline QImage grab(QWidget &widget, SketchArea &area, int limitMs = roundLimitMs)
+inline QImage grab(QWidget &widget, const QList<SketchArea *> &areas, int limitMs = roundLimitMs)
 {
+  const auto anyWaiting = [&areas] {
+    for (const SketchArea *area : areas)
+      if (isWaiting(*area))
+        return true;
+    return false;
+  };
   for (int round = 0; round < 50; ++round) {
     const QImage shown = widget.grab().toImage();
-    if (!isWaiting(area))
+    if (!anyWaiting())
       return shown;
-    if (!QTest::qWaitFor([&] { return !isWaiting(area); }, limitMs)) {
+    if (!QTest::qWaitFor([&] { return !anyWaiting(); }, limitMs)) {
       TimedWait::gaveUp(QStringLiteral("the canvas did not settle: its background work of round %1 went on past %2 s")
                             .arg(round + 1)
                             .arg(limitMs / 1000.0));
@@ -43,6 +50,12 @@ inline QImage grab(QWidget &widget, SketchArea &area, int limitMs = roundLimitMs
   }
   TimedWait::gaveUp(QStringLiteral("the canvas did not settle: its paints still asked for more after 50 rounds"));
   return QImage();
+}
+
+// Grabs widget (area or a window around it) until area's paints ask for nothing more, as above.
+inline QImage grab(QWidget &widget, SketchArea &area, int limitMs = roundLimitMs)
+{
+  return grab(widget, QList<SketchArea *>{&area}, limitMs);
 }
 
 inline QImage grab(SketchArea &area, int limitMs = roundLimitMs)

@@ -779,12 +779,16 @@ void TestPlayer::preloadsTheNextTwoBackgrounds()
   QTRY_COMPARE(int(backgrounds[3]->imageState), int(ImageLoaded));
   QCOMPARE(TImageCache::instance()->get(backgrounds[3]->cacheId).pixelColor(3, 3),
            QColor::fromHsv(240, 255, 255).toRgb());
+  // Each start of play asks the reading thread once, and the thread counts a job once it is done.
+  const LoadPanelImagesThread *loader = player.getLoadThread();
+  QVERIFY(loader);
+  QTRY_COMPARE(loader->getJobCount(), 1);
   QCOMPARE(reads.load(), 1);
   player.setPlaying(false);
   // Playing the last panel reads nothing.
   player.setPanelSelection({3});
   player.setPlaying(true);
-  QTest::qWait(50);
+  QTRY_COMPARE(loader->getJobCount(), 2);
   QCOMPARE(reads.load(), 1);
   QCOMPARE(int(backgrounds[0]->imageState), int(ImageInFile));
   QCOMPARE(int(backgrounds[1]->imageState), int(ImageInFile));

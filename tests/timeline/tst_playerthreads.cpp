@@ -1,12 +1,13 @@
 #include "playerthreads.h"
+#include "sleepingtask.h"
 #include "threadgate.h"
 
-#include <QElapsedTimer>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -51,6 +52,37 @@ struct GatedMix
     return calls;
   }
 };
+
+// A mixing thread with its mix, kept alive by whoever still needs them, a stop that never ends included.
+struct MixingThread
+{
+  GatedMix mix;
+  std::unique_ptr<MixAudioThread> thread = std::make_unique<MixAudioThread>();
+  std::atomic<bool> mixFinishedWhenStopped{false};
+};
+
+// A stop run on a thread of its own, so that a test sees it wait and gives up on one that never ends: that thread is
+// then left behind with what the stop holds, and the test fails rather than hangs.
+struct Stopping
+{
+  ThreadGate began;
+  ThreadGate ended;
+  std::atomic<long> task{0};
+  std::atomic<bool> returned{false};
+};
+
+std::shared_ptr<Stopping> startStopping(std::function<void()> stop)
+{
+  auto stopping = std::make_shared<Stopping>();
+  std::thread([stopping, stop = std::move(stop)] {
+    stopping->task = SleepingTask::current();
+    stopping->began.release();
+    stop();
+    stopping->returned = true;
+    stopping->ended.release();
+  }).detach();
+  return stopping;
+}
 } // namespace
 
 // The player's two workers: only the latest request is worked on, a stale mix is not offered, and stopping
@@ -107,37 +139,41 @@ void TestPlayerThreads::silenceIsNotOffered()
 
 void TestPlayerThreads::stopWaitsForTheRunningMix()
 {
-  GatedMix mix;
-  mix.holdFirst = true;
-  auto thread = std::make_unique<MixAudioThread>();
-  thread->setMixFunction(mix.function());
-  thread->requestMix(SoundMixSnapshot(), 0, 72);
-  QVERIFY(mix.entered.tryAcquire(5000));
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    mix.gate.release();
+  auto mixing = std::make_shared<MixingThread>();
+  mixing->mix.holdFirst = true;
+  mixing->thread->setMixFunction(mixing->mix.function());
+  mixing->thread->requestMix(SoundMixSnapshot(), 0, 72);
+  QVERIFY(mixing->mix.entered.tryAcquire(5000));
+  // The stop comes while the mix runs. The mix is let go only once the stopping thread is seen waiting: a stop that
+  // did not wait for the mix has returned by then.
+  const std::shared_ptr<Stopping> stopping = startStopping([mixing] {
+    mixing->thread.reset();
+    mixing->mixFinishedWhenStopped = mixing->mix.finished.load();
   });
-  QElapsedTimer timer;
-  timer.start();
-  // The stop comes while the mix runs: the destructor returns once the mix is done, without a sleep after it.
-  thread.reset();
-  QVERIFY(mix.finished);
-  QVERIFY(timer.elapsed() >= 100);
-  releaser.join();
+  QVERIFY(stopping->began.tryAcquire(30000));
+  QVERIFY2(SleepingTask::untilWaitingOr(stopping->task, [&stopping] { return stopping->returned.load(); }),
+           "the stop neither waited nor returned within 30 s");
+  const bool returnedFirst = stopping->returned;
+  mixing->mix.gate.release();
+  // The destructor returns once the mix is done, without a sleep after it.
+  QVERIFY2(stopping->ended.tryAcquire(30000), "the stop did not end within 30 s of the mix's end");
+  QVERIFY2(!returnedFirst, "the stop returned while the mix ran");
+  QVERIFY(mixing->mixFinishedWhenStopped);
 }
 
 void TestPlayerThreads::stopWhileSleepingEndsAtOnce()
 {
-  auto thread = std::make_unique<MixAudioThread>();
-  thread->setMixFunction([](const SoundMixSnapshot &, int from, int to) { return silenceOfFrames(to - from); });
-  thread->requestMix(SoundMixSnapshot(), 0, 72);
-  QTRY_COMPARE(thread->getJobCount(), 1);
-  QTest::qWait(20);
-  QVERIFY(thread->isRunning());
-  QElapsedTimer timer;
-  timer.start();
-  thread.reset();
-  QVERIFY(timer.elapsed() < 1000);
+  auto mixing = std::make_shared<MixingThread>();
+  mixing->thread->setMixFunction(
+      [](const SoundMixSnapshot &, int from, int to) { return silenceOfFrames(to - from); });
+  mixing->thread->requestMix(SoundMixSnapshot(), 0, 72);
+  // The count goes up under the mutex, which the thread lets go of only as it begins to sleep: once the count is
+  // seen, the thread sleeps, and nothing but a request or a stop wakes it.
+  QTRY_COMPARE(mixing->thread->getJobCount(), 1);
+  QVERIFY(mixing->thread->isRunning());
+  // Its sleep has no end of its own: a stop that did not wake it would never return, and is given up on.
+  const std::shared_ptr<Stopping> stopping = startStopping([mixing] { mixing->thread.reset(); });
+  QVERIFY2(stopping->ended.tryAcquire(30000), "the stop did not wake the sleeping thread within 30 s");
 }
 
 void TestPlayerThreads::loaderReadsTheRequestedPictures()

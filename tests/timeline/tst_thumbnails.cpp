@@ -63,7 +63,10 @@ void TestThumbnails::guiThreadDoesNotWait()
   HeldPoolThreads busy(pool, pool->maxThreadCount());
   QVERIFY(busy.held());
   QVERIFY(timeLine->panelThumbnail(0).isNull());
-  QTest::qWait(50);
+  // What was handed back or posted to the GUI thread so far has arrived: a thumbnail made there, at once or by a wait
+  // that ran the task itself, would be in.
+  TThreadPools::runHandBacks();
+  QCoreApplication::processEvents();
   QVERIFY(timeLine->panelThumbnail(0).isNull());
   QVERIFY(timeLine->isThumbnailPending(0));
   busy.letGo(busy.threads());

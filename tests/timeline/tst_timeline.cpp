@@ -4,9 +4,23 @@
 #include "panelstrip.h"
 #include "timelinerulerheader.h"
 
+#include <QAbstractEventDispatcher>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace
+{
+// The timers running for object and the objects below it.
+int timersOf(QObject *object)
+{
+  QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(object->thread());
+  int timers = int(dispatcher->registeredTimers(object).size());
+  for (QObject *child : object->findChildren<QObject *>())
+    timers += int(dispatcher->registeredTimers(child).size());
+  return timers;
+}
+} // namespace
 
 // The timeline widget: geometry, zoom, the ruler and its cursor, keys, scrolling and auto-scroll.
 class TestTimeLine : public QObject
@@ -250,14 +264,17 @@ void TestTimeLine::autoScrollTimerScrolls()
 {
   TimeLineFixture fixture({500});
   TimeLine *timeLine = fixture.timeLine.get();
+  const int timersBefore = timersOf(timeLine);
   timeLine->autoScrollAt(QPoint(649 + 200, 10));
   QCOMPARE(timeLine->getAutoScrollStep(), 80);
+  QVERIFY(timersOf(timeLine) > timersBefore);
   QTRY_VERIFY(timeLine->getScrollValue() >= 160);
   QCOMPARE(timeLine->getScrollValue() % 80, 0);
-  // A pointer back inside the band stops it.
+  // A pointer back inside the band stops it: no timer is left to scroll on, and what was due has been handled.
   timeLine->autoScrollAt(QPoint(400, 10));
   const int stopped = timeLine->getScrollValue();
-  QTest::qWait(120);
+  QCOMPARE(timersOf(timeLine), timersBefore);
+  QCoreApplication::processEvents();
   QCOMPARE(timeLine->getScrollValue(), stopped);
 }
 
