@@ -35,7 +35,7 @@ class Panel;
 // audio tracks) in a scrolling area. Positions count in tenths of a frame; one tenth is `scale` pixels wide.
 // The timeline copies what its strips draw from the storyboard (the cumulative panel ends, every panel's camera
 // and transitions) when it is refreshed, keeps the current frame with the ruler's cursor, and makes panel
-// thumbnails on Qt's global thread pool, one at a time and only when a strip asks for one.
+// thumbnails on the loading pool (TThreadPools::loading()), one at a time and only when a strip asks for one.
 //
 // It shows the current storyboard's sound tracks, one audio strip each, made and removed as the tracks come and
 // go, and keeps its scale with them, which the file saves.

@@ -4,7 +4,6 @@
 #include "soundfixture.h"
 #include "tsound.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -466,13 +465,11 @@ private slots:
     if (throughLink)
       QVERIFY(QFile::link(pipe, path));
     const PipeUnblocker unblocker(pipe);
-    QElapsedTimer timer;
-    timer.start();
     TSoundTrackP track;
     QString error;
     QVERIFY(!TSoundTrackReader::load(path, track, &error));
     QVERIFY(!track && !error.isEmpty());
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(!unblocker.released(), "the read waited on the pipe");
   }
 
   void writesWavThatReadsBackEqual_data()
