@@ -19,6 +19,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -81,10 +82,10 @@ QImage croppedPicture(const QImage &picture, const QRect &rect)
       [](void *info) { delete static_cast<QImage *>(info); }, held);
 }
 
-// Who is told of the pictures that crops and widenings move.
+// Who is told of the pictures that crops and widenings move; a standard lock, which race checkers see.
 struct MovedObservers
 {
-  QMutex mutex;
+  std::mutex mutex;
   int nextId = 0;
   std::vector<std::pair<int, Layer::PictureMovedObserver>> observers;
 };
@@ -519,7 +520,7 @@ void Layer::cropToBBox(const DrawnCrop &found)
 int Layer::addPictureMovedObserver(PictureMovedObserver observer)
 {
   MovedObservers &moved = movedObservers();
-  QMutexLocker locker(&moved.mutex);
+  const std::lock_guard<std::mutex> locker(moved.mutex);
   moved.observers.emplace_back(++moved.nextId, std::move(observer));
   return moved.nextId;
 }
@@ -527,7 +528,7 @@ int Layer::addPictureMovedObserver(PictureMovedObserver observer)
 void Layer::removePictureMovedObserver(int id)
 {
   MovedObservers &moved = movedObservers();
-  QMutexLocker locker(&moved.mutex);
+  const std::lock_guard<std::mutex> locker(moved.mutex);
   moved.observers.erase(std::remove_if(moved.observers.begin(), moved.observers.end(),
                                        [id](const auto &observer) { return observer.first == id; }),
                         moved.observers.end());
@@ -540,7 +541,7 @@ void Layer::tellPictureMoved(const QImage &before, const QRect &from) const
     return;
   const PictureMoved moved{this, before, from, after.cacheKey(), QRect(pictureOrigin(), after.size())};
   MovedObservers &observers = movedObservers();
-  QMutexLocker locker(&observers.mutex);
+  const std::lock_guard<std::mutex> locker(observers.mutex);
   for (const auto &observer : observers.observers)
     observer.second(moved);
 }

@@ -115,11 +115,12 @@ public:
     QImage cropped;
   };
   static DrawnCrop findDrawnCrop(const QImage &picture);
-  // Whether the layer is canvas-wide with pixels drawn, so that cropToBBox would scan the whole of them.
-  bool needsDrawnCrop() const;
-  // The scan of findDrawnCrop goes in this many parts, a band of rows each, telling partDone after each one.
+  // The same in drawnCropParts parts, a band of rows each, calling partDone after each one (on the scanning thread),
+  // so that a save can show how far it is through one large picture.
   static constexpr int drawnCropParts = 16;
   static DrawnCrop findDrawnCrop(const QImage &picture, const std::function<void()> &partDone);
+  // Whether the layer is canvas-wide with pixels drawn, so that cropToBBox would scan the whole of them.
+  bool needsDrawnCrop() const;
   // cropToBBox with found, when found was made from the layer's pixels now; otherwise as cropToBBox().
   void cropToBBox(const DrawnCrop &found);
   QPoint getBBoxTopLeft() const { return bbox.topLeft(); }
