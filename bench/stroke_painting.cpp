@@ -19,10 +19,14 @@
 // a stroke after "+" while every encoding thread is held (as a save holds them): the longest GUI-thread event of
 // each in wall and in the GUI thread's own processor time, against the same on the fresh board's panel; the first
 // wheel flick in and the first flick out on the panel just opened, each direction after a load of its own; and Ctrl+S
-// in a window showing the panel after the strokes on its new layers (the save's wall time, the GUI thread's processor
-// time and the longest the window handled no event meanwhile), against the first save of the fresh board's panel
-// drawn on alike. Then the 100-pixel brush with pressure is timed stroke by stroke in turn with its
-// reference, which keeps the machine's changing speed out of their ratio.
+// in a full-screen window showing the panel after the strokes on its new layers (which the save crops) and one on
+// each of its drawn layers (which it writes anew): the save's wall time, the GUI thread's processor time, the
+// canvas's paints while the save runs (repainted every 50 ms, as a screen grab or a window over it asks) against a
+// paint of the same canvas already composed before the save, and, once the progress shows, the longest a posted event
+// (a timer, a repaint asked for, a worker's hand-back) waited for the GUI thread and how long keys pressed then wait
+// (the progress leaves user input until the save's end), against the first save of the fresh board's panel drawn on
+// alike. Then the 100-pixel brush with pressure is timed stroke by stroke in turn with its reference, which keeps the
+// machine's changing speed out of their ratio.
 #include "basictools.h"
 #include "benchtiming.h"
 #include "brushstamp.h"
@@ -59,6 +63,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -731,21 +736,45 @@ Longest timeFirstFlick(Halvern::Panel *panel, int direction)
   return first;
 }
 
-// A window showing the panel in a 1000 x 750 canvas that saves the current storyboard to its file on Ctrl+S as the
-// main window does: the writer on the GUI thread, its progress dialog over the window.
+// The canvas of the saving window: it times each of its paints while asked to.
+class TimedSketchArea : public SketchArea
+{
+public:
+  using SketchArea::SketchArea;
+
+  bool timing = false;
+  std::vector<double> paints;
+
+protected:
+  void paintEvent(QPaintEvent *event) override
+  {
+    if (!timing) {
+      SketchArea::paintEvent(event);
+      return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    SketchArea::paintEvent(event);
+    paints.push_back(timer.nsecsElapsed() / 1e6);
+  }
+};
+
+// A window of a 1920 x 1080 screen showing the panel full screen (the canvas 1440 x 1080 for the 4:3 camera) that
+// saves the current storyboard to its file on Ctrl+S as the main window does: the writer on the GUI thread, its
+// progress dialog over the window.
 class SavingWindow : public QWidget
 {
 public:
-  SavingWindow(Halvern::Panel *panel, const QString &file) : m_file(file), m_area(new SketchArea(this))
+  SavingWindow(Halvern::Panel *panel, const QString &file) : m_file(file), m_area(new TimedSketchArea(this))
   {
-    resize(1000, 750);
+    resize(1920, 1080);
     m_area->heightFollowsWidth = false;
-    m_area->setGeometry(0, 0, 1000, 750);
+    m_area->setGeometry(240, 0, 1440, 1080);
     m_area->setSketch(panel->getSketch());
     TApp::instance()->getPanelHandle()->setPanel(panel);
   }
 
-  SketchArea &area() { return *m_area; }
+  TimedSketchArea &area() { return *m_area; }
   bool isDone() const { return m_done; }
   bool isSaved() const { return m_saved; }
 
@@ -767,19 +796,22 @@ protected:
 
 private:
   QString m_file;
-  SketchArea *m_area;
+  TimedSketchArea *m_area;
   bool m_done = false;
   bool m_saved = false;
 };
 
-// Posts a ping to the GUI thread every 2 ms from a thread of its own while it lives, and keeps the longest time a
-// ping waited there before it was handled: the longest stretch in which the GUI thread handled no event, as a user
-// pressing keys or a window manager asking for a repaint meets it.
+// Posts a ping to the GUI thread every 2 ms from a thread of its own while it lives. Once a progress dialog has
+// shown, it keeps the longest time a ping waited there before it was handled, counted from the showing at the
+// earliest: the longest stretch in which the GUI thread handled no posted event (a timer, a repaint asked for, a
+// worker's hand-back), which is what a window manager asking for a repaint meets. It is not what a user pressing
+// keys meets: the progress handles events without user input, which waits until the save has ended.
 class Pinger : public QObject
 {
 public:
   Pinger()
   {
+    qApp->installEventFilter(this);
     m_thread = std::thread([this] {
       while (!m_stop.load()) {
         QCoreApplication::postEvent(this, new Ping(std::chrono::steady_clock::now()));
@@ -792,19 +824,33 @@ public:
     m_stop = true;
     m_thread.join();
     QCoreApplication::removePostedEvents(this);
+    qApp->removeEventFilter(this);
   }
   Pinger(const Pinger &) = delete;
   Pinger &operator=(const Pinger &) = delete;
 
   double longestUnansweredMs() const { return m_longestMs; }
+  bool progressShown() const { return m_shown; }
+  std::chrono::steady_clock::time_point shownAt() const { return m_shownAt; }
 
 protected:
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    if (!m_shown && event->type() == QEvent::Show && qobject_cast<QProgressDialog *>(watched)) {
+      m_shown = true;
+      m_shownAt = std::chrono::steady_clock::now();
+    }
+    return false;
+  }
+
   bool event(QEvent *event) override
   {
     if (event->type() != Ping::type())
       return QObject::event(event);
-    const std::chrono::duration<double, std::milli> waited =
-        std::chrono::steady_clock::now() - static_cast<Ping *>(event)->posted;
+    if (!m_shown)
+      return true;
+    const auto posted = std::max(static_cast<Ping *>(event)->posted, m_shownAt);
+    const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - posted;
     m_longestMs = std::max(m_longestMs, waited.count());
     return true;
   }
@@ -823,43 +869,93 @@ private:
 
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
+  bool m_shown = false;
+  std::chrono::steady_clock::time_point m_shownAt;
   double m_longestMs = 0.0;
 };
 
-// What Ctrl+S costs the user: the save's wall time from the key to its end, the GUI thread's processor time over it
-// and the longest the window handled no event meanwhile, in milliseconds.
+// What Ctrl+S costs the user, in milliseconds: the save's wall time from the key to its end and the GUI thread's
+// processor time over it; the canvas's paints while it runs (how many, the median and the slowest) and how many
+// times its layers were composed meanwhile, against a paint of the canvas already composed before the save; when
+// the progress showed, after how long, the longest a posted event waited from then on, and how long keys pressed
+// then waited (from the showing to the save's end).
 struct SaveFigures
 {
   double wallMs = 0.0;
   double cpuMs = 0.0;
+  int paints = 0;
+  double paintMedianMs = 0.0;
+  double paintMaxMs = 0.0;
+  int compositions = 0;
+  double composedPaintMs = 0.0;
+  bool progressShown = false;
+  double shownAfterMs = 0.0;
   double unansweredMs = 0.0;
+  double inputHeldMs = 0.0;
   bool saved = false;
 };
 
-// Ctrl+S on the panel (its new layers drawn on, their pixels over the whole canvas) shown in a window, saving the
-// storyboard to file, once the canvas has settled.
+// Ctrl+S on the panel shown in a window, saving the storyboard to file, after a stroke on each of its layers drawn
+// before (the new layers are drawn on already, canvas-wide), once the canvas has settled; the canvas is asked to
+// repaint every 50 ms meanwhile.
 SaveFigures timeSave(Halvern::Panel *panel, const QString &file)
 {
   SavingWindow window(panel, file);
   window.show();
-  settle(window.area());
+  TimedSketchArea &area = window.area();
+  settle(area);
+  Sketch *sketch = panel->getSketch();
+  std::vector<double> moves;
+  for (int i = 1; i < sketch->getLayerCount(); ++i) {
+    if (sketch->getLayer(i)->isFullCanvas)
+      continue;
+    sketch->setCurrentLayerIndex(i);
+    timeStrokeMoves(area, i % 8, &moves);
+  }
+  settle(area);
   SaveFigures figures;
+  // The plain reference: whole repaints of the canvas as composed, nothing changed.
+  area.timing = true;
+  for (int i = 0; i < 9; ++i)
+    area.repaint();
+  figures.composedPaintMs = BenchTiming::median(area.paints);
+  area.paints.clear();
+  const int compositionsBefore = area.compositionCount();
+  QTimer repaints;
+  repaints.setInterval(50);
+  QObject::connect(&repaints, &QTimer::timeout, &area, [&area] { area.update(); });
   {
     const Pinger pinger;
     QElapsedTimer wall;
     wall.start();
+    const auto pressed = std::chrono::steady_clock::now();
     const double cpu = guiThreadCpuMs();
+    repaints.start();
     QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier));
     QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier));
     while (!window.isDone() && wall.elapsed() < 120000)
       QApplication::processEvents(QEventLoop::AllEvents, 5);
     figures.wallMs = wall.nsecsElapsed() / 1e6;
     figures.cpuMs = guiThreadCpuMs() - cpu;
+    const auto ended = std::chrono::steady_clock::now();
+    repaints.stop();
     // The pings posted while the save ran, handled now.
     QApplication::processEvents(QEventLoop::AllEvents);
-    figures.unansweredMs = pinger.longestUnansweredMs();
+    figures.progressShown = pinger.progressShown();
+    if (figures.progressShown) {
+      figures.shownAfterMs = std::chrono::duration<double, std::milli>(pinger.shownAt() - pressed).count();
+      figures.inputHeldMs = std::chrono::duration<double, std::milli>(ended - pinger.shownAt()).count();
+      figures.unansweredMs = pinger.longestUnansweredMs();
+    }
   }
-  settle(window.area());
+  figures.compositions = area.compositionCount() - compositionsBefore;
+  figures.paints = int(area.paints.size());
+  if (!area.paints.empty()) {
+    figures.paintMedianMs = BenchTiming::median(area.paints);
+    figures.paintMaxMs = *std::max_element(area.paints.begin(), area.paints.end());
+  }
+  area.timing = false;
+  settle(area);
   figures.saved = window.isSaved();
   TApp::instance()->getPanelHandle()->setPanel(nullptr);
   return figures;
@@ -1034,23 +1130,28 @@ int newLayerOnHeavyPanel(const QString &file)
   undoStack.clear();
   app->getStoryBoardHandle()->setStoryBoard(nullptr);
   app->setUndoStack(nullptr);
-  std::printf("%.3f %.3f %.3f %.3f %.1f %lld %d %.3f %.3f %.3f %.3f %.1f %.1f %.1f %.1f %.1f %d "
-              "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f "
-              "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d %.1f %.1f %.1f\n",
-              BenchTiming::median(heavy), *std::max_element(heavy.begin(), heavy.end()), BenchTiming::median(plain),
-              *std::max_element(plain.begin(), plain.end()), peak,
-              qlonglong(TImageCache::defaultBudget() / (1024 * 1024)), heavyShown && plainShown ? 1 : 0,
-              BenchTiming::median(heavyMoves), *std::max_element(heavyMoves.begin(), heavyMoves.end()),
-              BenchTiming::median(plainMoves), *std::max_element(plainMoves.begin(), plainMoves.end()),
-              fitted.shownMs, fitted.longestBusyMs, oneToOne.shownMs, oneToOne.longestBusyMs, plainView,
-              fitted.shown && oneToOne.shown ? 1 : 0, heavyViews.first.wallMs, heavyViews.first.cpuMs,
-              plainViews.first.wallMs, plainViews.first.cpuMs, heavyViews.second.wallMs, heavyViews.second.cpuMs,
-              plainViews.second.wallMs, plainViews.second.cpuMs, heavyHeld.wallMs, heavyHeld.cpuMs, plainHeld.wallMs,
-              plainHeld.cpuMs, heavyFlicks.wallMs, heavyFlicks.cpuMs, plainFlicks.wallMs, plainFlicks.cpuMs,
-              heavyFirstFlick[0].wallMs, heavyFirstFlick[0].cpuMs, plainFirstFlick[0].wallMs, plainFirstFlick[0].cpuMs,
-              heavyFirstFlick[1].wallMs, heavyFirstFlick[1].cpuMs, plainFirstFlick[1].wallMs, plainFirstFlick[1].cpuMs,
-              heavySave.wallMs, heavySave.cpuMs, plainSave.wallMs, plainSave.cpuMs,
-              heavySave.saved && plainSave.saved ? 1 : 0, peakWithSave, heavySave.unansweredMs, plainSave.unansweredMs);
+  std::printf(
+      "%.3f %.3f %.3f %.3f %.1f %lld %d %.3f %.3f %.3f %.3f %.1f %.1f %.1f %.1f %.1f %d "
+      "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f "
+      "%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d %.1f %.1f %.1f "
+      "%d %.2f %.2f %d %.2f %d %.1f %.1f %d %.2f %.2f %d %.2f %d %.1f %.1f\n",
+      BenchTiming::median(heavy), *std::max_element(heavy.begin(), heavy.end()), BenchTiming::median(plain),
+      *std::max_element(plain.begin(), plain.end()), peak, qlonglong(TImageCache::defaultBudget() / (1024 * 1024)),
+      heavyShown && plainShown ? 1 : 0, BenchTiming::median(heavyMoves),
+      *std::max_element(heavyMoves.begin(), heavyMoves.end()), BenchTiming::median(plainMoves),
+      *std::max_element(plainMoves.begin(), plainMoves.end()), fitted.shownMs, fitted.longestBusyMs, oneToOne.shownMs,
+      oneToOne.longestBusyMs, plainView, fitted.shown && oneToOne.shown ? 1 : 0, heavyViews.first.wallMs,
+      heavyViews.first.cpuMs, plainViews.first.wallMs, plainViews.first.cpuMs, heavyViews.second.wallMs,
+      heavyViews.second.cpuMs, plainViews.second.wallMs, plainViews.second.cpuMs, heavyHeld.wallMs, heavyHeld.cpuMs,
+      plainHeld.wallMs, plainHeld.cpuMs, heavyFlicks.wallMs, heavyFlicks.cpuMs, plainFlicks.wallMs, plainFlicks.cpuMs,
+      heavyFirstFlick[0].wallMs, heavyFirstFlick[0].cpuMs, plainFirstFlick[0].wallMs, plainFirstFlick[0].cpuMs,
+      heavyFirstFlick[1].wallMs, heavyFirstFlick[1].cpuMs, plainFirstFlick[1].wallMs, plainFirstFlick[1].cpuMs,
+      heavySave.wallMs, heavySave.cpuMs, plainSave.wallMs, plainSave.cpuMs, heavySave.saved && plainSave.saved ? 1 : 0,
+      peakWithSave, heavySave.unansweredMs, plainSave.unansweredMs, heavySave.paints, heavySave.paintMedianMs,
+      heavySave.paintMaxMs, heavySave.compositions, heavySave.composedPaintMs, heavySave.progressShown ? 1 : 0,
+      heavySave.shownAfterMs, heavySave.inputHeldMs, plainSave.paints, plainSave.paintMedianMs, plainSave.paintMaxMs,
+      plainSave.compositions, plainSave.composedPaintMs, plainSave.progressShown ? 1 : 0, plainSave.shownAfterMs,
+      plainSave.inputHeldMs);
   return 0;
 }
 
@@ -1061,7 +1162,7 @@ void reportNewLayerOnHeavyPanel()
   if (!writeHeavyPanel(file))
     return;
   const QList<double> figures = BenchTiming::childFigures({QStringLiteral("--new-layer"), file});
-  if (figures.size() < 49) {
+  if (figures.size() < 65) {
     std::printf("\"+\" on a panel of %d drawn 4000x3000 layers: the measuring process failed\n", kHeavyLayers);
     return;
   }
@@ -1098,14 +1199,31 @@ void reportNewLayerOnHeavyPanel()
               "untimed flick in) %.1f / %.1f, plain reference %.1f / %.1f; peak memory %.0f MB\n",
               QThread::idealThreadCount(), figures[33], figures[34], figures[35], figures[36], figures[37], figures[38],
               figures[39], figures[40], figures[4]);
-  std::printf("  Ctrl+S after drawing on %d new layers of the panel (their pixels over the whole canvas), saved over "
-              "its file with the progress dialog (shown after half a second), %d cores: the save %.1f ms wall, "
-              "GUI-thread CPU %.1f ms (goal <= 50 ms), longest time the window handled no event %.1f ms%s; plain "
-              "reference, the first save of the fresh board's panel drawn on alike: %.1f ms wall, CPU %.1f ms, no "
-              "event handled for %.1f ms; peak memory with the save %.0f MB; load %s\n",
-              kNewLayers, QThread::idealThreadCount(), figures[41], figures[42], figures[47],
-              figures[45] > 0 ? "" : " SAVE FAILED", figures[43], figures[44], figures[48], figures[46],
-              qPrintable(BenchTiming::loadAverage()));
+  const int cores = QThread::idealThreadCount();
+  const auto shownText = [](double shown, double after) {
+    return shown > 0 ? QStringLiteral("after %1 ms").arg(after, 0, 'f', 0) : QStringLiteral("never");
+  };
+  std::printf("  Ctrl+S after drawing on %d new layers of the panel (their pixels over the whole canvas) and a stroke "
+              "on each of its %d drawn layers, shown full screen at 1920x1080 and saved over its file with "
+              "the progress dialog (shown after half a second), %d cores: the save %.1f ms wall, GUI-thread CPU %.1f "
+              "ms (goal <= 50 ms)%s; plain reference, the first save of the fresh board's panel drawn on alike: %.1f "
+              "ms wall, CPU %.1f ms; peak memory with the save %.0f MB; load %s\n",
+              kNewLayers, kHeavyLayers, cores, figures[41], figures[42], figures[45] > 0 ? "" : " SAVE FAILED",
+              figures[43], figures[44], figures[46], qPrintable(BenchTiming::loadAverage()));
+  std::printf("    the canvas repainted every 50 ms while the save ran, %d cores: %.0f paints, median %.2f ms, slowest "
+              "%.2f ms, its layers composed %.0f times meanwhile; plain reference, a paint of the canvas as composed "
+              "before the save: median %.2f ms; the fresh board's save: %.0f paints, median %.2f ms, slowest %.2f ms, "
+              "composed %.0f times, its canvas as composed %.2f ms; peak memory with the save %.0f MB\n",
+              cores, figures[49], figures[50], figures[51], figures[52], figures[53], figures[57], figures[58],
+              figures[59], figures[60], figures[61], figures[46]);
+  std::printf(
+      "    once the progress showed (%s), %d cores: the longest a posted event (a timer, a repaint asked for, a "
+      "worker's hand-back; not user input) waited for the GUI thread %.1f ms, and keys pressed then waited up "
+      "to %.1f ms (the progress leaves user input until the save's end); plain reference, the fresh board's "
+      "save: progress shown %s, a posted event waited %.1f ms, keys %.1f ms; peak memory with the save %.0f "
+      "MB\n",
+      qPrintable(shownText(figures[54], figures[55])), cores, figures[47], figures[56],
+      qPrintable(shownText(figures[62], figures[63])), figures[48], figures[64], figures[46]);
   std::printf("  the first move after \"+\" with every encoding thread held (wall ms / GUI-thread CPU ms, goal CPU < 16 "
               "ms): slowest of 3 %.1f / %.1f; plain reference %.1f / %.1f\n",
               figures[25], figures[26], figures[27], figures[28]);

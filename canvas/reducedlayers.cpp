@@ -13,6 +13,7 @@
 #include <QDataStream>
 #include <QFileInfo>
 #include <QPainter>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
@@ -27,6 +28,8 @@ struct ReducedLayers::Request
   QSize canvasSize;
   int level = 0;
   int margin = 0;
+  // Where the layer's pixels stood when the read was asked for.
+  QPoint origin;
   // The pixels the cache held when the read was asked for, to reduce; null when they are to be read.
   QImage pixels;
   // What the layer's pixels were when the read was asked for.
@@ -194,8 +197,10 @@ ReducedLayers::Pixels ReducedLayers::pixelsOf(const Layer *layer)
   if (pixels.held.isNull()) {
     // Pixels let go, compressed or never read are the file's while the layer is unmodified.
     pixels.source.file = FileStamp::of(layer);
+    pixels.origin = layer->pictureOrigin();
     return pixels;
   }
+  pixels.origin = layer->pictureOrigin();
   pixels.source.key = pixels.held.cacheKey();
   if (asFile)
     pixels.source.file = FileStamp::of(layer);
@@ -207,12 +212,14 @@ ReducedLayers::ReducedLayers() : m_reads(std::make_unique<Reads>(this))
   // Pixels a canvas keeps are not compressed as the cache lets them go: that would hold them twice.
   static const bool asked = (TImageCache::instance()->setHeldElsewhere(&ReducedLayers::keepsPixels), true);
   Q_UNUSED(asked);
+  m_movedObserver = Layer::addPictureMovedObserver([this](const Layer::PictureMoved &moved) { pictureMoved(moved); });
 }
 
 // The reads go first: no read arrives at a canvas being destroyed, and the image cache keeps what those under way
 // read.
 ReducedLayers::~ReducedLayers()
 {
+  Layer::removePictureMovedObserver(m_movedObserver);
   m_reads.reset();
 }
 
@@ -300,6 +307,18 @@ void ReducedLayers::handBack(Layer *layer)
 
 namespace
 {
+// Whether two placements differ by rounding errors alone, far below a pixel of any view.
+bool sameWithinRounding(const QTransform &a, const QTransform &b)
+{
+  const qreal values[][2] = {{a.m11(), b.m11()}, {a.m12(), b.m12()}, {a.m13(), b.m13()},
+                             {a.m21(), b.m21()}, {a.m22(), b.m22()}, {a.m23(), b.m23()},
+                             {a.m31(), b.m31()}, {a.m32(), b.m32()}, {a.m33(), b.m33()}};
+  for (const auto &pair : values)
+    if (std::abs(pair[0] - pair[1]) > 1e-6)
+      return false;
+  return true;
+}
+
 // The reduced pixels inside a margin, as a picture over the same memory.
 QImage insideMargin(QImage &picture, int margin)
 {
@@ -319,7 +338,7 @@ bool ReducedLayers::redoBlocks(Entry &entry, Reduction &reduction, const Pixels 
 {
   const Blocks &blocks = entry.pending;
   if (blocks.rect.isEmpty() || blocks.fromClear || pixels.held.isNull() || blocks.to != pixels.source.key ||
-      blocks.from != reduction.source.key || reduction.size != pixels.held.size())
+      blocks.from != reduction.source.key || reduction.size != pixels.held.size() || reduction.origin != pixels.origin)
     return false;
   QImage inside = insideMargin(reduction.picture, reduction.margin);
   reduceArea(inside, pixels.held, reduction.level, blocks.rect);
@@ -364,7 +383,7 @@ ReducedLayers::Shown ReducedLayers::lastShown(const Entry &entry)
   if (entry.reduced.picture.isNull())
     return Shown();
   const Reduction &reduced = entry.reduced;
-  return {&reduced.picture, reduced.level, reduced.margin, reduced.size, false};
+  return {&reduced.picture, reduced.level, reduced.margin, reduced.size, reduced.origin, false};
 }
 
 ReducedLayers::Shown ReducedLayers::current(Layer *layer, Pixels &pixels, int level, int margin)
@@ -379,7 +398,7 @@ ReducedLayers::Shown ReducedLayers::current(Layer *layer, Pixels &pixels, int le
       continue;
     if (reduction == &entry.before)
       std::swap(entry.reduced, entry.before);
-    return {&entry.reduced.picture, level, margin, entry.reduced.size, true};
+    return {&entry.reduced.picture, level, margin, entry.reduced.size, entry.reduced.origin, true};
   }
   if (level == 0) {
     const QImage *full = fullPixels(layer, entry, pixels);
@@ -389,7 +408,7 @@ ReducedLayers::Shown ReducedLayers::current(Layer *layer, Pixels &pixels, int le
       full = fullPixels(layer, entry, pixels);
     }
     if (full)
-      return {full, 0, 0, full->size(), true};
+      return {full, 0, 0, full->size(), pixels.origin, true};
   }
   // Pixels a read under way has put into the cache are reduced by that read, not here.
   const bool unread = needsReading(layer);
@@ -407,7 +426,8 @@ ReducedLayers::Shown ReducedLayers::current(Layer *layer, Pixels &pixels, int le
   Blocks &blocks = entry.pending;
   if (blocks.fromClear && !blocks.rect.isEmpty() && blocks.to == pixels.source.key) {
     // Pixels that were all clear but for the stroke's blocks only need those reduced: the rest stays clear.
-    Reduction reduction{clearReduced(pixels.held.size(), level, margin), level, margin, pixels.held.size(), Source()};
+    Reduction reduction{
+        clearReduced(pixels.held.size(), level, margin), level, margin, pixels.held.size(), pixels.origin, Source()};
     if (!reduction.picture.isNull()) {
       QImage inside = insideMargin(reduction.picture, margin);
       reduceArea(inside, pixels.held, level, blocks.rect);
@@ -415,7 +435,7 @@ ReducedLayers::Shown ReducedLayers::current(Layer *layer, Pixels &pixels, int le
       entry.reduced = std::move(reduction);
       entry.before = Reduction();
       blocks = Blocks();
-      return {&entry.reduced.picture, level, margin, entry.reduced.size, true};
+      return {&entry.reduced.picture, level, margin, entry.reduced.size, entry.reduced.origin, true};
     }
   }
   // The whole picture is reduced on the loading pool from the pixels held; blocks that no picture can take are
@@ -443,6 +463,7 @@ bool ReducedLayers::requestRead(Layer *layer, int level, int margin, const Pixel
   request.canvasSize = layer->canvasSize;
   request.level = level;
   request.margin = margin;
+  request.origin = layer->pictureOrigin();
   request.pixels = pixels.held;
   request.source = pixels.held.isNull() ? Source{0, FileStamp::of(layer)} : pixels.source;
   request.generation = m_reads->generation();
@@ -526,6 +547,9 @@ void ReducedLayers::arrived(const Loaded &loaded)
   entry.unreadable = loaded.full.isNull() && loaded.request.pixels.isNull() ? loaded.request.file.getQString()
                                                                              : QString();
   Source made = loaded.source;
+  // Reduced from pixels that were cropped or widened since, it shows those of now over its own extent.
+  if (loaded.request.level > 0 && made.key != 0 && made.key == entry.renamedFrom)
+    made.key = entry.renamedTo;
   // Taken only while it shows the layer's pixels now, or those a stroke's blocks then bring it to; otherwise the
   // next paint asks for it again.
   const bool showsPixels = made.follow(pixelsOf(layer).source);
@@ -543,12 +567,100 @@ void ReducedLayers::arrived(const Loaded &loaded)
       // The picture of another level stays for a switch back to it.
       if (entry.reduced.level != loaded.request.level || entry.reduced.margin != loaded.request.margin)
         entry.before = std::move(entry.reduced);
-      entry.reduced = {loaded.reduced, loaded.request.level, loaded.request.margin, loaded.full.size(), made};
+      entry.reduced = {loaded.reduced,     loaded.request.level,  loaded.request.margin,
+                       loaded.full.size(), loaded.request.origin, made};
       m_reducedPixels += qint64(loaded.full.width()) * loaded.full.height();
     }
   }
   if (m_arrived)
     m_arrived();
+}
+
+void ReducedLayers::pictureMoved(const Layer::PictureMoved &moved)
+{
+  // Only the canvas's own thread touches what it keeps; elsewhere its pictures are asked for again.
+  if (QThread::currentThread() != m_context.thread())
+    return;
+  const auto found = m_entries.find(moved.layer);
+  if (found == m_entries.end())
+    return;
+  Entry &entry = found->second;
+  const qint64 before = moved.before.cacheKey();
+  const QPoint from = moved.from.topLeft();
+  Moved &same = entry.moved;
+  if (entry.said.pixels == before && entry.said.origin == from) {
+    same = {moved.after,        moved.to.topLeft(), entry.said.matrix,
+            entry.said.picture, entry.said.shown,   entry.said.content};
+  } else if (same.key == before && same.origin == from) {
+    same.key = moved.after;
+    same.origin = moved.to.topLeft();
+  } else {
+    same = Moved();
+  }
+  if (same.picture == before)
+    same.picture = moved.after;
+  // A stroke's blocks not redone yet: on a layer that held no pixels they are the same blocks of the pixels after;
+  // otherwise they are redone now from the pixels before, on the picture made from those.
+  Blocks &blocks = entry.pending;
+  if (!blocks.rect.isEmpty() && blocks.to == before) {
+    if (blocks.fromClear) {
+      blocks.rect = blocks.rect.translated(from - moved.to.topLeft()) & QRect(QPoint(0, 0), moved.to.size());
+      blocks.to = moved.after;
+    } else {
+      const Pixels pixelsBefore{moved.before, Source{before, FileStamp()}, from};
+      for (Reduction *reduction : {&entry.reduced, &entry.before})
+        if (!reduction->picture.isNull() && redoBlocks(entry, *reduction, pixelsBefore))
+          break;
+    }
+  }
+  // The reduced pictures stand for the pixels after over the extent they were made over, cut to the crop's.
+  for (Reduction *reduction : {&entry.reduced, &entry.before}) {
+    if (reduction->picture.isNull() || reduction->source.key != before)
+      continue;
+    reduction->source.key = moved.after;
+    const qint64 picture = reduction->picture.cacheKey();
+    cutTo(*reduction, moved.to);
+    if (same.picture == picture)
+      same.picture = reduction->picture.cacheKey();
+  }
+  // Full pixels are drawn where the layer's picture stands now: the next paint takes those after.
+  if (entry.fullSource.key == before) {
+    entry.full.set(QImage());
+    entry.fullSource = Source();
+  }
+  entry.renamedFrom = before;
+  entry.renamedTo = moved.after;
+}
+
+void ReducedLayers::cutTo(Reduction &reduction, const QRect &extent)
+{
+  const QRect keep = extent.intersected(QRect(reduction.origin, reduction.size)).translated(-reduction.origin);
+  const int level = reduction.level;
+  if (keep.isEmpty() || level < 0)
+    return;
+  // The blocks over keep, in the reduced picture inside its margin.
+  const QRect blocks(QPoint(keep.left() >> level, keep.top() >> level),
+                     QPoint(keep.right() >> level, keep.bottom() >> level));
+  if (blocks.size() == TRop::reducedSize(reduction.size, reduction.level))
+    return;
+  const int margin = reduction.margin;
+  const QImage picture = reduction.picture.copy(blocks.adjusted(0, 0, 2 * margin, 2 * margin));
+  if (picture.isNull())
+    return;
+  const QPoint corner(blocks.left() << level, blocks.top() << level);
+  const QSize size(std::min((blocks.right() + 1) << level, reduction.size.width()) - corner.x(),
+                   std::min((blocks.bottom() + 1) << level, reduction.size.height()) - corner.y());
+  reduction.picture = picture;
+  reduction.size = size;
+  reduction.origin += corner;
+}
+
+qint64 ReducedLayers::reducedBytes() const
+{
+  qint64 bytes = 0;
+  for (const auto &[layer, entry] : m_entries)
+    bytes += entry.reduced.picture.sizeInBytes() + entry.before.picture.sizeInBytes();
+  return bytes;
 }
 
 bool ReducedLayers::fullPictures(Sketch &sketch, HeldPictures &held)
@@ -609,15 +721,38 @@ ReducedLayers::Frame ReducedLayers::frame(Sketch &sketch, int level, const QSize
   shown << level << canvas;
   content << canvas;
   // A layer's pixels are looked up once a paint: current() draws them and the content names them as it found them.
+  // Pixels cropped or widened since the last frame say what the pixels they came from said; the crop's centring of
+  // the placements on the box moves the layer by rounding errors alone, and keeps the matrix said.
   const auto place = [&](Layer *layer, const Pixels &pixels, const Shown &from, Frame::Placed &placed) {
     if (from.picture)
       placed.picture = *from.picture;
     placed.level = from.level;
     placed.margin = from.margin;
     placed.size = from.size;
+    placed.origin = from.origin;
     frame.current = frame.current && from.current;
-    shown << quintptr(layer) << placed.picture.cacheKey() << placed.level << placed.size;
-    content << quintptr(layer) << pixels.source.identity() << placed.size;
+    Entry &entry = m_entries[layer];
+    const Moved &moved = entry.moved;
+    const bool wasMoved = moved.key != 0 && moved.key == pixels.source.key && moved.origin == pixels.origin;
+    if (wasMoved && sameWithinRounding(moved.matrix, placed.matrix))
+      placed.matrix = moved.matrix;
+    Said said{pixels.source.key, pixels.origin, placed.picture.cacheKey(), placed.matrix, {}, {}};
+    if (wasMoved) {
+      said.content = moved.content;
+      if (said.picture == moved.picture)
+        said.shown = moved.shown;
+    }
+    if (said.shown.isEmpty()) {
+      QDataStream looks(&said.shown, QIODevice::WriteOnly);
+      looks << said.picture << placed.level << placed.size << placed.origin;
+    }
+    if (said.content.isEmpty()) {
+      QDataStream is(&said.content, QIODevice::WriteOnly);
+      is << pixels.source.identity() << placed.size << pixels.origin;
+    }
+    shown << quintptr(layer) << said.shown;
+    content << quintptr(layer) << said.content;
+    entry.said = std::move(said);
   };
   if (Layer *background = sketch.getLayer(0)) {
     frame.backgroundHidden = background->hidden;
@@ -644,11 +779,10 @@ ReducedLayers::Frame ReducedLayers::frame(Sketch &sketch, int level, const QSize
     if (from.size.isEmpty())
       continue;
     Frame::Placed &placed = frame.layers.emplace_back();
-    place(layer, pixels, from, placed);
     placed.matrix = layer->getCurrentMatrix();
-    placed.origin = layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft();
-    shown << placed.matrix << placed.origin;
-    content << placed.matrix << placed.origin;
+    place(layer, pixels, from, placed);
+    shown << placed.matrix;
+    content << placed.matrix;
   }
   m_atHand.clear();
   startReadsLater();

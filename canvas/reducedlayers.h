@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layer.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
@@ -17,7 +19,6 @@
 #include <vector>
 
 class HeldPictures;
-class Layer;
 class QPainter;
 class Sketch;
 
@@ -37,7 +38,12 @@ class Sketch;
 // A paint never reads a layer's pixels on the GUI thread, nor reduces a whole picture there: pixels held only in
 // their file or compressed are read (and reduced) on the loading pool, several layers at once, and so are the
 // reduced pictures of a new level made from pixels in memory, while the paint shows the layer's last reduced
-// picture; the canvas repaints as they arrive. Only a stroke's blocks are reduced on the GUI thread. The picture of
+// picture; the canvas repaints as they arrive.
+//
+// Each picture is drawn over the part of the canvas that the pixels it was made from covered. A layer cropped to its
+// drawing or widened to the canvas (Layer::PictureMoved) shows the same drawing from other pixels: the pictures made
+// from the pixels before stand for those after, and the frame says it shows what it showed, so that nothing is read,
+// reduced or composed again for it. Only a stroke's blocks are reduced on the GUI thread. The picture of
 // the level shown before is kept beside the current one, so that zooming back or leaving full screen finds it.
 // What a paint finds to read starts after the paint, from the event loop: starting it may end earlier reads, whose
 // progress the window shows, and nothing may repaint the window inside a paint.
@@ -116,6 +122,9 @@ public:
   // than the whole picture reduced again before the stroke shows.
   void strokeStarts(const Layer *layer);
 
+  // A layer's picture was cropped or widened: what was made from the pixels before stands for those after.
+  void pictureMoved(const Layer::PictureMoved &moved);
+
   // A stroke is about to paint the layer: full pixels kept here that the image cache let go (making no copy of
   // pixels kept here) go back to it as the file's, when they are, so that the stroke reads nothing again on the GUI
   // thread. They are then no longer kept here, where a second reference would make every piece of the stroke copy
@@ -130,6 +139,8 @@ public:
   qint64 reducedPixelCount() const { return m_reducedPixels; }
   // Of those, the pixels reduced on the GUI thread (a stroke's blocks), for tests.
   qint64 guiReducedPixelCount() const { return m_guiReducedPixels; }
+  // The bytes of the reduced pictures kept, for tests.
+  qint64 reducedBytes() const;
   // The level of the reduced picture the layer is shown from; -1 when there is none.
   int shownLevel(const Layer *layer) const;
 
@@ -164,20 +175,47 @@ private:
     // The same pixels give the same value, whichever of their names they are known by.
     QByteArray identity() const;
   };
-  // The layer's pixels as they are now: the cache's when it holds them uncompressed, and what names them.
+  // The layer's pixels as they are now: the cache's when it holds them uncompressed, what names them, and where on
+  // the canvas their top-left corner stands.
   struct Pixels
   {
     QImage held;
     Source source;
+    QPoint origin;
   };
-  // A layer's pixels reduced by level inside a clear margin of that many reduced pixels.
+  // A layer's pixels reduced by level inside a clear margin of that many reduced pixels; size and origin are those
+  // of the pixels it was made from.
   struct Reduction
   {
     QImage picture;
     int level = -1;
     int margin = 0;
     QSize size;
+    QPoint origin;
     Source source;
+  };
+  // What the last frame said of a layer: the pixels it found (their key and where they stood), the picture it drew
+  // them from under matrix, and what it put in the frame's keys for the picture and the pixels.
+  struct Said
+  {
+    qint64 pixels = 0;
+    QPoint origin;
+    qint64 picture = 0;
+    QTransform matrix;
+    QByteArray shown;
+    QByteArray content;
+  };
+  // The pixels of key, standing at origin, are a crop or a widening of those a frame said matrix and content of,
+  // and the picture of key picture (those pixels themselves, or a reduced picture cut from the one drawn then) looks
+  // as the picture it said shown of: a frame says the same of them.
+  struct Moved
+  {
+    qint64 key = 0;
+    QPoint origin;
+    QTransform matrix;
+    qint64 picture = 0;
+    QByteArray shown;
+    QByteArray content;
   };
   // The blocks of a layer a stroke changed since a picture was made: the pixels of key from (or no pixels at all)
   // become those of key to once they are redone.
@@ -214,17 +252,23 @@ private:
     Source fullSource;
     // The file whose read gave no picture, not read again.
     QString unreadable;
+    Said said;
+    Moved moved;
+    // A read under way of the pixels of key from arrives as one of those of key to.
+    qint64 renamedFrom = 0;
+    qint64 renamedTo = 0;
   };
 
   // What a layer is drawn from: a picture reduced by level inside a clear margin of that many reduced pixels, the
-  // full pixels at level 0, or nothing yet; size is the layer's full size. current tells whether it shows the
-  // layer's pixels now, rather than standing in for them.
+  // full pixels at level 0, or nothing yet; size and origin are those of the full pixels it shows. current tells
+  // whether it shows the layer's pixels now, rather than standing in for them.
   struct Shown
   {
     const QImage *picture = nullptr;
     int level = 0;
     int margin = 0;
     QSize size;
+    QPoint origin;
     bool current = false;
   };
   // A layer's pixels read in the background, with their reduced picture when one was asked for.
@@ -253,6 +297,9 @@ private:
   void startReads();
   static Loaded read(const Request &request);
   void arrived(const Loaded &loaded);
+  // Keeps of a reduced picture only the blocks over extent (on the canvas), inside their margin: it shows the same
+  // there, and the rest of it, clear, goes.
+  static void cutTo(Reduction &reduction, const QRect &extent);
   // Brings the picture up to date with the stroke's blocks on the GUI thread, when the pixels differ from those it
   // was made from by those alone.
   bool redoBlocks(Entry &entry, Reduction &reduction, const Pixels &pixels);
@@ -277,4 +324,5 @@ private:
   // The reads queued to start after the paint run on this object's thread, and go with it.
   QObject m_context;
   bool m_startQueued = false;
+  int m_movedObserver = 0;
 };

@@ -18,6 +18,10 @@
 #include <QSet>
 #include <QPainter>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace
 {
 const QString defaultLayerName = QStringLiteral("Layer");
@@ -76,6 +80,20 @@ QImage croppedPicture(const QImage &picture, const QRect &rect)
   return QImage(
       first, rect.width(), rect.height(), held->bytesPerLine(), held->format(),
       [](void *info) { delete static_cast<QImage *>(info); }, held);
+}
+
+// Who is told of the pictures that crops and widenings move; a standard lock, which race checkers see.
+struct MovedObservers
+{
+  std::mutex mutex;
+  int nextId = 0;
+  std::vector<std::pair<int, Layer::PictureMovedObserver>> observers;
+};
+
+MovedObservers &movedObservers()
+{
+  static MovedObservers observers;
+  return observers;
 }
 
 // A placement that no layer owns, returned for positions other than start and end.
@@ -436,11 +454,30 @@ void Layer::setBox(const QRect &box)
 
 Layer::DrawnCrop Layer::findDrawnCrop(const QImage &picture)
 {
+  return findDrawnCrop(picture, {});
+}
+
+Layer::DrawnCrop Layer::findDrawnCrop(const QImage &picture, const std::function<void()> &partDone)
+{
   DrawnCrop found;
+  const int height = picture.height();
+  for (int part = 0; part < drawnCropParts; ++part) {
+    // Each band is scanned where it lies in the picture, without a copy.
+    const int top = int(qint64(height) * part / drawnCropParts);
+    const int bottom = int(qint64(height) * (part + 1) / drawnCropParts);
+    if (bottom > top) {
+      const QImage band(picture.constBits() + qsizetype(top) * picture.bytesPerLine(), picture.width(), bottom - top,
+                        picture.bytesPerLine(), picture.format());
+      const QRect drawn = TRop::computeBBox(band);
+      if (!drawn.isEmpty())
+        found.box |= drawn.translated(0, top);
+    }
+    if (partDone)
+      partDone();
+  }
   if (picture.isNull())
     return found;
   found.pictureKey = picture.cacheKey();
-  found.box = TRop::computeBBox(picture);
   if (!found.box.isEmpty() && found.box.size() != picture.size())
     found.cropped = croppedPicture(picture, found.box);
   return found;
@@ -461,6 +498,7 @@ void Layer::cropToBBox(const DrawnCrop &found)
   if (!isFullCanvas)
     return;
   const QImage raster = isUndrawn() ? QImage() : getRaster(true);
+  const QRect from(pictureOrigin(), raster.size());
   // Found from other pixels (painted since, or read again), the crop is found anew.
   const bool measured = !raster.isNull() && found.pictureKey == raster.cacheKey();
   setBox(raster.isNull() ? QRect() : measured ? found.box : TRop::computeBBox(raster));
@@ -476,6 +514,36 @@ void Layer::cropToBBox(const DrawnCrop &found)
   }
   cache()->add(cacheId, measured && !found.cropped.isNull() ? found.cropped : croppedPicture(raster, bbox), true);
   isFullCanvas = false;
+  tellPictureMoved(raster, from);
+}
+
+int Layer::addPictureMovedObserver(PictureMovedObserver observer)
+{
+  MovedObservers &moved = movedObservers();
+  const std::lock_guard<std::mutex> locker(moved.mutex);
+  moved.observers.emplace_back(++moved.nextId, std::move(observer));
+  return moved.nextId;
+}
+
+void Layer::removePictureMovedObserver(int id)
+{
+  MovedObservers &moved = movedObservers();
+  const std::lock_guard<std::mutex> locker(moved.mutex);
+  moved.observers.erase(std::remove_if(moved.observers.begin(), moved.observers.end(),
+                                       [id](const auto &observer) { return observer.first == id; }),
+                        moved.observers.end());
+}
+
+void Layer::tellPictureMoved(const QImage &before, const QRect &from) const
+{
+  const QImage after = cache()->peek(cacheId);
+  if (before.isNull() || after.isNull())
+    return;
+  const PictureMoved moved{this, before, from, after.cacheKey(), QRect(pictureOrigin(), after.size())};
+  MovedObservers &observers = movedObservers();
+  const std::lock_guard<std::mutex> locker(observers.mutex);
+  for (const auto &observer : observers.observers)
+    observer.second(moved);
 }
 
 void Layer::expandToCanvas()
@@ -503,6 +571,7 @@ void Layer::expandToCanvas()
   bbox = QRect(QPoint(0, 0), canvasSize);
   cache()->add(cacheId, canvas, true);
   isFullCanvas = true;
+  tellPictureMoved(raster, QRect(origin, raster.size()));
 }
 
 const Placement &Layer::getPlacement(int which) const

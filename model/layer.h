@@ -115,11 +115,35 @@ public:
     QImage cropped;
   };
   static DrawnCrop findDrawnCrop(const QImage &picture);
+  // The same in drawnCropParts parts, a band of rows each, calling partDone after each one (on the scanning thread),
+  // so that a save can show how far it is through one large picture.
+  static constexpr int drawnCropParts = 16;
+  static DrawnCrop findDrawnCrop(const QImage &picture, const std::function<void()> &partDone);
   // Whether the layer is canvas-wide with pixels drawn, so that cropToBBox would scan the whole of them.
   bool needsDrawnCrop() const;
   // cropToBBox with found, when found was made from the layer's pixels now; otherwise as cropToBBox().
   void cropToBBox(const DrawnCrop &found);
   QPoint getBBoxTopLeft() const { return bbox.topLeft(); }
+  // Where the picture's top-left corner stands on the canvas: the origin while it is canvas-wide, the box's corner
+  // once cropped.
+  QPoint pictureOrigin() const { return isFullCanvas ? QPoint(0, 0) : bbox.topLeft(); }
+
+  // A crop or a widening gave the layer another picture of the same drawing: the pixels before stood on the canvas
+  // over from, those after (of cache key after) over to, and each is clear wherever the other does not reach, so
+  // the layer shows what it showed. What a view made from the pixels before may go on standing for them.
+  struct PictureMoved
+  {
+    const Layer *layer = nullptr;
+    QImage before;
+    QRect from;
+    qint64 after = 0;
+    QRect to;
+  };
+  using PictureMovedObserver = std::function<void(const PictureMoved &)>;
+  // Observers are told on the thread that moved the picture, as it is moved; they may not add or remove observers
+  // then. The id returned removes the observer.
+  static int addPictureMovedObserver(PictureMovedObserver observer);
+  static void removePictureMovedObserver(int id);
 
   const Placement &getPlacement(int which) const;
   const Placement &getCurrentPlacement() const { return getPlacement(currentMatrixPos); }
@@ -177,6 +201,8 @@ private:
   QPoint bboxCenter() const;
   // Sets the box of the drawn pixels and centres the placements on it.
   void setBox(const QRect &box);
+  // Tells the observers that the picture before, which stood over from, was replaced by the one cached now.
+  void tellPictureMoved(const QImage &before, const QRect &from) const;
   Placement *editablePlacement(int which);
   void registerLayer();
 

@@ -87,19 +87,20 @@ void TImageCache::add(const std::string &id, const QImage &image, bool overwrite
   keepCompressedAfterStore(dropped);
 }
 
-void TImageCache::keepCompressedAfterStore(std::vector<Dropped> &dropped)
+void TImageCache::keepCompressedAfterStore(std::vector<Dropped> &dropped, bool onEveryThread)
 {
   const QCoreApplication *application = QCoreApplication::instance();
   if (dropped.empty() || getCompressedBudget() <= 0 || !application ||
       QThread::currentThread() != application->thread()) {
-    keepCompressed(dropped);
+    keepCompressed(dropped, onEveryThread);
     return;
   }
   // The pictures let go are held by the task until it has run: whatever holds the pool meanwhile, none is
   // compressed here.
   auto pictures = std::make_shared<std::vector<Dropped>>(std::move(dropped));
   dropped.clear();
-  TThreadPools::start(TThreadPools::encoding(), [this, pictures] { keepCompressed(*pictures); });
+  TThreadPools::start(TThreadPools::encoding(),
+                      [this, pictures, onEveryThread] { keepCompressed(*pictures, onEveryThread); });
 }
 
 QImage TImageCache::get(const std::string &id, bool) const
@@ -488,7 +489,7 @@ void TImageCache::setReloadable(const std::vector<std::pair<std::string, std::fu
     }
     evict(dropped);
   }
-  keepCompressed(dropped, true);
+  keepCompressedAfterStore(dropped, true);
 }
 
 void TImageCache::trimCompressed()

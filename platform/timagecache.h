@@ -76,7 +76,8 @@ public:
   void setReloadable(const std::string &id, std::function<bool()> stillReloadable);
   // The same for many pictures at once (a save hands back every picture it wrote): the budget is then kept in
   // one pass, and of the pictures it lets go only the most recently used, as many as the compressed budget
-  // holds, are compressed (on the encoding pool): older copies would only push the newer ones out again.
+  // holds, are compressed (on the encoding pool, and on the calling thread too unless it is the GUI thread): older
+  // copies would only push the newer ones out again.
   void setReloadable(const std::vector<std::pair<std::string, std::function<bool()>>> &entries);
   // The picture under id is shared with others and frees nothing when dropped: it does not count against the
   // budget and is never dropped for it.
@@ -178,7 +179,7 @@ private:
   // keepCompressed() for a store (new pixels, pixels brought back from their copy or painted, pixels marked as
   // readable again): on the GUI thread the copies are made on the encoding pool instead, so that a store that makes
   // room never compresses under the user's input.
-  void keepCompressedAfterStore(std::vector<Dropped> &dropped);
+  void keepCompressedAfterStore(std::vector<Dropped> &dropped, bool onEveryThread = false);
   // Keeps compressed copies of pictures evict() dropped, unless their entry changed meanwhile; called without the
   // lock. The newest are compressed first, until their copies fill the budget; onEveryThread shares the work
   // with the encoding pool's free threads (for many pictures at once, from a thread not of a pool).

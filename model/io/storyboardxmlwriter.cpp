@@ -218,6 +218,9 @@ void StoryboardXmlWriter::keepPixelsOfLayersOutsideTheDocument()
 
 bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
 {
+  // Every way out of a save comes here: its progress ends before anything is asked or told.
+  if (m_progress)
+    m_progress->end();
   m_declined = false;
   if (ok && ((!v33 && !leavesSharingDocumentsWhole()) || !readOnlyFilesMayBeReplaced()))
     ok = false;
@@ -340,9 +343,7 @@ bool StoryboardXmlWriter::cropKeepsStoredPicture(Layer *layer)
   if (!layer->isFullCanvas && !layer->bbox.isEmpty())
     return true;
   // Where the picture stands on the canvas and its size, as the file records them with the "bbox".
-  const auto extent = [layer] {
-    return QRect(layer->isFullCanvas ? QPoint(0, 0) : layer->bbox.topLeft(), layer->getImageSize());
-  };
+  const auto extent = [layer] { return QRect(layer->pictureOrigin(), layer->getImageSize()); };
   const QRect before = extent();
   // The same steps as writeLayer: a layer without a box (an older file) is widened to the canvas and cropped
   // to what is drawn, which moves its picture's corner.
@@ -365,11 +366,13 @@ bool StoryboardXmlWriter::cropKeepsStoredPicture(Layer *layer)
 void StoryboardXmlWriter::cropCanvasWideLayers()
 {
   // The same layers as writeLayer crops, of those whose whole pixels the crop would scan. The pixels held are taken
-  // here; pixels not held are read on the worker, as an encoding reads them.
+  // here; pixels not held are read on the worker, as an encoding reads them. The worker tells each part of its scan
+  // as it is done, and then what it found.
   struct Measured
   {
     Layer *layer = nullptr;
-    Layer::DrawnCrop found;
+    bool found = false;
+    Layer::DrawnCrop crop;
   };
   CollectedResults<Measured> collected;
   int started = 0;
@@ -381,26 +384,32 @@ void StoryboardXmlWriter::cropCanvasWideLayers()
     const QImage held = TImageCache::instance()->peek(layer->cacheId);
     ++started;
     TThreadPools::start(TThreadPools::encoding(), [layer, held, &collected] {
-      collected.add({layer, Layer::findDrawnCrop(held.isNull() ? layer->getRaster(false) : held)});
+      const QImage picture = held.isNull() ? layer->getRaster(false) : held;
+      Layer::DrawnCrop crop = Layer::findDrawnCrop(picture, [layer, &collected] { collected.add({layer, false, {}}); });
+      collected.add({layer, true, std::move(crop)});
     });
   }
   if (started == 0)
     return;
   // The save's first stage of steps: on a board of large drawn layers, or a busy machine, it lasts long enough
-  // for the progress to come up, and the window paints meanwhile as in the later stages.
+  // for the progress to come up, and the window paints meanwhile as in the later stages. Each layer counts the parts
+  // of its scan and its crop, so that the progress moves through one large layer too.
+  const int stepsPerLayer = Layer::drawnCropParts + 1;
   if (m_progress)
-    m_progress->begin(QObject::tr("Saving Storyboard..."), started);
+    m_progress->begin(QObject::tr("Saving Storyboard..."), started * stepsPerLayer);
   // The slots keep every layer alive until the workers are done.
+  int steps = 0;
   for (int arrived = 0; arrived < started;) {
     Measured measured;
-    if (!collected.take(measured, std::chrono::milliseconds(100))) {
-      advanceProgress(arrived);
-      continue;
+    if (collected.take(measured, std::chrono::milliseconds(100))) {
+      ++steps;
+      if (measured.found) {
+        ++arrived;
+        m_drawnCrops.insert(measured.layer, std::move(measured.crop));
+        cropKeepsStoredPicture(measured.layer);
+      }
     }
-    ++arrived;
-    m_drawnCrops.insert(measured.layer, std::move(measured.found));
-    cropKeepsStoredPicture(measured.layer);
-    advanceProgress(arrived);
+    advanceProgress(steps);
   }
 }
 
@@ -673,8 +682,6 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   // may share the folder, so the export removes nothing).
   if (ok && !v33)
     removeUnnamedPictures();
-  if (m_progress)
-    m_progress->end();
   setDevice(nullptr);
   return ok;
 }

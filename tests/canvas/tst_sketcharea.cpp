@@ -21,6 +21,24 @@
 namespace
 {
 
+// What reduced pictures show of the sketch at a level, drawn over its canvas, once the pictures they asked for have
+// been made (unless waiting is false, when they must need none): null when they are not made in time.
+QImage drawnAlone(ReducedLayers &layers, Sketch &sketch, int level, bool waiting = true)
+{
+  const QSize canvas = sketch.getLayer(0)->canvasSize;
+  ReducedLayers::Frame frame = layers.frame(sketch, level, canvas);
+  if (layers.isLoading()) {
+    if (!waiting || !QTest::qWaitFor([&layers] { return !layers.isLoading(); }, 30000))
+      return QImage();
+    frame = layers.frame(sketch, level, canvas);
+  }
+  QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  ReducedLayers::draw(painter, frame);
+  return image;
+}
+
 // Stands in for a tool to see exactly what the canvas hands over.
 class ProbeTool : public TTool
 {
@@ -195,6 +213,8 @@ private slots:
   void heightFollowsCameraAspect();
   void onlyLeavingTheBrushesCropsTheLayer_data();
   void onlyLeavingTheBrushesCropsTheLayer();
+  void croppedOrWidenedLayerShowsTheSame_data();
+  void croppedOrWidenedLayerShowsTheSame();
   void cameraHandlesOnlyWithCameraTool();
   void cursorShowsWhyNothingIsDrawn_data();
   void cursorShowsWhyNothingIsDrawn();
@@ -705,6 +725,76 @@ void TestSketchArea::onlyLeavingTheBrushesCropsTheLayer()
   QCOMPARE(!f.layer->isFullCanvas, cropped);
   if (cropped)
     QCOMPARE(f.layer->bbox, QRect(100, 80, 50, 40));
+}
+
+void TestSketchArea::croppedOrWidenedLayerShowsTheSame_data()
+{
+  QTest::addColumn<bool>("oneToOne");
+  QTest::addColumn<double>("angle");
+  QTest::newRow("fitted, drawn from reduced pictures") << false << 0.0;
+  QTest::newRow("fitted, the layer turned and scaled") << false << 0.7;
+  QTest::newRow("at 1:1, drawn from the full pixels") << true << 0.0;
+  QTest::newRow("at 1:1, the layer turned and scaled") << true << 0.7;
+}
+
+// A save crops a layer drawn over the whole canvas to its drawing, and a brush widens it again, while the canvas
+// shows it: the canvas shows the same pixels as before, and reads, reduces and composes nothing again for it.
+void TestSketchArea::croppedOrWidenedLayerShowsTheSame()
+{
+  QFETCH(bool, oneToOne);
+  QFETCH(double, angle);
+  // A tool that draws no layer frames: the pictures alone are compared.
+  f.setTool("Pan");
+  QImage pixels = f.layer->getImageCopy();
+  {
+    QPainter painter(&pixels);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(200, 30, 60), 7));
+    const QPointF centre = QRectF(pixels.rect()).center();
+    painter.drawLine(centre + QPointF(-211.5, -97.25), centre + QPointF(143, 87));
+    painter.fillRect(QRectF(centre + QPointF(-41, 13), QSizeF(121, 77)), QColor(20, 90, 200, 150));
+  }
+  f.layer->setRaster(pixels);
+  f.layer->imageState = ImageModified;
+  // Placed alike at both ends, so that no motion path is drawn.
+  const Placement placement(31, -17, 0, 0, 1.1, 0.9, angle);
+  f.layer->setPlacement(placement, StartMatrix);
+  f.layer->setPlacement(placement, EndMatrix);
+  QVERIFY(f.layer->isFullCanvas);
+  f.area->zoom(QPointF(320, 240), (oneToOne ? 1.0 : 0.3) / f.area->getViewMatrix().m11());
+  QCOMPARE(ReducedLayers::levelFor(f.area->getViewMatrix().m11()) == 0, oneToOne);
+  const QImage before = SettledCanvas::grab(*f.area);
+  QVERIFY(!before.isNull());
+  const int compositions = f.area->compositionCount();
+  const qint64 reduced = f.area->reducedLayers().reducedPixelCount();
+  const qint64 reducedBytes = f.area->reducedLayers().reducedBytes();
+  // The reduced pictures a canvas draws from, drawn alone at a level of blocks of 4 x 4 pixels.
+  ReducedLayers alone;
+  const QImage aloneBefore = drawnAlone(alone, *f.sketch, 2);
+  QVERIFY(!aloneBefore.isNull());
+
+  // As a save crops it: the box found on another thread, taken by the layer.
+  f.layer->cropToBBox(Layer::findDrawnCrop(f.layer->getImage()));
+  QVERIFY(!f.layer->isFullCanvas);
+  QVERIFY(f.layer->bbox.left() > 100 && f.layer->bbox.top() > 100);
+  QCOMPARE(f.area->grab().toImage(), before);
+  QVERIFY(!f.area->isLoadingPictures());
+  QVERIFY(!f.area->isComposing());
+  // The layer's reduced picture shrinks with it, beside the background's of the canvas's size, and draws what it
+  // drew without a read.
+  if (!oneToOne)
+    QVERIFY(f.area->reducedLayers().reducedBytes() * 4 < reducedBytes * 3);
+  QCOMPARE(drawnAlone(alone, *f.sketch, 2, false), aloneBefore);
+  // As a brush widens it before its stroke.
+  f.layer->expandToCanvas();
+  QVERIFY(f.layer->isFullCanvas);
+  QCOMPARE(f.area->grab().toImage(), before);
+  QVERIFY(!f.area->isLoadingPictures());
+  QVERIFY(!f.area->isComposing());
+  QCOMPARE(f.area->compositionCount(), compositions);
+  QCOMPARE(f.area->reducedLayers().reducedPixelCount(), reduced);
+  // What a new canvas shows of the layer now.
+  QCOMPARE(before, SettledCanvas::grabAfresh(*f.area));
 }
 
 void TestSketchArea::cameraHandlesOnlyWithCameraTool()

@@ -1,18 +1,25 @@
 #include "activewindow.h"
+#include "filesizelimit.h"
 #include "fileprogressdialog.h"
 #include "heldpool.h"
 #include "layer.h"
+#include "msgbox.h"
 #include "newstoryboard.h"
 #include "panelviewswindow.h"
 #include "programfolders.h"
+#include "settledcanvas.h"
 #include "sidefolderjournal.h"
 #include "sketch.h"
 #include "storyboardbuilder.h"
 
 #include <QDir>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 // A save's progress as the main window shows it: once a save has lasted half a second the window shows how far it
 // is, through the pictures too, which take most of its time; a quick save shows nothing. The save is made slow by
@@ -28,6 +35,11 @@ private slots:
   void saveShowsProgressAfterHalfASecond();
   void cropStageShowsProgressAndKeepsTimersRunning_data();
   void cropStageShowsProgressAndKeepsTimersRunning();
+  void canvasesShowTheSameWhileTheCropStageShows_data();
+  void canvasesShowTheSameWhileTheCropStageShows();
+  void cropStageProgressMovesThroughOneLayer();
+  void failedSaveEndsItsProgressBeforeItsMessage_data();
+  void failedSaveEndsItsProgressBeforeItsMessage();
   void newFromTheKeyboardRightAfterASlowOpening();
 
 private:
@@ -44,7 +56,8 @@ QProgressDialog *shownProgress(QWidget *window)
   return nullptr;
 }
 
-// Notes every progress dialog that shows, with its text and its number of steps then.
+// Notes every progress dialog that shows, with its text and its number of steps then; shownNow and step, when set,
+// are called as one shows and at every step it moves from then on.
 class ProgressWatcher : public QObject
 {
 public:
@@ -54,6 +67,8 @@ public:
   int shown = 0;
   QString label;
   int maximum = 0;
+  std::function<void()> shownNow;
+  std::function<void(const QProgressDialog *)> step;
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override
@@ -63,10 +78,45 @@ protected:
         ++shown;
         label = dialog->labelText();
         maximum = dialog->maximum();
+        if (auto *bar = dialog->findChild<QProgressBar *>())
+          QObject::connect(bar, &QProgressBar::valueChanged, dialog, [this, dialog] {
+            if (step)
+              step(dialog);
+          });
+        if (shownNow)
+          shownNow();
       }
     return false;
   }
 };
+
+// Draws on every layer of the window's storyboard, over its whole canvas, away from the canvas's corner; the upper
+// layers drawn, which a save crops each to its drawing's box (the background keeps the canvas's size).
+QList<Layer *> drawCanvasWideLayers(PanelViewsWindow &window)
+{
+  QList<Layer *> layers;
+  for (int p = 0; p < window.storyBoard()->getPanelCount(); ++p) {
+    Sketch *sketch = window.panel(p)->getSketch();
+    for (int l = 0; l < sketch->getLayerCount(); ++l) {
+      Layer *layer = sketch->getLayer(l);
+      drawOnLayer(layer, 3 + 5 * p + l);
+      if (!layer->isBackground)
+        layers << layer;
+    }
+  }
+  return layers;
+}
+
+// Each look at the progress's clock finds a second gone: the progress shows at the first step it counts.
+void everyLookASecond()
+{
+  FileProgressDialog::setClock([now = qint64(0)]() mutable { return now += 1000; });
+}
+
+bool anyCropped(const QList<Layer *> &layers)
+{
+  return std::any_of(layers.begin(), layers.end(), [](const Layer *layer) { return !layer->isFullCanvas; });
+}
 }
 
 void TestSaveProgress::initTestCase()
@@ -80,6 +130,7 @@ void TestSaveProgress::cleanup()
 {
   FileProgressDialog::setClock(nullptr);
   SideFolderJournal::setStepHook(nullptr);
+  setMsgBoxAnswerHook(MsgBoxAnswerHook());
 }
 
 void TestSaveProgress::saveShowsProgressAfterHalfASecond_data()
@@ -135,21 +186,9 @@ void TestSaveProgress::cropStageShowsProgressAndKeepsTimersRunning()
   QFETCH(bool, underAnotherName);
   PanelViewsWindow window;
   QVERIFY(window.open({2}, QSize(640, 480), 1));
-  QList<Layer *> layers;
-  for (int p = 0; p < window.storyBoard()->getPanelCount(); ++p) {
-    Sketch *sketch = window.panel(p)->getSketch();
-    for (int l = 0; l < sketch->getLayerCount(); ++l) {
-      Layer *layer = sketch->getLayer(l);
-      drawOnLayer(layer, 3 + 5 * p + l);
-      // The background keeps the canvas's size.
-      if (layer->needsDrawnCrop() && !layer->isBackground)
-        layers << layer;
-    }
-  }
+  const QList<Layer *> layers = drawCanvasWideLayers(window);
   QCOMPARE(layers.size(), 2);
-  // Each look at the clock finds a second gone.
-  qint64 now = 0;
-  FileProgressDialog::setClock([&now] { return now += 1000; });
+  everyLookASecond();
   HeldPoolThreads busy(TThreadPools::encoding(), TThreadPools::encoding()->maxThreadCount());
   QVERIFY(busy.held());
 
@@ -187,6 +226,125 @@ void TestSaveProgress::cropStageShowsProgressAndKeepsTimersRunning()
   QVERIFY(!shownProgress(window.window.get()));
 }
 
+void TestSaveProgress::canvasesShowTheSameWhileTheCropStageShows_data()
+{
+  cropStageShowsProgressAndKeepsTimersRunning_data();
+}
+
+// The save's first stage crops the layers drawn over the whole canvas while the window paints: the panels' canvases
+// show, once a layer was cropped and while the progress shows, what they showed before the save. The canvas is large
+// beside the panels' views, which draw it from their reduced pictures.
+void TestSaveProgress::canvasesShowTheSameWhileTheCropStageShows()
+{
+  QFETCH(bool, underAnotherName);
+  PanelViewsWindow window;
+  QVERIFY(window.open({2}, QSize(1600, 1200), 1));
+  QVERIFY(window.waitForSketches());
+  const QList<Layer *> layers = drawCanvasWideLayers(window);
+  QCOMPARE(layers.size(), 2);
+  QList<SketchArea *> canvases;
+  QList<QImage> before;
+  for (int k = 0; k < 2; ++k) {
+    SketchArea *canvas = window.view(k)->getCanvas();
+    QCOMPARE(canvas->getSketch(), window.panel(k)->getSketch());
+    canvases << canvas;
+    before << SettledCanvas::grab(*canvas);
+    QVERIFY(!before.last().isNull());
+    QVERIFY(canvas->reducedLayers().shownLevel(layers.at(k)) > 0);
+  }
+  // The progress shows at the stage's first step, while the encoding pool, held, has found no box. The pool goes
+  // once the progress shows; then every step grabs the canvases.
+  everyLookASecond();
+  HeldPoolThreads busy(TThreadPools::encoding(), TThreadPools::encoding()->maxThreadCount());
+  QVERIFY(busy.held());
+  ProgressWatcher progress;
+  bool letGo = false;
+  progress.shownNow = [&busy, &letGo] {
+    if (!letGo)
+      busy.letGo(busy.threads());
+    letGo = true;
+  };
+  QList<QImage> during;
+  progress.step = [&](const QProgressDialog *dialog) {
+    if (!during.isEmpty() || !dialog->isVisible() || !anyCropped(layers))
+      return;
+    for (SketchArea *canvas : std::as_const(canvases))
+      during << canvas->grab().toImage();
+  };
+  const QString path = underAnotherName ? window.folder.filePath(QStringLiteral("copy.qsb")) : window.path;
+  QVERIFY(window.window->files().saveFile(path));
+  QVERIFY2(!busy.heldTooLong(), "the save's first stage let no event through for 30 s");
+  QCOMPARE(during.size(), canvases.size());
+  for (int k = 0; k < canvases.size(); ++k)
+    QVERIFY2(during.at(k) == before.at(k), qPrintable(QStringLiteral("panel %1").arg(k + 1)));
+  for (const Layer *layer : layers)
+    QVERIFY(!layer->isFullCanvas);
+}
+
+// The progress of the save's first stage moves while a single large layer is scanned for its drawing's box, before
+// the layer is cropped.
+void TestSaveProgress::cropStageProgressMovesThroughOneLayer()
+{
+  PanelViewsWindow window;
+  QVERIFY(window.open({1}, QSize(1600, 1200), 1));
+  const QList<Layer *> layers = drawCanvasWideLayers(window);
+  QCOMPARE(layers.size(), 1);
+  everyLookASecond();
+  ProgressWatcher progress;
+  // The steps shown while the layer was still canvas-wide, each as a value and the stage's maximum.
+  QList<QPair<int, int>> steps;
+  progress.step = [&](const QProgressDialog *dialog) {
+    if (layers.first()->isFullCanvas)
+      steps.append({dialog->value(), dialog->maximum()});
+  };
+  QVERIFY(window.window->files().saveFile(window.path));
+  QVERIFY(!layers.first()->isFullCanvas);
+  const bool between = std::any_of(steps.begin(), steps.end(), [](const QPair<int, int> &step) {
+    return step.first > 0 && step.first < step.second;
+  });
+  QVERIFY2(between, qPrintable(QStringLiteral("%1 steps shown before the crop").arg(steps.size())));
+}
+
+void TestSaveProgress::failedSaveEndsItsProgressBeforeItsMessage_data()
+{
+  QTest::addColumn<QString>("failure");
+  QTest::newRow("a folder where the new document goes") << "folder";
+  QTest::newRow("a disk that fills") << "disk";
+}
+
+// A save that fails once its progress has shown ends the progress before it tells why: no progress is left on the
+// screen behind the message.
+void TestSaveProgress::failedSaveEndsItsProgressBeforeItsMessage()
+{
+  QFETCH(QString, failure);
+  PanelViewsWindow window;
+  QVERIFY(window.open({2}, QSize(1600, 1200), 1));
+  drawCanvasWideLayers(window);
+  if (failure == QLatin1String("folder"))
+    QVERIFY(QDir().mkpath(SideFolderJournal::documentTempPath(window.path)));
+  QStringList messages;
+  bool progressBehindMessage = false;
+  setMsgBoxAnswerHook([&](const MsgBoxRequest &request) {
+    messages << request.text;
+    progressBehindMessage = progressBehindMessage || shownProgress(window.window.get());
+    return 1;
+  });
+  everyLookASecond();
+  ProgressWatcher progress;
+  bool saved = true;
+  if (failure == QLatin1String("disk")) {
+    const FileSizeLimit limit(1024);
+    saved = window.window->files().saveFile(window.path);
+  } else {
+    saved = window.window->files().saveFile(window.path);
+  }
+  QVERIFY(!saved);
+  QVERIFY(progress.shown > 0);
+  QCOMPARE(messages.size(), 1);
+  QVERIFY2(!progressBehindMessage, qPrintable(messages.first()));
+  QVERIFY(!shownProgress(window.window.get()));
+}
+
 // An opening slow enough to show its progress: the dialog goes as the opening ends, and the window gets its
 // activation back only through the event loop. New from the keyboard right after it (as the window tests' helper
 // presses it) brings its dialog all the same.
@@ -196,9 +354,7 @@ void TestSaveProgress::newFromTheKeyboardRightAfterASlowOpening()
   QVERIFY(ActiveWindow::waitFor(window.window.get()));
   const QString path = window.folder.filePath(QStringLiteral("board.qsb"));
   QVERIFY(PanelStoryBoard::write(path, {3, 2}, QSize(640, 480), 2));
-  // Each look at the clock finds a second gone.
-  qint64 now = 0;
-  FileProgressDialog::setClock([&now] { return now += 1000; });
+  everyLookASecond();
   ProgressWatcher progress;
   QVERIFY(window.window->files().loadFile(path));
   QCOMPARE(progress.shown, 1);

@@ -1,6 +1,7 @@
 #include "layer.h"
 #include "modelcheck.h"
 #include "timagecache.h"
+#include "trop.h"
 
 #include <QFile>
 #include <QPainter>
@@ -329,6 +330,68 @@ private slots:
     QCOMPARE(layer.getImage(), pixels.copy(drawn));
     if (drawn.size() != canvas)
       QCOMPARE(layer.getImage().constBits() == crop.cropped.constBits(), takesFound);
+  }
+
+  // A save finds the box in bands of rows, telling each as it is done: the box is the drawing's, also where it
+  // crosses the bands' edges or fills one row alone.
+  void drawnCropIsFoundInParts_data()
+  {
+    QTest::addColumn<QRect>("drawn");
+    QTest::newRow("inside one band") << QRect(QPoint(10, 20), QPoint(29, 20));
+    QTest::newRow("across every band") << QRect(QPoint(3, 0), QPoint(40, 47));
+    QTest::newRow("the last row") << QRect(QPoint(60, 47), QPoint(63, 47));
+    QTest::newRow("the whole canvas") << QRect(QPoint(0, 0), canvas);
+    QTest::newRow("nothing") << QRect();
+  }
+  void drawnCropIsFoundInParts()
+  {
+    QFETCH(QRect, drawn);
+    QImage pixels = picture(canvas, QImage::Format_ARGB32_Premultiplied);
+    if (!drawn.isEmpty())
+      QPainter(&pixels).fillRect(drawn, QColor(0, 0, 0, 1));
+    int parts = 0;
+    const Layer::DrawnCrop crop = Layer::findDrawnCrop(pixels, [&parts] { ++parts; });
+    QCOMPARE(parts, Layer::drawnCropParts);
+    QCOMPARE(crop.box, drawn);
+    QCOMPARE(crop.box, TRop::computeBBox(pixels));
+    QCOMPARE(crop.cropped.isNull(), drawn.isEmpty() || drawn.size() == canvas);
+    if (!crop.cropped.isNull())
+      QCOMPARE(crop.cropped, pixels.copy(drawn));
+  }
+
+  // A crop and a widening tell where the picture stood before and where the one that replaced it stands, so that
+  // what was made from the pixels before may stand for those after; a crop that changes no pixels tells nothing.
+  void cropAndWideningTellWhereThePictureMoved()
+  {
+    QList<Layer::PictureMoved> told;
+    const int observer = Layer::addPictureMovedObserver([&told](const Layer::PictureMoved &moved) { told << moved; });
+    const auto remove = qScopeGuard([observer] { Layer::removePictureMovedObserver(observer); });
+    const QRect inside(QPoint(10, 20), QPoint(29, 39));
+    Layer layer(drawnPicture(inside), Placement(), false);
+    const qint64 wide = layer.getImage().cacheKey();
+
+    layer.cropToBBox(Layer::findDrawnCrop(layer.getImage()));
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.last().layer, &layer);
+    QCOMPARE(told.last().before.cacheKey(), wide);
+    QCOMPARE(told.last().from, QRect(QPoint(0, 0), canvas));
+    QCOMPARE(told.last().after, layer.getImage().cacheKey());
+    QCOMPARE(told.last().to, inside);
+    const qint64 cropped = layer.getImage().cacheKey();
+
+    layer.expandToCanvas();
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.last().before.cacheKey(), cropped);
+    QCOMPARE(told.last().from, inside);
+    QCOMPARE(told.last().after, layer.getImage().cacheKey());
+    QCOMPARE(told.last().to, QRect(QPoint(0, 0), canvas));
+    // Each picture holds the same drawing where it stands.
+    QCOMPARE(told.last().before, layer.getImage().copy(inside));
+
+    Layer edgeToEdge(drawnPicture(QRect(QPoint(0, 0), canvas)), Placement(), false);
+    edgeToEdge.cropToBBox();
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(edgeToEdge.pictureOrigin(), QPoint(0, 0));
   }
 
   void cropKeepsFullCanvas_data()

@@ -724,6 +724,9 @@ private slots:
     QCOMPARE(cache()->getUsedBytes(), qint64(count) * picture.sizeInBytes());
     cache()->setReloadable(entries);
     QVERIFY(cache()->getUsedBytes() <= budget);
+    // Handed back on the GUI thread, as a save does: the copies are made on the encoding pool, which it goes on
+    // beside.
+    TThreadPools::encoding()->waitForDone();
     QVERIFY(cache()->getCompressedBytes() <= cache()->getCompressedBudget());
     QCOMPARE(cache()->getCompressedBytes(), copyBytes * 3);
     // The newest are held, then the newest of those let go as copies; the oldest are gone.
@@ -739,6 +742,35 @@ private slots:
     cache()->setBudget(0);
     for (int i = count - held - 3; i < count; ++i)
       QCOMPARE(cache()->get("picture" + std::to_string(i)), picture);
+    cache()->setCompressedBudget(0);
+  }
+
+  // A save hands its pictures back on the GUI thread: those let go are compressed on the encoding pool alone, here
+  // held busy, and the GUI thread goes on at once; they come back whole.
+  void picturesHandedBackOnTheGuiThreadAreCompressedElsewhere()
+  {
+    const QImage picture = drawing(QSize(200, 150));
+    cache()->setCompressedBudget(64 * 1024 * 1024);
+    std::vector<std::pair<std::string, std::function<bool()>>> entries;
+    for (int i = 0; i < 6; ++i) {
+      const std::string id = "handed" + std::to_string(i);
+      cache()->add(id, picture);
+      entries.emplace_back(id, [] { return true; });
+    }
+    cache()->setBudget(1);
+    QThreadPool *encoding = TThreadPools::encoding();
+    {
+      HeldPoolThreads busy(encoding, encoding->maxThreadCount());
+      QVERIFY(busy.held());
+      cache()->setReloadable(entries);
+      QCOMPARE(cache()->getUsedBytes(), qint64(0));
+      QCOMPARE(cache()->getCompressedBytes(), qint64(0));
+    }
+    encoding->waitForDone();
+    QVERIFY(cache()->getCompressedBytes() > 0);
+    cache()->setBudget(0);
+    for (const auto &entry : entries)
+      QCOMPARE(cache()->get(entry.first), picture);
     cache()->setCompressedBudget(0);
   }
 
