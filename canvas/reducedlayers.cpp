@@ -623,11 +623,11 @@ void ReducedLayers::pictureMoved(const Layer::PictureMoved &moved)
     if (same.picture == picture)
       same.picture = reduction->picture.cacheKey();
   }
-  // Full pixels are drawn where the layer's picture stands now: the next paint takes those after.
-  if (entry.fullSource.key == before) {
-    entry.full.set(QImage());
+  // Full pixels are drawn where the layer's picture stands now: the next paint takes those after. Until then the
+  // pixels before stay, naming nothing: freed here, under a save's crop, every layer's would be freed while the save
+  // waits for the others.
+  if (entry.fullSource.key == before)
     entry.fullSource = Source();
-  }
   entry.renamedFrom = before;
   entry.renamedTo = moved.after;
 }
