@@ -194,13 +194,12 @@ ReducedLayers::Pixels ReducedLayers::pixelsOf(const Layer *layer)
   bool asFile = false;
   Pixels pixels;
   pixels.held = TImageCache::instance()->peek(layer->cacheId, &asFile);
+  pixels.origin = layer->pictureOrigin();
   if (pixels.held.isNull()) {
     // Pixels let go, compressed or never read are the file's while the layer is unmodified.
     pixels.source.file = FileStamp::of(layer);
-    pixels.origin = layer->pictureOrigin();
     return pixels;
   }
-  pixels.origin = layer->pictureOrigin();
   pixels.source.key = pixels.held.cacheKey();
   if (asFile)
     pixels.source.file = FileStamp::of(layer);
@@ -587,15 +586,16 @@ void ReducedLayers::pictureMoved(const Layer::PictureMoved &moved)
   Entry &entry = found->second;
   const qint64 before = moved.before.cacheKey();
   const QPoint from = moved.from.topLeft();
-  Moved &same = entry.moved;
+  Said &same = entry.moved;
   if (entry.said.pixels == before && entry.said.origin == from) {
-    same = {moved.after,        moved.to.topLeft(), entry.said.matrix,
-            entry.said.picture, entry.said.shown,   entry.said.content};
-  } else if (same.key == before && same.origin == from) {
-    same.key = moved.after;
+    same = entry.said;
+    same.pixels = moved.after;
+    same.origin = moved.to.topLeft();
+  } else if (same.pixels == before && same.origin == from) {
+    same.pixels = moved.after;
     same.origin = moved.to.topLeft();
   } else {
-    same = Moved();
+    same = Said();
   }
   if (same.picture == before)
     same.picture = moved.after;
@@ -732,8 +732,8 @@ ReducedLayers::Frame ReducedLayers::frame(Sketch &sketch, int level, const QSize
     placed.origin = from.origin;
     frame.current = frame.current && from.current;
     Entry &entry = m_entries[layer];
-    const Moved &moved = entry.moved;
-    const bool wasMoved = moved.key != 0 && moved.key == pixels.source.key && moved.origin == pixels.origin;
+    const Said &moved = entry.moved;
+    const bool wasMoved = moved.pixels != 0 && moved.pixels == pixels.source.key && moved.origin == pixels.origin;
     if (wasMoved && sameWithinRounding(moved.matrix, placed.matrix))
       placed.matrix = moved.matrix;
     Said said{pixels.source.key, pixels.origin, placed.picture.cacheKey(), placed.matrix, {}, {}};

@@ -205,18 +205,6 @@ private:
     QByteArray shown;
     QByteArray content;
   };
-  // The pixels of key, standing at origin, are a crop or a widening of those a frame said matrix and content of,
-  // and the picture of key picture (those pixels themselves, or a reduced picture cut from the one drawn then) looks
-  // as the picture it said shown of: a frame says the same of them.
-  struct Moved
-  {
-    qint64 key = 0;
-    QPoint origin;
-    QTransform matrix;
-    qint64 picture = 0;
-    QByteArray shown;
-    QByteArray content;
-  };
   // The blocks of a layer a stroke changed since a picture was made: the pixels of key from (or no pixels at all)
   // become those of key to once they are redone.
   struct Blocks
@@ -253,7 +241,10 @@ private:
     // The file whose read gave no picture, not read again.
     QString unreadable;
     Said said;
-    Moved moved;
+    // What a frame says of the pixels a crop or a widening made of those it said: pixels and origin are theirs,
+    // picture (those pixels themselves, or a reduced picture cut from the one drawn then) looks as the picture said
+    // before, and matrix, shown and content are what was said of that.
+    Said moved;
     // A read under way of the pixels of key from arrives as one of those of key to.
     qint64 renamedFrom = 0;
     qint64 renamedTo = 0;

@@ -364,7 +364,7 @@ void mergeLayers(Halvern::Panel *panel, const std::set<int> &indices, const QSiz
       if (!layer)
         continue;
       painter.setTransform(layer->getCurrentMatrix());
-      painter.drawImage(layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft(), layer->getImage());
+      painter.drawImage(layer->pictureOrigin(), layer->getImage());
       pushUndo(new UndoLayerAnimation(QObject::tr("Reset Animation"), sketch, layer, resetAnimationEdit));
     }
     painter.end();

@@ -452,11 +452,6 @@ void Layer::setBox(const QRect &box)
   endPlacement.setCenter(center, true);
 }
 
-Layer::DrawnCrop Layer::findDrawnCrop(const QImage &picture)
-{
-  return findDrawnCrop(picture, {});
-}
-
 Layer::DrawnCrop Layer::findDrawnCrop(const QImage &picture, const std::function<void()> &partDone)
 {
   DrawnCrop found;

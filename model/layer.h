@@ -114,11 +114,10 @@ public:
     QRect box;
     QImage cropped;
   };
-  static DrawnCrop findDrawnCrop(const QImage &picture);
-  // The same in drawnCropParts parts, a band of rows each, calling partDone after each one (on the scanning thread),
-  // so that a save can show how far it is through one large picture.
+  // It is found in drawnCropParts parts, a band of rows each, and partDone, when given, is called after each one
+  // (on the scanning thread), so that a save can show how far it is through one large picture.
   static constexpr int drawnCropParts = 16;
-  static DrawnCrop findDrawnCrop(const QImage &picture, const std::function<void()> &partDone);
+  static DrawnCrop findDrawnCrop(const QImage &picture, const std::function<void()> &partDone = {});
   // Whether the layer is canvas-wide with pixels drawn, so that cropToBBox would scan the whole of them.
   bool needsDrawnCrop() const;
   // cropToBBox with found, when found was made from the layer's pixels now; otherwise as cropToBBox().

@@ -52,12 +52,6 @@ auto matrixAtFrame(int frame, int frames)
   return [frame, frames](const Layer *layer) { return layer->getMatrixAtFrame(frame, frames); };
 }
 
-// A layer kept at the canvas size is drawn from the canvas origin; a cropped one from its box's corner.
-QPoint layerOrigin(const Layer *layer)
-{
-  return layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft();
-}
-
 // The background picture: white when hidden, otherwise the cached pixels, copied only when the caller will
 // paint over them.
 QImage basePicture(const Sketch &sketch, bool copy)
@@ -106,7 +100,7 @@ void placeUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf
     if (size.isEmpty())
       continue;
     const QTransform placed = matrixOf(layer);
-    const QPoint origin = layerOrigin(layer);
+    const QPoint origin = layer->pictureOrigin();
     if (!clipped && canvasArea.isValid() && !QRectF(canvasArea).contains(placed.mapRect(QRectF(origin, QSizeF(size))))) {
       painter.save();
       painter.setWorldTransform(outer);

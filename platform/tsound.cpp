@@ -379,8 +379,6 @@ TSoundTrackP TSop::convert(const TSoundTrackP &track, const TSoundTrackFormat &f
   const TSoundTrackFormat from = track->getFormat();
   if (from.sampleRate == format.sampleRate)
     return convertRange(track, format, 0, track->getSampleCount());
-  if (!TSoundTrackFormat::isReadableRate(from.sampleRate) || !TSoundTrackFormat::isReadableRate(format.sampleRate))
-    return TSoundTrackP();
   const qint64 g = std::gcd(from.sampleRate, format.sampleRate);
   const qint64 p = from.sampleRate / g, q = format.sampleRate / g;
   return convertRange(track, format, 0, (track->getSampleCount() * q + p - 1) / p);

@@ -17,9 +17,7 @@ ThumbnailSnapshot ThumbnailSnapshot::take(Sketch *sketch)
     Layer *layer = sketch->getLayer(i);
     if (layer->hidden || layer->isUndrawn())
       continue;
-    // A layer kept at the canvas size is drawn from the canvas origin; a cropped one from its box's corner.
-    const QPoint origin = layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft();
-    snapshot.layers.append({layer, layer->getCurrentMatrix(), origin});
+    snapshot.layers.append({layer, layer->getCurrentMatrix(), layer->pictureOrigin()});
   }
   return snapshot;
 }

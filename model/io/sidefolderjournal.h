@@ -115,7 +115,6 @@ public:
     // The system's reason (Unreadable), the other document's name (OfAnotherDocument), or what is wrong.
     QString why;
 
-    bool isEmpty() const { return kind == Kind::None; }
     // Whether a save must not run while it stands: all but a link, which no save makes, and which a save
     // replaces without following.
     bool blocksSaving() const;

@@ -46,7 +46,7 @@ QImage onCanvas(Layer *layer)
 {
   QImage image(QSize(80, 60), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  QPainter(&image).drawImage(layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft(), layer->getImage());
+  QPainter(&image).drawImage(layer->pictureOrigin(), layer->getImage());
   return image;
 }
 

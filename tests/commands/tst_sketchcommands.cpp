@@ -46,7 +46,7 @@ QImage onCanvas(Layer *layer)
 {
   QImage image = ModelCheck::filledImage(canvas, Qt::transparent);
   QPainter painter(&image);
-  painter.drawImage(layer->isFullCanvas ? QPoint(0, 0) : layer->getBBoxTopLeft(), layer->getImage());
+  painter.drawImage(layer->pictureOrigin(), layer->getImage());
   return image;
 }
 

@@ -15,6 +15,6 @@ inline QImage layerOnCanvas(const Layer *layer, const QImage &picture)
   canvas.fill(Qt::transparent);
   QPainter painter(&canvas);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(layer->isFullCanvas ? QPoint(0, 0) : layer->bbox.topLeft(), picture);
+  painter.drawImage(layer->pictureOrigin(), picture);
   return canvas;
 }
