@@ -3,17 +3,20 @@
 #include "hvsliderlineedit.h"
 #include "mainwindow.h"
 #include "modaldialog.h"
+#include "msgbox.h"
 #include "panelviewswindow.h"
 #include "printpreview.h"
 #include "programfolders.h"
 #include "screenshots.h"
 #include "sidefolderjournal.h"
 #include "sidefolderwaitdialog.h"
+#include "soundcraft.h"
 #include "storyboardlocks.h"
 #include "programstylesheet.h"
 #include "tapp.h"
 #include "toolhandle.h"
 #include "tooloptions.h"
+#include "tsound.h"
 #include "xsheetwindow.h"
 
 #include <QAbstractButton>
@@ -26,6 +29,9 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyle>
@@ -57,6 +63,8 @@ private slots:
   void pageLayoutShowsEveryTool();
   void toolOptionsShowTheirFieldsWhole_data();
   void toolOptionsShowTheirFieldsWhole();
+  void messagesShowWhole_data();
+  void messagesShowWhole();
 
 private:
   // The program's style sheet, set on the running application as the program sets it once its window is built.
@@ -521,6 +529,79 @@ void TestX11WindowLayouts::toolOptionsShowTheirFieldsWhole()
   }
   QVERIFY2(fields > 0, "the tool shows no field");
   keepScreenshot(options, QStringLiteral("tool-options-%1%2").arg(sheets ? QStringLiteral("sheets-") : QString(), tool.toLower()));
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+
+void TestX11WindowLayouts::messagesShowWhole_data()
+{
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("screenshot");
+  QTest::addColumn<bool>("styled");
+  // The program's own texts, about files deep in a user's folders.
+  const QString folder = m_root.filePath(QStringLiteral("films/the-long-winter/storyboards/sequence-12"));
+  const QString document = folder + QStringLiteral("/the-long-winter-sequence-12.qsb");
+  using Left = SideFolderJournal::LeftJournal;
+  const QString journal = SideFolderJournal::journalPathFor(folder + QStringLiteral("/the-long-winter-sequence-12"));
+  const Left unreadable{Left::Kind::Unreadable, journal, QStringLiteral("Permission denied")};
+  const Left another{Left::Kind::OfAnotherDocument, journal, QStringLiteral("the-long-winter-sequence-12.v2.qsb")};
+  const Left notOurs{Left::Kind::NotOurs, journal,
+                     QStringLiteral("It is not a journal this program wrote for this storyboard.")};
+  QVERIFY(QDir().mkpath(folder));
+  const QString sound = folder + QStringLiteral("/dialogue-take-3.wav");
+  QVERIFY(SoundCraft::write(sound, SoundCraft::file(SoundCraft::Wav, false, 536878912, SoundCraft::silence(400))));
+  TSoundTrackP track;
+  QString soundError;
+  QVERIFY(!TSoundTrackReader::load(TFilePath(sound), track, &soundError));
+  const QList<QPair<QString, QString>> texts = {
+      {QStringLiteral("journal unreadable, save"), unreadable.savingText(document)},
+      {QStringLiteral("journal unreadable, opening"), unreadable.openingText()},
+      {QStringLiteral("journal of another storyboard, save"), another.savingText(document)},
+      {QStringLiteral("journal of another storyboard, opening"), another.openingText()},
+      {QStringLiteral("not a journal, save"), notOurs.savingText(document)},
+      {QStringLiteral("not a journal, opening"), notOurs.openingText()},
+      {QStringLiteral("sound of an impossible rate"), soundError}};
+  for (const bool styled : {false, true})
+    for (const auto &[name, text] : texts) {
+      QString screenshot = QStringLiteral("message ") + name + (styled ? QStringLiteral(" styled") : QString());
+      screenshot.replace(QRegularExpression(QStringLiteral("[ ,]+")), QStringLiteral("-"));
+      QTest::addRow("%s%s", qPrintable(name), styled ? ", styled" : "") << text << screenshot << styled;
+    }
+}
+
+// The messages about a save journal left alone and a sound that is refused, shown over the window: their text wraps
+// whole, and the box stays on the screen.
+void TestX11WindowLayouts::messagesShowWhole()
+{
+  QFETCH(QString, text);
+  QFETCH(QString, screenshot);
+  QFETCH(bool, styled);
+  QVERIFY(!text.isEmpty());
+  PanelViewsWindow window;
+  if (styled)
+    applyStyleSheet();
+  QVERIFY(window.open({2}));
+  QAction showing(QStringLiteral("show"));
+  QObject::connect(&showing, &QAction::triggered, [&text] { MsgBox(WARNING, text); });
+  QStringList faults;
+  QVERIFY(runModalDialog<QMessageBox>(&showing, [&](QMessageBox *box) {
+    QVERIFY(QTest::qWaitForWindowExposed(box, 30000));
+    faults = layoutFaults(box);
+    for (const QLabel *label : box->findChildren<QLabel *>())
+      if (label->isVisible() && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+        faults << QStringLiteral("%1 is %2 high for %3 of text")
+                      .arg(describe(label))
+                      .arg(label->height())
+                      .arg(label->heightForWidth(label->width()));
+    const QRect screen = box->screen()->availableGeometry();
+    if (!screen.contains(box->frameGeometry()))
+      faults << QStringLiteral("the box at %1,%2 %3x%4 leaves the screen")
+                    .arg(box->frameGeometry().x())
+                    .arg(box->frameGeometry().y())
+                    .arg(box->frameGeometry().width())
+                    .arg(box->frameGeometry().height());
+    keepScreenshot(box, screenshot);
+  }));
   QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
