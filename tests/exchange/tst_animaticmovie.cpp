@@ -85,6 +85,9 @@ private slots:
   {
     if (!MovieProbe::haveTools())
       QSKIP("ffprobe, ffmpeg and sox are needed (./test.sh installs them)");
+    // The application's state comes first, as in the program, where it is made before any export: making it sets
+    // the image cache's budgets, which a test run alone would otherwise see change under it.
+    TApp::instance();
   }
 
   void cleanup()
