@@ -400,8 +400,7 @@ bool FileMenuCommands::loadFile(const QString &path)
   StoryBoardHandle *handle = application->getStoryBoardHandle();
   bool read = false;
   QString reason;
-  InterruptedSave interrupted = InterruptedSave::None;
-  QString journalWarning, missingFiles;
+  QString journalWarning, missingFiles, recoveryNotice;
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Reading builds the document without undoable steps; the stack announces nothing meanwhile.
@@ -411,7 +410,7 @@ bool FileMenuCommands::loadFile(const QString &path)
     reader.setProgress(&progress);
     read = reader.readStoryboard(&file);
     reason = readFailureReason(reader);
-    interrupted = reader.interruptedSave();
+    recoveryNotice = reader.recoveryNotice();
     journalWarning = reader.ignoredJournalWarning();
     if (read)
       missingFiles = StoryboardXmlReader::missingFilesMessage(path, reader.missingPictures(), reader.missingSounds(),
@@ -419,10 +418,10 @@ bool FileMenuCommands::loadFile(const QString &path)
     QApplication::restoreOverrideCursor();
   }
   folderLock.unlock();
-  // A save of this document that was interrupted (a crash, a power cut) was finished or undone by the read; a
-  // journal that no save of it could have left was left alone.
-  if (interrupted != InterruptedSave::None)
-    MsgBox(INFORMATION, SideFolderJournal::recoveryMessage(interrupted, path));
+  // A save of this document that was interrupted (a crash, a power cut) was finished or undone by the read, and
+  // files such a save set aside without a record were kept; a journal that cannot be acted on was left alone.
+  if (!recoveryNotice.isEmpty())
+    MsgBox(INFORMATION, recoveryNotice);
   if (!journalWarning.isEmpty())
     MsgBox(WARNING, journalWarning);
   // Once for the whole document: which of its pictures and sounds are missing or cannot be read.
@@ -518,6 +517,9 @@ bool FileMenuCommands::saveFile(const QString &path)
   const bool saved = writer.saveToFile(!underAnotherName);
   // The folder's files stand as the save left them: another Tavorin may go on while this one shows its messages.
   folderLock.unlock();
+  // An interrupted save of the folder was finished or undone first, whether this save went on or not.
+  if (!writer.recoveryNotice().isEmpty())
+    MsgBox(INFORMATION, writer.recoveryNotice());
   if (!saved) {
     backup.discard();
     if (!writer.wasDeclined())

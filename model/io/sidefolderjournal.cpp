@@ -6,12 +6,15 @@
 #include "tthreadpools.h"
 #include "wholefile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QObject>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <condition_variable>
@@ -31,7 +34,13 @@
 
 namespace
 {
-const QString journalHeader = QStringLiteral("Tavorin save journal 1");
+// The journal this program writes: its last line says that it is whole, and it records the new document by its
+// checksum, so that whether that document stands is told from the file itself.
+const QString journalHeader = QStringLiteral("Tavorin save journal 2");
+// An earlier form, with neither: what it records cannot be told from it for certain.
+const QString earlierJournalHeader = QStringLiteral("Tavorin save journal 1");
+const QString endLine = QStringLiteral("end");
+const QString movingLine = QStringLiteral("moving");
 const QString newPrefix = QStringLiteral(".tavorin-new-");
 const QString oldPrefix = QStringLiteral(".tavorin-old-");
 const QString tempSuffix = QStringLiteral(".tmp");
@@ -215,6 +224,8 @@ struct JournalEntries
 {
   QString document;
   QString written;
+  // The checksum of the new document, as hexadecimal text.
+  QByteArray documentHash;
   // Every file was moved aside and the files began to go to their places.
   bool moving = false;
   QList<QPair<QString, QString>> asides;
@@ -226,32 +237,110 @@ bool exists(const QString &path)
   return TSystem::isNameTaken(TFilePath(path));
 }
 
-// Undoes the renames of a final step that were done, newest first, and removes the new files: what stands is
-// the previous document.
-void undoFinalStep(const QString &folder, const QString &documentFolder, const JournalEntries &entries)
+// The checksum of a plain file's bytes, as hexadecimal text; empty when it is no plain file or cannot be read.
+QByteArray fileHash(const QString &path)
+{
+  QFile file;
+  QString reason;
+#ifndef Q_OS_WIN
+  if (!TSystem::openRegularFile(file, TFilePath(path), O_RDONLY | O_NOFOLLOW, QIODevice::ReadOnly, &reason))
+    return QByteArray();
+#else
+  if (QFileInfo(path).isSymLink() || !TSystem::openRegularFile(file, TFilePath(path), &reason))
+    return QByteArray();
+#endif
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+    return QByteArray();
+  return hash.result().toHex();
+}
+
+bool isHashText(const QString &text)
+{
+  static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
+  return pattern.match(text).hasMatch();
+}
+
+// A picture of the folder that an undone save could not put back at its name, where it is instead, and why.
+struct NotPutBack
+{
+  QString name;
+  QString keptAs;
+  QString reason;
+};
+
+// Why a file moved aside cannot go back to its name.
+QString whyNotBack(const QString &path, const QString &renameReason)
+{
+  const QFileInfo info(path);
+  if (info.isDir() && !info.isSymLink())
+    return QObject::tr("a folder has its name");
+  if (exists(path))
+    return QObject::tr("another file has its name");
+  return failureReason(renameReason);
+}
+
+// Undoes the renames of a final step that were done, newest first: what stands is the previous document. Only
+// once every file moved aside is back at its name are the new files removed; otherwise what could not be put
+// back is returned, and every file stays as the journal names it, so that a later try can finish the undoing.
+QList<NotPutBack> undoFinalStep(const QString &folder, const QString &documentFolder, const JournalEntries &entries)
 {
   auto in = [&folder](const QString &name) { return folder + QLatin1Char('/') + name; };
   // A place's source is a fresh name (a new file, or a file moved aside) that exists until its move: once the
   // files began to go to their places, a move is done exactly when its source is gone. Before that, a place's
   // destination may still hold the old file that was to be moved aside, so no place is touched.
+  // The files moved aside that a place took to another name, and why they could not be taken back from there.
+  QMap<QString, QPair<QString, QString>> heldElsewhere;
   if (entries.moving) {
     for (int i = entries.places.size() - 1; i >= 0; --i) {
       const QString from = in(entries.places[i].first), to = in(entries.places[i].second);
-      if (!exists(from) && exists(to))
-        QFile::rename(to, from);
+      if (exists(from) || !exists(to))
+        continue;
+      QFile file(to);
+      if (!file.rename(from))
+        heldElsewhere.insert(entries.places[i].first, {to, file.errorString()});
     }
   }
+  QList<NotPutBack> notBack;
   for (int i = entries.asides.size() - 1; i >= 0; --i) {
     const QString from = in(entries.asides[i].first), to = in(entries.asides[i].second);
-    if (!exists(from) && exists(to))
-      QFile::rename(to, from);
+    const auto elsewhere = heldElsewhere.constFind(entries.asides[i].second);
+    if (elsewhere != heldElsewhere.constEnd()) {
+      notBack.prepend({entries.asides[i].first, elsewhere->first, failureReason(elsewhere->second)});
+      continue;
+    }
+    if (!exists(to))
+      continue;
+    QString reason;
+    if (!exists(from)) {
+      QFile file(to);
+      if (file.rename(from))
+        continue;
+      reason = file.errorString();
+    }
+    notBack.prepend({entries.asides[i].first, to, whyNotBack(from, reason)});
   }
+  if (!notBack.isEmpty())
+    return notBack;
   for (const auto &place : entries.places) {
     if (place.first.startsWith(newPrefix))
       QFile::remove(in(place.first));
   }
   if (!entries.written.isEmpty())
     QFile::remove(documentFolder + QLatin1Char('/') + entries.written);
+  return {};
+}
+
+// Which picture is where, for the user: "pilot_1_2_1.png is kept as /work/pilot/.tavorin-old-1.tmp (another file
+// has its name)".
+QString notPutBackText(const QString &folder, const QList<NotPutBack> &notBack)
+{
+  QStringList parts;
+  for (const NotPutBack &picture : notBack)
+    parts << QObject::tr("%1 is kept as %2 (%3)")
+                 .arg(picture.name, QDir::toNativeSeparators(folder + QLatin1Char('/') + QFileInfo(picture.keptAs).fileName()),
+                      picture.reason);
+  return parts.join(QStringLiteral("; "));
 }
 
 // Does what a final step had left to do once the new document exists: the remaining moves, then the removal of
@@ -307,8 +396,10 @@ bool readJournalBytes(const QString &path, QByteArray *bytes, LeftJournal *left)
 
 // Reads a journal that one of our saves of this document could have written, or tells why it is not one: every
 // line well formed, every name a plain name, the document and its temporary file those of the document being
-// opened, files moved aside only to aside names and new files put only from temporary names, each name once. A
-// journal that is whole but records a save of another document of the same side folder says which.
+// opened, files moved aside only to aside names and new files put only from temporary names, each name once, and
+// the record whole, as its last line says. A journal that is whole but records a save of another document of
+// the same side folder that stands says which; one of a document that is no longer there (renamed, moved or
+// deleted) is read as this document's own.
 bool readJournal(const QString &path, const QString &documentPath, JournalEntries *entries, LeftJournal *left)
 {
   QByteArray bytes;
@@ -319,8 +410,8 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
     return leaveJournal(left, path, LeftJournal::Kind::NotOurs,
                         QObject::tr("It is not a journal this program wrote for this storyboard."));
   };
-  if (lines.isEmpty())
-    return broken();
+  bool earlier = false;
+  bool whole = false;
   QSet<QString> asideFrom, asideTo, placeFrom, placeTo;
   for (int n = 0; n < lines.size(); ++n) {
     QByteArray raw = lines[n];
@@ -330,32 +421,48 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       return broken();
     const QString line = QString::fromUtf8(raw);
     if (n == 0) {
-      if (line != journalHeader)
+      earlier = line == earlierJournalHeader;
+      if (line != journalHeader && !earlier)
         return broken();
       continue;
     }
     if (n == lines.size() - 1) {
-      // The last line has no end: the file ends in a newline, or the mark of the moves was cut short by a crash
-      // before it was on the disk, and so before any file began to move.
-      if (QStringLiteral("moving").startsWith(line))
+      // The text after the last line's end: nothing, or a line cut short. After the record's end that is the mark
+      // of the moves, cut short by a crash before it was on the disk, and so before any file began to move;
+      // within the record it tells that the record is not whole.
+      if (line.isEmpty() || ((whole || earlier) && movingLine.startsWith(line)))
         break;
-      return broken();
+      if (whole)
+        return broken();
+      break;
     }
-    if (line == QLatin1String("moving")) {
+    if (line == movingLine && (whole || earlier) && !entries->moving) {
       entries->moving = true;
+      continue;
+    }
+    if (whole)
+      return broken();
+    if (line == endLine && !earlier) {
+      whole = true;
       continue;
     }
     const QStringList parts = line.split(QLatin1Char('\t'));
     // Every name must be a plain name, so that the journal cannot reach outside the folders.
-    for (int i = 1; i < parts.size(); ++i) {
+    const int names = parts[0] == QLatin1String("written") && !earlier ? 2 : int(parts.size());
+    for (int i = 1; i < names; ++i) {
       if (!SideFolder::isPlainFileName(parts[i]))
         return broken();
     }
     const QString &kind = parts[0];
     if (kind == QLatin1String("document") && parts.size() == 2 && entries->document.isEmpty()) {
       entries->document = parts[1];
-    } else if (kind == QLatin1String("written") && parts.size() == 2 && entries->written.isEmpty()) {
+    } else if (kind == QLatin1String("written") && parts.size() == (earlier ? 2 : 3) && entries->written.isEmpty()) {
       entries->written = parts[1];
+      if (!earlier) {
+        if (!isHashText(parts[2]))
+          return broken();
+        entries->documentHash = parts[2].toLatin1();
+      }
     } else if (kind == QLatin1String("aside") && parts.size() == 3) {
       // A file of the document goes to a fresh aside name.
       if (isNewName(parts[1]) || isAsideName(parts[1]) || !isAsideName(parts[2]) || asideFrom.contains(parts[1]) ||
@@ -383,14 +490,22 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       (entries->document.isEmpty() ||
        entries->written != QFileInfo(SideFolderJournal::documentTempPath(namedDocument)).fileName()))
     return broken();
+  // The record of an earlier form, or one cut short, may not name every file its save moved: acted on, it would
+  // lose those it does not name.
+  if (!whole)
+    return leaveJournal(left, path, LeftJournal::Kind::CutShort,
+                        earlier ? QObject::tr("It was written by an earlier version of Tavorin, and does not say "
+                                              "that it is whole.")
+                                : QObject::tr("It is cut short."));
   // The document named is the one being opened; another that keeps its pictures in this folder finishes or
-  // undoes its own save when it is opened.
+  // undoes its own save when it is opened. Where it is no longer there, this one does it in its place.
   const QString documentName = documentPath.isEmpty() ? QString() : QFileInfo(documentPath).fileName();
   if (!entries->document.isEmpty() && entries->document != documentName) {
     if (documentPath.isEmpty() || SideFolderJournal::journalPathFor(SideFolder(QFileInfo(namedDocument)).path()) !=
                                       cleanAbsolute(path))
       return broken();
-    return leaveJournal(left, path, LeftJournal::Kind::OfAnotherDocument, entries->document);
+    if (exists(namedDocument))
+      return leaveJournal(left, path, LeftJournal::Kind::OfAnotherDocument, entries->document);
   }
   return true;
 }
@@ -422,17 +537,159 @@ void removeBackupTemporaries(const QString &documentPath)
   }
 }
 
-// Without a journal nothing refers to the temporary files of earlier saves: new files never put in place, and
-// files moved aside whose removal failed.
-void removeStrayTemporaries(const QString &folder)
+// The suffix of a name under which a file opens as what it holds, told from its first bytes: files a save moves
+// aside are pictures, and may be sounds.
+QString suffixOfContent(const QString &path)
 {
-  const QStringList strays = QDir(folder).entryList({newPrefix + QLatin1Char('*') + tempSuffix,
-                                                     oldPrefix + QLatin1Char('*') + tempSuffix},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString &name : strays) {
-    if (isNewName(name) || isAsideName(name))
-      QFile::remove(folder + QLatin1Char('/') + name);
+  QFile file;
+  QString reason;
+  QByteArray head;
+  if (TSystem::openRegularFile(file, TFilePath(path), &reason))
+    head = file.read(16);
+  const struct
+  {
+    int at;
+    QByteArray bytes;
+    const char *suffix;
+  } kinds[] = {{0, QByteArray("\x89PNG\r\n\x1a\n"), "png"}, {0, QByteArray("\xff\xd8\xff"), "jpg"},
+               {0, QByteArray("GIF8"), "gif"},           {0, QByteArray("BM"), "bmp"},
+               {0, QByteArray("II*\0", 4), "tif"},        {0, QByteArray("MM\0*", 4), "tif"},
+               {0, QByteArray("8BPS"), "psd"},            {8, QByteArray("WAVE"), "wav"},
+               {8, QByteArray("AIFF"), "aiff"},           {8, QByteArray("AIFC"), "aifc"}};
+  for (const auto &kind : kinds) {
+    if (head.mid(kind.at, kind.bytes.size()) == kind.bytes)
+      return QString::fromLatin1(kind.suffix);
   }
+  return QStringLiteral("dat");
+}
+
+// Gives a file moved aside, which no record names, a name of its own in the folder that the user sees and opens:
+// "pilot (set aside 1).png". Where it cannot be renamed it stays where it is. Returns where it is now.
+QString keepUnderOwnName(const QString &folder, const QString &path)
+{
+  const QString suffix = suffixOfContent(path);
+  for (int number = 1; number < 100000; ++number) {
+    const QString rest = QStringLiteral(" (set aside %1).%2").arg(number).arg(suffix);
+    const QString base = WholeFile::cutName(QFileInfo(folder).fileName(),
+                                            WholeFile::nameLimit(folder) - int(QFile::encodeName(rest).size()));
+    const QString target = folder + QLatin1Char('/') + base + rest;
+    if (exists(target))
+      continue;
+    // Never over a file that came at that name meanwhile.
+    QFile file(path);
+    if (file.rename(target))
+      return target;
+    if (!exists(target))
+      break;
+  }
+  return path;
+}
+
+// Without a record naming them, the temporary files of earlier saves are new files never put in place, which
+// only that save wrote and which go, and files moved aside, which may be the only copy of a picture as it was
+// last saved: those are kept under names of their own. Returns where each of them is kept.
+QStringList settleStrayTemporaries(const QString &folder)
+{
+  QStringList kept;
+  QStringList strays = QDir(folder).entryList({newPrefix + QLatin1Char('*') + tempSuffix,
+                                               oldPrefix + QLatin1Char('*') + tempSuffix},
+                                              QDir::Files | QDir::Hidden | QDir::System);
+  // In the order their save set them aside.
+  std::sort(strays.begin(), strays.end(), [](const QString &a, const QString &b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  for (const QString &name : std::as_const(strays)) {
+    const QString path = folder + QLatin1Char('/') + name;
+    if (isNewName(name)) {
+      QFile::remove(path);
+    } else if (isAsideName(name)) {
+      // A link is nothing a save moved aside.
+      const QFileInfo info(path);
+      if (info.isFile() && !info.isSymLink())
+        kept << keepUnderOwnName(folder, path);
+    }
+  }
+  return kept;
+}
+
+// What the user is told of files moved aside that were found without their record.
+QString keptStraysText(const QString &folder, const QStringList &kept)
+{
+  if (kept.isEmpty())
+    return QString();
+  QStringList names;
+  for (const QString &path : kept)
+    names << QFileInfo(path).fileName();
+  return QObject::tr("%n file(s) that an interrupted save had set aside were found in %1 without the record of that "
+                     "save; they may hold pictures as they were saved before it, and were kept: %2.",
+                     nullptr, int(kept.size()))
+      .arg(QDir::toNativeSeparators(folder), names.join(QStringLiteral(", ")));
+}
+
+// Whether the save a journal records is known to be finished: its new document stands, as the file itself shows,
+// under the name the journal gives it, or, where nothing has that name any more, under the name of another
+// document of the folder (standsAs is then its path). A journal of pictures only is finished once every new
+// picture went to its place.
+bool saveWasFinished(const QString &side, const QString &documentPath, const JournalEntries &entries,
+                     QString *standsAs)
+{
+  const bool movesNothing = entries.asides.isEmpty() && entries.places.isEmpty();
+  if (entries.document.isEmpty()) {
+    if (!entries.moving)
+      return movesNothing;
+    for (const auto &place : entries.places) {
+      if (exists(side + QLatin1Char('/') + place.first))
+        return false;
+    }
+    return true;
+  }
+  // The new document replaces the old one from its temporary file once every file went to its place.
+  const QString documentFolder = QFileInfo(side).absolutePath();
+  if ((!entries.moving && !movesNothing) || exists(documentFolder + QLatin1Char('/') + entries.written))
+    return false;
+  const QString named = documentFolder + QLatin1Char('/') + entries.document;
+  QStringList candidates;
+  if (exists(named)) {
+    candidates << named;
+  } else {
+    candidates = SideFolder(QFileInfo(named)).documentsSharingFolder();
+    if (!documentPath.isEmpty() && !candidates.contains(cleanAbsolute(documentPath)))
+      candidates << cleanAbsolute(documentPath);
+  }
+  for (const QString &candidate : std::as_const(candidates)) {
+    if (fileHash(candidate) == entries.documentHash) {
+      *standsAs = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the user is told of an interrupted save that was finished or undone, while the document is opened or
+// before it is saved; savedDocument is the file name of the document whose save it was.
+QString interruptedSaveText(InterruptedSave what, const QString &savedDocument, const QString &documentPath,
+                            const QString &standsAs, bool opening)
+{
+  const QString name = QFileInfo(documentPath).fileName();
+  if (savedDocument == name && (standsAs.isEmpty() || QFileInfo(standsAs).fileName() == name)) {
+    if (opening)
+      return SideFolderJournal::recoveryMessage(what, documentPath);
+    if (what == InterruptedSave::Finished)
+      return QObject::tr("The last save of %1 was interrupted after the new version was complete.\nIts last steps "
+                         "have been done before this save.")
+          .arg(name);
+    return QObject::tr("The last save of %1 was interrupted before the new version was complete.\nIt has been "
+                       "undone before this save: the pictures it had set aside are back.")
+        .arg(name);
+  }
+  if (what == InterruptedSave::Finished)
+    return QObject::tr("The last save of %1 was interrupted after the new version was complete, and %1 is no longer "
+                       "there: the version it wrote is %2 now.\nIts last steps have been done.")
+        .arg(savedDocument, QFileInfo(standsAs).fileName());
+  return QObject::tr("The last save of %1, which keeps its pictures in the folder of %2, was interrupted before the "
+                     "new version was complete, and %1 is no longer there.\nThat save has been undone: the pictures "
+                     "it had set aside are back.")
+      .arg(savedDocument, name);
 }
 }
 
@@ -752,8 +1009,14 @@ bool SideFolderJournal::setDocument(const QString &documentPath, const QString &
     return fail(QObject::tr("Refused to write %1 away from the folder %2.").arg(documentPath, m_folder));
   if (!step())
     return false;
+  // The journal records the new document by its checksum, read back from the disk: whether the document that
+  // stands is the one this save wrote is told from the file itself.
+  const QByteArray hash = fileHash(writtenPath);
+  if (hash.isEmpty())
+    return fail(cannotWriteFileText(documentPath, QObject::tr("The new version cannot be read back")));
   m_documentPath = cleanAbsolute(documentPath);
   m_documentTemp = cleanAbsolute(writtenPath);
+  m_documentHash = hash;
   return true;
 }
 
@@ -839,12 +1102,14 @@ bool SideFolderJournal::writeJournalFile(const QList<Move> &asides, const QList<
   QString text = journalHeader + QLatin1Char('\n');
   if (!m_documentPath.isEmpty()) {
     text += QStringLiteral("document\t%1\n").arg(QFileInfo(m_documentPath).fileName());
-    text += QStringLiteral("written\t%1\n").arg(QFileInfo(m_documentTemp).fileName());
+    text += QStringLiteral("written\t%1\t%2\n")
+                .arg(QFileInfo(m_documentTemp).fileName(), QString::fromLatin1(m_documentHash));
   }
   for (const Move &move : asides)
     text += QStringLiteral("aside\t%1\t%2\n").arg(QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName());
   for (const Move &move : places)
     text += QStringLiteral("place\t%1\t%2\n").arg(QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName());
+  text += endLine + QLatin1Char('\n');
   const QByteArray bytes = text.toUtf8();
   errno = 0;
   const bool written = file.write(bytes) == bytes.size() && syncToDisk(file);
@@ -868,6 +1133,7 @@ void SideFolderJournal::forget()
   m_reservedFiles.clear();
   m_documentPath.clear();
   m_documentTemp.clear();
+  m_documentHash.clear();
   m_reservedNames.clear();
 }
 
@@ -911,11 +1177,16 @@ bool SideFolderJournal::commit()
   auto undo = [&](const QString &text) {
     if (stoppedByHook)
       return fail(text);
-    undoFinalStep(m_folder, documentFolder, entries);
-    if (journalWritten)
+    const QList<NotPutBack> notBack = undoFinalStep(m_folder, documentFolder, entries);
+    // What could not be put back stays named by the journal, which the next opening or save acts on again.
+    if (journalWritten && notBack.isEmpty())
       QFile::remove(journal);
     forget();
-    return fail(text);
+    if (notBack.isEmpty())
+      return fail(text);
+    return fail(text + QLatin1Char('\n') +
+                QObject::tr("The save could not be undone whole, and its record %1 was kept: %2.")
+                    .arg(QDir::toNativeSeparators(journal), notPutBackText(m_folder, notBack)));
   };
 
   // A folder the save did not make is never moved aside, and so never hidden under a name of ours.
@@ -1009,12 +1280,17 @@ bool SideFolderJournal::rollback()
   return ok;
 }
 
-InterruptedSave SideFolderJournal::recover(const QString &folder, const QString &documentPath, LeftJournal *left)
+InterruptedSave SideFolderJournal::recover(const QString &folder, const QString &documentPath, LeftJournal *left,
+                                           QString *notice, bool opening)
 {
   LeftJournal ignored;
   if (!left)
     left = &ignored;
   *left = LeftJournal();
+  QString unused;
+  if (!notice)
+    notice = &unused;
+  notice->clear();
   const QString side = cleanAbsolute(folder);
   const QString documentFolder = QFileInfo(side).absolutePath();
   const QString journal = journalPathFor(side);
@@ -1036,8 +1312,11 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
     removeBackupTemporaries(documentPath);
   // A journal that a crash left half written under its temporary name never began to act.
   QFile::remove(journalTempPath(journal));
-  if (!exists(journal)) {
-    removeStrayTemporaries(side);
+  // A link in the journal's place is no record: no save makes one, and it is replaced, never followed.
+  if (!exists(journal) || QFileInfo(journal).isSymLink()) {
+    if (QFileInfo(journal).isSymLink())
+      leaveJournal(left, journal, LeftJournal::Kind::NotOurs, QObject::tr("It is a link."));
+    *notice = keptStraysText(side, settleStrayTemporaries(side));
     if (!documentPath.isEmpty())
       QFile::remove(documentTempPath(documentPath));
     return InterruptedSave::None;
@@ -1047,27 +1326,31 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
   // alone, and so is every file it may name.
   if (!readJournal(journal, documentPath, &entries, left))
     return InterruptedSave::None;
-  // The new document was made when its file replaced the old one, which took its temporary file away; a
-  // journal of pictures only is complete when every new picture is in its place.
-  bool complete = false;
-  if (!entries.written.isEmpty()) {
-    complete = !exists(documentFolder + QLatin1Char('/') + entries.written);
-  } else {
-    complete = true;
-    for (const auto &place : std::as_const(entries.places))
-      complete = complete && !exists(side + QLatin1Char('/') + place.first);
+  const QString documentName = QFileInfo(documentPath).fileName();
+  const QString savedDocument = entries.document.isEmpty() ? documentName : entries.document;
+  QString standsAs;
+  const bool complete = saveWasFinished(side, documentPath, entries, &standsAs);
+  if (!complete) {
+    const QList<NotPutBack> notBack = undoFinalStep(side, documentFolder, entries);
+    // The journal stays with every file it names until each picture can go back.
+    if (!notBack.isEmpty()) {
+      leaveJournal(left, journal, LeftJournal::Kind::NotUndone, notPutBackText(side, notBack));
+      left->document = savedDocument;
+      left->folder = side;
+      return InterruptedSave::None;
+    }
+  } else if (!completeFinalStep(side, entries)) {
+    // A file moved aside that still cannot be removed stays named by the journal, for the next open or save.
+    *notice = interruptedSaveText(InterruptedSave::Finished, savedDocument, documentPath, standsAs, opening);
+    return InterruptedSave::Finished;
   }
-  bool finished = true;
-  if (complete)
-    finished = completeFinalStep(side, entries);
-  else
-    undoFinalStep(side, documentFolder, entries);
-  // A file moved aside that still cannot be removed stays named by the journal, for the next open or save.
-  if (finished) {
-    QFile::remove(journal);
-    removeStrayTemporaries(side);
-  }
-  return complete ? InterruptedSave::Finished : InterruptedSave::RolledBack;
+  QFile::remove(journal);
+  const InterruptedSave what = complete ? InterruptedSave::Finished : InterruptedSave::RolledBack;
+  QStringList told{interruptedSaveText(what, savedDocument, documentPath, standsAs, opening)};
+  told << keptStraysText(side, settleStrayTemporaries(side));
+  told.removeAll(QString());
+  *notice = told.join(QLatin1Char('\n'));
+  return what;
 }
 
 bool SideFolderJournal::LeftJournal::blocksSaving() const
@@ -1092,6 +1375,19 @@ QString SideFolderJournal::LeftJournal::openingText() const
                        "pictures in the same folder.\nOpening %2 finishes or undoes that save; until then pictures "
                        "may be missing, and this storyboard cannot be saved.\nThe storyboard opens as it is.")
         .arg(shown, why);
+  case Kind::CutShort:
+    return QObject::tr("The file %1 was left alone: it is the record of an interrupted save, but it may not name "
+                       "every file that save moved. %2\nThe storyboard opens as it is; until then pictures may be "
+                       "missing, and it cannot be saved. Once that file is moved or renamed, the next opening or "
+                       "save keeps the files that save set aside under names of their own, and says where.")
+        .arg(shown, why);
+  case Kind::NotUndone:
+    return QObject::tr("The last save of %1 was interrupted before the new version was complete, and it could not "
+                       "be undone whole: %2.\nThe file %3, the record of that save, was kept with those pictures. "
+                       "The storyboard opens as it is, and cannot be saved until they are back: move or rename what "
+                       "has their names, or have a user who may write to the folder %4 open the storyboard, and the "
+                       "next opening or save puts them back.")
+        .arg(document, why, shown, QDir::toNativeSeparators(folder));
   case Kind::NotOurs:
     if (!blocksSaving())
       return QObject::tr("The file %1 was left alone: it is not the record of an interrupted save of this "
@@ -1122,6 +1418,18 @@ QString SideFolderJournal::LeftJournal::savingText(const QString &documentPath) 
                        "pictures in the same folder. Saving would lose the pictures that save set aside.\nNothing "
                        "was changed; open %3, which finishes or undoes that save, then save again.")
         .arg(name, shown, why);
+  case Kind::CutShort:
+    return QObject::tr("Cannot save %1 now: the file %2 is the record of an interrupted save, but it may not name "
+                       "every file that save moved. %3 Saving would lose the pictures that save set aside.\nNothing "
+                       "was changed; move or rename that file, then save again: the files that save set aside are "
+                       "then kept under names of their own, and you are told where.")
+        .arg(name, shown, why);
+  case Kind::NotUndone:
+    return QObject::tr("Cannot save %1 now: the interrupted save of %2 recorded in %3 could not be undone whole: "
+                       "%4. Saving would lose those pictures.\nNothing was changed; move or rename what has their "
+                       "names, or have a user who may write to the folder %5 save the storyboard, which puts them "
+                       "back, then save again.")
+        .arg(name, document, shown, why, QDir::toNativeSeparators(folder));
   case Kind::NotOurs:
     if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
       return cannotWriteFileText(shown, QObject::tr("A folder has the name of the save journal; move or rename that "

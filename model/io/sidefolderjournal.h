@@ -108,12 +108,18 @@ public:
       None,              // no journal was left alone
       Unreadable,        // a plain file at the journal's name that cannot be read here (another user's)
       OfAnotherDocument, // the journal of another document that keeps its pictures in the same folder
+      CutShort,          // one a save wrote, that does not say it is whole: it may not name every file moved
+      NotUndone,         // one whose save could not be undone whole: pictures could not be put back at their names
       NotOurs            // anything else: not one a save could have written, or its folder is a link
     };
     Kind kind = Kind::None;
     QString path;
-    // The system's reason (Unreadable), the other document's name (OfAnotherDocument), or what is wrong.
+    // The system's reason (Unreadable), the other document's name (OfAnotherDocument), which picture is where and
+    // why (NotUndone), or what is wrong.
     QString why;
+    // NotUndone: the file name of the document whose save it was, and the side folder.
+    QString document;
+    QString folder;
 
     // Whether a save must not run while it stands: all but a link, which no save makes, and which a save
     // replaces without following.
@@ -125,14 +131,22 @@ public:
   };
 
   // Finishes or rolls back a save of the side folder's document that was interrupted, as its journal file
-  // says; without a journal, removes the temporary files earlier saves left (in the folder, and the document's
-  // own when its path is given). Only a save of no live process is finished, undone or cleaned up after: while
-  // another process holds the folder's lock (a save of it running there), nothing is touched and None is
-  // returned. The journal file is outside input: it is read only when it is a plain file of
-  // bounded size, and acted on only when it is one that a save of this document could have written (files of
-  // the folder moved to and from our own temporary names, the document's own temporary file). Anything else,
-  // or a side folder that is a link, is left alone: left then says which and why, and nothing is touched.
-  static InterruptedSave recover(const QString &folder, const QString &documentPath, LeftJournal *left = nullptr);
+  // says. The save is finished only where the journal says that it is whole and the document that stands (under
+  // its name, or under another where that name is gone) is the one the save wrote; otherwise it is undone, and
+  // said to be only once every file it moved aside is back at its name: where one cannot be put back, the
+  // journal and every file it names stay (left says which picture is where). A journal of another document of
+  // the folder that is no longer there (renamed, moved or deleted) is acted on as this document's own.
+  // Without a journal (or with a link in its place), the new files of earlier saves and the document's temporary
+  // file go, and files moved aside are kept under names of their own that the user can open.
+  // Only a save of no live process is finished, undone or cleaned up after: while another process holds the
+  // folder's lock (a save of it running there), nothing is touched and None is returned. The journal file is
+  // outside input: it is read only when it is a plain file of bounded size, and acted on only when it is one
+  // that a save of this document could have written (files of the folder moved to and from our own temporary
+  // names, the document's own temporary file). Anything else, or a side folder that is a link, is left alone:
+  // left then says which and why, and nothing is touched. notice is what the user is told of what was done.
+  // opening tells whether the document is being opened, or saved.
+  static InterruptedSave recover(const QString &folder, const QString &documentPath, LeftJournal *left = nullptr,
+                                 QString *notice = nullptr, bool opening = true);
   // The message that tells the user what recover() did for a document.
   static QString recoveryMessage(InterruptedSave what, const QString &documentPath);
 
@@ -177,6 +191,8 @@ private:
   QStringList m_reservedFiles; // temporary files reserved and not put yet
   QString m_documentPath;
   QString m_documentTemp;
+  // The checksum of the new document, as hexadecimal text.
+  QByteArray m_documentHash;
   QSet<QString> m_reservedNames;
   QString m_error;
 };

@@ -187,7 +187,7 @@ bool StoryboardXmlReader::readStoryboard(QIODevice *device)
   m_missingSounds.clear();
   m_unreadablePictures.clear();
   SideFolderJournal::LeftJournal left;
-  m_interruptedSave = SideFolderJournal::recover(m_sideFolder.path(), m_documentPath, &left);
+  m_interruptedSave = SideFolderJournal::recover(m_sideFolder.path(), m_documentPath, &left, &m_recoveryNotice);
   m_ignoredJournalWarning = left.openingText();
   setDevice(device);
   m_foundStoryboard = false;

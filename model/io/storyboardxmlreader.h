@@ -49,6 +49,8 @@ public:
 
   // What the last read did about an interrupted save of the document it found.
   InterruptedSave interruptedSave() const { return m_interruptedSave; }
+  // What the user is told of that, and of files an interrupted save set aside that were kept; empty when nothing.
+  QString recoveryNotice() const { return m_recoveryNotice; }
   // Why a save journal found beside the document was left alone; empty when none was.
   QString ignoredJournalWarning() const { return m_ignoredJournalWarning; }
   // The pictures and sounds the document names that are not in its side folder as plain files (or cannot be
@@ -131,6 +133,7 @@ private:
   QString m_documentPath;
   InterruptedSave m_interruptedSave = InterruptedSave::None;
   QString m_ignoredJournalWarning;
+  QString m_recoveryNotice;
   QStringList m_missingPictures;
   QStringList m_missingSounds;
   QStringList m_unreadablePictures;

@@ -128,7 +128,7 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
                                                     StoryboardLocks::Activity::Saving, &m_error);
   if (folderFree) {
     SideFolderJournal::LeftJournal left;
-    SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath(), &left);
+    SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath(), &left, &m_recoveryNotice, false);
     // What a journal left alone records is neither finished nor undone; this save would replace it and lose
     // the files it names.
     if (left.blocksSaving()) {

@@ -88,6 +88,9 @@ public:
   // After a save: what the user is told about pictures that cannot be read, which the save kept rather than
   // replaced, or could not copy; empty when there were none.
   QString keptPicturesNotice() const;
+  // What the user is told of an interrupted save of the folder that was finished or undone before this save, and
+  // of files it had set aside that were kept; empty when there was nothing.
+  QString recoveryNotice() const { return m_recoveryNotice; }
   // Number of pictures the last write encoded.
   int getWrittenImageCount() const { return m_writtenImageCount; }
   // Progress is reported only when a reporter is given; the caller keeps ownership.
@@ -246,6 +249,7 @@ private:
   QSet<QString> m_sharedNames;
   QStringList m_sharingDocuments;
   QString m_error;
+  QString m_recoveryNotice;
   int m_writtenImageCount = 0;
   bool m_parallelEncoding = true;
   int m_pictureQuality = fastPictureQuality;

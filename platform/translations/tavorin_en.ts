@@ -98,5 +98,12 @@ Open it again once it has finished.</numerusform>
             <numerusform>%n sounds missing or unreadable: %1</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n file(s) that an interrupted save had set aside were found in %1 without the record of that save; they may hold pictures as they were saved before it, and were kept: %2.</source>
+        <translation>
+            <numerusform>%n file that an interrupted save had set aside was found in %1 without the record of that save; it may hold a picture as it was saved before it, and was kept: %2.</numerusform>
+            <numerusform>%n files that an interrupted save had set aside were found in %1 without the record of that save; they may hold pictures as they were saved before it, and were kept: %2.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -9,6 +9,8 @@
 
 #include <QScopeGuard>
 
+#include <optional>
+
 #include <cerrno>
 #include <cstring>
 
@@ -42,9 +44,18 @@ class TestSaveJournal : public QObject
     return saveStoryBoard(sb.get(), path(name), true);
   }
 
-  // Opens the document, draws on its second layer and saves it; the save is stopped dead, as a crash would stop
-  // it, once it has set the layer's picture aside. The layer's pixels as they were saved before.
-  QImage interruptedSave(const QString &document)
+  // Where a save is stopped dead, as a crash would stop it: once it has set the second layer's picture aside, once
+  // every new picture went to its place (the document not replaced yet), or once the new document stands.
+  enum class StopAt
+  {
+    SetAside,
+    Placed,
+    DocumentReplaced
+  };
+
+  // Opens the document, draws on its second layer and saves it, stopped dead where asked. The layer's pixels as
+  // they were saved before, and drawn.
+  QImage interruptedSave(const QString &document, StopAt stopAt = StopAt::SetAside, QImage *drawn = nullptr)
   {
     std::unique_ptr<StoryBoard> sb = openStoryBoard(document);
     if (!sb)
@@ -52,17 +63,81 @@ class TestSaveJournal : public QObject
     Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
     const QImage saved = layer->getImage();
     drawOnLayer(layer, 9);
-    const QString setAside = SideFolder(QFileInfo(document)).path() + QStringLiteral("/.tavorin-old-1.tmp");
-    SideFolderJournal::setStepHook([&setAside](int) { return !QFileInfo::exists(setAside); });
+    const QString side = SideFolder(QFileInfo(document)).path();
+    const QString setAside = side + QStringLiteral("/.tavorin-old-1.tmp");
+    const QString journalPath = SideFolderJournal::journalPathFor(side);
+    const QString temp = SideFolderJournal::documentTempPath(document);
+    SideFolderJournal::setStepHook([&](int) {
+      switch (stopAt) {
+      case StopAt::SetAside:
+        return !QFileInfo::exists(setAside);
+      case StopAt::Placed:
+        return !fileContent(journalPath).endsWith("\nmoving\n") ||
+               !QDir(side).entryList({QStringLiteral(".tavorin-new-*")}, QDir::Files | QDir::Hidden).isEmpty();
+      case StopAt::DocumentReplaced:
+        return !QFileInfo::exists(journalPath) || QFileInfo::exists(temp);
+      }
+      return true;
+    });
     const bool completed = saveStoryBoard(sb.get(), document, true);
     const bool stopped = SideFolderJournal::wasStoppedByHook();
     SideFolderJournal::setStepHook(nullptr);
+    // As the save wrote it: cropped to what is drawn.
+    if (drawn)
+      *drawn = layer->getImage();
     return !completed && stopped && QFileInfo::exists(setAside) ? saved : QImage();
   }
 
-  static QByteArray journal(const QStringList &lines)
+  // Opens a document as the window does; what the user is told goes to told.
+  static std::unique_ptr<StoryBoard> openTelling(const QString &document, QStringList *told)
   {
-    return (QStringList{QStringLiteral("Tavorin save journal 1")} + lines).join(QLatin1Char('\n')).toUtf8() + '\n';
+    QFile file(document);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+      return nullptr;
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    StoryboardXmlReader reader(sb.get(), QFileInfo(document));
+    if (!reader.readStoryboard(&file))
+      return nullptr;
+    *told << reader.recoveryNotice() << reader.ignoredJournalWarning()
+          << StoryboardXmlReader::missingFilesMessage(document, reader.missingPictures(), reader.missingSounds(),
+                                                      reader.unreadablePictures());
+    return sb;
+  }
+
+  // Saves a storyboard to its own file as the window does; what the user is told goes to told.
+  static bool saveTelling(StoryBoard *sb, const QString &document, QStringList *told)
+  {
+    StoryboardXmlWriter writer(sb, QFileInfo(document));
+    const bool saved = writer.saveToFile(true);
+    *told << writer.recoveryNotice() << (saved ? writer.keptPicturesNotice() : writer.errorString());
+    return saved;
+  }
+
+  // The file below the folder that holds the bytes, or an empty text.
+  static QString fileHolding(const QString &folder, const QByteArray &bytes)
+  {
+    const QMap<QString, QByteArray> files = filesBelow(folder);
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+      if (file.value() == bytes)
+        return file.key();
+    }
+    return QString();
+  }
+
+  // A journal of the form saves write, whole: the record's lines, its end, then the mark of the moves where the
+  // lines hold one. A "written" line without a checksum gets one.
+  static QByteArray journal(QStringList lines)
+  {
+    const bool moving = lines.removeAll(QStringLiteral("moving")) > 0;
+    for (QString &line : lines) {
+      if (line.startsWith(QLatin1String("written\t")) && line.count(QLatin1Char('\t')) == 1)
+        line += QLatin1Char('\t') + QString(64, QLatin1Char('0'));
+    }
+    lines.prepend(QStringLiteral("Tavorin save journal 2"));
+    lines << QStringLiteral("end");
+    if (moving)
+      lines << QStringLiteral("moving");
+    return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
   }
 
   // Every file below the folder (links not followed) with its content.
@@ -205,7 +280,7 @@ private slots:
     } else {
       QFile file(journalPath);
       QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write("Tavorin save journal 1\nwritten\t");
+      file.write("Tavorin save journal 2\nwritten\t");
       const QByteArray block(1 << 20, 'x');
       for (int i = 0; i < 64; ++i)
         file.write(block);
@@ -390,6 +465,7 @@ private slots:
         << "unreadable" << QString::fromLocal8Bit(std::strerror(EACCES));
     QTest::newRow("another storyboard's of the same folder") << "other document" << "doc.v2.qsb";
     QTest::newRow("not well formed") << "not well formed" << "It is not a journal this program wrote";
+    QTest::newRow("cut short") << "cut short" << "It is cut short.";
   }
 
   // A journal that the recovery leaves alone records a save that is neither finished nor undone, which a save
@@ -409,10 +485,19 @@ private slots:
       QVERIFY(!savedBefore.isNull());
       QVERIFY(QFile::setPermissions(journalPath, QFileDevice::Permissions()));
     } else if (journalCase == QLatin1String("other document")) {
+      QVERIFY(writeFileContent(path(QStringLiteral("doc.v2.qsb")), fileContent(document)));
       QVERIFY(writeFileContent(side + QStringLiteral("/.tavorin-old-3.tmp"), "the other storyboard's picture"));
       QVERIFY(writeFileContent(journalPath, journal({QStringLiteral("document\tdoc.v2.qsb"),
                                                      QStringLiteral("written\t.doc.v2.qsb.saving.tmp"),
                                                      QStringLiteral("aside\tdoc_1_1_2.png\t.tavorin-old-3.tmp")})));
+    } else if (journalCase == QLatin1String("cut short")) {
+      savedBefore = interruptedSave(document);
+      QVERIFY(!savedBefore.isNull());
+      // Whole lines up to the first picture set aside: every line a save writes, but not the record's end.
+      const QByteArray bytes = fileContent(journalPath);
+      const int cut = int(bytes.indexOf("\naside\t"));
+      QVERIFY(cut > 0);
+      QVERIFY(writeFileContent(journalPath, bytes.left(bytes.indexOf('\n', cut + 1) + 1)));
     } else {
       QVERIFY(writeFileContent(journalPath, "not a journal"));
     }
@@ -471,16 +556,192 @@ private slots:
   }
 #endif
 
-  // Aside files an earlier save left without a journal naming them go at the next open.
-  void asideFilesWithoutAJournalGo()
+  // What a killed save set aside (the only copy of a picture as last saved) outlives whatever becomes of its
+  // record: moved away or removed, cut short at any line, replaced by a link, a save that cannot be undone whole
+  // (something at the picture's name, a folder this user cannot write), a document that is not the one the save
+  // wrote, a record naming another document. The picture's bytes stay through the next opening and save; where
+  // they are not back at its name the user is told where they are; and where a save is refused, doing what the
+  // refusal says leads to a save.
+  void setAsidePictureOutlivesWhatBecomesOfItsRecord_data()
   {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("record moved away") << "moved away";
+    QTest::newRow("record removed") << "removed";
+    QTest::newRow("record cut short at each line's end") << "cut short";
+    QTest::newRow("record replaced by a link") << "link";
+    QTest::newRow("a file at the picture's name") << "file at its name";
+    QTest::newRow("a folder at the picture's name") << "folder at its name";
+#ifndef Q_OS_WIN
+    QTest::newRow("a side folder this user cannot write") << "folder not writable";
+#endif
+    QTest::newRow("document's temporary file removed after the moves") << "temporary removed";
+    QTest::newRow("record naming another document that stands") << "another document";
+  }
+
+  void setAsidePictureOutlivesWhatBecomesOfItsRecord()
+  {
+    QFETCH(QString, damage);
+    const QString root = m_root;
+    auto restoreRoot = qScopeGuard([this, root] { m_root = root; });
+    // A record cut short is tried at every end of a line before its own end.
+    for (int cut = 1;; ++cut) {
+      m_root = root + QStringLiteral("/%1").arg(cut);
+      QVERIFY(QDir().mkpath(m_root));
+      const bool more = setAsidePictureOutlivesDamage(damage, cut);
+      if (QTest::currentTestFailed())
+        return;
+      if (!more)
+        break;
+    }
+  }
+
+  // A board renamed after a save of it was killed opens and saves, with nothing lost, whether the killed save's
+  // new version was complete (its last steps are done) or not (it is undone).
+  void renamedBoardSavesAndLosesNothing_data()
+  {
+    QTest::addColumn<bool>("newVersionStood");
+    QTest::newRow("killed before its new version stood") << false;
+    QTest::newRow("killed after its new version stood") << true;
+  }
+
+  void renamedBoardSavesAndLosesNothing()
+  {
+    QFETCH(bool, newVersionStood);
+    const QString document = path(QStringLiteral("doc.qsb"));
     QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QImage drawn;
+    const QImage savedBefore =
+        interruptedSave(document, newVersionStood ? StopAt::DocumentReplaced : StopAt::SetAside, &drawn);
+    QVERIFY(!savedBefore.isNull());
+    const QString renamed = path(QStringLiteral("doc.final.qsb"));
+    QVERIFY(QFile::rename(document, renamed));
+
+    QStringList told;
+    std::unique_ptr<StoryBoard> sb = openTelling(renamed, &told);
+    QVERIFY(sb);
+    const QString notice = told.join(QLatin1Char('\n'));
+    QVERIFY2(notice.contains(QStringLiteral("The last save of doc.qsb")) &&
+                 notice.contains(newVersionStood ? QStringLiteral("the version it wrote is doc.final.qsb now")
+                                                 : QStringLiteral("That save has been undone")),
+             qPrintable(notice));
+    const QImage expected = newVersionStood ? drawn : savedBefore;
+    comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), expected);
+    drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 4);
+    const QImage background = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0)->getImage();
+    QString error;
+    QVERIFY2(saveStoryBoard(sb.get(), renamed, true, nullptr, &error), qPrintable(error));
+
     const QString side = path(QStringLiteral("doc"));
-    QVERIFY(writeFileContent(side + QStringLiteral("/.tavorin-old-3.tmp"), "left over"));
-    QVERIFY(writeFileContent(side + QStringLiteral("/.tavorin-old-notes.tmp"), "not ours"));
-    QVERIFY(openStoryBoard(path(QStringLiteral("doc.qsb"))));
-    QVERIFY(!QFileInfo::exists(side + QStringLiteral("/.tavorin-old-3.tmp")));
-    QVERIFY(QFileInfo::exists(side + QStringLiteral("/.tavorin-old-notes.tmp")));
+    QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(side)));
+    QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-*")}, QDir::Files | QDir::Hidden), QStringList());
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(renamed);
+    QVERIFY(reopened);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(0)->getImage(), background);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), expected);
+  }
+
+private:
+  // One run of setAsidePictureOutlivesWhatBecomesOfItsRecord in a fresh folder; for a record cut short, cut after
+  // its first lines. Whether there is another line to cut after.
+  bool setAsidePictureOutlivesDamage(const QString &damage, int cut)
+  {
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    const QString journalPath = SideFolderJournal::journalPathFor(side);
+    bool more = false;
+    [&] {
+      QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+      const QString picture = side + QStringLiteral("/doc_1_1_2.png");
+      const QByteArray savedBytes = fileContent(picture);
+      QVERIFY(!interruptedSave(document, damage == QLatin1String("temporary removed") ? StopAt::Placed
+                                                                                       : StopAt::SetAside)
+                   .isNull());
+      QCOMPARE(fileContent(side + QStringLiteral("/.tavorin-old-1.tmp")), savedBytes);
+      const QByteArray record = fileContent(journalPath);
+      QVERIFY(record.contains("aside\tdoc_1_1_2.png\t.tavorin-old-1.tmp\n"));
+
+      std::optional<WithoutReadOverride> asAnotherUser;
+      if (damage == QLatin1String("moved away")) {
+        QVERIFY(QFile::rename(journalPath, path(QStringLiteral("moved.savejournal"))));
+      } else if (damage == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(journalPath));
+      } else if (damage == QLatin1String("cut short")) {
+        const QList<QByteArray> lines = record.split('\n');
+        const int end = int(lines.indexOf("end"));
+        QVERIFY(end > 0);
+        QVERIFY(writeFileContent(journalPath, lines.mid(0, cut).join('\n') + '\n'));
+        more = cut < end;
+      } else if (damage == QLatin1String("link")) {
+        QVERIFY(QFile::rename(journalPath, path(QStringLiteral("elsewhere.savejournal"))));
+        QVERIFY(QFile::link(path(QStringLiteral("elsewhere.savejournal")), journalPath));
+      } else if (damage == QLatin1String("file at its name")) {
+        QVERIFY(writeFileContent(picture, "an older version the user copied back"));
+      } else if (damage == QLatin1String("folder at its name")) {
+        QVERIFY(QDir().mkpath(picture));
+      } else if (damage == QLatin1String("folder not writable")) {
+        QVERIFY(QFile::setPermissions(side, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        asAnotherUser.emplace();
+      } else if (damage == QLatin1String("temporary removed")) {
+        QVERIFY(QFile::remove(SideFolderJournal::documentTempPath(document)));
+      } else if (damage == QLatin1String("another document")) {
+        QVERIFY(writeFileContent(path(QStringLiteral("doc.v2.qsb")), fileContent(document)));
+        QByteArray other = record;
+        other.replace("document\tdoc.qsb\n", "document\tdoc.v2.qsb\n");
+        other.replace("written\t.doc.qsb.saving.tmp\t", "written\t.doc.v2.qsb.saving.tmp\t");
+        QVERIFY(writeFileContent(journalPath, other));
+      }
+
+      // The user opens the storyboard, draws on it and saves it; not where another document names its pictures
+      // too, which no save may change.
+      const bool draws = damage != QLatin1String("another document");
+      QStringList told;
+      std::unique_ptr<StoryBoard> sb = openTelling(document, &told);
+      QVERIFY(sb);
+      if (draws)
+        drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 4);
+      if (!saveTelling(sb.get(), document, &told)) {
+        // Refused: what it says to do is done, and the save goes through.
+        const QString refusal = told.last();
+        if (damage == QLatin1String("cut short")) {
+          QVERIFY2(refusal.contains(QStringLiteral("move or rename that file")), qPrintable(refusal));
+          QVERIFY(QFile::rename(journalPath, path(QStringLiteral("moved.savejournal"))));
+        } else if (damage == QLatin1String("file at its name") || damage == QLatin1String("folder at its name")) {
+          QVERIFY2(refusal.contains(QStringLiteral("move or rename what has their names")), qPrintable(refusal));
+          QVERIFY2(refusal.contains(QDir::toNativeSeparators(side + QStringLiteral("/.tavorin-old-1.tmp"))),
+                   qPrintable(refusal));
+          QVERIFY(QFile::rename(picture, path(QStringLiteral("moved away"))));
+        } else if (damage == QLatin1String("folder not writable")) {
+          QVERIFY2(refusal.contains(QStringLiteral("have a user who may write to the folder")), qPrintable(refusal));
+          asAnotherUser.reset();
+        } else if (damage == QLatin1String("another document")) {
+          QVERIFY2(refusal.contains(QStringLiteral("open doc.v2.qsb")), qPrintable(refusal));
+          QVERIFY(openTelling(path(QStringLiteral("doc.v2.qsb")), &told));
+        } else {
+          QFAIL(qPrintable(QStringLiteral("refused: ") + refusal));
+        }
+        QVERIFY2(saveTelling(sb.get(), document, &told), qPrintable(told.last()));
+      }
+      asAnotherUser.reset();
+      QVERIFY(QFile::setPermissions(side, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+      // The picture as saved before the killed save is somewhere in the folder; the user knows where.
+      const QString holder = fileHolding(side, savedBytes);
+      const QString everything = told.join(QLatin1Char('\n'));
+      QVERIFY2(!holder.isEmpty(), qPrintable(everything));
+      if (holder != picture)
+        QVERIFY2(everything.contains(QFileInfo(holder).fileName()) && !QFileInfo(holder).fileName().startsWith(u'.'),
+                 qPrintable(holder + QStringLiteral(": ") + everything));
+      QVERIFY(!QFileInfo::exists(journalPath) || QFileInfo(journalPath).isSymLink());
+      // And it stays there through the next opening and save.
+      std::unique_ptr<StoryBoard> reopened = openStoryBoard(document);
+      QVERIFY(reopened);
+      if (draws)
+        drawOnLayer(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 6);
+      QVERIFY(saveStoryBoard(reopened.get(), document, true));
+      QCOMPARE(fileContent(holder), savedBytes);
+    }();
+    return more;
   }
 };
 
