@@ -14,6 +14,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <functional>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -141,13 +142,20 @@ Attempt unavailable(const QString &reason, bool nameTaken = false)
   return attempt;
 }
 
-// A file stands at the name that this process may not open: another user's lock file, which that user's program
-// may hold now.
+// A file stands at the name that this process cannot open, for whatever reason: whoever holds it (another user's
+// program, another Tavorin here) may be at work now.
 Attempt holderUnknown(const QString &reason)
 {
   Attempt attempt = unavailable(reason);
   attempt.holderUnknown = true;
   return attempt;
+}
+
+// Asked before a lock file that stands is opened (tests); guarded by the registry's mutex.
+std::function<int(const QString &path)> &openFailureHook()
+{
+  static std::function<int(const QString &path)> hook;
+  return hook;
 }
 
 Attempt heldElsewhere()
@@ -298,8 +306,14 @@ QByteArray readAtMost(int fd, qint64 size)
 
 // Opens the plain file at the name, as it was looked at (status), for locking: for writing too where this process
 // may, else for reading, which locks all the same (another user's lock file, a lock left on a read-only disk).
-int openExisting(const QByteArray &name, const struct stat &status, int *error)
+// Where it fails, error is the system's reason, or 0 where something else was put at the name since.
+int openExisting(const QString &path, const QByteArray &name, const struct stat &status, int *error)
 {
+  if (const std::function<int(const QString &)> &hook = openFailureHook()) {
+    *error = hook(path);
+    if (*error != 0)
+      return -1;
+  }
   int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
     fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -309,9 +323,8 @@ int openExisting(const QByteArray &name, const struct stat &status, int *error)
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != status.st_dev ||
       opened.st_ino != status.st_ino) {
-    // Something else was put at the name since it was looked at.
     ::close(fd);
-    *error = EAGAIN;
+    *error = 0;
     return -1;
   }
   return fd;
@@ -345,15 +358,14 @@ Attempt lockFile(const QString &path, const QString &note)
       return unavailable(QObject::tr("Something that is not a plain file has that name"), true);
     } else {
       int error = 0;
-      fd = openExisting(name, status, &error);
+      fd = openExisting(path, name, status, &error);
       if (fd < 0) {
-        if (error == ENOENT || error == ELOOP || error == EAGAIN)
+        // Removed, or replaced by a link or another file, since it was looked at.
+        if (error == 0 || error == ENOENT || error == ELOOP)
           continue;
-        // Only a file this process may not open can be another user's lock that is held now; any other failure
-        // (too many open files, no memory, a failing disk) is this machine's, as where no lock can be made.
-        if (error == EACCES || error == EPERM)
-          return holderUnknown(systemReason(error));
-        return unavailable(systemReason(error));
+        // A lock file that stands may be held now, whatever keeps it from being opened here (another user's, too
+        // many open files, no memory, a failing disk): going on would run beside its holder.
+        return holderUnknown(systemReason(error));
       }
     }
     // Locked before anything at the name is read, replaced or written: another process's lock stays as it is,
@@ -503,6 +515,13 @@ FileLock::Holder FileLock::holderOf(const QString &path)
   holder.host = shownText(lines[1]);
   holder.note = shownText(lines[2]);
   return holder;
+}
+
+void FileLock::setOpenFailureHook(std::function<int(const QString &path)> hook)
+{
+  LockRegistry &registry = lockRegistry();
+  const QMutexLocker locker(&registry.mutex);
+  openFailureHook() = std::move(hook);
 }
 
 bool FileLock::isHeldHere(const QString &path)

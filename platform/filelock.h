@@ -2,14 +2,18 @@
 
 #include <QString>
 
+#include <functional>
+
 // An exclusive lock between processes, held through a plain file at a path that the system lets go of when the
 // holding process ends, however it ends: a file left by a process that is gone locks nothing, and the next one to
 // lock takes it over. The file tells other processes who holds it (process id, host and a note of the holder's,
 // three short lines) and is removed when the lock is let go. Whatever stands at the path is tried as a lock before
 // anything there is replaced: only a lock file that nobody holds is taken over or replaced, a link in its place is
 // replaced and never written through, and a folder, a pipe, a device or a file that is not a lock's (a user's) is
-// left as it is and makes the lock Unavailable, as does a file there that this process may not open. Where the file
-// system keeps locks for every host that shares it, so does this.
+// left as it is and makes the lock Unavailable. A lock file there that may not be written (another user's, one on a
+// disk mounted read-only) is opened for reading, which locks all the same; one that cannot be opened at all, for
+// whatever reason, may be held now, and the lock is Unavailable with its holder unknown. Where the file system keeps
+// locks for every host that shares it, so does this.
 //
 // Within a process a lock is taken once and counted, by the file rather than by the spelling of its path: a second
 // FileLock of the same file in the same process (through a linked folder, or another name of the file) holds it
@@ -21,7 +25,7 @@ public:
   {
     Held,          // this process holds the lock
     HeldElsewhere, // another live process holds it
-    Unavailable    // the file cannot be made or locked here (a read-only folder, a folder in its place ...)
+    Unavailable    // the file cannot be made, opened or locked here (a read-only folder, a folder in its place ...)
   };
 
   // What a lock's file says about its holder; a pid of 0 when the file does not say.
@@ -53,8 +57,10 @@ public:
   // Whether the lock is Unavailable because something else stands at its name: a folder, a pipe, a device or a
   // plain file that is not a lock's.
   bool isNameTaken() const { return m_nameTaken; }
-  // Whether the lock is Unavailable because a file at its name cannot be opened here (another user's lock file,
-  // readable by that user alone): whether another process holds it cannot be told.
+  // Whether the lock is Unavailable because a lock file at its name cannot be opened here, whatever the reason
+  // (another user's, readable by that user alone; too many open files; no memory; a failing disk): whether another
+  // process holds it cannot be told, and nothing may run as if none did. A lock that cannot be made where no file
+  // stands (a folder that cannot be written) is Unavailable without this.
   bool isHolderUnknown() const { return m_holderUnknown; }
 
   // Who holds the lock at path, as its file says. The file is read as outside input: only a plain file, only its
@@ -67,6 +73,9 @@ public:
   // file system, the file's name is cut short and followed by a checksum of the whole name, so that the locks of
   // two long names that begin alike stay apart.
   static QString pathBeside(const QString &file, const QString &suffix);
+  // For tests: asked with the lock's path before a lock file that stands there is opened (not on Windows); an errno
+  // value it returns fails that open as the system's would, 0 lets it go on. An empty hook removes it.
+  static void setOpenFailureHook(std::function<int(const QString &path)> hook);
 
 private:
   QString m_path;

@@ -1301,7 +1301,7 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
     return InterruptedSave::None;
   }
   // The journal and temporary files of a save running in another process are that save's own, also where the
-  // lock is another user's that cannot be opened here.
+  // lock's file cannot be opened here, whatever the reason, so that whether one runs cannot be told.
   FileLock lock(lockPathFor(side));
   if (lock.lock(StoryboardLocks::holderNote(StoryboardLocks::Activity::Opening, documentPath)) ==
           FileLock::State::HeldElsewhere ||

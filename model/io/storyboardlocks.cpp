@@ -77,7 +77,8 @@ StoryboardLocks::FolderState StoryboardLocks::trySideFolder(FileLock &lock, cons
     return FolderState::Busy;
   const QString shownPath = QDir::toNativeSeparators(lockPath);
   if (state == FileLock::State::Unavailable && lock.isHolderUnknown()) {
-    // Another user's save may be moving the folder's files now: neither a save nor a reading may run beside it.
+    // Whoever holds the lock file, if anyone, may be moving the folder's files now: neither a save nor a reading may
+    // run beside it.
     const QString name = documentName(documentPath);
     const QString reason = failureReason(lock.errorString());
     if (activity == Activity::Saving)

@@ -23,10 +23,12 @@ enum class Activity
 // What a try of the side folder's lock found.
 enum class FolderState
 {
-  Taken,  // held here now, or it cannot be made here (a folder that cannot be written): the work goes on
+  Taken,  // held here now, or it cannot be made where no lock file stands (a folder that cannot be written): the
+          // work goes on
   Busy,   // another process saves or opens the storyboard
   Refused // something other than a lock stands at its name, so that no save may run there, or a lock file there
-          // cannot be opened, so that no save or opening may: whether another process saves cannot be told
+          // cannot be opened, whatever the reason, so that no save or opening may: whether another process saves
+          // cannot be told
 };
 
 // How long a save or an opening waits for another process's to end, in milliseconds; tests shorten it.
@@ -36,10 +38,11 @@ void setWaitLimit(int milliseconds);
 // What a lock's file says of the work its holder does on a document.
 QString holderNote(Activity activity, const QString &documentPath);
 
-// Tries the side folder's lock for a save or an opening of the document once. A lock that cannot be made here
-// does not stop the work, which then meets the folder's own failure; for a save, something else at the lock's
-// name refuses it, with the message for the user, and a lock file that cannot be opened here (another user's)
-// refuses a save and an opening alike.
+// Tries the side folder's lock for a save or an opening of the document once. A lock that cannot be made where no
+// lock file stands does not stop the work, which then meets the folder's own failure, and a lock file on a disk
+// mounted read-only is locked for reading; for a save, something else at the lock's name refuses it, with the
+// message for the user, and a lock file that cannot be opened here, whatever the reason (another user's, too many
+// open files, a failing disk), refuses a save and an opening alike, with the reason.
 FolderState trySideFolder(FileLock &lock, const QString &documentPath, Activity activity, QString *message);
 // Takes the side folder's lock without waiting, as the writer does once its caller waited for it: false while
 // another process holds it, or when trySideFolder refuses, with the message for the user.
@@ -58,7 +61,8 @@ QString notFinishedMessage(const QString &documentPath, Activity activity);
 // The lock that a window holds on the document it has open: hidden, beside the document.
 QString openLockPath(const QString &documentPath);
 // Takes the lock of an open document without waiting: HeldElsewhere when another process has the document open,
-// Unavailable when no lock can be made there (the lock's errorString() says why).
+// Unavailable when no lock can be made there or a lock file there cannot be opened (the lock's errorString() says
+// why).
 FileLock::State lockOpenDocument(FileLock &lock, const QString &documentPath);
 // The question asked before a document that another process has open is opened or saved over here.
 QString openElsewhereQuestion(const QString &documentPath, Activity activity);

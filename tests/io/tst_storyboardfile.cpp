@@ -1,13 +1,19 @@
 #include "filesizelimit.h"
+#include "flockholder.h"
 #include "storyboardfixture.h"
 #include "trop.h"
 #include "unreadablepicture.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+
+#include <cerrno>
+#include <cstring>
 
 class TestStoryboardFile : public QObject
 {
@@ -47,6 +53,22 @@ class TestStoryboardFile : public QObject
     if (!saveStoryBoard(sb.get(), path(name), true))
       return nullptr;
     return sb;
+  }
+
+  // Every entry below the folder, links not followed: a file with its bytes, a folder, a link with its target.
+  static QMap<QString, QByteArray> entriesBelow(const QString &folder)
+  {
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QFileInfo entry(it.next());
+      if (entry.isSymLink())
+        entries[entry.filePath()] = "link to " + entry.symLinkTarget().toUtf8();
+      else
+        entries[entry.filePath()] = entry.isDir() ? QByteArray("folder") : fileContent(entry.filePath());
+    }
+    return entries;
   }
 
   // Every picture of a storyboard as it shows now, layer by layer in scene and panel order.
@@ -983,6 +1005,36 @@ private slots:
     QVERIFY(!saveStoryBoard(sb.get(), path(QStringLiteral("blocked.qsb")), true, nullptr, &error));
     QVERIFY(error.contains(path(QStringLiteral("blocked"))));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("blocked.qsb"))));
+  }
+
+  // Another program holds the save lock of the board's side folder, and the lock's file cannot be opened here (too
+  // many open files): whether that program is saving cannot be told, so the save is refused, naming the lock and the
+  // reason, and neither the document nor a file beside it or in its side folder changes.
+  void saveLockThatCannotBeOpenedRefusesTheSave()
+  {
+    QVERIFY(QDir().mkpath(path(QStringLiteral("held"))));
+    const QString file = path(QStringLiteral("held/board.qsb"));
+    std::unique_ptr<StoryBoard> sb = savedStoryBoard(QStringLiteral("held/board.qsb"), {1});
+    QVERIFY(sb);
+    drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1), 5);
+    const QString lockPath = SideFolderJournal::lockPathFor(path(QStringLiteral("held/board")));
+    QCOMPARE(QFileInfo(lockPath).fileName(), QStringLiteral(".board.savelock"));
+    const FlockHolder holder(lockPath);
+    QVERIFY(holder.isHolding());
+    const QMap<QString, QByteArray> before = entriesBelow(path(QStringLiteral("held")));
+    QVERIFY(before.contains(file) && before.contains(lockPath));
+    FileLock::setOpenFailureHook([lockPath](const QString &opened) { return opened == lockPath ? EMFILE : 0; });
+    const auto unhooked = qScopeGuard([] { FileLock::setOpenFailureHook(nullptr); });
+
+    QString error;
+    QVERIFY(!saveStoryBoard(sb.get(), file, true, nullptr, &error));
+    const QString refusal = QStringLiteral("Cannot save board.qsb now: Tavorin cannot tell whether another Tavorin is "
+                                           "saving it, since its save lock %1 cannot be opened (%2).\nNothing was "
+                                           "changed;")
+                                .arg(QDir::toNativeSeparators(lockPath), QString::fromLocal8Bit(std::strerror(EMFILE)));
+    QVERIFY2(error.startsWith(refusal), qPrintable(error));
+    QCOMPARE(entriesBelow(path(QStringLiteral("held"))), before);
+    QVERIFY(!FlockHolder::canTake(lockPath));
   }
 
   // Saved under a name that shares the side folder with another document (full34.v2.qsb beside full34.qsb),

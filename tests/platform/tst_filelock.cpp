@@ -16,13 +16,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <iterator>
 #include <memory>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -106,6 +110,96 @@ bool isPlainFile(const QString &path)
   const QFileInfo info(path);
   return info.isFile() && !info.isSymLink();
 }
+
+// A save lock held by another program, in a new folder of that name, and whether its file stays as it was.
+class HeldSaveLock
+{
+public:
+  explicit HeldSaveLock(const QString &folder) : m_path(saveLockIn(folder))
+  {
+    if (m_path.isEmpty())
+      return;
+    m_holder = std::make_unique<FlockHolder>(m_path);
+    m_bytes = FileBytes::read(m_path);
+    m_number = fileNumber(m_path);
+  }
+
+  bool isHeld() const { return m_holder && m_holder->isHolding(); }
+  QString path() const { return m_path; }
+  bool isUnchanged() const
+  {
+    return fileNumber(m_path) == m_number && FileBytes::read(m_path) == m_bytes && !FlockHolder::canTake(m_path);
+  }
+
+private:
+  QString m_path;
+  std::unique_ptr<FlockHolder> m_holder;
+  QByteArray m_bytes;
+  ino_t m_number = 0;
+};
+
+// What a child process's try of a lock came to, as its exit status tells it, and in words.
+enum ChildLockResult
+{
+  HolderUnknownForWantOfFiles,
+  HolderUnknownForAnotherReason,
+  UnavailableToGoOn,
+  NameTakenInChild,
+  HeldElsewhereInChild,
+  HeldInChild,
+  NoFileLimitInChild
+};
+const char *const childLockResultWords[] = {"holder unknown, too many open files",
+                                            "holder unknown, for another reason",
+                                            "unavailable, the work goes on",
+                                            "something else has its name",
+                                            "held elsewhere",
+                                            "held",
+                                            "the limit of open files could not be set"};
+
+// Tries the lock at path once in a child process that has as many files open as it may: its limit of open files is
+// lowered to the files it has, so that its next open fails with "Too many open files". What it came to, in words.
+// The child makes no thread, runs only system calls and the lock's own try, and ends with _exit.
+QString lockTriedOutOfFiles(const QString &path)
+{
+  FileLock lock(path);
+  const QString note = QStringLiteral("saving board.qsb");
+  const QString outOfFiles = QString::fromLocal8Bit(std::strerror(EMFILE));
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0)
+    return QStringLiteral("no child process: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+  if (child == 0) {
+    // The lowest free number: every one below it is open.
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    rlimit limit{};
+    if (lowestFree < 0 || ::close(lowestFree) != 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+      ::_exit(NoFileLimitInChild);
+    limit.rlim_cur = rlim_t(lowestFree);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || ::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0 || errno != EMFILE)
+      ::_exit(NoFileLimitInChild);
+    const FileLock::State state = lock.lock(note);
+    int result = HeldInChild;
+    if (state == FileLock::State::HeldElsewhere)
+      result = HeldElsewhereInChild;
+    else if (state == FileLock::State::Unavailable && lock.isHolderUnknown())
+      result = lock.errorString() == outOfFiles ? HolderUnknownForWantOfFiles : HolderUnknownForAnotherReason;
+    else if (state == FileLock::State::Unavailable)
+      result = lock.isNameTaken() ? NameTakenInChild : UnavailableToGoOn;
+    ::_exit(result);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR)
+      return QStringLiteral("the child process was lost");
+  }
+  if (!WIFEXITED(status))
+    return QStringLiteral("the child process ended by signal %1").arg(WTERMSIG(status));
+  const int result = WEXITSTATUS(status);
+  if (result >= int(std::size(childLockResultWords)))
+    return QStringLiteral("the child process exited with %1").arg(result);
+  return QString::fromLatin1(childLockResultWords[result]);
+}
 } // namespace
 
 // The lock between processes: counted within the process, let go by the system when its holder ends however it
@@ -122,6 +216,9 @@ private slots:
   void somethingElseAtItsNameIsLeftAlone();
   void lockFileThatCannotBeOpenedHere_data();
   void lockFileThatCannotBeOpenedHere();
+  void heldLockThatCannotBeOpenedForWantOfFiles();
+  void heldLockWhoseOpenFails_data();
+  void heldLockWhoseOpenFails();
   void lockLeftOnAReadOnlyDisk_data();
   void lockLeftOnAReadOnlyDisk();
   void lockFileNobodyHoldsIsTakenOver_data();
@@ -290,6 +387,55 @@ void TestFileLock::lockFileThatCannotBeOpenedHere()
   }
   QCOMPARE(fileNumber(path), number);
   QCOMPARE(FileBytes::read(path), bytes);
+}
+
+// A lock file held by another program that this process cannot open for want of open files (its limit reached, in
+// a process of its own) may be that program's save: the lock's holder is unknown, never a lock that cannot be made,
+// which would let the work go on beside the holder. The file stays as it was.
+void TestFileLock::heldLockThatCannotBeOpenedForWantOfFiles()
+{
+  QTemporaryDir dir;
+  const HeldSaveLock held(dir.filePath(QStringLiteral("shared")));
+  QVERIFY(held.isHeld());
+  QCOMPARE(lockTriedOutOfFiles(held.path()), QStringLiteral("holder unknown, too many open files"));
+  QVERIFY(held.isUnchanged());
+}
+
+void TestFileLock::heldLockWhoseOpenFails_data()
+{
+  QTest::addColumn<int>("error");
+  QTest::newRow("too many open files in the process") << EMFILE;
+  QTest::newRow("too many open files in the system") << ENFILE;
+  QTest::newRow("no memory") << ENOMEM;
+  QTest::newRow("a failing disk") << EIO;
+  QTest::newRow("busy, another process's lease on it") << EAGAIN;
+}
+
+// Whatever keeps a lock file that stands from being opened, the lock is Unavailable with its holder unknown and the
+// system's reason, and the file stays as it was.
+void TestFileLock::heldLockWhoseOpenFails()
+{
+  QFETCH(int, error);
+  QTemporaryDir dir;
+  const HeldSaveLock held(dir.filePath(QStringLiteral("shared")));
+  QVERIFY(held.isHeld());
+  QStringList asked;
+  FileLock::setOpenFailureHook([&asked, error](const QString &opened) {
+    asked << opened;
+    return error;
+  });
+  const auto unhooked = qScopeGuard([] { FileLock::setOpenFailureHook(nullptr); });
+
+  {
+    FileLock lock(held.path());
+    QCOMPARE(lock.lock(QStringLiteral("saving board.qsb")), FileLock::State::Unavailable);
+    QVERIFY(lock.isHolderUnknown());
+    QVERIFY(!lock.isNameTaken());
+    QVERIFY(!lock.isHeld());
+    QCOMPARE(lock.errorString(), QString::fromLocal8Bit(std::strerror(error)));
+  }
+  QCOMPARE(asked, QStringList{QDir::cleanPath(held.path())});
+  QVERIFY(held.isUnchanged());
 }
 
 void TestFileLock::lockLeftOnAReadOnlyDisk_data()
