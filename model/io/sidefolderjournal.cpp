@@ -490,6 +490,9 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       (entries->document.isEmpty() ||
        entries->written != QFileInfo(SideFolderJournal::documentTempPath(namedDocument)).fileName()))
     return broken();
+  // A save of a document records the new version it wrote.
+  if (!earlier && !entries->document.isEmpty() && entries->written.isEmpty())
+    return broken();
   // The record of an earlier form, or one cut short, may not name every file its save moved: acted on, it would
   // lose those it does not name.
   if (!whole)

@@ -188,6 +188,9 @@ private slots:
     QTest::newRow("written names a foreign temporary file")
         << "doc.qsb" << "" << QStringList{"document\tdoc.qsb", "written\tvictim.tmp"};
     QTest::newRow("written without a document") << "doc.qsb" << "" << QStringList{"written\t.doc.qsb.saving.tmp"};
+    // Taken as a save that wrote no new version, it would be undone, whatever stands.
+    QTest::newRow("document without what was written")
+        << "doc.qsb" << "" << QStringList{"document\tdoc.qsb", "moving", "place\t.tavorin-new-1.tmp\tcanary.png"};
     QTest::newRow("another document's temporary file")
         << "doc.qsb" << "" << QStringList{"document\tother.qsb", "written\t.other.qsb.saving.tmp"};
     QTest::newRow("journal naming the document itself")

@@ -543,11 +543,35 @@ void TestX11WindowLayouts::messagesShowWhole_data()
   const QString document = folder + QStringLiteral("/the-long-winter-sequence-12.qsb");
   using Left = SideFolderJournal::LeftJournal;
   const QString journal = SideFolderJournal::journalPathFor(folder + QStringLiteral("/the-long-winter-sequence-12"));
-  const Left unreadable{Left::Kind::Unreadable, journal, QStringLiteral("Permission denied")};
-  const Left another{Left::Kind::OfAnotherDocument, journal, QStringLiteral("the-long-winter-sequence-12.v2.qsb")};
-  const Left notOurs{Left::Kind::NotOurs, journal,
-                     QStringLiteral("It is not a journal this program wrote for this storyboard.")};
-  QVERIFY(QDir().mkpath(folder));
+  const QString side = folder + QStringLiteral("/the-long-winter-sequence-12");
+  auto left = [&journal, &side](Left::Kind kind, const QString &why) {
+    Left found;
+    found.kind = kind;
+    found.path = journal;
+    found.why = why;
+    found.document = QStringLiteral("the-long-winter-sequence-12.qsb");
+    found.folder = side;
+    return found;
+  };
+  const Left unreadable = left(Left::Kind::Unreadable, QStringLiteral("Permission denied"));
+  const Left another = left(Left::Kind::OfAnotherDocument, QStringLiteral("the-long-winter-sequence-12.v2.qsb"));
+  const Left notOurs =
+      left(Left::Kind::NotOurs, QStringLiteral("It is not a journal this program wrote for this storyboard."));
+  const Left cutShort = left(Left::Kind::CutShort, QStringLiteral("It is cut short."));
+  const Left notUndone =
+      left(Left::Kind::NotUndone,
+           QStringLiteral("the-long-winter-sequence-12_4_17_2.png is kept as %1/.tavorin-old-1.tmp (another file has "
+                          "its name); the-long-winter-sequence-12_4_17_3.png is kept as %1/.tavorin-old-2.tmp "
+                          "(another file has its name)")
+               .arg(side));
+  QVERIFY(QDir().mkpath(side));
+  // Files an interrupted save set aside, found without its record: the opening keeps them and says where.
+  for (const QString &name : {QStringLiteral(".tavorin-old-1.tmp"), QStringLiteral(".tavorin-old-2.tmp")}) {
+    QFile aside(side + QLatin1Char('/') + name);
+    QVERIFY(aside.open(QIODevice::WriteOnly) && aside.write("\x89PNG\r\n\x1a\n") == 8);
+  }
+  QString keptNotice;
+  SideFolderJournal::recover(side, document, nullptr, &keptNotice);
   const QString sound = folder + QStringLiteral("/dialogue-take-3.wav");
   QVERIFY(SoundCraft::write(sound, SoundCraft::file(SoundCraft::Wav, false, 536878912, SoundCraft::silence(400))));
   TSoundTrackP track;
@@ -560,6 +584,11 @@ void TestX11WindowLayouts::messagesShowWhole_data()
       {QStringLiteral("journal of another storyboard, opening"), another.openingText()},
       {QStringLiteral("not a journal, save"), notOurs.savingText(document)},
       {QStringLiteral("not a journal, opening"), notOurs.openingText()},
+      {QStringLiteral("journal cut short, save"), cutShort.savingText(document)},
+      {QStringLiteral("journal cut short, opening"), cutShort.openingText()},
+      {QStringLiteral("save not undone whole, save"), notUndone.savingText(document)},
+      {QStringLiteral("save not undone whole, opening"), notUndone.openingText()},
+      {QStringLiteral("set-aside files kept"), keptNotice},
       {QStringLiteral("sound of an impossible rate"), soundError}};
   for (const bool styled : {false, true})
     for (const auto &[name, text] : texts) {
