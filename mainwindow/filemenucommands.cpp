@@ -528,7 +528,8 @@ bool FileMenuCommands::saveFile(const QString &path)
   }
   setCurrentFile(path);
   handle->setModified(false);
-  // Pictures that cannot be read were kept as they are, or could not be copied into the new folder.
+  // Pictures that cannot be read, or that were missing at the opening and are back, were kept as they are, or
+  // could not be copied into the new folder.
   const QString notice = writer.keptPicturesNotice();
   if (!notice.isEmpty())
     MsgBox(WARNING, notice);

@@ -49,22 +49,52 @@ QSet<Layer *> &registry()
   return layers;
 }
 
-QMutex &unreadableMutex()
-{
-  static QMutex mutex;
-  return mutex;
-}
-
-// Cleaned absolute paths of the picture files that could not be read.
-QSet<QString> &unreadablePictures()
-{
-  static QSet<QString> paths;
-  return paths;
-}
-
 QString pictureKey(const QString &path)
 {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Picture files noted for what their layers could not read from them, by cleaned absolute path; any thread may
+// note or ask.
+class PictureNotes
+{
+public:
+  void note(const QString &path, bool noted)
+  {
+    if (path.isEmpty())
+      return;
+    QMutexLocker locker(&m_mutex);
+    if (noted)
+      m_paths.insert(pictureKey(path));
+    else if (!m_paths.isEmpty())
+      m_paths.remove(pictureKey(path));
+  }
+
+  bool contains(const QString &path)
+  {
+    if (path.isEmpty())
+      return false;
+    QMutexLocker locker(&m_mutex);
+    // Asked for every layer of every save, when there is mostly no such picture at all.
+    return !m_paths.isEmpty() && m_paths.contains(pictureKey(path));
+  }
+
+private:
+  QMutex m_mutex;
+  QSet<QString> m_paths;
+};
+
+// The picture files that cannot be read or decoded, and those that were missing when the document was read.
+struct PicturesNotRead
+{
+  PictureNotes unreadable;
+  PictureNotes missingAtRead;
+};
+
+PicturesNotRead &picturesNotRead()
+{
+  static PicturesNotRead notes;
+  return notes;
 }
 
 // The part of a picture inside rect. A crop that keeps most of the picture shares its pixels read-only (whoever
@@ -297,22 +327,22 @@ QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize 
 
 void Layer::setUnreadablePicture(const QString &path, bool unreadable)
 {
-  if (path.isEmpty())
-    return;
-  QMutexLocker locker(&unreadableMutex());
-  if (unreadable)
-    unreadablePictures().insert(pictureKey(path));
-  else if (!unreadablePictures().isEmpty())
-    unreadablePictures().remove(pictureKey(path));
+  picturesNotRead().unreadable.note(path, unreadable);
 }
 
 bool Layer::isUnreadablePicture(const QString &path)
 {
-  if (path.isEmpty())
-    return false;
-  QMutexLocker locker(&unreadableMutex());
-  // Asked for every layer of every save, when there is mostly no such picture at all.
-  return !unreadablePictures().isEmpty() && unreadablePictures().contains(pictureKey(path));
+  return picturesNotRead().unreadable.contains(path);
+}
+
+void Layer::setPictureMissingAtRead(const QString &path, bool missing)
+{
+  picturesNotRead().missingAtRead.note(path, missing);
+}
+
+bool Layer::wasPictureMissingAtRead(const QString &path)
+{
+  return picturesNotRead().missingAtRead.contains(path);
 }
 
 QImage Layer::loadRaster(bool markLoaded)

@@ -71,6 +71,12 @@ public:
   static bool isUnreadablePicture(const QString &path);
   // Whether the file this layer's pixels come from is such a picture.
   bool hasUnreadablePicture() const { return !imageFile.isEmpty() && isUnreadablePicture(imageFile.getQString()); }
+  // Picture files that the document named but that were missing when it was read: their layers show blank, not
+  // what such a file holds once it is back, so a save leaves a file back at that name as it is. The note goes
+  // when a read of the document finds the file there or a save writes a picture of its own under that name. Any
+  // thread may ask.
+  static void setPictureMissingAtRead(const QString &path, bool missing);
+  static bool wasPictureMissingAtRead(const QString &path);
   // Takes a picture a worker read from file with readPicture into the image cache, as the first use would have
   // read it, unless the layer reads another file by now, is modified, or has cached pixels. markLoaded false is
   // for workers that must not change imageState.

@@ -8,6 +8,18 @@
 #include <QFileInfo>
 #include <QObject>
 
+namespace
+{
+// The pictures kept and the names their layers were saved under, as the notice lists them.
+QString besideNames(const QList<QPair<QString, QString>> &writtenBeside)
+{
+  QStringList pairs;
+  for (const auto &pair : writtenBeside)
+    pairs << QObject::tr("%1 as %2").arg(pair.first, pair.second);
+  return StoryboardXmlReader::fileNameList(pairs);
+}
+}
+
 void KeptPictures::setReplacedDocument(const QString &documentPath)
 {
   // A link in the document's place is replaced; what it leads to names no picture of this folder. Anything but a
@@ -20,7 +32,8 @@ void KeptPictures::setReplacedDocument(const QString &documentPath)
 
 bool KeptPictures::keepsUnreadablePicture(Layer *layer)
 {
-  return layer->imageState != ImageModified && !layer->savedImageFile.isEmpty() && layer->hasUnreadablePicture() &&
+  return layer->imageState != ImageModified && !layer->savedImageFile.isEmpty() &&
+         (layer->hasUnreadablePicture() || Layer::wasPictureMissingAtRead(layer->imageFile.getQString())) &&
          QFileInfo(layer->savedImageFile).isFile();
 }
 
@@ -28,6 +41,16 @@ bool KeptPictures::holdsUnreadablePicture(const QString &path)
 {
   // Only the header is read: a picture whose header reads and whose pixels did not decode was noted by the layer.
   return QFileInfo(path).isFile() && (Layer::isUnreadablePicture(path) || !TImageReader::getSize(path).isValid());
+}
+
+bool KeptPictures::holdsPictureBack(const QString &path)
+{
+  return Layer::wasPictureMissingAtRead(path) && QFileInfo(path).isFile();
+}
+
+bool KeptPictures::holdsPictureNotRead(const QString &path)
+{
+  return holdsPictureBack(path) || holdsUnreadablePicture(path);
 }
 
 bool KeptPictures::isTaken(Layer *layer, const QString &path) const
@@ -45,7 +68,7 @@ bool KeptPictures::isTaken(Layer *layer, const QString &path) const
   // The layer's own unchanged picture needs no look at its header: it stays the layer's.
   const bool ownUnchanged =
       layer->imageState != ImageModified && SideFolder::isSameFile(path, layer->savedImageFile);
-  return !ownUnchanged && holdsUnreadablePicture(path);
+  return !ownUnchanged && holdsPictureNotRead(path);
 }
 
 QString KeptPictures::freePicturePath(Layer *layer, const QString &placePath) const
@@ -71,15 +94,37 @@ QString KeptPictures::keptPicturePath(Layer *layer, const QString &placePath) co
 
 void KeptPictures::noteWrittenBeside(Layer *layer, const QString &oldPath)
 {
-  if (layer->imageState == ImageModified && m_folder.contains(oldPath) &&
-      !SideFolder::isSameFile(oldPath, layer->nextImageFile) && holdsUnreadablePicture(oldPath))
-    m_writtenBeside.append({QFileInfo(oldPath).fileName(), QFileInfo(layer->nextImageFile).fileName()});
+  if (layer->imageState != ImageModified || !m_folder.contains(oldPath) ||
+      SideFolder::isSameFile(oldPath, layer->nextImageFile))
+    return;
+  const QPair<QString, QString> names{QFileInfo(oldPath).fileName(), QFileInfo(layer->nextImageFile).fileName()};
+  // One that came back unreadable is told as what it is now.
+  if (holdsUnreadablePicture(oldPath))
+    m_writtenBeside.append(names);
+  else if (holdsPictureBack(oldPath))
+    m_writtenBesideBack.append(names);
 }
 
 bool KeptPictures::mayRemove(const QString &path) const
 {
-  // A picture that cannot be read may hold what nothing else does: it stays, named or not.
-  return m_ownNames.contains(QFileInfo(path).fileName()) && !holdsUnreadablePicture(path);
+  // A picture that could not be read may hold what nothing else does: it stays, named or not.
+  return m_ownNames.contains(QFileInfo(path).fileName()) && !holdsPictureNotRead(path);
+}
+
+void KeptPictures::noteCopied(Layer *layer)
+{
+  m_copied.insert(layer, !layer->hasUnreadablePicture());
+}
+
+void KeptPictures::noteCopyInPlace(Layer *layer, const QString &copyPath) const
+{
+  const auto copied = m_copied.constFind(layer);
+  if (copied == m_copied.cend())
+    return;
+  if (*copied)
+    Layer::setPictureMissingAtRead(copyPath, true);
+  else
+    Layer::setUnreadablePicture(copyPath, true);
 }
 
 void KeptPictures::noteNotCopied(Layer *layer, const QString &picture)
@@ -99,15 +144,16 @@ QString KeptPictures::notice(const QString &documentName) const
 {
   QStringList parts;
   const QString folder = QDir::toNativeSeparators(m_folder.path());
-  if (!m_writtenBeside.isEmpty()) {
-    QStringList pairs;
-    for (const auto &pair : m_writtenBeside)
-      pairs << QObject::tr("%1 as %2").arg(pair.first, pair.second);
+  if (!m_writtenBeside.isEmpty())
     parts << QObject::tr("%n picture(s) in %1 cannot be read and were kept as they are; the layers drawn on were "
                          "saved beside them under new names: %2.",
-                         nullptr, int(pairs.size()))
-                 .arg(folder, StoryboardXmlReader::fileNameList(pairs));
-  }
+                         nullptr, int(m_writtenBeside.size()))
+                 .arg(folder, besideNames(m_writtenBeside));
+  if (!m_writtenBesideBack.isEmpty())
+    parts << QObject::tr("%n picture(s) in %1 were missing when the storyboard was opened and are back; they were "
+                         "kept as they are, and the layers drawn on were saved beside them under new names: %2.",
+                         nullptr, int(m_writtenBesideBack.size()))
+                 .arg(folder, besideNames(m_writtenBesideBack));
   if (!m_notCopiedNames.isEmpty())
     parts << QObject::tr("%n picture(s) cannot be read and were not copied into %1: %2.\nTheir layers show blank in "
                          "%3.",

@@ -2,6 +2,7 @@
 
 #include "sidefolder.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -18,10 +19,12 @@ class Layer;
 // holds and however it came there: a picture the program said it kept, a file the user put there. So a kept file
 // stays kept across saves and reopens, even once it reads again and nothing names it any more.
 //
-// A picture that cannot be read or decoded is not replaced either, even where the document names it, since what
-// it holds cannot be shown again: its unchanged layer keeps naming it, a layer drawn on is written under a new
-// numbered name beside it (the user is told both names), and a save under another name copies its bytes when
-// they can be read at all and names it to the user when not.
+// A picture that could not be read is not replaced either, even where the document names it: one that cannot be
+// read or decoded, since what it holds cannot be shown again, and one that was missing when the document was read
+// and is back, since its layer shows blank rather than what it holds. Its unchanged layer keeps naming it, a layer
+// drawn on is written under a new numbered name beside it (the user is told both names), and a save under
+// another name copies its bytes when they can be read at all and names it to the user when not. Neither is
+// removed, named or not.
 class KeptPictures
 {
 public:
@@ -30,10 +33,13 @@ public:
   // The file the save replaces: the pictures it names are the save's own. Without one, no file of the folder is.
   void setReplacedDocument(const QString &documentPath);
 
-  // Whether the layer is unchanged and its picture file cannot be read: that file is kept as it is.
+  // Whether the layer is unchanged and its picture file could not be read: it cannot be read now, or it was
+  // missing when the document was read and is back. That file is kept as it is.
   static bool keepsUnreadablePicture(Layer *layer);
   // Whether a file of the folder is a picture that cannot be read or decoded.
   static bool holdsUnreadablePicture(const QString &path);
+  // Whether a file of the folder is a picture that was missing when the document was read and is back.
+  static bool holdsPictureBack(const QString &path);
 
   // The name a layer's picture kept as it is goes to: where it is, in its own folder; in another folder, its
   // place's name with the picture's own suffix, or a numbered one.
@@ -41,17 +47,20 @@ public:
   // The name any other layer's picture goes to: its place, or where a folder or a file the save keeps stands
   // there (other than the layer's own unchanged picture), the first numbered name free of them.
   QString freePicturePath(Layer *layer, const QString &placePath) const;
-  // Notes for the notice a layer drawn on whose picture at oldPath cannot be read: it goes to its new name.
+  // Notes for the notice a layer drawn on whose picture at oldPath could not be read: it goes to its new name.
   void noteWrittenBeside(Layer *layer, const QString &oldPath);
-  // Whether a clean-up may remove a file of the folder: only a picture of the save's own that can be read.
+  // Whether a clean-up may remove a file of the folder: only a picture of the save's own that was read.
   bool mayRemove(const QString &path) const;
 
-  // What this save did with pictures that cannot be read: copied as they are into another folder, or not copied
-  // since they cannot even be opened.
-  void noteCopied(Layer *layer) { m_copied.insert(layer); }
+  // What this save did with pictures that could not be read: copied as they are into another folder, or not
+  // copied since they cannot even be opened.
+  void noteCopied(Layer *layer);
   void noteNotCopied(Layer *layer, const QString &picture);
   bool wasCopied(Layer *layer) const { return m_copied.contains(layer); }
   bool wasNotCopied(Layer *layer) const { return m_notCopied.contains(layer); }
+  // Once the save is in place: the copy of a layer's picture at copyPath holds the same bytes, which its layer
+  // does not show either, so later saves keep it as they keep the picture.
+  void noteCopyInPlace(Layer *layer, const QString &copyPath) const;
   // Forgets what an earlier write of the same save noted about copies.
   void clearCopies();
 
@@ -62,13 +71,18 @@ public:
 private:
   // Whether a plain file stands at path that the save must not give to another picture.
   bool isTaken(Layer *layer, const QString &path) const;
+  // Whether a file of the folder is a picture that could not be read: one that cannot be read now, or one back.
+  static bool holdsPictureNotRead(const QString &path);
 
   SideFolder m_folder;
   // The file names that the replaced document gives its pictures and sounds.
   QSet<QString> m_ownNames;
   // Pictures that cannot be read whose layers were drawn on: the picture's name, and the new one.
   QList<QPair<QString, QString>> m_writtenBeside;
-  QSet<Layer *> m_copied;
+  // The same for pictures that were missing when the document was read and are back.
+  QList<QPair<QString, QString>> m_writtenBesideBack;
+  // Layers whose picture was copied, and whether it was one that is back rather than one that cannot be read.
+  QHash<Layer *, bool> m_copied;
   QSet<Layer *> m_notCopied;
   QStringList m_notCopiedNames;
 };

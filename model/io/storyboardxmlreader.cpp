@@ -117,7 +117,10 @@ void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
   const QString path = layer ? layer->imageFile.getQString() : QString();
   if (path.isEmpty())
     return;
-  if (!TSystem::isRegularFile(TFilePath(path))) {
+  const bool missing = !TSystem::isRegularFile(TFilePath(path));
+  // What this reading finds is what the layers show from now on: a file there again is theirs once more.
+  Layer::setPictureMissingAtRead(path, missing);
+  if (missing) {
     layer->pictureMissing = true;
     if (!m_missingPictures.contains(name))
       m_missingPictures << name;

@@ -244,12 +244,15 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
     saved.layer->imageFile = TFilePath(saved.path);
     if (saved.written)
       saved.layer->imageState = ImageLoaded;
-    if (!v33 && (saved.written || m_picturesInPlace.contains(saved.layer.getPointer())))
+    // The layer's own picture stands under the name now, whatever was missing there when the document was read.
+    if (!v33 && (saved.written || m_picturesInPlace.contains(saved.layer.getPointer()))) {
       saved.layer->pictureMissing = false;
-    // A copy holds the same bytes, which cannot be read either; a picture that could not be copied is missing
-    // from the new folder.
+      Layer::setPictureMissingAtRead(saved.path, false);
+    }
+    // A copy holds the same bytes, which its layer does not show either; a picture that could not be copied is
+    // missing from the new folder.
     if (m_keptPictures.wasCopied(saved.layer.getPointer()))
-      Layer::setUnreadablePicture(saved.path, true);
+      m_keptPictures.noteCopyInPlace(saved.layer.getPointer(), saved.path);
     if (!v33 && m_keptPictures.wasNotCopied(saved.layer.getPointer()))
       saved.layer->pictureMissing = true;
   }
@@ -429,8 +432,8 @@ bool StoryboardXmlWriter::planImageRenames()
     // Only pictures of this side folder are ever moved; a name pointing elsewhere is left alone.
     if (oldPath.isEmpty() || !m_sideFolder.contains(oldPath) || !QFileInfo(oldPath).isFile())
       continue;
-    // A modified layer is written anew; its old file goes unless another layer takes it. A picture that cannot
-    // be read stays where it is.
+    // A modified layer is written anew; its old file goes unless another layer takes it. A picture that could
+    // not be read stays where it is.
     if (layer->imageState == ImageModified || KeptPictures::keepsUnreadablePicture(layer))
       continue;
     const QString key = QDir::cleanPath(QFileInfo(oldPath).absoluteFilePath());

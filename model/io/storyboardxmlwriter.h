@@ -48,10 +48,10 @@ class Scene;
 // document whose picture is in the folder takes its pixels into memory; in the document, a picture file stands
 // for one layer only, and a layer whose picture is missing, shared or stale is written from its pixels.
 //
-// Only files of its own are replaced or removed: a picture that cannot be read, and any file the replaced
-// document does not name, keep their names (see KeptPictures). A read-only file (the document, a picture) is
-// replaced only when the read-only question says so; its owner, group and permissions go to the file that
-// replaces it.
+// Only files of its own are replaced or removed: a picture that could not be read (one that cannot be read, or
+// one missing when the document was read and back since), and any file the replaced document does not name, keep
+// their names (see KeptPictures). A read-only file (the document, a picture) is replaced only when the read-only
+// question says so; its owner, group and permissions go to the file that replaces it.
 class StoryboardXmlWriter : public QXmlStreamWriter
 {
 public:
@@ -85,8 +85,9 @@ public:
   void setReadOnlyQuestion(ReadOnlyQuestion question) { m_readOnlyQuestion = std::move(question); }
   // Whether the last save ended because the read-only question said no.
   bool wasDeclined() const { return m_declined; }
-  // After a save: what the user is told about pictures that cannot be read, which the save kept rather than
-  // replaced, or could not copy; empty when there were none.
+  // After a save: what the user is told about pictures that could not be read (that cannot be read, or that were
+  // missing when the document was read and are back), which the save kept rather than replaced, or could not
+  // copy; empty when there were none.
   QString keptPicturesNotice() const;
   // What the user is told of an interrupted save of the folder that was finished or undone before this save, and
   // of files it had set aside that were kept; empty when there was nothing.

@@ -48,6 +48,13 @@ Replace them anyway? They keep their permissions; No leaves every file as it is.
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n picture(s) in %1 were missing when the storyboard was opened and are back; they were kept as they are, and the layers drawn on were saved beside them under new names: %2.</source>
+        <translation>
+            <numerusform>%n picture in %1 was missing when the storyboard was opened and is back; it was kept as it is, and the layer drawn on was saved beside it under a new name: %2.</numerusform>
+            <numerusform>%n pictures in %1 were missing when the storyboard was opened and are back; they were kept as they are, and the layers drawn on were saved beside them under new names: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n picture(s) cannot be read and were not copied into %1: %2.
 Their layers show blank in %3.</source>
         <translation>

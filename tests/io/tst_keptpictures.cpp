@@ -44,6 +44,17 @@ class TestKeptPictures : public QObject
 #endif
   }
 
+  // Saves the storyboard over its own file; notice is what the user is told of pictures kept.
+  static bool saveOver(StoryBoard *sb, const QString &file, QString *notice)
+  {
+    StoryboardXmlWriter writer(sb, QFileInfo(file));
+    const bool saved = writer.saveToFile(true);
+    *notice = writer.keptPicturesNotice();
+    if (!saved)
+      qWarning("%s", qPrintable(writer.errorString()));
+    return saved;
+  }
+
   // In this program: opens the file, draws on the last panel only and saves over it.
   static bool saveHere(const QString &file)
   {
@@ -53,6 +64,15 @@ class TestKeptPictures : public QObject
     drawOnLayer(sb->getPanel(sb->getPanelCount() - 1)->getSketch()->getLayer(0), 800);
     return saveStoryBoard(sb.get(), file, true);
   }
+
+  // What happens to the panel of the layer whose picture was missing, between the opening and the save.
+  enum PanelChange
+  {
+    PanelKept,
+    PanelDeletedKeptByUndo,
+    PanelDeletedForGood,
+    PanelInsertedBefore
+  };
 
 private slots:
   void initTestCase()
@@ -114,6 +134,111 @@ private slots:
     QVERIFY(xml.contains("<pixmap>" + besideName.toUtf8() + "</pixmap>"));
     QVERIFY(!xml.contains("<pixmap>" + keptName.toUtf8() + "</pixmap>"));
     QCOMPARE(fileContent(path(name + QLatin1Char('/') + besideName)), besideBytes);
+  }
+
+  void pictureMissingAtOpenIsKeptOnceBack_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("drawn");
+    QTest::addColumn<int>("change");
+    // What the saved document names for the layer (nothing once its panel is gone), and what the notice tells.
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("drawn on") << "drawn" << true << int(PanelKept) << "drawn_1_2_2_2.png"
+                              << "drawn_1_2_2.png as drawn_1_2_2_2.png";
+    QTest::newRow("untouched") << "untouched" << false << int(PanelKept) << "untouched_1_2_2.png" << QString();
+    QTest::newRow("drawn on, panel deleted, kept by an undo step")
+        << "deleted" << true << int(PanelDeletedKeptByUndo) << QString() << QString();
+    QTest::newRow("untouched, panel deleted for good")
+        << "gone" << false << int(PanelDeletedForGood) << QString() << QString();
+    QTest::newRow("drawn on, panel inserted before")
+        << "inserted" << true << int(PanelInsertedBefore) << "inserted_1_3_2.png"
+        << "inserted_1_2_2.png as inserted_1_3_2.png";
+    QTest::newRow("untouched, panel inserted before")
+        << "moved" << false << int(PanelInsertedBefore) << "moved_1_2_2.png" << QString();
+  }
+
+  // A picture is away while the board is read (its folder still being copied, or set aside by an interrupted
+  // save), its layer shows blank, and the file is back before the save. The save keeps it byte for byte: a layer
+  // drawn on is saved beside it under a new numbered name and the user is told both names, an untouched layer goes
+  // on naming it, and neither the clean-up of pictures nobody names nor another layer's picture takes its name.
+  // A second save, drawing on the layer again, keeps it too.
+  void pictureMissingAtOpenIsKeptOnceBack()
+  {
+    QFETCH(QString, name);
+    QFETCH(bool, drawn);
+    QFETCH(int, change);
+    QFETCH(QString, named);
+    QFETCH(QString, told);
+    const QString file = path(name + QStringLiteral(".qsb"));
+    QVERIFY(saveTwoPanels(name));
+    const QString backName = name + QStringLiteral("_1_2_2.png");
+    const QString back = path(name + QLatin1Char('/') + backName);
+    const QByteArray ink = fileContent(back);
+    QVERIFY(!ink.isEmpty());
+    const QString away = path(name + QStringLiteral("-away.png"));
+    QVERIFY(QFile::rename(back, away));
+
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    Halvern::Scene *scene = sb->getScene(0);
+    Layer *layer = scene->getPanel(1)->getSketch()->getLayer(1);
+    QVERIFY(layer->pictureMissing);
+    // Shown, blank.
+    layer->getImage();
+    if (drawn)
+      drawOnLayer(layer, 61);
+    TSmartPointerT<Halvern::Panel> undoStep;
+    if (change == PanelDeletedKeptByUndo)
+      undoStep = scene->getPanel(1);
+    if (change == PanelDeletedKeptByUndo || change == PanelDeletedForGood) {
+      scene->removePanel(1);
+      layer = nullptr;
+    }
+    Layer *inserted = nullptr;
+    if (change == PanelInsertedBefore) {
+      auto *panel = new Halvern::Panel(nullptr, true);
+      scene->insertPanel(panel, 1);
+      drawOnLayer(panel->getSketch()->getLayer(0), 70);
+      inserted = addDrawnLayer(panel->getSketch(), 71);
+    }
+    sb->renumberScenes();
+    sb->rebuildPanelIndex();
+    QVERIFY(QFile::rename(away, back));
+
+    QString notice;
+    QVERIFY(saveOver(sb.get(), file, &notice));
+    QCOMPARE(fileContent(back), ink);
+    if (told.isEmpty())
+      QCOMPARE(notice, QString());
+    else
+      QVERIFY2(notice.contains(told) && notice.contains(QStringLiteral("missing when the storyboard was opened")),
+               qPrintable(notice));
+    const QByteArray xml = fileContent(file);
+    if (!named.isEmpty())
+      QVERIFY(xml.contains("<pixmap>" + named.toUtf8() + "</pixmap>"));
+    if (named != backName)
+      QVERIFY(!xml.contains("<pixmap>" + backName.toUtf8() + "</pixmap>"));
+    if (layer)
+      QCOMPARE(QFileInfo(layer->imageFile.getQString()).fileName(), named);
+    if (inserted)
+      QCOMPARE(QFileInfo(inserted->imageFile.getQString()).fileName(), name + QStringLiteral("_1_2_2_2.png"));
+
+    // Drawn on (again) and saved again: an untouched layer's drawing goes beside the file now.
+    if (layer)
+      drawOnLayer(layer, 62);
+    QVERIFY(saveOver(sb.get(), file, &notice));
+    QCOMPARE(fileContent(back), ink);
+    if (layer && !drawn)
+      QVERIFY2(notice.contains(backName + QStringLiteral(" as ")), qPrintable(notice));
+    if (!layer)
+      return;
+    // As saved: what was drawn, cropped to it.
+    const QImage saved = layer->getImage();
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    comparePictures(reopened->getPanel(change == PanelInsertedBefore ? 2 : 1)->getSketch()->getLayer(1)->getImage(),
+                    saved);
   }
 
   // A plain file the document does not name, where a new panel's picture would go, is not the save's to replace:

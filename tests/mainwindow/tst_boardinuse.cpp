@@ -894,7 +894,9 @@ void TestBoardInUse::boardOnAReadOnlyDiskOpensDespiteALeftLock()
 // One user's save is killed once it has set a picture aside; its journal, written under that user's umask of 077,
 // can be read by that user alone, and the lock it left is removed. Another user opens the storyboard and is told
 // truthfully why the journal was left alone; that user's save is refused and changes nothing. When the first user
-// opens the storyboard again, the interrupted save is undone: every picture holds what was saved before it.
+// opens the storyboard again, the interrupted save is undone: every picture holds what was saved before it. The
+// picture set aside is back then, although it was missing when the other user's window opened the storyboard:
+// that window's save again keeps it byte for byte, saves the layer drawn on beside it and says so.
 void TestBoardInUse::anotherUsersInterruptedSaveIsNeverWrittenOver()
 {
   const QString path = m_folder->filePath(QStringLiteral("board.qsb"));
@@ -913,7 +915,10 @@ void TestBoardInUse::anotherUsersInterruptedSaveIsNeverWrittenOver()
     QCOMPARE(firstUser.command(QStringLiteral("stall-aside"), QStringLiteral("stalled")), QStringLiteral("stalled"));
     firstUser.kill();
   }
-  QVERIFY(QFileInfo::exists(side + QStringLiteral("/.tavorin-old-1.tmp")));
+  const QString setAside = side + QStringLiteral("/.tavorin-old-1.tmp");
+  const QString picture = side + QStringLiteral("/board_1_1_2.png");
+  QVERIFY(QFileInfo::exists(setAside));
+  QVERIFY(!QFileInfo::exists(picture));
   QCOMPARE(::chown(QFile::encodeName(journal).constData(), 65534, 65534), 0);
   QCOMPARE(::chmod(QFile::encodeName(journal).constData(), 0600), 0);
   QVERIFY(QFile::remove(SideFolderJournal::lockPathFor(side)));
@@ -929,27 +934,46 @@ void TestBoardInUse::anotherUsersInterruptedSaveIsNeverWrittenOver()
   unreadable.kind = SideFolderJournal::LeftJournal::Kind::Unreadable;
   unreadable.path = journal;
   unreadable.why = QString::fromLocal8Bit(std::strerror(EACCES));
-  {
-    OtherTavorin secondUser(true);
-    QVERIFY(secondUser.isReady());
-    QCOMPARE(secondUser.command(QStringLiteral("open ") + path, QStringLiteral("opened")),
-             QStringLiteral("opened 1"));
-    QCOMPARE(secondUser.boxes().value(0), unreadable.openingText());
-    QVERIFY2(secondUser.boxes().value(1).contains(QStringLiteral("1 picture missing")),
-             qPrintable(secondUser.boxes().join(QLatin1Char('\n'))));
-    QCOMPARE(secondUser.command(QStringLiteral("draw 1 5"), QStringLiteral("drawn")), QStringLiteral("drawn"));
-    QCOMPARE(secondUser.command(QStringLiteral("save"), QStringLiteral("saved")), QStringLiteral("saved 0"));
-    QCOMPARE(secondUser.boxes().mid(2), QStringList{unreadable.savingText(path)});
-    QVERIFY(secondUser.quit());
-  }
+  OtherTavorin secondUser(true);
+  QVERIFY(secondUser.isReady());
+  QCOMPARE(secondUser.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 1"));
+  QCOMPARE(secondUser.boxes().value(0), unreadable.openingText());
+  QVERIFY2(secondUser.boxes().value(1).contains(QStringLiteral("1 picture missing")) &&
+               secondUser.boxes().value(1).contains(QStringLiteral("board_1_1_2.png")),
+           qPrintable(secondUser.boxes().join(QLatin1Char('\n'))));
+  QCOMPARE(secondUser.command(QStringLiteral("draw 1 5"), QStringLiteral("drawn")), QStringLiteral("drawn"));
+  QCOMPARE(secondUser.command(QStringLiteral("save"), QStringLiteral("saved")), QStringLiteral("saved 0"));
+  QCOMPARE(secondUser.boxes().mid(2), QStringList{unreadable.savingText(path)});
   for (auto it = before.cbegin(); it != before.cend(); ++it)
     QCOMPARE(FileBytes::read(it.key()), it.value());
 
-  answerMessages({});
+  // Opened here while the other user's window has it open too.
+  answerMessages({1});
   QVERIFY(m_window->files().loadFile(path));
-  QCOMPARE(m_questions, QStringList{SideFolderJournal::recoveryMessage(InterruptedSave::RolledBack, path)});
+  QCOMPARE(m_questions, QStringList({StoryboardLocks::openElsewhereQuestion(path, StoryboardLocks::Activity::Opening),
+                                     SideFolderJournal::recoveryMessage(InterruptedSave::RolledBack, path)}));
   QCOMPARE(layerDigests(), saved);
   QVERIFY(!QFileInfo::exists(journal));
+  const QByteArray back = FileBytes::read(picture);
+  QCOMPARE(back, before.value(setAside));
+
+  // The other user's window, its layer drawn on while the picture was missing, saves again.
+  QCOMPARE(secondUser.command(QStringLiteral("save"), QStringLiteral("saved")), QStringLiteral("saved 1"));
+  QCOMPARE(FileBytes::read(picture), back);
+  QCOMPARE(secondUser.boxes().size(), 4);
+  QVERIFY2(secondUser.boxes().value(3).contains(QStringLiteral("board_1_1_2.png as board_1_1_2_2.png")),
+           qPrintable(secondUser.boxes().value(3)));
+  QVERIFY(FileBytes::read(path).contains("<pixmap>board_1_1_2_2.png</pixmap>"));
+  QVERIFY(secondUser.quit());
+
+  // Reopened, the storyboard shows that window's drawing on the blank layer, and its other layers as they were.
+  answerMessages({});
+  QVERIFY(m_window->files().loadFile(path));
+  QCOMPARE(m_questions, QStringList());
+  const QStringList reopened = layerDigests();
+  QCOMPARE(reopened.size(), 3);
+  QVERIFY(reopened.at(1) != saved.at(1));
+  QCOMPARE((QStringList{reopened.at(0), reopened.at(2)}), (QStringList{saved.at(0), saved.at(2)}));
 }
 
 int main(int argc, char **argv)

@@ -94,7 +94,8 @@ private slots:
   void replacedDocumentTakesTheClipboardAlong_data();
   void replacedDocumentTakesTheClipboardAlong();
   void strangeSaveJournalIsLeftAloneWithAWarning();
-  void unreadablePictureIsToldAndKept();
+  void pictureNotReadAtOpenIsToldAndKept_data();
+  void pictureNotReadAtOpenIsToldAndKept();
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
@@ -1153,29 +1154,48 @@ void TestDocuments::strangeSaveJournalIsLeftAloneWithAWarning()
   QCOMPARE(storyBoard()->getPanelCount(), 1);
 }
 
-// A picture of the document that cannot be decoded is named in the one warning at open; drawn on and saved, it
-// stays byte for byte, its layer is saved beside it under a numbered name, and the user is told so.
-void TestDocuments::unreadablePictureIsToldAndKept()
+void TestDocuments::pictureNotReadAtOpenIsToldAndKept_data()
 {
+  QTest::addColumn<bool>("missing");
+  // What the warning at open and the notice after the save say of the picture.
+  QTest::addColumn<QString>("atOpen");
+  QTest::addColumn<QString>("afterSave");
+  QTest::newRow("cannot be decoded") << false << "cannot be read" << "cannot be read";
+  QTest::newRow("missing at open, back before the save")
+      << true << "missing" << "missing when the storyboard was opened and is back";
+}
+
+// A picture of the document that cannot be decoded, or that is missing, is named in the one warning at open; drawn
+// on and saved (the missing one back by then), it stays byte for byte, its layer is saved beside it under a
+// numbered name, and the user is told so.
+void TestDocuments::pictureNotReadAtOpenIsToldAndKept()
+{
+  QFETCH(bool, missing);
+  QFETCH(QString, atOpen);
+  QFETCH(QString, afterSave);
   const QString film = m_folder->filePath(QStringLiteral("film.qsb"));
   drawStrokeAndSave(film);
   const QString picture = m_folder->filePath(QStringLiteral("film/film_1_1_1.png"));
-  const QByteArray junk("\x89PNG\r\n\x1a\n but not a picture this program can read");
-  {
-    QFile file(picture);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(junk), junk.size());
-  }
+  const QString away = m_folder->filePath(QStringLiteral("away.png"));
   const auto contentOf = [](const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   };
+  QByteArray kept("\x89PNG\r\n\x1a\n but not a picture this program can read");
+  if (missing) {
+    kept = contentOf(picture);
+    QVERIFY(!kept.isEmpty());
+    QVERIFY(QFile::rename(picture, away));
+  } else {
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(kept), kept.size());
+  }
 
   answerMessages({});
   QVERIFY(m_window->files().loadFile(film));
   QCOMPARE(m_questions.size(), 1);
-  QVERIFY2(m_questions.first().contains(QStringLiteral("film_1_1_1.png")) &&
-               m_questions.first().contains(QStringLiteral("cannot be read")),
+  QVERIFY2(m_questions.first().contains(QStringLiteral("film_1_1_1.png")) && m_questions.first().contains(atOpen),
            qPrintable(m_questions.first()));
 
   answerMessages({});
@@ -1183,12 +1203,14 @@ void TestDocuments::unreadablePictureIsToldAndKept()
   SketchArea *area = fullScreenFrame()->getSketchArea();
   const QPoint centre = area->rect().center();
   dragStroke(area, {centre - QPoint(40, 20), centre, centre + QPoint(40, -20)});
+  if (missing)
+    QVERIFY(QFile::rename(away, picture));
   QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
   QVERIFY(!handle()->isModified());
   QCOMPARE(m_questions.size(), 1);
-  QVERIFY2(m_questions.first().contains(QStringLiteral("film_1_1_1.png")) &&
-               m_questions.first().contains(QStringLiteral("film_1_1_1_2.png")),
+  QVERIFY2(m_questions.first().contains(QStringLiteral("film_1_1_1.png as film_1_1_1_2.png")) &&
+               m_questions.first().contains(afterSave),
            qPrintable(m_questions.first()));
-  QCOMPARE(contentOf(picture), junk);
+  QCOMPARE(contentOf(picture), kept);
   QVERIFY(contentOf(film).contains("<pixmap>film_1_1_1_2.png</pixmap>"));
 }
