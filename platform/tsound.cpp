@@ -17,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -648,6 +649,36 @@ QString checkChunks(QFile &file)
   return QString();
 }
 
+// Whether libsndfile's error number speaks of the contents of a file: the format not recognised, malformed or of an
+// encoding it does not read, a bad channel count and, from 61 on, the faults of each file format. Its other words
+// speak of a missing file, a pipe, a file it could not open or faults of its own, which cannot apply to a plain file
+// that this reader opened itself.
+bool speaksOfTheContents(int code)
+{
+  static constexpr int contents[] = {1, 3, 4, 18, 32, 33, 34};
+  return code >= 61 || std::find(std::begin(contents), std::end(contents), code) != std::end(contents);
+}
+
+// What is said of a plain file that opened but whose sound cannot be read, with why.
+QString unreadableSound(const QString &reason)
+{
+  return TSoundTrackReader::tr("The file cannot be read: its sound format is not supported, or the file is damaged "
+                               "(%1).")
+      .arg(reason);
+}
+
+// Why libsndfile could not read a plain file: its own words where they speak of the file's contents, else its
+// error number.
+QString libraryReason(int code)
+{
+  if (!speaksOfTheContents(code))
+    return TSoundTrackReader::tr("the sound library could not decode it, error %1").arg(code);
+  QString words = QString::fromLocal8Bit(sf_error_number(code)).trimmed();
+  if (words.endsWith(QLatin1Char('.')))
+    words.chop(1);
+  return words;
+}
+
 long long rewindDescriptor(int fd)
 {
 #ifdef Q_OS_WIN
@@ -736,10 +767,15 @@ bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString
   std::memset(&info, 0, sizeof info);
   std::unique_ptr<SNDFILE, SoundFileCloser> file(sf_open_fd(source.handle(), SFM_READ, &info, SF_FALSE));
   if (!file)
-    return fail(QString::fromLocal8Bit(sf_strerror(nullptr)));
+    return fail(unreadableSound(libraryReason(sf_error(nullptr))));
   const int major = info.format & SF_FORMAT_TYPEMASK;
   if (major != SF_FORMAT_WAV && major != SF_FORMAT_AIFF && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64)
     return fail(tr("The file is not a WAV or AIFF sound."));
+  // libsndfile only estimates the length of MPEG audio: what it decodes falls short of the count it gives, which
+  // would read as a cut file.
+  const int encoding = info.format & SF_FORMAT_SUBMASK;
+  if (encoding == SF_FORMAT_MPEG_LAYER_I || encoding == SF_FORMAT_MPEG_LAYER_II || encoding == SF_FORMAT_MPEG_LAYER_III)
+    return fail(unreadableSound(tr("its sound data is MPEG audio, which is not read")));
   if (info.samplerate <= 0 || info.channels < 1 || info.frames < 0)
     return fail(tr("The file gives no valid sample rate or channel count."));
   if (info.channels > 8)
@@ -751,7 +787,7 @@ bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString
                     .arg(TSoundTrackFormat::maxSampleRate));
 
   TSoundTrackFormat format(info.samplerate, 16, info.channels, true);
-  switch (info.format & SF_FORMAT_SUBMASK) {
+  switch (encoding) {
   case SF_FORMAT_PCM_U8:
     format.bitsPerSample = 8;
     format.signedSample = false;

@@ -4,6 +4,7 @@
 #include "soundfixture.h"
 #include "tsound.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -115,6 +116,38 @@ bool setDataSize(QByteArray &bytes, qint64 size)
   bytes.replace(chunk + 4, 4, reinterpret_cast<const char *>(field), 4);
   return true;
 }
+
+// A stereo 44.1 kHz WAV file whose sound data is MPEG Layer III (format tag 0x55), as a converter writes it: the
+// format chunk of that tag, a "fact" chunk and the data as given.
+QByteArray mp3Wav(const QByteArray &data)
+{
+  const QByteArray format = littleEndian<quint16>(0x55) + littleEndian<quint16>(2) + littleEndian<quint32>(44100) +
+                            littleEndian<quint32>(16000) + littleEndian<quint16>(1) + littleEndian<quint16>(0) +
+                            littleEndian<quint16>(12) + littleEndian<quint16>(1) + littleEndian<quint32>(2) +
+                            littleEndian<quint16>(417) + littleEndian<quint16>(1) + littleEndian<quint16>(1393);
+  QByteArray chunks = "WAVEfmt " + littleEndian<quint32>(quint32(format.size())) + format + "fact" +
+                      littleEndian<quint32>(4) + littleEndian<quint32>(44100) + "data" +
+                      littleEndian<quint32>(quint32(data.size())) + data;
+  if (data.size() % 2)
+    chunks += '\0';
+  return "RIFF" + littleEndian<quint32>(quint32(chunks.size())) + chunks;
+}
+
+// Twenty MPEG Layer III frames of 128 kbit/s at 44.1 kHz: their headers, and silence for the rest of each.
+QByteArray mp3Frames()
+{
+  QByteArray frames;
+  for (int i = 0; i < 20; ++i)
+    frames += QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\0');
+  return frames;
+}
+
+// The "COMM" chunk of an AIFF or AIFC file: where its fields start, or -1.
+qint64 commonFields(const QByteArray &bytes)
+{
+  const qint64 chunk = findChunk(bytes, "COMM");
+  return chunk < 0 ? -1 : chunk + 8;
+}
 }
 
 // The sound services: reading WAV and AIFF, writing WAV, converting formats and rates, mixing.
@@ -157,6 +190,9 @@ private:
     QVERIFY(!TSoundTrackReader::load(path, track, &error, &tooLarge));
     QVERIFY(!track);
     QVERIFY(!tooLarge);
+    // The file is there and plain: never the sound library's words of a missing file, a pipe or its own faults.
+    for (const char *misleading : {"does not exist", "pipe", "internal error"})
+      QVERIFY2(!error.contains(QLatin1String(misleading), Qt::CaseInsensitive), qPrintable(error));
   }
 
   // The largest difference, over every channel and every step-th sample at least margin samples from the ends,
@@ -282,6 +318,51 @@ private slots:
     if (QTest::currentTestFailed())
       return;
     QVERIFY(!error.isEmpty());
+  }
+
+  // A plain file that opens but whose sound cannot be read says that its format is not supported or that it is
+  // damaged, with the sound library's reason where its words speak of the file, and never its words of a missing
+  // file, a pipe or a fault of its own.
+  void unreadableSoundsSayWhy_data()
+  {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray aifc = SoundCraft::file(SoundCraft::Aifc, false, 44100, SoundCraft::tone(44100, 400, 440, 0.5));
+    const qint64 common = SoundBytes::commonFields(aifc);
+    const auto changed = [&](qint64 at, const QByteArray &bytes) {
+      QByteArray damaged = aifc;
+      return damaged.replace(at, bytes.size(), bytes);
+    };
+    QTest::newRow("WAV of MP3 data without a frame")
+        << SoundBytes::mp3Wav(QByteArray(8000, '\x5a')) << "the sound library could not decode it, error 7";
+    QTest::newRow("WAV of MP3 frames") << SoundBytes::mp3Wav(SoundBytes::mp3Frames())
+                                       << "its sound data is MPEG audio, which is not read";
+    QTest::newRow("AIFC of an unknown compression")
+        << changed(common + 18, "XYZW") << "File contains data in an unimplemented format";
+    QTest::newRow("AIFC whose COMM chunk is too short for its fields")
+        << changed(common - 4, SoundCraft::bigEndian(quint32(22))) << "the sound library could not decode it, error 29";
+    QTest::newRow("AIFC whose rate is negative") << changed(common + 8, SoundCraft::bigEndian(quint16(0xC00E)))
+                                                 << "the sound library could not decode it, error 24";
+    QTest::newRow("AIFC cut in its COMM chunk")
+        << aifc.left(common + 4) << "File contains data in an unimplemented format";
+    QTest::newRow("WAV cut in its header")
+        << SoundCraft::file(SoundCraft::Wav, false, 44100, SoundCraft::silence(100)).left(20)
+        << "Error in WAV/W64/RF64 file. Malformed 'fmt ' chunk";
+    QTest::newRow("text") << QByteArray("this is not a sound\n") << "Format not recognised";
+    QTest::newRow("empty") << QByteArray() << "Format not recognised";
+  }
+
+  void unreadableSoundsSayWhy()
+  {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QString error;
+    readRefused(dir.filePath(QStringLiteral("unreadable.wav")), bytes, error);
+    if (QTest::currentTestFailed())
+      return;
+    QCOMPARE(error, QStringLiteral("The file cannot be read: its sound format is not supported, or the file is "
+                                   "damaged (%1).")
+                        .arg(reason));
   }
 
   // A header that gives a sample rate no sound has is refused before any sample is read: at its word, a few
@@ -497,12 +578,41 @@ private slots:
     }
   }
 
+  // A file that is not there, is not a plain file or cannot be opened says so, before the sound library reads it.
+  void missingFileGivesAnError_data()
+  {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing") << "missing"
+                             << "No such file or directory";
+    QTest::newRow("link to nothing") << "dangling"
+                                     << "No such file or directory";
+    QTest::newRow("folder") << "folder"
+                            << "It is a folder.";
+    QTest::newRow("not readable") << "locked"
+                                  << "Permission denied";
+  }
+
   void missingFileGivesAnError()
   {
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    const QString path = dir.filePath(kind + QStringLiteral(".wav"));
+    if (kind == QLatin1String("dangling")) {
+      QVERIFY(QFile::link(dir.filePath(QStringLiteral("none.wav")), path));
+    } else if (kind == QLatin1String("folder")) {
+      QVERIFY(QDir(dir.path()).mkpath(path));
+    } else if (kind == QLatin1String("locked")) {
+      if (::geteuid() == 0)
+        QSKIP("root opens any file");
+      QVERIFY(SoundCraft::write(path, SoundCraft::file(SoundCraft::Wav, false, 8000, SoundCraft::silence(100))));
+      QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    }
     TSoundTrackP track;
-    QString error;
-    QVERIFY(!TSoundTrackReader::load(dir.filePath(QStringLiteral("none.wav")), track, &error));
-    QVERIFY(!track && !error.isEmpty());
+    QString said;
+    QVERIFY(!TSoundTrackReader::load(path, track, &said));
+    QVERIFY(!track);
+    QCOMPARE(said, error);
   }
 
   // A pipe in a sound's place, or a link to one, is refused at once rather than waited on.
@@ -525,7 +635,8 @@ private slots:
     TSoundTrackP track;
     QString error;
     QVERIFY(!TSoundTrackReader::load(path, track, &error));
-    QVERIFY(!track && !error.isEmpty());
+    QVERIFY(!track);
+    QCOMPARE(error, QStringLiteral("It is not a plain file."));
     QVERIFY2(!unblocker.released(), "the read waited on the pipe");
   }
 
