@@ -53,6 +53,41 @@ QStringList storyboardsUsingFolder(const QString &path)
   return documents;
 }
 
+// Asks before the export writes into a folder that holds the pictures of other storyboards, saying what it does
+// with them. The writer replaces only the files that the document it replaces names: a storyboard at the export's
+// own path goes with the pictures it names; the pictures of one beside it stay as they are, and the export writes
+// its own beside them, under numbered names where a name is taken. True to go on.
+bool confirmOtherStoryboards(const QString &path, const SideFolder &folder, const QStringList &others)
+{
+  QString replaced, beside;
+  for (const QString &other : others) {
+    if (SideFolder::isSameFile(other, path))
+      replaced = QFileInfo(other).fileName();
+    else if (beside.isEmpty())
+      beside = QFileInfo(other).fileName();
+  }
+  const QString folderName = QDir::toNativeSeparators(folder.path());
+  if (replaced.isEmpty())
+    return MsgBox(WARNING,
+                  QObject::tr("The folder %1 holds the pictures of the storyboard %2. They would stay as they are: "
+                              "the export %3 would write its own pictures beside them, under numbered names where a "
+                              "name is taken.\nExport beside them?")
+                      .arg(folderName, beside, QFileInfo(path).fileName()),
+                  {QObject::tr("Export Beside Them"), QObject::tr("Cancel")}, 1) == 1;
+  const QString question =
+      beside.isEmpty()
+          ? QObject::tr("The file %1 is a storyboard whose pictures are in the folder %2: the export would replace the "
+                        "file and the pictures it names.\nReplace them?")
+                .arg(replaced, folderName)
+          : QObject::tr(
+                "The file %1 is a storyboard whose pictures are in the folder %2: the export would replace the "
+                "file and the pictures it names. The other pictures there, of the storyboard %3, would stay as they "
+                "are: the export would write its own beside them, under numbered names where a name is taken.\n"
+                "Replace the file and its pictures?")
+                .arg(replaced, folderName, beside);
+  return MsgBox(WARNING, question, {QObject::tr("Replace"), QObject::tr("Cancel")}, 1) == 1;
+}
+
 // Takes the lock of the export's picture folder without waiting. While another Tavorin saves or opens a storyboard
 // whose pictures are there, or where whether one does cannot be told, the user is told so in the export's words and
 // false comes back, the lock not held.
@@ -107,12 +142,7 @@ bool exportCelAction(const QString &path, const QString &openDocument)
   const QStringList others = storyboardsUsingFolder(path);
   if (!others.isEmpty()) {
     folderLock.unlock();
-    if (MsgBox(WARNING,
-               QObject::tr("The folder %1 holds the pictures of the storyboard %2: the export %3 would replace "
-                           "them.\nReplace them?")
-                   .arg(QDir::toNativeSeparators(folder.path()), QFileInfo(others.first()).fileName(),
-                        QFileInfo(path).fileName()),
-               {QObject::tr("Replace"), QObject::tr("Cancel")}, 1) != 1)
+    if (!confirmOtherStoryboards(path, folder, others))
       return false;
     if (!lockPictureFolder(folderLock, path, folder))
       return false;

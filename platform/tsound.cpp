@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
@@ -16,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -243,6 +245,11 @@ void clearLowByte(uint8_t *data, size_t words)
     p[i] &= 0xFFFFFF00u;
 }
 
+// The weights that the filter of one change of rate keeps at most (4 MB of floats).
+constexpr double maxFilterWeights = 1 << 20;
+// The input samples handed to the library at a time, and about the output samples it gives back at a time.
+constexpr qint64 inputPiece = 1 << 16;
+
 // One libswresample context from a format to another.
 class Resampler
 {
@@ -260,6 +267,8 @@ public:
       const std::vector<double> matrix(size_t(to.channelCount), 1.0);
       swr_set_matrix(m_context, matrix.data(), 1);
     }
+    if (m_context)
+      av_opt_set_int(m_context, "phase_shift", phaseShift(from.sampleRate, to.sampleRate), 0);
     if (m_context && swr_init(m_context) < 0)
       swr_free(&m_context);
     av_channel_layout_uninit(&inLayout);
@@ -277,45 +286,92 @@ public:
   // Forgets the state of the last run; the filter tables stay, so this is cheap.
   bool reset() { return m_context && swr_init(m_context) >= 0; }
 
-  // Converts n input samples and then flushes; appends the output to out. Returns the samples written.
-  qint64 run(const uint8_t *input, qint64 n, std::vector<uint8_t> &out)
+  // Converts the samples first .. end - 1 of the track, silence where the track has none, and then flushes. Of
+  // the output, counted from the start of the run, the samples keepFrom .. keepTo - 1 go to out; the run stops
+  // once they are made. The input is handed over a piece at a time, so the memory taken follows the pieces, not
+  // the run. False when the library fails.
+  bool run(const TSoundTrack &track, qint64 first, qint64 end, qint64 keepFrom, qint64 keepTo, uint8_t *out)
   {
     const int outSize = m_to.sampleSize();
-    std::vector<uint8_t> flipped;
-    if (isSignedByte(m_from) && n > 0) {
-      flipped.assign(input, input + n * m_from.sampleSize());
-      flipByteSign(flipped.data(), flipped.size());
-      input = flipped.data();
-    }
-    const size_t start = out.size();
-    qint64 written = 0;
+    // Pieces of the input whose output stays near inputPiece samples too when the rate is raised.
+    const qint64 piece = std::clamp<qint64>(inputPiece * m_from.sampleRate / m_to.sampleRate, 1, inputPiece);
+    std::vector<uint8_t> input, output;
+    qint64 made = 0;
+    // Converts count samples, or flushes for none; the number of samples made, negative when the library fails.
     auto convertSome = [&](const uint8_t *in, int count) {
       const int room = swr_get_out_samples(m_context, count) + 16;
-      out.resize(start + size_t(written + room) * outSize);
-      uint8_t *dst = out.data() + start + size_t(written) * outSize;
+      output.resize(size_t(room) * outSize);
+      uint8_t *dst = output.data();
       const uint8_t *src = in;
-      const int made = swr_convert(m_context, &dst, room, in ? &src : nullptr, count);
-      written += std::max(0, made);
-      return made;
+      const int n = swr_convert(m_context, &dst, room, in ? &src : nullptr, count);
+      if (n <= 0)
+        return n;
+      const qint64 a = std::max(made, keepFrom), b = std::min(made + n, keepTo);
+      if (b > a) {
+        uint8_t *kept = out + (a - keepFrom) * outSize;
+        std::memcpy(kept, output.data() + (a - made) * outSize, size_t(b - a) * outSize);
+        fitOutput(kept, size_t(b - a));
+      }
+      made += n;
+      return n;
     };
-    // In pieces, so that the count handed to the library stays an int.
-    const qint64 piece = 1 << 20;
-    for (qint64 done = 0; done < n; done += piece) {
-      const int count = int(std::min(piece, n - done));
-      if (convertSome(input + done * m_from.sampleSize(), count) < 0)
-        break;
+    for (qint64 at = first; at < end && made < keepTo; at += piece) {
+      const int count = int(std::min(piece, end - at));
+      if (convertSome(inputAt(track, at, count, input), count) < 0)
+        return false;
     }
-    while (convertSome(nullptr, 0) > 0) {
+    int n = 1;
+    while (made < keepTo && (n = convertSome(nullptr, 0)) > 0) {
     }
-    out.resize(start + size_t(written) * outSize);
-    if (isSignedByte(m_to))
-      flipByteSign(out.data() + start, size_t(written) * outSize);
-    if (m_to.bitsPerSample == 24)
-      clearLowByte(out.data() + start, size_t(written) * m_to.channelCount);
-    return written;
+    return n >= 0;
   }
 
 private:
+  // The phases between two input samples whose weights the library keeps, as a power of two: its own 1024, or
+  // the rates' own ratio when that needs fewer. A lowered rate widens the filter by the ratio of the rates; such
+  // a wide filter changes little from one input sample to the next, so fewer phases, which the library
+  // interpolates between, keep its precision while its table stays within maxFilterWeights.
+  static int phaseShift(int fromRate, int toRate)
+  {
+    int shift = 10;
+    if (fromRate <= toRate)
+      return shift;
+    // The library's filter spans 32 input samples at a raised rate, and 32 over its pass band of 0.97 times the
+    // ratio at a lowered one.
+    const double taps = 32 / 0.97 * fromRate / toRate;
+    const int phasesOfRatio = toRate / std::gcd(fromRate, toRate);
+    while (shift > 1 && std::min(phasesOfRatio, 1 << shift) * taps > maxFilterWeights)
+      --shift;
+    return shift;
+  }
+
+  // count samples of the track from at on as the library takes them: read in place where they lie in the track
+  // as they are, else copied into input with silence outside the track.
+  const uint8_t *inputAt(const TSoundTrack &track, qint64 at, int count, std::vector<uint8_t> &input) const
+  {
+    const int inSize = m_from.sampleSize();
+    const bool signedByte = isSignedByte(m_from);
+    if (at >= 0 && at + count <= track.getSampleCount() && !signedByte)
+      return track.rawData() + at * inSize;
+    const uint8_t silence = m_from.bitsPerSample == 8 && !m_from.signedSample ? 0x80 : 0;
+    input.assign(size_t(count) * inSize, silence);
+    const qint64 s0 = std::max<qint64>(at, 0), s1 = std::min(at + count, track.getSampleCount());
+    if (s1 > s0)
+      std::memcpy(input.data() + (s0 - at) * inSize, track.rawData() + s0 * inSize, size_t(s1 - s0) * inSize);
+    if (signedByte)
+      flipByteSign(input.data(), input.size());
+    return input.data();
+  }
+
+  // The library's samples in the output's own form.
+  void fitOutput(uint8_t *data, size_t samples) const
+  {
+    if (isSignedByte(m_to))
+      flipByteSign(data, samples * m_to.sampleSize());
+    if (m_to.bitsPerSample == 24)
+      clearLowByte(data, samples * m_to.channelCount);
+  }
+
   TSoundTrackFormat m_from, m_to;
   SwrContext *m_context = nullptr;
 };
@@ -340,24 +396,20 @@ Resampler *cachedResampler(const TSoundTrackFormat &from, const TSoundTrackForma
   return cache.front().get();
 }
 
-// Converts samples [s0, s0 + n) of a track without a change of rate into the output at sample dst.
-void convertSameRate(const TSoundTrack &track, qint64 s0, qint64 n, TSoundTrack &out, qint64 dst)
+// Converts samples [s0, s0 + n) of a track without a change of rate into the output at sample dst; false when
+// the library fails.
+bool convertSameRate(const TSoundTrack &track, qint64 s0, qint64 n, TSoundTrack &out, qint64 dst)
 {
   if (n <= 0)
-    return;
+    return true;
   const TSoundTrackFormat from = track.getFormat();
   if (from == out.getFormat()) {
     std::memcpy(out.rawData() + dst * out.getSampleSize(), track.rawData() + s0 * from.sampleSize(),
                 size_t(n) * from.sampleSize());
-    return;
+    return true;
   }
   Resampler *resampler = cachedResampler(from, out.getFormat());
-  if (!resampler)
-    return;
-  std::vector<uint8_t> converted;
-  const qint64 made = resampler->run(track.rawData() + s0 * from.sampleSize(), n, converted);
-  std::memcpy(out.rawData() + dst * out.getSampleSize(), converted.data(),
-              size_t(std::min(made, n)) * out.getSampleSize());
+  return resampler && resampler->run(track, s0, s0 + n, 0, n, out.rawData() + dst * out.getSampleSize());
 }
 }
 
@@ -400,8 +452,7 @@ TSoundTrackP TSop::convertRange(const TSoundTrackP &track, const TSoundTrackForm
   const qint64 sourceCount = track->getSampleCount();
   if (from.sampleRate == format.sampleRate) {
     const qint64 s0 = std::max<qint64>(first, 0), s1 = std::min(first + count, sourceCount);
-    convertSameRate(*track, s0, s1 - s0, *out, s0 - first);
-    return out;
+    return convertSameRate(*track, s0, s1 - s0, *out, s0 - first) ? out : TSoundTrackP();
   }
 
   // Output sample n of the whole conversion lies at input time n x p / q. A block starts at an output sample
@@ -420,21 +471,15 @@ TSoundTrackP TSop::convertRange(const TSoundTrackP &track, const TSoundTrackForm
     const qint64 i0 = o0 / q * p;
     const qint64 feedStart = i0 - margin;
     const qint64 feedEnd = std::min(sourceCount, i0 + blockSize / q * p) + margin;
-    // The sound is silent before its start and after its end; the margins outside it are fed as silence, so
-    // that the filter sees what sox sees there rather than the library's mirrored ends.
-    TSoundTrackP feed = TSoundTrack::create(from, feedEnd - feedStart);
-    Resampler *resampler = cachedResampler(from, format);
-    if (!feed || !resampler)
-      return TSoundTrackP();
-    feed->copy(*track, -feedStart);
-    std::vector<uint8_t> converted;
-    const qint64 made = resampler->run(feed->rawData(), feedEnd - feedStart, converted);
     // The output of this run starts at the output sample of feedStart.
     const qint64 runStart = feedStart / p * q;
-    const qint64 a = std::max(o0, first), b = std::min({o0 + blockSize, end, runStart + made});
-    if (b > a)
-      std::memcpy(out->rawData() + (a - first) * outSize, converted.data() + (a - runStart) * outSize,
-                  size_t(b - a) * outSize);
+    const qint64 a = std::max(o0, first), b = std::min(o0 + blockSize, end);
+    // The sound is silent before its start and after its end; the margins outside it are fed as silence, so
+    // that the filter sees what sox sees there rather than the library's mirrored ends.
+    Resampler *resampler = cachedResampler(from, format);
+    if (!resampler ||
+        !resampler->run(*track, feedStart, feedEnd, a - runStart, b - runStart, out->rawData() + (a - first) * outSize))
+      return TSoundTrackP();
   }
   return out;
 }
@@ -604,6 +649,36 @@ QString checkChunks(QFile &file)
   return QString();
 }
 
+// Whether libsndfile's error number speaks of the contents of a file: the format not recognised, malformed or of an
+// encoding it does not read, a bad channel count and, from 61 on, the faults of each file format. Its other words
+// speak of a missing file, a pipe, a file it could not open or faults of its own, which cannot apply to a plain file
+// that this reader opened itself.
+bool speaksOfTheContents(int code)
+{
+  static constexpr int contents[] = {1, 3, 4, 18, 32, 33, 34};
+  return code >= 61 || std::find(std::begin(contents), std::end(contents), code) != std::end(contents);
+}
+
+// What is said of a plain file that opened but whose sound cannot be read, with why.
+QString unreadableSound(const QString &reason)
+{
+  return TSoundTrackReader::tr("The file cannot be read: its sound format is not supported, or the file is damaged "
+                               "(%1).")
+      .arg(reason);
+}
+
+// Why libsndfile could not read a plain file: its own words where they speak of the file's contents, else its
+// error number.
+QString libraryReason(int code)
+{
+  if (!speaksOfTheContents(code))
+    return TSoundTrackReader::tr("the sound library could not decode it, error %1").arg(code);
+  QString words = QString::fromLocal8Bit(sf_error_number(code)).trimmed();
+  if (words.endsWith(QLatin1Char('.')))
+    words.chop(1);
+  return words;
+}
+
 long long rewindDescriptor(int fd)
 {
 #ifdef Q_OS_WIN
@@ -692,10 +767,15 @@ bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString
   std::memset(&info, 0, sizeof info);
   std::unique_ptr<SNDFILE, SoundFileCloser> file(sf_open_fd(source.handle(), SFM_READ, &info, SF_FALSE));
   if (!file)
-    return fail(QString::fromLocal8Bit(sf_strerror(nullptr)));
+    return fail(unreadableSound(libraryReason(sf_error(nullptr))));
   const int major = info.format & SF_FORMAT_TYPEMASK;
   if (major != SF_FORMAT_WAV && major != SF_FORMAT_AIFF && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64)
     return fail(tr("The file is not a WAV or AIFF sound."));
+  // libsndfile only estimates the length of MPEG audio: what it decodes falls short of the count it gives, which
+  // would read as a cut file.
+  const int encoding = info.format & SF_FORMAT_SUBMASK;
+  if (encoding == SF_FORMAT_MPEG_LAYER_I || encoding == SF_FORMAT_MPEG_LAYER_II || encoding == SF_FORMAT_MPEG_LAYER_III)
+    return fail(unreadableSound(tr("its sound data is MPEG audio, which is not read")));
   if (info.samplerate <= 0 || info.channels < 1 || info.frames < 0)
     return fail(tr("The file gives no valid sample rate or channel count."));
   if (info.channels > 8)
@@ -707,7 +787,7 @@ bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString
                     .arg(TSoundTrackFormat::maxSampleRate));
 
   TSoundTrackFormat format(info.samplerate, 16, info.channels, true);
-  switch (info.format & SF_FORMAT_SUBMASK) {
+  switch (encoding) {
   case SF_FORMAT_PCM_U8:
     format.bitsPerSample = 8;
     format.signedSample = false;

@@ -14,11 +14,11 @@
 // 16-bit integer, 24 a signed 32-bit integer holding a 24-bit sound shifted to the top, 32 a 32-bit float.
 struct TSoundTrackFormat
 {
-  // The rates of the sounds that are read: from below the lowest of telephone sound to the highest that sound
-  // devices and audio tools offer. A file that claims a rate outside them is damaged: taken at its word, a few
-  // hundred bytes of it would make a mix of gigabytes.
+  // The rates of the sounds that are read: from below the lowest of telephone sound to the highest that recorders
+  // and converters write (705.6 kHz and 768 kHz, 16 times the rates of sound devices). A file that claims a rate
+  // outside them is damaged: taken at its word, a few hundred bytes of it would make a mix of gigabytes.
   static constexpr int minSampleRate = 1000;
-  static constexpr int maxSampleRate = 384000;
+  static constexpr int maxSampleRate = 768000;
   static bool isReadableRate(int rate) { return rate >= minSampleRate && rate <= maxSampleRate; }
 
   int sampleRate = 0;
@@ -102,12 +102,13 @@ namespace TSop
 {
 // The same sound in another format and rate; null for a null track or an invalid format, and for a change of rate
 // from or to a rate outside TSoundTrackFormat's bounds (only a track made in memory has one), whose filter would
-// grow with the ratio of the rates.
+// grow with the ratio of the rates; null too when there is no memory for it.
 TSoundTrackP convert(const TSoundTrackP &track, const TSoundTrackFormat &format);
 // The samples first .. first + count - 1 of convert(track, format), silence where the converted sound has none.
 // A changed rate is resampled in blocks fixed in the sound's own time, each with enough of its neighbours
 // around it that its samples equal those of the whole conversion; so any split of a range into pieces gives
-// the very samples of the whole range.
+// the very samples of the whole range. Besides the result it holds a piece of the input at a time and a filter
+// table of a few megabytes at most, whatever the length of the sound and the two rates within the bounds.
 TSoundTrackP convertRange(const TSoundTrackP &track, const TSoundTrackFormat &format, qint64 first, qint64 count);
 // A new track holding a x wa + b x wb over the longer of the two, saturated at full scale (no wrap-around);
 // a and b must have one format (null otherwise). A null track counts as silence.

@@ -36,6 +36,55 @@
 
 namespace
 {
+// Two scenes of two and one panels, each panel with its background and a layer drawn from the seed.
+void buildBoard(StoryBoard &board, int seed)
+{
+  StoryBoardBuilder builder(board);
+  builder.addScene({6, 9});
+  builder.addScene({4});
+  builder.finish();
+  for (int i = 0; i < board.getPanelCount(); ++i)
+    addDrawnLayer(board.getPanel(i)->getSketch(), seed + 7 * i);
+}
+
+// The names of the pictures that such a storyboard saved as board.* gives its layers.
+const QStringList boardPictures{"board_1_1_1.png", "board_1_1_2.png", "board_1_2_1.png",
+                                "board_1_2_2.png", "board_2_1_1.png", "board_2_1_2.png"};
+
+// A storyboard of the same scenes and panels as the exported one, drawn from another seed, saved as the document:
+// another storyboard than the one exported, whose layers name no picture of the export's folder.
+void saveOtherStoryboard(const QString &document, int seed)
+{
+  StoryBoard other;
+  other.setFps(24);
+  other.setCanvasSize(QSize(320, 240));
+  other.setCameraSize(QSize(160, 120));
+  buildBoard(other, seed);
+  StoryboardXmlWriter writer(&other, QFileInfo(document));
+  QVERIFY2(writer.saveToFile(false), qPrintable(writer.errorString()));
+}
+
+// Reads a written document back and compares it with the storyboard: the same scenes, panels, layers and pictures.
+void compareReadBack(const QString &path, StoryBoard *board)
+{
+  StoryBoard read;
+  QFile input(path);
+  QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Text));
+  StoryboardXmlReader reader(&read, QFileInfo(path));
+  QVERIFY2(reader.readStoryboard(&input), qPrintable(reader.errorString()));
+  QCOMPARE(read.getSceneCount(), board->getSceneCount());
+  for (int s = 0; s < board->getSceneCount(); ++s) {
+    QCOMPARE(read.getScene(s)->getPanelCount(), board->getScene(s)->getPanelCount());
+    for (int p = 0; p < board->getScene(s)->getPanelCount(); ++p) {
+      Halvern::Panel *original = board->getScene(s)->getPanel(p);
+      Halvern::Panel *copy = read.getScene(s)->getPanel(p);
+      QCOMPARE(copy->getDuration(), original->getDuration());
+      QCOMPARE(copy->getSketch()->getLayerCount(), original->getSketch()->getLayerCount());
+      QCOMPARE(copy->getSketch()->flatten(), original->getSketch()->flatten());
+    }
+  }
+}
+
 // A storyboard of two scenes with drawn layers, the CelAction dialog on it, its folder a temporary one, its
 // message boxes recorded, each with whether another program could take the lock of the export's picture folder
 // while the box was open.
@@ -53,13 +102,7 @@ struct CelAction
   {
     TApp *app = TApp::instance();
     app->setMainWindow(&mainWindow);
-    StoryBoard *board = newCurrentStoryBoard(QSize(320, 240), QSize(160, 120));
-    StoryBoardBuilder builder(*board);
-    builder.addScene({6, 9});
-    builder.addScene({4});
-    builder.finish();
-    for (int i = 0; i < board->getPanelCount(); ++i)
-      addDrawnLayer(board->getPanel(i)->getSketch(), 2 + 7 * i);
+    buildBoard(*newCurrentStoryBoard(QSize(320, 240), QSize(160, 120)), 2);
     folders.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folders.setRootPath(QDir::rootPath());
     app->getPreferences().lastImageExportFolder = dir.path();
@@ -144,24 +187,8 @@ private slots:
     QVERIFY2(XmlLint::wellFormed(path, &errors), qPrintable(errors));
     QCOMPARE(XmlLint::xpath(path, QStringLiteral("string(/Storyboard/@version)")), QStringLiteral("3.3"));
     QVERIFY(!QDir(celAction.path(sideFolder)).entryList(QDir::Files).isEmpty());
-
-    StoryBoard read;
-    QFile input(path);
-    QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Text));
-    StoryboardXmlReader reader(&read, QFileInfo(path));
-    QVERIFY2(reader.readStoryboard(&input), qPrintable(reader.errorString()));
-    StoryBoard *board = celAction.board();
-    QCOMPARE(read.getSceneCount(), 2);
-    for (int s = 0; s < 2; ++s) {
-      QCOMPARE(read.getScene(s)->getPanelCount(), board->getScene(s)->getPanelCount());
-      for (int p = 0; p < board->getScene(s)->getPanelCount(); ++p) {
-        Halvern::Panel *original = board->getScene(s)->getPanel(p);
-        Halvern::Panel *copy = read.getScene(s)->getPanel(p);
-        QCOMPARE(copy->getDuration(), original->getDuration());
-        QCOMPARE(copy->getSketch()->getLayerCount(), original->getSketch()->getLayerCount());
-        QCOMPARE(copy->getSketch()->flatten(), original->getSketch()->flatten());
-      }
-    }
+    QCOMPARE(celAction.board()->getSceneCount(), 2);
+    compareReadBack(path, celAction.board());
   }
 
   // A reversed range writes nothing and keeps the dialog open.
@@ -284,7 +311,7 @@ private slots:
     QStringList texts = celAction.messages.texts();
     if (whenAsked) {
       QCOMPARE(texts.size(), 2);
-      QCOMPARE(celAction.messages.requests.first().buttons, (QStringList{"Replace", "Cancel"}));
+      QCOMPARE(celAction.messages.requests.first().buttons, (QStringList{"Export Beside Them", "Cancel"}));
       texts.removeFirst();
     }
     QCOMPARE(texts, QStringList{told});
@@ -337,55 +364,119 @@ private slots:
 
   void anotherStoryboardBeside_data()
   {
-    QTest::addColumn<QString>("other");
+    QTest::addColumn<QStringList>("others"); // storyboards of their own drawings, saved in this order
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("answer"); // 0: not asked
-    QTest::addColumn<bool>("replaced");
-    QTest::newRow("the same base name, kept") << "board.qsb" << "board" << 2 << false;
-    QTest::newRow("the same base name, replaced") << "board.qsb" << "board" << 1 << true;
-    QTest::newRow("a longer name with the same base name") << "board.take2.qsb" << "board.c2D" << 2 << false;
-    QTest::newRow("the export's own name") << "board.c2D" << "board" << 2 << false;
-    QTest::newRow("another base name") << "story.qsb" << "board" << 0 << false;
+    QTest::addColumn<int>("answer");       // 0: not asked; 1: the first button; 2: Cancel
+    QTest::addColumn<QString>("question"); // {folder}: the picture folder
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<bool>("numbered"); // whether the export's pictures take numbered names
+    const QString beside = QStringLiteral(
+        "The folder {folder} holds the pictures of the storyboard %1. They would stay as they are: the export "
+        "board.c2D would write its own pictures beside them, under numbered names where a name is taken.\nExport "
+        "beside them?");
+    const QStringList besideButtons{"Export Beside Them", "Cancel"};
+    const QString replace =
+        QStringLiteral("The file board.c2D is a storyboard whose pictures are in the folder "
+                       "{folder}: the export would replace the file and the pictures it names.\nReplace "
+                       "them?");
+    const QString replaceAndBeside = QStringLiteral(
+        "The file board.c2D is a storyboard whose pictures are in the folder {folder}: the export would replace the "
+        "file and the pictures it names. The other pictures there, of the storyboard board.qsb, would stay as they "
+        "are: the export would write its own beside them, under numbered names where a name is taken.\nReplace the "
+        "file and its pictures?");
+    const QStringList replaceButtons{"Replace", "Cancel"};
+    QTest::newRow("the same base name, kept")
+        << QStringList{"board.qsb"} << "board" << 2 << beside.arg("board.qsb") << besideButtons << false;
+    QTest::newRow("the same base name, written beside")
+        << QStringList{"board.qsb"} << "board" << 1 << beside.arg("board.qsb") << besideButtons << true;
+    QTest::newRow("a longer name with the same base name, written beside")
+        << QStringList{"board.take2.qsb"} << "board.c2D" << 1 << beside.arg("board.take2.qsb") << besideButtons << true;
+    QTest::newRow("the export's own name, kept")
+        << QStringList{"board.c2D"} << "board" << 2 << replace << replaceButtons << false;
+    QTest::newRow("the export's own name, replaced")
+        << QStringList{"board.c2D"} << "board" << 1 << replace << replaceButtons << false;
+    QTest::newRow("the export's own name and another beside, replaced")
+        << QStringList{"board.c2D", "board.qsb"} << "board" << 1 << replaceAndBeside << replaceButtons << false;
+    QTest::newRow("another base name") << QStringList{"story.qsb"} << "board" << 0 << QString() << QStringList()
+                                       << false;
   }
 
-  // Another saved storyboard in the folder whose pictures the export would write over: the export asks first,
-  // holding no lock of the folder while it asks, and without a yes leaves that storyboard's file and pictures as
-  // they were.
+  // Other saved storyboards whose pictures are in the export's picture folder: the export asks first, holding no
+  // lock of the folder while it asks, and its question says what it then does, which the files on disk show. The
+  // pictures of a storyboard beside it stay byte for byte, and the export writes its own beside them under
+  // numbered names; a storyboard at the export's own path is replaced with its pictures. Without a yes, nothing
+  // changes.
   void anotherStoryboardBeside()
   {
-    QFETCH(QString, other);
+    QFETCH(QStringList, others);
     QFETCH(QString, name);
     QFETCH(int, answer);
-    QFETCH(bool, replaced);
+    QFETCH(QString, question);
+    QFETCH(QStringList, buttons);
+    QFETCH(bool, numbered);
     CelAction celAction;
-    const QString document = celAction.path(other);
-    {
-      StoryboardXmlWriter writer(celAction.board(), QFileInfo(document));
-      QVERIFY2(writer.saveToFile(false), qPrintable(writer.errorString()));
+    for (int i = 0; i < others.size(); ++i) {
+      saveOtherStoryboard(celAction.path(others[i]), 40 + 20 * i);
+      if (QTest::currentTestFailed())
+        return;
     }
-    const QString pictures = SideFolder(QFileInfo(document)).path();
-    const QMap<QString, QByteArray> saved = folderContent(pictures);
-    const QByteArray savedDocument = FileBytes::read(document);
+    const QString written = celAction.path(CelAction::writtenName(name));
+    const QString pictures = SideFolder(QFileInfo(celAction.path(others.first()))).path();
+    // The other storyboards' files, and the files of their picture folders.
+    QMap<QString, QByteArray> documents;
+    for (const QString &other : others)
+      documents.insert(celAction.path(other), FileBytes::read(celAction.path(other)));
+    const auto pictureFiles = [&] {
+      QMap<QString, QByteArray> files;
+      for (const QString &other : others)
+        files.insert(folderContent(SideFolder(QFileInfo(celAction.path(other))).path()));
+      return files;
+    };
+    const QMap<QString, QByteArray> saved = pictureFiles();
+    const QSet<QString> replacedNames = SideFolder::filesNamedBy(written);
     QVERIFY(!saved.isEmpty());
-    // The export is not the same storyboard: its first panel differs.
-    addDrawnLayer(celAction.board()->getPanel(0)->getSketch(), 99);
     if (answer > 0)
       celAction.messages.answers = {answer};
     celAction.exportAs(name);
     QCOMPARE(celAction.messages.requests.size(), answer > 0 ? 1 : 0);
     QCOMPARE(celAction.folderFreeWhileShown, QList<bool>(answer > 0 ? 1 : 0, true));
     if (answer > 0) {
-      const QString question = celAction.messages.requests.first().text;
-      QVERIFY2(question.contains(QFileInfo(other).fileName()) && question.contains(pictures), qPrintable(question));
-      QCOMPARE(celAction.messages.requests.first().buttons, (QStringList{"Replace", "Cancel"}));
+      QCOMPARE(celAction.messages.texts(),
+               QStringList{question.replace(QStringLiteral("{folder}"), QDir::toNativeSeparators(pictures))});
+      QCOMPARE(celAction.messages.requests.first().buttons, buttons);
     }
-    const QString written = CelAction::writtenName(name);
-    if (!replaced && answer > 0) {
-      QCOMPARE(folderContent(pictures), saved);
-      QCOMPARE(FileBytes::read(document), savedDocument);
-      QVERIFY(written == other || !QFileInfo::exists(celAction.path(written)));
-    } else {
-      QVERIFY(QFileInfo(celAction.path(written)).isFile());
+    if (answer == 2) {
+      QCOMPARE(pictureFiles(), saved);
+      for (auto document = documents.cbegin(); document != documents.cend(); ++document)
+        QCOMPARE(FileBytes::read(document.key()), document.value());
+      QVERIFY(documents.contains(written) || !QFileInfo::exists(written));
+      return;
+    }
+    // The export holds its own storyboard, in pictures of the names it gives them.
+    compareReadBack(written, celAction.board());
+    if (QTest::currentTestFailed())
+      return;
+    const QSet<QString> exported = SideFolder::filesNamedBy(written);
+    QStringList expected = boardPictures;
+    if (numbered)
+      for (QString &picture : expected)
+        picture.replace(QStringLiteral(".png"), QStringLiteral("_2.png"));
+    QCOMPARE(exported, QSet<QString>(expected.cbegin(), expected.cend()));
+    // Every other storyboard beside it keeps its file and its pictures byte for byte, and none of its pictures is
+    // the export's. A storyboard at the export's path is replaced, and the pictures it named are the export's.
+    for (auto document = documents.cbegin(); document != documents.cend(); ++document) {
+      if (document.key() == written) {
+        QCOMPARE(exported, replacedNames);
+        continue;
+      }
+      QCOMPARE(FileBytes::read(document.key()), document.value());
+      const QString folder = SideFolder(QFileInfo(document.key())).path();
+      for (const QString &picture : SideFolder::filesNamedBy(document.key())) {
+        const QString file = folder + QLatin1Char('/') + picture;
+        QVERIFY2(saved.contains(file), qPrintable(file));
+        QCOMPARE(FileBytes::read(file), saved.value(file));
+        QVERIFY2(folder != SideFolder(QFileInfo(written)).path() || !exported.contains(picture), qPrintable(picture));
+      }
     }
   }
 

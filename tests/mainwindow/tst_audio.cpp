@@ -282,7 +282,7 @@ void TestAudio::importRefusesAnImpossibleSampleRate()
   importAt(path, 0, 60);
   QCOMPARE(m_messages,
            QStringList{QStringLiteral("It is not possible to load the rate.wav file.\nThe sound has a sample rate of "
-                                      "%1 Hz; only sounds of 1000 Hz to 384000 Hz are read.")
+                                      "%1 Hz; only sounds of 1000 Hz to 768000 Hz are read.")
                            .arg(rate)});
   QCOMPARE(audioSummary(), before);
   QCOMPARE(stack()->count(), steps);

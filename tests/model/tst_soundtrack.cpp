@@ -276,17 +276,17 @@ private slots:
   }
 
   // The mix takes the highest rate of the clips whose sounds could be read, never one above the bound: sounds at
-  // both ends of the bounds mix at 384 kHz, a file of an impossible rate is refused and leaves the rate to the
+  // both ends of the bounds mix at 768 kHz, a file of an impossible rate is refused and leaves the rate to the
   // others, and a sound made in memory above the bound does not raise the mix past it.
   void mixRateIsTheHighestOfTheReadableClips_data()
   {
     QTest::addColumn<QList<int>>("fileRates"); // files read one after another, a second apart
     QTest::addColumn<int>("memoryRate");       // a sound made in memory after them; 0 for none
     QTest::addColumn<int>("mixRate");
-    QTest::newRow("both bounds") << QList<int>{1000, 384000} << 0 << 384000;
+    QTest::newRow("both bounds") << QList<int>{1000, 768000} << 0 << 768000;
     QTest::newRow("536878912 Hz file left out") << QList<int>{8000, 536878912} << 0 << 8000;
     QTest::newRow("1 Hz file left out") << QList<int>{1, 44100} << 0 << 44100;
-    QTest::newRow("made in memory above the bound") << QList<int>{8000} << 536878912 << 384000;
+    QTest::newRow("made in memory above the bound") << QList<int>{8000} << 536878912 << 768000;
   }
 
   void mixRateIsTheHighestOfTheReadableClips()

@@ -4,6 +4,7 @@
 #include "soundfixture.h"
 #include "tsound.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -115,6 +116,38 @@ bool setDataSize(QByteArray &bytes, qint64 size)
   bytes.replace(chunk + 4, 4, reinterpret_cast<const char *>(field), 4);
   return true;
 }
+
+// A stereo 44.1 kHz WAV file whose sound data is MPEG Layer III (format tag 0x55), as a converter writes it: the
+// format chunk of that tag, a "fact" chunk and the data as given.
+QByteArray mp3Wav(const QByteArray &data)
+{
+  const QByteArray format = littleEndian<quint16>(0x55) + littleEndian<quint16>(2) + littleEndian<quint32>(44100) +
+                            littleEndian<quint32>(16000) + littleEndian<quint16>(1) + littleEndian<quint16>(0) +
+                            littleEndian<quint16>(12) + littleEndian<quint16>(1) + littleEndian<quint32>(2) +
+                            littleEndian<quint16>(417) + littleEndian<quint16>(1) + littleEndian<quint16>(1393);
+  QByteArray chunks = "WAVEfmt " + littleEndian<quint32>(quint32(format.size())) + format + "fact" +
+                      littleEndian<quint32>(4) + littleEndian<quint32>(44100) + "data" +
+                      littleEndian<quint32>(quint32(data.size())) + data;
+  if (data.size() % 2)
+    chunks += '\0';
+  return "RIFF" + littleEndian<quint32>(quint32(chunks.size())) + chunks;
+}
+
+// Twenty MPEG Layer III frames of 128 kbit/s at 44.1 kHz: their headers, and silence for the rest of each.
+QByteArray mp3Frames()
+{
+  QByteArray frames;
+  for (int i = 0; i < 20; ++i)
+    frames += QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\0');
+  return frames;
+}
+
+// The "COMM" chunk of an AIFF or AIFC file: where its fields start, or -1.
+qint64 commonFields(const QByteArray &bytes)
+{
+  const qint64 chunk = findChunk(bytes, "COMM");
+  return chunk < 0 ? -1 : chunk + 8;
+}
 }
 
 // The sound services: reading WAV and AIFF, writing WAV, converting formats and rates, mixing.
@@ -157,6 +190,22 @@ private:
     QVERIFY(!TSoundTrackReader::load(path, track, &error, &tooLarge));
     QVERIFY(!track);
     QVERIFY(!tooLarge);
+    // The file is there and plain: never the sound library's words of a missing file, a pipe or its own faults.
+    for (const char *misleading : {"does not exist", "pipe", "internal error"})
+      QVERIFY2(!error.contains(QLatin1String(misleading), Qt::CaseInsensitive), qPrintable(error));
+  }
+
+  // The largest difference, over every channel and every step-th sample at least margin samples from the ends,
+  // between a track and a sine of the frequency and level that starts with it.
+  static double toneError(const TSoundTrack &track, double frequency, double level, qint64 margin, qint64 step)
+  {
+    double worst = 0;
+    for (qint64 i = margin; i < track.getSampleCount() - margin; i += step) {
+      const double expected = level * std::sin(2 * M_PI * frequency * double(i) / track.getSampleRate());
+      for (int c = 0; c < track.getChannelCount(); ++c)
+        worst = std::max(worst, std::abs(track.getValue(i, c) - expected));
+    }
+    return worst;
   }
 
   static bool sameSamples(const TSoundTrack &a, const TSoundTrack &b)
@@ -271,9 +320,54 @@ private slots:
     QVERIFY(!error.isEmpty());
   }
 
+  // A plain file that opens but whose sound cannot be read says that its format is not supported or that it is
+  // damaged, with the sound library's reason where its words speak of the file, and never its words of a missing
+  // file, a pipe or a fault of its own.
+  void unreadableSoundsSayWhy_data()
+  {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray aifc = SoundCraft::file(SoundCraft::Aifc, false, 44100, SoundCraft::tone(44100, 400, 440, 0.5));
+    const qint64 common = SoundBytes::commonFields(aifc);
+    const auto changed = [&](qint64 at, const QByteArray &bytes) {
+      QByteArray damaged = aifc;
+      return damaged.replace(at, bytes.size(), bytes);
+    };
+    QTest::newRow("WAV of MP3 data without a frame")
+        << SoundBytes::mp3Wav(QByteArray(8000, '\x5a')) << "the sound library could not decode it, error 7";
+    QTest::newRow("WAV of MP3 frames") << SoundBytes::mp3Wav(SoundBytes::mp3Frames())
+                                       << "its sound data is MPEG audio, which is not read";
+    QTest::newRow("AIFC of an unknown compression")
+        << changed(common + 18, "XYZW") << "File contains data in an unimplemented format";
+    QTest::newRow("AIFC whose COMM chunk is too short for its fields")
+        << changed(common - 4, SoundCraft::bigEndian(quint32(22))) << "the sound library could not decode it, error 29";
+    QTest::newRow("AIFC whose rate is negative") << changed(common + 8, SoundCraft::bigEndian(quint16(0xC00E)))
+                                                 << "the sound library could not decode it, error 24";
+    QTest::newRow("AIFC cut in its COMM chunk")
+        << aifc.left(common + 4) << "File contains data in an unimplemented format";
+    QTest::newRow("WAV cut in its header")
+        << SoundCraft::file(SoundCraft::Wav, false, 44100, SoundCraft::silence(100)).left(20)
+        << "Error in WAV/W64/RF64 file. Malformed 'fmt ' chunk";
+    QTest::newRow("text") << QByteArray("this is not a sound\n") << "Format not recognised";
+    QTest::newRow("empty") << QByteArray() << "Format not recognised";
+  }
+
+  void unreadableSoundsSayWhy()
+  {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QString error;
+    readRefused(dir.filePath(QStringLiteral("unreadable.wav")), bytes, error);
+    if (QTest::currentTestFailed())
+      return;
+    QCOMPARE(error, QStringLiteral("The file cannot be read: its sound format is not supported, or the file is "
+                                   "damaged (%1).")
+                        .arg(reason));
+  }
+
   // A header that gives a sample rate no sound has is refused before any sample is read: at its word, a few
   // hundred bytes saying 1 Hz would take minutes to play, and one saying 536 MHz gigabytes to mix.
-  void impossibleRatesAreRefused_data() { addFormsAtRates({1, 999, 384001, 536878912, 1275076416}); }
+  void impossibleRatesAreRefused_data() { addFormsAtRates({1, 999, 768001, 536878912, 1275076416}); }
 
   void impossibleRatesAreRefused()
   {
@@ -288,7 +382,7 @@ private slots:
       return;
     // libsndfile reads an AIFF rate above 800 MHz as 800 MHz; the message gives the rate that was read.
     const QRegularExpression message(
-        QStringLiteral("^The sound has a sample rate of (\\d+) Hz; only sounds of 1000 Hz to 384000 Hz are read\\.$"));
+        QStringLiteral("^The sound has a sample rate of (\\d+) Hz; only sounds of 1000 Hz to 768000 Hz are read\\.$"));
     const QRegularExpressionMatch match = message.match(error);
     QVERIFY2(match.hasMatch(), qPrintable(error));
     const qint64 said = match.captured(1).toLongLong();
@@ -319,13 +413,57 @@ private slots:
     const TSoundTrackP played = TSop::convert(track, TSoundTrackFormat(48000, 16, 2, true));
     QVERIFY(played);
     QCOMPARE(played->getSampleCount(), qint64(24000));
-    double worst = 0;
-    for (qint64 i = 200; i < 24000 - 200; i += 3) {
-      const double expected = 0.5 * std::sin(2 * M_PI * 100 * i / 48000.0);
-      for (int c = 0; c < 2; ++c)
-        worst = std::max(worst, std::abs(played->getValue(i, c) - expected));
-    }
+    const double worst = toneError(*played, 100, 0.5, 200, 3);
     QVERIFY2(worst < 0.02, qPrintable(QString::number(worst)));
+  }
+
+  // The rates that high-rate recorders and converters write load with their length and play at the rates of sound
+  // devices: a 1 kHz tone keeps its pitch, phase and energy, and a 100 kHz tone beside it, which no device rate
+  // holds, is filtered out rather than folded into what is heard.
+  void highRatesLoadAndResample_data()
+  {
+    QTest::addColumn<int>("form");
+    QTest::addColumn<quint32>("rate");
+    QTest::addColumn<int>("playRate");
+    for (const SoundCraft::Form form : {SoundCraft::Wav, SoundCraft::Aifc})
+      for (const quint32 rate : {705600u, 768000u})
+        for (const int playRate : {44100, 48000})
+          QTest::addRow("%s %u Hz to %d Hz", qPrintable(SoundCraft::formName(form)), rate, playRate)
+              << int(form) << rate << playRate;
+  }
+
+  void highRatesLoadAndResample()
+  {
+    QFETCH(int, form);
+    QFETCH(quint32, rate);
+    QFETCH(int, playRate);
+    // Three quarters of a second: the tone at half of full scale, the ultrasound at a quarter.
+    const int frames = int(rate) * 3 / 4;
+    QVector<qint16> samples = SoundCraft::tone(int(rate), frames, 1000, 0.5);
+    const QVector<qint16> ultrasound = SoundCraft::tone(int(rate), frames, 100000, 0.25);
+    for (int i = 0; i < frames; ++i)
+      samples[i] = qint16(samples[i] + ultrasound[i]);
+    const QString path = dir.filePath(QStringLiteral("high.wav"));
+    QVERIFY(SoundBytes::write(path, SoundCraft::file(SoundCraft::Form(form), false, rate, samples)));
+    TSoundTrackP track;
+    QString error;
+    QVERIFY2(TSoundTrackReader::load(path, track, &error), qPrintable(error));
+    QCOMPARE(track->getFormat(), TSoundTrackFormat(int(rate), 16, 1, true));
+    QCOMPARE(track->getSampleCount(), qint64(frames));
+    QCOMPARE(track->getDuration(), 0.75);
+    const TSoundTrackP played = TSop::convert(track, TSoundTrackFormat(playRate, 16, 2, true));
+    QVERIFY(played);
+    QCOMPARE(played->getSampleCount(), qint64(playRate) * 3 / 4);
+    // Away from the ends, where the cut sound rings.
+    const qint64 margin = 500;
+    const double worst = toneError(*played, 1000, 0.5, margin, 1);
+    QVERIFY2(worst < 0.005, qPrintable(QString::number(worst)));
+    double energy = 0;
+    for (qint64 i = margin; i < played->getSampleCount() - margin; ++i)
+      for (int c = 0; c < 2; ++c)
+        energy += played->getValue(i, c) * played->getValue(i, c);
+    const double rms = std::sqrt(energy / (2 * (played->getSampleCount() - 2 * margin)));
+    QVERIFY2(std::abs(rms - 0.5 / std::sqrt(2.0)) < 0.002, qPrintable(QString::number(rms)));
   }
 
   // Whole files whose headers are out of the ordinary load with every sample they hold.
@@ -440,12 +578,41 @@ private slots:
     }
   }
 
+  // A file that is not there, is not a plain file or cannot be opened says so, before the sound library reads it.
+  void missingFileGivesAnError_data()
+  {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing") << "missing"
+                             << "No such file or directory";
+    QTest::newRow("link to nothing") << "dangling"
+                                     << "No such file or directory";
+    QTest::newRow("folder") << "folder"
+                            << "It is a folder.";
+    QTest::newRow("not readable") << "locked"
+                                  << "Permission denied";
+  }
+
   void missingFileGivesAnError()
   {
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    const QString path = dir.filePath(kind + QStringLiteral(".wav"));
+    if (kind == QLatin1String("dangling")) {
+      QVERIFY(QFile::link(dir.filePath(QStringLiteral("none.wav")), path));
+    } else if (kind == QLatin1String("folder")) {
+      QVERIFY(QDir(dir.path()).mkpath(path));
+    } else if (kind == QLatin1String("locked")) {
+      if (::geteuid() == 0)
+        QSKIP("root opens any file");
+      QVERIFY(SoundCraft::write(path, SoundCraft::file(SoundCraft::Wav, false, 8000, SoundCraft::silence(100))));
+      QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    }
     TSoundTrackP track;
-    QString error;
-    QVERIFY(!TSoundTrackReader::load(dir.filePath(QStringLiteral("none.wav")), track, &error));
-    QVERIFY(!track && !error.isEmpty());
+    QString said;
+    QVERIFY(!TSoundTrackReader::load(path, track, &said));
+    QVERIFY(!track);
+    QCOMPARE(said, error);
   }
 
   // A pipe in a sound's place, or a link to one, is refused at once rather than waited on.
@@ -468,7 +635,8 @@ private slots:
     TSoundTrackP track;
     QString error;
     QVERIFY(!TSoundTrackReader::load(path, track, &error));
-    QVERIFY(!track && !error.isEmpty());
+    QVERIFY(!track);
+    QCOMPARE(error, QStringLiteral("It is not a plain file."));
     QVERIFY2(!unblocker.released(), "the read waited on the pipe");
   }
 
@@ -588,43 +756,58 @@ private slots:
   }
 
   // A piece of a conversion takes memory for what its own samples need, whatever the two rates within the
-  // bounds: rates without a common factor and the widest ratios. A constant level stays that level, and the piece
-  // converted in two parts is the same piece. A track made in memory at a rate far outside the bounds, whose
-  // filter would grow with the ratio, is not converted at all.
+  // bounds: rates without a common factor, the widest ratios, and the widest samples (8 channels of float, as a
+  // mix of such sounds converts them). A constant level stays that level, and the piece converted in two parts is
+  // the same piece. A track made in memory at a rate far outside the bounds, whose filter would grow with the
+  // ratio, is not converted at all.
   void conversionCostFollowsItsOutput_data()
   {
     QTest::addColumn<int>("fromRate");
     QTest::addColumn<int>("toRate");
+    QTest::addColumn<int>("channels"); // 1: 16-bit mono to 16-bit stereo; 8: float to float
     QTest::addColumn<qint64>("frames");
     QTest::addColumn<qint64>("first"); // of the output samples converted
     QTest::addColumn<qint64>("count");
     QTest::addColumn<bool>("converted");
-    QTest::newRow("383999 Hz to 48 kHz") << 383999 << 48000 << qint64(383999) << qint64(20000) << qint64(2000)
+    QTest::newRow("767999 Hz to 48 kHz") << 767999 << 48000 << 1 << qint64(767999) << qint64(20000) << qint64(2000)
                                          << true;
-    QTest::newRow("1001 Hz to 48 kHz") << 1001 << 48000 << qint64(2002) << qint64(40000) << qint64(2000) << true;
-    QTest::newRow("1000 Hz to 384 kHz") << 1000 << 384000 << qint64(1000) << qint64(100000) << qint64(16000)
+    QTest::newRow("767999 Hz to 1001 Hz")
+        << 767999 << 1001 << 1 << qint64(767999) << qint64(300) << qint64(400) << true;
+    QTest::newRow("767999 Hz to 1001 Hz, 8 channels")
+        << 767999 << 1001 << 8 << qint64(767999) << qint64(300) << qint64(400) << true;
+    QTest::newRow("705.6 kHz to 44.1 kHz, 8 channels")
+        << 705600 << 44100 << 8 << qint64(705600) << qint64(20000) << qint64(2000) << true;
+    QTest::newRow("1001 Hz to 48 kHz") << 1001 << 48000 << 1 << qint64(2002) << qint64(40000) << qint64(2000) << true;
+    QTest::newRow("1000 Hz to 768 kHz") << 1000 << 768000 << 1 << qint64(1000) << qint64(100000) << qint64(16000)
                                         << true;
-    QTest::newRow("384 kHz to 1000 Hz") << 384000 << 1000 << qint64(384000) << qint64(300) << qint64(400) << true;
+    QTest::newRow("768 kHz to 1000 Hz") << 768000 << 1000 << 1 << qint64(768000) << qint64(300) << qint64(400) << true;
     QTest::newRow("1 Hz to 48 kHz, made in memory")
-        << 1 << 48000 << qint64(200) << qint64(4800000) << qint64(2000) << false;
+        << 1 << 48000 << 1 << qint64(200) << qint64(4800000) << qint64(2000) << false;
     QTest::newRow("536878912 Hz to 44.1 kHz, made in memory")
-        << 536878912 << 44100 << (qint64(1) << 21) << qint64(60) << qint64(100) << false;
+        << 536878912 << 44100 << 1 << (qint64(1) << 21) << qint64(60) << qint64(100) << false;
     QTest::newRow("1275076416 Hz to 44.1 kHz, made in memory")
-        << 1275076416 << 44100 << (qint64(1) << 22) << qint64(20) << qint64(40) << false;
+        << 1275076416 << 44100 << 1 << (qint64(1) << 22) << qint64(20) << qint64(40) << false;
   }
 
   void conversionCostFollowsItsOutput()
   {
     QFETCH(int, fromRate);
     QFETCH(int, toRate);
+    QFETCH(int, channels);
     QFETCH(qint64, frames);
     QFETCH(qint64, first);
     QFETCH(qint64, count);
     QFETCH(bool, converted);
-    const TSoundTrackP track = TSoundTrack::create(TSoundTrackFormat(fromRate, 16, 1, true), frames);
+    const bool floats = channels > 1;
+    const TSoundTrackP track =
+        TSoundTrack::create(TSoundTrackFormat(fromRate, floats ? 32 : 16, channels, true), frames);
     QVERIFY(track);
-    std::fill_n(reinterpret_cast<int16_t *>(track->rawData()), frames, int16_t(16384));
-    const TSoundTrackFormat to(toRate, 16, 2, true);
+    if (floats)
+      std::fill_n(reinterpret_cast<float *>(track->rawData()), frames * channels, 0.5f);
+    else
+      std::fill_n(reinterpret_cast<int16_t *>(track->rawData()), frames, int16_t(16384));
+    const TSoundTrackFormat to =
+        floats ? TSoundTrackFormat(toRate, 32, channels, true) : TSoundTrackFormat(toRate, 16, 2, true);
     QVERIFY(first + count <= (frames * toRate + fromRate - 1) / fromRate);
     TSoundTrackP piece, start, rest, whole;
     {
@@ -644,7 +827,7 @@ private slots:
     QVERIFY(sameSamples(*start, *piece->extract(0, count / 3 - 1)));
     QVERIFY(sameSamples(*rest, *piece->extract(count / 3, count - 1)));
     for (qint64 i = 0; i < count; ++i)
-      for (int c = 0; c < 2; ++c)
+      for (int c = 0; c < to.channelCount; ++c)
         QVERIFY2(std::abs(piece->getValue(i, c) - 0.5) < 0.005,
                  qPrintable(QStringLiteral("%1 at %2").arg(piece->getValue(i, c)).arg(i)));
   }
