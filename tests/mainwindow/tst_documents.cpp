@@ -96,6 +96,8 @@ private slots:
   void strangeSaveJournalIsLeftAloneWithAWarning();
   void pictureNotReadAtOpenIsToldAndKept_data();
   void pictureNotReadAtOpenIsToldAndKept();
+  void setAsideFileWithoutItsRecordIsKeptAndTold_data();
+  void setAsideFileWithoutItsRecordIsKeptAndTold();
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
@@ -1213,4 +1215,47 @@ void TestDocuments::pictureNotReadAtOpenIsToldAndKept()
            qPrintable(m_questions.first()));
   QCOMPARE(contentOf(picture), kept);
   QVERIFY(contentOf(film).contains("<pixmap>film_1_1_1_2.png</pixmap>"));
+}
+
+void TestDocuments::setAsideFileWithoutItsRecordIsKeptAndTold_data()
+{
+  QTest::addColumn<bool>("atSave");
+  QTest::newRow("found by the opening") << false;
+  QTest::newRow("found by a save") << true;
+}
+
+// A file that an interrupted save set aside, found in the side folder without the record of that save, is kept
+// under a name the user can see and open, and the message after the opening or the save names it.
+void TestDocuments::setAsideFileWithoutItsRecordIsKeptAndTold()
+{
+  QFETCH(bool, atSave);
+  const QString film = m_folder->filePath(QStringLiteral("film.qsb"));
+  drawStrokeAndSave(film);
+  const auto contentOf = [](const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray setAside = contentOf(m_folder->filePath(QStringLiteral("film/film_1_1_1.png")));
+  QVERIFY(!setAside.isEmpty());
+  const QString aside = m_folder->filePath(QStringLiteral("film/.tavorin-old-1.tmp"));
+  const auto putAside = [&] {
+    QFile file(aside);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(setAside) == setAside.size());
+  };
+  if (!atSave)
+    putAside();
+  answerMessages({});
+  QVERIFY(m_window->files().loadFile(film));
+  if (atSave) {
+    QCOMPARE(m_questions, QStringList());
+    putAside();
+    QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+  }
+  const QString kept = m_folder->filePath(QStringLiteral("film/film (set aside 1).png"));
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY2(m_questions.first().contains(QStringLiteral("film (set aside 1).png")) &&
+               m_questions.first().contains(QDir::toNativeSeparators(m_folder->filePath(QStringLiteral("film")))),
+           qPrintable(m_questions.first()));
+  QVERIFY(!QFileInfo::exists(aside));
+  QCOMPARE(contentOf(kept), setAside);
 }
