@@ -84,16 +84,15 @@ private:
   QSet<QString> m_paths;
 };
 
-// The picture files that cannot be read or decoded, and those that were missing when the document was read.
-struct PicturesNotRead
+PictureNotes &unreadablePictures()
 {
-  PictureNotes unreadable;
-  PictureNotes missingAtRead;
-};
+  static PictureNotes notes;
+  return notes;
+}
 
-PicturesNotRead &picturesNotRead()
+PictureNotes &missingPictures()
 {
-  static PicturesNotRead notes;
+  static PictureNotes notes;
   return notes;
 }
 
@@ -327,22 +326,22 @@ QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize 
 
 void Layer::setUnreadablePicture(const QString &path, bool unreadable)
 {
-  picturesNotRead().unreadable.note(path, unreadable);
+  unreadablePictures().note(path, unreadable);
 }
 
 bool Layer::isUnreadablePicture(const QString &path)
 {
-  return picturesNotRead().unreadable.contains(path);
+  return unreadablePictures().contains(path);
 }
 
-void Layer::setPictureMissingAtRead(const QString &path, bool missing)
+void Layer::setMissingPicture(const QString &path, bool missing)
 {
-  picturesNotRead().missingAtRead.note(path, missing);
+  missingPictures().note(path, missing);
 }
 
-bool Layer::wasPictureMissingAtRead(const QString &path)
+bool Layer::isMissingPicture(const QString &path)
 {
-  return picturesNotRead().missingAtRead.contains(path);
+  return missingPictures().contains(path);
 }
 
 QImage Layer::loadRaster(bool markLoaded)

@@ -71,12 +71,15 @@ public:
   static bool isUnreadablePicture(const QString &path);
   // Whether the file this layer's pixels come from is such a picture.
   bool hasUnreadablePicture() const { return !imageFile.isEmpty() && isUnreadablePicture(imageFile.getQString()); }
-  // Picture files that the document named but that were missing when it was read: their layers show blank, not
-  // what such a file holds once it is back, so a save leaves a file back at that name as it is. The note goes
-  // when a read of the document finds the file there or a save writes a picture of its own under that name. Any
-  // thread may ask.
-  static void setPictureMissingAtRead(const QString &path, bool missing);
-  static bool wasPictureMissingAtRead(const QString &path);
+  // Picture files that the document names but that were missing when it was read (or that a save could not copy
+  // into a new folder): their layers show blank and keep naming them, so that the picture shows again once the
+  // file is back, and a save leaves a file back at that name as it is, since the layer does not show what it
+  // holds. The note goes when a read of the document finds the file there or a save writes a picture of its own
+  // under that name. Any thread may ask.
+  static void setMissingPicture(const QString &path, bool missing);
+  static bool isMissingPicture(const QString &path);
+  // Whether the file this layer's pixels come from is such a picture.
+  bool hasMissingPicture() const { return !imageFile.isEmpty() && isMissingPicture(imageFile.getQString()); }
   // Takes a picture a worker read from file with readPicture into the image cache, as the first use would have
   // read it, unless the layer reads another file by now, is modified, or has cached pixels. markLoaded false is
   // for workers that must not change imageState.
@@ -189,9 +192,6 @@ public:
   // Atomic because the player's loading thread may mark a background layer loaded.
   std::atomic<int> imageState{ImageInFile};
   bool isFullCanvas = false;
-  // The picture file the document named was missing when it was opened: the layer shows blank, keeps naming
-  // that file and is not written until it is drawn on, so that the picture shows again once the file is back.
-  bool pictureMissing = false;
 
 private:
   QImage loadRaster(bool markLoaded);

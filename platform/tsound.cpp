@@ -655,7 +655,10 @@ QString checkChunks(QFile &file)
 // that this reader opened itself.
 bool speaksOfTheContents(int code)
 {
-  static constexpr int contents[] = {1, 3, 4, 18, 32, 33, 34};
+  // Beside its public numbers, its own for data in an unimplemented format and for a zero, too large or bad
+  // channel count.
+  static constexpr int contents[] = {SF_ERR_UNRECOGNISED_FORMAT, SF_ERR_MALFORMED_FILE, SF_ERR_UNSUPPORTED_ENCODING,
+                                     18, 32, 33, 34};
   return code >= 61 || std::find(std::begin(contents), std::end(contents), code) != std::end(contents);
 }
 

@@ -30,10 +30,10 @@ void KeptPictures::setReplacedDocument(const QString &documentPath)
     m_ownNames = SideFolder::filesNamedBy(documentPath);
 }
 
-bool KeptPictures::keepsUnreadablePicture(Layer *layer)
+bool KeptPictures::keepsPictureNotRead(Layer *layer)
 {
   return layer->imageState != ImageModified && !layer->savedImageFile.isEmpty() &&
-         (layer->hasUnreadablePicture() || Layer::wasPictureMissingAtRead(layer->imageFile.getQString())) &&
+         (layer->hasUnreadablePicture() || layer->hasMissingPicture()) &&
          QFileInfo(layer->savedImageFile).isFile();
 }
 
@@ -45,7 +45,7 @@ bool KeptPictures::holdsUnreadablePicture(const QString &path)
 
 bool KeptPictures::holdsPictureBack(const QString &path)
 {
-  return Layer::wasPictureMissingAtRead(path) && QFileInfo(path).isFile();
+  return Layer::isMissingPicture(path) && QFileInfo(path).isFile();
 }
 
 bool KeptPictures::holdsPictureNotRead(const QString &path)
@@ -122,7 +122,7 @@ void KeptPictures::noteCopyInPlace(Layer *layer, const QString &copyPath) const
   if (copied == m_copied.cend())
     return;
   if (*copied)
-    Layer::setPictureMissingAtRead(copyPath, true);
+    Layer::setMissingPicture(copyPath, true);
   else
     Layer::setUnreadablePicture(copyPath, true);
 }

@@ -35,11 +35,9 @@ public:
 
   // Whether the layer is unchanged and its picture file could not be read: it cannot be read now, or it was
   // missing when the document was read and is back. That file is kept as it is.
-  static bool keepsUnreadablePicture(Layer *layer);
+  static bool keepsPictureNotRead(Layer *layer);
   // Whether a file of the folder is a picture that cannot be read or decoded.
   static bool holdsUnreadablePicture(const QString &path);
-  // Whether a file of the folder is a picture that was missing when the document was read and is back.
-  static bool holdsPictureBack(const QString &path);
 
   // The name a layer's picture kept as it is goes to: where it is, in its own folder; in another folder, its
   // place's name with the picture's own suffix, or a numbered one.
@@ -71,6 +69,8 @@ public:
 private:
   // Whether a plain file stands at path that the save must not give to another picture.
   bool isTaken(Layer *layer, const QString &path) const;
+  // Whether a file of the folder is a picture that was missing when the document was read and is back.
+  static bool holdsPictureBack(const QString &path);
   // Whether a file of the folder is a picture that could not be read: one that cannot be read now, or one back.
   static bool holdsPictureNotRead(const QString &path);
 

@@ -44,6 +44,8 @@ const QString movingLine = QStringLiteral("moving");
 const QString newPrefix = QStringLiteral(".tavorin-new-");
 const QString oldPrefix = QStringLiteral(".tavorin-old-");
 const QString tempSuffix = QStringLiteral(".tmp");
+// After the side folder's path, the journal's.
+const QString journalSuffix = QStringLiteral(".savejournal");
 // After the document's name, before the six characters that make a backup's temporary name its own; as long as
 // the document's own temporary suffix, so that every document that can be saved can be backed up.
 const QString backupMarker = QStringLiteral(".bak-");
@@ -571,10 +573,11 @@ QString suffixOfContent(const QString &path)
 QString keepUnderOwnName(const QString &folder, const QString &path)
 {
   const QString suffix = suffixOfContent(path);
+  const QString folderName = QFileInfo(folder).fileName();
+  const int nameLimit = WholeFile::nameLimit(folder);
   for (int number = 1; number < 100000; ++number) {
     const QString rest = QStringLiteral(" (set aside %1).%2").arg(number).arg(suffix);
-    const QString base = WholeFile::cutName(QFileInfo(folder).fileName(),
-                                            WholeFile::nameLimit(folder) - int(QFile::encodeName(rest).size()));
+    const QString base = WholeFile::cutName(folderName, nameLimit - int(QFile::encodeName(rest).size()));
     const QString target = folder + QLatin1Char('/') + base + rest;
     if (exists(target))
       continue;
@@ -674,17 +677,8 @@ QString interruptedSaveText(InterruptedSave what, const QString &savedDocument, 
                             const QString &standsAs, bool opening)
 {
   const QString name = QFileInfo(documentPath).fileName();
-  if (savedDocument == name && (standsAs.isEmpty() || QFileInfo(standsAs).fileName() == name)) {
-    if (opening)
-      return SideFolderJournal::recoveryMessage(what, documentPath);
-    if (what == InterruptedSave::Finished)
-      return QObject::tr("The last save of %1 was interrupted after the new version was complete.\nIts last steps "
-                         "have been done before this save.")
-          .arg(name);
-    return QObject::tr("The last save of %1 was interrupted before the new version was complete.\nIt has been "
-                       "undone before this save: the pictures it had set aside are back.")
-        .arg(name);
-  }
+  if (savedDocument == name && (standsAs.isEmpty() || QFileInfo(standsAs).fileName() == name))
+    return SideFolderJournal::recoveryMessage(what, documentPath, opening);
   if (what == InterruptedSave::Finished)
     return QObject::tr("The last save of %1 was interrupted after the new version was complete, and %1 is no longer "
                        "there: the version it wrote is %2 now.\nIts last steps have been done.")
@@ -830,7 +824,7 @@ QString SideFolderJournal::freshName(const QString &prefix)
 
 QString SideFolderJournal::journalPathFor(const QString &folder)
 {
-  return cleanAbsolute(folder) + QStringLiteral(".savejournal");
+  return cleanAbsolute(folder) + journalSuffix;
 }
 
 QString SideFolderJournal::lockPathFor(const QString &folder)
@@ -1316,8 +1310,9 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
   // A journal that a crash left half written under its temporary name never began to act.
   QFile::remove(journalTempPath(journal));
   // A link in the journal's place is no record: no save makes one, and it is replaced, never followed.
-  if (!exists(journal) || QFileInfo(journal).isSymLink()) {
-    if (QFileInfo(journal).isSymLink())
+  const bool linked = QFileInfo(journal).isSymLink();
+  if (linked || !exists(journal)) {
+    if (linked)
       leaveJournal(left, journal, LeftJournal::Kind::NotOurs, QObject::tr("It is a link."));
     *notice = keptStraysText(side, settleStrayTemporaries(side));
     if (!documentPath.isEmpty())
@@ -1339,7 +1334,6 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
     if (!notBack.isEmpty()) {
       leaveJournal(left, journal, LeftJournal::Kind::NotUndone, notPutBackText(side, notBack));
       left->document = savedDocument;
-      left->folder = side;
       return InterruptedSave::None;
     }
   } else if (!completeFinalStep(side, entries)) {
@@ -1354,6 +1348,11 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
   told.removeAll(QString());
   *notice = told.join(QLatin1Char('\n'));
   return what;
+}
+
+QString SideFolderJournal::LeftJournal::folder() const
+{
+  return path.chopped(journalSuffix.size());
 }
 
 bool SideFolderJournal::LeftJournal::blocksSaving() const
@@ -1390,7 +1389,7 @@ QString SideFolderJournal::LeftJournal::openingText() const
                        "The storyboard opens as it is, and cannot be saved until they are back: move or rename what "
                        "has their names, or have a user who may write to the folder %4 open the storyboard, and the "
                        "next opening or save puts them back.")
-        .arg(document, why, shown, QDir::toNativeSeparators(folder));
+        .arg(document, why, shown, QDir::toNativeSeparators(folder()));
   case Kind::NotOurs:
     if (!blocksSaving())
       return QObject::tr("The file %1 was left alone: it is not the record of an interrupted save of this "
@@ -1432,7 +1431,7 @@ QString SideFolderJournal::LeftJournal::savingText(const QString &documentPath) 
                        "%4. Saving would lose those pictures.\nNothing was changed; move or rename what has their "
                        "names, or have a user who may write to the folder %5 save the storyboard, which puts them "
                        "back, then save again.")
-        .arg(name, document, shown, why, QDir::toNativeSeparators(folder));
+        .arg(name, document, shown, why, QDir::toNativeSeparators(folder()));
   case Kind::NotOurs:
     if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
       return cannotWriteFileText(shown, QObject::tr("A folder has the name of the save journal; move or rename that "
@@ -1444,9 +1443,17 @@ QString SideFolderJournal::LeftJournal::savingText(const QString &documentPath) 
   return QString();
 }
 
-QString SideFolderJournal::recoveryMessage(InterruptedSave what, const QString &documentPath)
+QString SideFolderJournal::recoveryMessage(InterruptedSave what, const QString &documentPath, bool opening)
 {
   const QString name = QFileInfo(documentPath).fileName();
+  if (!opening && what == InterruptedSave::Finished)
+    return QObject::tr("The last save of %1 was interrupted after the new version was complete.\nIts last steps "
+                       "have been done before this save.")
+        .arg(name);
+  if (!opening && what == InterruptedSave::RolledBack)
+    return QObject::tr("The last save of %1 was interrupted before the new version was complete.\nIt has been "
+                       "undone before this save: the pictures it had set aside are back.")
+        .arg(name);
   switch (what) {
   case InterruptedSave::Finished:
     return QObject::tr("The last save of %1 was interrupted after the new version was complete.\n"

@@ -117,9 +117,11 @@ public:
     // The system's reason (Unreadable), the other document's name (OfAnotherDocument), which picture is where and
     // why (NotUndone), or what is wrong.
     QString why;
-    // NotUndone: the file name of the document whose save it was, and the side folder.
+    // NotUndone: the file name of the document whose save it was.
     QString document;
-    QString folder;
+
+    // The side folder whose journal it is.
+    QString folder() const;
 
     // Whether a save must not run while it stands: all but a link, which no save makes, and which a save
     // replaces without following.
@@ -147,8 +149,8 @@ public:
   // opening tells whether the document is being opened, or saved.
   static InterruptedSave recover(const QString &folder, const QString &documentPath, LeftJournal *left = nullptr,
                                  QString *notice = nullptr, bool opening = true);
-  // The message that tells the user what recover() did for a document.
-  static QString recoveryMessage(InterruptedSave what, const QString &documentPath);
+  // The message that tells the user what recover() did for a document, while it is opened or before it is saved.
+  static QString recoveryMessage(InterruptedSave what, const QString &documentPath, bool opening = true);
 
   // For tests of interrupted saves: the hook is asked before every step of every save (counting from 1) and
   // stops the save dead where it answers false, as a crash there would: nothing after it runs, nothing is

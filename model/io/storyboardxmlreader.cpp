@@ -119,9 +119,8 @@ void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
     return;
   const bool missing = !TSystem::isRegularFile(TFilePath(path));
   // What this reading finds is what the layers show from now on: a file there again is theirs once more.
-  Layer::setPictureMissingAtRead(path, missing);
+  Layer::setMissingPicture(path, missing);
   if (missing) {
-    layer->pictureMissing = true;
     if (!m_missingPictures.contains(name))
       m_missingPictures << name;
     return;

@@ -240,21 +240,23 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
   m_madeFolder = false;
   // Every picture now stands at its new name: layers whose pixels are not loaded read them from there.
   for (const SavedPicture &saved : std::as_const(m_savedPictures)) {
+    const bool wasMissing = saved.layer->hasMissingPicture();
     saved.layer->savedImageFile = saved.path;
     saved.layer->imageFile = TFilePath(saved.path);
     if (saved.written)
       saved.layer->imageState = ImageLoaded;
-    // The layer's own picture stands under the name now, whatever was missing there when the document was read.
-    if (!v33 && (saved.written || m_picturesInPlace.contains(saved.layer.getPointer()))) {
-      saved.layer->pictureMissing = false;
-      Layer::setPictureMissingAtRead(saved.path, false);
-    }
+    // The layer's own picture stands under the name now, whatever was missing there when the document was read;
+    // a layer still without its picture stays so under the name it has now.
+    if (!v33 && (saved.written || m_picturesInPlace.contains(saved.layer.getPointer())))
+      Layer::setMissingPicture(saved.path, false);
+    else if (!v33 && wasMissing)
+      Layer::setMissingPicture(saved.path, true);
     // A copy holds the same bytes, which its layer does not show either; a picture that could not be copied is
     // missing from the new folder.
     if (m_keptPictures.wasCopied(saved.layer.getPointer()))
       m_keptPictures.noteCopyInPlace(saved.layer.getPointer(), saved.path);
     if (!v33 && m_keptPictures.wasNotCopied(saved.layer.getPointer()))
-      saved.layer->pictureMissing = true;
+      Layer::setMissingPicture(saved.path, true);
   }
   // The files hold the pixels now: the image cache may let them go and read them again.
   if (!v33) {
@@ -289,7 +291,7 @@ void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath, 
   m_slots.append({layer, layer->imageFile.getQString(), layer->savedImageFile, layer->nextImageFile,
                   layer->imageState.load(), croppedOnWrite && !layer->isBackground});
   const QString saved = layer->savedImageFile;
-  if (KeptPictures::keepsUnreadablePicture(layer)) {
+  if (KeptPictures::keepsPictureNotRead(layer)) {
     layer->nextImageFile = m_keptPictures.keptPicturePath(layer, nextPath);
     return;
   }
@@ -382,7 +384,7 @@ void StoryboardXmlWriter::cropCanvasWideLayers()
   for (const PictureSlot &slot : std::as_const(m_slots)) {
     Layer *layer = slot.layer.getPointer();
     if (!slot.croppedOnWrite || m_drawnCrops.contains(layer) || !layer->needsDrawnCrop() ||
-        KeptPictures::keepsUnreadablePicture(layer))
+        KeptPictures::keepsPictureNotRead(layer))
       continue;
     const QImage held = TImageCache::instance()->peek(layer->cacheId);
     ++started;
@@ -434,7 +436,7 @@ bool StoryboardXmlWriter::planImageRenames()
       continue;
     // A modified layer is written anew; its old file goes unless another layer takes it. A picture that could
     // not be read stays where it is.
-    if (layer->imageState == ImageModified || KeptPictures::keepsUnreadablePicture(layer))
+    if (layer->imageState == ImageModified || KeptPictures::keepsPictureNotRead(layer))
       continue;
     const QString key = QDir::cleanPath(QFileInfo(oldPath).absoluteFilePath());
     // Pixels not loaded yet are read from the layer's file: only when that is this picture can the picture
@@ -810,7 +812,7 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   // A layer that was given no place in the side folder keeps the file it has.
   if (path.isEmpty())
     return QFileInfo(layer->savedImageFile).fileName();
-  if (KeptPictures::keepsUnreadablePicture(layer)) {
+  if (KeptPictures::keepsPictureNotRead(layer)) {
     // In its own folder it stays as it is, under its name.
     if (SideFolder::isSameFile(path, layer->savedImageFile)) {
       m_savedPictures.append({layer, path, false});
@@ -832,7 +834,7 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   }
   // A picture missing since the document was opened is not written blank over its name: the layer keeps naming
   // it until something is drawn on it.
-  if (layer->pictureMissing && layer->imageState != ImageModified && !m_picturesInPlace.contains(layer) &&
+  if (layer->hasMissingPicture() && layer->imageState != ImageModified && !m_picturesInPlace.contains(layer) &&
       !QFileInfo(layer->savedImageFile).isFile()) {
     const QString kept = keptNameOfMissingPicture(layer, path);
     m_savedPictures.append({layer, kept, false});
@@ -1150,7 +1152,7 @@ void StoryboardXmlWriter::writeLayer(Layer *layer)
 {
   if (!layer->isBackground) {
     // The blank pixels that stand for a picture that cannot be read say nothing of its box.
-    if (!KeptPictures::keepsUnreadablePicture(layer))
+    if (!KeptPictures::keepsPictureNotRead(layer))
       cropKeepsStoredPicture(layer);
   } else {
     layer->setPlacement(Placement(), StartMatrix);

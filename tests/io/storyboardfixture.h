@@ -473,9 +473,10 @@ inline void compareStoryBoards(StoryBoard *a, StoryBoard *b, bool withPixels)
 }
 
 // Saves the current storyboard to a file as the main window does: to its own file (or a first save) with
-// renames, else writing every picture.
+// renames, else writing every picture. What the window would tell the user goes to told: what the recovery that
+// begins the save did, then the notice of the save, or its error.
 inline bool saveStoryBoard(StoryBoard *sb, const QString &path, bool ownFile, int *written = nullptr,
-                           QString *error = nullptr)
+                           QString *error = nullptr, QStringList *told = nullptr)
 {
   StoryboardXmlWriter writer(sb, QFileInfo(path));
   const bool ok = writer.saveToFile(ownFile);
@@ -483,11 +484,15 @@ inline bool saveStoryBoard(StoryBoard *sb, const QString &path, bool ownFile, in
     *written = writer.getWrittenImageCount();
   if (error)
     *error = writer.errorString();
+  if (told)
+    *told << writer.recoveryNotice() << (ok ? writer.keptPicturesNotice() : writer.errorString());
   return ok;
 }
 
-// Opens a file into a fresh storyboard; null with the reader's error text on failure.
-inline std::unique_ptr<StoryBoard> openStoryBoard(const QString &path, QString *error = nullptr)
+// Opens a file into a fresh storyboard; null with the reader's error text on failure. What the window would tell
+// the user goes to told: what the recovery did, a journal left alone, missing and unreadable files.
+inline std::unique_ptr<StoryBoard> openStoryBoard(const QString &path, QString *error = nullptr,
+                                                  QStringList *told = nullptr)
 {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -500,6 +505,10 @@ inline std::unique_ptr<StoryBoard> openStoryBoard(const QString &path, QString *
   const bool ok = reader.readStoryboard(&file);
   if (error)
     *error = reader.errorString();
+  if (told && ok)
+    *told << reader.recoveryNotice() << reader.ignoredJournalWarning()
+          << StoryboardXmlReader::missingFilesMessage(path, reader.missingPictures(), reader.missingSounds(),
+                                                      reader.unreadablePictures());
   if (!ok)
     sb.reset();
   return sb;

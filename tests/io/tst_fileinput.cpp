@@ -422,7 +422,7 @@ private slots:
       QVERIFY(sb->getSoundTracks()->getTrack(0)->getSoundSequence(0)->isMissing());
     } else {
       Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
-      QVERIFY(layer->pictureMissing);
+      QVERIFY(layer->hasMissingPicture());
       const QImage image = layer->getImage();
       QVERIFY(!image.isNull());
       QCOMPARE(qAlpha(image.pixel(0, 0)), 0);

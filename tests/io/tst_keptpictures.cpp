@@ -47,11 +47,12 @@ class TestKeptPictures : public QObject
   // Saves the storyboard over its own file; notice is what the user is told of pictures kept.
   static bool saveOver(StoryBoard *sb, const QString &file, QString *notice)
   {
-    StoryboardXmlWriter writer(sb, QFileInfo(file));
-    const bool saved = writer.saveToFile(true);
-    *notice = writer.keptPicturesNotice();
+    QStringList told;
+    const bool saved = saveStoryBoard(sb, file, true, nullptr, nullptr, &told);
+    told.removeAll(QString());
+    *notice = told.join(QLatin1Char('\n'));
     if (!saved)
-      qWarning("%s", qPrintable(writer.errorString()));
+      qWarning("%s", qPrintable(*notice));
     return saved;
   }
 
@@ -183,7 +184,7 @@ private slots:
     QVERIFY(sb);
     Halvern::Scene *scene = sb->getScene(0);
     Layer *layer = scene->getPanel(1)->getSketch()->getLayer(1);
-    QVERIFY(layer->pictureMissing);
+    QVERIFY(layer->hasMissingPicture());
     // Shown, blank.
     layer->getImage();
     if (drawn)

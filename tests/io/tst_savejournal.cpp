@@ -1,3 +1,4 @@
+#include "filebytes.h"
 #include "pipeunblocker.h"
 #include "storyboardfixture.h"
 #include "sidefolder.h"
@@ -88,35 +89,10 @@ class TestSaveJournal : public QObject
     return !completed && stopped && QFileInfo::exists(setAside) ? saved : QImage();
   }
 
-  // Opens a document as the window does; what the user is told goes to told.
-  static std::unique_ptr<StoryBoard> openTelling(const QString &document, QStringList *told)
-  {
-    QFile file(document);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-      return nullptr;
-    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
-    StoryboardXmlReader reader(sb.get(), QFileInfo(document));
-    if (!reader.readStoryboard(&file))
-      return nullptr;
-    *told << reader.recoveryNotice() << reader.ignoredJournalWarning()
-          << StoryboardXmlReader::missingFilesMessage(document, reader.missingPictures(), reader.missingSounds(),
-                                                      reader.unreadablePictures());
-    return sb;
-  }
-
-  // Saves a storyboard to its own file as the window does; what the user is told goes to told.
-  static bool saveTelling(StoryBoard *sb, const QString &document, QStringList *told)
-  {
-    StoryboardXmlWriter writer(sb, QFileInfo(document));
-    const bool saved = writer.saveToFile(true);
-    *told << writer.recoveryNotice() << (saved ? writer.keptPicturesNotice() : writer.errorString());
-    return saved;
-  }
-
   // The file below the folder that holds the bytes, or an empty text.
   static QString fileHolding(const QString &folder, const QByteArray &bytes)
   {
-    const QMap<QString, QByteArray> files = filesBelow(folder);
+    const QMap<QString, QByteArray> files = FileBytes::below(folder);
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
       if (file.value() == bytes)
         return file.key();
@@ -138,23 +114,6 @@ class TestSaveJournal : public QObject
     if (moving)
       lines << QStringLiteral("moving");
     return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
-  }
-
-  // Every file below the folder (links not followed) with its content.
-  static QMap<QString, QByteArray> filesBelow(const QString &folder)
-  {
-    QMap<QString, QByteArray> files;
-    QDir dir(folder);
-    for (const QFileInfo &entry :
-         dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-      if (entry.isSymLink())
-        files[entry.absoluteFilePath()] = "-> " + entry.symLinkTarget().toUtf8();
-      else if (entry.isDir())
-        files.insert(filesBelow(entry.absoluteFilePath()));
-      else
-        files[entry.absoluteFilePath()] = fileContent(entry.absoluteFilePath());
-    }
-    return files;
   }
 
 private slots:
@@ -242,7 +201,7 @@ private slots:
       QVERIFY(writeFileContent(path(name), "canary " + name.toUtf8()));
     const QString journalPath = SideFolderJournal::journalPathFor(side);
     QVERIFY(writeFileContent(journalPath, journal(lines)));
-    const QMap<QString, QByteArray> before = filesBelow(m_root);
+    const QMap<QString, QByteArray> before = FileBytes::below(m_root);
 
     QFile file(path(document));
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -251,7 +210,7 @@ private slots:
     QVERIFY2(reader.readStoryboard(&file), qPrintable(reader.errorString()));
     QCOMPARE(reader.interruptedSave(), InterruptedSave::None);
     QVERIFY(reader.ignoredJournalWarning().contains(QDir::toNativeSeparators(journalPath)));
-    QCOMPARE(filesBelow(m_root), before);
+    QCOMPARE(FileBytes::below(m_root), before);
     QCOMPARE(sb->getScene(0)->getPanel(0)->getSketch()->getLayerCount(), 2);
   }
 
@@ -504,7 +463,7 @@ private slots:
     } else {
       QVERIFY(writeFileContent(journalPath, "not a journal"));
     }
-    const QMap<QString, QByteArray> before = filesBelow(m_root);
+    const QMap<QString, QByteArray> before = FileBytes::below(m_root);
 
     {
       const WithoutReadOverride asAnotherUser;
@@ -523,7 +482,7 @@ private slots:
                    error.contains(told) && error.contains(QStringLiteral("Nothing was changed;")),
                qPrintable(error));
     }
-    QCOMPARE(filesBelow(m_root), before);
+    QCOMPARE(FileBytes::below(m_root), before);
 
     if (journalCase == QLatin1String("unreadable")) {
       QVERIFY(QFile::setPermissions(journalPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -620,7 +579,7 @@ private slots:
     QVERIFY(QFile::rename(document, renamed));
 
     QStringList told;
-    std::unique_ptr<StoryBoard> sb = openTelling(renamed, &told);
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(renamed, nullptr, &told);
     QVERIFY(sb);
     const QString notice = told.join(QLatin1Char('\n'));
     QVERIFY2(notice.contains(QStringLiteral("The last save of doc.qsb")) &&
@@ -699,11 +658,11 @@ private:
       // too, which no save may change.
       const bool draws = damage != QLatin1String("another document");
       QStringList told;
-      std::unique_ptr<StoryBoard> sb = openTelling(document, &told);
+      std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
       QVERIFY(sb);
       if (draws)
         drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 4);
-      if (!saveTelling(sb.get(), document, &told)) {
+      if (!saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told)) {
         // Refused: what it says to do is done, and the save goes through.
         const QString refusal = told.last();
         if (damage == QLatin1String("cut short")) {
@@ -719,11 +678,11 @@ private:
           asAnotherUser.reset();
         } else if (damage == QLatin1String("another document")) {
           QVERIFY2(refusal.contains(QStringLiteral("open doc.v2.qsb")), qPrintable(refusal));
-          QVERIFY(openTelling(path(QStringLiteral("doc.v2.qsb")), &told));
+          QVERIFY(openStoryBoard(path(QStringLiteral("doc.v2.qsb")), nullptr, &told));
         } else {
           QFAIL(qPrintable(QStringLiteral("refused: ") + refusal));
         }
-        QVERIFY2(saveTelling(sb.get(), document, &told), qPrintable(told.last()));
+        QVERIFY2(saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told), qPrintable(told.last()));
       }
       asAnotherUser.reset();
       QVERIFY(QFile::setPermissions(side, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));

@@ -1,3 +1,4 @@
+#include "filebytes.h"
 #include "filesizelimit.h"
 #include "flockholder.h"
 #include "storyboardfixture.h"
@@ -5,7 +6,6 @@
 #include "unreadablepicture.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -53,22 +53,6 @@ class TestStoryboardFile : public QObject
     if (!saveStoryBoard(sb.get(), path(name), true))
       return nullptr;
     return sb;
-  }
-
-  // Every entry below the folder, links not followed: a file with its bytes, a folder, a link with its target.
-  static QMap<QString, QByteArray> entriesBelow(const QString &folder)
-  {
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QFileInfo entry(it.next());
-      if (entry.isSymLink())
-        entries[entry.filePath()] = "link to " + entry.symLinkTarget().toUtf8();
-      else
-        entries[entry.filePath()] = entry.isDir() ? QByteArray("folder") : fileContent(entry.filePath());
-    }
-    return entries;
   }
 
   // Every picture of a storyboard as it shows now, layer by layer in scene and panel order.
@@ -1021,7 +1005,7 @@ private slots:
     QCOMPARE(QFileInfo(lockPath).fileName(), QStringLiteral(".board.savelock"));
     const FlockHolder holder(lockPath);
     QVERIFY(holder.isHolding());
-    const QMap<QString, QByteArray> before = entriesBelow(path(QStringLiteral("held")));
+    const QMap<QString, QByteArray> before = FileBytes::below(path(QStringLiteral("held")));
     QVERIFY(before.contains(file) && before.contains(lockPath));
     FileLock::setOpenFailureHook([lockPath](const QString &opened) { return opened == lockPath ? EMFILE : 0; });
     const auto unhooked = qScopeGuard([] { FileLock::setOpenFailureHook(nullptr); });
@@ -1033,7 +1017,7 @@ private slots:
                                            "changed;")
                                 .arg(QDir::toNativeSeparators(lockPath), QString::fromLocal8Bit(std::strerror(EMFILE)));
     QVERIFY2(error.startsWith(refusal), qPrintable(error));
-    QCOMPARE(entriesBelow(path(QStringLiteral("held"))), before);
+    QCOMPARE(FileBytes::below(path(QStringLiteral("held"))), before);
     QVERIFY(!FlockHolder::canTake(lockPath));
   }
 
@@ -1125,7 +1109,7 @@ private slots:
       QVERIFY2(message.contains(lostName) && message.contains(QString::number(reader.missingPictures().size())),
                qPrintable(message));
       Layer *lost = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
-      QVERIFY(lost->pictureMissing);
+      QVERIFY(lost->hasMissingPicture());
       if (panelInserted) {
         auto *inserted = new Halvern::Panel(nullptr, true);
         sb->getScene(0)->insertPanel(inserted, 0);
@@ -1177,7 +1161,7 @@ private slots:
     QVERIFY(saveStoryBoard(sb.get(), file, true));
     // As saved: cropped to what is drawn.
     const QImage drawn = layer->getImage();
-    QVERIFY(!layer->pictureMissing);
+    QVERIFY(!layer->hasMissingPicture());
     std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
     QVERIFY(reopened);
     comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
@@ -1211,7 +1195,7 @@ private slots:
     std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
     QVERIFY(sb);
     Halvern::Scene *scene = sb->getScene(0);
-    QCOMPARE(scene->getPanel(0)->getSketch()->getLayer(1)->pictureMissing, !pictureMoves);
+    QCOMPARE(scene->getPanel(0)->getSketch()->getLayer(1)->hasMissingPicture(), !pictureMoves);
     if (pictureMoves) {
       scene->insertPanel(new Halvern::Panel(nullptr, true), 0);
       sb->renumberScenes();

@@ -1,5 +1,6 @@
 #include "actionlookup.h"
 #include "basictools.h"
+#include "filebytes.h"
 #include "windowprogram.h"
 #include "fullscreenviewframe.h"
 #include "hvtabbar.h"
@@ -1179,19 +1180,13 @@ void TestDocuments::pictureNotReadAtOpenIsToldAndKept()
   drawStrokeAndSave(film);
   const QString picture = m_folder->filePath(QStringLiteral("film/film_1_1_1.png"));
   const QString away = m_folder->filePath(QStringLiteral("away.png"));
-  const auto contentOf = [](const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  };
   QByteArray kept("\x89PNG\r\n\x1a\n but not a picture this program can read");
   if (missing) {
-    kept = contentOf(picture);
+    kept = FileBytes::read(picture);
     QVERIFY(!kept.isEmpty());
     QVERIFY(QFile::rename(picture, away));
   } else {
-    QFile file(picture);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(kept), kept.size());
+    QVERIFY(FileBytes::write(picture, kept));
   }
 
   answerMessages({});
@@ -1213,8 +1208,8 @@ void TestDocuments::pictureNotReadAtOpenIsToldAndKept()
   QVERIFY2(m_questions.first().contains(QStringLiteral("film_1_1_1.png as film_1_1_1_2.png")) &&
                m_questions.first().contains(afterSave),
            qPrintable(m_questions.first()));
-  QCOMPARE(contentOf(picture), kept);
-  QVERIFY(contentOf(film).contains("<pixmap>film_1_1_1_2.png</pixmap>"));
+  QCOMPARE(FileBytes::read(picture), kept);
+  QVERIFY(FileBytes::read(film).contains("<pixmap>film_1_1_1_2.png</pixmap>"));
 }
 
 void TestDocuments::setAsideFileWithoutItsRecordIsKeptAndTold_data()
@@ -1231,24 +1226,16 @@ void TestDocuments::setAsideFileWithoutItsRecordIsKeptAndTold()
   QFETCH(bool, atSave);
   const QString film = m_folder->filePath(QStringLiteral("film.qsb"));
   drawStrokeAndSave(film);
-  const auto contentOf = [](const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  };
-  const QByteArray setAside = contentOf(m_folder->filePath(QStringLiteral("film/film_1_1_1.png")));
+  const QByteArray setAside = FileBytes::read(m_folder->filePath(QStringLiteral("film/film_1_1_1.png")));
   QVERIFY(!setAside.isEmpty());
   const QString aside = m_folder->filePath(QStringLiteral("film/.tavorin-old-1.tmp"));
-  const auto putAside = [&] {
-    QFile file(aside);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(setAside) == setAside.size());
-  };
   if (!atSave)
-    putAside();
+    QVERIFY(FileBytes::write(aside, setAside));
   answerMessages({});
   QVERIFY(m_window->files().loadFile(film));
   if (atSave) {
     QCOMPARE(m_questions, QStringList());
-    putAside();
+    QVERIFY(FileBytes::write(aside, setAside));
     QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
   }
   const QString kept = m_folder->filePath(QStringLiteral("film/film (set aside 1).png"));
@@ -1257,5 +1244,5 @@ void TestDocuments::setAsideFileWithoutItsRecordIsKeptAndTold()
                m_questions.first().contains(QDir::toNativeSeparators(m_folder->filePath(QStringLiteral("film")))),
            qPrintable(m_questions.first()));
   QVERIFY(!QFileInfo::exists(aside));
-  QCOMPARE(contentOf(kept), setAside);
+  QCOMPARE(FileBytes::read(kept), setAside);
 }

@@ -1,5 +1,6 @@
 #include "exportmenucommands.h"
 #include "flockholder.h"
+#include "filebytes.h"
 #include "hvsliderlineedit.h"
 #include "mainwindow.h"
 #include "modaldialog.h"
@@ -542,15 +543,14 @@ void TestX11WindowLayouts::messagesShowWhole_data()
   const QString folder = m_root.filePath(QStringLiteral("films/the-long-winter/storyboards/sequence-12"));
   const QString document = folder + QStringLiteral("/the-long-winter-sequence-12.qsb");
   using Left = SideFolderJournal::LeftJournal;
-  const QString journal = SideFolderJournal::journalPathFor(folder + QStringLiteral("/the-long-winter-sequence-12"));
   const QString side = folder + QStringLiteral("/the-long-winter-sequence-12");
-  auto left = [&journal, &side](Left::Kind kind, const QString &why) {
+  const QString journal = SideFolderJournal::journalPathFor(side);
+  auto left = [&journal](Left::Kind kind, const QString &why) {
     Left found;
     found.kind = kind;
     found.path = journal;
     found.why = why;
     found.document = QStringLiteral("the-long-winter-sequence-12.qsb");
-    found.folder = side;
     return found;
   };
   const Left unreadable = left(Left::Kind::Unreadable, QStringLiteral("Permission denied"));
@@ -566,10 +566,8 @@ void TestX11WindowLayouts::messagesShowWhole_data()
                .arg(side));
   QVERIFY(QDir().mkpath(side));
   // Files an interrupted save set aside, found without its record: the opening keeps them and says where.
-  for (const QString &name : {QStringLiteral(".tavorin-old-1.tmp"), QStringLiteral(".tavorin-old-2.tmp")}) {
-    QFile aside(side + QLatin1Char('/') + name);
-    QVERIFY(aside.open(QIODevice::WriteOnly) && aside.write("\x89PNG\r\n\x1a\n") == 8);
-  }
+  for (const QString &name : {QStringLiteral(".tavorin-old-1.tmp"), QStringLiteral(".tavorin-old-2.tmp")})
+    QVERIFY(FileBytes::write(side + QLatin1Char('/') + name, QByteArray("\x89PNG\r\n\x1a\n")));
   QString keptNotice;
   SideFolderJournal::recover(side, document, nullptr, &keptNotice);
   const QString sound = folder + QStringLiteral("/dialogue-take-3.wav");
