@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -261,4 +263,40 @@ bool TSystem::isNameTaken(const TFilePath &path)
 {
   const QFileInfo info(path.getQString());
   return info.exists() || info.isSymLink();
+}
+
+QString TSystem::fileIdentity(const TFilePath &path)
+{
+  if (path.isEmpty())
+    return QString();
+#ifndef Q_OS_WIN
+  struct stat status {};
+  if (::lstat(QFile::encodeName(path.getQString()).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    return QString();
+  const qint64 written = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  return QStringLiteral("%1-%2-%3-%4")
+      .arg(quint64(status.st_dev))
+      .arg(quint64(status.st_ino))
+      .arg(qint64(status.st_size))
+      .arg(written);
+#else
+  const QFileInfo info(path.getQString());
+  if (!info.isFile() || info.isSymLink())
+    return QString();
+  const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(info.filePath()).utf16()),
+                                    0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return QString();
+  BY_HANDLE_FILE_INFORMATION file{};
+  const bool read = GetFileInformationByHandle(handle, &file);
+  CloseHandle(handle);
+  if (!read)
+    return QString();
+  return QStringLiteral("%1-%2-%3-%4")
+      .arg(quint64(file.dwVolumeSerialNumber))
+      .arg((quint64(file.nFileIndexHigh) << 32) | file.nFileIndexLow)
+      .arg((quint64(file.nFileSizeHigh) << 32) | file.nFileSizeLow)
+      .arg((quint64(file.ftLastWriteTime.dwHighDateTime) << 32) | file.ftLastWriteTime.dwLowDateTime);
+#endif
 }

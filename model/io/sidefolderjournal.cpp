@@ -2,6 +2,7 @@
 
 #include "sidefolder.h"
 #include "storyboardlocks.h"
+#include "storyboardxmlreader.h"
 #include "tsystem.h"
 #include "tthreadpools.h"
 #include "wholefile.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QRegularExpression>
@@ -34,11 +36,16 @@
 
 namespace
 {
-// The journal this program writes: its last line says that it is whole, and it records the new document by its
-// checksum, so that whether that document stands is told from the file itself.
-const QString journalHeader = QStringLiteral("Tavorin save journal 2");
-// An earlier form, with neither: what it records cannot be told from it for certain.
+// The journal this program writes: its last line says that it is whole; it records the document from before the
+// save and the new one by their checksums, so that which of them stands is told from the files themselves, and
+// every file it moves by its identity, so that a file is moved back only where it is the very one the save moved.
+const QString journalHeader = QStringLiteral("Tavorin save journal 3");
+// Earlier forms: the second says that it is whole and records the new document, but neither the one from before
+// nor which files it moved; the first records none of it, so what it records cannot be told for certain.
+const QString secondJournalHeader = QStringLiteral("Tavorin save journal 2");
 const QString earlierJournalHeader = QStringLiteral("Tavorin save journal 1");
+// The checksum recorded for the document from before a save that replaced none.
+const QString noDocument = QStringLiteral("none");
 const QString endLine = QStringLiteral("end");
 const QString movingLine = QStringLiteral("moving");
 const QString newPrefix = QStringLiteral(".tavorin-new-");
@@ -75,16 +82,67 @@ std::function<void(const QString &)> &syncObserver()
   return observer;
 }
 
-// The temporary names this journal gives: new files and files moved aside.
+std::function<bool(int)> &recoveryHook()
+{
+  static std::function<bool(int)> hook;
+  return hook;
+}
+int recoveryStepCount = 0;
+bool recoveryStoppedByHook = false;
+
+// The steps of one recovery, each asked of the test hook before it is taken: where the hook says no, the recovery
+// stops dead there, as a crash would stop it.
+class RecoverySteps
+{
+public:
+  explicit RecoverySteps(bool hooked = true) : m_hooked(hooked) {}
+  bool next()
+  {
+    if (m_stopped)
+      return false;
+    if (!m_hooked || !recoveryHook())
+      return true;
+    m_stopped = !recoveryHook()(++recoveryStepCount);
+    recoveryStoppedByHook = recoveryStoppedByHook || m_stopped;
+    return !m_stopped;
+  }
+  bool stopped() const { return m_stopped; }
+
+private:
+  bool m_hooked;
+  bool m_stopped = false;
+};
+
+// The temporary names this journal gives: new files, and files moved aside, whose name carries the name of the
+// picture they stood for where it fits: ".tavorin-old-3-pilot_1_2_1.png.tmp".
 bool isNewName(const QString &name)
 {
   static const QRegularExpression pattern(QStringLiteral("^\\.tavorin-new-[0-9]+\\.tmp$"));
   return pattern.match(name).hasMatch();
 }
+QRegularExpressionMatch matchAsideName(const QString &name)
+{
+  static const QRegularExpression pattern(QStringLiteral("^\\.tavorin-old-[0-9]+(?:-(.+))?\\.tmp$"));
+  return pattern.match(name);
+}
 bool isAsideName(const QString &name)
 {
-  static const QRegularExpression pattern(QStringLiteral("^\\.tavorin-old-[0-9]+\\.tmp$"));
-  return pattern.match(name).hasMatch();
+  const QRegularExpressionMatch match = matchAsideName(name);
+  return match.hasMatch() && (!match.hasCaptured(1) || SideFolder::isPlainFileName(match.captured(1)));
+}
+// The name of the picture that a file moved aside stood for, as its own name carries it; empty where it carries
+// none.
+QString carriedName(const QString &asideName)
+{
+  const QRegularExpressionMatch match = matchAsideName(asideName);
+  const QString carried = match.hasMatch() ? match.captured(1) : QString();
+  return SideFolder::isPlainFileName(carried) ? carried : QString();
+}
+// The number that orders a temporary name among those of its save.
+int temporaryNumber(const QString &name)
+{
+  static const QRegularExpression pattern(QStringLiteral("^\\.tavorin-(?:new|old)-([0-9]+)"));
+  return pattern.match(name).captured(1).toInt();
 }
 
 QString cleanAbsolute(const QString &path)
@@ -222,21 +280,52 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reaso
   return true;
 }
 
+// One move of a final step as its journal records it: a file of the side folder from one name to another, with the
+// identity (TSystem::fileIdentity) of the file it moves where the journal's form records one.
+struct JournalMove
+{
+  QString from;
+  QString to;
+  QString identity;
+};
+
 struct JournalEntries
 {
+  // 3 for the journal this program writes; 2 and 1 for the earlier forms.
+  int form = 3;
   QString document;
   QString written;
   // The checksum of the new document, as hexadecimal text.
   QByteArray documentHash;
+  // The checksum of the document the save replaced, or "none" where none stood; empty in the earlier forms.
+  QByteArray previousHash;
   // Every file was moved aside and the files began to go to their places.
   bool moving = false;
-  QList<QPair<QString, QString>> asides;
-  QList<QPair<QString, QString>> places;
+  QList<JournalMove> asides;
+  QList<JournalMove> places;
 };
 
 bool exists(const QString &path)
 {
   return TSystem::isNameTaken(TFilePath(path));
+}
+
+// Whether a plain file, not a link, stands at path.
+bool isPlainFile(const QString &path)
+{
+  const QFileInfo info(path);
+  return info.isFile() && !info.isSymLink();
+}
+
+QString identityOf(const QString &path)
+{
+  return TSystem::fileIdentity(TFilePath(path));
+}
+
+bool isIdentityText(const QString &text)
+{
+  static const QRegularExpression pattern(QStringLiteral("^[0-9]+-[0-9]+-[0-9]+-[0-9]+$"));
+  return pattern.match(text).hasMatch();
 }
 
 // The checksum of a plain file's bytes, as hexadecimal text; empty when it is no plain file or cannot be read.
@@ -263,7 +352,18 @@ bool isHashText(const QString &text)
   return pattern.match(text).hasMatch();
 }
 
-// A picture of the folder that an undone save could not put back at its name, where it is instead, and why.
+// Renames a file of a side folder, never over a file that has the new name; false with the system's reason.
+bool moveFile(const QString &from, const QString &to, QString *reason = nullptr)
+{
+  QFile file(from);
+  if (file.rename(to))
+    return true;
+  if (reason)
+    *reason = file.errorString();
+  return false;
+}
+
+// A picture of the folder that a recovery could not bring to its name, where it is instead, and why.
 struct NotPutBack
 {
   QString name;
@@ -271,7 +371,14 @@ struct NotPutBack
   QString reason;
 };
 
-// Why a file moved aside cannot go back to its name.
+// What a recovery's moves left: whether the test hook stopped it, and what could not go to its name.
+struct Settled
+{
+  bool stopped = false;
+  QList<NotPutBack> notDone;
+};
+
+// Why a file cannot go to its name.
 QString whyNotBack(const QString &path, const QString &renameReason)
 {
   const QFileInfo info(path);
@@ -282,59 +389,126 @@ QString whyNotBack(const QString &path, const QString &renameReason)
   return failureReason(renameReason);
 }
 
-// Undoes the renames of a final step that were done, newest first: what stands is the previous document. Only
-// once every file moved aside is back at its name are the new files removed; otherwise what could not be put
-// back is returned, and every file stays as the journal names it, so that a later try can finish the undoing.
-QList<NotPutBack> undoFinalStep(const QString &folder, const QString &documentFolder, const JournalEntries &entries)
+// Moves the file at from to the name to where nothing has that name; otherwise notes in settled where the picture
+// of that name is kept instead, and why. False only where the test hook stopped the recovery.
+bool moveToFreeName(const QString &from, const QString &to, const QString &name, Settled &settled,
+                    RecoverySteps &steps)
 {
-  auto in = [&folder](const QString &name) { return folder + QLatin1Char('/') + name; };
-  // A place's source is a fresh name (a new file, or a file moved aside) that exists until its move: once the
-  // files began to go to their places, a move is done exactly when its source is gone. Before that, a place's
-  // destination may still hold the old file that was to be moved aside, so no place is touched.
-  // The files moved aside that a place took to another name, and why they could not be taken back from there.
-  QMap<QString, QPair<QString, QString>> heldElsewhere;
-  if (entries.moving) {
-    for (int i = entries.places.size() - 1; i >= 0; --i) {
-      const QString from = in(entries.places[i].first), to = in(entries.places[i].second);
-      if (exists(from) || !exists(to))
-        continue;
-      QFile file(to);
-      if (!file.rename(from))
-        heldElsewhere.insert(entries.places[i].first, {to, file.errorString()});
+  QString reason;
+  if (!exists(to)) {
+    if (!steps.next()) {
+      settled.stopped = true;
+      return false;
     }
+    if (moveFile(from, to, &reason))
+      return true;
   }
-  QList<NotPutBack> notBack;
-  for (int i = entries.asides.size() - 1; i >= 0; --i) {
-    const QString from = in(entries.asides[i].first), to = in(entries.asides[i].second);
-    const auto elsewhere = heldElsewhere.constFind(entries.asides[i].second);
-    if (elsewhere != heldElsewhere.constEnd()) {
-      notBack.prepend({entries.asides[i].first, elsewhere->first, failureReason(elsewhere->second)});
-      continue;
-    }
-    if (!exists(to))
-      continue;
-    QString reason;
-    if (!exists(from)) {
-      QFile file(to);
-      if (file.rename(from))
-        continue;
-      reason = file.errorString();
-    }
-    notBack.prepend({entries.asides[i].first, to, whyNotBack(from, reason)});
-  }
-  if (!notBack.isEmpty())
-    return notBack;
-  for (const auto &place : entries.places) {
-    if (place.first.startsWith(newPrefix))
-      QFile::remove(in(place.first));
-  }
-  if (!entries.written.isEmpty())
-    QFile::remove(documentFolder + QLatin1Char('/') + entries.written);
-  return {};
+  settled.notDone.append({name, from, whyNotBack(to, reason)});
+  return true;
 }
 
-// Which picture is where, for the user: "pilot_1_2_1.png is kept as /work/pilot/.tavorin-old-1.tmp (another file
-// has its name)".
+// Undoes the moves of a final step, newest first, so that the previous document's files stand at their names
+// again. A place's file goes back to its temporary name only where the very file it put there (by the identity the
+// journal records) stands at the name: a file or a folder that came there since, or a picture that an earlier
+// undoing put back, never moves. A file moved aside goes back only to a free name. Nothing is removed here: what
+// could not go back is returned, every file staying as the journal names it, so that the undoing can run again
+// any number of times, cut off anywhere, and goes on where it stopped.
+Settled undoFinalStep(const QString &folder, const JournalEntries &entries, RecoverySteps &steps)
+{
+  auto in = [&folder](const QString &name) { return folder + QLatin1Char('/') + name; };
+  Settled settled;
+  // The files moved aside that a place took to another name, and why they could not be taken back from there.
+  // Before the files began to go to their places, a place's name may still hold the file that was to be moved
+  // aside, so no place is touched.
+  QMap<QString, QPair<QString, QString>> heldElsewhere;
+  if (entries.moving) {
+    for (int i = int(entries.places.size()) - 1; i >= 0; --i) {
+      const JournalMove &place = entries.places[i];
+      const QString from = in(place.from), to = in(place.to);
+      if (place.identity.isEmpty() || exists(from) || identityOf(to) != place.identity)
+        continue;
+      if (!steps.next()) {
+        settled.stopped = true;
+        return settled;
+      }
+      QString reason;
+      if (!moveFile(to, from, &reason))
+        heldElsewhere.insert(place.from, {to, reason});
+    }
+  }
+  for (int i = int(entries.asides.size()) - 1; i >= 0; --i) {
+    const JournalMove &aside = entries.asides[i];
+    const QString original = in(aside.from), setAside = in(aside.to);
+    const auto elsewhere = heldElsewhere.constFind(aside.to);
+    if (elsewhere != heldElsewhere.constEnd()) {
+      settled.notDone.append({aside.from, elsewhere->first, failureReason(elsewhere->second)});
+      continue;
+    }
+    // Back at its name already, or never moved aside.
+    if (isPlainFile(setAside) && !moveToFreeName(setAside, original, aside.from, settled, steps))
+      return settled;
+  }
+  // Told in the order the save set them aside.
+  std::reverse(settled.notDone.begin(), settled.notDone.end());
+  return settled;
+}
+
+// Does what a final step had left to do once its new document stands: every file that has not gone to its place
+// goes there, where the name is free. What could not go is returned, and every file stays as the journal names it.
+Settled completeFinalStep(const QString &folder, const JournalEntries &entries, RecoverySteps &steps)
+{
+  auto in = [&folder](const QString &name) { return folder + QLatin1Char('/') + name; };
+  Settled settled;
+  for (const JournalMove &place : entries.places) {
+    const QString from = in(place.from);
+    if (isPlainFile(from) && !moveToFreeName(from, in(place.to), place.to, settled, steps))
+      return settled;
+  }
+  return settled;
+}
+
+// Removes the files a finished save had moved aside: only the very files it moved, where the journal records
+// their identity. The names of those that could not be removed go to failed, the system's reason to reason.
+void removeSetAside(const QString &folder, const JournalEntries &entries, RecoverySteps &steps, QStringList *failed,
+                    QString *reason)
+{
+  for (const JournalMove &aside : entries.asides) {
+    const QString setAside = folder + QLatin1Char('/') + aside.to;
+    if (!isPlainFile(setAside) || (!aside.identity.isEmpty() && identityOf(setAside) != aside.identity))
+      continue;
+    if (!steps.next())
+      return;
+    QFile file(setAside);
+    if (!file.remove()) {
+      *failed << aside.from;
+      *reason = file.errorString();
+    }
+  }
+}
+
+// Once the journal of an undone save is gone: the new files it had written, which nothing names any more, and its
+// new document.
+void removeNewFiles(const QString &folder, const QString &documentFolder, const JournalEntries &entries,
+                    RecoverySteps &steps)
+{
+  QStringList paths;
+  for (const JournalMove &place : entries.places) {
+    if (isNewName(place.from))
+      paths << folder + QLatin1Char('/') + place.from;
+  }
+  if (!entries.written.isEmpty())
+    paths << documentFolder + QLatin1Char('/') + entries.written;
+  for (const QString &path : std::as_const(paths)) {
+    if (!exists(path))
+      continue;
+    if (!steps.next())
+      return;
+    QFile::remove(path);
+  }
+}
+
+// Which picture is where, for the user: "pilot_1_2_1.png is kept as /work/pilot/.tavorin-old-1-pilot_1_2_1.png.tmp
+// (another file has its name)".
 QString notPutBackText(const QString &folder, const QList<NotPutBack> &notBack)
 {
   QStringList parts;
@@ -342,22 +516,8 @@ QString notPutBackText(const QString &folder, const QList<NotPutBack> &notBack)
     parts << QObject::tr("%1 is kept as %2 (%3)")
                  .arg(picture.name, QDir::toNativeSeparators(folder + QLatin1Char('/') + QFileInfo(picture.keptAs).fileName()),
                       picture.reason);
-  return parts.join(QStringLiteral("; "));
-}
-
-// Does what a final step had left to do once the new document exists: the remaining moves, then the removal of
-// what was moved aside. False when a file moved aside cannot be removed.
-bool completeFinalStep(const QString &folder, const JournalEntries &entries)
-{
-  auto in = [&folder](const QString &name) { return folder + QLatin1Char('/') + name; };
-  for (const auto &place : entries.places) {
-    if (exists(in(place.first)) && !exists(in(place.second)))
-      QFile::rename(in(place.first), in(place.second));
-  }
-  bool removed = true;
-  for (const auto &aside : entries.asides)
-    removed = (!exists(in(aside.second)) || QFile::remove(in(aside.second))) && removed;
-  return removed;
+  // The first few, and how many more: the message fits the screen however many there are.
+  return StoryboardXmlReader::fileNameList(parts);
 }
 
 using LeftJournal = SideFolderJournal::LeftJournal;
@@ -412,7 +572,7 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
     return leaveJournal(left, path, LeftJournal::Kind::NotOurs,
                         QObject::tr("It is not a journal this program wrote for this storyboard."));
   };
-  bool earlier = false;
+  int &form = entries->form;
   bool whole = false;
   QSet<QString> asideFrom, asideTo, placeFrom, placeTo;
   for (int n = 0; n < lines.size(); ++n) {
@@ -423,8 +583,8 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       return broken();
     const QString line = QString::fromUtf8(raw);
     if (n == 0) {
-      earlier = line == earlierJournalHeader;
-      if (line != journalHeader && !earlier)
+      form = line == journalHeader ? 3 : line == secondJournalHeader ? 2 : line == earlierJournalHeader ? 1 : 0;
+      if (form == 0)
         return broken();
       continue;
     }
@@ -432,55 +592,71 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       // The text after the last line's end: nothing, or a line cut short. After the record's end that is the mark
       // of the moves, cut short by a crash before it was on the disk, and so before any file began to move;
       // within the record it tells that the record is not whole.
-      if (line.isEmpty() || ((whole || earlier) && movingLine.startsWith(line)))
+      if (line.isEmpty() || ((whole || form == 1) && movingLine.startsWith(line)))
         break;
       if (whole)
         return broken();
       break;
     }
-    if (line == movingLine && (whole || earlier) && !entries->moving) {
+    if (line == movingLine && (whole || form == 1) && !entries->moving) {
       entries->moving = true;
       continue;
     }
     if (whole)
       return broken();
-    if (line == endLine && !earlier) {
+    if (line == endLine && form >= 2) {
       whole = true;
       continue;
     }
     const QStringList parts = line.split(QLatin1Char('\t'));
-    // Every name must be a plain name, so that the journal cannot reach outside the folders.
-    const int names = parts[0] == QLatin1String("written") && !earlier ? 2 : int(parts.size());
+    const QString &kind = parts[0];
+    const bool move = kind == QLatin1String("aside") || kind == QLatin1String("place");
+    // Every name must be a plain name, so that the journal cannot reach outside the folders. A checksum or an
+    // identity follows the names.
+    int names = int(parts.size());
+    if ((kind == QLatin1String("written") && form >= 2) || (move && form == 3))
+      names = int(parts.size()) - 1;
+    else if (kind == QLatin1String("before"))
+      names = 1;
     for (int i = 1; i < names; ++i) {
       if (!SideFolder::isPlainFileName(parts[i]))
         return broken();
     }
-    const QString &kind = parts[0];
+    if (move && parts.size() != (form == 3 ? 4 : 3))
+      return broken();
+    const QString identity = move && form == 3 ? parts[3] : QString();
+    if (move && form == 3 && !isIdentityText(identity))
+      return broken();
     if (kind == QLatin1String("document") && parts.size() == 2 && entries->document.isEmpty()) {
       entries->document = parts[1];
-    } else if (kind == QLatin1String("written") && parts.size() == (earlier ? 2 : 3) && entries->written.isEmpty()) {
+    } else if (kind == QLatin1String("before") && form == 3 && parts.size() == 2 && entries->previousHash.isEmpty()) {
+      if (parts[1] != noDocument && !isHashText(parts[1]))
+        return broken();
+      entries->previousHash = parts[1].toLatin1();
+    } else if (kind == QLatin1String("written") && parts.size() == (form == 1 ? 2 : 3) && entries->written.isEmpty()) {
       entries->written = parts[1];
-      if (!earlier) {
+      if (form >= 2) {
         if (!isHashText(parts[2]))
           return broken();
         entries->documentHash = parts[2].toLatin1();
       }
-    } else if (kind == QLatin1String("aside") && parts.size() == 3) {
-      // A file of the document goes to a fresh aside name.
-      if (isNewName(parts[1]) || isAsideName(parts[1]) || !isAsideName(parts[2]) || asideFrom.contains(parts[1]) ||
-          asideTo.contains(parts[2]))
+    } else if (kind == QLatin1String("aside")) {
+      // A file of the document goes to a fresh aside name, which carries no name or the file's own.
+      const QString carried = carriedName(parts[2]);
+      if (isNewName(parts[1]) || isAsideName(parts[1]) || !isAsideName(parts[2]) ||
+          (!carried.isEmpty() && carried != parts[1]) || asideFrom.contains(parts[1]) || asideTo.contains(parts[2]))
         return broken();
       asideFrom.insert(parts[1]);
       asideTo.insert(parts[2]);
-      entries->asides.append({parts[1], parts[2]});
-    } else if (kind == QLatin1String("place") && parts.size() == 3) {
+      entries->asides.append({parts[1], parts[2], identity});
+    } else if (kind == QLatin1String("place")) {
       // A new file, or a file moved aside, goes to a name of the document.
       if (!(isNewName(parts[1]) || asideTo.contains(parts[1])) || isNewName(parts[2]) || isAsideName(parts[2]) ||
           placeFrom.contains(parts[1]) || placeTo.contains(parts[2]))
         return broken();
       placeFrom.insert(parts[1]);
       placeTo.insert(parts[2]);
-      entries->places.append({parts[1], parts[2]});
+      entries->places.append({parts[1], parts[2], identity});
     } else {
       return broken();
     }
@@ -492,16 +668,20 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       (entries->document.isEmpty() ||
        entries->written != QFileInfo(SideFolderJournal::documentTempPath(namedDocument)).fileName()))
     return broken();
-  // A save of a document records the new version it wrote.
-  if (!earlier && !entries->document.isEmpty() && entries->written.isEmpty())
+  // A save of a document records the new version it wrote, and in this form the one it replaced.
+  if (form >= 2 && !entries->document.isEmpty() && entries->written.isEmpty())
     return broken();
-  // The record of an earlier form, or one cut short, may not name every file its save moved: acted on, it would
+  if (form == 3 && !entries->document.isEmpty() && entries->previousHash.isEmpty())
+    return broken();
+  if (form == 3 && entries->document.isEmpty() && !entries->previousHash.isEmpty())
+    return broken();
+  // The record of the first form, or one cut short, may not name every file its save moved: acted on, it would
   // lose those it does not name.
   if (!whole)
     return leaveJournal(left, path, LeftJournal::Kind::CutShort,
-                        earlier ? QObject::tr("It was written by an earlier version of Tavorin, and does not say "
-                                              "that it is whole.")
-                                : QObject::tr("It is cut short."));
+                        form == 1 ? QObject::tr("It was written by an earlier version of Tavorin, and does not say "
+                                                "that it is whole.")
+                                  : QObject::tr("It is cut short."));
   // The document named is the one being opened; another that keeps its pictures in this folder finishes or
   // undoes its own save when it is opened. Where it is no longer there, this one does it in its place.
   const QString documentName = documentPath.isEmpty() ? QString() : QFileInfo(documentPath).fileName();
@@ -569,21 +749,21 @@ QString suffixOfContent(const QString &path)
 }
 
 // Gives a file moved aside, which no record names, a name of its own in the folder that the user sees and opens:
-// "pilot (set aside 1).png". Where it cannot be renamed it stays where it is. Returns where it is now.
-QString keepUnderOwnName(const QString &folder, const QString &path)
+// after the picture it stood for where its name carries one, "pilot_1_2_1 (set aside 1).png", otherwise after the
+// folder, "pilot (set aside 1).png". Where it cannot be renamed it stays where it is. Returns where it is now.
+QString keepUnderOwnName(const QString &folder, const QString &path, const QString &picture)
 {
   const QString suffix = suffixOfContent(path);
-  const QString folderName = QFileInfo(folder).fileName();
+  const QString stem = picture.isEmpty() ? QFileInfo(folder).fileName() : QFileInfo(picture).completeBaseName();
   const int nameLimit = WholeFile::nameLimit(folder);
   for (int number = 1; number < 100000; ++number) {
     const QString rest = QStringLiteral(" (set aside %1).%2").arg(number).arg(suffix);
-    const QString base = WholeFile::cutName(folderName, nameLimit - int(QFile::encodeName(rest).size()));
+    const QString base = WholeFile::cutName(stem, nameLimit - int(QFile::encodeName(rest).size()));
     const QString target = folder + QLatin1Char('/') + base + rest;
     if (exists(target))
       continue;
     // Never over a file that came at that name meanwhile.
-    QFile file(path);
-    if (file.rename(target))
+    if (moveFile(path, target))
       return target;
     if (!exists(target))
       break;
@@ -591,82 +771,161 @@ QString keepUnderOwnName(const QString &folder, const QString &path)
   return path;
 }
 
+// What became of the files moved aside that a recovery found without a record naming them.
+struct StraysSettled
+{
+  // The pictures that went back to their names.
+  QStringList back;
+  // Files kept under names of their own: the picture each stood for (empty where its name carries none) and
+  // where it is now.
+  QList<QPair<QString, QString>> kept;
+};
+
 // Without a record naming them, the temporary files of earlier saves are new files never put in place, which
 // only that save wrote and which go, and files moved aside, which may be the only copy of a picture as it was
-// last saved: those are kept under names of their own. Returns where each of them is kept.
-QStringList settleStrayTemporaries(const QString &folder)
+// last saved. Such a file goes back to the name of the picture it stood for wherever nothing has that name, so
+// that its layer shows it again; otherwise it is kept under a name of its own.
+StraysSettled settleStrayTemporaries(const QString &folder, RecoverySteps &steps)
 {
-  QStringList kept;
+  StraysSettled settled;
   QStringList strays = QDir(folder).entryList({newPrefix + QLatin1Char('*') + tempSuffix,
                                                oldPrefix + QLatin1Char('*') + tempSuffix},
                                               QDir::Files | QDir::Hidden | QDir::System);
   // In the order their save set them aside.
   std::sort(strays.begin(), strays.end(), [](const QString &a, const QString &b) {
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
+    const int x = temporaryNumber(a), y = temporaryNumber(b);
+    return x != y ? x < y : a < b;
   });
   for (const QString &name : std::as_const(strays)) {
     const QString path = folder + QLatin1Char('/') + name;
     if (isNewName(name)) {
+      if (!steps.next())
+        return settled;
       QFile::remove(path);
-    } else if (isAsideName(name)) {
-      // A link is nothing a save moved aside.
-      const QFileInfo info(path);
-      if (info.isFile() && !info.isSymLink())
-        kept << keepUnderOwnName(folder, path);
+      continue;
     }
+    // A link is nothing a save moved aside.
+    if (!isAsideName(name) || !isPlainFile(path))
+      continue;
+    if (!steps.next())
+      return settled;
+    const QString picture = carriedName(name);
+    if (!picture.isEmpty() && !exists(folder + QLatin1Char('/') + picture) &&
+        moveFile(path, folder + QLatin1Char('/') + picture)) {
+      settled.back << picture;
+      continue;
+    }
+    settled.kept.append({picture, keepUnderOwnName(folder, path, picture)});
   }
-  return kept;
+  return settled;
 }
 
 // What the user is told of files moved aside that were found without their record.
-QString keptStraysText(const QString &folder, const QStringList &kept)
+QString keptStraysText(const QString &folder, const StraysSettled &settled)
 {
-  if (kept.isEmpty())
-    return QString();
-  QStringList names;
-  for (const QString &path : kept)
-    names << QFileInfo(path).fileName();
-  return QObject::tr("%n file(s) that an interrupted save had set aside were found in %1 without the record of that "
-                     "save; they may hold pictures as they were saved before it, and were kept: %2.",
-                     nullptr, int(kept.size()))
-      .arg(QDir::toNativeSeparators(folder), names.join(QStringLiteral(", ")));
+  const QString shown = QDir::toNativeSeparators(folder);
+  QStringList parts, besidePictures, ofNoPicture;
+  for (const auto &[picture, keptAs] : settled.kept) {
+    if (picture.isEmpty())
+      ofNoPicture << QFileInfo(keptAs).fileName();
+    else
+      besidePictures << QObject::tr("%1 as %2").arg(picture, QFileInfo(keptAs).fileName());
+  }
+  if (!settled.back.isEmpty())
+    parts << QObject::tr("%n picture(s) that an interrupted save had set aside were found in %1 without the record of "
+                         "that save, and went back to their names, where their layers show them again: %2.",
+                         nullptr, int(settled.back.size()))
+                 .arg(shown, StoryboardXmlReader::fileNameList(settled.back));
+  if (!besidePictures.isEmpty())
+    parts << QObject::tr("%n picture(s) that an interrupted save had set aside were found in %1 without the record of "
+                         "that save; they may hold pictures as they were saved before it, and were kept beside the "
+                         "files that have their names now: %2.",
+                         nullptr, int(besidePictures.size()))
+                 .arg(shown, StoryboardXmlReader::fileNameList(besidePictures));
+  if (!ofNoPicture.isEmpty())
+    parts << QObject::tr("%n file(s) that an interrupted save had set aside were found in %1 without the record of "
+                         "that save; they may hold pictures as they were saved before it, and were kept: %2.",
+                         nullptr, int(ofNoPicture.size()))
+                 .arg(shown, StoryboardXmlReader::fileNameList(ofNoPicture));
+  return parts.join(QLatin1Char('\n'));
 }
 
-// Whether the save a journal records is known to be finished: its new document stands, as the file itself shows,
-// under the name the journal gives it, or, where nothing has that name any more, under the name of another
-// document of the folder (standsAs is then its path). A journal of pictures only is finished once every new
-// picture went to its place.
+// The documents of the folder that may be the one a journal's save wrote or replaced: the one it names, where it
+// stands, every other that keeps its pictures in the same side folder, and the one being opened or saved.
+QStringList documentsOfFolder(const QString &side, const JournalEntries &entries, const QString &documentPath)
+{
+  const QString named = QFileInfo(side).absolutePath() + QLatin1Char('/') + entries.document;
+  QStringList found;
+  if (exists(named))
+    found << cleanAbsolute(named);
+  for (const QString &other : SideFolder(QFileInfo(named)).documentsSharingFolder()) {
+    if (!found.contains(cleanAbsolute(other)))
+      found << cleanAbsolute(other);
+  }
+  if (!documentPath.isEmpty() && exists(documentPath) && !found.contains(cleanAbsolute(documentPath)))
+    found << cleanAbsolute(documentPath);
+  return found;
+}
+
+// Whether every file a final step put in its place is there: its temporary name gone, and at its place the very
+// file it moved. A journal of the second form, which records no identities, goes by the names alone.
+bool everyPlaceDone(const QString &side, const JournalEntries &entries)
+{
+  for (const JournalMove &place : entries.places) {
+    const QString to = side + QLatin1Char('/') + place.to;
+    if (exists(side + QLatin1Char('/') + place.from) ||
+        (entries.form >= 3 ? identityOf(to) != place.identity : !exists(to)))
+      return false;
+  }
+  return true;
+}
+
+// Whether the save a journal records is shown to be finished: a document of the folder, under any name, is the
+// version it wrote (standsAs is then its path), and that version has left its temporary name, which it does only
+// once every file went to its place. Where the save changed no byte of the document, only every file in its place
+// shows it finished. A journal of pictures only is finished once every new picture went to its place.
 bool saveWasFinished(const QString &side, const QString &documentPath, const JournalEntries &entries,
                      QString *standsAs)
 {
-  const bool movesNothing = entries.asides.isEmpty() && entries.places.isEmpty();
-  if (entries.document.isEmpty()) {
-    if (!entries.moving)
-      return movesNothing;
-    for (const auto &place : entries.places) {
-      if (exists(side + QLatin1Char('/') + place.first))
-        return false;
-    }
-    return true;
-  }
-  // The new document replaces the old one from its temporary file once every file went to its place.
+  if (entries.document.isEmpty())
+    return entries.moving ? everyPlaceDone(side, entries) : entries.asides.isEmpty() && entries.places.isEmpty();
   const QString documentFolder = QFileInfo(side).absolutePath();
-  if ((!entries.moving && !movesNothing) || exists(documentFolder + QLatin1Char('/') + entries.written))
+  if (exists(documentFolder + QLatin1Char('/') + entries.written))
     return false;
-  const QString named = documentFolder + QLatin1Char('/') + entries.document;
-  QStringList candidates;
-  if (exists(named)) {
-    candidates << named;
-  } else {
-    candidates = SideFolder(QFileInfo(named)).documentsSharingFolder();
-    if (!documentPath.isEmpty() && !candidates.contains(cleanAbsolute(documentPath)))
-      candidates << cleanAbsolute(documentPath);
-  }
-  for (const QString &candidate : std::as_const(candidates)) {
+  if (entries.form >= 3 && !entries.moving)
+    return false;
+  if (entries.form == 2 && !entries.moving && !(entries.asides.isEmpty() && entries.places.isEmpty()))
+    return false;
+  if (entries.previousHash == entries.documentHash && !everyPlaceDone(side, entries))
+    return false;
+  for (const QString &candidate : documentsOfFolder(side, entries, documentPath)) {
     if (fileHash(candidate) == entries.documentHash) {
       *standsAs = candidate;
       return true;
     }
+  }
+  return false;
+}
+
+// Whether the save a journal records is shown to be unfinished, so that undoing it puts back what stood: the
+// document that stands is the one from before it (the one the journal names, or where that name is gone, one of
+// the folder under another name), or none stood and none stands. A journal of the second form records no document
+// from before: only its moves aside, which never touch a place, are undone. One of pictures only has no document
+// to tell by.
+bool saveWasUnfinished(const QString &side, const QString &documentPath, const JournalEntries &entries)
+{
+  if (entries.form < 3)
+    return !entries.moving;
+  if (entries.document.isEmpty())
+    return true;
+  const QString named = QFileInfo(side).absolutePath() + QLatin1Char('/') + entries.document;
+  if (entries.previousHash == noDocument.toLatin1())
+    return !exists(named);
+  if (exists(named))
+    return fileHash(named) == entries.previousHash;
+  for (const QString &candidate : documentsOfFolder(side, entries, documentPath)) {
+    if (fileHash(candidate) == entries.previousHash)
+      return true;
   }
   return false;
 }
@@ -680,13 +939,67 @@ QString interruptedSaveText(InterruptedSave what, const QString &savedDocument, 
   if (savedDocument == name && (standsAs.isEmpty() || QFileInfo(standsAs).fileName() == name))
     return SideFolderJournal::recoveryMessage(what, documentPath, opening);
   if (what == InterruptedSave::Finished)
-    return QObject::tr("The last save of %1 was interrupted after the new version was complete, and %1 is no longer "
-                       "there: the version it wrote is %2 now.\nIts last steps have been done.")
+    return QObject::tr("The last save of %1 was interrupted after the new version was complete; the version it wrote "
+                       "is %2 now.\nIts last steps have been done.")
         .arg(savedDocument, QFileInfo(standsAs).fileName());
   return QObject::tr("The last save of %1, which keeps its pictures in the folder of %2, was interrupted before the "
                      "new version was complete, and %1 is no longer there.\nThat save has been undone: the pictures "
                      "it had set aside are back.")
       .arg(savedDocument, name);
+}
+
+// Writes the journal of a side folder's final step, beside the folder; false with what the user is told.
+bool writeJournalFile(const QString &folder, const QString &documentPath, const JournalEntries &entries,
+                      QString *error)
+{
+  const QString journal = SideFolderJournal::journalPathFor(folder);
+  const QString shown = QDir::toNativeSeparators(journal);
+  // A journal that stands records a save that is neither finished nor undone: replaced, it would lose the files
+  // it names. Only one this save could act on (a finished save's, whose files set aside could not all be removed)
+  // is replaced, and a link, which no save makes.
+  if (exists(journal) && !QFileInfo(journal).isSymLink()) {
+    JournalEntries entries;
+    LeftJournal left;
+    if (!readJournal(journal, documentPath, &entries, &left)) {
+      *error = left.savingText(documentPath);
+      return false;
+    }
+  }
+  // Written whole under a name of its own and renamed over the journal's name: a crash leaves no journal or a
+  // whole one, and a link in the journal's place is replaced, never written through.
+  const QString temp = journalTempPath(journal);
+  QFile file;
+  QString reason;
+  if (!SideFolderJournal::createFile(file, temp, QIODevice::WriteOnly | QIODevice::Text, &reason)) {
+    *error = cannotWriteFileText(shown, reason);
+    return false;
+  }
+  // With the document's owner and mode, as its pictures keep theirs: a user who may save the storyboard may also
+  // finish or undo its save when it is interrupted.
+  if (!documentPath.isEmpty())
+    SideFolder::keepOwnerAndMode(documentPath, temp);
+  QString text = journalHeader + QLatin1Char('\n');
+  if (!entries.document.isEmpty()) {
+    text += QStringLiteral("document\t%1\n").arg(entries.document);
+    text += QStringLiteral("before\t%1\n").arg(QString::fromLatin1(entries.previousHash));
+    text += QStringLiteral("written\t%1\t%2\n").arg(entries.written, QString::fromLatin1(entries.documentHash));
+  }
+  for (const JournalMove &move : entries.asides)
+    text += QStringLiteral("aside\t%1\t%2\t%3\n").arg(move.from, move.to, move.identity);
+  for (const JournalMove &move : entries.places)
+    text += QStringLiteral("place\t%1\t%2\t%3\n").arg(move.from, move.to, move.identity);
+  text += endLine + QLatin1Char('\n');
+  const QByteArray bytes = text.toUtf8();
+  errno = 0;
+  const bool written = file.write(bytes) == bytes.size() && syncToDisk(file);
+  if (!written)
+    *error = cannotWriteFileText(shown, writeErrorText(file, errno));
+  file.close();
+  if (!written || !replaceFile(temp, journal, error)) {
+    QFile::remove(temp);
+    return false;
+  }
+  return true;
 }
 }
 
@@ -709,6 +1022,18 @@ void SideFolderJournal::setStepHook(const std::function<bool(int)> &hook)
 bool SideFolderJournal::wasStoppedByHook()
 {
   return stoppedByHook;
+}
+
+void SideFolderJournal::setRecoveryHook(const std::function<bool(int)> &hook)
+{
+  recoveryHook() = hook;
+  recoveryStepCount = 0;
+  recoveryStoppedByHook = false;
+}
+
+bool SideFolderJournal::wasRecoveryStoppedByHook()
+{
+  return recoveryStoppedByHook;
 }
 
 void SideFolderJournal::setAsideRemovalHook(const std::function<bool(const QString &)> &hook)
@@ -818,6 +1143,24 @@ QString SideFolderJournal::freshName(const QString &prefix)
     if (!m_reservedNames.contains(name) && !exists(m_folder + QLatin1Char('/') + name)) {
       m_reservedNames.insert(name);
       return m_folder + QLatin1Char('/') + name;
+    }
+  }
+}
+
+QString SideFolderJournal::freshAsideName(const QString &path)
+{
+  // The name carries the picture's own, so that a file found without its record still tells which picture it stood
+  // for; where the whole would not fit the file system, it carries none.
+  const QString name = QFileInfo(path).fileName();
+  const int limit = WholeFile::nameLimit(m_folder);
+  for (;;) {
+    const int number = ++m_asideCount;
+    QString aside = QStringLiteral("%1%2-%3%4").arg(oldPrefix).arg(number).arg(name, tempSuffix);
+    if (QFile::encodeName(aside).size() > limit || !SideFolder::isPlainFileName(name))
+      aside = QStringLiteral("%1%2%3").arg(oldPrefix).arg(number).arg(tempSuffix);
+    if (!m_reservedNames.contains(aside) && !exists(m_folder + QLatin1Char('/') + aside)) {
+      m_reservedNames.insert(aside);
+      return m_folder + QLatin1Char('/') + aside;
     }
   }
 }
@@ -1006,14 +1349,21 @@ bool SideFolderJournal::setDocument(const QString &documentPath, const QString &
     return fail(QObject::tr("Refused to write %1 away from the folder %2.").arg(documentPath, m_folder));
   if (!step())
     return false;
-  // The journal records the new document by its checksum, read back from the disk: whether the document that
-  // stands is the one this save wrote is told from the file itself.
+  // The journal records the new document by its checksum, read back from the disk, and the one it replaces: which
+  // of them stands is told from the file itself.
   const QByteArray hash = fileHash(writtenPath);
   if (hash.isEmpty())
     return fail(cannotWriteFileText(documentPath, QObject::tr("The new version cannot be read back")));
+  QByteArray previous = noDocument.toLatin1();
+  if (isPlainFile(documentPath)) {
+    previous = fileHash(documentPath);
+    if (previous.isEmpty())
+      return fail(cannotWriteFileText(documentPath, QObject::tr("The version it replaces cannot be read")));
+  }
   m_documentPath = cleanAbsolute(documentPath);
   m_documentTemp = cleanAbsolute(writtenPath);
   m_documentHash = hash;
+  m_previousHash = previous;
   return true;
 }
 
@@ -1068,58 +1418,6 @@ QList<QPair<QString, QString>> SideFolderJournal::filesChangedByCommit() const
   return changed;
 }
 
-bool SideFolderJournal::writeJournalFile(const QList<Move> &asides, const QList<Move> &places, QString *error) const
-{
-  const QString journal = journalPathFor(m_folder);
-  const QString shown = QDir::toNativeSeparators(journal);
-  // A journal that stands records a save that is neither finished nor undone: replaced, it would lose the files
-  // it names. Only one this save could act on (a finished save's, whose files set aside could not all be removed)
-  // is replaced, and a link, which no save makes.
-  if (exists(journal) && !QFileInfo(journal).isSymLink()) {
-    JournalEntries entries;
-    LeftJournal left;
-    if (!readJournal(journal, m_documentPath, &entries, &left)) {
-      *error = left.savingText(m_documentPath);
-      return false;
-    }
-  }
-  // Written whole under a name of its own and renamed over the journal's name: a crash leaves no journal or a
-  // whole one, and a link in the journal's place is replaced, never written through.
-  const QString temp = journalTempPath(journal);
-  QFile file;
-  QString reason;
-  if (!createFile(file, temp, QIODevice::WriteOnly | QIODevice::Text, &reason)) {
-    *error = cannotWriteFileText(shown, reason);
-    return false;
-  }
-  // With the document's owner and mode, as its pictures keep theirs: a user who may save the storyboard may also
-  // finish or undo its save when it is interrupted.
-  if (!m_documentPath.isEmpty())
-    SideFolder::keepOwnerAndMode(m_documentPath, temp);
-  QString text = journalHeader + QLatin1Char('\n');
-  if (!m_documentPath.isEmpty()) {
-    text += QStringLiteral("document\t%1\n").arg(QFileInfo(m_documentPath).fileName());
-    text += QStringLiteral("written\t%1\t%2\n")
-                .arg(QFileInfo(m_documentTemp).fileName(), QString::fromLatin1(m_documentHash));
-  }
-  for (const Move &move : asides)
-    text += QStringLiteral("aside\t%1\t%2\n").arg(QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName());
-  for (const Move &move : places)
-    text += QStringLiteral("place\t%1\t%2\n").arg(QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName());
-  text += endLine + QLatin1Char('\n');
-  const QByteArray bytes = text.toUtf8();
-  errno = 0;
-  const bool written = file.write(bytes) == bytes.size() && syncToDisk(file);
-  if (!written)
-    *error = cannotWriteFileText(shown, writeErrorText(file, errno));
-  file.close();
-  if (!written || !replaceFile(temp, journal, error)) {
-    QFile::remove(temp);
-    return false;
-  }
-  return true;
-}
-
 void SideFolderJournal::forget()
 {
   waitForSyncs();
@@ -1131,7 +1429,9 @@ void SideFolderJournal::forget()
   m_documentPath.clear();
   m_documentTemp.clear();
   m_documentHash.clear();
+  m_previousHash.clear();
   m_reservedNames.clear();
+  m_asideCount = 0;
 }
 
 bool SideFolderJournal::commit()
@@ -1141,12 +1441,14 @@ bool SideFolderJournal::commit()
   // Every file that is renamed away, deleted or replaced is first moved aside; then the renamed and new files
   // go to their places.
   QList<Move> asides, places;
-  QMap<QString, QString> asideOf;
+  QHash<QString, QString> asideOf, originalOf;
   auto moveAside = [&](const QString &path) {
     if (asideOf.contains(path) || !exists(path))
       return;
-    asideOf.insert(path, freshName(oldPrefix));
-    asides.append({path, asideOf.value(path)});
+    const QString aside = freshAsideName(path);
+    asideOf.insert(path, aside);
+    originalOf.insert(aside, path);
+    asides.append({path, aside});
   };
   for (const Move &move : std::as_const(m_renames))
     moveAside(move.from);
@@ -1160,13 +1462,15 @@ bool SideFolderJournal::commit()
   for (const Move &place : std::as_const(places))
     moveAside(place.to);
 
+  // What the journal records; each move with the identity of the file it moves, read once the new files are
+  // whole.
   JournalEntries entries;
-  if (!m_documentPath.isEmpty())
+  if (!m_documentPath.isEmpty()) {
+    entries.document = QFileInfo(m_documentPath).fileName();
     entries.written = QFileInfo(m_documentTemp).fileName();
-  for (const Move &move : std::as_const(asides))
-    entries.asides.append({QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName()});
-  for (const Move &move : std::as_const(places))
-    entries.places.append({QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName()});
+    entries.documentHash = m_documentHash;
+    entries.previousHash = m_previousHash;
+  }
   const QString documentFolder = QFileInfo(m_folder).absolutePath();
   const QString journal = journalPathFor(m_folder);
   // Only the journal this save wrote goes with its undoing; one that stood before it is another save's record.
@@ -1174,16 +1478,30 @@ bool SideFolderJournal::commit()
   auto undo = [&](const QString &text) {
     if (stoppedByHook)
       return fail(text);
-    const QList<NotPutBack> notBack = undoFinalStep(m_folder, documentFolder, entries);
-    // What could not be put back stays named by the journal, which the next opening or save acts on again.
-    if (journalWritten && notBack.isEmpty())
-      QFile::remove(journal);
+    RecoverySteps unhooked(false);
+    const Settled settled = undoFinalStep(m_folder, entries, unhooked);
+    // What could not be put back stays named by the journal, which the next opening or save acts on again; so do
+    // the new files while the journal stands.
+    QString kept;
+    if (!settled.notDone.isEmpty()) {
+      kept = QObject::tr("The save could not be undone whole, and its record %1 was kept: %2.")
+                 .arg(QDir::toNativeSeparators(journal), notPutBackText(m_folder, settled.notDone));
+    } else if (journalWritten && exists(journal)) {
+      QFile record(journal);
+      if (!record.remove())
+        kept = QObject::tr("The save has been undone, but its record %1 cannot be removed (%2).")
+                   .arg(QDir::toNativeSeparators(journal), failureReason(record.errorString()));
+      else
+        syncFolder(documentFolder);
+    }
+    if (kept.isEmpty()) {
+      for (const Move &put : std::as_const(m_puts))
+        QFile::remove(put.from);
+      if (!m_documentTemp.isEmpty())
+        QFile::remove(m_documentTemp);
+    }
     forget();
-    if (notBack.isEmpty())
-      return fail(text);
-    return fail(text + QLatin1Char('\n') +
-                QObject::tr("The save could not be undone whole, and its record %1 was kept: %2.")
-                    .arg(QDir::toNativeSeparators(journal), notPutBackText(m_folder, notBack)));
+    return fail(kept.isEmpty() ? text : text + QLatin1Char('\n') + kept);
   };
 
   // A folder the save did not make is never moved aside, and so never hidden under a name of ours.
@@ -1197,9 +1515,23 @@ bool SideFolderJournal::commit()
   // that a crash after it finds every one of them whole.
   if (!syncNewFiles())
     return undo(m_error);
+  for (const Move &move : std::as_const(asides)) {
+    const QString identity = identityOf(move.from);
+    if (identity.isEmpty())
+      return undo(cannotWriteFileText(move.from, QObject::tr("It changed while the storyboard was saved")));
+    entries.asides.append({QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName(), identity});
+  }
+  for (const Move &move : std::as_const(places)) {
+    // A file moved aside to be renamed keeps its identity: it is read at its name.
+    const QString source = originalOf.value(move.from, move.from);
+    const QString identity = identityOf(source);
+    if (identity.isEmpty())
+      return undo(cannotWriteFileText(move.to, QObject::tr("It changed while the storyboard was saved")));
+    entries.places.append({QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName(), identity});
+  }
   {
     QString error;
-    if (!writeJournalFile(asides, places, &error))
+    if (!writeJournalFile(m_folder, m_documentPath, entries, &error))
       return undo(error);
     journalWritten = true;
   }
@@ -1309,13 +1641,14 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
     removeBackupTemporaries(documentPath);
   // A journal that a crash left half written under its temporary name never began to act.
   QFile::remove(journalTempPath(journal));
+  RecoverySteps steps;
   // A link in the journal's place is no record: no save makes one, and it is replaced, never followed.
   const bool linked = QFileInfo(journal).isSymLink();
   if (linked || !exists(journal)) {
     if (linked)
       leaveJournal(left, journal, LeftJournal::Kind::NotOurs, QObject::tr("It is a link."));
-    *notice = keptStraysText(side, settleStrayTemporaries(side));
-    if (!documentPath.isEmpty())
+    *notice = keptStraysText(side, settleStrayTemporaries(side, steps));
+    if (!documentPath.isEmpty() && !steps.stopped())
       QFile::remove(documentTempPath(documentPath));
     return InterruptedSave::None;
   }
@@ -1326,25 +1659,67 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
     return InterruptedSave::None;
   const QString documentName = QFileInfo(documentPath).fileName();
   const QString savedDocument = entries.document.isEmpty() ? documentName : entries.document;
+  // Finished only where its new document is shown to stand, undone only where the one from before it is; where
+  // neither can be shown, the journal and every file it names stay as they are.
   QString standsAs;
-  const bool complete = saveWasFinished(side, documentPath, entries, &standsAs);
-  if (!complete) {
-    const QList<NotPutBack> notBack = undoFinalStep(side, documentFolder, entries);
-    // The journal stays with every file it names until each picture can go back.
-    if (!notBack.isEmpty()) {
-      leaveJournal(left, journal, LeftJournal::Kind::NotUndone, notPutBackText(side, notBack));
-      left->document = savedDocument;
+  const bool finish = saveWasFinished(side, documentPath, entries, &standsAs);
+  if (!finish && !saveWasUnfinished(side, documentPath, entries)) {
+    leaveJournal(left, journal, LeftJournal::Kind::Undecided,
+                 entries.form < 3 ? QObject::tr("it was written by an earlier version of Tavorin, which does not "
+                                                "record enough to undo it safely.")
+                                  : QObject::tr("neither the version of %1 from before it nor the one it wrote is "
+                                                "in the folder.")
+                                        .arg(savedDocument));
+    left->document = savedDocument;
+    return InterruptedSave::None;
+  }
+  const Settled settled = finish ? completeFinalStep(side, entries, steps) : undoFinalStep(side, entries, steps);
+  if (settled.stopped)
+    return InterruptedSave::None;
+  // The journal stays with every file it names until each one can go to its name.
+  if (!settled.notDone.isEmpty()) {
+    leaveJournal(left, journal, finish ? LeftJournal::Kind::NotFinished : LeftJournal::Kind::NotUndone,
+                 notPutBackText(side, settled.notDone));
+    left->document = savedDocument;
+    return InterruptedSave::None;
+  }
+  if (finish) {
+    QStringList notRemoved;
+    QString reason;
+    removeSetAside(side, entries, steps, &notRemoved, &reason);
+    if (steps.stopped())
+      return InterruptedSave::None;
+    // What it had set aside goes with the journal, which stays for the next opening or save to remove it.
+    if (!notRemoved.isEmpty()) {
+      *notice = QObject::tr("The last save of %1 was interrupted after the new version was complete. Its last steps "
+                            "have been done but one: %n older picture(s) it had set aside cannot be removed (%2): "
+                            "%3.\nIts record %4 stays, and the next opening or save removes them.",
+                            nullptr, int(notRemoved.size()))
+                    .arg(savedDocument, failureReason(reason), StoryboardXmlReader::fileNameList(notRemoved),
+                         QDir::toNativeSeparators(journal));
       return InterruptedSave::None;
     }
-  } else if (!completeFinalStep(side, entries)) {
-    // A file moved aside that still cannot be removed stays named by the journal, for the next open or save.
-    *notice = interruptedSaveText(InterruptedSave::Finished, savedDocument, documentPath, standsAs, opening);
-    return InterruptedSave::Finished;
   }
-  QFile::remove(journal);
-  const InterruptedSave what = complete ? InterruptedSave::Finished : InterruptedSave::RolledBack;
+  // The journal goes, on the disk, before the files it names as the save's own: a recovery cut off after it finds
+  // them without a record, and one cut off before it, or that cannot remove it, finds every file where this one
+  // left it, which it leaves there.
+  if (!steps.next())
+    return InterruptedSave::None;
+  {
+    QFile record(journal);
+    if (!record.remove()) {
+      leaveJournal(left, journal, LeftJournal::Kind::NotRemoved, failureReason(record.errorString()));
+      left->document = savedDocument;
+      left->finished = finish;
+      return InterruptedSave::None;
+    }
+    syncFolder(documentFolder);
+  }
+  if (!finish)
+    removeNewFiles(side, documentFolder, entries, steps);
+  const InterruptedSave what = finish ? InterruptedSave::Finished : InterruptedSave::RolledBack;
   QStringList told{interruptedSaveText(what, savedDocument, documentPath, standsAs, opening)};
-  told << keptStraysText(side, settleStrayTemporaries(side));
+  told << keptStraysText(side, settleStrayTemporaries(side, steps));
   told.removeAll(QString());
   *notice = told.join(QLatin1Char('\n'));
   return what;
@@ -1381,8 +1756,16 @@ QString SideFolderJournal::LeftJournal::openingText() const
     return QObject::tr("The file %1 was left alone: it is the record of an interrupted save, but it may not name "
                        "every file that save moved. %2\nThe storyboard opens as it is; until then pictures may be "
                        "missing, and it cannot be saved. Once that file is moved or renamed, the next opening or "
-                       "save keeps the files that save set aside under names of their own, and says where.")
+                       "save puts the files that save set aside back at their pictures' names where those are free, "
+                       "keeps the others under names of their own, and says which.")
         .arg(shown, why);
+  case Kind::Undecided:
+    return QObject::tr("The file %1 was left alone: it is the record of an interrupted save of %2, but whether that "
+                       "save is to be finished or undone cannot be told: %3\nThe storyboard opens as it is; until "
+                       "then pictures may be missing, and it cannot be saved. Once that file is moved or renamed, the "
+                       "next opening or save puts the files that save set aside back at their pictures' names where "
+                       "those are free, keeps the others under names of their own, and says which.")
+        .arg(shown, document, why);
   case Kind::NotUndone:
     return QObject::tr("The last save of %1 was interrupted before the new version was complete, and it could not "
                        "be undone whole: %2.\nThe file %3, the record of that save, was kept with those pictures. "
@@ -1390,6 +1773,25 @@ QString SideFolderJournal::LeftJournal::openingText() const
                        "has their names, or have a user who may write to the folder %4 open the storyboard, and the "
                        "next opening or save puts them back.")
         .arg(document, why, shown, QDir::toNativeSeparators(folder()));
+  case Kind::NotFinished:
+    return QObject::tr("The last save of %1 was interrupted after the new version was complete, and its new pictures "
+                       "could not all go to their names: %2.\nThe file %3, the record of that save, was kept with "
+                       "those pictures. The storyboard opens as it is, and cannot be saved until they are in place: "
+                       "move or rename what has their names, or have a user who may write to the folder %4 open the "
+                       "storyboard, and the next opening or save puts them in place.")
+        .arg(document, why, shown, QDir::toNativeSeparators(folder()));
+  case Kind::NotRemoved:
+    if (finished)
+      return QObject::tr("The last save of %1 was interrupted after the new version was complete. Its last steps "
+                         "have been done, but its record %2 cannot be removed here (%3), and stands.\nThe storyboard "
+                         "opens as it was saved; it cannot be saved until that record is gone: have a user who may "
+                         "write to the folder %4 open or save the storyboard, which removes it.")
+          .arg(document, shown, why, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    return QObject::tr("The last save of %1 was interrupted before the new version was complete. The pictures it "
+                       "had set aside are back, but its record %2 cannot be removed here (%3), and stands.\nThe "
+                       "storyboard opens as it was before that save; it cannot be saved until that record is gone: "
+                       "have a user who may write to the folder %4 open or save the storyboard, which removes it.")
+        .arg(document, shown, why, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
   case Kind::NotOurs:
     if (!blocksSaving())
       return QObject::tr("The file %1 was left alone: it is not the record of an interrupted save of this "
@@ -1423,15 +1825,34 @@ QString SideFolderJournal::LeftJournal::savingText(const QString &documentPath) 
   case Kind::CutShort:
     return QObject::tr("Cannot save %1 now: the file %2 is the record of an interrupted save, but it may not name "
                        "every file that save moved. %3 Saving would lose the pictures that save set aside.\nNothing "
-                       "was changed; move or rename that file, then save again: the files that save set aside are "
-                       "then kept under names of their own, and you are told where.")
+                       "was changed; move or rename that file, then save again: the files that save set aside then "
+                       "go back to their pictures' names where those are free, the others are kept under names of "
+                       "their own, and you are told which.")
         .arg(name, shown, why);
+  case Kind::Undecided:
+    return QObject::tr("Cannot save %1 now: the file %2 is the record of an interrupted save of %3, but whether that "
+                       "save is to be finished or undone cannot be told: %4 Saving would lose the pictures that save "
+                       "set aside.\nNothing was changed; move or rename that file, then save again: the files that "
+                       "save set aside then go back to their pictures' names where those are free, the others are "
+                       "kept under names of their own, and you are told which.")
+        .arg(name, shown, document, why);
   case Kind::NotUndone:
     return QObject::tr("Cannot save %1 now: the interrupted save of %2 recorded in %3 could not be undone whole: "
                        "%4. Saving would lose those pictures.\nNothing was changed; move or rename what has their "
                        "names, or have a user who may write to the folder %5 save the storyboard, which puts them "
                        "back, then save again.")
         .arg(name, document, shown, why, QDir::toNativeSeparators(folder()));
+  case Kind::NotFinished:
+    return QObject::tr("Cannot save %1 now: the interrupted save of %2 recorded in %3 was complete, but its new "
+                       "pictures could not all go to their names: %4. Saving would lose those pictures.\nNothing was "
+                       "changed; move or rename what has their names, or have a user who may write to the folder %5 "
+                       "save the storyboard, which puts them in place, then save again.")
+        .arg(name, document, shown, why, QDir::toNativeSeparators(folder()));
+  case Kind::NotRemoved:
+    return QObject::tr("Cannot save %1 now: the record %2 of an interrupted save of %3 cannot be removed here (%4), "
+                       "and a save would have to replace it.\nNothing was changed; have a user who may write to the "
+                       "folder %5 open or save the storyboard, which removes it, then save again.")
+        .arg(name, shown, document, why, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
   case Kind::NotOurs:
     if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
       return cannotWriteFileText(shown, QObject::tr("A folder has the name of the save journal; move or rename that "

@@ -109,16 +109,21 @@ public:
       Unreadable,        // a plain file at the journal's name that cannot be read here (another user's)
       OfAnotherDocument, // the journal of another document that keeps its pictures in the same folder
       CutShort,          // one a save wrote, that does not say it is whole: it may not name every file moved
+      Undecided,         // one whose save can be shown neither finished nor unfinished by the documents that stand
       NotUndone,         // one whose save could not be undone whole: pictures could not be put back at their names
+      NotFinished,       // one whose finished save's new pictures could not all go to their names
+      NotRemoved,        // one whose save was finished or undone, that cannot be removed here
       NotOurs            // anything else: not one a save could have written, or its folder is a link
     };
     Kind kind = Kind::None;
     QString path;
-    // The system's reason (Unreadable), the other document's name (OfAnotherDocument), which picture is where and
-    // why (NotUndone), or what is wrong.
+    // The system's reason (Unreadable, NotRemoved), the other document's name (OfAnotherDocument), which picture
+    // is where and why (NotUndone, NotFinished), or what is wrong.
     QString why;
-    // NotUndone: the file name of the document whose save it was.
+    // Undecided, NotUndone, NotFinished, NotRemoved: the file name of the document whose save it was.
     QString document;
+    // NotRemoved: whether the save was finished rather than undone.
+    bool finished = false;
 
     // The side folder whose journal it is.
     QString folder() const;
@@ -133,13 +138,18 @@ public:
   };
 
   // Finishes or rolls back a save of the side folder's document that was interrupted, as its journal file
-  // says. The save is finished only where the journal says that it is whole and the document that stands (under
-  // its name, or under another where that name is gone) is the one the save wrote; otherwise it is undone, and
-  // said to be only once every file it moved aside is back at its name: where one cannot be put back, the
-  // journal and every file it names stay (left says which picture is where). A journal of another document of
-  // the folder that is no longer there (renamed, moved or deleted) is acted on as this document's own.
+  // says. The save is finished only where the journal says that it is whole and a document of the folder, under
+  // any name, is the one the save wrote; it is undone only where the document that stands is the one from before
+  // it. Where neither can be shown, or where a file cannot go to its name, the journal and every file it names
+  // stay (left says why, and which picture is where). A file is moved back from a picture's name only where it is
+  // the very file the save put there, by the identity the journal records, and a folder never; the journal goes
+  // before the new files it names, and the verdict is given only once it is gone, so that a recovery cut off
+  // anywhere, or that cannot remove the journal, can run again any number of times and never moves or removes what
+  // an earlier one put back. A journal of another document of the folder that is no longer there (renamed, moved
+  // or deleted) is acted on as this document's own.
   // Without a journal (or with a link in its place), the new files of earlier saves and the document's temporary
-  // file go, and files moved aside are kept under names of their own that the user can open.
+  // file go, and files moved aside go back to the names of the pictures they stood for where those are free, and
+  // are otherwise kept under names of their own that the user can open.
   // Only a save of no live process is finished, undone or cleaned up after: while another process holds the
   // folder's lock (a save of it running there), nothing is touched and None is returned. The journal file is
   // outside input: it is read only when it is a plain file of bounded size, and acted on only when it is one
@@ -157,6 +167,11 @@ public:
   // undone. Null removes the hook; setting it starts the count anew.
   static void setStepHook(const std::function<bool(int step)> &hook);
   static bool wasStoppedByHook();
+  // For tests of interrupted recoveries: the hook is asked before every move and removal of every recovery
+  // (counting from 1) and stops the recovery dead where it answers false, as a crash there would. Null removes the
+  // hook; setting it starts the count anew.
+  static void setRecoveryHook(const std::function<bool(int step)> &hook);
+  static bool wasRecoveryStoppedByHook();
   // For tests of failing disks: asked before a commit removes a file it moved aside; where it answers false the
   // removal fails as an I/O error would. Null removes the hook.
   static void setAsideRemovalHook(const std::function<bool(const QString &path)> &hook);
@@ -180,7 +195,8 @@ private:
   void waitForSyncs();
   bool fail(const QString &text);
   QString freshName(const QString &prefix);
-  bool writeJournalFile(const QList<Move> &asides, const QList<Move> &places, QString *error) const;
+  // A fresh name to move the file at path aside to, which carries that file's name where it fits.
+  QString freshAsideName(const QString &path);
   void forget();
 
   QString m_folder;
@@ -193,8 +209,11 @@ private:
   QStringList m_reservedFiles; // temporary files reserved and not put yet
   QString m_documentPath;
   QString m_documentTemp;
-  // The checksum of the new document, as hexadecimal text.
+  // The checksums of the new document and of the one it replaces ("none" where none stood), as hexadecimal text.
   QByteArray m_documentHash;
+  QByteArray m_previousHash;
+  // The number of the last name given to a file moved aside.
+  int m_asideCount = 0;
   QSet<QString> m_reservedNames;
   QString m_error;
 };

@@ -137,7 +137,10 @@ void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
 QString StoryboardXmlReader::fileNameList(const QStringList &names)
 {
   const int shown = 5;
-  return names.mid(0, shown).join(QStringLiteral(", ")) + (names.size() > shown ? QStringLiteral(", ...") : QString());
+  const QString first = names.mid(0, shown).join(QStringLiteral(", "));
+  if (names.size() <= shown)
+    return first;
+  return QObject::tr("%1 and %n more", nullptr, int(names.size()) - shown).arg(first);
 }
 
 QString StoryboardXmlReader::missingFilesMessage(const QString &documentPath, const QStringList &pictures,

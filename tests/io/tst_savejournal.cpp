@@ -65,7 +65,7 @@ class TestSaveJournal : public QObject
     const QImage saved = layer->getImage();
     drawOnLayer(layer, 9);
     const QString side = SideFolder(QFileInfo(document)).path();
-    const QString setAside = side + QStringLiteral("/.tavorin-old-1.tmp");
+    const QString setAside = side + QStringLiteral("/.tavorin-old-1-doc_1_1_2.png.tmp");
     const QString journalPath = SideFolderJournal::journalPathFor(side);
     const QString temp = SideFolderJournal::documentTempPath(document);
     SideFolderJournal::setStepHook([&](int) {
@@ -618,9 +618,9 @@ private:
       QVERIFY(!interruptedSave(document, damage == QLatin1String("temporary removed") ? StopAt::Placed
                                                                                        : StopAt::SetAside)
                    .isNull());
-      QCOMPARE(fileContent(side + QStringLiteral("/.tavorin-old-1.tmp")), savedBytes);
+      QCOMPARE(fileContent(side + QStringLiteral("/.tavorin-old-1-doc_1_1_2.png.tmp")), savedBytes);
       const QByteArray record = fileContent(journalPath);
-      QVERIFY(record.contains("aside\tdoc_1_1_2.png\t.tavorin-old-1.tmp\n"));
+      QVERIFY(record.contains("aside\tdoc_1_1_2.png\t.tavorin-old-1-doc_1_1_2.png.tmp\t"));
 
       std::optional<WithoutReadOverride> asAnotherUser;
       if (damage == QLatin1String("moved away")) {
@@ -670,7 +670,7 @@ private:
           QVERIFY(QFile::rename(journalPath, path(QStringLiteral("moved.savejournal"))));
         } else if (damage == QLatin1String("file at its name") || damage == QLatin1String("folder at its name")) {
           QVERIFY2(refusal.contains(QStringLiteral("move or rename what has their names")), qPrintable(refusal));
-          QVERIFY2(refusal.contains(QDir::toNativeSeparators(side + QStringLiteral("/.tavorin-old-1.tmp"))),
+          QVERIFY2(refusal.contains(QDir::toNativeSeparators(side + QStringLiteral("/.tavorin-old-1-doc_1_1_2.png.tmp"))),
                    qPrintable(refusal));
           QVERIFY(QFile::rename(picture, path(QStringLiteral("moved away"))));
         } else if (damage == QLatin1String("folder not writable")) {

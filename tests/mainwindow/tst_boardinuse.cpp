@@ -139,10 +139,9 @@ int runOtherTavorin(int argc, char **argv)
       window->files().save();
     } else if (command == QLatin1String("stall-aside")) {
       // Stops the save once it has set its first picture aside, as a crash there would stop it, until killed.
-      const QString setAside = SideFolder(QFileInfo(window->files().getCurrentFile())).path() +
-                               QStringLiteral("/.tavorin-old-1.tmp");
+      const QDir side(SideFolder(QFileInfo(window->files().getCurrentFile())).path());
       SideFolderJournal::setStepHook([&](int) {
-        if (QFileInfo::exists(setAside))
+        if (!side.entryList({QStringLiteral(".tavorin-old-1-*.tmp")}, QDir::Files | QDir::Hidden).isEmpty())
           stallForGood(QStringLiteral("stalled"));
         return true;
       });
@@ -915,7 +914,7 @@ void TestBoardInUse::anotherUsersInterruptedSaveIsNeverWrittenOver()
     QCOMPARE(firstUser.command(QStringLiteral("stall-aside"), QStringLiteral("stalled")), QStringLiteral("stalled"));
     firstUser.kill();
   }
-  const QString setAside = side + QStringLiteral("/.tavorin-old-1.tmp");
+  const QString setAside = side + QStringLiteral("/.tavorin-old-1-board_1_1_2.png.tmp");
   const QString picture = side + QStringLiteral("/board_1_1_2.png");
   QVERIFY(QFileInfo::exists(setAside));
   QVERIFY(!QFileInfo::exists(picture));
