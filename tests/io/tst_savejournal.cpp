@@ -3,8 +3,10 @@
 #include "storyboardfixture.h"
 #include "sidefolder.h"
 #include "sidefolderjournal.h"
+#include "tsystem.h"
 #include "unreadablepicture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -54,18 +56,19 @@ class TestSaveJournal : public QObject
     DocumentReplaced
   };
 
-  // Opens the document, draws on its second layer and saves it, stopped dead where asked. The layer's pixels as
-  // they were saved before, and drawn.
-  QImage interruptedSave(const QString &document, StopAt stopAt = StopAt::SetAside, QImage *drawn = nullptr)
+  // Opens the document, draws on a layer (the second unless asked otherwise) and saves it, stopped dead where
+  // asked. The layer's pixels as they were saved before, and drawn.
+  QImage interruptedSave(const QString &document, StopAt stopAt = StopAt::SetAside, QImage *drawn = nullptr,
+                         int layerIndex = 1)
   {
     std::unique_ptr<StoryBoard> sb = openStoryBoard(document);
     if (!sb)
       return QImage();
-    Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+    Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(layerIndex);
     const QImage saved = layer->getImage();
     drawOnLayer(layer, 9);
     const QString side = SideFolder(QFileInfo(document)).path();
-    const QString setAside = side + QStringLiteral("/.tavorin-old-1-doc_1_1_2.png.tmp");
+    const QString setAside = side + QStringLiteral("/.tavorin-old-1-doc_1_1_%1.png.tmp").arg(layerIndex + 1);
     const QString journalPath = SideFolderJournal::journalPathFor(side);
     const QString temp = SideFolderJournal::documentTempPath(document);
     SideFolderJournal::setStepHook([&](int) {
@@ -600,6 +603,363 @@ private slots:
     QVERIFY(reopened);
     comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(0)->getImage(), background);
     comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), expected);
+  }
+
+#ifndef Q_OS_WIN
+  // An undoing that cannot remove the record it acted on, where the storyboard's folder is shared with the sticky
+  // bit and the record is another user's, or where that folder cannot be written: the pictures set aside are back,
+  // the user is told that the record stands and a save is refused; every later opening changes nothing, until one
+  // that may remove the record says that the save is undone.
+  void undoThatCannotRemoveItsRecordRunsAgain_data()
+  {
+    QTest::addColumn<bool>("sticky");
+    QTest::newRow("shared folder with the sticky bit, another user's record") << true;
+    QTest::newRow("storyboard's folder not writable") << false;
+  }
+
+  void undoThatCannotRemoveItsRecordRunsAgain()
+  {
+    QFETCH(bool, sticky);
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    const QString picture = side + QStringLiteral("/doc_1_1_2.png");
+    const QString journalPath = SideFolderJournal::journalPathFor(side);
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QByteArray savedBytes = fileContent(picture);
+    // Killed once its new picture was in place.
+    const QImage savedBefore = interruptedSave(document, StopAt::Placed);
+    QVERIFY(!savedBefore.isNull());
+    QVERIFY(fileContent(picture) != savedBytes);
+    const QByteArray folder = QFile::encodeName(m_root);
+    auto restoreFolder = qScopeGuard([folder] {
+      ::chown(folder.constData(), ::geteuid(), ::getegid());
+      ::chmod(folder.constData(), 0755);
+    });
+    if (sticky) {
+      QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+      QCOMPARE(::chmod(folder.constData(), 01777), 0);
+      QCOMPARE(::chown(QFile::encodeName(journalPath).constData(), 65534, 65534), 0);
+    } else {
+      QCOMPARE(::chmod(folder.constData(), 0555), 0);
+    }
+    {
+      const WithoutReadOverride asAnotherUser(true);
+      QStringList told;
+      std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+      QVERIFY(sb);
+      const QString first = told.join(QLatin1Char('\n'));
+      QVERIFY2(first.contains(QStringLiteral("cannot be removed here")) && !first.contains(QStringLiteral("undone")),
+               qPrintable(first));
+      QCOMPARE(fileContent(picture), savedBytes);
+      comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), savedBefore);
+      const QMap<QString, QByteArray> afterFirst = FileBytes::below(m_root);
+      // Opened again, and again: nothing moves or goes.
+      for (int again = 0; again < 2; ++again) {
+        QVERIFY(openStoryBoard(document));
+        QCOMPARE(FileBytes::below(m_root), afterFirst);
+      }
+      drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 4);
+      QString error;
+      QVERIFY(!saveStoryBoard(sb.get(), document, true, nullptr, &error));
+      QVERIFY2(error.contains(QStringLiteral("have a user who may write to the folder")), qPrintable(error));
+      QCOMPARE(FileBytes::below(m_root), afterFirst);
+    }
+    restoreFolder.dismiss();
+    ::chown(folder.constData(), ::geteuid(), ::getegid());
+    ::chmod(folder.constData(), 0755);
+    QStringList told;
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(document, nullptr, &told);
+    QVERIFY(reopened);
+    QVERIFY2(told.contains(SideFolderJournal::recoveryMessage(InterruptedSave::RolledBack, document)),
+             qPrintable(told.join(QLatin1Char('\n'))));
+    QVERIFY(!QFileInfo::exists(journalPath));
+    QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-*")}, QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(fileContent(picture), savedBytes);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), savedBefore);
+  }
+#endif
+
+  // A recovery cut off before any one of its steps (a crash, a power cut), then run again, twice: the document
+  // opens as the version the recovery's verdict names, with every picture of it, and the run after a whole one
+  // changes nothing. Where the save changed pixels only, so that the new document is the old one byte for byte,
+  // only every new picture in its place, the new version out of its temporary name, shows it finished.
+  void recoveryStoppedAtEveryStepRunsAgain_data()
+  {
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<bool>("sameDocument");
+    QTest::newRow("killed once a picture was set aside") << int(StopAt::SetAside) << false;
+    QTest::newRow("killed once the new pictures were in place") << int(StopAt::Placed) << false;
+    QTest::newRow("killed once the new document stood") << int(StopAt::DocumentReplaced) << false;
+    QTest::newRow("same document, killed once the new pictures were in place") << int(StopAt::Placed) << true;
+    QTest::newRow("same document, killed once the new document stood") << int(StopAt::DocumentReplaced) << true;
+  }
+
+  void recoveryStoppedAtEveryStepRunsAgain()
+  {
+    QFETCH(int, stopAt);
+    QFETCH(bool, sameDocument);
+    const QString root = m_root;
+    auto restoreRoot = qScopeGuard([this, root] {
+      m_root = root;
+      SideFolderJournal::setRecoveryHook(nullptr);
+    });
+    // The background's element is the same whatever is drawn on it; the drawn layer's records its drawing's box.
+    const int layerIndex = sameDocument ? 0 : 1;
+    const bool finished = StopAt(stopAt) == StopAt::DocumentReplaced;
+    for (int k = 1;; ++k) {
+      m_root = root + QStringLiteral("/%1").arg(k);
+      QVERIFY(QDir().mkpath(m_root));
+      const QString document = path(QStringLiteral("doc.qsb"));
+      const QString side = path(QStringLiteral("doc"));
+      QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+      const QByteArray before = fileContent(document);
+      QImage drawn;
+      const QImage savedBefore = interruptedSave(document, StopAt(stopAt), &drawn, layerIndex);
+      QVERIFY(!savedBefore.isNull());
+      const QString temp = SideFolderJournal::documentTempPath(document);
+      const QByteArray written = QFileInfo::exists(temp) ? fileContent(temp) : fileContent(document);
+      QCOMPARE(written == before, sameDocument);
+
+      SideFolderJournal::setRecoveryHook([k](int step) { return step < k; });
+      QVERIFY(openStoryBoard(document));
+      const bool stopped = SideFolderJournal::wasRecoveryStoppedByHook();
+      SideFolderJournal::setRecoveryHook(nullptr);
+
+      QFile file(document);
+      QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+      std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+      StoryboardXmlReader reader(sb.get(), QFileInfo(document));
+      QVERIFY(reader.readStoryboard(&file));
+      const QString where = QStringLiteral("recovery stopped before its step %1").arg(k);
+      QVERIFY2(reader.ignoredJournalWarning().isEmpty(), qPrintable(where + QStringLiteral(": ") +
+                                                                     reader.ignoredJournalWarning()));
+      if (reader.interruptedSave() != InterruptedSave::None)
+        QVERIFY2((reader.interruptedSave() == InterruptedSave::Finished) == finished, qPrintable(where));
+      comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(layerIndex)->getImage(),
+                      finished ? drawn : savedBefore);
+      if (QTest::currentTestFailed()) {
+        qWarning("%s", qPrintable(where));
+        return;
+      }
+      QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(side)));
+      QVERIFY(!QFileInfo::exists(temp));
+      QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-*")}, QDir::Files | QDir::Hidden), QStringList());
+      const QMap<QString, QByteArray> settled = FileBytes::below(m_root);
+      QVERIFY(openStoryBoard(document));
+      QCOMPARE(FileBytes::below(m_root), settled);
+      if (!stopped)
+        break;
+    }
+  }
+
+  // A whole record, of this form or of the one the last version wrote, naming a new file that is gone while the
+  // name it was to be put at holds a file or a folder that the record did not put there: undoing that save leaves
+  // what stands there as it is.
+  void whatTheRecordDidNotPutStays_data()
+  {
+    QTest::addColumn<bool>("earlierForm");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a file, this form") << false << false;
+    QTest::newRow("a folder, this form") << false << true;
+    QTest::newRow("a file, the last version's form") << true << false;
+    QTest::newRow("a folder, the last version's form") << true << true;
+  }
+
+  void whatTheRecordDidNotPutStays()
+  {
+    QFETCH(bool, earlierForm);
+    QFETCH(bool, folder);
+    const QString document = path(QStringLiteral("doc.qsb"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QString side = path(QStringLiteral("doc"));
+    const QString target = side + QStringLiteral("/doc_1_1_3.png");
+    if (folder)
+      QVERIFY(QDir().mkpath(target) && writeFileContent(target + QStringLiteral("/notes.txt"), "the user's notes"));
+    else
+      QVERIFY(writeFileContent(target, "a picture of the user's own"));
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(fileContent(document), QCryptographicHash::Sha256).toHex());
+    QStringList lines{QStringLiteral("document\tdoc.qsb"), QStringLiteral("written\t.doc.qsb.saving.tmp"),
+                      QStringLiteral("moving")};
+    if (earlierForm) {
+      lines << QStringLiteral("place\t.tavorin-new-1.tmp\tdoc_1_1_3.png");
+    } else {
+      lines.insert(1, QStringLiteral("before\t") + hash);
+      lines << QStringLiteral("place\t.tavorin-new-1.tmp\tdoc_1_1_3.png\t") + TSystem::fileIdentity(TFilePath(document));
+    }
+    QByteArray record = journal(lines);
+    if (!earlierForm)
+      record.replace("Tavorin save journal 2", "Tavorin save journal 3");
+    const QString journalPath = SideFolderJournal::journalPathFor(side);
+    QVERIFY(writeFileContent(journalPath, record));
+    QMap<QString, QByteArray> before = FileBytes::below(m_root);
+
+    QVERIFY(openStoryBoard(document));
+    QMap<QString, QByteArray> after = FileBytes::below(m_root);
+    // The record itself may go, once the undoing is done.
+    before.remove(journalPath);
+    after.remove(journalPath);
+    QCOMPARE(after, before);
+    QCOMPARE(QFileInfo(target).isDir(), folder);
+  }
+
+  // A save killed once its new document stood is finished wherever that document is now: also once the board was
+  // renamed and a copy of the version from before was made under its old name, which the user then opens. A
+  // record whose checksum matches no document that stands is left alone; moved away as the refusal says, the board
+  // saves, and nothing of either version is lost.
+  void finishedSaveIsNeverUndone_data()
+  {
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("board renamed, the version from before copied to its name") << true;
+    QTest::newRow("checksum of the new version damaged in the record") << false;
+  }
+
+  void finishedSaveIsNeverUndone()
+  {
+    QFETCH(bool, renamed);
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    const QString picture = side + QStringLiteral("/doc_1_1_2.png");
+    const QString journalPath = SideFolderJournal::journalPathFor(side);
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QByteArray previous = fileContent(document);
+    const QByteArray savedBytes = fileContent(picture);
+    QImage drawn;
+    QVERIFY(!interruptedSave(document, StopAt::DocumentReplaced, &drawn).isNull());
+    const QByteArray newBytes = fileContent(picture);
+    QVERIFY(newBytes != savedBytes);
+    QStringList told;
+    if (renamed) {
+      const QString final = path(QStringLiteral("doc.final.qsb"));
+      QVERIFY(QFile::rename(document, final));
+      QVERIFY(writeFileContent(document, previous));
+      QVERIFY(openStoryBoard(document, nullptr, &told));
+      QVERIFY2(told.join(QLatin1Char('\n')).contains(QStringLiteral("the version it wrote is doc.final.qsb now")),
+               qPrintable(told.join(QLatin1Char('\n'))));
+      QVERIFY(!QFileInfo::exists(journalPath));
+      QCOMPARE(fileContent(picture), newBytes);
+      std::unique_ptr<StoryBoard> sb = openStoryBoard(final);
+      QVERIFY(sb);
+      comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
+      return;
+    }
+    QByteArray record = fileContent(journalPath);
+    const int written = int(record.indexOf("\nwritten\t"));
+    QVERIFY(written > 0);
+    const int digit = int(record.indexOf('\n', written + 1)) - 1;
+    record[digit] = record[digit] == '0' ? '1' : '0';
+    QVERIFY(writeFileContent(journalPath, record));
+    const QMap<QString, QByteArray> before = FileBytes::below(m_root);
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+    QVERIFY(sb);
+    QVERIFY2(told.join(QLatin1Char('\n')).contains(QStringLiteral("cannot be told")),
+             qPrintable(told.join(QLatin1Char('\n'))));
+    QCOMPARE(FileBytes::below(m_root), before);
+    comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
+    drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 4);
+    QVERIFY(!saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told));
+    QVERIFY2(told.last().contains(QStringLiteral("move or rename that file")), qPrintable(told.last()));
+    QCOMPARE(FileBytes::below(m_root), before);
+    QVERIFY(QFile::rename(journalPath, path(QStringLiteral("moved.savejournal"))));
+    QVERIFY2(saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told), qPrintable(told.last()));
+    QCOMPARE(fileContent(picture), newBytes);
+    const QString kept = fileHolding(side, savedBytes);
+    QVERIFY(!kept.isEmpty());
+    QVERIFY2(told.join(QLatin1Char('\n')).contains(QFileInfo(kept).fileName()), qPrintable(told.join(QLatin1Char('\n'))));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(document);
+    QVERIFY(reopened);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
+  }
+
+  // Files an interrupted save set aside, found without its record (moved away, or cut short and then moved away
+  // as the refusal says), carry the names of the pictures they stood for: each goes back to its name where nothing
+  // has it, and its layer shows it again; where its name is taken, it is kept beside as "<picture> (set aside
+  // N).png". The user is told which.
+  void setAsideFilesWithoutTheirRecordFindTheirPictures_data()
+  {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("record moved away") << "moved away";
+    QTest::newRow("record cut short, then moved away") << "cut short";
+    QTest::newRow("record removed once the new pictures were in place") << "placed";
+  }
+
+  void setAsideFilesWithoutTheirRecordFindTheirPictures()
+  {
+    QFETCH(QString, damage);
+    const bool placed = damage == QLatin1String("placed");
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    const QString journalPath = SideFolderJournal::journalPathFor(side);
+    const int panels = 3;
+    {
+      std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+      StoryBoardBuilder builder(*sb);
+      builder.canvas(QSize(64, 48));
+      Halvern::Scene *scene = builder.addSceneOfPanels(panels);
+      for (int k = 0; k < panels; ++k)
+        addDrawnLayer(scene->getPanel(k)->getSketch(), 10 + k);
+      builder.finish();
+      QVERIFY(saveStoryBoard(sb.get(), document, true));
+    }
+    QList<QImage> saved;
+    QList<QByteArray> savedBytes;
+    {
+      std::unique_ptr<StoryBoard> sb = openStoryBoard(document);
+      QVERIFY(sb);
+      for (int k = 0; k < panels; ++k) {
+        Layer *layer = sb->getScene(0)->getPanel(k)->getSketch()->getLayer(1);
+        saved << layer->getImage();
+        savedBytes << fileContent(side + QStringLiteral("/doc_1_%1_2.png").arg(k + 1));
+        drawOnLayer(layer, 20 + k);
+      }
+      // Killed once every picture was set aside, or once every new one was in place.
+      SideFolderJournal::setStepHook([&](int) {
+        const QStringList aside =
+            QDir(side).entryList({QStringLiteral(".tavorin-old-*.tmp")}, QDir::Files | QDir::Hidden);
+        if (!placed)
+          return aside.size() < panels;
+        return !fileContent(journalPath).endsWith("\nmoving\n") ||
+               !QDir(side).entryList({QStringLiteral(".tavorin-new-*")}, QDir::Files | QDir::Hidden).isEmpty();
+      });
+      QVERIFY(!saveStoryBoard(sb.get(), document, true));
+      QVERIFY(SideFolderJournal::wasStoppedByHook());
+      SideFolderJournal::setStepHook(nullptr);
+    }
+    for (int k = 0; k < panels; ++k) {
+      const QStringList aside = QDir(side).entryList({QStringLiteral(".tavorin-old-*-doc_1_%1_2.png.tmp").arg(k + 1)},
+                                                     QDir::Files | QDir::Hidden);
+      QCOMPARE(aside.size(), 1);
+      QCOMPARE(fileContent(side + QLatin1Char('/') + aside.first()), savedBytes[k]);
+    }
+    QStringList told;
+    if (damage == QLatin1String("cut short")) {
+      const QByteArray record = fileContent(journalPath);
+      QVERIFY(writeFileContent(journalPath, record.left(record.indexOf("\naside\t") + 1)));
+      QVERIFY(openStoryBoard(document, nullptr, &told));
+      QVERIFY(told.join(QLatin1Char('\n')).contains(QStringLiteral("It is cut short.")));
+      told.clear();
+    }
+    if (placed)
+      QVERIFY(QFile::remove(journalPath));
+    else
+      QVERIFY(QFile::rename(journalPath, path(QStringLiteral("moved.savejournal"))));
+
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+    QVERIFY(sb);
+    const QString all = told.join(QLatin1Char('\n'));
+    for (int k = 0; k < panels; ++k) {
+      const QString name = QStringLiteral("doc_1_%1_2.png").arg(k + 1);
+      if (placed) {
+        const QString keptAs = QStringLiteral("doc_1_%1_2 (set aside 1).png").arg(k + 1);
+        QCOMPARE(fileContent(side + QLatin1Char('/') + keptAs), savedBytes[k]);
+        QVERIFY2(all.contains(name + QStringLiteral(" as ") + keptAs), qPrintable(all));
+      } else {
+        QCOMPARE(fileContent(side + QLatin1Char('/') + name), savedBytes[k]);
+        comparePictures(sb->getScene(0)->getPanel(k)->getSketch()->getLayer(1)->getImage(), saved[k]);
+        QVERIFY2(all.contains(QStringLiteral("went back to their names")) && all.contains(name), qPrintable(all));
+      }
+    }
+    QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-*")}, QDir::Files | QDir::Hidden), QStringList());
   }
 
 private:
