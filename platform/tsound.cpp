@@ -569,6 +569,23 @@ quint32 readBe32(const uchar *p)
   return qFromBigEndian<quint32>(p);
 }
 
+// The 80-bit extended real of an AIFF header; a zero with the sign bit set is 0, not -0.
+double extendedReal(const uchar *p)
+{
+  const int exponent = (qFromBigEndian<quint16>(p) & 0x7FFF) - 16383;
+  const double value = std::ldexp(double(qFromBigEndian<quint64>(p + 2)), exponent - 63);
+  return p[0] & 0x80 && value != 0 ? -value : value;
+}
+
+// What is said of a sound whose sample rate is not read.
+QString unreadableRate(double rate)
+{
+  return TSoundTrackReader::tr("The sound has a sample rate of %1 Hz; only sounds of %2 Hz to %3 Hz are read.")
+      .arg(rate, 0, 'g', 12)
+      .arg(TSoundTrackFormat::minSampleRate)
+      .arg(TSoundTrackFormat::maxSampleRate);
+}
+
 bool isPrintableChunkId(const uchar *id)
 {
   return std::all_of(id, id + 4, [](uchar c) { return c >= 0x20 && c <= 0x7e; });
@@ -589,26 +606,38 @@ bool holdsOnlyChunks(QFile &file, qint64 pos, bool littleEndian)
   return pos == fileSize || pos == fileSize + 1;
 }
 
+// What the chunks of a sound file say against the file itself.
+struct ChunkCheck
+{
+  // Why the file is refused before libsndfile reads it; empty when it is whole or of another kind, which
+  // libsndfile then judges.
+  QString refusal;
+  // The bytes after the sound data that are not chunks: sound that the size of the data leaves out.
+  qint64 strayBytes = 0;
+};
+
 // Walks the chunks of a RIFF WAVE, RF64 or AIFF file up to its sound data and checks the size that the header
-// gives the data against the file: libsndfile reads a cut file quietly as a shorter sound, and sound data whose
-// size field is 0 as an empty sound. Empty when the file is whole or of another kind, which libsndfile then
-// judges.
-QString checkChunks(QFile &file)
+// gives the data against the file: libsndfile reads a cut file quietly as a shorter sound, and sound data of less
+// than one sample as an empty sound whatever follows it. The sample rate is checked as the header gives it, since
+// libsndfile reads an AIFF rate below 1 Hz as 1 Hz and one above 800 MHz as 800 MHz, and a WAV rate of 0 not at
+// all; a negative rate is left to it.
+ChunkCheck checkChunks(QFile &file)
 {
   const qint64 fileSize = file.size();
   uchar header[12];
   if (file.read(reinterpret_cast<char *>(header), 12) != 12)
-    return QString();
+    return {};
   const bool wave = std::memcmp(header + 8, "WAVE", 4) == 0;
   const bool riff = wave && std::memcmp(header, "RIFF", 4) == 0;
   const bool rf64 = wave && std::memcmp(header, "RF64", 4) == 0;
   const bool aiff = std::memcmp(header, "FORM", 4) == 0 &&
                     (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0);
   if (!riff && !rf64 && !aiff)
-    return QString();
+    return {};
+  const char *formatId = aiff ? "COMM" : "fmt ";
+  // The format chunk's fields up to the end of its sample rate.
+  const qint64 rateEnd = aiff ? 18 : 8;
   const char *dataId = aiff ? "SSND" : "data";
-  // AIFF's sound data chunk starts with an offset and a block size before the samples.
-  const qint64 soundHeader = aiff ? 8 : 0;
   // An RF64 file keeps the 64-bit size of its sound data in its "ds64" chunk.
   qint64 rf64DataSize = -1;
   qint64 pos = 12;
@@ -624,29 +653,35 @@ QString checkChunks(QFile &file)
         rf64DataSize = qint64(
             std::min<quint64>(qFromLittleEndian<quint64>(sizes + 8), quint64(std::numeric_limits<qint64>::max() / 2)));
     }
+    uchar fields[18];
+    if (std::memcmp(chunk, formatId, 4) == 0 && size >= rateEnd &&
+        file.read(reinterpret_cast<char *>(fields), rateEnd) == rateEnd) {
+      const double rate = aiff ? extendedReal(fields + 8) : double(readLe32(fields + 4));
+      if (rate >= 0 && !TSoundTrackFormat::isReadableRate(rate))
+        return {unreadableRate(rate)};
+    }
     if (std::memcmp(chunk, dataId, 4) == 0) {
       if (rf64 && size32 == 0xFFFFFFFFu) {
         if (rf64DataSize < 0)
-          return TSoundTrackReader::tr("The file is damaged: it gives no size for its sound data.");
+          return {TSoundTrackReader::tr("The file is damaged: it gives no size for its sound data.")};
         size = rf64DataSize;
       } else if (riff && size32 == 0xFFFFFFFFu) {
         // A stream writer that could not go back leaves the size unknown; libsndfile reads the rest of the file.
-        return QString();
+        return {};
       }
       const qint64 dataStart = pos + 8;
       if (dataStart + size > fileSize)
-        return TSoundTrackReader::tr("The file is truncated: its sound data needs %1 bytes, %2 are left.")
-            .arg(size)
-            .arg(fileSize - dataStart);
-      if (size == soundHeader && !holdsOnlyChunks(file, dataStart + size, !aiff))
-        return TSoundTrackReader::tr("The file is damaged: its header gives the sound data no size, yet %1 bytes "
-                                     "follow it.")
-            .arg(fileSize - dataStart - size);
-      return QString();
+        return {TSoundTrackReader::tr("The file is truncated: its sound data needs %1 bytes, %2 are left.")
+                    .arg(size)
+                    .arg(fileSize - dataStart)};
+      ChunkCheck check;
+      if (!holdsOnlyChunks(file, dataStart + size + (size & 1), !aiff))
+        check.strayBytes = fileSize - dataStart - size;
+      return check;
     }
     pos += 8 + size + (size & 1);
   }
-  return QString();
+  return {};
 }
 
 // Whether libsndfile's error number speaks of the contents of a file: the format not recognised, malformed or of an
@@ -759,9 +794,9 @@ bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString
   QString openError;
   if (!TSystem::openRegularFile(source, path, &openError))
     return fail(openError);
-  const QString damaged = checkChunks(source);
-  if (!damaged.isEmpty())
-    return fail(damaged);
+  const ChunkCheck chunks = checkChunks(source);
+  if (!chunks.refusal.isEmpty())
+    return fail(chunks.refusal);
   // libsndfile reads from where the descriptor stands.
   if (!source.seek(0) || rewindDescriptor(source.handle()) != 0)
     return fail(tr("The file cannot be read."));
@@ -771,6 +806,10 @@ bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString
   std::unique_ptr<SNDFILE, SoundFileCloser> file(sf_open_fd(source.handle(), SFM_READ, &info, SF_FALSE));
   if (!file)
     return fail(unreadableSound(libraryReason(sf_error(nullptr))));
+  if (info.frames == 0 && chunks.strayBytes > 0)
+    return fail(tr("The file is damaged: its header gives the sound data less than one sample, yet %1 bytes follow "
+                   "it.")
+                    .arg(chunks.strayBytes));
   const int major = info.format & SF_FORMAT_TYPEMASK;
   if (major != SF_FORMAT_WAV && major != SF_FORMAT_AIFF && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64)
     return fail(tr("The file is not a WAV or AIFF sound."));
@@ -783,11 +822,9 @@ bool TSoundTrackReader::load(const TFilePath &path, TSoundTrackP &track, QString
     return fail(tr("The file gives no valid sample rate or channel count."));
   if (info.channels > 8)
     return fail(tr("The sound has %1 channels; at most 8 are read.").arg(info.channels));
+  // Where the header's own rate was not found, as when an AIFF file gives it after the sound data.
   if (!TSoundTrackFormat::isReadableRate(info.samplerate))
-    return fail(tr("The sound has a sample rate of %1 Hz; only sounds of %2 Hz to %3 Hz are read.")
-                    .arg(info.samplerate)
-                    .arg(TSoundTrackFormat::minSampleRate)
-                    .arg(TSoundTrackFormat::maxSampleRate));
+    return fail(unreadableRate(info.samplerate));
 
   TSoundTrackFormat format(info.samplerate, 16, info.channels, true);
   switch (encoding) {

@@ -19,7 +19,7 @@ struct TSoundTrackFormat
   // outside them is damaged: taken at its word, a few hundred bytes of it would make a mix of gigabytes.
   static constexpr int minSampleRate = 1000;
   static constexpr int maxSampleRate = 768000;
-  static bool isReadableRate(int rate) { return rate >= minSampleRate && rate <= maxSampleRate; }
+  static bool isReadableRate(double rate) { return rate >= minSampleRate && rate <= maxSampleRate; }
 
   int sampleRate = 0;
   int bitsPerSample = 16;

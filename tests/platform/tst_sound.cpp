@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -168,17 +167,19 @@ private:
     return format.bitsPerSample == 32 ? floats : TSop::convert(floats, format);
   }
 
-  // The columns form, muLaw and rate: WAV and AIFC files, each in PCM and in mu-law, at each rate.
+  // The columns form, muLaw and rate: WAV and AIFC files, each in PCM and in mu-law, and AIFF files in PCM, at each
+  // rate.
   static void addFormsAtRates(const QList<quint32> &rates)
   {
     QTest::addColumn<int>("form");
     QTest::addColumn<bool>("muLaw");
     QTest::addColumn<quint32>("rate");
-    for (const SoundCraft::Form form : {SoundCraft::Wav, SoundCraft::Aifc})
+    for (const SoundCraft::Form form : {SoundCraft::Wav, SoundCraft::Aiff, SoundCraft::Aifc})
       for (const bool muLaw : {false, true})
         for (const quint32 rate : rates)
-          QTest::addRow("%s %s, %u Hz", qPrintable(SoundCraft::formName(form)), muLaw ? "mu-law" : "PCM", rate)
-              << int(form) << muLaw << rate;
+          if (!muLaw || form != SoundCraft::Aiff)
+            QTest::addRow("%s %s, %u Hz", qPrintable(SoundCraft::formName(form)), muLaw ? "mu-law" : "PCM", rate)
+                << int(form) << muLaw << rate;
   }
 
   // Writes the bytes as a file and reads it: refused, with no track, for a reason other than its size.
@@ -259,11 +260,28 @@ private slots:
     QTest::addColumn<QString>("form");    // of the good one-second sound: "wav", "aiff" or "rf64"; none: the bytes
     QTest::addColumn<int>("keep");        // bytes of the good sound kept; -1 for all
     QTest::addColumn<qint64>("dataSize"); // the size its header then gives the sound data; -1 as written
-    const auto fromGood = [](const char *name, const char *form, int keep, qint64 dataSize = -1) {
-      QTest::newRow(name) << QByteArray() << QString::fromLatin1(form) << keep << dataSize;
+    QTest::addColumn<QString>("said");    // the whole message; empty for any
+    const auto fromGood = [](const char *name, const char *form, int keep, qint64 dataSize = -1,
+                             const QString &said = QString()) {
+      QTest::newRow(name) << QByteArray() << QString::fromLatin1(form) << keep << dataSize << said;
     };
-    const auto asWritten = [](const char *name, const QByteArray &bytes) {
-      QTest::newRow(name) << bytes << QString() << -1 << qint64(-1);
+    const auto asWritten = [](const char *name, const QByteArray &bytes, const QString &said = QString()) {
+      QTest::newRow(name) << bytes << QString() << -1 << qint64(-1) << said;
+    };
+    const auto lessThanASample = [](qint64 following) {
+      return QStringLiteral("The file is damaged: its header gives the sound data less than one sample, yet %1 bytes "
+                            "follow it.")
+          .arg(following);
+    };
+    // A 16-bit stereo file whose header gives its sound data the declared bytes, fewer than the four of one sample,
+    // with three seconds of sound at 48 kHz (576,000 bytes) after them.
+    const auto soundAfterShortData = [](SoundCraft::Form form, int declared) {
+      QByteArray bytes = SoundCraft::file(form, false, 48000, SoundCraft::tone(48000, 288000, 441, 0.5), 2);
+      const bool aiff = form != SoundCraft::Wav;
+      // After the chunk's header and, in an AIFF, the offset and block size that start its sound data.
+      const qint64 data = SoundBytes::findChunk(bytes, aiff ? "SSND" : "data") + (aiff ? 16 : 8);
+      bytes.insert(data, QByteArray(declared, '\x11'));
+      return SoundBytes::setDataSize(bytes, declared) ? bytes : QByteArray();
     };
     fromGood("cut in the sound data", "wav", 30000);
     fromGood("cut in the header", "wav", 30);
@@ -291,10 +309,17 @@ private slots:
               QByteArray("RF64\xff\xff\xff\xffWAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0"
                          "data\xff\xff\xff\xff\x01\x02\x03\x04",
                          48));
-    // A header that gives the sound data no size, with the sound after it.
-    fromGood("WAV data size 0", "wav", -1, 0);
-    fromGood("RF64 data size 0", "rf64", -1, 0);
-    fromGood("AIFF data size 0", "aiff", -1, 0);
+    // A header that gives the sound data no size or less than one sample, with the sound after it.
+    fromGood("WAV data size 0", "wav", -1, 0, lessThanASample(176400));
+    fromGood("RF64 data size 0", "rf64", -1, 0, lessThanASample(176400));
+    fromGood("AIFF data size 0", "aiff", -1, 0, lessThanASample(176400));
+    for (const int declared : {1, 2, 3})
+      asWritten(qPrintable(QStringLiteral("WAV data size %1, stereo 16-bit").arg(declared)),
+                soundAfterShortData(SoundCraft::Wav, declared), lessThanASample(576000));
+    asWritten("AIFF data size 1 (SSND size 9), stereo 16-bit", soundAfterShortData(SoundCraft::Aiff, 1),
+              lessThanASample(576000));
+    asWritten("AIFC data size 3 (SSND size 11), stereo 16-bit", soundAfterShortData(SoundCraft::Aifc, 3),
+              lessThanASample(576000));
   }
 
   void damagedFilesGiveAnError()
@@ -303,6 +328,8 @@ private slots:
     QFETCH(QString, form);
     QFETCH(int, keep);
     QFETCH(qint64, dataSize);
+    QFETCH(QString, said);
+    QVERIFY(!bytes.isEmpty() || !form.isEmpty());
     if (!form.isEmpty()) {
       MAKE_SOUND(good, dir.path(), form == QLatin1String("aiff") ? "good.aiff" : "good.wav", 44100, 2, 16, 1.0);
       bytes = SoundBytes::read(good);
@@ -318,6 +345,8 @@ private slots:
     if (QTest::currentTestFailed())
       return;
     QVERIFY(!error.isEmpty());
+    if (!said.isEmpty())
+      QCOMPARE(error, said);
   }
 
   // A plain file that opens but whose sound cannot be read says that its format is not supported or that it is
@@ -366,8 +395,10 @@ private slots:
   }
 
   // A header that gives a sample rate no sound has is refused before any sample is read: at its word, a few
-  // hundred bytes saying 1 Hz would take minutes to play, and one saying 536 MHz gigabytes to mix.
-  void impossibleRatesAreRefused_data() { addFormsAtRates({1, 999, 768001, 536878912, 1275076416}); }
+  // hundred bytes saying 1 Hz would take minutes to play, and one saying 536 MHz gigabytes to mix. The message
+  // gives the rate as the header does, whatever the sound library makes of it (an AIFF rate of 0 is 1 Hz to it,
+  // one above 800 MHz 800 MHz, and a WAV rate of 0 no rate at all).
+  void impossibleRatesAreRefused_data() { addFormsAtRates({0, 1, 999, 768001, 536878912, 1275076416}); }
 
   void impossibleRatesAreRefused()
   {
@@ -380,13 +411,9 @@ private slots:
     readRefused(dir.filePath(QStringLiteral("rate.wav")), bytes, error);
     if (QTest::currentTestFailed())
       return;
-    // libsndfile reads an AIFF rate above 800 MHz as 800 MHz; the message gives the rate that was read.
-    const QRegularExpression message(
-        QStringLiteral("^The sound has a sample rate of (\\d+) Hz; only sounds of 1000 Hz to 768000 Hz are read\\.$"));
-    const QRegularExpressionMatch match = message.match(error);
-    QVERIFY2(match.hasMatch(), qPrintable(error));
-    const qint64 said = match.captured(1).toLongLong();
-    QVERIFY2(said == rate || (rate > 800000000u && said == 800000000), qPrintable(error));
+    QCOMPARE(error,
+             QStringLiteral("The sound has a sample rate of %1 Hz; only sounds of 1000 Hz to 768000 Hz are read.")
+                 .arg(rate));
   }
 
   // The rates at the bounds load and play: a tone of each, converted to the 48 kHz stereo of a sound device, keeps
@@ -481,6 +508,13 @@ private slots:
     QTest::newRow("WAV with no sound, a chunk after it")
         << "wav" << qint64(0) << 44 << QByteArray("LIST\x04\0\0\0INFO", 12) << qint64(0);
     QTest::newRow("RF64 with no sound") << "rf64" << qint64(0) << 80 << QByteArray() << qint64(0);
+    // Sound data of less than one sample is no sound either where nothing but chunks follow it.
+    QTest::newRow("WAV with less than one sample")
+        << "wav" << qint64(2) << 44 << QByteArray("\x01\x02", 2) << qint64(0);
+    QTest::newRow("WAV with less than one sample, its pad byte missing")
+        << "wav" << qint64(3) << 44 << QByteArray("\x01\x02\x03", 3) << qint64(0);
+    QTest::newRow("WAV with less than one sample, a chunk after it")
+        << "wav" << qint64(3) << 44 << QByteArray("\x01\x02\x03\0LIST\x04\0\0\0INFO", 16) << qint64(0);
   }
 
   void unusualHeadersLoadWhole()

@@ -1,7 +1,7 @@
 #pragma once
 
-// Sound files written byte by byte for the tests of the sound reader and of what reads sounds: mono WAV and AIFC
-// files of any sample rate the header can say, their samples as 16-bit PCM or 8-bit mu-law.
+// Sound files written byte by byte for the tests of the sound reader and of what reads sounds: WAV, AIFF and AIFC
+// files of any sample rate the header can say, their samples as 16-bit PCM or (in WAV and AIFC) 8-bit mu-law.
 //   SoundCraft::write(path, SoundCraft::file(SoundCraft::Aifc, true, 1, SoundCraft::silence(200)));
 
 #include <QByteArray>
@@ -19,12 +19,20 @@ namespace SoundCraft
 enum Form
 {
   Wav,
-  Aifc
+  Aifc,
+  Aiff // 16-bit PCM only: the form has no compression
 };
 
 inline QString formName(Form form)
 {
-  return form == Wav ? QStringLiteral("WAV") : QStringLiteral("AIFC");
+  switch (form) {
+  case Wav:
+    return QStringLiteral("WAV");
+  case Aiff:
+    return QStringLiteral("AIFF");
+  default:
+    return QStringLiteral("AIFC");
+  }
 }
 
 inline bool write(const QString &path, const QByteArray &bytes)
@@ -75,18 +83,22 @@ QByteArray bigEndian(T value)
   return bytes;
 }
 
-// A positive whole number as the 80-bit extended real of an AIFF header.
+// A whole number as the 80-bit extended real of an AIFF header.
 inline QByteArray extended(quint32 value)
 {
+  if (value == 0)
+    return QByteArray(10, '\0');
   int top = 31;
   while (!(value >> top))
     --top;
   return bigEndian(quint16(16383 + top)) + bigEndian(quint64(value) << (63 - top));
 }
 
-// A mono file of the samples at the rate, which may be any the header can hold.
-inline QByteArray file(Form form, bool inMuLaw, quint32 rate, const QVector<qint16> &samples)
+// A file of the samples at the rate, which may be any the header can hold; with more than one channel the samples
+// are interleaved.
+inline QByteArray file(Form form, bool inMuLaw, quint32 rate, const QVector<qint16> &samples, quint16 channels = 1)
 {
+  inMuLaw = inMuLaw && form != Aiff;
   QByteArray data;
   for (qint16 sample : samples) {
     if (inMuLaw)
@@ -95,15 +107,17 @@ inline QByteArray file(Form form, bool inMuLaw, quint32 rate, const QVector<qint
       data.append(form == Wav ? littleEndian(sample) : bigEndian(sample));
   }
   const quint16 bytesPerSample = inMuLaw ? 1 : 2;
+  const quint32 frames = quint32(samples.size() / channels);
   if (form == Wav) {
-    QByteArray format = littleEndian(quint16(inMuLaw ? 7 : 1)) + littleEndian(quint16(1)) + littleEndian(rate) +
-                        littleEndian(quint32(quint64(rate) * bytesPerSample)) + littleEndian(bytesPerSample) +
+    const quint16 blockAlign = quint16(bytesPerSample * channels);
+    QByteArray format = littleEndian(quint16(inMuLaw ? 7 : 1)) + littleEndian(channels) + littleEndian(rate) +
+                        littleEndian(quint32(quint64(rate) * blockAlign)) + littleEndian(blockAlign) +
                         littleEndian(quint16(8 * bytesPerSample));
     QByteArray chunks = "WAVE";
     if (inMuLaw) {
       format += littleEndian(quint16(0));
       chunks += "fmt " + littleEndian(quint32(format.size())) + format;
-      chunks += "fact" + littleEndian(quint32(4)) + littleEndian(quint32(samples.size()));
+      chunks += "fact" + littleEndian(quint32(4)) + littleEndian(frames);
     } else {
       chunks += "fmt " + littleEndian(quint32(format.size())) + format;
     }
@@ -112,13 +126,16 @@ inline QByteArray file(Form form, bool inMuLaw, quint32 rate, const QVector<qint
       chunks += '\0';
     return "RIFF" + littleEndian(quint32(chunks.size())) + chunks;
   }
-  QByteArray name = inMuLaw ? QByteArray("\x08uLaw 2:1", 9) : QByteArray("\x0enot compressed", 15);
-  if (name.size() % 2)
-    name += '\0';
-  const QByteArray common = bigEndian(quint16(1)) + bigEndian(quint32(samples.size())) + bigEndian(quint16(16)) +
-                            extended(rate) + QByteArray(inMuLaw ? "ulaw" : "NONE") + name;
-  QByteArray chunks = "AIFC";
-  chunks += "FVER" + bigEndian(quint32(4)) + bigEndian(quint32(0xA2805140));
+  QByteArray common = bigEndian(channels) + bigEndian(frames) + bigEndian(quint16(16)) + extended(rate);
+  QByteArray chunks = "AIFF";
+  if (form == Aifc) {
+    QByteArray name = inMuLaw ? QByteArray("\x08uLaw 2:1", 9) : QByteArray("\x0enot compressed", 15);
+    if (name.size() % 2)
+      name += '\0';
+    common += QByteArray(inMuLaw ? "ulaw" : "NONE") + name;
+    chunks = "AIFC";
+    chunks += "FVER" + bigEndian(quint32(4)) + bigEndian(quint32(0xA2805140));
+  }
   chunks += "COMM" + bigEndian(quint32(common.size())) + common;
   chunks += "SSND" + bigEndian(quint32(8 + data.size())) + bigEndian(quint32(0)) + bigEndian(quint32(0)) + data;
   if (data.size() % 2)
