@@ -165,11 +165,7 @@ QString madeLayoutFolder()
 // The first few names of a list, for a message.
 QString someNames(const QStringList &names)
 {
-  constexpr int shown = 3;
-  const QString text = names.mid(0, shown).join(QStringLiteral(", "));
-  if (names.size() <= shown)
-    return text;
-  return PrintPreview::tr("%1 and %n more", nullptr, int(names.size()) - shown).arg(text);
+  return shortNameList(names, 3);
 }
 }
 

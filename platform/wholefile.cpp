@@ -34,6 +34,14 @@ QString cannotCreateFolderText(const QString &folder, const QString &reason)
   return QObject::tr("Cannot create the folder %1:\n%2.").arg(QDir::toNativeSeparators(folder), failureReason(reason));
 }
 
+QString shortNameList(const QStringList &names, int shown)
+{
+  const QString first = names.mid(0, shown).join(QStringLiteral(", "));
+  if (names.size() <= shown)
+    return first;
+  return QObject::tr("%1 and %n more", nullptr, int(names.size()) - shown).arg(first);
+}
+
 QString writeErrorText(const QFileDevice &file, int savedErrno)
 {
   const QString text = file.errorString();

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,6 +16,9 @@ QString failureReason(const QString &reason);
 QString cannotWriteFileText(const QString &path, const QString &reason);
 // "Cannot create the folder %1:\n%2." with the folder's path and the system's reason.
 QString cannotCreateFolderText(const QString &folder, const QString &reason);
+// The first few of a list of file names (or of any items), joined for a message, and how many more there are
+// ("a.png, b.png and 3 more"): a message that lists them fits the screen however many there are.
+QString shortNameList(const QStringList &names, int shown = 5);
 // The reason a write to file failed: the system's own text where Qt's is "Unknown error" (a full disk found by a
 // flush), from the errno saved right after the failure.
 QString writeErrorText(const QFileDevice &file, int savedErrno);

@@ -2,7 +2,6 @@
 
 #include "sidefolder.h"
 #include "storyboardlocks.h"
-#include "storyboardxmlreader.h"
 #include "tsystem.h"
 #include "tthreadpools.h"
 #include "wholefile.h"
@@ -517,7 +516,7 @@ QString notPutBackText(const QString &folder, const QList<NotPutBack> &notBack)
                  .arg(picture.name, QDir::toNativeSeparators(folder + QLatin1Char('/') + QFileInfo(picture.keptAs).fileName()),
                       picture.reason);
   // The first few, and how many more: the message fits the screen however many there are.
-  return StoryboardXmlReader::fileNameList(parts);
+  return shortNameList(parts);
 }
 
 using LeftJournal = SideFolderJournal::LeftJournal;
@@ -835,18 +834,18 @@ QString keptStraysText(const QString &folder, const StraysSettled &settled)
     parts << QObject::tr("%n picture(s) that an interrupted save had set aside were found in %1 without the record of "
                          "that save, and went back to their names, where their layers show them again: %2.",
                          nullptr, int(settled.back.size()))
-                 .arg(shown, StoryboardXmlReader::fileNameList(settled.back));
+                 .arg(shown, shortNameList(settled.back));
   if (!besidePictures.isEmpty())
     parts << QObject::tr("%n picture(s) that an interrupted save had set aside were found in %1 without the record of "
                          "that save; they may hold pictures as they were saved before it, and were kept beside the "
                          "files that have their names now: %2.",
                          nullptr, int(besidePictures.size()))
-                 .arg(shown, StoryboardXmlReader::fileNameList(besidePictures));
+                 .arg(shown, shortNameList(besidePictures));
   if (!ofNoPicture.isEmpty())
     parts << QObject::tr("%n file(s) that an interrupted save had set aside were found in %1 without the record of "
                          "that save; they may hold pictures as they were saved before it, and were kept: %2.",
                          nullptr, int(ofNoPicture.size()))
-                 .arg(shown, StoryboardXmlReader::fileNameList(ofNoPicture));
+                 .arg(shown, shortNameList(ofNoPicture));
   return parts.join(QLatin1Char('\n'));
 }
 
@@ -1695,7 +1694,7 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
                             "have been done but one: %n older picture(s) it had set aside cannot be removed (%2): "
                             "%3.\nIts record %4 stays, and the next opening or save removes them.",
                             nullptr, int(notRemoved.size()))
-                    .arg(savedDocument, failureReason(reason), StoryboardXmlReader::fileNameList(notRemoved),
+                    .arg(savedDocument, failureReason(reason), shortNameList(notRemoved),
                          QDir::toNativeSeparators(journal));
       return InterruptedSave::None;
     }

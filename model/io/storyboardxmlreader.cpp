@@ -19,6 +19,7 @@
 #include "timagereader.h"
 #include "transition.h"
 #include "tsystem.h"
+#include "wholefile.h"
 #include "xsheetpage.h"
 #include "xsheetthumb.h"
 
@@ -136,11 +137,7 @@ void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
 
 QString StoryboardXmlReader::fileNameList(const QStringList &names)
 {
-  const int shown = 5;
-  const QString first = names.mid(0, shown).join(QStringLiteral(", "));
-  if (names.size() <= shown)
-    return first;
-  return QObject::tr("%1 and %n more", nullptr, int(names.size()) - shown).arg(first);
+  return shortNameList(names);
 }
 
 QString StoryboardXmlReader::missingFilesMessage(const QString &documentPath, const QStringList &pictures,

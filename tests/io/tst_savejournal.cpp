@@ -68,13 +68,12 @@ class TestSaveJournal : public QObject
     const QImage saved = layer->getImage();
     drawOnLayer(layer, 9);
     const QString side = SideFolder(QFileInfo(document)).path();
-    const QString setAside = side + QStringLiteral("/.tavorin-old-1-doc_1_1_%1.png.tmp").arg(layerIndex + 1);
     const QString journalPath = SideFolderJournal::journalPathFor(side);
     const QString temp = SideFolderJournal::documentTempPath(document);
     SideFolderJournal::setStepHook([&](int) {
       switch (stopAt) {
       case StopAt::SetAside:
-        return !QFileInfo::exists(setAside);
+        return firstSetAside(side).isEmpty();
       case StopAt::Placed:
         return !fileContent(journalPath).endsWith("\nmoving\n") ||
                !QDir(side).entryList({QStringLiteral(".tavorin-new-*")}, QDir::Files | QDir::Hidden).isEmpty();
@@ -89,7 +88,14 @@ class TestSaveJournal : public QObject
     // As the save wrote it: cropped to what is drawn.
     if (drawn)
       *drawn = layer->getImage();
-    return !completed && stopped && QFileInfo::exists(setAside) ? saved : QImage();
+    return !completed && stopped && !firstSetAside(side).isEmpty() ? saved : QImage();
+  }
+
+  // The file that a save set aside first in the side folder, or an empty text.
+  static QString firstSetAside(const QString &side)
+  {
+    const QStringList names = QDir(side).entryList({QStringLiteral(".tavorin-old-1*.tmp")}, QDir::Files | QDir::Hidden);
+    return names.isEmpty() ? QString() : side + QLatin1Char('/') + names.first();
   }
 
   // The file below the folder that holds the bytes, or an empty text.
@@ -978,9 +984,10 @@ private:
       QVERIFY(!interruptedSave(document, damage == QLatin1String("temporary removed") ? StopAt::Placed
                                                                                        : StopAt::SetAside)
                    .isNull());
-      QCOMPARE(fileContent(side + QStringLiteral("/.tavorin-old-1-doc_1_1_2.png.tmp")), savedBytes);
+      const QString setAside = firstSetAside(side);
+      QCOMPARE(fileContent(setAside), savedBytes);
       const QByteArray record = fileContent(journalPath);
-      QVERIFY(record.contains("aside\tdoc_1_1_2.png\t.tavorin-old-1-doc_1_1_2.png.tmp\t"));
+      QVERIFY(record.contains("aside\tdoc_1_1_2.png\t" + QFileInfo(setAside).fileName().toUtf8()));
 
       std::optional<WithoutReadOverride> asAnotherUser;
       if (damage == QLatin1String("moved away")) {
@@ -1030,7 +1037,7 @@ private:
           QVERIFY(QFile::rename(journalPath, path(QStringLiteral("moved.savejournal"))));
         } else if (damage == QLatin1String("file at its name") || damage == QLatin1String("folder at its name")) {
           QVERIFY2(refusal.contains(QStringLiteral("move or rename what has their names")), qPrintable(refusal));
-          QVERIFY2(refusal.contains(QDir::toNativeSeparators(side + QStringLiteral("/.tavorin-old-1-doc_1_1_2.png.tmp"))),
+          QVERIFY2(refusal.contains(QDir::toNativeSeparators(setAside)),
                    qPrintable(refusal));
           QVERIFY(QFile::rename(picture, path(QStringLiteral("moved away"))));
         } else if (damage == QLatin1String("folder not writable")) {

@@ -564,12 +564,32 @@ void TestX11WindowLayouts::messagesShowWhole_data()
                           "its name); the-long-winter-sequence-12_4_17_3.png is kept as %1/.tavorin-old-2.tmp "
                           "(another file has its name)")
                .arg(side));
+  Left undecided = left(Left::Kind::Undecided, QStringLiteral("neither the version of the-long-winter-sequence-12.qsb "
+                                                                "from before it nor the one it wrote is in the folder."));
+  Left notFinished = notUndone;
+  notFinished.kind = Left::Kind::NotFinished;
+  Left notRemoved = left(Left::Kind::NotRemoved, QStringLiteral("Operation not permitted"));
+  Left finishedNotRemoved = notRemoved;
+  finishedNotRemoved.finished = true;
   QVERIFY(QDir().mkpath(side));
-  // Files an interrupted save set aside, found without its record: the opening keeps them and says where.
-  for (const QString &name : {QStringLiteral(".tavorin-old-1.tmp"), QStringLiteral(".tavorin-old-2.tmp")})
+  // Files an interrupted save set aside, found without its record: the opening puts those whose pictures' names are
+  // free back, keeps the others and says which; and so for a hundred and fifty of them, beside pictures that have
+  // their names.
+  for (const QString &name : {QStringLiteral(".tavorin-old-1.tmp"), QStringLiteral(".tavorin-old-2.tmp"),
+                              QStringLiteral(".tavorin-old-3-the-long-winter-sequence-12_4_17_2.png.tmp")})
     QVERIFY(FileBytes::write(side + QLatin1Char('/') + name, QByteArray("\x89PNG\r\n\x1a\n")));
   QString keptNotice;
   SideFolderJournal::recover(side, document, nullptr, &keptNotice);
+  const QString crowded = folder + QStringLiteral("/crowded");
+  QVERIFY(QDir().mkpath(crowded));
+  for (int i = 1; i <= 150; ++i) {
+    const QString picture = QStringLiteral("crowded_%1_1_2.png").arg(i);
+    QVERIFY(FileBytes::write(crowded + QLatin1Char('/') + picture, QByteArray("\x89PNG\r\n\x1a\n now")));
+    QVERIFY(FileBytes::write(crowded + QStringLiteral("/.tavorin-old-%1-").arg(i) + picture + QStringLiteral(".tmp"),
+                             QByteArray("\x89PNG\r\n\x1a\n before")));
+  }
+  QString crowdedNotice;
+  SideFolderJournal::recover(crowded, folder + QStringLiteral("/crowded.qsb"), nullptr, &crowdedNotice);
   const QString sound = folder + QStringLiteral("/dialogue-take-3.wav");
   QVERIFY(SoundCraft::write(sound, SoundCraft::file(SoundCraft::Wav, false, 536878912, SoundCraft::silence(400))));
   TSoundTrackP track;
@@ -586,7 +606,15 @@ void TestX11WindowLayouts::messagesShowWhole_data()
       {QStringLiteral("journal cut short, opening"), cutShort.openingText()},
       {QStringLiteral("save not undone whole, save"), notUndone.savingText(document)},
       {QStringLiteral("save not undone whole, opening"), notUndone.openingText()},
-      {QStringLiteral("set-aside files kept"), keptNotice},
+      {QStringLiteral("journal undecided, save"), undecided.savingText(document)},
+      {QStringLiteral("journal undecided, opening"), undecided.openingText()},
+      {QStringLiteral("save not finished whole, save"), notFinished.savingText(document)},
+      {QStringLiteral("save not finished whole, opening"), notFinished.openingText()},
+      {QStringLiteral("journal not removed, save"), notRemoved.savingText(document)},
+      {QStringLiteral("journal of an undone save not removed, opening"), notRemoved.openingText()},
+      {QStringLiteral("journal of a finished save not removed, opening"), finishedNotRemoved.openingText()},
+      {QStringLiteral("set-aside files back and kept"), keptNotice},
+      {QStringLiteral("150 set-aside files kept"), crowdedNotice},
       {QStringLiteral("sound of an impossible rate"), soundError}};
   for (const bool styled : {false, true})
     for (const auto &[name, text] : texts) {
@@ -596,8 +624,8 @@ void TestX11WindowLayouts::messagesShowWhole_data()
     }
 }
 
-// The messages about a save journal left alone and a sound that is refused, shown over the window: their text wraps
-// whole, and the box stays on the screen.
+// The messages about a save journal left alone, files set aside and a sound that is refused, shown over the window:
+// their text wraps whole, and the box stays on the screen, also on a small one, however many files they list.
 void TestX11WindowLayouts::messagesShowWhole()
 {
   QFETCH(QString, text);
@@ -621,6 +649,11 @@ void TestX11WindowLayouts::messagesShowWhole()
                       .arg(label->height())
                       .arg(label->heightForWidth(label->width()));
     const QRect screen = box->screen()->availableGeometry();
+    // And on the smallest screen an artist's laptop has.
+    if (box->frameGeometry().height() > 768 || box->frameGeometry().width() > 1366)
+      faults << QStringLiteral("the box of %1x%2 leaves a screen of 1366x768")
+                    .arg(box->frameGeometry().width())
+                    .arg(box->frameGeometry().height());
     if (!screen.contains(box->frameGeometry()))
       faults << QStringLiteral("the box at %1,%2 %3x%4 leaves the screen")
                     .arg(box->frameGeometry().x())
