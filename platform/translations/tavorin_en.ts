@@ -17,13 +17,6 @@ Replace them anyway? They keep their permissions; No leaves every file as it is.
 <context>
     <name>PrintPreview</name>
     <message numerus="yes">
-        <source>%1 and %n more</source>
-        <translation>
-            <numerusform>%1 and %n more</numerusform>
-            <numerusform>%1 and %n more</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n picture(s) of this layout cannot be read and show as missing: %1.</source>
         <translation>
             <numerusform>%n picture of this layout cannot be read and shows as missing: %1.</numerusform>
@@ -110,6 +103,37 @@ Open it again once it has finished.</numerusform>
         <translation>
             <numerusform>%n file that an interrupted save had set aside was found in %1 without the record of that save; it may hold a picture as it was saved before it, and was kept: %2.</numerusform>
             <numerusform>%n files that an interrupted save had set aside were found in %1 without the record of that save; they may hold pictures as they were saved before it, and were kept: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names, where their layers show them again: %2.</source>
+        <translation>
+            <numerusform>%n picture that an interrupted save had set aside was found in %1 without the record of that save, and went back to its name, where its layer shows it again: %2.</numerusform>
+            <numerusform>%n pictures that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names, where their layers show them again: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) that an interrupted save had set aside were found in %1 without the record of that save; they may hold pictures as they were saved before it, and were kept beside the files that have their names now: %2.</source>
+        <translation>
+            <numerusform>%n picture that an interrupted save had set aside was found in %1 without the record of that save; it may hold a picture as it was saved before it, and was kept beside the file that has its name now: %2.</numerusform>
+            <numerusform>%n pictures that an interrupted save had set aside were found in %1 without the record of that save; they may hold pictures as they were saved before it, and were kept beside the files that have their names now: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture(s) it had set aside cannot be removed (%2): %3.
+Its record %4 stays, and the next opening or save removes them.</source>
+        <translation>
+            <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture it had set aside cannot be removed (%2): %3.
+Its record %4 stays, and the next opening or save removes it.</numerusform>
+            <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older pictures it had set aside cannot be removed (%2): %3.
+Its record %4 stays, and the next opening or save removes them.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 and %n more</source>
+        <translation>
+            <numerusform>%1 and %n more</numerusform>
+            <numerusform>%1 and %n more</numerusform>
         </translation>
     </message>
 </context>
