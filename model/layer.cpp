@@ -9,6 +9,7 @@
 #include "tsystem.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +21,12 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -83,6 +89,84 @@ private:
   QMutex m_mutex;
   QSet<QString> m_paths;
 };
+
+// What a stat tells of a plain file: enough to tell another file put at its name, or the file written again.
+struct PictureFileIdentity
+{
+  quint64 device = 0;
+  quint64 number = 0;
+  qint64 size = 0;
+  qint64 modifiedSeconds = 0;
+  qint64 modifiedNanoseconds = 0;
+
+  bool operator==(const PictureFileIdentity &other) const
+  {
+    return device == other.device && number == other.number && size == other.size &&
+           modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+  }
+};
+
+// The plain file at path, followed through a link as a reading of its picture follows it; none where no plain file
+// stands.
+std::optional<PictureFileIdentity> pictureFileIdentity(const QString &path)
+{
+#ifndef Q_OS_WIN
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
+  return PictureFileIdentity{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+                             qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec)};
+#else
+  const QFileInfo info(path);
+  if (!info.isFile())
+    return std::nullopt;
+  const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+  return PictureFileIdentity{0, 0, info.size(), modified / 1000, (modified % 1000) * 1000000};
+#endif
+}
+
+// The files at picture names that layers were read from or saves wrote, by cleaned absolute path.
+class PictureFileNotes
+{
+public:
+  void note(const QString &path)
+  {
+    if (path.isEmpty())
+      return;
+    const std::optional<PictureFileIdentity> identity = pictureFileIdentity(path);
+    QMutexLocker locker(&m_mutex);
+    if (identity)
+      m_files.insert(pictureKey(path), *identity);
+    else
+      m_files.remove(pictureKey(path));
+  }
+
+  bool isReplaced(const QString &path)
+  {
+    if (path.isEmpty())
+      return false;
+    std::optional<PictureFileIdentity> noted;
+    {
+      QMutexLocker locker(&m_mutex);
+      const auto found = m_files.constFind(pictureKey(path));
+      if (found == m_files.cend())
+        return false;
+      noted = *found;
+    }
+    const std::optional<PictureFileIdentity> now = pictureFileIdentity(path);
+    return now && !(*now == *noted);
+  }
+
+private:
+  QMutex m_mutex;
+  QHash<QString, PictureFileIdentity> m_files;
+};
+
+PictureFileNotes &pictureFiles()
+{
+  static PictureFileNotes notes;
+  return notes;
+}
 
 PictureNotes &unreadablePictures()
 {
@@ -342,6 +426,16 @@ void Layer::setMissingPicture(const QString &path, bool missing)
 bool Layer::isMissingPicture(const QString &path)
 {
   return missingPictures().contains(path);
+}
+
+void Layer::notePictureFile(const QString &path)
+{
+  pictureFiles().note(path);
+}
+
+bool Layer::isPictureFileReplaced(const QString &path)
+{
+  return pictureFiles().isReplaced(path);
 }
 
 QImage Layer::loadRaster(bool markLoaded)

@@ -118,8 +118,10 @@ void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
   if (path.isEmpty())
     return;
   const bool missing = !TSystem::isRegularFile(TFilePath(path));
-  // What this reading finds is what the layers show from now on: a file there again is theirs once more.
+  // What this reading finds is what the layers show from now on: a file there again is theirs once more, and a
+  // later save replaces only the very file found here.
   Layer::setMissingPicture(path, missing);
+  Layer::notePictureFile(path);
   if (missing) {
     if (!m_missingPictures.contains(name))
       m_missingPictures << name;
