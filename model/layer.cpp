@@ -134,21 +134,23 @@ public:
     if (path.isEmpty())
       return;
     const std::optional<PictureFileIdentity> identity = pictureFileIdentity(path);
-    QMutexLocker locker(&m_mutex);
+    const QString key = pictureKey(path);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     if (identity)
-      m_files.insert(pictureKey(path), *identity);
+      m_files.insert(key, *identity);
     else
-      m_files.remove(pictureKey(path));
+      m_files.remove(key);
   }
 
   bool isReplaced(const QString &path)
   {
     if (path.isEmpty())
       return false;
+    const QString key = pictureKey(path);
     std::optional<PictureFileIdentity> noted;
     {
-      QMutexLocker locker(&m_mutex);
-      const auto found = m_files.constFind(pictureKey(path));
+      const std::lock_guard<std::mutex> locker(m_mutex);
+      const auto found = m_files.constFind(key);
       if (found == m_files.cend())
         return false;
       noted = *found;
@@ -158,7 +160,7 @@ public:
   }
 
 private:
-  QMutex m_mutex;
+  std::mutex m_mutex;
   QHash<QString, PictureFileIdentity> m_files;
 };
 

@@ -90,12 +90,16 @@ bool KeptPictures::isReplacedPicture(const QString &path)
 
 bool KeptPictures::keepsReplacedPicture(Layer *layer) const
 {
-  // Pixels not loaded yet are read from the layer's file, whichever it is by then.
   const QString saved = layer->savedImageFile;
   return layer->imageState != ImageModified && m_folder.contains(saved) &&
          m_ownNames.contains(QFileInfo(saved).fileName()) && isReplacedPicture(saved) &&
-         SideFolder::isSameFile(saved, layer->imageFile.getQString()) &&
-         !TImageCache::instance()->isCached(layer->cacheId);
+         SideFolder::isSameFile(saved, layer->imageFile.getQString());
+}
+
+bool KeptPictures::showsReplacedPicture(Layer *layer)
+{
+  // Pixels not loaded yet are read from the layer's file, whichever it is by then.
+  return !TImageCache::instance()->isCached(layer->cacheId);
 }
 
 bool KeptPictures::readsNow(const QString &path)

@@ -20,9 +20,9 @@ class Layer;
 // read or wrote (Layer::notePictureFile). Any other plain file of the folder keeps its name, whatever it holds and
 // however it came there: a picture the program said it kept, a file the user put there, a picture that the undoing
 // of an interrupted save put back. So a kept file stays kept across saves and reopens, even once it reads again and
-// nothing names it any more. A layer whose picture's file was replaced so goes on naming it while it has not shown
-// what it held before, since it then shows what the file holds; otherwise it is written beside it under a new
-// numbered name, and the user is told both names.
+// nothing names it any more. An unchanged layer whose picture's file was replaced so goes on naming it; a layer
+// drawn on, or one whose pixels come from another file, is written beside it under a new numbered name, and the user
+// is told both names.
 //
 // A picture that could not be read is not replaced either, even where the document names it: one that cannot be
 // read or decoded, since what it holds cannot be shown again, and one that was missing when the document was read
@@ -62,9 +62,13 @@ public:
   // Whether a plain file stands at a picture's name that is another than the one this process read or wrote there.
   // A link is not: it is replaced, never what it leads to.
   static bool isReplacedPicture(const QString &path);
-  // Whether the layer is unchanged, names a picture of the replaced document in this folder whose file was
-  // replaced, and has not shown what it held before: it goes on naming the file, which is what it shows.
+  // Whether the layer is unchanged and names a picture of the replaced document in this folder whose file was
+  // replaced: nothing is written over the file, and the layer goes on naming it.
   bool keepsReplacedPicture(Layer *layer) const;
+  // Whether such a layer shows what that file holds, since it has not read its pixels yet: the file is its own from
+  // then on. One that shows what it read before keeps it as a file that is not its own, so that what is drawn on it
+  // later goes beside it.
+  static bool showsReplacedPicture(Layer *layer);
 
   // The name a layer's picture kept as it is goes to: where it is, in its own folder; in another folder, its
   // place's name with the picture's own suffix, or a numbered one.

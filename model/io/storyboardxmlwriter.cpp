@@ -252,8 +252,10 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
       Layer::setMissingPicture(saved.path, false);
     else if (!v33 && wasMissing)
       Layer::setMissingPicture(saved.path, true);
-    // The file at the name is the layer's from now on: the one this save put there, or the one it goes on naming.
-    if (!v33 && (inPlace || m_keptReplaced.contains(saved.layer.getPointer())))
+    // The file at the name is the layer's from now on: the one this save put there, or the one it goes on naming
+    // and shows.
+    if (!v33 && (inPlace || (m_keptReplaced.contains(saved.layer.getPointer()) &&
+                             KeptPictures::showsReplacedPicture(saved.layer.getPointer()))))
       Layer::notePictureFile(saved.path);
     // A copy holds the same bytes, which its layer does not show either; a picture that could not be copied is
     // missing from the new folder.
@@ -862,7 +864,7 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
     }
     return QFileInfo(path).fileName();
   }
-  // A file put at the picture's name since the layer was read, whose pixels it has not shown, is what it shows.
+  // Nothing is written over a file put at the unchanged layer's picture name since it was read.
   if (m_keptReplaced.contains(layer)) {
     m_savedPictures.append({layer, path, false});
     return QFileInfo(path).fileName();
