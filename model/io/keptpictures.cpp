@@ -5,6 +5,7 @@
 #include "timagecache.h"
 #include "timagereader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
@@ -24,32 +25,21 @@ QString besideNames(const QList<QPair<QString, QString>> &writtenBeside)
 QString KeptPictures::writtenBesideText(KeptReason reason, const QString &folder,
                                         const QList<QPair<QString, QString>> &writtenBeside)
 {
-  const int count = int(writtenBeside.size());
-  const QString names = besideNames(writtenBeside);
-  switch (reason) {
-  case KeptReason::CannotBeRead:
-    return QObject::tr("%n picture(s) in %1 cannot be read and were kept as they are; the layers drawn on were "
-                       "saved beside them under new names: %2.",
-                       nullptr, count)
-        .arg(folder, names);
-  case KeptReason::NotReadAtOpening:
-    return QObject::tr("%n picture(s) in %1 could not be read when the storyboard was opened and were kept as they "
-                       "are; the layers drawn on were saved beside them under new names: %2.",
-                       nullptr, count)
-        .arg(folder, names);
-  case KeptReason::MissingAtOpening:
-    return QObject::tr("%n picture(s) in %1 were missing when the storyboard was opened and are back; they were "
-                       "kept as they are, and the layers drawn on were saved beside them under new names: %2.",
-                       nullptr, count)
-        .arg(folder, names);
-  case KeptReason::NotReadFrom:
-    return QObject::tr("%n picture(s) in %1 are other files than the ones their layers were read from or last "
-                       "saved as; they were kept as they are, and the layers were saved beside them under new "
-                       "names: %2.",
-                       nullptr, count)
-        .arg(folder, names);
-  }
-  return QString();
+  // In the order of KeptReason.
+  static const char *const texts[] = {
+      QT_TRANSLATE_N_NOOP("QObject", "%n picture(s) in %1 cannot be read and were kept as they are; the layers drawn "
+                                     "on were saved beside them under new names: %2."),
+      QT_TRANSLATE_N_NOOP("QObject", "%n picture(s) in %1 could not be read when the storyboard was opened and were "
+                                     "kept as they are; the layers drawn on were saved beside them under new names: "
+                                     "%2."),
+      QT_TRANSLATE_N_NOOP("QObject", "%n picture(s) in %1 were missing when the storyboard was opened and are back; "
+                                     "they were kept as they are, and the layers drawn on were saved beside them under "
+                                     "new names: %2."),
+      QT_TRANSLATE_N_NOOP("QObject", "%n picture(s) in %1 are other files than the ones their layers were read from "
+                                     "or last saved as; they were kept as they are, and the layers were saved beside "
+                                     "them under new names: %2.")};
+  return QCoreApplication::translate("QObject", texts[int(reason)], nullptr, int(writtenBeside.size()))
+      .arg(folder, besideNames(writtenBeside));
 }
 
 void KeptPictures::setReplacedDocument(const QString &documentPath)
