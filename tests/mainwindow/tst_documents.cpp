@@ -1239,11 +1239,13 @@ void TestDocuments::pictureNotReadAtOpenIsToldAndKept()
   }
   QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
   QVERIFY(!handle()->isModified());
-  const QString told = m_questions.join(QLatin1Char('\n'));
-  QVERIFY2(told.contains(QStringLiteral("film_1_1_1.png as film_1_1_1_2.png")) && told.contains(afterSave),
-           qPrintable(told));
   QCOMPARE(FileBytes::read(path), kept);
   QVERIFY(FileBytes::read(film).contains("<pixmap>film_1_1_1_2.png</pixmap>"));
+  // After what the undoing of the killed save did, which the save tells first.
+  QCOMPARE(m_questions.size(), picture == QLatin1String("older version") ? 2 : 1);
+  const QString told = m_questions.last();
+  QVERIFY2(told.contains(QStringLiteral("film_1_1_1.png as film_1_1_1_2.png")) && told.contains(afterSave),
+           qPrintable(told));
 }
 
 void TestDocuments::setAsideFileWithoutItsRecordIsKeptAndTold_data()
