@@ -562,9 +562,11 @@ QString StoryboardXmlWriter::keptNameOfMissingPicture(Layer *layer, const QStrin
       !old.isEmpty() && (SideFolder::isSameFile(old, newPath) ||
                          !m_nextNames.contains(QDir::cleanPath(QFileInfo(old).absoluteFilePath())));
   // Nothing is put at the layer's new name: a file left there from before would stand for the missing picture,
-  // or be named by nobody. (The export removes nothing from a folder the document may share.)
+  // or be named by nobody. (The export removes nothing from a folder the document may share, and no save removes a
+  // file other than the one it read or wrote there.)
   if (!m_v33 && QFileInfo::exists(newPath) && !m_journal->isMovedOrRemoved(newPath) &&
-      m_journal->pendingFileFor(newPath).isEmpty() && !m_sharedNames.contains(QFileInfo(newPath).fileName()))
+      m_journal->pendingFileFor(newPath).isEmpty() && !m_sharedNames.contains(QFileInfo(newPath).fileName()) &&
+      !KeptPictures::isReplacedPicture(newPath))
     m_journal->remove(newPath);
   return keepsOld ? old : newPath;
 }
