@@ -50,8 +50,9 @@ class Scene;
 //
 // Only files of its own are replaced or removed: a picture that could not be read (one that cannot be read, or
 // one missing when the document was read and back since), any file the replaced document does not name, and any
-// file other than the one this process read or wrote at its name keep their names (see KeptPictures). A read-only file (the document, a picture) is replaced only when the read-only
-// question says so; its owner, group and permissions go to the file that replaces it.
+// file other than the one this process read or wrote at its name keep their names (see KeptPictures). A read-only
+// file (the document, a picture) is replaced only when the read-only question says so; its owner, group and
+// permissions go to the file that replaces it.
 class StoryboardXmlWriter : public QXmlStreamWriter
 {
 public:

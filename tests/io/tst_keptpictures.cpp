@@ -144,10 +144,10 @@ private slots:
     QTest::addColumn<bool>("readableAgain");
     QTest::addColumn<QString>("told");
     QTest::addColumn<QString>("notTold");
-    QTest::newRow("still unreadable at the save")
-        << false << "cannot be read and" << "could not be read when the storyboard was opened";
-    QTest::newRow("readable again before the save")
-        << true << "could not be read when the storyboard was opened" << "cannot be read and";
+    QTest::newRow("still unreadable at the save") << false << "cannot be read and"
+                                                  << "could not be read when the storyboard was opened";
+    QTest::newRow("readable again before the save") << true << "could not be read when the storyboard was opened"
+                                                    << "cannot be read and";
   }
 
   // A picture that nobody may open while the board is read and shown, its layer blank, then drawn on and saved:
