@@ -7,85 +7,37 @@
 #include "storyboardlocks.h"
 #include "storyboardxmlwriter.h"
 #include "tapp.h"
-#include "tsystem.h"
 #include "wholefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamReader>
 
+#include <algorithm>
 #include <memory>
 
 namespace
 {
-// The version of the storyboard document in a file, read from its root element; empty for a file that is none
-// (only a regular file is opened, so a pipe in the folder cannot block the export).
-QString storyboardVersion(const QString &path)
-{
-  QFile file;
-  if (!TSystem::openRegularFile(file, TFilePath(path)))
-    return QString();
-  QXmlStreamReader xml(&file);
-  if (!xml.readNextStartElement() || xml.name() != QLatin1String("Storyboard"))
-    return QString();
-  const QString version = xml.attributes().value(QStringLiteral("version")).toString();
-  return version.isEmpty() ? QStringLiteral("?") : version;
-}
-
 // The storyboards in the export's folder that keep their pictures in the folder the export writes into: those
 // whose name up to the first dot is the export's. The file at the export's own path counts unless it is an
 // earlier export, which the export replaces whole.
 QStringList storyboardsUsingFolder(const QString &path)
 {
-  const QFileInfo target(path);
-  QStringList documents;
-  const QFileInfoList entries = target.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-  for (const QFileInfo &entry : entries) {
-    if (entry.baseName() != target.baseName())
-      continue;
-    const QString version = storyboardVersion(entry.absoluteFilePath());
-    const bool earlierExport = SideFolder::isSameFile(entry.absoluteFilePath(), target.absoluteFilePath()) &&
-                               version == QLatin1String("3.3");
-    if (!version.isEmpty() && !earlierExport)
-      documents << entry.absoluteFilePath();
-  }
+  const SideFolder folder{QFileInfo(path)};
+  QStringList documents = folder.storyboardsSharingFolder();
+  const QString version = SideFolder::storyboardVersion(path);
+  if (!version.isEmpty() && version != QLatin1String("3.3"))
+    documents.prepend(QFileInfo(path).absoluteFilePath());
   return documents;
 }
 
-// Asks before the export writes into a folder that holds the pictures of other storyboards, saying what it does
-// with them. The writer replaces only the files that the document it replaces names: a storyboard at the export's
-// own path goes with the pictures it names; the pictures of one beside it stay as they are, and the export writes
-// its own beside them, under numbered names where a name is taken. True to go on.
-bool confirmOtherStoryboards(const QString &path, const SideFolder &folder, const QStringList &others)
+// Asks before the export writes into a folder that holds the pictures of other storyboards. True to go on.
+bool confirmOtherStoryboards(const QString &path, const QStringList &others)
 {
-  QString replaced, beside;
-  for (const QString &other : others) {
-    if (SideFolder::isSameFile(other, path))
-      replaced = QFileInfo(other).fileName();
-    else if (beside.isEmpty())
-      beside = QFileInfo(other).fileName();
-  }
-  const QString folderName = QDir::toNativeSeparators(folder.path());
-  if (replaced.isEmpty())
-    return MsgBox(WARNING,
-                  QObject::tr("The folder %1 holds the pictures of the storyboard %2. They would stay as they are: "
-                              "the export %3 would write its own pictures beside them, under numbered names where a "
-                              "name is taken.\nExport beside them?")
-                      .arg(folderName, beside, QFileInfo(path).fileName()),
-                  {QObject::tr("Export Beside Them"), QObject::tr("Cancel")}, 1) == 1;
-  const QString question =
-      beside.isEmpty()
-          ? QObject::tr("The file %1 is a storyboard whose pictures are in the folder %2: the export would replace the "
-                        "file and the pictures it names.\nReplace them?")
-                .arg(replaced, folderName)
-          : QObject::tr(
-                "The file %1 is a storyboard whose pictures are in the folder %2: the export would replace the "
-                "file and the pictures it names. The other pictures there, of the storyboard %3, would stay as they "
-                "are: the export would write its own beside them, under numbered names where a name is taken.\n"
-                "Replace the file and its pictures?")
-                .arg(replaced, folderName, beside);
-  return MsgBox(WARNING, question, {QObject::tr("Replace"), QObject::tr("Cancel")}, 1) == 1;
+  const bool replaces = std::any_of(others.cbegin(), others.cend(),
+                                    [&path](const QString &other) { return SideFolder::isSameFile(other, path); });
+  const QStringList buttons = replaces ? QStringList{QObject::tr("Replace"), QObject::tr("Cancel")}
+                                       : QStringList{QObject::tr("Export Beside Them"), QObject::tr("Cancel")};
+  return MsgBox(WARNING, celActionOtherStoryboardsQuestion(path, others), buttons, 1) == 1;
 }
 
 // Takes the lock of the export's picture folder without waiting. While another Tavorin saves or opens a storyboard
@@ -116,6 +68,36 @@ bool lockPictureFolder(FileLock &lock, const QString &path, const SideFolder &fo
 }
 } // namespace
 
+QString celActionOtherStoryboardsQuestion(const QString &path, const QStringList &others)
+{
+  // The writer replaces only the files that the document it replaces names and no other storyboard of the folder
+  // names: a storyboard at the export's own path goes with the pictures only it names; the pictures of one beside
+  // it stay as they are, and the export writes its own beside them, under numbered names where a name is taken.
+  QString replaced, beside;
+  for (const QString &other : others) {
+    if (SideFolder::isSameFile(other, path))
+      replaced = QFileInfo(other).fileName();
+    else if (beside.isEmpty())
+      beside = QFileInfo(other).fileName();
+  }
+  const QString folderName = QDir::toNativeSeparators(SideFolder(QFileInfo(path)).path());
+  if (replaced.isEmpty())
+    return QObject::tr("The folder %1 holds the pictures of the storyboard %2. They would stay as they are: the "
+                       "export %3 would write its own pictures beside them, under numbered names where a name is "
+                       "taken.\nExport beside them?")
+        .arg(folderName, beside, QFileInfo(path).fileName());
+  if (beside.isEmpty())
+    return QObject::tr("The file %1 is a storyboard whose pictures are in the folder %2: the export would replace "
+                       "the file and the pictures it names.\nReplace them?")
+        .arg(replaced, folderName);
+  return QObject::tr("The file %1 is a storyboard whose pictures are in the folder %2, which holds the pictures of "
+                     "the storyboard %3 too. The export would replace the file, and of the pictures it names only "
+                     "those that no other storyboard there names. The pictures of %3 would stay as they are, also "
+                     "those that %1 names too: the export would write its own beside them, under numbered names "
+                     "where a name is taken.\nReplace the file and the pictures only it names?")
+      .arg(replaced, folderName, beside);
+}
+
 bool exportCelAction(const QString &path, const QString &openDocument)
 {
   StoryBoard *storyBoard = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
@@ -142,7 +124,7 @@ bool exportCelAction(const QString &path, const QString &openDocument)
   const QStringList others = storyboardsUsingFolder(path);
   if (!others.isEmpty()) {
     folderLock.unlock();
-    if (!confirmOtherStoryboards(path, folder, others))
+    if (!confirmOtherStoryboards(path, others))
       return false;
     if (!lockPictureFolder(folderLock, path, folder))
       return false;

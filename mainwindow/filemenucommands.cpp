@@ -142,7 +142,7 @@ bool readOnlyFilesMayBeReplaced(const QString &path, const QStringList &files)
   const QString text = FileMenuCommands::tr("This save would replace %n read-only file(s): %1.\nReplace them "
                                             "anyway? They keep their permissions; No leaves every file as it is.",
                                             nullptr, int(names.size()))
-                           .arg(StoryboardXmlReader::fileNameList(names));
+                           .arg(shortNameList(names));
   return MsgBox(WARNING, text, {FileMenuCommands::tr("Yes"), QObject::tr("No")}, 1) == 1;
 }
 

@@ -84,6 +84,52 @@ private:
   QSet<QString> m_paths;
 };
 
+// The files at picture names that layers were read from or saves wrote, by cleaned absolute path.
+class PictureFileNotes
+{
+public:
+  void note(const QString &path)
+  {
+    if (path.isEmpty())
+      return;
+    // Followed through a link, as a reading of its picture follows it.
+    const QString identity = TSystem::fileIdentity(TFilePath(path), true);
+    const QString key = pictureKey(path);
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    if (!identity.isEmpty())
+      m_files.insert(key, identity);
+    else
+      m_files.remove(key);
+  }
+
+  bool isReplaced(const QString &path)
+  {
+    if (path.isEmpty())
+      return false;
+    const QString key = pictureKey(path);
+    QString noted;
+    {
+      const std::lock_guard<std::mutex> locker(m_mutex);
+      const auto found = m_files.constFind(key);
+      if (found == m_files.cend())
+        return false;
+      noted = *found;
+    }
+    const QString now = TSystem::fileIdentity(TFilePath(path), true);
+    return !now.isEmpty() && now != noted;
+  }
+
+private:
+  std::mutex m_mutex;
+  QHash<QString, QString> m_files;
+};
+
+PictureFileNotes &pictureFiles()
+{
+  static PictureFileNotes notes;
+  return notes;
+}
+
 PictureNotes &unreadablePictures()
 {
   static PictureNotes notes;
@@ -342,6 +388,16 @@ void Layer::setMissingPicture(const QString &path, bool missing)
 bool Layer::isMissingPicture(const QString &path)
 {
   return missingPictures().contains(path);
+}
+
+void Layer::notePictureFile(const QString &path)
+{
+  pictureFiles().note(path);
+}
+
+bool Layer::isPictureFileReplaced(const QString &path)
+{
+  return pictureFiles().isReplaced(path);
 }
 
 QImage Layer::loadRaster(bool markLoaded)

@@ -80,6 +80,14 @@ public:
   static bool isMissingPicture(const QString &path);
   // Whether the file this layer's pixels come from is such a picture.
   bool hasMissingPicture() const { return !imageFile.isEmpty() && isMissingPicture(imageFile.getQString()); }
+  // The file at a picture's name that this process knows for a layer's own: the one the reading of a document found
+  // there, or the one a save last put there, known by what a stat tells of it (its device and number, size and time
+  // of change). A save replaces, renames away or removes the file at such a name only while it is that very file.
+  // Noting a name where no plain file stands forgets the name. Any thread may note or ask.
+  static void notePictureFile(const QString &path);
+  // Whether a plain file stands at a noted name that is not the file noted there: put there, or written, since.
+  // False for a name without a note, where nothing tells which file is the layer's.
+  static bool isPictureFileReplaced(const QString &path);
   // Takes a picture a worker read from file with readPicture into the image cache, as the first use would have
   // read it, unless the layer reads another file by now, is modified, or has cached pixels. markLoaded false is
   // for workers that must not change imageState.

@@ -265,13 +265,15 @@ bool TSystem::isNameTaken(const TFilePath &path)
   return info.exists() || info.isSymLink();
 }
 
-QString TSystem::fileIdentity(const TFilePath &path)
+QString TSystem::fileIdentity(const TFilePath &path, bool followLink)
 {
   if (path.isEmpty())
     return QString();
 #ifndef Q_OS_WIN
   struct stat status {};
-  if (::lstat(QFile::encodeName(path.getQString()).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+  const QByteArray name = QFile::encodeName(path.getQString());
+  if ((followLink ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0 ||
+      !S_ISREG(status.st_mode))
     return QString();
   const qint64 written = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
   return QStringLiteral("%1-%2-%3-%4")
@@ -281,11 +283,12 @@ QString TSystem::fileIdentity(const TFilePath &path)
       .arg(written);
 #else
   const QFileInfo info(path.getQString());
-  if (!info.isFile() || info.isSymLink())
+  if (!info.isFile() || (info.isSymLink() && !followLink))
     return QString();
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(info.filePath()).utf16()),
                                     0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                                    flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return QString();
   BY_HANDLE_FILE_INFORMATION file{};

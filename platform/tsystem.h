@@ -68,8 +68,8 @@ bool isRegularFile(const TFilePath &path);
 bool isNameTaken(const TFilePath &path);
 // What tells the plain file at path from every other file while it stands: its disk and node, its size and the
 // time it was last written, as text. A file renamed keeps it; one written anew, or changed, has another. Empty for
-// anything but a plain file (a link is not followed).
-QString fileIdentity(const TFilePath &path);
+// anything but a plain file: a link is not followed unless asked to be.
+QString fileIdentity(const TFilePath &path, bool followLink = false);
 
 // Copies src to dst; fails when dst exists and overwrite is false. The destination comes first.
 bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);

@@ -1,9 +1,11 @@
 #include "keptpictures.h"
 
 #include "layer.h"
-#include "storyboardxmlreader.h"
+#include "timagecache.h"
 #include "timagereader.h"
+#include "wholefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
@@ -16,8 +18,28 @@ QString besideNames(const QList<QPair<QString, QString>> &writtenBeside)
   QStringList pairs;
   for (const auto &pair : writtenBeside)
     pairs << QObject::tr("%1 as %2").arg(pair.first, pair.second);
-  return StoryboardXmlReader::fileNameList(pairs);
+  return shortNameList(pairs);
 }
+}
+
+QString KeptPictures::writtenBesideText(KeptReason reason, const QString &folder,
+                                        const QList<QPair<QString, QString>> &writtenBeside)
+{
+  // In the order of KeptReason.
+  static const char *const texts[] = {
+      QT_TRANSLATE_N_NOOP("QObject", "%n picture(s) in %1 cannot be read and were kept as they are; the layers drawn "
+                                     "on were saved beside them under new names: %2."),
+      QT_TRANSLATE_N_NOOP("QObject", "%n picture(s) in %1 could not be read when the storyboard was opened and were "
+                                     "kept as they are; the layers drawn on were saved beside them under new names: "
+                                     "%2."),
+      QT_TRANSLATE_N_NOOP("QObject", "%n picture(s) in %1 were missing when the storyboard was opened and are back; "
+                                     "they were kept as they are, and the layers drawn on were saved beside them under "
+                                     "new names: %2."),
+      QT_TRANSLATE_N_NOOP("QObject", "%n picture(s) in %1 are other files than the ones their layers were read from "
+                                     "or last saved as; they were kept as they are, and the layers were saved beside "
+                                     "them under new names: %2.")};
+  return QCoreApplication::translate("QObject", texts[int(reason)], nullptr, int(writtenBeside.size()))
+      .arg(folder, besideNames(writtenBeside));
 }
 
 void KeptPictures::setReplacedDocument(const QString &documentPath)
@@ -28,6 +50,14 @@ void KeptPictures::setReplacedDocument(const QString &documentPath)
   const QFileInfo document(documentPath);
   if (!document.isSymLink() && document.isFile())
     m_ownNames = SideFolder::filesNamedBy(documentPath);
+}
+
+bool KeptPictures::leaveToOthers(const QSet<QString> &names)
+{
+  bool left = false;
+  for (const QString &name : names)
+    left = m_ownNames.remove(name) || left;
+  return left;
 }
 
 bool KeptPictures::keepsPictureNotRead(Layer *layer)
@@ -41,6 +71,30 @@ bool KeptPictures::holdsUnreadablePicture(const QString &path)
 {
   // Only the header is read: a picture whose header reads and whose pixels did not decode was noted by the layer.
   return QFileInfo(path).isFile() && (Layer::isUnreadablePicture(path) || !TImageReader::getSize(path).isValid());
+}
+
+bool KeptPictures::isReplacedPicture(const QString &path)
+{
+  return Layer::isPictureFileReplaced(path) && !QFileInfo(path).isSymLink();
+}
+
+bool KeptPictures::keepsReplacedPicture(Layer *layer) const
+{
+  const QString saved = layer->savedImageFile;
+  return layer->imageState != ImageModified && m_folder.contains(saved) &&
+         m_ownNames.contains(QFileInfo(saved).fileName()) && isReplacedPicture(saved) &&
+         SideFolder::isSameFile(saved, layer->imageFile.getQString());
+}
+
+bool KeptPictures::showsReplacedPicture(Layer *layer)
+{
+  // Pixels not loaded yet are read from the layer's file, whichever it is by then.
+  return !TImageCache::instance()->isCached(layer->cacheId);
+}
+
+bool KeptPictures::readsNow(const QString &path)
+{
+  return TImageReader::getSize(path).isValid() && !TImageReader::load(path).isNull();
 }
 
 bool KeptPictures::holdsPictureBack(const QString &path)
@@ -60,6 +114,9 @@ bool KeptPictures::isTaken(Layer *layer, const QString &path) const
     return true;
   if (!info.isFile())
     return false;
+  // Another file than the one this process read or wrote there is not the save's either, whoever names it.
+  if (isReplacedPicture(path))
+    return true;
   // A plain file that the replaced document does not name is not the save's to replace: the layer's own picture
   // is, wherever it came from. A link is replaced, never what it leads to.
   if (!m_ownNames.contains(info.fileName()) && !info.isSymLink() &&
@@ -94,21 +151,29 @@ QString KeptPictures::keptPicturePath(Layer *layer, const QString &placePath) co
 
 void KeptPictures::noteWrittenBeside(Layer *layer, const QString &oldPath)
 {
-  if (layer->imageState != ImageModified || !m_folder.contains(oldPath) ||
-      SideFolder::isSameFile(oldPath, layer->nextImageFile))
+  if (!m_folder.contains(oldPath) || SideFolder::isSameFile(oldPath, layer->nextImageFile))
     return;
   const QPair<QString, QString> names{QFileInfo(oldPath).fileName(), QFileInfo(layer->nextImageFile).fileName()};
-  // One that came back unreadable is told as what it is now.
-  if (holdsUnreadablePicture(oldPath))
-    m_writtenBeside.append(names);
-  else if (holdsPictureBack(oldPath))
-    m_writtenBesideBack.append(names);
+  if (layer->imageState == ImageModified) {
+    // One that came back unreadable is told as what it is now; one that reads again, as what it was.
+    if (holdsUnreadablePicture(oldPath)) {
+      m_writtenBeside[readsNow(oldPath) ? KeptReason::NotReadAtOpening : KeptReason::CannotBeRead].append(names);
+      return;
+    }
+    if (holdsPictureBack(oldPath)) {
+      m_writtenBeside[KeptReason::MissingAtOpening].append(names);
+      return;
+    }
+  }
+  if (isReplacedPicture(oldPath))
+    m_writtenBeside[KeptReason::NotReadFrom].append(names);
 }
 
 bool KeptPictures::mayRemove(const QString &path) const
 {
-  // A picture that could not be read may hold what nothing else does: it stays, named or not.
-  return m_ownNames.contains(QFileInfo(path).fileName()) && !holdsPictureNotRead(path);
+  // A picture that could not be read may hold what nothing else does: it stays, named or not. So does a file that
+  // is not the one read or written there.
+  return m_ownNames.contains(QFileInfo(path).fileName()) && !holdsPictureNotRead(path) && !isReplacedPicture(path);
 }
 
 void KeptPictures::noteCopied(Layer *layer)
@@ -144,20 +209,12 @@ QString KeptPictures::notice(const QString &documentName) const
 {
   QStringList parts;
   const QString folder = QDir::toNativeSeparators(m_folder.path());
-  if (!m_writtenBeside.isEmpty())
-    parts << QObject::tr("%n picture(s) in %1 cannot be read and were kept as they are; the layers drawn on were "
-                         "saved beside them under new names: %2.",
-                         nullptr, int(m_writtenBeside.size()))
-                 .arg(folder, besideNames(m_writtenBeside));
-  if (!m_writtenBesideBack.isEmpty())
-    parts << QObject::tr("%n picture(s) in %1 were missing when the storyboard was opened and are back; they were "
-                         "kept as they are, and the layers drawn on were saved beside them under new names: %2.",
-                         nullptr, int(m_writtenBesideBack.size()))
-                 .arg(folder, besideNames(m_writtenBesideBack));
+  for (auto kept = m_writtenBeside.cbegin(); kept != m_writtenBeside.cend(); ++kept)
+    parts << writtenBesideText(kept.key(), folder, kept.value());
   if (!m_notCopiedNames.isEmpty())
     parts << QObject::tr("%n picture(s) cannot be read and were not copied into %1: %2.\nTheir layers show blank in "
                          "%3.",
                          nullptr, int(m_notCopiedNames.size()))
-                 .arg(folder, StoryboardXmlReader::fileNameList(m_notCopiedNames), documentName);
+                 .arg(folder, shortNameList(m_notCopiedNames), documentName);
   return parts.join(QLatin1Char('\n'));
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -15,9 +16,13 @@ class Layer;
 // save by the storyboard writer.
 //
 // A save gives a picture's name to a new picture, or removes it, only when the file there is one of its own: a
-// picture that the document it replaces names. Any other plain file of the folder keeps its name, whatever it
-// holds and however it came there: a picture the program said it kept, a file the user put there. So a kept file
-// stays kept across saves and reopens, even once it reads again and nothing names it any more.
+// picture that the document it replaces names and, where this process read it or wrote it there, the very file it
+// read or wrote (Layer::notePictureFile). Any other plain file of the folder keeps its name, whatever it holds and
+// however it came there: a picture the program said it kept, a file the user put there, a picture that the undoing
+// of an interrupted save put back. So a kept file stays kept across saves and reopens, even once it reads again and
+// nothing names it any more. An unchanged layer whose picture's file was replaced so goes on naming it; a layer
+// drawn on, or one whose pixels come from another file, is written beside it under a new numbered name, and the user
+// is told both names.
 //
 // A picture that could not be read is not replaced either, even where the document names it: one that cannot be
 // read or decoded, since what it holds cannot be shown again, and one that was missing when the document was read
@@ -30,14 +35,40 @@ class KeptPictures
 public:
   explicit KeptPictures(const SideFolder &folder) : m_folder(folder) {}
 
+  // Why a picture was kept as it is while its layer was saved beside it under a new name.
+  enum class KeptReason
+  {
+    CannotBeRead,
+    NotReadAtOpening,
+    MissingAtOpening,
+    NotReadFrom
+  };
+  // What the user is told of the pictures of folder kept for one reason, each with the name its layer was saved
+  // under.
+  static QString writtenBesideText(KeptReason reason, const QString &folder,
+                                   const QList<QPair<QString, QString>> &writtenBeside);
+
   // The file the save replaces: the pictures it names are the save's own. Without one, no file of the folder is.
   void setReplacedDocument(const QString &documentPath);
+  // Names that other storyboards name too, which are not the save's own even where the replaced document names
+  // them; true when the replaced document named any of them.
+  bool leaveToOthers(const QSet<QString> &names);
 
   // Whether the layer is unchanged and its picture file could not be read: it cannot be read now, or it was
   // missing when the document was read and is back. That file is kept as it is.
   static bool keepsPictureNotRead(Layer *layer);
   // Whether a file of the folder is a picture that cannot be read or decoded.
   static bool holdsUnreadablePicture(const QString &path);
+  // Whether a plain file stands at a picture's name that is another than the one this process read or wrote there.
+  // A link is not: it is replaced, never what it leads to.
+  static bool isReplacedPicture(const QString &path);
+  // Whether the layer is unchanged and names a picture of the replaced document in this folder whose file was
+  // replaced: nothing is written over the file, and the layer goes on naming it.
+  bool keepsReplacedPicture(Layer *layer) const;
+  // Whether such a layer shows what that file holds, since it has not read its pixels yet: the file is its own from
+  // then on. One that shows what it read before keeps it as a file that is not its own, so that what is drawn on it
+  // later goes beside it.
+  static bool showsReplacedPicture(Layer *layer);
 
   // The name a layer's picture kept as it is goes to: where it is, in its own folder; in another folder, its
   // place's name with the picture's own suffix, or a numbered one.
@@ -45,9 +76,11 @@ public:
   // The name any other layer's picture goes to: its place, or where a folder or a file the save keeps stands
   // there (other than the layer's own unchanged picture), the first numbered name free of them.
   QString freePicturePath(Layer *layer, const QString &placePath) const;
-  // Notes for the notice a layer drawn on whose picture at oldPath could not be read: it goes to its new name.
+  // Notes for the notice a layer drawn on whose picture at oldPath could not be read, or a layer whose picture's
+  // file at oldPath was replaced: it goes to its new name.
   void noteWrittenBeside(Layer *layer, const QString &oldPath);
-  // Whether a clean-up may remove a file of the folder: only a picture of the save's own that was read.
+  // Whether a clean-up may remove a file of the folder: only a picture of the save's own that was read, and that
+  // is the file read or written there.
   bool mayRemove(const QString &path) const;
 
   // What this save did with pictures that could not be read: copied as they are into another folder, or not
@@ -73,14 +106,14 @@ private:
   static bool holdsPictureBack(const QString &path);
   // Whether a file of the folder is a picture that could not be read: one that cannot be read now, or one back.
   static bool holdsPictureNotRead(const QString &path);
+  // Whether a picture noted as one that cannot be read decodes now.
+  static bool readsNow(const QString &path);
 
   SideFolder m_folder;
   // The file names that the replaced document gives its pictures and sounds.
   QSet<QString> m_ownNames;
-  // Pictures that cannot be read whose layers were drawn on: the picture's name, and the new one.
-  QList<QPair<QString, QString>> m_writtenBeside;
-  // The same for pictures that were missing when the document was read and are back.
-  QList<QPair<QString, QString>> m_writtenBesideBack;
+  // Pictures kept whose layers were saved beside them, by why they were kept: the picture's name, and the new one.
+  QMap<KeptReason, QList<QPair<QString, QString>>> m_writtenBeside;
   // Layers whose picture was copied, and whether it was one that is back rather than one that cannot be read.
   QHash<Layer *, bool> m_copied;
   QSet<Layer *> m_notCopied;

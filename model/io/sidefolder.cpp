@@ -161,6 +161,31 @@ QStringList SideFolder::documentsSharingFolder() const
   return result;
 }
 
+QStringList SideFolder::storyboardsSharingFolder() const
+{
+  const QFileInfo document(m_documentPath);
+  QStringList result;
+  const QFileInfoList entries = document.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QFileInfo &entry : entries) {
+    if (entry.baseName() == m_baseName && !isSameFile(entry.absoluteFilePath(), m_documentPath) &&
+        !storyboardVersion(entry.absoluteFilePath()).isEmpty())
+      result << entry.absoluteFilePath();
+  }
+  return result;
+}
+
+QString SideFolder::storyboardVersion(const QString &path)
+{
+  QFile file;
+  if (!TSystem::openRegularFile(file, TFilePath(path)))
+    return QString();
+  QXmlStreamReader xml(&file);
+  if (!xml.readNextStartElement() || xml.name() != QLatin1String("Storyboard"))
+    return QString();
+  const QString version = xml.attributes().value(QStringLiteral("version")).toString();
+  return version.isEmpty() ? QStringLiteral("?") : version;
+}
+
 bool SideFolder::isSameFile(const QString &a, const QString &b)
 {
   const QFileInfo x(a), y(b);

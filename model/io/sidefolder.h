@@ -50,6 +50,11 @@ public:
 
   // Other files in the same folder whose base name equals this one's, which would share the side folder.
   QStringList documentsSharingFolder() const;
+  // Other storyboards in the same folder whose base name equals this one's, whatever their suffix, in name order.
+  QStringList storyboardsSharingFolder() const;
+  // The version of the storyboard document in a file, read from its root element; "?" for one without, empty for a
+  // file that is none (only a plain file is opened, so a pipe in the folder blocks nothing).
+  static QString storyboardVersion(const QString &path);
   // The file names of pictures and sounds that a storyboard file names in its side folder; empty for a file
   // that cannot be read.
   static QSet<QString> filesNamedBy(const QString &documentPath);

@@ -119,8 +119,10 @@ void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
   if (path.isEmpty())
     return;
   const bool missing = !TSystem::isRegularFile(TFilePath(path));
-  // What this reading finds is what the layers show from now on: a file there again is theirs once more.
+  // What this reading finds is what the layers show from now on: a file there again is theirs once more, and a
+  // later save replaces only the very file found here.
   Layer::setMissingPicture(path, missing);
+  Layer::notePictureFile(path);
   if (missing) {
     if (!m_missingPictures.contains(name))
       m_missingPictures << name;
@@ -135,11 +137,6 @@ void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
     m_unreadablePictures << name;
 }
 
-QString StoryboardXmlReader::fileNameList(const QStringList &names)
-{
-  return shortNameList(names);
-}
-
 QString StoryboardXmlReader::missingFilesMessage(const QString &documentPath, const QStringList &pictures,
                                                  const QStringList &sounds, const QStringList &unreadablePictures)
 {
@@ -147,13 +144,13 @@ QString StoryboardXmlReader::missingFilesMessage(const QString &documentPath, co
     return QString();
   QStringList lines;
   if (!pictures.isEmpty())
-    lines << QObject::tr("%n picture(s) missing: %1", nullptr, int(pictures.size())).arg(fileNameList(pictures));
+    lines << QObject::tr("%n picture(s) missing: %1", nullptr, int(pictures.size())).arg(shortNameList(pictures));
   if (!unreadablePictures.isEmpty())
     lines << QObject::tr("%n picture(s) cannot be read: %1", nullptr, int(unreadablePictures.size()))
-                 .arg(fileNameList(unreadablePictures));
+                 .arg(shortNameList(unreadablePictures));
   if (!sounds.isEmpty())
     lines
-        << QObject::tr("%n sound(s) missing or unreadable: %1", nullptr, int(sounds.size())).arg(fileNameList(sounds));
+        << QObject::tr("%n sound(s) missing or unreadable: %1", nullptr, int(sounds.size())).arg(shortNameList(sounds));
   const QFileInfo document(documentPath);
   const QString folder = QDir::toNativeSeparators(SideFolder(document).path());
   if (unreadablePictures.isEmpty())

@@ -64,9 +64,6 @@ public:
   // empty when none.
   static QString missingFilesMessage(const QString &documentPath, const QStringList &pictures,
                                      const QStringList &sounds, const QStringList &unreadablePictures = {});
-  // The first few of a list of file names (or of any items), joined for a message, and how many more there are:
-  // a message that lists them fits the screen however many there are.
-  static QString fileNameList(const QStringList &names);
   // Whether the last read found a "Storyboard" root element: false for a picture or any other file given the
   // extension of a storyboard.
   bool foundStoryboard() const { return m_foundStoryboard; }

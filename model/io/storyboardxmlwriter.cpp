@@ -247,10 +247,16 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
       saved.layer->imageState = ImageLoaded;
     // The layer's own picture stands under the name now, whatever was missing there when the document was read;
     // a layer still without its picture stays so under the name it has now.
-    if (!v33 && (saved.written || m_picturesInPlace.contains(saved.layer.getPointer())))
+    const bool inPlace = saved.written || m_picturesInPlace.contains(saved.layer.getPointer());
+    if (!v33 && inPlace)
       Layer::setMissingPicture(saved.path, false);
     else if (!v33 && wasMissing)
       Layer::setMissingPicture(saved.path, true);
+    // The file at the name is the layer's from now on: the one this save put there, or the one it goes on naming
+    // and shows.
+    if (!v33 && (inPlace || (m_keptReplaced.contains(saved.layer.getPointer()) &&
+                             KeptPictures::showsReplacedPicture(saved.layer.getPointer()))))
+      Layer::notePictureFile(saved.path);
     // A copy holds the same bytes, which its layer does not show either; a picture that could not be copied is
     // missing from the new folder.
     if (m_keptPictures.wasCopied(saved.layer.getPointer()))
@@ -289,10 +295,15 @@ void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath, 
   if (!layer)
     return;
   m_slots.append({layer, layer->imageFile.getQString(), layer->savedImageFile, layer->nextImageFile,
-                  layer->imageState.load(), croppedOnWrite && !layer->isBackground});
+                  layer->imageState.load(), croppedOnWrite && !layer->isBackground, nextPath});
   const QString saved = layer->savedImageFile;
   if (KeptPictures::keepsPictureNotRead(layer)) {
     layer->nextImageFile = m_keptPictures.keptPicturePath(layer, nextPath);
+    return;
+  }
+  if (m_keptPictures.keepsReplacedPicture(layer)) {
+    layer->nextImageFile = saved;
+    m_keptReplaced.insert(layer);
     return;
   }
   layer->nextImageFile = m_keptPictures.freePicturePath(layer, nextPath);
@@ -302,6 +313,24 @@ void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath, 
     layer->imageState = ImageModified;
   }
   m_keptPictures.noteWrittenBeside(layer, saved);
+}
+
+void StoryboardXmlWriter::leaveOtherStoryboardsPictures()
+{
+  // A picture that another storyboard of the folder names is never the export's to replace, even where the file
+  // the export replaces names it too (a copy of that storyboard): the export's own go beside it.
+  QSet<QString> othersNames;
+  for (const QString &other : m_sideFolder.storyboardsSharingFolder())
+    othersNames.unite(SideFolder::filesNamedBy(other));
+  if (!m_keptPictures.leaveToOthers(othersNames))
+    return;
+  for (const PictureSlot &slot : std::as_const(m_slots)) {
+    Layer *layer = slot.layer.getPointer();
+    if (KeptPictures::keepsPictureNotRead(layer))
+      layer->nextImageFile = m_keptPictures.keptPicturePath(layer, slot.placePath);
+    else if (!m_keptReplaced.contains(layer))
+      layer->nextImageFile = m_keptPictures.freePicturePath(layer, slot.placePath);
+  }
 }
 
 void StoryboardXmlWriter::assignImagePaths()
@@ -384,7 +413,7 @@ void StoryboardXmlWriter::cropCanvasWideLayers()
   for (const PictureSlot &slot : std::as_const(m_slots)) {
     Layer *layer = slot.layer.getPointer();
     if (!slot.croppedOnWrite || m_drawnCrops.contains(layer) || !layer->needsDrawnCrop() ||
-        KeptPictures::keepsPictureNotRead(layer))
+        KeptPictures::keepsPictureNotRead(layer) || m_keptReplaced.contains(layer))
       continue;
     const QImage held = TImageCache::instance()->peek(layer->cacheId);
     ++started;
@@ -435,8 +464,9 @@ bool StoryboardXmlWriter::planImageRenames()
     if (oldPath.isEmpty() || !m_sideFolder.contains(oldPath) || !QFileInfo(oldPath).isFile())
       continue;
     // A modified layer is written anew; its old file goes unless another layer takes it. A picture that could
-    // not be read stays where it is.
-    if (layer->imageState == ImageModified || KeptPictures::keepsPictureNotRead(layer))
+    // not be read stays where it is, and so does a file that is not the one read or written there.
+    if (layer->imageState == ImageModified || KeptPictures::keepsPictureNotRead(layer) ||
+        m_keptReplaced.contains(layer) || KeptPictures::isReplacedPicture(oldPath))
       continue;
     const QString key = QDir::cleanPath(QFileInfo(oldPath).absoluteFilePath());
     // Pixels not loaded yet are read from the layer's file: only when that is this picture can the picture
@@ -532,9 +562,11 @@ QString StoryboardXmlWriter::keptNameOfMissingPicture(Layer *layer, const QStrin
       !old.isEmpty() && (SideFolder::isSameFile(old, newPath) ||
                          !m_nextNames.contains(QDir::cleanPath(QFileInfo(old).absoluteFilePath())));
   // Nothing is put at the layer's new name: a file left there from before would stand for the missing picture,
-  // or be named by nobody. (The export removes nothing from a folder the document may share.)
+  // or be named by nobody. (The export removes nothing from a folder the document may share, and no save removes a
+  // file other than the one it read or wrote there.)
   if (!m_v33 && QFileInfo::exists(newPath) && !m_journal->isMovedOrRemoved(newPath) &&
-      m_journal->pendingFileFor(newPath).isEmpty() && !m_sharedNames.contains(QFileInfo(newPath).fileName()))
+      m_journal->pendingFileFor(newPath).isEmpty() && !m_sharedNames.contains(QFileInfo(newPath).fileName()) &&
+      !KeptPictures::isReplacedPicture(newPath))
     m_journal->remove(newPath);
   return keepsOld ? old : newPath;
 }
@@ -618,7 +650,9 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   }
   if (!m_folderReady)
     return fail(m_error);
-  if (!v33)
+  if (v33)
+    leaveOtherStoryboardsPictures();
+  else
     cropCanvasWideLayers();
   m_nextNames.clear();
   for (const PictureSlot &slot : std::as_const(m_slots))
@@ -832,6 +866,11 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
     }
     return QFileInfo(path).fileName();
   }
+  // Nothing is written over a file put at the unchanged layer's picture name since it was read.
+  if (m_keptReplaced.contains(layer)) {
+    m_savedPictures.append({layer, path, false});
+    return QFileInfo(path).fileName();
+  }
   // A picture missing since the document was opened is not written blank over its name: the layer keeps naming
   // it until something is drawn on it.
   if (layer->hasMissingPicture() && layer->imageState != ImageModified && !m_picturesInPlace.contains(layer) &&
@@ -859,7 +898,9 @@ QString StoryboardXmlWriter::reusableFile(Layer *layer) const
   if (layer->imageState == ImageModified || m_croppedAnew.contains(layer) || layer->isBlank())
     return QString();
   const QFileInfo file(layer->imageFile.getQString());
-  if (file.suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) != 0 || !file.isFile())
+  // A file put there since the pixels were read holds something else.
+  if (file.suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) != 0 || !file.isFile() ||
+      KeptPictures::isReplacedPicture(file.filePath()))
     return QString();
   return file.absoluteFilePath();
 }
@@ -1151,8 +1192,9 @@ void StoryboardXmlWriter::writeSketchV33(Sketch *sketch)
 void StoryboardXmlWriter::writeLayer(Layer *layer)
 {
   if (!layer->isBackground) {
-    // The blank pixels that stand for a picture that cannot be read say nothing of its box.
-    if (!KeptPictures::keepsPictureNotRead(layer))
+    // The blank pixels that stand for a picture that cannot be read say nothing of its box; a picture kept as it
+    // is keeps the box it has.
+    if (!KeptPictures::keepsPictureNotRead(layer) && !m_keptReplaced.contains(layer))
       cropKeepsStoredPicture(layer);
   } else {
     layer->setPlacement(Placement(), StartMatrix);

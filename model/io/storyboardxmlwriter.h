@@ -49,9 +49,10 @@ class Scene;
 // for one layer only, and a layer whose picture is missing, shared or stale is written from its pixels.
 //
 // Only files of its own are replaced or removed: a picture that could not be read (one that cannot be read, or
-// one missing when the document was read and back since), and any file the replaced document does not name, keep
-// their names (see KeptPictures). A read-only file (the document, a picture) is replaced only when the read-only
-// question says so; its owner, group and permissions go to the file that replaces it.
+// one missing when the document was read and back since), any file the replaced document does not name, and any
+// file other than the one this process read or wrote at its name keep their names (see KeptPictures). A read-only
+// file (the document, a picture) is replaced only when the read-only question says so; its owner, group and
+// permissions go to the file that replaces it.
 class StoryboardXmlWriter : public QXmlStreamWriter
 {
 public:
@@ -147,6 +148,8 @@ private:
     int imageState;
     // A layer of a panel's drawing above its background, which the save stores cropped to what is drawn.
     bool croppedOnWrite;
+    // The name its place in the storyboard gives the picture, before a numbered one is taken where it is taken.
+    QString placePath;
   };
   struct PendingPicture
   {
@@ -173,6 +176,8 @@ private:
   };
 
   void assignImagePaths();
+  // Gives the export's pictures new names where another storyboard of its folder names the ones they have.
+  void leaveOtherStoryboardsPictures();
   // Whether every name the save makes from the document's name fits the file system; otherwise the error says
   // the name is too long, before anything is made.
   bool namesFit();
@@ -242,6 +247,8 @@ private:
   QSet<Layer *> m_picturesInPlace;
   // Layers whose picture this save's crop changed: their file no longer holds it.
   QSet<Layer *> m_croppedAnew;
+  // Layers that go on naming a file put at their picture's name since they were read (KeptPictures).
+  QSet<Layer *> m_keptReplaced;
   // The boxes found on the pool for the canvas-wide layers, stamped with the pixels they were found from.
   QHash<const Layer *, Layer::DrawnCrop> m_drawnCrops;
   KeptPictures m_keptPictures;

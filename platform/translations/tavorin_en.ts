@@ -41,6 +41,20 @@ Replace them anyway? They keep their permissions; No leaves every file as it is.
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n picture(s) in %1 could not be read when the storyboard was opened and were kept as they are; the layers drawn on were saved beside them under new names: %2.</source>
+        <translation>
+            <numerusform>%n picture in %1 could not be read when the storyboard was opened and was kept as it is; the layer drawn on was saved beside it under a new name: %2.</numerusform>
+            <numerusform>%n pictures in %1 could not be read when the storyboard was opened and were kept as they are; the layers drawn on were saved beside them under new names: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) in %1 are other files than the ones their layers were read from or last saved as; they were kept as they are, and the layers were saved beside them under new names: %2.</source>
+        <translation>
+            <numerusform>%n picture in %1 is another file than the one its layer was read from or last saved as; it was kept as it is, and the layer was saved beside it under a new name: %2.</numerusform>
+            <numerusform>%n pictures in %1 are other files than the ones their layers were read from or last saved as; they were kept as they are, and the layers were saved beside them under new names: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n picture(s) in %1 were missing when the storyboard was opened and are back; they were kept as they are, and the layers drawn on were saved beside them under new names: %2.</source>
         <translation>
             <numerusform>%n picture in %1 was missing when the storyboard was opened and is back; it was kept as it is, and the layer drawn on was saved beside it under a new name: %2.</numerusform>

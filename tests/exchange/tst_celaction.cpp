@@ -51,15 +51,21 @@ void buildBoard(StoryBoard &board, int seed)
 const QStringList boardPictures{"board_1_1_1.png", "board_1_1_2.png", "board_1_2_1.png",
                                 "board_1_2_2.png", "board_2_1_1.png", "board_2_1_2.png"};
 
-// A storyboard of the same scenes and panels as the exported one, drawn from another seed, saved as the document:
-// another storyboard than the one exported, whose layers name no picture of the export's folder.
-void saveOtherStoryboard(const QString &document, int seed)
+// A storyboard of the same scenes and panels as the exported one, drawn from another seed.
+void buildOtherStoryboard(StoryBoard &other, int seed)
 {
-  StoryBoard other;
   other.setFps(24);
   other.setCanvasSize(QSize(320, 240));
   other.setCameraSize(QSize(160, 120));
   buildBoard(other, seed);
+}
+
+// Such a storyboard saved as the document: another storyboard than the one exported, whose layers name no picture
+// of the export's folder.
+void saveOtherStoryboard(const QString &document, int seed)
+{
+  StoryBoard other;
+  buildOtherStoryboard(other, seed);
   StoryboardXmlWriter writer(&other, QFileInfo(document));
   QVERIFY2(writer.saveToFile(false), qPrintable(writer.errorString()));
 }
@@ -380,10 +386,11 @@ private slots:
                        "{folder}: the export would replace the file and the pictures it names.\nReplace "
                        "them?");
     const QString replaceAndBeside = QStringLiteral(
-        "The file board.c2D is a storyboard whose pictures are in the folder {folder}: the export would replace the "
-        "file and the pictures it names. The other pictures there, of the storyboard board.qsb, would stay as they "
-        "are: the export would write its own beside them, under numbered names where a name is taken.\nReplace the "
-        "file and its pictures?");
+        "The file board.c2D is a storyboard whose pictures are in the folder {folder}, which holds the pictures of the "
+        "storyboard board.qsb too. The export would replace the file, and of the pictures it names only those that no "
+        "other storyboard there names. The pictures of board.qsb would stay as they are, also those that board.c2D "
+        "names too: the export would write its own beside them, under numbered names where a name is taken.\n"
+        "Replace the file and the pictures only it names?");
     const QStringList replaceButtons{"Replace", "Cancel"};
     QTest::newRow("the same base name, kept")
         << QStringList{"board.qsb"} << "board" << 2 << beside.arg("board.qsb") << besideButtons << false;
@@ -478,6 +485,51 @@ private slots:
         QVERIFY2(folder != SideFolder(QFileInfo(written)).path() || !exported.contains(picture), qPrintable(picture));
       }
     }
+  }
+
+  // A copy of a storyboard, in the current form, at the export's path: it names the very pictures of the storyboard
+  // beside it. Replacing it keeps every one of them byte for byte, and the storyboard opens with them; the export
+  // names pictures of its own beside them, which hold what it exported, as the question says.
+  void copyOfAStoryboardReplacedKeepsItsPictures()
+  {
+    CelAction celAction;
+    const QString board = celAction.path(QStringLiteral("board.qsb"));
+    saveOtherStoryboard(board, 40);
+    if (QTest::currentTestFailed())
+      return;
+    const QString written = celAction.path(QStringLiteral("board.c2D"));
+    QVERIFY(QFile::copy(board, written));
+    const QString pictures = SideFolder(QFileInfo(board)).path();
+    const QMap<QString, QByteArray> saved = folderContent(pictures);
+    const QSet<QString> boardNames = SideFolder::filesNamedBy(board);
+    QCOMPARE(boardNames, QSet<QString>(boardPictures.cbegin(), boardPictures.cend()));
+    QCOMPARE(SideFolder::filesNamedBy(written), boardNames);
+
+    celAction.messages.answers = {1};
+    celAction.exportAs(QStringLiteral("board"));
+    QCOMPARE(celAction.messages.requests.size(), 1);
+    QCOMPARE(celAction.messages.requests.first().buttons, (QStringList{"Replace", "Cancel"}));
+    for (const QString &name : boardNames) {
+      const QString file = pictures + QLatin1Char('/') + name;
+      QVERIFY2(saved.contains(file), qPrintable(file));
+      QCOMPARE(FileBytes::read(file), saved.value(file));
+    }
+    StoryBoard expected;
+    buildOtherStoryboard(expected, 40);
+    compareReadBack(board, &expected);
+    if (QTest::currentTestFailed())
+      return;
+    compareReadBack(written, celAction.board());
+    if (QTest::currentTestFailed())
+      return;
+    QStringList exported = boardPictures;
+    for (QString &picture : exported)
+      picture.replace(QStringLiteral(".png"), QStringLiteral("_2.png"));
+    QCOMPARE(SideFolder::filesNamedBy(written), QSet<QString>(exported.cbegin(), exported.cend()));
+    const QString question = celAction.messages.texts().first();
+    QVERIFY2(question.contains(QStringLiteral("only those that no other storyboard there names")) &&
+                 question.contains(QStringLiteral("The pictures of board.qsb would stay as they are")),
+             qPrintable(question));
   }
 
   void linkedPictureFolder_data()

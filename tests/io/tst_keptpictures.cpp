@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <optional>
+
 // Files of the side folder that saves keep as they are: a picture the program said it kept, and any file the
 // document does not name, keep their names and bytes through later saves, in this program and in a new start of
 // it, whether or not they can be read by then.
@@ -135,6 +137,60 @@ private slots:
     QVERIFY(xml.contains("<pixmap>" + besideName.toUtf8() + "</pixmap>"));
     QVERIFY(!xml.contains("<pixmap>" + keptName.toUtf8() + "</pixmap>"));
     QCOMPARE(fileContent(path(name + QLatin1Char('/') + besideName)), besideBytes);
+  }
+
+  void pictureUnreadableAtOpenIsToldAsItWas_data()
+  {
+    QTest::addColumn<bool>("readableAgain");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("notTold");
+    QTest::newRow("still unreadable at the save") << false << "cannot be read and"
+                                                  << "could not be read when the storyboard was opened";
+    QTest::newRow("readable again before the save") << true << "could not be read when the storyboard was opened"
+                                                    << "cannot be read and";
+  }
+
+  // A picture that nobody may open while the board is read and shown, its layer blank, then drawn on and saved:
+  // the picture stays byte for byte, the layer goes beside it, and the notice says what is true of the picture at
+  // the save: that it cannot be read, or, once its permissions are given back, that it could not be read when the
+  // storyboard was opened.
+  void pictureUnreadableAtOpenIsToldAsItWas()
+  {
+    QFETCH(bool, readableAgain);
+    QFETCH(QString, told);
+    QFETCH(QString, notTold);
+    const QString name = readableAgain ? QStringLiteral("again") : QStringLiteral("still");
+    const QString file = path(name + QStringLiteral(".qsb"));
+    QVERIFY(saveTwoPanels(name));
+    const QString kept = path(name + QLatin1Char('/') + name + QStringLiteral("_1_1_2.png"));
+    const QByteArray bytes = fileContent(kept);
+    QVERIFY(!bytes.isEmpty());
+    makeUnreadable(kept, true);
+    const auto readable = [&kept] {
+      QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    };
+    std::optional<WithoutReadOverride> asAUser;
+    asAUser.emplace();
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    Layer *layer = sb->getPanel(0)->getSketch()->getLayer(1);
+    QVERIFY(layer->hasUnreadablePicture());
+    // Shown, blank.
+    layer->getImage();
+    if (readableAgain) {
+      readable();
+      asAUser.reset();
+    }
+    drawOnLayer(layer, 33);
+    StoryboardXmlWriter writer(sb.get(), QFileInfo(file));
+    QVERIFY2(writer.saveToFile(true), qPrintable(writer.errorString()));
+    asAUser.reset();
+    const QString notice = writer.keptPicturesNotice();
+    QVERIFY2(notice.contains(name + QStringLiteral("_1_1_2.png as ") + name + QStringLiteral("_1_1_2_2.png")) &&
+                 notice.contains(told) && !notice.contains(notTold),
+             qPrintable(notice));
+    readable();
+    QCOMPARE(fileContent(kept), bytes);
   }
 
   void pictureMissingAtOpenIsKeptOnceBack_data()

@@ -566,6 +566,94 @@ private slots:
     }
   }
 
+  // A killed save set a picture aside, and an older version of the picture was put at its name since: the board
+  // opens showing that version (the save cannot be undone whole), the next save is refused until it is moved away,
+  // and the save after it puts the picture set aside back. That picture is not the file the layer was read from:
+  // its bytes stay. A layer drawn on is saved beside it under a numbered name, both names told; an untouched layer
+  // goes on naming it. What is drawn later on a layer that showed the older version goes beside it too; a layer that
+  // never showed a picture shows the one back, and what is drawn on it replaces it.
+  void adviceFollowedKeepsThePictureSetAside_data()
+  {
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<bool>("keptAtLast"); // whether the picture set aside stays through a save drawing on its layer
+    QTest::newRow("drawn on") << "drawn on" << true;
+    QTest::newRow("shown, drawn on after the save") << "shown" << true;
+    QTest::newRow("never shown") << "never shown" << false;
+  }
+
+  void adviceFollowedKeepsThePictureSetAside()
+  {
+    QFETCH(QString, use);
+    QFETCH(bool, keptAtLast);
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString picture = path(QStringLiteral("doc/doc_1_1_2.png"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QByteArray savedBytes = fileContent(picture);
+    const QImage savedPixels = interruptedSave(document);
+    QVERIFY(!savedPixels.isNull());
+    QImage older = savedPixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    older.fill(QColor(200, 40, 40));
+    QVERIFY(older.save(picture, "PNG"));
+    const QByteArray olderBytes = fileContent(picture);
+
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document);
+    QVERIFY(sb);
+    Sketch *sketch = sb->getScene(0)->getPanel(0)->getSketch();
+    Layer *layer = sketch->getLayer(1);
+    if (use != QLatin1String("never shown"))
+      comparePictures(layer->getImage(), older);
+    const bool drawn = use == QLatin1String("drawn on");
+    drawOnLayer(drawn ? layer : sketch->getLayer(0), 21);
+    QStringList told;
+    QVERIFY(!saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told));
+    QVERIFY2(told.last().contains(QStringLiteral("move or rename what has their names")), qPrintable(told.last()));
+    const QString moved = path(QStringLiteral("older.png"));
+    QVERIFY(QFile::rename(picture, moved));
+    told.clear();
+    QVERIFY2(saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told), qPrintable(told.last()));
+    told.removeAll(QString());
+    QString notice = told.join(QLatin1Char('\n'));
+
+    QCOMPARE(fileContent(picture), savedBytes);
+    QCOMPARE(fileContent(moved), olderBytes);
+    QByteArray xml = fileContent(document);
+    if (drawn) {
+      QVERIFY(xml.contains("<pixmap>doc_1_1_2_2.png</pixmap>"));
+      QVERIFY(!xml.contains("<pixmap>doc_1_1_2.png</pixmap>"));
+      QVERIFY2(notice.contains(QStringLiteral("doc_1_1_2.png as doc_1_1_2_2.png")), qPrintable(notice));
+    } else {
+      QVERIFY(xml.contains("<pixmap>doc_1_1_2.png</pixmap>"));
+      QVERIFY2(!notice.contains(QStringLiteral("doc_1_1_2_2.png")), qPrintable(notice));
+    }
+    // Read by a board of its own, a picture would be that board's layer's to replace from then on: the pixels are
+    // read from the file alone until the last save.
+    comparePictures(QImage(path(drawn ? QStringLiteral("doc/doc_1_1_2_2.png") : QStringLiteral("doc/doc_1_1_2.png"))),
+                    drawn ? layer->getImage() : savedPixels);
+
+    // Drawn on again and saved.
+    drawOnLayer(layer, 22);
+    told.clear();
+    QVERIFY(saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told));
+    told.removeAll(QString());
+    notice = told.join(QLatin1Char('\n'));
+    xml = fileContent(document);
+    if (keptAtLast) {
+      QCOMPARE(fileContent(picture), savedBytes);
+      QVERIFY(xml.contains("<pixmap>doc_1_1_2_2.png</pixmap>"));
+      QVERIFY(!xml.contains("<pixmap>doc_1_1_2.png</pixmap>"));
+      if (!drawn)
+        QVERIFY2(notice.contains(QStringLiteral("doc_1_1_2.png as doc_1_1_2_2.png")), qPrintable(notice));
+    } else {
+      QVERIFY(fileContent(picture) != savedBytes);
+      QVERIFY(xml.contains("<pixmap>doc_1_1_2.png</pixmap>"));
+      QCOMPARE(notice, QString());
+    }
+    const QImage shown = layer->getImage();
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(document);
+    QVERIFY(reopened);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), shown);
+  }
+
   // A board renamed after a save of it was killed opens and saves, with nothing lost, whether the killed save's
   // new version was complete (its last steps are done) or not (it is undone).
   void renamedBoardSavesAndLosesNothing_data()

@@ -14,6 +14,7 @@
 #include "panelselection.h"
 #include "scene.h"
 #include "sketch.h"
+#include "sidefolderjournal.h"
 #include "sketcharea.h"
 #include "storyboard.h"
 #include "storyboardclipboard.h"
@@ -1159,34 +1160,59 @@ void TestDocuments::strangeSaveJournalIsLeftAloneWithAWarning()
 
 void TestDocuments::pictureNotReadAtOpenIsToldAndKept_data()
 {
-  QTest::addColumn<bool>("missing");
+  QTest::addColumn<QString>("picture");
   // What the warning at open and the notice after the save say of the picture.
   QTest::addColumn<QString>("atOpen");
   QTest::addColumn<QString>("afterSave");
-  QTest::newRow("cannot be decoded") << false << "cannot be read" << "cannot be read";
+  QTest::newRow("cannot be decoded") << "undecodable" << "cannot be read" << "cannot be read";
   QTest::newRow("missing at open, back before the save")
-      << true << "missing" << "missing when the storyboard was opened and is back";
+      << "missing" << "missing" << "missing when the storyboard was opened and is back";
+  QTest::newRow("set aside by a killed save, an older version at its name")
+      << "older version" << "could not be undone whole"
+      << "is another file than the one its layer was read from or last saved as";
 }
 
-// A picture of the document that cannot be decoded, or that is missing, is named in the one warning at open; drawn
-// on and saved (the missing one back by then), it stays byte for byte, its layer is saved beside it under a
-// numbered name, and the user is told so.
+// A picture of the document that cannot be decoded, that is missing, or that stands in the place of the one a killed
+// save set aside, is named in the one warning at open; drawn on and saved (the missing one back by then; the older
+// version moved away as the refused save advises, so that the picture set aside is back), the picture at its name
+// stays byte for byte, its layer is saved beside it under a numbered name, and the user is told so.
 void TestDocuments::pictureNotReadAtOpenIsToldAndKept()
 {
-  QFETCH(bool, missing);
+  QFETCH(QString, picture);
   QFETCH(QString, atOpen);
   QFETCH(QString, afterSave);
   const QString film = m_folder->filePath(QStringLiteral("film.qsb"));
   drawStrokeAndSave(film);
-  const QString picture = m_folder->filePath(QStringLiteral("film/film_1_1_1.png"));
+  const QString path = m_folder->filePath(QStringLiteral("film/film_1_1_1.png"));
   const QString away = m_folder->filePath(QStringLiteral("away.png"));
   QByteArray kept("\x89PNG\r\n\x1a\n but not a picture this program can read");
-  if (missing) {
-    kept = FileBytes::read(picture);
+  if (picture == QLatin1String("missing")) {
+    kept = FileBytes::read(path);
     QVERIFY(!kept.isEmpty());
-    QVERIFY(QFile::rename(picture, away));
+    QVERIFY(QFile::rename(path, away));
+  } else if (picture == QLatin1String("older version")) {
+    kept = FileBytes::read(path);
+    QVERIFY(!kept.isEmpty());
+    // A save stopped dead once it has set the picture aside, as a crash there would stop it.
+    enterFullScreen();
+    SketchArea *area = fullScreenFrame()->getSketchArea();
+    const QPoint centre = area->rect().center();
+    dragStroke(area, {centre - QPoint(50, 0), centre + QPoint(50, 0)});
+    const QString setAside = m_folder->filePath(QStringLiteral("film/.tavorin-old-1-film_1_1_1.png.tmp"));
+    SideFolderJournal::setStepHook([&setAside](int) { return !QFileInfo::exists(setAside); });
+    answerMessages({});
+    QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+    const bool stopped = SideFolderJournal::wasStoppedByHook();
+    SideFolderJournal::setStepHook(nullptr);
+    QVERIFY(stopped);
+    QCOMPARE(FileBytes::read(setAside), kept);
+    QTest::keyClick(m_window, Qt::Key_F);
+    handle()->setModified(false);
+    QImage older(160, 120, QImage::Format_ARGB32_Premultiplied);
+    older.fill(QColor(200, 40, 40));
+    QVERIFY(older.save(path, "PNG"));
   } else {
-    QVERIFY(FileBytes::write(picture, kept));
+    QVERIFY(FileBytes::write(path, kept));
   }
 
   answerMessages({});
@@ -1200,16 +1226,26 @@ void TestDocuments::pictureNotReadAtOpenIsToldAndKept()
   SketchArea *area = fullScreenFrame()->getSketchArea();
   const QPoint centre = area->rect().center();
   dragStroke(area, {centre - QPoint(40, 20), centre, centre + QPoint(40, -20)});
-  if (missing)
-    QVERIFY(QFile::rename(away, picture));
+  if (picture == QLatin1String("missing"))
+    QVERIFY(QFile::rename(away, path));
+  if (picture == QLatin1String("older version")) {
+    QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(handle()->isModified());
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY2(m_questions.first().contains(QStringLiteral("move or rename what has their names")),
+             qPrintable(m_questions.first()));
+    QVERIFY(QFile::rename(path, away));
+    answerMessages({});
+  }
   QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
   QVERIFY(!handle()->isModified());
-  QCOMPARE(m_questions.size(), 1);
-  QVERIFY2(m_questions.first().contains(QStringLiteral("film_1_1_1.png as film_1_1_1_2.png")) &&
-               m_questions.first().contains(afterSave),
-           qPrintable(m_questions.first()));
-  QCOMPARE(FileBytes::read(picture), kept);
+  QCOMPARE(FileBytes::read(path), kept);
   QVERIFY(FileBytes::read(film).contains("<pixmap>film_1_1_1_2.png</pixmap>"));
+  // After what the undoing of the killed save did, which the save tells first.
+  QCOMPARE(m_questions.size(), picture == QLatin1String("older version") ? 2 : 1);
+  const QString told = m_questions.last();
+  QVERIFY2(told.contains(QStringLiteral("film_1_1_1.png as film_1_1_1_2.png")) && told.contains(afterSave),
+           qPrintable(told));
 }
 
 void TestDocuments::setAsideFileWithoutItsRecordIsKeptAndTold_data()

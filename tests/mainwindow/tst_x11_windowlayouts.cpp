@@ -1,7 +1,9 @@
+#include "celactionexport.h"
 #include "exportmenucommands.h"
 #include "flockholder.h"
 #include "filebytes.h"
 #include "hvsliderlineedit.h"
+#include "keptpictures.h"
 #include "mainwindow.h"
 #include "modaldialog.h"
 #include "msgbox.h"
@@ -590,6 +592,11 @@ void TestX11WindowLayouts::messagesShowWhole_data()
   }
   QString crowdedNotice;
   SideFolderJournal::recover(crowded, folder + QStringLiteral("/crowded.qsb"), nullptr, &crowdedNotice);
+  // Pictures kept as they are, each with the name its layer was saved under beside it.
+  QList<QPair<QString, QString>> keptBeside;
+  for (const int panel : {17, 18, 21})
+    keptBeside.append({QStringLiteral("the-long-winter-sequence-12_4_%1_2.png").arg(panel),
+                       QStringLiteral("the-long-winter-sequence-12_4_%1_2_2.png").arg(panel)});
   const QString sound = folder + QStringLiteral("/dialogue-take-3.wav");
   QVERIFY(SoundCraft::write(sound, SoundCraft::file(SoundCraft::Wav, false, 536878912, SoundCraft::silence(400))));
   TSoundTrackP track;
@@ -615,7 +622,14 @@ void TestX11WindowLayouts::messagesShowWhole_data()
       {QStringLiteral("journal of a finished save not removed, opening"), finishedNotRemoved.openingText()},
       {QStringLiteral("set-aside files back and kept"), keptNotice},
       {QStringLiteral("150 set-aside files kept"), crowdedNotice},
-      {QStringLiteral("sound of an impossible rate"), soundError}};
+      {QStringLiteral("sound of an impossible rate"), soundError},
+      {QStringLiteral("pictures not read at opening kept"),
+       KeptPictures::writtenBesideText(KeptPictures::KeptReason::NotReadAtOpening, side, keptBeside)},
+      {QStringLiteral("pictures not read from kept"),
+       KeptPictures::writtenBesideText(KeptPictures::KeptReason::NotReadFrom, side, keptBeside)},
+      {QStringLiteral("CelAction export replacing a copy of a storyboard"),
+       celActionOtherStoryboardsQuestion(folder + QStringLiteral("/the-long-winter-sequence-12.c2D"),
+                                         {folder + QStringLiteral("/the-long-winter-sequence-12.c2D"), document})}};
   for (const bool styled : {false, true})
     for (const auto &[name, text] : texts) {
       QString screenshot = QStringLiteral("message ") + name + (styled ? QStringLiteral(" styled") : QString());
@@ -624,8 +638,9 @@ void TestX11WindowLayouts::messagesShowWhole_data()
     }
 }
 
-// The messages about a save journal left alone, files set aside and a sound that is refused, shown over the window:
-// their text wraps whole, and the box stays on the screen, also on a small one, however many files they list.
+// The messages about a save journal left alone, files set aside, a sound that is refused and pictures a save kept,
+// and the CelAction export's question, shown over the window: their text wraps whole, and the box stays on the
+// screen, also on a small one, however many files they list.
 void TestX11WindowLayouts::messagesShowWhole()
 {
   QFETCH(QString, text);
