@@ -1,5 +1,6 @@
 #include "sidefolderjournal.h"
 
+#include "movingfiles.h"
 #include "sidefolder.h"
 #include "storyboardlocks.h"
 #include "tsystem.h"
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cerrno>
 #include <condition_variable>
@@ -55,13 +57,31 @@ const QString backupPlaceholder = QStringLiteral("XXXXXX");
 constexpr qint64 maxJournalSize = 8 * 1024 * 1024;
 constexpr int maxJournalLine = 4096;
 
+// The tests' hooks, asked on the thread that runs the save's step: the final step runs on a thread of its own.
+// Each is taken under the lock and called outside it, so that a hook may set hooks itself.
+std::mutex hooksMutex;
+
+template <typename Hook>
+Hook hookOf(const Hook &hook)
+{
+  const std::lock_guard<std::mutex> lock(hooksMutex);
+  return hook;
+}
+
+template <typename Hook>
+void setHook(Hook &hook, const Hook &to)
+{
+  const std::lock_guard<std::mutex> lock(hooksMutex);
+  hook = to;
+}
+
 std::function<bool(int)> &stepHook()
 {
   static std::function<bool(int)> hook;
   return hook;
 }
-int stepCount = 0;
-bool stoppedByHook = false;
+std::atomic<int> stepCount{0};
+std::atomic<bool> stoppedByHook{false};
 
 std::function<bool(const QString &)> &asideRemovalHook()
 {
@@ -170,6 +190,39 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
     *error = cannotWriteFileText(to, QString::fromLocal8Bit(std::strerror(errno)));
   return false;
 #endif
+}
+
+// Every rename of a save's final step: the move is noted in moves (where given) while it is made, so that a read
+// of the file by its earlier name finds it meanwhile. replace: a file at to is replaced in one step (the
+// document); otherwise the move is refused where one stands. False with the text of the failure in error.
+bool moveFile(MovingFiles::Run *moves, const QString &from, const QString &to, QString *error, bool replace = false)
+{
+  if (moves)
+    moves->moving(from, to);
+  bool done;
+  if (replace) {
+    done = replaceFile(from, to, error);
+  } else {
+    QFile file(from);
+    done = file.rename(to);
+    if (!done && error)
+      *error = cannotRenameText(from, to, file);
+  }
+  if (moves)
+    moves->moved(done);
+  return done;
+}
+
+// Removes a file of a save's final step, noted in moves (where given) as moveFile notes a move.
+bool removeFile(MovingFiles::Run *moves, const QString &path)
+{
+  if (moves)
+    moves->removing(path);
+  const std::function<bool(const QString &)> refuse = hookOf(asideRemovalHook());
+  const bool done = (!refuse || refuse(path)) && QFile::remove(path);
+  if (moves)
+    moves->removed(done);
+  return done;
 }
 
 // Opens the journal to add a line, never through a link in its place.
@@ -701,7 +754,7 @@ SideFolderJournal::~SideFolderJournal()
 
 void SideFolderJournal::setStepHook(const std::function<bool(int)> &hook)
 {
-  stepHook() = hook;
+  setHook(stepHook(), hook);
   stepCount = 0;
   stoppedByHook = false;
 }
@@ -713,12 +766,12 @@ bool SideFolderJournal::wasStoppedByHook()
 
 void SideFolderJournal::setAsideRemovalHook(const std::function<bool(const QString &)> &hook)
 {
-  asideRemovalHook() = hook;
+  setHook(asideRemovalHook(), hook);
 }
 
 void SideFolderJournal::setSyncObserver(const std::function<void(const QString &)> &observer)
 {
-  syncObserver() = observer;
+  setHook(syncObserver(), observer);
 }
 
 // For each new file of m_puts in turn, whether it is on the disk yet and, when that failed, the system's reason.
@@ -740,8 +793,8 @@ struct SideFolderJournal::Syncs
 void SideFolderJournal::addPut(const QString &temp, const QString &path)
 {
   m_puts.append({temp, cleanAbsolute(path)});
-  if (syncObserver())
-    syncObserver()(temp);
+  if (const std::function<void(const QString &)> observer = hookOf(syncObserver()))
+    observer(temp);
   if (!m_syncs)
     m_syncs = std::make_shared<Syncs>();
   qsizetype index;
@@ -789,8 +842,9 @@ bool SideFolderJournal::step()
 {
   if (stoppedByHook)
     return fail(QObject::tr("The save was interrupted."));
-  ++stepCount;
-  if (stepHook() && !stepHook()(stepCount)) {
+  const int count = ++stepCount;
+  const std::function<bool(int)> hook = hookOf(stepHook());
+  if (hook && !hook(count)) {
     stoppedByHook = true;
     return fail(QObject::tr("The save was interrupted."));
   }
@@ -1136,6 +1190,8 @@ void SideFolderJournal::forget()
 
 bool SideFolderJournal::commit()
 {
+  m_commitStepCount = 0;
+  m_commitStepsDone = 0;
   if (stoppedByHook)
     return fail(QObject::tr("The save was interrupted."));
   // Every file that is renamed away, deleted or replaced is first moved aside; then the renamed and new files
@@ -1169,11 +1225,23 @@ bool SideFolderJournal::commit()
     entries.places.append({QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName()});
   const QString documentFolder = QFileInfo(m_folder).absolutePath();
   const QString journal = journalPathFor(m_folder);
+  // The moves are noted for the reads of the files by their earlier names that go on meanwhile.
+  MovingFiles::Run moves;
+  // Each step counts: the first, each move aside, the journal's mark, each move in place, the document's and each
+  // removal of a file moved aside, and the last.
+  m_commitStepCount = 2 * int(asides.size()) + int(places.size()) + (m_documentPath.isEmpty() ? 0 : 1) + 3;
+  const auto nextStep = [this] {
+    if (!step())
+      return false;
+    ++m_commitStepsDone;
+    return true;
+  };
   // Only the journal this save wrote goes with its undoing; one that stood before it is another save's record.
   bool journalWritten = false;
   auto undo = [&](const QString &text) {
     if (stoppedByHook)
       return fail(text);
+    moves.undoing();
     const QList<NotPutBack> notBack = undoFinalStep(m_folder, documentFolder, entries);
     // What could not be put back stays named by the journal, which the next opening or save acts on again.
     if (journalWritten && notBack.isEmpty())
@@ -1191,7 +1259,7 @@ bool SideFolderJournal::commit()
     if (QFileInfo(move.from).isDir() && !QFileInfo(move.from).isSymLink())
       return undo(cannotWriteFileText(move.from, QObject::tr("A folder has that name")));
   }
-  if (!step())
+  if (!nextStep())
     return undo(m_error);
   // The new files went to the disk while the save went on; every one is there before the journal names them, so
   // that a crash after it finds every one of them whole.
@@ -1204,14 +1272,14 @@ bool SideFolderJournal::commit()
     journalWritten = true;
   }
   for (const Move &move : std::as_const(asides)) {
-    if (!step())
+    if (!nextStep())
       return undo(m_error);
-    QFile file(move.from);
-    if (!file.rename(move.to))
-      return undo(cannotRenameText(move.from, move.to, file));
+    QString error;
+    if (!moveFile(&moves, move.from, move.to, &error))
+      return undo(error);
   }
   // Marked in the journal, so that recovery knows the files began to go to their places.
-  if (!step())
+  if (!nextStep())
     return undo(m_error);
   {
     QFile file;
@@ -1223,18 +1291,18 @@ bool SideFolderJournal::commit()
     entries.moving = true;
   }
   for (const Move &move : std::as_const(places)) {
-    if (!step())
+    if (!nextStep())
       return undo(m_error);
-    QFile file(move.from);
-    if (!file.rename(move.to))
-      return undo(cannotRenameText(move.from, move.to, file));
+    QString error;
+    if (!moveFile(&moves, move.from, move.to, &error))
+      return undo(error);
   }
   syncFolder(m_folder);
   if (!m_documentPath.isEmpty()) {
-    if (!step())
+    if (!nextStep())
       return undo(m_error);
     QString error;
-    if (!replaceFile(m_documentTemp, m_documentPath, &error))
+    if (!moveFile(&moves, m_documentTemp, m_documentPath, &error, true))
       return undo(error);
     syncFolder(documentFolder);
   }
@@ -1243,13 +1311,13 @@ bool SideFolderJournal::commit()
   for (const Move &move : std::as_const(asides)) {
     if (!exists(move.to))
       continue;
-    if (!step())
+    if (!nextStep())
       return fail(m_error);
-    const bool removed = (!asideRemovalHook() || asideRemovalHook()(move.to)) && QFile::remove(move.to);
-    removedAll = removed && removedAll;
+    removedAll = removeFile(&moves, move.to) && removedAll;
   }
-  if (!step())
+  if (!nextStep())
     return fail(m_error);
+  m_commitStepsDone = m_commitStepCount.load();
   // The save succeeded; a file moved aside that could not be removed stays named by the journal, and the next
   // open or save of the folder removes it.
   if (removedAll)
