@@ -35,7 +35,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -43,13 +42,6 @@
 namespace
 {
 const QSize canvas(1280, 720);
-
-double threadCpuMs()
-{
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 
 struct Figures
 {
@@ -120,11 +112,11 @@ Figures measure(const QString &folder, int panels, int delayMs, bool ownThread, 
   StoryboardXmlWriter writer(sb.get(), QFileInfo(path));
   writer.setProgress(&progress);
   writer.setFinalStepOnOwnThread(ownThread);
-  const double cpuBefore = threadCpuMs();
+  const double cpuBefore = BenchTiming::threadCpuMs();
   const qint64 start = clock.nsecsElapsed();
   const bool saved = writer.saveToFile(true);
   const qint64 end = clock.nsecsElapsed();
-  const double cpuAfter = threadCpuMs();
+  const double cpuAfter = BenchTiming::threadCpuMs();
   ticking.stop();
   SideFolderJournal::setStepHook(nullptr);
   if (!saved) {
