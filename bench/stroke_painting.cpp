@@ -356,14 +356,6 @@ void sendMouse(QWidget *area, QEvent::Type type, const QPointF &position, Qt::Mo
   QApplication::sendEvent(area, &event);
 }
 
-// The GUI thread's own processor time so far, in milliseconds.
-double guiThreadCpuMs()
-{
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // The application of this benchmark: it times every event the GUI thread handles from the event loop (the events
 // sent while one is handled count with it), keeping the longest in wall and in the thread's own processor time.
 class TimedApplication : public QApplication
@@ -378,10 +370,10 @@ public:
     ++m_depth;
     QElapsedTimer wall;
     wall.start();
-    const double cpu = guiThreadCpuMs();
+    const double cpu = BenchTiming::threadCpuMs();
     const bool done = QApplication::notify(receiver, event);
     m_longestWallMs = std::max(m_longestWallMs, wall.nsecsElapsed() / 1e6);
-    m_longestCpuMs = std::max(m_longestCpuMs, guiThreadCpuMs() - cpu);
+    m_longestCpuMs = std::max(m_longestCpuMs, BenchTiming::threadCpuMs() - cpu);
     --m_depth;
     return done;
   }
@@ -929,14 +921,14 @@ SaveFigures timeSave(Halvern::Panel *panel, const QString &file)
     QElapsedTimer wall;
     wall.start();
     const auto pressed = std::chrono::steady_clock::now();
-    const double cpu = guiThreadCpuMs();
+    const double cpu = BenchTiming::threadCpuMs();
     repaints.start();
     QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier));
     QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier));
     while (!window.isDone() && wall.elapsed() < 120000)
       QApplication::processEvents(QEventLoop::AllEvents, 5);
     figures.wallMs = wall.nsecsElapsed() / 1e6;
-    figures.cpuMs = guiThreadCpuMs() - cpu;
+    figures.cpuMs = BenchTiming::threadCpuMs() - cpu;
     const auto ended = std::chrono::steady_clock::now();
     repaints.stop();
     // The pings posted while the save ran, handled now.
@@ -988,10 +980,10 @@ Longest timeFirstMoveWithEncodingHeld(Halvern::Panel *panel)
     sendMouse(&area, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     QElapsedTimer wall;
     wall.start();
-    const double cpu = guiThreadCpuMs();
+    const double cpu = BenchTiming::threadCpuMs();
     sendMouse(&area, QEvent::MouseMove, start + QPointF(8, 3), Qt::NoButton, Qt::LeftButton);
     QApplication::processEvents();
-    firstMove.add({wall.nsecsElapsed() / 1e6, guiThreadCpuMs() - cpu});
+    firstMove.add({wall.nsecsElapsed() / 1e6, BenchTiming::threadCpuMs() - cpu});
     held = false;
     sendMouse(&area, QEvent::MouseButtonRelease, start + QPointF(8, 3), Qt::LeftButton, Qt::NoButton);
     encoding->waitForDone();

@@ -2,6 +2,7 @@
 
 #include "heldpictures.h"
 #include "layer.h"
+#include "movingfiles.h"
 #include "pictureloads.h"
 #include "sketch.h"
 #include "timagecache.h"
@@ -157,10 +158,18 @@ ReducedLayers::FileStamp ReducedLayers::FileStamp::of(const Layer *layer)
 {
   if (layer->imageState.load() == ImageModified || layer->imageFile.isEmpty())
     return FileStamp();
-  const QFileInfo file(layer->imageFile.getQString());
-  if (!file.isFile())
-    return FileStamp();
-  return {file.filePath(), file.lastModified(), file.size()};
+  // Named by the layer's file, with the time and size of the file that stands for it, wherever a save is moving
+  // it meanwhile (a move keeps both).
+  const QString path = layer->imageFile.getQString();
+  FileStamp stamp;
+  MovingFiles::read(path, [&](const QString &at) {
+    const QFileInfo file(at);
+    if (!file.isFile())
+      return false;
+    stamp = {path, file.lastModified(), file.size()};
+    return true;
+  });
+  return stamp;
 }
 
 bool ReducedLayers::Source::follow(const Source &now)

@@ -2,6 +2,7 @@
 
 #include "heldpictures.h"
 #include "modelcontext.h"
+#include "movingfiles.h"
 #include "storyboard.h"
 #include "timagecache.h"
 #include "timagereader.h"
@@ -349,12 +350,19 @@ QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize 
   // The reader turns pictures of any depth into the one form layers draw with; a missing, unreadable or
   // oversized file is shown blank rather than failing.
   QImage raster;
-  if (isBackground && !file.isEmpty() && isBlankBackgroundFile(file.getQString(), canvasSize))
-    raster = blankBackground(canvasSize);
-  else if (!file.isEmpty())
-    raster = TImageReader::load(file);
+  // A save may be moving the file meanwhile: it is read where it stands now.
+  bool there = false;
+  if (!file.isEmpty()) {
+    there = MovingFiles::read(file.getQString(), [&](const QString &at) {
+      if (isBackground && isBlankBackgroundFile(at, canvasSize))
+        raster = blankBackground(canvasSize);
+      else
+        raster = TImageReader::load(at);
+      return !raster.isNull() || TSystem::isRegularFile(TFilePath(at));
+    });
+  }
   // A missing file is not unreadable: it may come back as it was.
-  if (!file.isEmpty() && (!raster.isNull() || TSystem::isRegularFile(file)))
+  if (there)
     setUnreadablePicture(file.getQString(), raster.isNull());
   if (raster.isNull()) {
     raster = blankPicture(canvasSize, isBackground);
@@ -503,12 +511,17 @@ QSize Layer::getImageSize() const
   if (isBackground || isUndrawn())
     return canvasSize;
   const QString path = imageFile.getQString();
-  if (!path.isEmpty() && QFile::exists(path)) {
-    const QSize size = TImageReader::getSize(path);
-    if (size.isValid())
-      return size;
+  QSize size;
+  // A save may be moving the file meanwhile: it is read where it stands now.
+  if (!path.isEmpty()) {
+    MovingFiles::read(path, [&size](const QString &at) {
+      if (!QFile::exists(at))
+        return false;
+      size = TImageReader::getSize(at);
+      return true;
+    });
   }
-  return QSize(0, 0);
+  return size.isValid() ? size : QSize(0, 0);
 }
 
 QPoint Layer::bboxCenter() const

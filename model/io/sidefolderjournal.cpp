@@ -1,5 +1,6 @@
 #include "sidefolderjournal.h"
 
+#include "movingfiles.h"
 #include "sidefolder.h"
 #include "storyboardlocks.h"
 #include "tsystem.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cerrno>
 #include <condition_variable>
@@ -61,13 +63,63 @@ const QString backupPlaceholder = QStringLiteral("XXXXXX");
 constexpr qint64 maxJournalSize = 8 * 1024 * 1024;
 constexpr int maxJournalLine = 4096;
 
-std::function<bool(int)> &stepHook()
+// The tests' hooks, asked on the thread that runs the save's step: the final step runs on a thread of its own.
+// Each is taken under the lock and called outside it, so that a hook may set hooks itself.
+std::mutex hooksMutex;
+
+template <typename Hook>
+Hook hookOf(const Hook &hook)
 {
-  static std::function<bool(int)> hook;
+  const std::lock_guard<std::mutex> lock(hooksMutex);
   return hook;
 }
-int stepCount = 0;
-bool stoppedByHook = false;
+
+template <typename Hook>
+void setHook(Hook &hook, const Hook &to)
+{
+  const std::lock_guard<std::mutex> lock(hooksMutex);
+  hook = to;
+}
+
+// A test hook asked before every step of a kind of run (the saves, the recoveries), counting from 1: where it answers
+// false, the run stops dead there, as a crash would stop it, and so does every run of that kind after it until the
+// hook is set again.
+struct StepHook
+{
+  std::function<bool(int)> hook;
+  std::atomic<int> count{0};
+  std::atomic<bool> stopped{false};
+
+  void set(const std::function<bool(int)> &to)
+  {
+    setHook(hook, to);
+    count = 0;
+    stopped = false;
+  }
+  // Whether the next step may be taken.
+  bool ask()
+  {
+    if (stopped)
+      return false;
+    const int step = ++count;
+    const std::function<bool(int)> asked = hookOf(hook);
+    if (asked && !asked(step))
+      stopped = true;
+    return !stopped;
+  }
+};
+
+StepHook &saveSteps()
+{
+  static StepHook hook;
+  return hook;
+}
+
+StepHook &recoverySteps()
+{
+  static StepHook hook;
+  return hook;
+}
 
 std::function<bool(const QString &)> &asideRemovalHook()
 {
@@ -81,35 +133,17 @@ std::function<void(const QString &)> &syncObserver()
   return observer;
 }
 
-std::function<bool(int)> &recoveryHook()
-{
-  static std::function<bool(int)> hook;
-  return hook;
-}
-int recoveryStepCount = 0;
-bool recoveryStoppedByHook = false;
-
-// The steps of one recovery, each asked of the test hook before it is taken: where the hook says no, the recovery
-// stops dead there, as a crash would stop it.
+// The steps of one recovery, each asked of the recoveries' test hook before it is taken (unless it is the undoing of
+// a save that failed in this process, which is part of that save).
 class RecoverySteps
 {
 public:
   explicit RecoverySteps(bool hooked = true) : m_hooked(hooked) {}
-  bool next()
-  {
-    if (m_stopped)
-      return false;
-    if (!m_hooked || !recoveryHook())
-      return true;
-    m_stopped = !recoveryHook()(++recoveryStepCount);
-    recoveryStoppedByHook = recoveryStoppedByHook || m_stopped;
-    return !m_stopped;
-  }
-  bool stopped() const { return m_stopped; }
+  bool next() { return !m_hooked || recoverySteps().ask(); }
+  bool stopped() const { return m_hooked && recoverySteps().stopped; }
 
 private:
   bool m_hooked;
-  bool m_stopped = false;
 };
 
 // The temporary names this journal gives: new files, and files moved aside, whose name carries the name of the
@@ -157,9 +191,9 @@ QString journalTempPath(const QString &journal)
 }
 
 // "Cannot rename file %1 to %2:\n%3." with the system's reason for the refused rename as one sentence.
-QString cannotRenameText(const QString &from, const QString &to, const QFile &file)
+QString cannotRenameText(const QString &from, const QString &to, const QString &reason)
 {
-  return QObject::tr("Cannot rename file %1 to %2:\n%3.").arg(from, to, failureReason(file.errorString()));
+  return QObject::tr("Cannot rename file %1 to %2:\n%3.").arg(from, to, failureReason(reason));
 }
 
 bool syncToDisk(QFile &file)
@@ -210,23 +244,59 @@ void syncFolder(const QString &folder)
 #endif
 }
 
-// Replaces a file in one step: either the old or the new version stands at the path, never none.
-bool replaceFile(const QString &from, const QString &to, QString *error)
+// Replaces a file in one step: either the old or the new version stands at the path, never none. False with the
+// system's reason.
+bool replaceFile(const QString &from, const QString &to, QString *reason)
 {
 #ifdef Q_OS_WIN
   const bool ok = MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
                               reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok && error)
-    *error = cannotWriteFileText(to, QObject::tr("Cannot rename %1").arg(from));
+  if (!ok && reason)
+    *reason = QObject::tr("Cannot rename %1").arg(from);
   return ok;
 #else
   if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
     return true;
-  if (error)
-    *error = cannotWriteFileText(to, QString::fromLocal8Bit(std::strerror(errno)));
+  if (reason)
+    *reason = QString::fromLocal8Bit(std::strerror(errno));
   return false;
 #endif
+}
+
+// Every rename in a side folder and of its document: during a save's final step the move is noted in moves while
+// it is made, so that a read of the file by its earlier name finds it meanwhile. replace: a file at to is replaced
+// in one step (the document); otherwise the move is refused where anything has that name. False with the
+// system's reason.
+bool moveFile(MovingFiles::Run *moves, const QString &from, const QString &to, QString *reason = nullptr,
+              bool replace = false)
+{
+  if (moves)
+    moves->moving(from, to);
+  bool done;
+  if (replace) {
+    done = replaceFile(from, to, reason);
+  } else {
+    QFile file(from);
+    done = file.rename(to);
+    if (!done && reason)
+      *reason = file.errorString();
+  }
+  if (moves)
+    moves->moved(done);
+  return done;
+}
+
+// Removes a file of a save's final step, noted in moves (where given) as moveFile notes a move.
+bool removeFile(MovingFiles::Run *moves, const QString &path)
+{
+  if (moves)
+    moves->removing(path);
+  const std::function<bool(const QString &)> refuse = hookOf(asideRemovalHook());
+  const bool done = (!refuse || refuse(path)) && QFile::remove(path);
+  if (moves)
+    moves->removed(done);
+  return done;
 }
 
 // Opens the journal to add a line, never through a link in its place.
@@ -351,17 +421,6 @@ bool isHashText(const QString &text)
   return pattern.match(text).hasMatch();
 }
 
-// Renames a file of a side folder, never over a file that has the new name; false with the system's reason.
-bool moveFile(const QString &from, const QString &to, QString *reason = nullptr)
-{
-  QFile file(from);
-  if (file.rename(to))
-    return true;
-  if (reason)
-    *reason = file.errorString();
-  return false;
-}
-
 // A picture of the folder that a recovery could not bring to its name, where it is instead, and why.
 struct NotPutBack
 {
@@ -391,7 +450,7 @@ QString whyNotBack(const QString &path, const QString &renameReason)
 // Moves the file at from to the name to where nothing has that name; otherwise notes in settled where the picture
 // of that name is kept instead, and why. False only where the test hook stopped the recovery.
 bool moveToFreeName(const QString &from, const QString &to, const QString &name, Settled &settled,
-                    RecoverySteps &steps)
+                    RecoverySteps &steps, MovingFiles::Run *moves = nullptr)
 {
   QString reason;
   if (!exists(to)) {
@@ -399,7 +458,7 @@ bool moveToFreeName(const QString &from, const QString &to, const QString &name,
       settled.stopped = true;
       return false;
     }
-    if (moveFile(from, to, &reason))
+    if (moveFile(moves, from, to, &reason))
       return true;
   }
   settled.notDone.append({name, from, whyNotBack(to, reason)});
@@ -412,7 +471,8 @@ bool moveToFreeName(const QString &from, const QString &to, const QString &name,
 // undoing put back, never moves. A file moved aside goes back only to a free name. Nothing is removed here: what
 // could not go back is returned, every file staying as the journal names it, so that the undoing can run again
 // any number of times, cut off anywhere, and goes on where it stopped.
-Settled undoFinalStep(const QString &folder, const JournalEntries &entries, RecoverySteps &steps)
+Settled undoFinalStep(const QString &folder, const JournalEntries &entries, RecoverySteps &steps,
+                      MovingFiles::Run *moves = nullptr)
 {
   auto in = [&folder](const QString &name) { return folder + QLatin1Char('/') + name; };
   Settled settled;
@@ -431,7 +491,7 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
         return settled;
       }
       QString reason;
-      if (!moveFile(to, from, &reason))
+      if (!moveFile(moves, to, from, &reason))
         heldElsewhere.insert(place.from, {to, reason});
     }
   }
@@ -444,7 +504,7 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
       continue;
     }
     // Back at its name already, or never moved aside.
-    if (isPlainFile(setAside) && !moveToFreeName(setAside, original, aside.from, settled, steps))
+    if (isPlainFile(setAside) && !moveToFreeName(setAside, original, aside.from, settled, steps, moves))
       return settled;
   }
   // Told in the order the save set them aside.
@@ -460,7 +520,7 @@ Settled completeFinalStep(const QString &folder, const JournalEntries &entries, 
   Settled settled;
   for (const JournalMove &place : entries.places) {
     const QString from = in(place.from);
-    if (isPlainFile(from) && !moveToFreeName(from, in(place.to), place.to, settled, steps))
+    if (isPlainFile(from) && !moveToFreeName(from, in(place.to), place.to, settled, steps, nullptr))
       return settled;
   }
   return settled;
@@ -762,7 +822,7 @@ QString keepUnderOwnName(const QString &folder, const QString &path, const QStri
     if (exists(target))
       continue;
     // Never over a file that came at that name meanwhile.
-    if (moveFile(path, target))
+    if (moveFile(nullptr, path, target))
       return target;
     if (!exists(target))
       break;
@@ -810,7 +870,7 @@ StraysSettled settleStrayTemporaries(const QString &folder, RecoverySteps &steps
       return settled;
     const QString picture = carriedName(name);
     if (!picture.isEmpty() && !exists(folder + QLatin1Char('/') + picture) &&
-        moveFile(path, folder + QLatin1Char('/') + picture)) {
+        moveFile(nullptr, path, folder + QLatin1Char('/') + picture)) {
       settled.back << picture;
       continue;
     }
@@ -994,7 +1054,14 @@ bool writeJournalFile(const QString &folder, const QString &documentPath, const 
   if (!written)
     *error = cannotWriteFileText(shown, writeErrorText(file, errno));
   file.close();
-  if (!written || !replaceFile(temp, journal, error)) {
+  bool replaced = false;
+  if (written) {
+    QString why;
+    replaced = replaceFile(temp, journal, &why);
+    if (!replaced)
+      *error = cannotWriteFileText(shown, why);
+  }
+  if (!replaced) {
     QFile::remove(temp);
     return false;
   }
@@ -1013,36 +1080,32 @@ SideFolderJournal::~SideFolderJournal()
 
 void SideFolderJournal::setStepHook(const std::function<bool(int)> &hook)
 {
-  stepHook() = hook;
-  stepCount = 0;
-  stoppedByHook = false;
+  saveSteps().set(hook);
 }
 
 bool SideFolderJournal::wasStoppedByHook()
 {
-  return stoppedByHook;
+  return saveSteps().stopped;
 }
 
 void SideFolderJournal::setRecoveryHook(const std::function<bool(int)> &hook)
 {
-  recoveryHook() = hook;
-  recoveryStepCount = 0;
-  recoveryStoppedByHook = false;
+  recoverySteps().set(hook);
 }
 
 bool SideFolderJournal::wasRecoveryStoppedByHook()
 {
-  return recoveryStoppedByHook;
+  return recoverySteps().stopped;
 }
 
 void SideFolderJournal::setAsideRemovalHook(const std::function<bool(const QString &)> &hook)
 {
-  asideRemovalHook() = hook;
+  setHook(asideRemovalHook(), hook);
 }
 
 void SideFolderJournal::setSyncObserver(const std::function<void(const QString &)> &observer)
 {
-  syncObserver() = observer;
+  setHook(syncObserver(), observer);
 }
 
 // For each new file of m_puts in turn, whether it is on the disk yet and, when that failed, the system's reason.
@@ -1064,8 +1127,8 @@ struct SideFolderJournal::Syncs
 void SideFolderJournal::addPut(const QString &temp, const QString &path)
 {
   m_puts.append({temp, cleanAbsolute(path)});
-  if (syncObserver())
-    syncObserver()(temp);
+  if (const std::function<void(const QString &)> observer = hookOf(syncObserver()))
+    observer(temp);
   if (!m_syncs)
     m_syncs = std::make_shared<Syncs>();
   qsizetype index;
@@ -1111,13 +1174,8 @@ void SideFolderJournal::waitForSyncs()
 
 bool SideFolderJournal::step()
 {
-  if (stoppedByHook)
+  if (!saveSteps().ask())
     return fail(QObject::tr("The save was interrupted."));
-  ++stepCount;
-  if (stepHook() && !stepHook()(stepCount)) {
-    stoppedByHook = true;
-    return fail(QObject::tr("The save was interrupted."));
-  }
   return true;
 }
 
@@ -1435,7 +1493,9 @@ void SideFolderJournal::forget()
 
 bool SideFolderJournal::commit()
 {
-  if (stoppedByHook)
+  m_commitStepCount = 0;
+  m_commitStepsDone = 0;
+  if (saveSteps().stopped)
     return fail(QObject::tr("The save was interrupted."));
   // Every file that is renamed away, deleted or replaced is first moved aside; then the renamed and new files
   // go to their places.
@@ -1472,13 +1532,26 @@ bool SideFolderJournal::commit()
   }
   const QString documentFolder = QFileInfo(m_folder).absolutePath();
   const QString journal = journalPathFor(m_folder);
+  // The moves are noted for the reads of the files by their earlier names that go on meanwhile.
+  MovingFiles::Run moves;
+  // Each step counts: the first, each move aside, the journal's mark, each move in place, the document's and each
+  // removal of a file moved aside, and the last.
+  m_commitStepCount = 2 * int(asides.size()) + int(places.size()) + (m_documentPath.isEmpty() ? 0 : 1) + 3;
+  const auto nextStep = [this] {
+    if (!step())
+      return false;
+    ++m_commitStepsDone;
+    return true;
+  };
   // Only the journal this save wrote goes with its undoing; one that stood before it is another save's record.
   bool journalWritten = false;
   auto undo = [&](const QString &text) {
-    if (stoppedByHook)
+    if (saveSteps().stopped)
       return fail(text);
+    // Each file goes back the way it came, noted as it goes for the reads that go on meanwhile.
+    moves.undoing();
     RecoverySteps unhooked(false);
-    const Settled settled = undoFinalStep(m_folder, entries, unhooked);
+    const Settled settled = undoFinalStep(m_folder, entries, unhooked, &moves);
     // What could not be put back stays named by the journal, which the next opening or save acts on again; so do
     // the new files while the journal stands.
     QString kept;
@@ -1508,7 +1581,7 @@ bool SideFolderJournal::commit()
     if (QFileInfo(move.from).isDir() && !QFileInfo(move.from).isSymLink())
       return undo(cannotWriteFileText(move.from, QObject::tr("A folder has that name")));
   }
-  if (!step())
+  if (!nextStep())
     return undo(m_error);
   // The new files went to the disk while the save went on; every one is there before the journal names them, so
   // that a crash after it finds every one of them whole.
@@ -1535,14 +1608,14 @@ bool SideFolderJournal::commit()
     journalWritten = true;
   }
   for (const Move &move : std::as_const(asides)) {
-    if (!step())
+    if (!nextStep())
       return undo(m_error);
-    QFile file(move.from);
-    if (!file.rename(move.to))
-      return undo(cannotRenameText(move.from, move.to, file));
+    QString reason;
+    if (!moveFile(&moves, move.from, move.to, &reason))
+      return undo(cannotRenameText(move.from, move.to, reason));
   }
   // Marked in the journal, so that recovery knows the files began to go to their places.
-  if (!step())
+  if (!nextStep())
     return undo(m_error);
   {
     QFile file;
@@ -1554,19 +1627,19 @@ bool SideFolderJournal::commit()
     entries.moving = true;
   }
   for (const Move &move : std::as_const(places)) {
-    if (!step())
+    if (!nextStep())
       return undo(m_error);
-    QFile file(move.from);
-    if (!file.rename(move.to))
-      return undo(cannotRenameText(move.from, move.to, file));
+    QString reason;
+    if (!moveFile(&moves, move.from, move.to, &reason))
+      return undo(cannotRenameText(move.from, move.to, reason));
   }
   syncFolder(m_folder);
   if (!m_documentPath.isEmpty()) {
-    if (!step())
+    if (!nextStep())
       return undo(m_error);
-    QString error;
-    if (!replaceFile(m_documentTemp, m_documentPath, &error))
-      return undo(error);
+    QString reason;
+    if (!moveFile(&moves, m_documentTemp, m_documentPath, &reason, true))
+      return undo(cannotWriteFileText(m_documentPath, reason));
     syncFolder(documentFolder);
   }
   // The new document stands: from here on the save is only finished, never undone.
@@ -1574,13 +1647,13 @@ bool SideFolderJournal::commit()
   for (const Move &move : std::as_const(asides)) {
     if (!exists(move.to))
       continue;
-    if (!step())
+    if (!nextStep())
       return fail(m_error);
-    const bool removed = (!asideRemovalHook() || asideRemovalHook()(move.to)) && QFile::remove(move.to);
-    removedAll = removed && removedAll;
+    removedAll = removeFile(&moves, move.to) && removedAll;
   }
-  if (!step())
+  if (!nextStep())
     return fail(m_error);
+  m_commitStepsDone = m_commitStepCount.load();
   // The save succeeded; a file moved aside that could not be removed stays named by the journal, and the next
   // open or save of the folder removes it.
   if (removedAll)
@@ -1592,7 +1665,7 @@ bool SideFolderJournal::commit()
 bool SideFolderJournal::rollback()
 {
   // A save stopped dead is left exactly as a crash would leave it.
-  if (stoppedByHook)
+  if (saveSteps().stopped)
     return false;
   // A file still open to be synced cannot be removed everywhere.
   waitForSyncs();

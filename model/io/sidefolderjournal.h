@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -87,7 +88,11 @@ public:
   // Every path of the folder whose file the commit renames away, deletes, replaces or makes, with the file that
   // it puts there (empty when it puts none).
   QList<QPair<QString, QString>> filesChangedByCommit() const;
+  // Runs the final step; it may run on a thread of its own while the thread that made the journal waits for it.
   bool commit();
+  // How far a commit() under way is, for its progress: its steps done, and their number (0 until known).
+  int commitStepsDone() const { return m_commitStepsDone; }
+  int commitStepCount() const { return m_commitStepCount; }
   // True when every step could be undone.
   bool rollback();
 
@@ -216,4 +221,6 @@ private:
   int m_asideCount = 0;
   QSet<QString> m_reservedNames;
   QString m_error;
+  std::atomic<int> m_commitStepsDone{0};
+  std::atomic<int> m_commitStepCount{0};
 };

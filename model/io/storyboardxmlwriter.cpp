@@ -6,6 +6,7 @@
 #include "dialogue.h"
 #include "fileprogress.h"
 #include "layer.h"
+#include "movingfiles.h"
 #include "notesstore.h"
 #include "panel.h"
 #include "scene.h"
@@ -40,6 +41,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -216,21 +218,68 @@ void StoryboardXmlWriter::keepPixelsOfLayersOutsideTheDocument()
   });
 }
 
+bool StoryboardXmlWriter::commitJournal()
+{
+  if (!m_finalStepOnOwnThread)
+    return m_journal->commit();
+  // The final step renames every picture the save changes, and a rename on a network folder may take seconds: it
+  // runs on a thread of its own (on no pool, since it waits for the disk pool's syncs) while this thread keeps its
+  // progress moving and, through the progress, the window painting.
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool finished = false;
+  bool committed = false;
+  std::thread commit([&] {
+    const bool ok = m_journal->commit();
+    const std::lock_guard<std::mutex> lock(mutex);
+    committed = ok;
+    finished = true;
+    ended.notify_one();
+  });
+  if (m_progress) {
+    // Its number of steps is known once it has looked at the files it moves; until then the progress shows it
+    // busy.
+    m_progress->begin(QObject::tr("Saving Storyboard..."), 0);
+    bool counted = false;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (ended.wait_for(lock, std::chrono::milliseconds(20), [&finished] { return finished; }))
+          break;
+      }
+      if (!counted && m_journal->commitStepCount() > 0) {
+        m_progress->begin(QObject::tr("Saving Storyboard..."), m_journal->commitStepCount());
+        counted = true;
+      }
+      advanceProgress(counted ? m_journal->commitStepsDone() : 0);
+    }
+  }
+  commit.join();
+  return committed;
+}
+
 bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
 {
-  // Every way out of a save comes here: its progress ends before anything is asked or told.
-  if (m_progress)
-    m_progress->end();
   m_declined = false;
+  // A question asked here ends the save's progress before it is asked.
   if (ok && ((!v33 && !leavesSharingDocumentsWhole()) || !readOnlyFilesMayBeReplaced()))
     ok = false;
+  // A read of a picture by a layer's name before this save finds it while the final step moves it, until the
+  // layers name the new places below.
+  MovingFiles::Hold movedPictures;
   if (ok) {
-    // Thumbnail workers load pictures lazily from the layers' files; none may run while the files move.
+    // The layers that left the document take their pixels from their files now: no read of those may run.
     TThreadPools::loading()->waitForDone();
     keepPixelsOfLayersOutsideTheDocument();
-    if (!m_journal->commit())
+    if (!commitJournal())
       ok = fail(m_journal->errorString());
+    // The reads started while the files moved end before the layers' names change; no event is handled from
+    // here on, so none starts.
+    TThreadPools::loading()->waitForDone();
   }
+  // Every way out of a save comes here: its progress ends before anything is told.
+  if (m_progress)
+    m_progress->end();
   if (!ok)
     undoSave();
   // The folder's files stand as this save leaves them: other processes may save or open it again.
@@ -549,6 +598,8 @@ bool StoryboardXmlWriter::readOnlyFilesMayBeReplaced()
     return true;
   if (!m_readOnlyQuestion)
     return fail(cannotWriteFileText(QDir::toNativeSeparators(readOnly.first()), QObject::tr("It is read-only")));
+  if (m_progress)
+    m_progress->end();
   if (m_readOnlyQuestion(readOnly))
     return true;
   m_declined = true;

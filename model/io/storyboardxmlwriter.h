@@ -99,6 +99,9 @@ public:
   void setProgress(FileProgress *progress) { m_progress = progress; }
   // Pictures are encoded on every core unless switched off (to compare with a sequential save).
   void setParallelEncoding(bool parallel) { m_parallelEncoding = parallel; }
+  // The final step, which moves the files into place, runs on a thread of its own while the window paints, unless
+  // switched off (to compare with a save that holds the window meanwhile).
+  void setFinalStepOnOwnThread(bool own) { m_finalStepOnOwnThread = own; }
   // Pictures are encoded by TPngWriter at its automatic level unless another quality is asked for: any other value
   // is a quality of Qt's own PNG writer (85 is zlib's fastest level, -1 its default), to compare with.
   static constexpr int fastPictureQuality = 85;
@@ -210,6 +213,8 @@ private:
   void removeMadeFolder();
   // Ends a write that succeeded (ok) or failed: commits or undoes the side folder's changes.
   bool finishSave(bool ok, bool v33);
+  // Runs the journal's commit, on a thread of its own unless switched off, keeping the progress moving meanwhile.
+  bool commitJournal();
   bool writeDocument(QIODevice *device, bool onlyModifiedImages, bool v33);
   bool writePendingPictures();
   // Reads and encodes a pending picture and writes it to the journal's temporary file; safe on any thread.
@@ -260,6 +265,7 @@ private:
   QString m_recoveryNotice;
   int m_writtenImageCount = 0;
   bool m_parallelEncoding = true;
+  bool m_finalStepOnOwnThread = true;
   int m_pictureQuality = fastPictureQuality;
   bool m_folderReady = false;
   // This writer made the side folder, and no save of it is in place yet.

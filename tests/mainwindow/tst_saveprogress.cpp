@@ -8,9 +8,11 @@
 #include "panelviewswindow.h"
 #include "programfolders.h"
 #include "settledcanvas.h"
+#include "sidefolder.h"
 #include "sidefolderjournal.h"
 #include "sketch.h"
 #include "storyboardbuilder.h"
+#include "threadgate.h"
 
 #include <QDir>
 #include <QProgressBar>
@@ -19,7 +21,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 // A save's progress as the main window shows it: once a save has lasted half a second the window shows how far it
 // is, through the pictures too, which take most of its time; a quick save shows nothing. The save is made slow by
@@ -38,6 +43,8 @@ private slots:
   void canvasesShowTheSameWhileTheCropStageShows_data();
   void canvasesShowTheSameWhileTheCropStageShows();
   void cropStageProgressMovesThroughOneLayer();
+  void finalStepShowsProgressAndKeepsTimersRunning_data();
+  void finalStepShowsProgressAndKeepsTimersRunning();
   void failedSaveEndsItsProgressBeforeItsMessage_data();
   void failedSaveEndsItsProgressBeforeItsMessage();
   void newFromTheKeyboardRightAfterASlowOpening();
@@ -147,10 +154,10 @@ void TestSaveProgress::saveShowsProgressAfterHalfASecond()
   QFETCH(bool, shown);
   PanelViewsWindow window;
   QVERIFY(window.open({3, 2}, QSize(640, 480), 2));
-  qint64 now = 0;
-  FileProgressDialog::setClock([&now] { return now; });
+  std::atomic<qint64> now{0};
+  FileProgressDialog::setClock([&now] { return now.load(); });
   // Each step of the save's journal (a picture reserved, put in place, the document moved) takes msPerStep.
-  int steps = 0;
+  std::atomic<int> steps{0};
   SideFolderJournal::setStepHook([&](int) {
     ++steps;
     now += msPerStep;
@@ -303,6 +310,87 @@ void TestSaveProgress::cropStageProgressMovesThroughOneLayer()
     return step.first > 0 && step.first < step.second;
   });
   QVERIFY2(between, qPrintable(QStringLiteral("%1 steps shown before the crop").arg(steps.size())));
+}
+
+void TestSaveProgress::finalStepShowsProgressAndKeepsTimersRunning_data()
+{
+  QTest::addColumn<bool>("underAnotherName");
+  // Every drawn picture replaces its file, which is moved aside first.
+  QTest::newRow("saved over its file") << false;
+  // Every picture is new, and the folder is new.
+  QTest::newRow("saved under another name") << true;
+}
+
+// The save's final step, each of whose steps is slowed here as renames on a network folder are, keeps the progress
+// up and the window's timers running. At its first step once its journal stands (while files move), the step waits
+// until the window's timer has ticked three times with the progress shown; a final step that holds the window's
+// thread lets no tick through, and the step gives up after 20 s. The save then succeeds with every drawing.
+void TestSaveProgress::finalStepShowsProgressAndKeepsTimersRunning()
+{
+  QFETCH(bool, underAnotherName);
+  PanelViewsWindow window;
+  QVERIFY(window.open({3}, QSize(640, 480), 1));
+  drawCanvasWideLayers(window);
+  everyLookASecond();
+  const QString path = underAnotherName ? window.folder.filePath(QStringLiteral("copy.qsb")) : window.path;
+  const QString journal = SideFolderJournal::journalPathFor(SideFolder(QFileInfo(path)).path());
+
+  std::atomic<bool> inFinalStep{false};
+  ThreadGate ticked;
+  bool waited = false;
+  int ticksSeen = 0;
+  int finalSteps = 0;
+  SideFolderJournal::setStepHook([&](int) {
+    if (!QFileInfo::exists(journal))
+      return true;
+    ++finalSteps;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!waited) {
+      waited = true;
+      inFinalStep = true;
+      while (ticksSeen < 3 && ticked.tryAcquire(20000))
+        ++ticksSeen;
+      inFinalStep = false;
+    }
+    return true;
+  });
+  QString shownLabel;
+  QTimer ticking;
+  ticking.setInterval(10);
+  QObject::connect(&ticking, &QTimer::timeout, [&] {
+    if (!inFinalStep)
+      return;
+    if (const QProgressDialog *progress = shownProgress(window.window.get())) {
+      shownLabel = progress->labelText();
+      ticked.release();
+    }
+  });
+  ticking.start();
+  QVERIFY(window.window->files().saveFile(path));
+  ticking.stop();
+  SideFolderJournal::setStepHook(nullptr);
+  QVERIFY(waited);
+  QVERIFY(finalSteps > 1);
+  QCOMPARE(ticksSeen, 3);
+  QCOMPARE(shownLabel, QStringLiteral("Saving Storyboard..."));
+  QVERIFY(!shownProgress(window.window.get()));
+
+  // Every drawing, as the save left the layers, is in the document read again.
+  QList<QImage> saved;
+  for (int p = 0; p < window.storyBoard()->getPanelCount(); ++p) {
+    Sketch *sketch = window.panel(p)->getSketch();
+    for (int l = 0; l < sketch->getLayerCount(); ++l)
+      saved << sketch->getLayer(l)->getImage().convertToFormat(QImage::Format_ARGB32);
+  }
+  QVERIFY(window.window->files().loadFile(path));
+  QList<QImage> reopened;
+  for (int p = 0; p < window.storyBoard()->getPanelCount(); ++p) {
+    Sketch *sketch = window.panel(p)->getSketch();
+    for (int l = 0; l < sketch->getLayerCount(); ++l)
+      reopened << sketch->getLayer(l)->getImage().convertToFormat(QImage::Format_ARGB32);
+  }
+  QCOMPARE(reopened.size(), 6);
+  QVERIFY(reopened == saved);
 }
 
 void TestSaveProgress::failedSaveEndsItsProgressBeforeItsMessage_data()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -31,6 +32,14 @@ inline double statusMemoryMb(const QByteArray &key)
 inline double peakMemoryMb()
 {
   return statusMemoryMb("VmHWM:");
+}
+
+// The calling thread's own processor time so far, in milliseconds.
+inline double threadCpuMs()
+{
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // The process's resident memory now, in megabytes.
