@@ -75,6 +75,13 @@ void FileProgressDialog::setValue(int value)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void FileProgressDialog::waiting()
+{
+  // The work runs on another thread and the model stands as it is: the window paints, and input waits for the end.
+  if (m_dialog && !m_dialog->isVisible())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void FileProgressDialog::end()
 {
   m_dialog.reset();

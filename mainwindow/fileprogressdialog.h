@@ -23,6 +23,7 @@ public:
   void begin(const QString &label, int maximum) override;
   void setValue(int value) override;
   void end() override;
+  void waiting() override;
 
   // Work that lasts this long shows the dialog.
   static constexpr qint64 showAfterMs = 500;

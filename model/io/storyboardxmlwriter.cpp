@@ -224,7 +224,7 @@ bool StoryboardXmlWriter::commitJournal()
     return m_journal->commit();
   // The final step renames every picture the save changes, and a rename on a network folder may take seconds: it
   // runs on a thread of its own (on no pool, since it waits for the disk pool's syncs) while this thread keeps its
-  // progress moving and, through the progress, the window painting.
+  // progress moving and, through the progress, the window answering, before the progress shows too.
   std::mutex mutex;
   std::condition_variable ended;
   bool finished = false;
@@ -252,6 +252,7 @@ bool StoryboardXmlWriter::commitJournal()
         counted = true;
       }
       advanceProgress(counted ? m_journal->commitStepsDone() : 0);
+      m_progress->waiting();
     }
   }
   commit.join();
