@@ -315,23 +315,31 @@ void TestSaveProgress::cropStageProgressMovesThroughOneLayer()
 void TestSaveProgress::finalStepShowsProgressAndKeepsTimersRunning_data()
 {
   QTest::addColumn<bool>("underAnotherName");
+  QTest::addColumn<bool>("progressShown");
   // Every drawn picture replaces its file, which is moved aside first.
-  QTest::newRow("saved over its file") << false;
+  QTest::newRow("saved over its file") << false << true;
   // Every picture is new, and the folder is new.
-  QTest::newRow("saved under another name") << true;
+  QTest::newRow("saved under another name") << true << true;
+  // Before its half second is up, the progress is not shown yet: the window answers all the same.
+  QTest::newRow("saved over its file, progress not shown yet") << false << false;
 }
 
 // The save's final step, each of whose steps is slowed here as renames on a network folder are, keeps the progress
-// up and the window's timers running. At its first step once its journal stands (while files move), the step waits
-// until the window's timer has ticked three times with the progress shown; a final step that holds the window's
-// thread lets no tick through, and the step gives up after 20 s. The save then succeeds with every drawing.
+// up and the window's timers running, also before the progress shows. At its first step once its journal stands
+// (while files move), the step waits until the window's timer has ticked three times with the progress shown (or,
+// before it shows, not shown); a final step that holds the window's thread lets no tick through, and the step gives
+// up after 20 s. The save then succeeds with every drawing.
 void TestSaveProgress::finalStepShowsProgressAndKeepsTimersRunning()
 {
   QFETCH(bool, underAnotherName);
+  QFETCH(bool, progressShown);
   PanelViewsWindow window;
   QVERIFY(window.open({3}, QSize(640, 480), 1));
   drawCanvasWideLayers(window);
-  everyLookASecond();
+  if (progressShown)
+    everyLookASecond();
+  else
+    FileProgressDialog::setClock([] { return qint64(0); });
   const QString path = underAnotherName ? window.folder.filePath(QStringLiteral("copy.qsb")) : window.path;
   const QString journal = SideFolderJournal::journalPathFor(SideFolder(QFileInfo(path)).path());
 
@@ -360,10 +368,12 @@ void TestSaveProgress::finalStepShowsProgressAndKeepsTimersRunning()
   QObject::connect(&ticking, &QTimer::timeout, [&] {
     if (!inFinalStep)
       return;
-    if (const QProgressDialog *progress = shownProgress(window.window.get())) {
+    const QProgressDialog *progress = shownProgress(window.window.get());
+    if ((progress != nullptr) != progressShown)
+      return;
+    if (progress)
       shownLabel = progress->labelText();
-      ticked.release();
-    }
+    ticked.release();
   });
   ticking.start();
   QVERIFY(window.window->files().saveFile(path));
@@ -372,7 +382,7 @@ void TestSaveProgress::finalStepShowsProgressAndKeepsTimersRunning()
   QVERIFY(waited);
   QVERIFY(finalSteps > 1);
   QCOMPARE(ticksSeen, 3);
-  QCOMPARE(shownLabel, QStringLiteral("Saving Storyboard..."));
+  QCOMPARE(shownLabel, progressShown ? QStringLiteral("Saving Storyboard...") : QString());
   QVERIFY(!shownProgress(window.window.get()));
 
   // Every drawing, as the save left the layers, is in the document read again.
