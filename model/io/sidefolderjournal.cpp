@@ -879,8 +879,9 @@ StraysSettled settleStrayTemporaries(const QString &folder, RecoverySteps &steps
   return settled;
 }
 
-// What the user is told of files moved aside that were found without their record.
-QString keptStraysText(const QString &folder, const StraysSettled &settled)
+// What the user is told of files moved aside that were found without their record, while the document is opened
+// or before it is saved.
+QString keptStraysText(const QString &folder, const StraysSettled &settled, bool opening)
 {
   const QString shown = QDir::toNativeSeparators(folder);
   QStringList parts, besidePictures, ofNoPicture;
@@ -890,9 +891,15 @@ QString keptStraysText(const QString &folder, const StraysSettled &settled)
     else
       besidePictures << QObject::tr("%1 as %2").arg(picture, QFileInfo(keptAs).fileName());
   }
-  if (!settled.back.isEmpty())
+  if (!settled.back.isEmpty() && opening)
     parts << QObject::tr("%n picture(s) that an interrupted save had set aside were found in %1 without the record of "
                          "that save, and went back to their names, where their layers show them again: %2.",
+                         nullptr, int(settled.back.size()))
+                 .arg(shown, shortNameList(settled.back));
+  else if (!settled.back.isEmpty())
+    parts << QObject::tr("%n picture(s) that an interrupted save had set aside were found in %1 without the record of "
+                         "that save, and went back to their names; their layers show them once the storyboard is "
+                         "opened again: %2.",
                          nullptr, int(settled.back.size()))
                  .arg(shown, shortNameList(settled.back));
   if (!besidePictures.isEmpty())
@@ -1209,7 +1216,10 @@ QString SideFolderJournal::freshAsideName(const QString &path)
   // The name carries the picture's own, so that a file found without its record still tells which picture it stood
   // for; where the whole would not fit the file system, it carries none.
   const QString name = QFileInfo(path).fileName();
-  const int limit = WholeFile::nameLimit(m_folder);
+  // Asked of the file system once: on a network folder each question is a round trip.
+  if (m_nameLimit == 0)
+    m_nameLimit = WholeFile::nameLimit(m_folder);
+  const int limit = m_nameLimit;
   for (;;) {
     const int number = ++m_asideCount;
     QString aside = QStringLiteral("%1%2-%3%4").arg(oldPrefix).arg(number).arg(name, tempSuffix);
@@ -1719,7 +1729,7 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
   if (linked || !exists(journal)) {
     if (linked)
       leaveJournal(left, journal, LeftJournal::Kind::NotOurs, QObject::tr("It is a link."));
-    *notice = keptStraysText(side, settleStrayTemporaries(side, steps));
+    *notice = keptStraysText(side, settleStrayTemporaries(side, steps), opening);
     if (!documentPath.isEmpty() && !steps.stopped())
       QFile::remove(documentTempPath(documentPath));
     return InterruptedSave::None;
@@ -1791,7 +1801,7 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
     removeNewFiles(side, documentFolder, entries, steps);
   const InterruptedSave what = finish ? InterruptedSave::Finished : InterruptedSave::RolledBack;
   QStringList told{interruptedSaveText(what, savedDocument, documentPath, standsAs, opening)};
-  told << keptStraysText(side, settleStrayTemporaries(side, steps));
+  told << keptStraysText(side, settleStrayTemporaries(side, steps), opening);
   told.removeAll(QString());
   *notice = told.join(QLatin1Char('\n'));
   return what;

@@ -217,8 +217,9 @@ private:
   // The checksums of the new document and of the one it replaces ("none" where none stood), as hexadecimal text.
   QByteArray m_documentHash;
   QByteArray m_previousHash;
-  // The number of the last name given to a file moved aside.
+  // The number of the last name given to a file moved aside, and the longest name the folder takes.
   int m_asideCount = 0;
+  int m_nameLimit = 0;
   QSet<QString> m_reservedNames;
   QString m_error;
   std::atomic<int> m_commitStepsDone{0};

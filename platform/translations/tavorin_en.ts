@@ -150,5 +150,12 @@ Its record %4 stays, and the next opening or save removes them.</numerusform>
             <numerusform>%1 and %n more</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n picture(s) that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names; their layers show them once the storyboard is opened again: %2.</source>
+        <translation>
+            <numerusform>%n picture that an interrupted save had set aside was found in %1 without the record of that save, and went back to its name; its layer shows it once the storyboard is opened again: %2.</numerusform>
+            <numerusform>%n pictures that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names; their layers show them once the storyboard is opened again: %2.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>
