@@ -273,7 +273,7 @@ QString TSystem::fileIdentity(const TFilePath &path, bool followLink)
   struct stat status {};
   const QByteArray name = QFile::encodeName(path.getQString());
   if ((followLink ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0 ||
-      !S_ISREG(status.st_mode))
+      !(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
     return QString();
   const qint64 written = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
   return QStringLiteral("%1-%2-%3-%4")
@@ -283,7 +283,7 @@ QString TSystem::fileIdentity(const TFilePath &path, bool followLink)
       .arg(written);
 #else
   const QFileInfo info(path.getQString());
-  if (!info.isFile() || (info.isSymLink() && !followLink))
+  if (followLink ? !info.isFile() : !(info.isFile() || info.isSymLink()))
     return QString();
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(info.filePath()).utf16()),

@@ -67,8 +67,9 @@ bool isRegularFile(const TFilePath &path);
 // True when something stands at path, a link to nothing included: a new file must not take that name.
 bool isNameTaken(const TFilePath &path);
 // What tells the plain file at path from every other file while it stands: its disk and node, its size and the
-// time it was last written, as text. A file renamed keeps it; one written anew, or changed, has another. Empty for
-// anything but a plain file: a link is not followed unless asked to be.
+// time it was last written, as text. A file renamed keeps it; one written anew, or changed, has another. A link has
+// one of its own, unless it is followed to the plain file it leads to. Empty for anything else (a folder, a pipe, a
+// device, nothing).
 QString fileIdentity(const TFilePath &path, bool followLink = false);
 
 // Copies src to dst; fails when dst exists and overwrite is false. The destination comes first.

@@ -386,6 +386,13 @@ bool isPlainFile(const QString &path)
   return info.isFile() && !info.isSymLink();
 }
 
+// Whether what stands at path is something a save moves as a file: a plain file, or a link (never followed).
+bool isFileOrLink(const QString &path)
+{
+  const QFileInfo info(path);
+  return info.isSymLink() || info.isFile();
+}
+
 QString identityOf(const QString &path)
 {
   return TSystem::fileIdentity(TFilePath(path));
@@ -504,7 +511,7 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
       continue;
     }
     // Back at its name already, or never moved aside.
-    if (isPlainFile(setAside) && !moveToFreeName(setAside, original, aside.from, settled, steps, moves))
+    if (isFileOrLink(setAside) && !moveToFreeName(setAside, original, aside.from, settled, steps, moves))
       return settled;
   }
   // Told in the order the save set them aside.
@@ -520,7 +527,7 @@ Settled completeFinalStep(const QString &folder, const JournalEntries &entries, 
   Settled settled;
   for (const JournalMove &place : entries.places) {
     const QString from = in(place.from);
-    if (isPlainFile(from) && !moveToFreeName(from, in(place.to), place.to, settled, steps, nullptr))
+    if (isFileOrLink(from) && !moveToFreeName(from, in(place.to), place.to, settled, steps, nullptr))
       return settled;
   }
   return settled;
@@ -533,7 +540,7 @@ void removeSetAside(const QString &folder, const JournalEntries &entries, Recove
 {
   for (const JournalMove &aside : entries.asides) {
     const QString setAside = folder + QLatin1Char('/') + aside.to;
-    if (!isPlainFile(setAside) || (!aside.identity.isEmpty() && identityOf(setAside) != aside.identity))
+    if (!isFileOrLink(setAside) || (!aside.identity.isEmpty() && identityOf(setAside) != aside.identity))
       continue;
     if (!steps.next())
       return;
@@ -1586,10 +1593,13 @@ bool SideFolderJournal::commit()
     return fail(kept.isEmpty() ? text : text + QLatin1Char('\n') + kept);
   };
 
-  // A folder the save did not make is never moved aside, and so never hidden under a name of ours.
+  // A folder the save did not make is never moved aside, and so never hidden under a name of ours; nor is a pipe or
+  // a device, which no save makes either.
   for (const Move &move : std::as_const(asides)) {
     if (QFileInfo(move.from).isDir() && !QFileInfo(move.from).isSymLink())
       return undo(cannotWriteFileText(move.from, QObject::tr("A folder has that name")));
+    if (!isFileOrLink(move.from))
+      return undo(cannotWriteFileText(move.from, QObject::tr("It is not a plain file")));
   }
   if (!nextStep())
     return undo(m_error);

@@ -846,6 +846,45 @@ private slots:
     }
   }
 
+#ifndef Q_OS_WIN
+  // A link at a picture's name is moved aside as a file is, never followed: the save replaces it, and the file it
+  // leads to stays as it was; a save killed once its new picture was in place is undone with the link back.
+  void linkAtAPicturesNameIsMovedNotFollowed_data()
+  {
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("saved whole") << false;
+    QTest::newRow("killed once the new picture was in place") << true;
+  }
+
+  void linkAtAPicturesNameIsMovedNotFollowed()
+  {
+    QFETCH(bool, killed);
+    const QString document = path(QStringLiteral("doc.qsb"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QString picture = path(QStringLiteral("doc/doc_1_1_2.png"));
+    const QString outside = path(QStringLiteral("outside.png"));
+    QVERIFY(QFile::rename(picture, outside));
+    QVERIFY(QFile::link(outside, picture));
+    const QByteArray outsideBytes = fileContent(outside);
+    if (killed) {
+      QVERIFY(!interruptedSave(document, StopAt::Placed).isNull());
+      QVERIFY(!QFileInfo(picture).isSymLink());
+      QVERIFY(openStoryBoard(document));
+      QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(path(QStringLiteral("doc")))));
+      QCOMPARE(QFileInfo(picture).symLinkTarget(), outside);
+    } else {
+      std::unique_ptr<StoryBoard> sb = openStoryBoard(document);
+      QVERIFY(sb);
+      drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1), 9);
+      QString error;
+      QVERIFY2(saveStoryBoard(sb.get(), document, true, nullptr, &error), qPrintable(error));
+      QVERIFY(!QFileInfo(picture).isSymLink());
+      QVERIFY(fileContent(picture) != outsideBytes);
+    }
+    QCOMPARE(fileContent(outside), outsideBytes);
+  }
+#endif
+
   // A whole record, of this form or of the one the last version wrote, naming a new file that is gone while the
   // name it was to be put at holds a file or a folder that the record did not put there: undoing that save leaves
   // what stands there as it is.
