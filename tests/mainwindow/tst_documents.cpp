@@ -7,6 +7,7 @@
 #include "layer.h"
 #include "layerselection.h"
 #include "mainwindow.h"
+#include "modalanswer.h"
 #include "msgbox.h"
 #include "panel.h"
 #include "panelcommands.h"
@@ -175,12 +176,7 @@ void TestDocuments::answerFileDialogs(const QString &path)
 
 bool TestDocuments::newStoryBoard(const QSize &canvas, bool accept)
 {
-  bool seen = false;
-  QTimer::singleShot(0, this, [&] {
-    auto *dialog = qobject_cast<StoryboardSettingsPopup *>(QApplication::activeModalWidget());
-    if (!dialog)
-      return;
-    seen = true;
+  const ModalAnswer<StoryboardSettingsPopup> answer([&](StoryboardSettingsPopup *dialog) {
     dialog->findChild<QLineEdit *>(QStringLiteral("titleField"))->setText(QStringLiteral("Pilot"));
     dialog->findChild<QSpinBox *>(QStringLiteral("frameRateField"))->setValue(24);
     dialog->findChild<QLineEdit *>(QStringLiteral("widthField"))->setText(QString::number(canvas.width()));
@@ -191,7 +187,7 @@ bool TestDocuments::newStoryBoard(const QSize &canvas, bool accept)
   QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
   // The window manager gives the window back its activation when the dialog closes; offscreen the test does.
   QApplication::setActiveWindow(m_window);
-  return QTest::qWaitForWindowActive(m_window) && seen;
+  return QTest::qWaitForWindowActive(m_window) && answer.seen();
 }
 
 void TestDocuments::enterFullScreen()

@@ -2,6 +2,7 @@
 #include "fullscreenviewframe.h"
 #include "hvtextedit.h"
 #include "hvtoolbox.h"
+#include "modalanswer.h"
 #include "panelhandle.h"
 #include "panelselection.h"
 #include "actionlookup.h"
@@ -119,12 +120,7 @@ void TestWindowCommands::select(const QList<int> &indices, int current)
 
 bool TestWindowCommands::newStoryBoard()
 {
-  bool seen = false;
-  QTimer::singleShot(0, this, [&seen] {
-    auto *dialog = qobject_cast<StoryboardSettingsPopup *>(QApplication::activeModalWidget());
-    if (!dialog)
-      return;
-    seen = true;
+  const ModalAnswer<StoryboardSettingsPopup> answer([](StoryboardSettingsPopup *dialog) {
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
   });
   QAction *create = findAction(w().window.get(), tr("&New..."));
@@ -132,7 +128,7 @@ bool TestWindowCommands::newStoryBoard()
     return false;
   create->trigger();
   QApplication::setActiveWindow(w().window.get());
-  return seen;
+  return answer.seen();
 }
 
 const char *const layoutActions[] = {"&Single Panel", "&Columns",          "&Rows",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activewindow.h"
+#include "modalanswer.h"
 #include "storyboardsettingspopup.h"
 
 #include <QApplication>
@@ -20,17 +21,12 @@ inline bool newStoryBoardInWindow(QWidget *window, const QSize &canvas = QSize(1
 {
   if (!ActiveWindow::waitFor(window))
     return false;
-  bool seen = false;
-  QTimer::singleShot(0, window, [&] {
-    auto *dialog = qobject_cast<StoryboardSettingsPopup *>(QApplication::activeModalWidget());
-    if (!dialog)
-      return;
-    seen = true;
+  const ModalAnswer<StoryboardSettingsPopup> answer([&](StoryboardSettingsPopup *dialog) {
     dialog->findChild<QSpinBox *>(QStringLiteral("frameRateField"))->setValue(24);
     dialog->findChild<QLineEdit *>(QStringLiteral("widthField"))->setText(QString::number(canvas.width()));
     dialog->findChild<QLineEdit *>(QStringLiteral("heightField"))->setText(QString::number(canvas.height()));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
   });
   QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
-  return ActiveWindow::waitFor(window) && seen;
+  return ActiveWindow::waitFor(window) && answer.seen();
 }
