@@ -1,13 +1,15 @@
 // Final step figures: a board of 30 panels (or the count given as the first argument) on a 1280x720 canvas, each
-// panel with a drawn layer changed since the board was last saved, saved over its file with every step of the
-// save's final step (each rename and removal) slowed by 40 ms (or the milliseconds given as the second argument),
-// as renames on a network folder are. Prints the window's longest freeze during the save (the longest gap between
-// ticks of a 10 ms timer on the GUI thread, wall ms), the longest while the final step ran, and the GUI thread's
-// CPU time, with the final step on a thread of its own; the reference, measured in the same run, is the same save
-// with the final step on the GUI thread, as saves ran before. The progress is the window's own, shown once the save
-// has lasted half a second, as in the window.
+// panel a plain paper and a layer of pencil strokes over most of the canvas, saved and opened again; then a layer
+// of every panel drawn on anew, and the board saved over its file with every step of the save's final step (each
+// rename and removal) slowed by 40 ms (or the milliseconds given as the second argument), as renames on a network
+// folder are. Prints the window's longest freeze during the save (the longest gap between ticks of a 10 ms timer on
+// the GUI thread, wall ms), the longest while the final step ran, and the GUI thread's CPU time, with the final step
+// on a thread of its own; the reference, measured in the same run, is the same save with the final step on the GUI
+// thread, as saves ran before. The progress is the window's own, shown once the save has lasted half a second, as
+// in the window.
 
 #include "benchtiming.h"
+#include "realboard.h"
 #include "windowprogram.h"
 
 #include "fileprogressdialog.h"
@@ -54,48 +56,68 @@ struct Figures
   int finalSteps = 0;
 };
 
-// Builds and saves the board in folder, changes a layer of every panel, and saves it again over its file, slowed
-// and measured.
+// Builds, saves and opens again the board in folder, draws anew on a layer of every panel, and saves it over its
+// file, slowed and measured.
 Figures measure(const QString &folder, int panels, int delayMs, bool ownThread, QWidget *window)
 {
   TestModelContext context;
-  auto sb = std::make_unique<StoryBoard>();
-  StoryBoardBuilder builder(*sb, &context);
-  builder.canvas(canvas);
-  Halvern::Scene *scene = builder.addSceneOfPanels(panels);
-  for (int p = 0; p < panels; ++p)
-    addDrawnLayer(scene->getPanel(p)->getSketch(), p);
-  builder.finish();
   const QString path = folder + QStringLiteral("/board.qsb");
   {
-    StoryboardXmlWriter writer(sb.get(), QFileInfo(path));
+    auto drawn = std::make_unique<StoryBoard>();
+    StoryBoardBuilder builder(*drawn, &context);
+    builder.canvas(canvas);
+    Halvern::Scene *scene = builder.addSceneOfPanels(panels);
+    for (int p = 0; p < panels; ++p) {
+      Sketch *sketch = scene->getPanel(p)->getSketch();
+      sketch->getLayer(0)->setRaster(RealBoard::flatPaper(canvas, quint32(p + 1)));
+      sketch->getLayer(0)->imageState = ImageModified;
+      auto *layer = new Layer(false);
+      sketch->addLayer(layer);
+      layer->setRaster(RealBoard::drawing(canvas, quint32(p + 1)));
+      layer->imageState = ImageModified;
+      layer->cropToBBox();
+    }
+    builder.finish();
+    StoryboardXmlWriter writer(drawn.get(), QFileInfo(path));
     if (!writer.saveToFile(true)) {
       std::fprintf(stderr, "first save failed: %s\n", qPrintable(writer.errorString()));
       std::exit(1);
     }
+    context.currentStoryBoard = nullptr;
   }
-  for (int p = 0; p < panels; ++p)
-    drawOnLayer(scene->getPanel(p)->getSketch()->getLayer(1), 1000 + p);
+  QString error;
+  std::unique_ptr<StoryBoard> sb = RealBoard::open(path, context, &error);
+  if (!sb) {
+    std::fprintf(stderr, "opening failed: %s\n", qPrintable(error));
+    std::exit(1);
+  }
+  for (Halvern::Panel *panel : RealBoard::panels(sb.get())) {
+    Layer *layer = panel->getSketch()->getLayer(1);
+    layer->expandToCanvas();
+    layer->setRaster(RealBoard::drawing(canvas, quint32(1000 + panel->getNumber())));
+    layer->imageState = ImageModified;
+  }
 
   // The final step's steps come once its journal stands; each is slowed, as the rename or removal after it is.
   const QString journal = SideFolderJournal::journalPathFor(SideFolder(QFileInfo(path)).path());
-  std::atomic<bool> inFinalStep{false};
+  QElapsedTimer clock;
+  clock.start();
+  // When the final step's first step came, on the clock.
+  std::atomic<qint64> finalStart{-1};
   std::atomic<int> finalSteps{0};
   SideFolderJournal::setStepHook([&](int) {
     if (!QFileInfo::exists(journal))
       return true;
-    inFinalStep = true;
+    qint64 unset = -1;
+    finalStart.compare_exchange_strong(unset, clock.nsecsElapsed());
     ++finalSteps;
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     return true;
   });
 
-  QElapsedTimer clock;
-  clock.start();
   struct Tick
   {
     qint64 at;
-    bool finalStep;
     bool progressShown;
   };
   std::vector<Tick> ticks;
@@ -104,7 +126,7 @@ Figures measure(const QString &folder, int panels, int delayMs, bool ownThread, 
   QObject::connect(&ticking, &QTimer::timeout, [&] {
     const QList<QProgressDialog *> dialogs = window->findChildren<QProgressDialog *>();
     const bool shown = std::any_of(dialogs.begin(), dialogs.end(), [](QProgressDialog *d) { return d->isVisible(); });
-    ticks.push_back({clock.nsecsElapsed(), inFinalStep.load(), shown});
+    ticks.push_back({clock.nsecsElapsed(), shown});
   });
   ticking.start();
 
@@ -128,25 +150,27 @@ Figures measure(const QString &folder, int panels, int delayMs, bool ownThread, 
   figures.wallMs = (end - start) / 1e6;
   figures.guiCpuMs = cpuAfter - cpuBefore;
   figures.finalSteps = finalSteps;
-  // The gaps between the save's start, each tick during it and its end; a gap counts for the final step when the
-  // tick that ends it came while the final step ran (or the save ended then).
+  // The gaps between the save's start, each tick during it and its end. The final step's share of a gap is what
+  // of it came once the final step began: the stages before it (the pictures encoded) handle events only once the
+  // progress shows.
+  const qint64 finalFrom = finalStart.load() < 0 ? end : finalStart.load();
   qint64 previous = start;
   bool shownBefore = false;
-  auto gap = [&](qint64 at, bool finalStep, bool shown) {
-    const double ms = (at - previous) / 1e6;
-    figures.longestFreezeMs = std::max(figures.longestFreezeMs, ms);
-    if (finalStep)
-      figures.longestFreezeInFinalStepMs = std::max(figures.longestFreezeInFinalStepMs, ms);
+  auto gap = [&](qint64 at, bool shown) {
+    figures.longestFreezeMs = std::max(figures.longestFreezeMs, (at - previous) / 1e6);
+    if (at > finalFrom)
+      figures.longestFreezeInFinalStepMs =
+          std::max(figures.longestFreezeInFinalStepMs, (at - std::max(previous, finalFrom)) / 1e6);
     if (shownBefore)
-      figures.longestFreezeShownMs = std::max(figures.longestFreezeShownMs, ms);
+      figures.longestFreezeShownMs = std::max(figures.longestFreezeShownMs, (at - previous) / 1e6);
     shownBefore = shownBefore || shown;
     previous = at;
   };
   for (const Tick &tick : ticks) {
     if (tick.at > start && tick.at < end)
-      gap(tick.at, tick.finalStep, tick.progressShown);
+      gap(tick.at, tick.progressShown);
   }
-  gap(end, true, false);
+  gap(end, false);
   return figures;
 }
 } // namespace
@@ -159,7 +183,8 @@ int main(int argc, char **argv)
   const int panels = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
   const int delayMs = argc > 2 ? std::max(0, atoi(argv[2])) : 40;
   std::printf("cores available: %d\n", QThread::idealThreadCount());
-  std::printf("board: %d panels of %dx%d, a drawn layer of each changed; each step of the final step slowed by %d ms\n",
+  std::printf("board: %d panels of %dx%d, saved and opened again, a drawn layer of each drawn anew; each step of the "
+              "final step slowed by %d ms\n",
               panels, canvas.width(), canvas.height(), delayMs);
 
   QWidget window;

@@ -161,12 +161,6 @@ QString madeLayoutFolder()
     QDir().mkpath(folder);
   return folder;
 }
-
-// The first few names of a list, for a message.
-QString someNames(const QStringList &names)
-{
-  return shortNameList(names, 3);
-}
 }
 
 PrintPreview::PrintPreview(QWidget *parent) : QMainWindow(parent, Qt::Window)
@@ -484,7 +478,7 @@ void PrintPreview::reportReadNotices(const LayoutXmlReader &reader)
   const QStringList missing = reader.getMissingPictures();
   if (!missing.isEmpty())
     notices << tr("%n picture(s) of this layout cannot be read and show as missing: %1.", nullptr, int(missing.size()))
-                   .arg(someNames(missing));
+                   .arg(shortNameList(missing, 3));
   if (const int adjusted = reader.getAdjustedValueCount())
     notices << tr("%n value(s) of this layout lay beyond what a page can hold and were brought within it.", nullptr,
                   adjusted);

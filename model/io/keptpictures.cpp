@@ -94,7 +94,8 @@ bool KeptPictures::showsReplacedPicture(Layer *layer)
 
 bool KeptPictures::readsNow(const QString &path)
 {
-  return TImageReader::getSize(path).isValid() && !TImageReader::load(path).isNull();
+  // Its header alone: the whole picture is never decoded on the saving thread, which is the window's.
+  return TImageReader::getSize(path).isValid();
 }
 
 bool KeptPictures::holdsPictureBack(const QString &path)

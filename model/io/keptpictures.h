@@ -106,7 +106,7 @@ private:
   static bool holdsPictureBack(const QString &path);
   // Whether a file of the folder is a picture that could not be read: one that cannot be read now, or one back.
   static bool holdsPictureNotRead(const QString &path);
-  // Whether a picture noted as one that cannot be read decodes now.
+  // Whether a picture noted as one that cannot be read opens now, as its header tells.
   static bool readsNow(const QString &path);
 
   SideFolder m_folder;

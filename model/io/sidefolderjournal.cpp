@@ -816,12 +816,12 @@ QString suffixOfContent(const QString &path)
 
 // Gives a file moved aside, which no record names, a name of its own in the folder that the user sees and opens:
 // after the picture it stood for where its name carries one, "pilot_1_2_1 (set aside 1).png", otherwise after the
-// folder, "pilot (set aside 1).png". Where it cannot be renamed it stays where it is. Returns where it is now.
-QString keepUnderOwnName(const QString &folder, const QString &path, const QString &picture)
+// folder, "pilot (set aside 1).png", within the folder's longest name. Where it cannot be renamed it stays where it
+// is. Returns where it is now.
+QString keepUnderOwnName(const QString &folder, const QString &path, const QString &picture, int nameLimit)
 {
   const QString suffix = suffixOfContent(path);
   const QString stem = picture.isEmpty() ? QFileInfo(folder).fileName() : QFileInfo(picture).completeBaseName();
-  const int nameLimit = WholeFile::nameLimit(folder);
   for (int number = 1; number < 100000; ++number) {
     const QString rest = QStringLiteral(" (set aside %1).%2").arg(number).arg(suffix);
     const QString base = WholeFile::cutName(stem, nameLimit - int(QFile::encodeName(rest).size()));
@@ -862,6 +862,8 @@ StraysSettled settleStrayTemporaries(const QString &folder, RecoverySteps &steps
     const int x = temporaryNumber(a), y = temporaryNumber(b);
     return x != y ? x < y : a < b;
   });
+  // Asked of the file system once, and only where a file is kept.
+  int nameLimit = 0;
   for (const QString &name : std::as_const(strays)) {
     const QString path = folder + QLatin1Char('/') + name;
     if (isNewName(name)) {
@@ -881,7 +883,9 @@ StraysSettled settleStrayTemporaries(const QString &folder, RecoverySteps &steps
       settled.back << picture;
       continue;
     }
-    settled.kept.append({picture, keepUnderOwnName(folder, path, picture)});
+    if (nameLimit == 0)
+      nameLimit = WholeFile::nameLimit(folder);
+    settled.kept.append({picture, keepUnderOwnName(folder, path, picture, nameLimit)});
   }
   return settled;
 }
@@ -923,10 +927,21 @@ QString keptStraysText(const QString &folder, const StraysSettled &settled, bool
   return parts.join(QLatin1Char('\n'));
 }
 
-// The documents of the folder that may be the one a journal's save wrote or replaced: the one it names, where it
-// stands, every other that keeps its pictures in the same side folder, and the one being opened or saved.
-QStringList documentsOfFolder(const QString &side, const JournalEntries &entries, const QString &documentPath)
+// A document of the folder, with the checksum of its bytes.
+struct DocumentVersion
 {
+  QString path;
+  QByteArray hash;
+};
+
+// The documents of the folder that may be the one a journal's save wrote or replaced, each read once: the one it
+// names, first where it stands, every other that keeps its pictures in the same side folder, and the one being
+// opened or saved. None for a journal of pictures only.
+QList<DocumentVersion> documentVersions(const QString &side, const JournalEntries &entries,
+                                        const QString &documentPath)
+{
+  if (entries.document.isEmpty())
+    return {};
   const QString named = QFileInfo(side).absolutePath() + QLatin1Char('/') + entries.document;
   QStringList found;
   if (exists(named))
@@ -937,7 +952,10 @@ QStringList documentsOfFolder(const QString &side, const JournalEntries &entries
   }
   if (!documentPath.isEmpty() && exists(documentPath) && !found.contains(cleanAbsolute(documentPath)))
     found << cleanAbsolute(documentPath);
-  return found;
+  QList<DocumentVersion> versions;
+  for (const QString &path : std::as_const(found))
+    versions.append({path, fileHash(path)});
+  return versions;
 }
 
 // Whether every file a final step put in its place is there: its temporary name gone, and at its place the very
@@ -957,7 +975,7 @@ bool everyPlaceDone(const QString &side, const JournalEntries &entries)
 // version it wrote (standsAs is then its path), and that version has left its temporary name, which it does only
 // once every file went to its place. Where the save changed no byte of the document, only every file in its place
 // shows it finished. A journal of pictures only is finished once every new picture went to its place.
-bool saveWasFinished(const QString &side, const QString &documentPath, const JournalEntries &entries,
+bool saveWasFinished(const QString &side, const JournalEntries &entries, const QList<DocumentVersion> &versions,
                      QString *standsAs)
 {
   if (entries.document.isEmpty())
@@ -971,9 +989,9 @@ bool saveWasFinished(const QString &side, const QString &documentPath, const Jou
     return false;
   if (entries.previousHash == entries.documentHash && !everyPlaceDone(side, entries))
     return false;
-  for (const QString &candidate : documentsOfFolder(side, entries, documentPath)) {
-    if (fileHash(candidate) == entries.documentHash) {
-      *standsAs = candidate;
+  for (const DocumentVersion &version : versions) {
+    if (version.hash == entries.documentHash) {
+      *standsAs = version.path;
       return true;
     }
   }
@@ -985,19 +1003,20 @@ bool saveWasFinished(const QString &side, const QString &documentPath, const Jou
 // the folder under another name), or none stood and none stands. A journal of the second form records no document
 // from before: only its moves aside, which never touch a place, are undone. One of pictures only has no document
 // to tell by.
-bool saveWasUnfinished(const QString &side, const QString &documentPath, const JournalEntries &entries)
+bool saveWasUnfinished(const QString &side, const JournalEntries &entries, const QList<DocumentVersion> &versions)
 {
   if (entries.form < 3)
     return !entries.moving;
   if (entries.document.isEmpty())
     return true;
-  const QString named = QFileInfo(side).absolutePath() + QLatin1Char('/') + entries.document;
+  const QString named = cleanAbsolute(QFileInfo(side).absolutePath() + QLatin1Char('/') + entries.document);
   if (entries.previousHash == noDocument.toLatin1())
     return !exists(named);
-  if (exists(named))
-    return fileHash(named) == entries.previousHash;
-  for (const QString &candidate : documentsOfFolder(side, entries, documentPath)) {
-    if (fileHash(candidate) == entries.previousHash)
+  for (const DocumentVersion &version : versions) {
+    // Where the named document stands, it alone tells.
+    if (version.path == named)
+      return version.hash == entries.previousHash;
+    if (version.hash == entries.previousHash)
       return true;
   }
   return false;
@@ -1423,21 +1442,8 @@ bool SideFolderJournal::setDocument(const QString &documentPath, const QString &
     return fail(QObject::tr("Refused to write %1 away from the folder %2.").arg(documentPath, m_folder));
   if (!step())
     return false;
-  // The journal records the new document by its checksum, read back from the disk, and the one it replaces: which
-  // of them stands is told from the file itself.
-  const QByteArray hash = fileHash(writtenPath);
-  if (hash.isEmpty())
-    return fail(cannotWriteFileText(documentPath, QObject::tr("The new version cannot be read back")));
-  QByteArray previous = noDocument.toLatin1();
-  if (isPlainFile(documentPath)) {
-    previous = fileHash(documentPath);
-    if (previous.isEmpty())
-      return fail(cannotWriteFileText(documentPath, QObject::tr("The version it replaces cannot be read")));
-  }
   m_documentPath = cleanAbsolute(documentPath);
   m_documentTemp = cleanAbsolute(writtenPath);
-  m_documentHash = hash;
-  m_previousHash = previous;
   return true;
 }
 
@@ -1502,8 +1508,6 @@ void SideFolderJournal::forget()
   m_reservedFiles.clear();
   m_documentPath.clear();
   m_documentTemp.clear();
-  m_documentHash.clear();
-  m_previousHash.clear();
   m_reservedNames.clear();
   m_asideCount = 0;
 }
@@ -1544,8 +1548,6 @@ bool SideFolderJournal::commit()
   if (!m_documentPath.isEmpty()) {
     entries.document = QFileInfo(m_documentPath).fileName();
     entries.written = QFileInfo(m_documentTemp).fileName();
-    entries.documentHash = m_documentHash;
-    entries.previousHash = m_previousHash;
   }
   const QString documentFolder = QFileInfo(m_folder).absolutePath();
   const QString journal = journalPathFor(m_folder);
@@ -1583,13 +1585,11 @@ bool SideFolderJournal::commit()
       else
         syncFolder(documentFolder);
     }
-    if (kept.isEmpty()) {
-      for (const Move &put : std::as_const(m_puts))
-        QFile::remove(put.from);
-      if (!m_documentTemp.isEmpty())
-        QFile::remove(m_documentTemp);
-    }
-    forget();
+    // Once nothing names them any more, the new files and the new document go, as when a save fails before this.
+    if (kept.isEmpty())
+      rollback();
+    else
+      forget();
     return fail(kept.isEmpty() ? text : text + QLatin1Char('\n') + kept);
   };
 
@@ -1607,6 +1607,19 @@ bool SideFolderJournal::commit()
   // that a crash after it finds every one of them whole.
   if (!syncNewFiles())
     return undo(m_error);
+  // The journal records the new document by its checksum, read back from the disk, and the one it replaces: which
+  // of them stands is told from the file itself. Read here, off the window's thread.
+  if (!m_documentPath.isEmpty()) {
+    entries.documentHash = fileHash(m_documentTemp);
+    if (entries.documentHash.isEmpty())
+      return undo(cannotWriteFileText(m_documentPath, QObject::tr("The new version cannot be read back")));
+    entries.previousHash = noDocument.toLatin1();
+    if (isPlainFile(m_documentPath)) {
+      entries.previousHash = fileHash(m_documentPath);
+      if (entries.previousHash.isEmpty())
+        return undo(cannotWriteFileText(m_documentPath, QObject::tr("The version it replaces cannot be read")));
+    }
+  }
   for (const Move &move : std::as_const(asides)) {
     const QString identity = identityOf(move.from);
     if (identity.isEmpty())
@@ -1754,8 +1767,9 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
   // Finished only where its new document is shown to stand, undone only where the one from before it is; where
   // neither can be shown, the journal and every file it names stay as they are.
   QString standsAs;
-  const bool finish = saveWasFinished(side, documentPath, entries, &standsAs);
-  if (!finish && !saveWasUnfinished(side, documentPath, entries)) {
+  const QList<DocumentVersion> versions = documentVersions(side, entries, documentPath);
+  const bool finish = saveWasFinished(side, entries, versions, &standsAs);
+  if (!finish && !saveWasUnfinished(side, entries, versions)) {
     leaveJournal(left, journal, LeftJournal::Kind::Undecided,
                  entries.form < 3 ? QObject::tr("it was written by an earlier version of Tavorin, which does not "
                                                 "record enough to undo it safely.")

@@ -214,9 +214,6 @@ private:
   QStringList m_reservedFiles; // temporary files reserved and not put yet
   QString m_documentPath;
   QString m_documentTemp;
-  // The checksums of the new document and of the one it replaces ("none" where none stood), as hexadecimal text.
-  QByteArray m_documentHash;
-  QByteArray m_previousHash;
   // The number of the last name given to a file moved aside, and the longest name the folder takes.
   int m_asideCount = 0;
   int m_nameLimit = 0;

@@ -22,7 +22,7 @@ private slots:
 namespace
 {
 // Makes the moves and notes of a script on the files of a folder: "move a b" notes a move, makes it and notes it
-// done; "moving a b" only notes it under way; "rename a b" renames without a note (as the undoing of a save does);
+// done; "moving a b" only notes it under way; "rename a b" renames without a note (a move the notes are not told of);
 // "moved" notes the move under way done and "failed" not made; "remove a" notes, makes and notes a removal; "undoing" notes that the
 // moves are undone; "end" ends the run.
 class Script
@@ -105,6 +105,10 @@ void TestMovingFiles::readFindsTheFileThatStoodAtTheName_data()
       << true << "A";
   QTest::newRow("undone whole")
       << QStringList{"move a o", "move o b", "move n a", "undoing", "rename a n", "rename b o", "rename o a"}
+      << QStringList() << true << "A";
+  // The undoing of a save that failed notes its moves too, each file back the way it came.
+  QTest::newRow("undone whole, each move noted")
+      << QStringList{"move a o", "move o b", "move n a", "undoing", "move a n", "move b o", "move o a"}
       << QStringList() << true << "A";
   QTest::newRow("moved aside between finding and opening") << QStringList() << QStringList{"move a o"} << true << "A";
   QTest::newRow("replaced between finding and opening")
