@@ -1,5 +1,6 @@
 #include "sidefolderjournal.h"
 
+#include "filechecksum.h"
 #include "movingfiles.h"
 #include "sidefolder.h"
 #include "storyboardlocks.h"
@@ -7,7 +8,6 @@
 #include "tthreadpools.h"
 #include "wholefile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -404,28 +404,10 @@ bool isIdentityText(const QString &text)
   return pattern.match(text).hasMatch();
 }
 
-// The checksum of a plain file's bytes, as hexadecimal text; empty when it is no plain file or cannot be read.
+// The checksum of a document's bytes; empty when it is no plain file or cannot be read.
 QByteArray fileHash(const QString &path)
 {
-  QFile file;
-  QString reason;
-#ifndef Q_OS_WIN
-  if (!TSystem::openRegularFile(file, TFilePath(path), O_RDONLY | O_NOFOLLOW, QIODevice::ReadOnly, &reason))
-    return QByteArray();
-#else
-  if (QFileInfo(path).isSymLink() || !TSystem::openRegularFile(file, TFilePath(path), &reason))
-    return QByteArray();
-#endif
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
-    return QByteArray();
-  return hash.result().toHex();
-}
-
-bool isHashText(const QString &text)
-{
-  static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
-  return pattern.match(text).hasMatch();
+  return FileChecksum::ofFile(path, FileChecksum::document);
 }
 
 // A picture of the folder that a recovery could not bring to its name, where it is instead, and why.
@@ -696,13 +678,13 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
     if (kind == QLatin1String("document") && parts.size() == 2 && entries->document.isEmpty()) {
       entries->document = parts[1];
     } else if (kind == QLatin1String("before") && form == 3 && parts.size() == 2 && entries->previousHash.isEmpty()) {
-      if (parts[1] != noDocument && !isHashText(parts[1]))
+      if (parts[1] != noDocument && !FileChecksum::isChecksumText(parts[1]))
         return broken();
       entries->previousHash = parts[1].toLatin1();
     } else if (kind == QLatin1String("written") && parts.size() == (form == 1 ? 2 : 3) && entries->written.isEmpty()) {
       entries->written = parts[1];
       if (form >= 2) {
-        if (!isHashText(parts[2]))
+        if (!FileChecksum::isChecksumText(parts[2]))
           return broken();
         entries->documentHash = parts[2].toLatin1();
       }
