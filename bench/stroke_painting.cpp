@@ -23,8 +23,8 @@
 // each of its drawn layers (which it writes anew): the save's wall time, the GUI thread's processor time, the
 // canvas's paints while the save runs (repainted every 50 ms, as a screen grab or a window over it asks) against a
 // paint of the same canvas already composed before the save, and, once the progress shows, the longest a posted event
-// (a timer, a repaint asked for, a worker's hand-back) waited for the GUI thread and how long keys pressed then wait
-// (the progress leaves user input until the save's end), against the first save of the fresh board's panel drawn on
+// (a timer, a repaint asked for, a worker's hand-back) waited for the GUI thread, which keys pressed then wait too
+// before they are refused, and how long the progress stayed, against the first save of the fresh board's panel drawn on
 // alike. Then the 100-pixel brush with pressure is timed stroke by stroke in turn with its reference, which keeps the
 // machine's changing speed out of their ratio.
 #include "basictools.h"
@@ -796,8 +796,8 @@ private:
 // Posts a ping to the GUI thread every 2 ms from a thread of its own while it lives. Once a progress dialog has
 // shown, it keeps the longest time a ping waited there before it was handled, counted from the showing at the
 // earliest: the longest stretch in which the GUI thread handled no posted event (a timer, a repaint asked for, a
-// worker's hand-back), which is what a window manager asking for a repaint meets. It is not what a user pressing
-// keys meets: the progress handles events without user input, which waits until the save has ended.
+// worker's hand-back), which is what a window manager asking for a repaint meets, and a user pressing keys too:
+// the progress handles the input with the other events, refusing it.
 class Pinger : public QObject
 {
 public:
@@ -883,7 +883,7 @@ struct SaveFigures
   bool progressShown = false;
   double shownAfterMs = 0.0;
   double unansweredMs = 0.0;
-  double inputHeldMs = 0.0;
+  double progressStayedMs = 0.0;
   bool saved = false;
 };
 
@@ -936,7 +936,7 @@ SaveFigures timeSave(Halvern::Panel *panel, const QString &file)
     figures.progressShown = pinger.progressShown();
     if (figures.progressShown) {
       figures.shownAfterMs = std::chrono::duration<double, std::milli>(pinger.shownAt() - pressed).count();
-      figures.inputHeldMs = std::chrono::duration<double, std::milli>(ended - pinger.shownAt()).count();
+      figures.progressStayedMs = std::chrono::duration<double, std::milli>(ended - pinger.shownAt()).count();
       figures.unansweredMs = pinger.longestUnansweredMs();
     }
   }
@@ -1141,9 +1141,9 @@ int newLayerOnHeavyPanel(const QString &file)
       heavySave.wallMs, heavySave.cpuMs, plainSave.wallMs, plainSave.cpuMs, heavySave.saved && plainSave.saved ? 1 : 0,
       peakWithSave, heavySave.unansweredMs, plainSave.unansweredMs, heavySave.paints, heavySave.paintMedianMs,
       heavySave.paintMaxMs, heavySave.compositions, heavySave.composedPaintMs, heavySave.progressShown ? 1 : 0,
-      heavySave.shownAfterMs, heavySave.inputHeldMs, plainSave.paints, plainSave.paintMedianMs, plainSave.paintMaxMs,
-      plainSave.compositions, plainSave.composedPaintMs, plainSave.progressShown ? 1 : 0, plainSave.shownAfterMs,
-      plainSave.inputHeldMs);
+      heavySave.shownAfterMs, heavySave.progressStayedMs, plainSave.paints, plainSave.paintMedianMs,
+      plainSave.paintMaxMs, plainSave.compositions, plainSave.composedPaintMs, plainSave.progressShown ? 1 : 0,
+      plainSave.shownAfterMs, plainSave.progressStayedMs);
   return 0;
 }
 
@@ -1210,10 +1210,9 @@ void reportNewLayerOnHeavyPanel()
               figures[59], figures[60], figures[61], figures[46]);
   std::printf(
       "    once the progress showed (%s), %d cores: the longest a posted event (a timer, a repaint asked for, a "
-      "worker's hand-back; not user input) waited for the GUI thread %.1f ms, and keys pressed then waited up "
-      "to %.1f ms (the progress leaves user input until the save's end); plain reference, the fresh board's "
-      "save: progress shown %s, a posted event waited %.1f ms, keys %.1f ms; peak memory with the save %.0f "
-      "MB\n",
+      "worker's hand-back; keys pressed then, which it refuses) waited for the GUI thread %.1f ms, the progress "
+      "staying %.1f ms; plain reference, the fresh board's save: progress shown %s, a posted event waited %.1f ms, "
+      "the progress staying %.1f ms; peak memory with the save %.0f MB\n",
       qPrintable(shownText(figures[54], figures[55])), cores, figures[47], figures[56],
       qPrintable(shownText(figures[62], figures[63])), figures[48], figures[64], figures[46]);
   std::printf("  the first move after \"+\" with every encoding thread held (wall ms / GUI-thread CPU ms, goal CPU < 16 "

@@ -1,5 +1,6 @@
 #include "fileprogressdialog.h"
 
+#include "inputrefusal.h"
 #include "tapp.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ void FileProgressDialog::begin(const QString &label, int maximum)
   m_dialog = std::make_unique<QProgressDialog>(label, QString(), 0, maximum, m_parent,
                                                Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
   m_dialog->setCancelButton(nullptr);
-  m_dialog->setWindowModality(Qt::WindowModal);
+  m_dialog->setWindowModality(Qt::ApplicationModal);
   m_dialog->setWindowTitle(TApp::instance()->getAppName());
   // Shown by setValue on this dialog's own clock, not by Qt's guess from the first steps: the steps of a save are
   // uneven, its pictures taking far longer than its document.
@@ -57,6 +58,7 @@ void FileProgressDialog::begin(const QString &label, int maximum)
   m_dialog->setAutoReset(false);
   m_dialog->setAutoClose(false);
   m_dialog->setMinimumWidth(300);
+  m_refusal = std::make_unique<InputRefusal>();
   m_start = now();
 }
 
@@ -66,23 +68,30 @@ void FileProgressDialog::setValue(int value)
     return;
   if (value != m_dialog->value())
     m_dialog->setValue(value);
-  if (!m_dialog->isVisible() && now() - m_start >= showAfterMs) {
+  const bool due = m_dialog->isVisible() || now() - m_start >= showAfterMs;
+  // Modal, the dialog would keep the release of a button held since before the work from the widget that had its
+  // press, which would go on believing it held: it shows once that release came through the events handled here.
+  const bool buttonHeld = m_refusal->buttonHeldFromBefore();
+  if (due && !buttonHeld && !m_dialog->isVisible()) {
     m_dialog->show();
     m_dialog->raise();
   }
-  // The work runs on the GUI thread: the dialog shows and moves only while events are handled.
-  if (m_dialog->isVisible())
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The work runs on the GUI thread: the dialog shows and moves only while events are handled, the input among them
+  // refused.
+  if (due)
+    QCoreApplication::processEvents();
 }
 
 void FileProgressDialog::waiting()
 {
-  // The work runs on another thread and the model stands as it is: the window paints, and input waits for the end.
+  // The work runs on another thread and the model stands as it is: the window paints, and the input that comes is
+  // refused.
   if (m_dialog && !m_dialog->isVisible())
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
 }
 
 void FileProgressDialog::end()
 {
   m_dialog.reset();
+  m_refusal.reset();
 }

@@ -7,13 +7,17 @@
 
 #include <memory>
 
+class InputRefusal;
 class QProgressDialog;
 class QWidget;
 
-// The progress dialog of a storyboard load or save: window-modal to its parent, titled with the application's
+// The progress dialog of a storyboard load or save: modal to the whole application, titled with the application's
 // name, without a cancel button (a half-read or half-written document is worth nothing) and shown once the work
 // has lasted half a second, at the first step reported after that. A begin() while the dialog is open starts the
 // next stage of the same work (the pictures of a save after its document) in the same dialog.
+// From begin() to end() the user's input is refused as the event loop delivers it, wherever it is aimed (the dialog
+// included, which Escape or the window's close must not take away), so that nothing typed or clicked meanwhile is
+// acted on after the work, nor changes the storyboard during it.
 class FileProgressDialog : public FileProgress
 {
 public:
@@ -33,5 +37,6 @@ public:
 private:
   QPointer<QWidget> m_parent;
   std::unique_ptr<QProgressDialog> m_dialog;
+  std::unique_ptr<InputRefusal> m_refusal;
   qint64 m_start = 0;
 };

@@ -11,6 +11,7 @@
 #include "rasterbrushtools.h"
 #include "sketch.h"
 #include "sketcharea.h"
+#include "serverinput.h"
 #include "sleepingtask.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
@@ -24,8 +25,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QSet>
 #include <QSplashScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,7 +32,6 @@
 #include <QUndoStack>
 
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <functional>
@@ -41,85 +39,6 @@
 
 namespace
 {
-// Pointer and key input that the X server makes itself through its test extension, on a connection of its own:
-// the program reads it from the server as it reads a user's.
-class ServerInput
-{
-public:
-  ServerInput() : m_connection(xcb_connect(nullptr, nullptr))
-  {
-    if (xcb_connection_has_error(m_connection))
-      return;
-    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(m_connection, &xcb_test_id);
-    m_valid = extension && extension->present;
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-  }
-  ~ServerInput() { xcb_disconnect(m_connection); }
-  ServerInput(const ServerInput &) = delete;
-  ServerInput &operator=(const ServerInput &) = delete;
-
-  bool isValid() const { return m_valid; }
-
-  void moveTo(const QPoint &screenPoint)
-  {
-    xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, int16_t(screenPoint.x()),
-                        int16_t(screenPoint.y()), 0);
-  }
-  void press() { xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0); }
-  void release() { xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0); }
-  // A key pressed and released, by its key symbol; false when the keyboard has no such key.
-  bool key(xcb_keysym_t symbol)
-  {
-    const xcb_keycode_t code = keycode(symbol);
-    if (!code)
-      return false;
-    xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    return true;
-  }
-  // A key with Control held, by its key symbol; false when the keyboard has no such key.
-  bool controlKey(xcb_keysym_t symbol)
-  {
-    const xcb_keycode_t control = keycode(0xffe3); // Control_L
-    const xcb_keycode_t key = keycode(symbol);
-    if (!control || !key)
-      return false;
-    for (const auto &[type, code] : {std::pair{XCB_KEY_PRESS, control}, std::pair{XCB_KEY_PRESS, key},
-                                     std::pair{XCB_KEY_RELEASE, key}, std::pair{XCB_KEY_RELEASE, control}})
-      xcb_test_fake_input(m_connection, uint8_t(type), code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    return true;
-  }
-
-  // Sends what was asked for without waiting for the server, which may be busy with a window manager that waits for
-  // this program.
-  void flush() { xcb_flush(m_connection); }
-  // Returns once the server has made every event asked for so far.
-  void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
-
-private:
-  // The first key whose map holds the symbol; 0 for none.
-  xcb_keycode_t keycode(xcb_keysym_t symbol)
-  {
-    const xcb_setup_t *setup = xcb_get_setup(m_connection);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
-        m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(count)), nullptr);
-    xcb_keycode_t found = 0;
-    if (map) {
-      const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(map);
-      for (int i = 0; i < count * map->keysyms_per_keycode && !found; ++i)
-        if (symbols[i] == symbol)
-          found = xcb_keycode_t(setup->min_keycode + i / map->keysyms_per_keycode);
-    }
-    std::free(map);
-    return found;
-  }
-
-  xcb_connection_t *m_connection;
-  xcb_window_t m_root = XCB_NONE;
-  bool m_valid = false;
-};
-
 // Dark paint on the layer within two pixels of a sketch point.
 bool inkNear(Layer *layer, const QPointF &sketchPoint)
 {
@@ -146,27 +65,6 @@ bool inkAlong(Layer *layer, const QPointF &from, const QPointF &to)
       return true;
   return false;
 }
-
-// Records the keys that reach the application.
-class SeenKeys : public QObject
-{
-public:
-  SeenKeys() { qApp->installEventFilter(this); }
-  ~SeenKeys() override { qApp->removeEventFilter(this); }
-  bool contains(int key) const { return m_keys.contains(key); }
-
-protected:
-  bool eventFilter(QObject *watched, QEvent *event) override
-  {
-    // A key that makes a shortcut comes as its override only.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
-      m_keys.insert(static_cast<QKeyEvent *>(event)->key());
-    return QObject::eventFilter(watched, event);
-  }
-
-private:
-  QSet<int> m_keys;
-};
 
 // Takes in, without handling any, every event the X server made for the program before now: a round trip on the
 // program's own connection brings them to it, and Qt's reader thread, which moves them into the queue the GUI
@@ -417,11 +315,11 @@ bool TestX11Startup::beginStrokeAndSave(ServerInput &input, const QPointF &from,
         return brush->strokeUnderWay() && static_cast<RasterBrushTool *>(brush)->getSamples().size() == 3;
       }))
     return false;
-  const SeenKeys keys;
+  const SeenInput keys;
   bool asked = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (asked || !keys.contains(Qt::Key_S))
+    if (asked || !keys.sawKey(Qt::Key_S))
       return;
     asked = true;
     whenAsked();

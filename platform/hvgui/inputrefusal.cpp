@@ -1,0 +1,303 @@
+#include "inputrefusal.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// A key by the key the window system says went down, which its release names too whatever the modifiers did
+// meanwhile; by Qt's key where there is none.
+quint64 keyIdentity(const QKeyEvent *event)
+{
+  if (event->nativeScanCode() != 0)
+    return (quint64(1) << 32) | event->nativeScanCode();
+  return quint32(event->key());
+}
+
+// Consumed as if handled, so that Qt makes no other event of it (no mouse press out of a stylus's).
+bool consumed(QEvent *event)
+{
+  event->accept();
+  return true;
+}
+
+// Consumed and declined: the window stays open, the drop is not taken.
+bool declined(QEvent *event)
+{
+  event->ignore();
+  return true;
+}
+
+// The refusals under way, and the presses refused whose releases are still to come. Its filter sees every event
+// of the application while either stands.
+class InputGate : public QObject
+{
+public:
+  static InputGate &instance()
+  {
+    static InputGate gate;
+    return gate;
+  }
+
+  quint64 open(QWidget *answering)
+  {
+    Refusal refusal;
+    refusal.id = ++m_lastId;
+    refusal.answering = answering;
+    refusal.heldBefore = QGuiApplication::mouseButtons();
+    refusal.keyboardWindow = QGuiApplication::focusWindow();
+    m_refusals.push_back(std::move(refusal));
+    settle();
+    return m_lastId;
+  }
+
+  void close(quint64 id)
+  {
+    const auto found =
+        std::find_if(m_refusals.begin(), m_refusals.end(), [id](const Refusal &refusal) { return refusal.id == id; });
+    if (found == m_refusals.end())
+      return;
+    // A button pressed during the work over a window that the progress blocked never reached a widget either:
+    // its release is refused as that of a press refused here. One no longer held went up meanwhile.
+    const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+    m_refusedButtons = (m_refusedButtons | (held & ~found->heldBefore)) & held;
+    // Posted, the releases reach their widgets once the work has returned to the event loop, never inside it.
+    for (HeldRelease &release : found->held)
+      if (release.target)
+        QCoreApplication::postEvent(release.target, release.event.release());
+    m_refusals.erase(found);
+    settle();
+  }
+
+  bool heldFromBefore(quint64 id) const
+  {
+    for (const Refusal &refusal : m_refusals)
+      if (refusal.id == id)
+        return (refusal.heldBefore & QGuiApplication::mouseButtons()) != Qt::NoButton;
+    return false;
+  }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    const bool refused = refuses(watched, event);
+    settle();
+    return refused;
+  }
+
+private:
+  // A release of a press made before the refusal, for the window of its press once the refusal is over.
+  struct HeldRelease
+  {
+    QPointer<QObject> target;
+    std::unique_ptr<QEvent> event;
+  };
+
+  struct Refusal
+  {
+    quint64 id = 0;
+    QPointer<QWidget> answering;
+    Qt::MouseButtons heldBefore;
+    QPointer<QWindow> keyboardWindow;
+    std::vector<HeldRelease> held;
+  };
+
+  bool refusing() const { return !m_refusals.empty(); }
+
+  // Whether the event goes to the answering window of the latest refusal, or to one of its widgets.
+  bool answers(QObject *watched) const
+  {
+    const QWidget *answering = refusing() ? m_refusals.back().answering.data() : nullptr;
+    if (!answering)
+      return false;
+    if (auto *window = qobject_cast<QWindow *>(watched))
+      return answering->window()->windowHandle() == window;
+    for (QObject *object = watched; object; object = object->parent())
+      if (object->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(object);
+        return widget == answering || answering->isAncestorOf(widget);
+      }
+    return false;
+  }
+
+  // Input of the user that a refusal under way keeps from its target.
+  bool refusedThere(QObject *watched, const QEvent *event) const
+  {
+    return event->spontaneous() && refusing() && !answers(watched);
+  }
+
+  bool refuses(QObject *watched, QEvent *event)
+  {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick: {
+      const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+      if (!refusedThere(watched, event)) {
+        // Pressed again where it is let through: the release of the press refused went where nothing saw it.
+        if (event->spontaneous())
+          m_refusedButtons &= ~button;
+        return false;
+      }
+      m_refusedButtons |= button;
+      return consumed(event);
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonRelease: {
+      if (!event->spontaneous())
+        return false;
+      const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+      if (m_refusedButtons & button) {
+        m_refusedButtons &= ~button;
+        return consumed(event);
+      }
+      if (!refusedThere(watched, event))
+        return false;
+      // The release of a press made before the work goes to the widget of that press after it. The window lets
+      // it through to that widget, so that the window, which a modal progress would make forget that widget, has
+      // seen the button go up.
+      if (m_refusals.back().heldBefore & button) {
+        if (!watched->isWidgetType())
+          return false;
+        hold(watched, event);
+        m_refusals.back().heldBefore &= ~button;
+      }
+      return consumed(event);
+    }
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseMove:
+      // A drag whose press was refused stays unseen to its end.
+      if (event->spontaneous() && (m_refusedButtons & static_cast<QMouseEvent *>(event)->buttons()))
+        return consumed(event);
+      return refusedThere(watched, event) ? consumed(event) : false;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+      // The shortcut's override comes first, to the focus widget, also of a window that the progress blocks; taken,
+      // it leaves the key to the key press.
+      if (event->type() == QEvent::KeyPress && !event->spontaneous())
+        return false;
+      const auto *key = static_cast<QKeyEvent *>(event);
+      const quint64 identity = keyIdentity(key);
+      if (!(refusing() && !answers(watched))) {
+        if (m_refusedKeys.contains(identity)) {
+          // Held since its press was refused, the key repeats unseen.
+          if (key->isAutoRepeat())
+            return consumed(event);
+          m_refusedKeys.remove(identity);
+        }
+        return false;
+      }
+      // A key held from before the work repeats unseen.
+      if (!key->isAutoRepeat())
+        m_refusedKeys.insert(identity);
+      return consumed(event);
+    }
+    case QEvent::KeyRelease: {
+      if (!event->spontaneous())
+        return false;
+      const auto *key = static_cast<QKeyEvent *>(event);
+      const quint64 identity = keyIdentity(key);
+      if (m_refusedKeys.contains(identity)) {
+        if (!key->isAutoRepeat())
+          m_refusedKeys.remove(identity);
+        return consumed(event);
+      }
+      if (!refusedThere(watched, event))
+        return false;
+      // A key pressed before the work goes up, after it, in the window that had the keyboard then; its repeats
+      // are refused.
+      if (!key->isAutoRepeat()) {
+        QWindow *window = m_refusals.back().keyboardWindow;
+        hold(window ? static_cast<QObject *>(window) : watched, event);
+      }
+      return consumed(event);
+    }
+    case QEvent::TabletPress:
+      if (!refusedThere(watched, event)) {
+        if (event->spontaneous())
+          m_refusedStylus = false;
+        return false;
+      }
+      m_refusedStylus = true;
+      return consumed(event);
+    case QEvent::TabletRelease:
+      if (event->spontaneous() && m_refusedStylus) {
+        m_refusedStylus = false;
+        return consumed(event);
+      }
+      return false;
+    case QEvent::TabletMove:
+      if (event->spontaneous() && m_refusedStylus)
+        return consumed(event);
+      return refusedThere(watched, event) ? consumed(event) : false;
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::NativeGesture:
+      return refusedThere(watched, event) ? consumed(event) : false;
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+      return refusing() && !answers(watched) ? consumed(event) : false;
+    case QEvent::Close:
+      // The window system's close of a window: code of the program closes its windows as it needs.
+      return refusedThere(watched, event) ? declined(event) : false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return refusing() && !answers(watched) ? declined(event) : false;
+    default:
+      return false;
+    }
+  }
+
+  void hold(QObject *target, const QEvent *event)
+  {
+    m_refusals.back().held.push_back({target, std::unique_ptr<QEvent>(event->clone())});
+  }
+
+  // The filter stands while something is refused or to be refused.
+  void settle()
+  {
+    const bool needed = refusing() || m_refusedButtons != Qt::NoButton || !m_refusedKeys.isEmpty() || m_refusedStylus;
+    if (needed == m_filtering || !qApp)
+      return;
+    if (needed)
+      qApp->installEventFilter(this);
+    else
+      qApp->removeEventFilter(this);
+    m_filtering = needed;
+  }
+
+  std::vector<Refusal> m_refusals;
+  quint64 m_lastId = 0;
+  Qt::MouseButtons m_refusedButtons;
+  QSet<quint64> m_refusedKeys;
+  bool m_refusedStylus = false;
+  bool m_filtering = false;
+};
+} // namespace
+
+InputRefusal::InputRefusal(QWidget *answering) : m_id(InputGate::instance().open(answering)) {}
+
+InputRefusal::~InputRefusal()
+{
+  InputGate::instance().close(m_id);
+}
+
+bool InputRefusal::buttonHeldFromBefore() const
+{
+  return InputGate::instance().heldFromBefore(m_id);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QWidget;
+
+// Refuses the user's input while work that the storyboard must stand still for runs with the event loop turning (a
+// save or an opening behind its progress, an export reading the storyboard): every press of a key or a button, move,
+// wheel turn, shortcut, drop and close of a window is consumed as it is delivered, wherever it is aimed, rather than
+// held back and acted on after the work. Only the answering window, where one is given (an export's progress with
+// its Cancel), gets its input.
+// A release goes where its press went: the release of a press refused is refused too, also once the work is over,
+// and the release of a button or key pressed before the work is handed to the window of its press once the work
+// has returned to the event loop, so that no widget goes on believing it held nor acts on it during the work.
+class InputRefusal
+{
+public:
+  explicit InputRefusal(QWidget *answering = nullptr);
+  ~InputRefusal();
+  InputRefusal(const InputRefusal &) = delete;
+  InputRefusal &operator=(const InputRefusal &) = delete;
+
+  // Whether a mouse button pressed before the work is still held: a window modal to the application, shown now,
+  // would make Qt drop its release before anything sees it.
+  bool buttonHeldFromBefore() const;
+
+private:
+  quint64 m_id;
+};

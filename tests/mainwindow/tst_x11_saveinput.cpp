@@ -1,0 +1,420 @@
+// xvfb screen 1366x768x24
+// window manager
+#include "activewindow.h"
+#include "fileprogressdialog.h"
+#include "filebytes.h"
+#include "filemenucommands.h"
+#include "layer.h"
+#include "msgbox.h"
+#include "panel.h"
+#include "panelhandle.h"
+#include "serverinput.h"
+#include "sidefolder.h"
+#include "sidefolderjournal.h"
+#include "sketch.h"
+#include "sketcharea.h"
+#include "storyboard.h"
+#include "storyboardbuilder.h"
+#include "threadgate.h"
+#include "toolhandle.h"
+#include "x11screen.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace
+{
+// Key symbols of the X server.
+constexpr xcb_keysym_t shiftKey = 0xffe1, escapeKey = 0xff1b, aKey = 0x61;
+
+// Counts the presses and releases of the pointer's buttons and of keys that reach it, as a widget that holds a
+// state while a button or key is down would.
+class PressRecorder : public QWidget
+{
+public:
+  using QWidget::QWidget;
+  int presses = 0;
+  int releases = 0;
+
+protected:
+  bool event(QEvent *event) override
+  {
+    // Its keys are its own, as a text field's are, not the window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride)
+      event->accept();
+    return QWidget::event(event);
+  }
+  void mousePressEvent(QMouseEvent *) override { ++presses; }
+  void mouseReleaseEvent(QMouseEvent *) override { ++releases; }
+  void keyPressEvent(QKeyEvent *event) override
+  {
+    if (!event->isAutoRepeat())
+      ++presses;
+  }
+  void keyReleaseEvent(QKeyEvent *event) override
+  {
+    if (!event->isAutoRepeat())
+      ++releases;
+  }
+};
+
+QProgressDialog *shownProgress(const QWidget *window)
+{
+  for (QProgressDialog *dialog : window->findChildren<QProgressDialog *>())
+    if (dialog->isVisible())
+      return dialog;
+  return nullptr;
+}
+
+// The screen point at the middle of the window's File menu title.
+QPoint fileMenuTitle(QMainWindow *window)
+{
+  QMenuBar *bar = window->menuBar();
+  for (QAction *action : bar->actions())
+    if (action->menu() && action->text() == QLatin1String("&File"))
+      return bar->mapToGlobal(bar->actionGeometry(action).center());
+  return QPoint();
+}
+
+// The canvas shown for the current panel.
+SketchArea *shownCanvas(const QWidget *window)
+{
+  const Halvern::Panel *panel = TApp::instance()->getPanelHandle()->getPanel();
+  if (!panel)
+    return nullptr;
+  for (SketchArea *area : window->findChildren<SketchArea *>())
+    if (area->isVisible() && area->getSketch() == panel->getSketch())
+      return area;
+  return nullptr;
+}
+} // namespace
+
+// Input given from the X server while a save runs, its final step slowed as renames on a network folder are: with
+// its progress showing, modal to the whole program, and in the half second before it shows. The input is taken in at
+// once and refused, wherever it is aimed; nothing of it is acted on after the save. The release of a press made
+// before the save reaches the widget that had the press once the save is over.
+class TestX11SaveInput : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void inputDuringTheSaveIsRefusedAtOnce_data();
+  void inputDuringTheSaveIsRefusedAtOnce();
+  void strokeAfterAClickAndEscapeDuringTheSaveIsDrawn();
+  void releaseOfAPressFromBeforeTheSaveReachesItsWidget_data();
+  void releaseOfAPressFromBeforeTheSaveReachesItsWidget();
+
+private:
+  // Where the progress stands when the test gives its input.
+  enum class Progress
+  {
+    Shown,
+    NotYet,
+    Either
+  };
+  // What came of a save given input.
+  struct Outcome
+  {
+    bool saved = false;
+    // The program was given the input during the save.
+    bool taken = false;
+    // The progress showed as the save went on after that.
+    bool progressShown = false;
+  };
+  // Saves the board over its file. Once the final step's record stands, the step waits; with the progress as asked
+  // (shown and active, or not shown yet, its clock set so), give makes its input. A key of the test's own follows
+  // once the progress is as asked after the input, and the step goes on once the program has been given that key
+  // (taken runs then), or after 30 s.
+  Outcome saveWhileGiving(Progress before, const std::function<void()> &give, Progress after,
+                          const std::function<void()> &taken = {});
+  // Returns once the program has been given all the input made before: a pointer move made now has reached it.
+  bool inputHandled();
+
+  QTemporaryDir m_root;
+  std::unique_ptr<StartedWindow> m_started;
+  ServerInput m_input;
+  QStringList m_questions;
+  int m_fileDialogs = 0;
+  int m_moves = 0;
+};
+
+void TestX11SaveInput::initTestCase()
+{
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    QSKIP("Needs an X server: run under xvfb-run with QT_QPA_PLATFORM=xcb");
+  const QString problem = setUpWindowTest(m_root);
+  QVERIFY2(problem.isEmpty(), qPrintable(problem));
+  QVERIFY2(m_input.isValid(), "the X server has no test extension");
+}
+
+void TestX11SaveInput::init()
+{
+  m_questions.clear();
+  m_fileDialogs = 0;
+  // Cancel to the question about unsaved changes, which keeps everything as it is; the first button to any other.
+  setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+    m_questions << request.text;
+    return request.buttons.size() == 3 ? 3 : 1;
+  });
+  FileMenuCommands::setFileDialogHook([this](bool, const QString &, const QString &, const QString &) {
+    ++m_fileDialogs;
+    return QString();
+  });
+  m_started = std::make_unique<StartedWindow>();
+  QVERIFY(m_started->openBoard());
+  QVERIFY(ActiveWindow::waitFor(m_started->window.get()));
+  drawOnLayer(TApp::instance()->getStoryBoardHandle()->getStoryBoard()->getPanel(0)->getSketch()->getLayer(0), 1);
+}
+
+void TestX11SaveInput::cleanup()
+{
+  SideFolderJournal::setStepHook(nullptr);
+  FileProgressDialog::setClock(nullptr);
+  m_started.reset();
+  setMsgBoxAnswerHook({});
+  FileMenuCommands::setFileDialogHook({});
+}
+
+TestX11SaveInput::Outcome TestX11SaveInput::saveWhileGiving(Progress before, const std::function<void()> &give,
+                                                            Progress after, const std::function<void()> &taken)
+{
+  MainWindow *window = m_started->window.get();
+  if (before == Progress::NotYet)
+    FileProgressDialog::setClock([] { return qint64(0); });
+  else
+    FileProgressDialog::setClock([now = qint64(0)]() mutable { return now += 1000; });
+  const QString journal = SideFolderJournal::journalPathFor(SideFolder(QFileInfo(m_started->board)).path());
+  std::atomic<bool> stepWaits{false};
+  std::atomic<bool> held{false};
+  ThreadGate goOn;
+  SideFolderJournal::setStepHook([&](int) {
+    if (held || !QFileInfo::exists(journal))
+      return true;
+    held = true;
+    stepWaits = true;
+    goOn.tryAcquire(120000);
+    return true;
+  });
+  // Input is given to the progress once it holds the keyboard: until then the window system may still send it to
+  // the window that the progress blocks, where Qt drops it.
+  const auto progressIs = [window](Progress progress) {
+    const QProgressDialog *shown = shownProgress(window);
+    return progress == Progress::Either || (progress == Progress::Shown ? shown && shown->isActiveWindow() : !shown);
+  };
+
+  Outcome outcome;
+  std::unique_ptr<SeenInput> seen;
+  bool given = false, marked = false, wentOn = false;
+  QElapsedTimer waited;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (!stepWaits || wentOn)
+      return;
+    if (!waited.isValid())
+      waited.start();
+    if (!given && progressIs(before)) {
+      // Made now, the watch comes after the save's own filter and sees the input first.
+      seen = std::make_unique<SeenInput>();
+      give();
+      m_input.flush();
+      given = true;
+    }
+    if (given && !marked && progressIs(after)) {
+      m_input.key(shiftKey);
+      m_input.flush();
+      marked = true;
+    }
+    outcome.taken = marked && seen->sawKey(Qt::Key_Shift);
+    if (outcome.taken || waited.elapsed() > 30000) {
+      if (outcome.taken && taken)
+        taken();
+      outcome.progressShown = shownProgress(window) != nullptr;
+      wentOn = true;
+      goOn.release();
+    }
+  });
+  driver.start();
+  outcome.saved = window->files().saveFile(m_started->board);
+  driver.stop();
+  SideFolderJournal::setStepHook(nullptr);
+  return outcome;
+}
+
+bool TestX11SaveInput::inputHandled()
+{
+  // Another point each time, so that the server makes a move.
+  ++m_moves;
+  const QPoint point = m_started->window->geometry().center() + QPoint(m_moves % 20, m_moves % 20 - 10);
+  const SeenInput seen;
+  m_input.moveTo(point);
+  m_input.flush();
+  if (QTest::qWaitFor([&] { return seen.sawMoveTo(point); }, 30000))
+    return true;
+  TimedWait::gaveUp(QStringLiteral("a pointer move made by the X server did not reach the program within 30 s"));
+  return false;
+}
+
+void TestX11SaveInput::inputDuringTheSaveIsRefusedAtOnce_data()
+{
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<bool>("progressShown");
+  for (const char *input : {"click on the File menu", "Ctrl+Q", "Ctrl+S", "Ctrl+L"}) {
+    QTest::addRow("%s, progress shown", input) << QString::fromLatin1(input) << true;
+    QTest::addRow("%s, before the progress shows", input) << QString::fromLatin1(input) << false;
+  }
+}
+
+// A click on the File menu or a key of the File menu given during the save: the program takes it in during the save,
+// and after it no menu opens, no question or file dialog comes, and the changes made after the save are not saved.
+void TestX11SaveInput::inputDuringTheSaveIsRefusedAtOnce()
+{
+  QFETCH(QString, input);
+  QFETCH(bool, progressShown);
+  MainWindow *window = m_started->window.get();
+  const QPoint fileMenu = fileMenuTitle(window);
+  QVERIFY(!fileMenu.isNull());
+  const Progress progress = progressShown ? Progress::Shown : Progress::NotYet;
+  const Outcome outcome = saveWhileGiving(
+      progress,
+      [&] {
+        if (input.startsWith(QLatin1String("Ctrl+"))) {
+          m_input.controlKey(xcb_keysym_t(input.back().toLower().unicode()));
+        } else {
+          m_input.moveTo(fileMenu);
+          m_input.press();
+          m_input.release();
+        }
+      },
+      progress);
+  QVERIFY(outcome.saved);
+  QCOMPARE(outcome.progressShown, progressShown);
+  // A change after the save, which Save would write and Quit and Load would ask about.
+  StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
+  handle->getStoryBoard()->setTitle(QStringLiteral("Changed after the save"));
+  handle->setModified(true);
+  QVERIFY(inputHandled());
+
+  QVERIFY2(!QApplication::activePopupWidget(), "a menu opened after the save");
+  QVERIFY2(m_questions.isEmpty(), qPrintable(m_questions.join(QLatin1Char('\n'))));
+  QCOMPARE(m_fileDialogs, 0);
+  QVERIFY(window->isVisible());
+  QVERIFY(handle->isModified());
+  QVERIFY(!FileBytes::read(m_started->board).contains("Changed after the save"));
+  QVERIFY2(outcome.taken, "the input waited for the end of the save");
+}
+
+// A click on the File menu and Escape while the progress shows: the progress stays, and a stroke on the canvas once
+// the save is over is drawn, neither a menu opened by the click nor the stroke's press closing it.
+void TestX11SaveInput::strokeAfterAClickAndEscapeDuringTheSaveIsDrawn()
+{
+  MainWindow *window = m_started->window.get();
+  const QPoint fileMenu = fileMenuTitle(window);
+  QVERIFY(!fileMenu.isNull());
+  const Outcome outcome = saveWhileGiving(
+      Progress::Shown,
+      [&] {
+        m_input.moveTo(fileMenu);
+        m_input.press();
+        m_input.release();
+        m_input.key(escapeKey);
+      },
+      Progress::Shown);
+  QVERIFY(outcome.saved);
+  QVERIFY2(outcome.progressShown, "the progress went before the save's end");
+
+  // Once what was given is handled, the window is active again without the test's help, or a menu is open.
+  QVERIFY(inputHandled());
+  QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow() || QApplication::activePopupWidget(), 30000);
+  TApp::instance()->getToolHandle()->setTool(QStringLiteral("PaintBrush"));
+  QTRY_VERIFY_WITH_TIMEOUT(shownCanvas(window) != nullptr, 30000);
+  SketchArea *area = shownCanvas(window);
+  Layer *layer = area->getSketch()->getCurrentLayer();
+  QVERIFY(layer);
+  const QImage before = layer->getImage().copy();
+  const int steps = window->getUndoStack()->index();
+  const QPoint centre = area->mapToGlobal(area->rect().center());
+  m_input.moveTo(centre - QPoint(60, 20));
+  m_input.sync();
+  // A menu open takes the pointer: the press goes to it.
+  QTRY_VERIFY_WITH_TIMEOUT(area->underMouse() || QApplication::activePopupWidget(), 30000);
+  m_input.press();
+  m_input.moveTo(centre);
+  m_input.moveTo(centre + QPoint(60, 20));
+  m_input.release();
+  m_input.flush();
+  QTRY_COMPARE_WITH_TIMEOUT(window->getUndoStack()->index(), steps + 1, 30000);
+  QVERIFY2(!QApplication::activePopupWidget(), "a menu opened after the save");
+  QVERIFY(layer->getImage() != before);
+  QVERIFY2(outcome.taken, "the input waited for the end of the save");
+}
+
+void TestX11SaveInput::releaseOfAPressFromBeforeTheSaveReachesItsWidget_data()
+{
+  QTest::addColumn<bool>("byKey");
+  // A widget that takes no focus, as a tool button: the window's deactivation tells it nothing.
+  QTest::newRow("pointer's button") << false;
+  // The widget with the keyboard's focus: the key's release goes to the progress, which takes the keyboard.
+  QTest::newRow("key") << true;
+}
+
+// A widget of the window given a press before the save, whose release comes while the save runs: the release
+// reaches it once the save is over, not during it, and it is not left believing the button or key down.
+void TestX11SaveInput::releaseOfAPressFromBeforeTheSaveReachesItsWidget()
+{
+  QFETCH(bool, byKey);
+  MainWindow *window = m_started->window.get();
+  auto *widget = new PressRecorder(window);
+  widget->setFocusPolicy(byKey ? Qt::StrongFocus : Qt::NoFocus);
+  widget->setGeometry(QRect(window->rect().center() - QPoint(60, 20), QSize(120, 40)));
+  widget->show();
+  widget->raise();
+  QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
+  xcb_keycode_t key = 0;
+  if (byKey) {
+    widget->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(widget->hasFocus(), 30000);
+    key = m_input.keyDown(aKey);
+    QVERIFY2(key, "the keyboard has no A key");
+  } else {
+    m_input.moveTo(widget->mapToGlobal(widget->rect().center()));
+    m_input.sync();
+    QTRY_VERIFY_WITH_TIMEOUT(widget->underMouse(), 30000);
+    m_input.press();
+  }
+  m_input.flush();
+  QTRY_COMPARE_WITH_TIMEOUT(widget->presses, 1, 30000);
+
+  int releasesDuringTheSave = -1;
+  const Outcome outcome = saveWhileGiving(
+      Progress::Either,
+      [&] {
+        if (byKey)
+          m_input.keyUp(key);
+        else
+          m_input.release();
+      },
+      Progress::Shown, [&] { releasesDuringTheSave = widget->releases; });
+  QVERIFY(outcome.saved);
+  QVERIFY2(outcome.taken, "the input waited for the end of the save");
+  QCOMPARE(releasesDuringTheSave, 0);
+  QTRY_COMPARE_WITH_TIMEOUT(widget->releases, 1, 30000);
+  QVERIFY(inputHandled());
+  QCOMPARE(widget->presses, 1);
+  QCOMPARE(widget->releases, 1);
+}
+
+QTEST_MAIN(TestX11SaveInput)
+#include "tst_x11_saveinput.moc"
