@@ -1,6 +1,7 @@
 #include "exportrun.h"
 
 #include "camera.h"
+#include "inputrefusal.h"
 #include "panel.h"
 #include "sketch.h"
 #include "storyboard.h"
@@ -110,14 +111,12 @@ void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int
       progress.setValue(base + run.framesWritten());
   });
   ticks.start(50);
+  // Nobody may edit the storyboard that the frames are read from: input is refused as it comes, also before the
+  // modal progress shows, but for the progress's own, which cancels.
+  const InputRefusal refusal(&progress);
   run.start();
-  while (!done) {
-    // Until the modal progress dialog shows, nobody may edit the storyboard that the frames are read from.
-    QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
-    if (!progress.isVisible())
-      flags |= QEventLoop::ExcludeUserInputEvents;
-    loop.processEvents(flags);
-  }
+  while (!done)
+    loop.processEvents(QEventLoop::WaitForMoreEvents);
   run.wait();
   ticks.stop();
 }

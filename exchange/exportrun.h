@@ -89,7 +89,8 @@ const PanelRun *panelRunAt(const QList<PanelRun> &runs, int n)
 void prepareExportProgress(QProgressDialog &progress);
 
 // Runs an export behind a progress dialog made the one of an export: the dialog follows the frames written and its
-// Cancel cancels the run. Returns when the run has ended.
+// Cancel cancels the run, while the user's input anywhere else is refused (InputRefusal). Returns when the run has
+// ended.
 void runExportBehindProgress(QProgressDialog &progress, ExportRun &run);
 
 // One of several runs of an export behind one dialog, prepared once by prepareExportProgress: the dialog shows

@@ -1,6 +1,8 @@
 // xvfb screen 1366x768x24
 // window manager
 #include "activewindow.h"
+#include "animaticmovie.h"
+#include "exportrun.h"
 #include "fileprogressdialog.h"
 #include "filebytes.h"
 #include "filemenucommands.h"
@@ -24,11 +26,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUndoStack>
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace
@@ -67,13 +72,31 @@ protected:
   }
 };
 
-QProgressDialog *shownProgress(const QWidget *window)
+// The progress shown, of the window's work or of an export, which has a window of its own.
+QProgressDialog *shownProgress()
 {
-  for (QProgressDialog *dialog : window->findChildren<QProgressDialog *>())
-    if (dialog->isVisible())
-      return dialog;
+  for (QWidget *window : QApplication::topLevelWidgets())
+    if (auto *progress = qobject_cast<QProgressDialog *>(window); progress && progress->isVisible())
+      return progress;
   return nullptr;
 }
+
+// A thread of the program's work held at a point of it, the first time it comes there, until the test lets it go
+// (or two minutes have passed).
+struct HeldWorker
+{
+  void holdOnce()
+  {
+    if (held.exchange(true))
+      return;
+    waits = true;
+    goOn.tryAcquire(120000);
+  }
+
+  std::atomic<bool> held{false};
+  std::atomic<bool> waits{false};
+  ThreadGate goOn;
+};
 
 // The screen point at the middle of the window's File menu title.
 QPoint fileMenuTitle(QMainWindow *window)
@@ -101,7 +124,8 @@ SketchArea *shownCanvas(const QWidget *window)
 // Input given from the X server while a save runs, its final step slowed as renames on a network folder are: with
 // its progress showing, modal to the whole program, and in the half second before it shows. The input is taken in at
 // once and refused, wherever it is aimed; nothing of it is acted on after the save. The release of a press made
-// before the save reaches the widget that had the press once the save is over.
+// before the save reaches the widget that had the press once the save is over. An export's frames are read from the
+// storyboard as a save's pictures are: input during it is refused alike, but for its progress's Cancel.
 class TestX11SaveInput : public QObject
 {
   Q_OBJECT
@@ -115,6 +139,8 @@ private slots:
   void strokeAfterAClickAndEscapeDuringTheSaveIsDrawn();
   void releaseOfAPressFromBeforeTheSaveReachesItsWidget_data();
   void releaseOfAPressFromBeforeTheSaveReachesItsWidget();
+  void inputDuringAnExportIsRefusedButForItsCancel_data();
+  void inputDuringAnExportIsRefusedButForItsCancel();
 
 private:
   // Where the progress stands when the test gives its input.
@@ -124,19 +150,22 @@ private:
     NotYet,
     Either
   };
-  // What came of a save given input.
+  // What came of work given input.
   struct Outcome
   {
-    bool saved = false;
-    // The program was given the input during the save.
+    bool done = false;
+    // The program was given the input during the work.
     bool taken = false;
-    // The progress showed as the save went on after that.
+    // The progress showed as the work went on after that.
     bool progressShown = false;
   };
-  // Saves the board over its file. Once the final step's record stands, the step waits; with the progress as asked
-  // (shown and active, or not shown yet, its clock set so), give makes its input. A key of the test's own follows
-  // once the progress is as asked after the input, and the step goes on once the program has been given that key
-  // (taken runs then), or after 30 s.
+  // Runs work, whose thread the worker holds. While it waits, with the progress as asked (shown and active, or not
+  // shown yet), give makes its input. A key of the test's own follows once the progress is as asked after the input,
+  // and the worker goes on once the program has been given that key (taken runs then), or after 30 s.
+  Outcome whileGiving(HeldWorker &worker, const std::function<bool()> &work, Progress before,
+                      const std::function<void()> &give, Progress after, const std::function<void()> &taken = {});
+  // Saves the board over its file, its final step held once the step's record stands, as whileGiving gives input;
+  // the progress's clock shows it at once or never.
   Outcome saveWhileGiving(Progress before, const std::function<void()> &give, Progress after,
                           const std::function<void()> &taken = {});
   // Returns once the program has been given all the input made before: a pointer move made now has reached it.
@@ -187,33 +216,16 @@ void TestX11SaveInput::cleanup()
   FileMenuCommands::setFileDialogHook({});
 }
 
-TestX11SaveInput::Outcome TestX11SaveInput::saveWhileGiving(Progress before, const std::function<void()> &give,
-                                                            Progress after, const std::function<void()> &taken)
+TestX11SaveInput::Outcome TestX11SaveInput::whileGiving(HeldWorker &worker, const std::function<bool()> &work,
+                                                        Progress before, const std::function<void()> &give,
+                                                        Progress after, const std::function<void()> &taken)
 {
-  MainWindow *window = m_started->window.get();
-  if (before == Progress::NotYet)
-    FileProgressDialog::setClock([] { return qint64(0); });
-  else
-    FileProgressDialog::setClock([now = qint64(0)]() mutable { return now += 1000; });
-  const QString journal = SideFolderJournal::journalPathFor(SideFolder(QFileInfo(m_started->board)).path());
-  std::atomic<bool> stepWaits{false};
-  std::atomic<bool> held{false};
-  ThreadGate goOn;
-  SideFolderJournal::setStepHook([&](int) {
-    if (held || !QFileInfo::exists(journal))
-      return true;
-    held = true;
-    stepWaits = true;
-    goOn.tryAcquire(120000);
-    return true;
-  });
   // Input is given to the progress once it holds the keyboard: until then the window system may still send it to
   // the window that the progress blocks, where Qt drops it.
-  const auto progressIs = [window](Progress progress) {
-    const QProgressDialog *shown = shownProgress(window);
+  const auto progressIs = [](Progress progress) {
+    const QProgressDialog *shown = shownProgress();
     return progress == Progress::Either || (progress == Progress::Shown ? shown && shown->isActiveWindow() : !shown);
   };
-
   Outcome outcome;
   std::unique_ptr<SeenInput> seen;
   bool given = false, marked = false, wentOn = false;
@@ -221,12 +233,12 @@ TestX11SaveInput::Outcome TestX11SaveInput::saveWhileGiving(Progress before, con
   QTimer driver;
   driver.setInterval(10);
   QObject::connect(&driver, &QTimer::timeout, [&] {
-    if (!stepWaits || wentOn)
+    if (!worker.waits || wentOn)
       return;
     if (!waited.isValid())
       waited.start();
     if (!given && progressIs(before)) {
-      // Made now, the watch comes after the save's own filter and sees the input first.
+      // Made now, the watch comes after the work's own filter and sees the input first.
       seen = std::make_unique<SeenInput>();
       give();
       m_input.flush();
@@ -241,14 +253,33 @@ TestX11SaveInput::Outcome TestX11SaveInput::saveWhileGiving(Progress before, con
     if (outcome.taken || waited.elapsed() > 30000) {
       if (outcome.taken && taken)
         taken();
-      outcome.progressShown = shownProgress(window) != nullptr;
+      outcome.progressShown = shownProgress() != nullptr;
       wentOn = true;
-      goOn.release();
+      worker.goOn.release();
     }
   });
   driver.start();
-  outcome.saved = window->files().saveFile(m_started->board);
+  outcome.done = work();
   driver.stop();
+  return outcome;
+}
+
+TestX11SaveInput::Outcome TestX11SaveInput::saveWhileGiving(Progress before, const std::function<void()> &give,
+                                                            Progress after, const std::function<void()> &taken)
+{
+  if (before == Progress::NotYet)
+    FileProgressDialog::setClock([] { return qint64(0); });
+  else
+    FileProgressDialog::setClock([now = qint64(0)]() mutable { return now += 1000; });
+  const QString journal = SideFolderJournal::journalPathFor(SideFolder(QFileInfo(m_started->board)).path());
+  HeldWorker worker;
+  SideFolderJournal::setStepHook([&](int) {
+    if (QFileInfo::exists(journal))
+      worker.holdOnce();
+    return true;
+  });
+  const Outcome outcome = whileGiving(
+      worker, [this] { return m_started->window->files().saveFile(m_started->board); }, before, give, after, taken);
   SideFolderJournal::setStepHook(nullptr);
   return outcome;
 }
@@ -299,7 +330,7 @@ void TestX11SaveInput::inputDuringTheSaveIsRefusedAtOnce()
         }
       },
       progress);
-  QVERIFY(outcome.saved);
+  QVERIFY(outcome.done);
   QCOMPARE(outcome.progressShown, progressShown);
   // A change after the save, which Save would write and Quit and Load would ask about.
   StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
@@ -332,7 +363,7 @@ void TestX11SaveInput::strokeAfterAClickAndEscapeDuringTheSaveIsDrawn()
         m_input.key(escapeKey);
       },
       Progress::Shown);
-  QVERIFY(outcome.saved);
+  QVERIFY(outcome.done);
   QVERIFY2(outcome.progressShown, "the progress went before the save's end");
 
   // Once what was given is handled, the window is active again without the test's help, or a menu is open.
@@ -407,13 +438,81 @@ void TestX11SaveInput::releaseOfAPressFromBeforeTheSaveReachesItsWidget()
           m_input.release();
       },
       Progress::Shown, [&] { releasesDuringTheSave = widget->releases; });
-  QVERIFY(outcome.saved);
+  QVERIFY(outcome.done);
   QVERIFY2(outcome.taken, "the input waited for the end of the save");
   QCOMPARE(releasesDuringTheSave, 0);
   QTRY_COMPARE_WITH_TIMEOUT(widget->releases, 1, 30000);
   QVERIFY(inputHandled());
   QCOMPARE(widget->presses, 1);
   QCOMPARE(widget->releases, 1);
+}
+
+void TestX11SaveInput::inputDuringAnExportIsRefusedButForItsCancel_data()
+{
+  QTest::addColumn<QString>("input");
+  QTest::newRow("click on the File menu") << "click on the File menu";
+  QTest::newRow("Ctrl+L") << "Ctrl+L";
+  QTest::newRow("Cancel on the progress") << "Cancel";
+}
+
+// A movie export whose frames are written on a thread of its own, held at its first frame: a click on the File menu
+// or a key given before its progress shows is taken in during the export and acted on neither then nor after; a
+// click on the progress's Cancel, once the progress shows, cancels the export.
+void TestX11SaveInput::inputDuringAnExportIsRefusedButForItsCancel()
+{
+  QFETCH(QString, input);
+  const bool cancel = input == QLatin1String("Cancel");
+  MainWindow *window = m_started->window.get();
+  const QPoint fileMenu = fileMenuTitle(window);
+  QVERIFY(!fileMenu.isNull());
+  StoryBoard *board = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  const QSize size(320, 240);
+  const AnimaticFrames frames(board, 0, board->getPanelCount(), size, AnimaticFrames::Options());
+  QVERIFY(frames.frameCount() > 1);
+  QTemporaryDir folder;
+  TLevelWriter writer(folder.filePath(QStringLiteral("film.avi")), QStringLiteral("avi"), nullptr, {size, 24, 0, 0});
+  QVERIFY(writer.isOpen());
+  AnimaticMovieRun run(frames, writer, SoundMixSnapshot());
+  HeldWorker worker;
+  ExportRun::setFrameHook([&worker] { worker.holdOnce(); });
+  const auto unhook = qScopeGuard([] { ExportRun::setFrameHook({}); });
+  QProgressDialog progress(QStringLiteral("Generating Movie..."), QStringLiteral("Cancel"), 0, frames.frameCount());
+  prepareExportProgress(progress);
+  // Shown by the test, or not at all.
+  progress.setMinimumDuration(std::numeric_limits<int>::max());
+  if (cancel)
+    progress.show();
+
+  const Progress when = cancel ? Progress::Shown : Progress::NotYet;
+  const Outcome outcome = whileGiving(
+      worker,
+      [&] {
+        continueExportBehindProgress(progress, run, 0);
+        return true;
+      },
+      when,
+      [&] {
+        if (cancel) {
+          const QPushButton *button = progress.findChild<QPushButton *>();
+          m_input.moveTo(button->mapToGlobal(button->rect().center()));
+          m_input.press();
+          m_input.release();
+        } else if (input.startsWith(QLatin1String("Ctrl+"))) {
+          m_input.controlKey(xcb_keysym_t(input.back().toLower().unicode()));
+        } else {
+          m_input.moveTo(fileMenu);
+          m_input.press();
+          m_input.release();
+        }
+      },
+      cancel ? Progress::Either : when);
+  QVERIFY(outcome.done);
+  QVERIFY(inputHandled());
+  QCOMPARE(run.outcome(), cancel ? ExportRun::Cancelled : ExportRun::Written);
+  QVERIFY2(!QApplication::activePopupWidget(), "a menu opened after the export");
+  QVERIFY2(m_questions.isEmpty(), qPrintable(m_questions.join(QLatin1Char('\n'))));
+  QCOMPARE(m_fileDialogs, 0);
+  QVERIFY2(outcome.taken, "the input waited for the end of the export");
 }
 
 QTEST_MAIN(TestX11SaveInput)
