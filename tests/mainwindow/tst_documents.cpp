@@ -1,4 +1,5 @@
 #include "actionlookup.h"
+#include "activewindow.h"
 #include "basictools.h"
 #include "filebytes.h"
 #include "windowprogram.h"
@@ -114,6 +115,9 @@ private:
   // Answers the file dialogs with a path.
   void answerFileDialogs(const QString &path);
   FullScreenViewFrame *fullScreenFrame() const { return m_window->findChild<FullScreenViewFrame *>(); }
+  // Presses a key of the window's shortcuts once the window is active: false, with the test failed, when it is not
+  // within 30 s.
+  bool pressShortcut(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void enterFullScreen();
   void dragStroke(SketchArea *area, const QList<QPoint> &points, bool release = true);
   QImage backgroundPixels() const;
@@ -184,15 +188,26 @@ bool TestDocuments::newStoryBoard(const QSize &canvas, bool accept)
     const QString button = accept ? QStringLiteral("okButton") : QStringLiteral("cancelButton");
     QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
   });
-  QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
+  if (!pressShortcut(Qt::Key_N, Qt::ControlModifier))
+    return false;
   // The window manager gives the window back its activation when the dialog closes; offscreen the test does.
   QApplication::setActiveWindow(m_window);
   return QTest::qWaitForWindowActive(m_window) && answer.seen();
 }
 
+bool TestDocuments::pressShortcut(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+  // A save's or an opening's progress, which shows once the work has lasted half a second (on a loaded machine too),
+  // takes the activation, which the window gets back through the event loop after the progress has gone.
+  if (!ActiveWindow::waitFor(m_window))
+    return false;
+  QTest::keyClick(m_window, key, modifiers);
+  return true;
+}
+
 void TestDocuments::enterFullScreen()
 {
-  QTest::keyClick(m_window, Qt::Key_F);
+  QVERIFY(pressShortcut(Qt::Key_F));
   auto *stack = m_window->findChild<QStackedWidget *>();
   QCOMPARE(stack->currentWidget(), fullScreenFrame());
   QVERIFY(static_cast<QWidget *>(m_window)->isFullScreen());
@@ -225,7 +240,7 @@ void TestDocuments::drawStrokeAndSave(const QString &path)
   answerFileDialogs(path);
   QVERIFY(m_window->files().saveAs());
   // New and Load are off in full screen.
-  QTest::keyClick(m_window, Qt::Key_F);
+  QVERIFY(pressShortcut(Qt::Key_F));
   QVERIFY(!static_cast<QWidget *>(m_window)->isFullScreen());
 }
 
@@ -338,15 +353,15 @@ void TestDocuments::drawSaveAndLoadRoundTrip()
   QVERIFY(drawn != blank);
   QCOMPARE(m_window->getUndoStack()->count(), 2);
 
-  QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(pressShortcut(Qt::Key_Z, Qt::ControlModifier));
   QCOMPARE(backgroundPixels(), blank);
-  QTest::keyClick(m_window, Qt::Key_Y, Qt::ControlModifier);
+  QVERIFY(pressShortcut(Qt::Key_Y, Qt::ControlModifier));
   QCOMPARE(backgroundPixels(), drawn);
 
   const QString typed = m_folder->filePath(QStringLiteral("film"));
   const QString file = typed + QStringLiteral(".qsb");
   answerFileDialogs(typed);
-  QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(pressShortcut(Qt::Key_S, Qt::ControlModifier));
   QVERIFY(QFileInfo(file).isFile());
   const QDir side(m_folder->filePath(QStringLiteral("film")));
   QVERIFY(side.exists());
@@ -383,12 +398,12 @@ void TestDocuments::drawSaveAndLoadRoundTrip()
   QVERIFY(m_window->files().saveFile(file));
 
   // Load through the dialog: the same pixels come back, the first panel current, nothing to undo.
-  QTest::keyClick(m_window, Qt::Key_F);
+  QVERIFY(pressShortcut(Qt::Key_F));
   QVERIFY(!static_cast<QWidget *>(m_window)->isFullScreen());
   // A title in memory only, unmarked, shows whether the file was read again.
   storyBoard()->setTitle(QStringLiteral("Memory only"));
   answerFileDialogs(file);
-  QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
+  QVERIFY(pressShortcut(Qt::Key_L, Qt::ControlModifier));
   QCOMPARE(m_questions.size(), 0);
   QCOMPARE(storyBoard()->getPanelCount(), 1);
   QCOMPARE(storyBoard()->getTitle(), QStringLiteral("Third"));
@@ -561,7 +576,7 @@ void TestDocuments::saveQuestionGuardsEveryWayOut()
     QCOMPARE(newStoryBoard(QSize(160, 120)), answer == 1 || answer == 2);
   } else if (wayOut == QLatin1String("load")) {
     answerFileDialogs(other);
-    QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(pressShortcut(Qt::Key_L, Qt::ControlModifier));
   } else {
     TRIGGER_ACTION(m_window, QStringLiteral("&2 other.qsb"));
   }
@@ -609,7 +624,7 @@ void TestDocuments::saveInMidStrokeKeepsTheWholeStroke()
   QCOMPARE(backgroundPixels(), before);
 
   dragStroke(area, firstHalf, false);
-  QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(pressShortcut(Qt::Key_S, Qt::ControlModifier));
   // The save waits in a queue that looks for the release every few milliseconds. A timer of the test's, started
   // after it and due later than the queue's first look, fires after that look (due timers fire in the order of their
   // times): by then the queue has seen the button held at least once.
@@ -648,16 +663,16 @@ void TestDocuments::undoDuringStrokeKeepsHistoryExact()
 
   // Undo pressed with the button still down, over the first stroke, then the drag goes on.
   dragStroke(area, {centre - QPoint(0, 60), centre, centre + QPoint(0, 20)}, false);
-  QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(pressShortcut(Qt::Key_Z, Qt::ControlModifier));
   QTest::mouseMove(area, centre + QPoint(0, 60));
   QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, centre + QPoint(0, 60));
   QCOMPARE(backgroundPixels(), first);
   QCOMPARE(stack->index(), 2);
 
   // Every step back gives exactly the pixels that were there before it.
-  QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(pressShortcut(Qt::Key_Z, Qt::ControlModifier));
   QCOMPARE(backgroundPixels(), blank);
-  QTest::keyClick(m_window, Qt::Key_Y, Qt::ControlModifier);
+  QVERIFY(pressShortcut(Qt::Key_Y, Qt::ControlModifier));
   QCOMPARE(backgroundPixels(), first);
 }
 
@@ -790,7 +805,7 @@ void TestDocuments::fullScreenFollowsPanelsAndLayers()
   QCOMPARE(frame->getLayerTabBar()->count(), 0);
   frame->onLayerHideChanged(0);
   QVERIFY(!handle()->isModified());
-  QTest::keyClick(m_window, Qt::Key_F);
+  QVERIFY(pressShortcut(Qt::Key_F));
 
   QVERIFY(newStoryBoard());
   Sketch *first = storyBoard()->getPanel(0)->getSketch();
@@ -818,7 +833,7 @@ void TestDocuments::fullScreenFollowsPanelsAndLayers()
   QCOMPARE(stack->undoText(), QStringLiteral("Add Layer"));
   QCOMPARE(tabs->count(), 4);
   QCOMPARE(tabs->tabText(3), QStringLiteral("Layer"));
-  QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(pressShortcut(Qt::Key_Z, Qt::ControlModifier));
   QCOMPARE(tabs->count(), 3);
 
   // Dragging tab 2 onto tab 1 swaps the two layers in one step "Move Layer".
@@ -917,7 +932,7 @@ void TestDocuments::replacedDocumentTakesTheClipboardAlong()
   SketchArea *area = fullScreenFrame()->getSketchArea();
   const QPoint centre = area->rect().center();
   dragStroke(area, {centre - QPoint(40, 20), centre, centre + QPoint(40, 20)});
-  QTest::keyClick(m_window, Qt::Key_F);
+  QVERIFY(pressShortcut(Qt::Key_F));
   PanelSelection *panels = TApp::instance()->getPanelSelection();
   panels->makeCurrent();
   panels->select(0, true);
@@ -1197,12 +1212,12 @@ void TestDocuments::pictureNotReadAtOpenIsToldAndKept()
     const QString setAside = m_folder->filePath(QStringLiteral("film/.tavorin-old-1-film_1_1_1.png.tmp"));
     SideFolderJournal::setStepHook([&setAside](int) { return !QFileInfo::exists(setAside); });
     answerMessages({});
-    QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(pressShortcut(Qt::Key_S, Qt::ControlModifier));
     const bool stopped = SideFolderJournal::wasStoppedByHook();
     SideFolderJournal::setStepHook(nullptr);
     QVERIFY(stopped);
     QCOMPARE(FileBytes::read(setAside), kept);
-    QTest::keyClick(m_window, Qt::Key_F);
+    QVERIFY(pressShortcut(Qt::Key_F));
     handle()->setModified(false);
     QImage older(160, 120, QImage::Format_ARGB32_Premultiplied);
     older.fill(QColor(200, 40, 40));
@@ -1225,7 +1240,7 @@ void TestDocuments::pictureNotReadAtOpenIsToldAndKept()
   if (picture == QLatin1String("missing"))
     QVERIFY(QFile::rename(away, path));
   if (picture == QLatin1String("older version")) {
-    QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(pressShortcut(Qt::Key_S, Qt::ControlModifier));
     QVERIFY(handle()->isModified());
     QCOMPARE(m_questions.size(), 1);
     QVERIFY2(m_questions.first().contains(QStringLiteral("move or rename what has their names")),
@@ -1233,7 +1248,7 @@ void TestDocuments::pictureNotReadAtOpenIsToldAndKept()
     QVERIFY(QFile::rename(path, away));
     answerMessages({});
   }
-  QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(pressShortcut(Qt::Key_S, Qt::ControlModifier));
   QVERIFY(!handle()->isModified());
   QCOMPARE(FileBytes::read(path), kept);
   QVERIFY(FileBytes::read(film).contains("<pixmap>film_1_1_1_2.png</pixmap>"));
@@ -1268,7 +1283,7 @@ void TestDocuments::setAsideFileWithoutItsRecordIsKeptAndTold()
   if (atSave) {
     QCOMPARE(m_questions, QStringList());
     QVERIFY(FileBytes::write(aside, setAside));
-    QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(pressShortcut(Qt::Key_S, Qt::ControlModifier));
   }
   const QString kept = m_folder->filePath(QStringLiteral("film/film (set aside 1).png"));
   QCOMPARE(m_questions.size(), 1);

@@ -16,6 +16,7 @@
 #include "sketcharea.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
+#include "timedwait.h"
 #include "windowprogram.h"
 
 #include <QApplication>
@@ -77,17 +78,23 @@ public:
   PanelStripFrame *frame() const { return qobject_cast<PanelStripFrame *>(window->getCurrentViewFrame()); }
   PanelView *view(int k) const { return frame() ? frame()->getPanelView(k) : nullptr; }
 
-  // Waits until the shown panels' canvases carry their sketches, which the preload hands over.
+  // Waits until the shown panels' canvases carry their sketches, which the preload hands over however slow the
+  // machine; false, with the running test failed for it, when they do not within 60 s.
   bool waitForSketches() const
   {
-    return QTest::qWaitFor([this] {
-      for (int k = 0; k < PanelStripFrame::viewCount; ++k) {
-        PanelView *v = view(k);
-        if (v && v->getPanel() && v->getCanvas()->getSketch() != v->getPanel()->getSketch())
-          return false;
-      }
-      return true;
-    });
+    const bool shown = QTest::qWaitFor(
+        [this] {
+          for (int k = 0; k < PanelStripFrame::viewCount; ++k) {
+            PanelView *v = view(k);
+            if (v && v->getPanel() && v->getCanvas()->getSketch() != v->getPanel()->getSketch())
+              return false;
+          }
+          return true;
+        },
+        60000);
+    if (!shown)
+      TimedWait::gaveUp(QStringLiteral("the panels' canvases did not get their sketches within 60 s"));
+    return shown;
   }
 
   // Scene by scene, the panels by their place in the storyboard as opened ("+" for a panel made since):
