@@ -1,5 +1,4 @@
 // xvfb screen 1366x768x24
-// window manager
 #include "activewindow.h"
 #include "animaticmovie.h"
 #include "exportrun.h"
@@ -39,7 +38,7 @@
 namespace
 {
 // Key symbols of the X server.
-constexpr xcb_keysym_t shiftKey = 0xffe1, escapeKey = 0xff1b, aKey = 0x61;
+constexpr xcb_keysym_t escapeKey = 0xff1b, aKey = 0x61;
 
 // Counts the presses and releases of the pointer's buttons and of keys that reach it, as a widget that holds a
 // state while a button or key is down would.
@@ -126,6 +125,8 @@ SketchArea *shownCanvas(const QWidget *window)
 // once and refused, wherever it is aimed; nothing of it is acted on after the save. The release of a press made
 // before the save reaches the widget that had the press once the save is over. An export's frames are read from the
 // storyboard as a save's pictures are: input during it is refused alike, but for its progress's Cancel.
+// The X server runs without a window manager, which hands the program each event as the server makes it: the test
+// knows the program was given its input once a pointer move it made after it has come.
 class TestX11SaveInput : public QObject
 {
   Q_OBJECT
@@ -160,8 +161,8 @@ private:
     bool progressShown = false;
   };
   // Runs work, whose thread the worker holds. While it waits, with the progress as asked (shown and active, or not
-  // shown yet), give makes its input. A key of the test's own follows once the progress is as asked after the input,
-  // and the worker goes on once the program has been given that key (taken runs then), or after 30 s.
+  // shown yet), give makes its input. A pointer move of the test's own follows once the progress is as asked after
+  // the input, and the worker goes on once the program has been given that move (taken runs then), or after 30 s.
   Outcome whileGiving(HeldWorker &worker, const std::function<bool()> &work, Progress before,
                       const std::function<void()> &give, Progress after, const std::function<void()> &taken = {});
   // Saves the board over its file, its final step held once the step's record stands, as whileGiving gives input;
@@ -170,6 +171,8 @@ private:
                           const std::function<void()> &taken = {});
   // Returns once the program has been given all the input made before: a pointer move made now has reached it.
   bool inputHandled();
+  // A point of the screen area that no pointer move of the test went to last.
+  QPoint freshPoint(const QRect &area);
 
   QTemporaryDir m_root;
   std::unique_ptr<StartedWindow> m_started;
@@ -229,6 +232,7 @@ TestX11SaveInput::Outcome TestX11SaveInput::whileGiving(HeldWorker &worker, cons
   Outcome outcome;
   std::unique_ptr<SeenInput> seen;
   bool given = false, marked = false, wentOn = false;
+  QPoint marker;
   QElapsedTimer waited;
   QTimer driver;
   driver.setInterval(10);
@@ -245,11 +249,15 @@ TestX11SaveInput::Outcome TestX11SaveInput::whileGiving(HeldWorker &worker, cons
       given = true;
     }
     if (given && !marked && progressIs(after)) {
-      m_input.key(shiftKey);
+      // A pointer move reaches the program wherever the keyboard is: over the progress, or over the window when
+      // none shows.
+      const QProgressDialog *shown = shownProgress();
+      marker = freshPoint(shown ? shown->frameGeometry() : m_started->window->geometry());
+      m_input.moveTo(marker);
       m_input.flush();
       marked = true;
     }
-    outcome.taken = marked && seen->sawKey(Qt::Key_Shift);
+    outcome.taken = marked && seen->sawMoveTo(marker);
     if (outcome.taken || waited.elapsed() > 30000) {
       if (outcome.taken && taken)
         taken();
@@ -284,11 +292,16 @@ TestX11SaveInput::Outcome TestX11SaveInput::saveWhileGiving(Progress before, con
   return outcome;
 }
 
-bool TestX11SaveInput::inputHandled()
+QPoint TestX11SaveInput::freshPoint(const QRect &area)
 {
   // Another point each time, so that the server makes a move.
   ++m_moves;
-  const QPoint point = m_started->window->geometry().center() + QPoint(m_moves % 20, m_moves % 20 - 10);
+  return area.center() + QPoint(m_moves % 20, m_moves % 20 - 10);
+}
+
+bool TestX11SaveInput::inputHandled()
+{
+  const QPoint point = freshPoint(m_started->window->geometry());
   const SeenInput seen;
   m_input.moveTo(point);
   m_input.flush();
