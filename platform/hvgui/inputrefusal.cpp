@@ -44,8 +44,9 @@ class InputGate : public QObject
 public:
   static InputGate &instance()
   {
-    static InputGate gate;
-    return gate;
+    // Never deleted: it may still filter the application's events as the application object goes.
+    static auto *gate = new InputGate;
+    return *gate;
   }
 
   quint64 open(QWidget *answering)
