@@ -113,7 +113,7 @@ void continueExportBehindProgress(QProgressDialog &progress, ExportRun &run, int
   ticks.start(50);
   // Nobody may edit the storyboard that the frames are read from: input is refused as it comes, also before the
   // modal progress shows, but for the progress's own, which cancels.
-  const InputRefusal refusal(&progress);
+  const InputRefusal refusal(&progress, InputRefusal::ProgressAnswers);
   run.start();
   while (!done)
     loop.processEvents(QEventLoop::WaitForMoreEvents);

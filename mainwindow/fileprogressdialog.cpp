@@ -58,7 +58,7 @@ void FileProgressDialog::begin(const QString &label, int maximum)
   m_dialog->setAutoReset(false);
   m_dialog->setAutoClose(false);
   m_dialog->setMinimumWidth(300);
-  m_refusal = std::make_unique<InputRefusal>();
+  m_refusal = std::make_unique<InputRefusal>(m_dialog.get());
   m_start = now();
 }
 

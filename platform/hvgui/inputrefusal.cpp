@@ -23,6 +23,18 @@ quint64 keyIdentity(const QKeyEvent *event)
   return quint32(event->key());
 }
 
+// The window an event goes to: its own, or the window of the widget it goes to or that owns it (an action, a
+// shortcut).
+QWindow *windowOf(QObject *watched)
+{
+  if (auto *window = qobject_cast<QWindow *>(watched))
+    return window;
+  for (QObject *object = watched; object; object = object->parent())
+    if (object->isWidgetType())
+      return static_cast<QWidget *>(object)->window()->windowHandle();
+  return nullptr;
+}
+
 // Consumed as if handled, so that Qt makes no other event of it (no mouse press out of a stylus's).
 bool consumed(QEvent *event)
 {
@@ -49,11 +61,13 @@ public:
     return *gate;
   }
 
-  quint64 open(QWidget *answering)
+  quint64 open(QWidget *progress, bool progressAnswers)
   {
     Refusal refusal;
     refusal.id = ++m_lastId;
-    refusal.answering = answering;
+    refusal.progress = progress;
+    refusal.progressAnswers = progressAnswers;
+    refusal.modalBefore = QGuiApplication::modalWindow();
     refusal.heldBefore = QGuiApplication::mouseButtons();
     refusal.keyboardWindow = QGuiApplication::focusWindow();
     m_refusals.push_back(std::move(refusal));
@@ -106,7 +120,10 @@ private:
   struct Refusal
   {
     quint64 id = 0;
-    QPointer<QWidget> answering;
+    QPointer<QWidget> progress;
+    bool progressAnswers = false;
+    // The modal window on top as the work began, which the work's own input does not go to.
+    QPointer<QWindow> modalBefore;
     Qt::MouseButtons heldBefore;
     QPointer<QWindow> keyboardWindow;
     std::vector<HeldRelease> held;
@@ -114,20 +131,20 @@ private:
 
   bool refusing() const { return !m_refusals.empty(); }
 
-  // Whether the event goes to the answering window of the latest refusal, or to one of its widgets.
+  // Whether the event goes to a window that answers during the latest refusal, or to one of its widgets: its
+  // progress where that answers, or a modal window over everything that opened since the work began.
   bool answers(QObject *watched) const
   {
-    const QWidget *answering = refusing() ? m_refusals.back().answering.data() : nullptr;
-    if (!answering)
+    if (!refusing())
       return false;
-    if (auto *window = qobject_cast<QWindow *>(watched))
-      return answering->window()->windowHandle() == window;
-    for (QObject *object = watched; object; object = object->parent())
-      if (object->isWidgetType()) {
-        auto *widget = static_cast<QWidget *>(object);
-        return widget == answering || answering->isAncestorOf(widget);
-      }
-    return false;
+    const Refusal &refusal = m_refusals.back();
+    const QWindow *window = windowOf(watched);
+    if (!window)
+      return false;
+    if (refusal.progress && window == refusal.progress->window()->windowHandle())
+      return refusal.progressAnswers;
+    const QWindow *modal = QGuiApplication::modalWindow();
+    return window == modal && modal != refusal.modalBefore;
   }
 
   // Input of the user that a refusal under way keeps from its target.
@@ -253,8 +270,9 @@ private:
     case QEvent::InputMethod:
       return refusing() && !answers(watched) ? consumed(event) : false;
     case QEvent::Close:
-      // The window system's close of a window: code of the program closes its windows as it needs.
-      return refusedThere(watched, event) ? declined(event) : false;
+      // The window system's close reaches the window's widget as a spontaneous event, the program's own close
+      // (QWidget::close, QDialog::done) as another one; both reach the window itself as spontaneous events.
+      return watched->isWidgetType() && refusedThere(watched, event) ? declined(event) : false;
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
@@ -291,7 +309,10 @@ private:
 };
 } // namespace
 
-InputRefusal::InputRefusal(QWidget *answering) : m_id(InputGate::instance().open(answering)) {}
+InputRefusal::InputRefusal(QWidget *progress, ProgressInput progressInput)
+    : m_id(InputGate::instance().open(progress, progressInput == ProgressAnswers))
+{
+}
 
 InputRefusal::~InputRefusal()
 {

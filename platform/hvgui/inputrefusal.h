@@ -6,16 +6,23 @@ class QWidget;
 
 // Refuses the user's input while work that the storyboard must stand still for runs with the event loop turning (a
 // save or an opening behind its progress, an export reading the storyboard): every press of a key or a button, move,
-// wheel turn, shortcut, drop and close of a window is consumed as it is delivered, wherever it is aimed, rather than
-// held back and acted on after the work. Only the answering window, where one is given (an export's progress with
-// its Cancel), gets its input.
+// wheel turn, shortcut, drop and close of a window by the window system is consumed as it is delivered, wherever it
+// is aimed, rather than held back and acted on after the work. The progress itself gets its input only where it
+// answers (an export's, with its Cancel). A modal window that opens over everything while the work runs (a question
+// of the work's own, a message that comes meanwhile) gets its input, since the work may wait for its answer.
 // A release goes where its press went: the release of a press refused is refused too, also once the work is over,
 // and the release of a button or key pressed before the work is handed to the window of its press once the work
 // has returned to the event loop, so that no widget goes on believing it held nor acts on it during the work.
 class InputRefusal
 {
 public:
-  explicit InputRefusal(QWidget *answering = nullptr);
+  enum ProgressInput
+  {
+    ProgressRefused,
+    ProgressAnswers
+  };
+
+  explicit InputRefusal(QWidget *progress, ProgressInput progressInput = ProgressRefused);
   ~InputRefusal();
   InputRefusal(const InputRefusal &) = delete;
   InputRefusal &operator=(const InputRefusal &) = delete;

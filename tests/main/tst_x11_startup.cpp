@@ -340,7 +340,9 @@ void TestX11Startup::boxOpenedWhileTheSaveWaitsTakesItsInput_data()
 
 // A message box opening while a save waits for the stroke's release (the update notice's answer, which comes
 // whenever the network replies) gets the keys and clicks the user gives it, from the X server; the stroke ends
-// where it was when the box took the window's place, and the save takes it.
+// where it was when the box took the window's place, and the save takes it. The save, let go on by the stroke's
+// end, runs while the box shows and refuses what is given meanwhile, the box's input too: the input is given once
+// the save is over.
 void TestX11Startup::boxOpenedWhileTheSaveWaitsTakesItsInput()
 {
   QFETCH(bool, byKey);
@@ -370,7 +372,8 @@ void TestX11Startup::boxOpenedWhileTheSaveWaitsTakesItsInput()
       boxShown = true;
       shown.start();
     }
-    if (!inputSent && box->isActiveWindow()) {
+    if (!inputSent && box->isActiveWindow() && QFileInfo::exists(file) &&
+        !TApp::instance()->getStoryBoardHandle()->isModified()) {
       inputSent = true;
       if (byKey) {
         input.key(0xff0d); // Return

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -38,7 +39,7 @@
 namespace
 {
 // Key symbols of the X server.
-constexpr xcb_keysym_t escapeKey = 0xff1b, aKey = 0x61;
+constexpr xcb_keysym_t escapeKey = 0xff1b, returnKey = 0xff0d, aKey = 0x61;
 
 // Counts the presses and releases of the pointer's buttons and of keys that reach it, as a widget that holds a
 // state while a button or key is down would.
@@ -79,6 +80,26 @@ QProgressDialog *shownProgress()
       return progress;
   return nullptr;
 }
+
+// Counts the times a widget is hidden.
+class HideCount : public QObject
+{
+public:
+  explicit HideCount(QWidget *widget)
+  {
+    if (widget)
+      widget->installEventFilter(this);
+  }
+  int hidden = 0;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    if (event->type() == QEvent::Hide)
+      ++hidden;
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 // A thread of the program's work held at a point of it, the first time it comes there, until the test lets it go
 // (or two minutes have passed).
@@ -138,6 +159,7 @@ private slots:
   void inputDuringTheSaveIsRefusedAtOnce_data();
   void inputDuringTheSaveIsRefusedAtOnce();
   void strokeAfterAClickAndEscapeDuringTheSaveIsDrawn();
+  void messageThatComesDuringTheSaveTakesItsInput();
   void releaseOfAPressFromBeforeTheSaveReachesItsWidget_data();
   void releaseOfAPressFromBeforeTheSaveReachesItsWidget();
   void inputDuringAnExportIsRefusedButForItsCancel_data();
@@ -159,14 +181,18 @@ private:
     bool taken = false;
     // The progress showed as the work went on after that.
     bool progressShown = false;
+    // The progress that showed as the input was given went away meanwhile, if only for a moment.
+    bool progressHidden = false;
   };
   // Runs work, whose thread the worker holds. While it waits, with the progress as asked (shown and active, or not
   // shown yet), give makes its input. A pointer move of the test's own follows once the progress is as asked after
   // the input, and the worker goes on once the program has been given that move (taken runs then), or after 30 s.
   Outcome whileGiving(HeldWorker &worker, const std::function<bool()> &work, Progress before,
                       const std::function<void()> &give, Progress after, const std::function<void()> &taken = {});
-  // Saves the board over its file, its final step held once the step's record stands, as whileGiving gives input;
-  // the progress's clock shows it at once or never.
+  // Makes the next save's final step wait in worker once the step's record stands, and the progress show at its
+  // first step or never.
+  void holdSaveFinalStep(HeldWorker &worker, bool progressAtOnce);
+  // Saves the board over its file, its final step held, as whileGiving gives input.
   Outcome saveWhileGiving(Progress before, const std::function<void()> &give, Progress after,
                           const std::function<void()> &taken = {});
   // Returns once the program has been given all the input made before: a pointer move made now has reached it.
@@ -231,6 +257,7 @@ TestX11SaveInput::Outcome TestX11SaveInput::whileGiving(HeldWorker &worker, cons
   };
   Outcome outcome;
   std::unique_ptr<SeenInput> seen;
+  std::unique_ptr<HideCount> hides;
   bool given = false, marked = false, wentOn = false;
   QPoint marker;
   QElapsedTimer waited;
@@ -244,6 +271,7 @@ TestX11SaveInput::Outcome TestX11SaveInput::whileGiving(HeldWorker &worker, cons
     if (!given && progressIs(before)) {
       // Made now, the watch comes after the work's own filter and sees the input first.
       seen = std::make_unique<SeenInput>();
+      hides = std::make_unique<HideCount>(shownProgress());
       give();
       m_input.flush();
       given = true;
@@ -262,6 +290,7 @@ TestX11SaveInput::Outcome TestX11SaveInput::whileGiving(HeldWorker &worker, cons
       if (outcome.taken && taken)
         taken();
       outcome.progressShown = shownProgress() != nullptr;
+      outcome.progressHidden = hides && hides->hidden > 0;
       wentOn = true;
       worker.goOn.release();
     }
@@ -272,20 +301,25 @@ TestX11SaveInput::Outcome TestX11SaveInput::whileGiving(HeldWorker &worker, cons
   return outcome;
 }
 
-TestX11SaveInput::Outcome TestX11SaveInput::saveWhileGiving(Progress before, const std::function<void()> &give,
-                                                            Progress after, const std::function<void()> &taken)
+void TestX11SaveInput::holdSaveFinalStep(HeldWorker &worker, bool progressAtOnce)
 {
-  if (before == Progress::NotYet)
-    FileProgressDialog::setClock([] { return qint64(0); });
-  else
+  if (progressAtOnce)
     FileProgressDialog::setClock([now = qint64(0)]() mutable { return now += 1000; });
+  else
+    FileProgressDialog::setClock([] { return qint64(0); });
   const QString journal = SideFolderJournal::journalPathFor(SideFolder(QFileInfo(m_started->board)).path());
-  HeldWorker worker;
-  SideFolderJournal::setStepHook([&](int) {
+  SideFolderJournal::setStepHook([&worker, journal](int) {
     if (QFileInfo::exists(journal))
       worker.holdOnce();
     return true;
   });
+}
+
+TestX11SaveInput::Outcome TestX11SaveInput::saveWhileGiving(Progress before, const std::function<void()> &give,
+                                                            Progress after, const std::function<void()> &taken)
+{
+  HeldWorker worker;
+  holdSaveFinalStep(worker, before != Progress::NotYet);
   const Outcome outcome = whileGiving(
       worker, [this] { return m_started->window->files().saveFile(m_started->board); }, before, give, after, taken);
   SideFolderJournal::setStepHook(nullptr);
@@ -360,8 +394,9 @@ void TestX11SaveInput::inputDuringTheSaveIsRefusedAtOnce()
   QVERIFY2(outcome.taken, "the input waited for the end of the save");
 }
 
-// A click on the File menu and Escape while the progress shows: the progress stays, and a stroke on the canvas once
-// the save is over is drawn, neither a menu opened by the click nor the stroke's press closing it.
+// A click on the File menu, Escape and the window system's close of the progress while it shows: the progress stays,
+// and a stroke on the canvas once the save is over is drawn, neither a menu opened by the click nor the stroke's
+// press closing it.
 void TestX11SaveInput::strokeAfterAClickAndEscapeDuringTheSaveIsDrawn()
 {
   MainWindow *window = m_started->window.get();
@@ -374,10 +409,11 @@ void TestX11SaveInput::strokeAfterAClickAndEscapeDuringTheSaveIsDrawn()
         m_input.press();
         m_input.release();
         m_input.key(escapeKey);
+        m_input.askToClose(xcb_window_t(shownProgress()->winId()));
       },
       Progress::Shown);
   QVERIFY(outcome.done);
-  QVERIFY2(outcome.progressShown, "the progress went before the save's end");
+  QVERIFY2(outcome.progressShown && !outcome.progressHidden, "the progress went before the save's end");
 
   // Once what was given is handled, the window is active again without the test's help, or a menu is open.
   QVERIFY(inputHandled());
@@ -403,6 +439,56 @@ void TestX11SaveInput::strokeAfterAClickAndEscapeDuringTheSaveIsDrawn()
   QVERIFY2(!QApplication::activePopupWidget(), "a menu opened after the save");
   QVERIFY(layer->getImage() != before);
   QVERIFY2(outcome.taken, "the input waited for the end of the save");
+}
+
+// A message that comes while the save waits (the update notice's, whenever the network answers), in a loop of its own
+// inside the save's: it takes the Return the user gives it, and the save goes on once it is answered.
+void TestX11SaveInput::messageThatComesDuringTheSaveTakesItsInput()
+{
+  setMsgBoxAnswerHook({});
+  HeldWorker worker;
+  holdSaveFinalStep(worker, true);
+  // What the timers below reach lives as long as this function.
+  QObject scope;
+  int answer = -1;
+  bool opened = false, given = false;
+  QElapsedTimer waited;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, &scope, [&] {
+    if (!worker.waits)
+      return;
+    if (!waited.isValid())
+      waited.start();
+    const QProgressDialog *progress = shownProgress();
+    if (!opened && progress && progress->isActiveWindow()) {
+      opened = true;
+      QTimer::singleShot(0, &scope, [&] {
+        answer = MsgBox(INFORMATION, QStringLiteral("An update is available."),
+                        {QStringLiteral("Visit"), QStringLiteral("Later")}, 0);
+        worker.goOn.release();
+      });
+    }
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!given && box && box->isActiveWindow()) {
+      m_input.key(returnKey);
+      m_input.flush();
+      given = true;
+    }
+    // Where the input never reaches the box, or no box comes, the test fails rather than hangs.
+    if (waited.elapsed() > 30000) {
+      if (box)
+        box->hide();
+      else
+        worker.goOn.release();
+    }
+  });
+  driver.start();
+  QVERIFY(m_started->window->files().saveFile(m_started->board));
+  driver.stop();
+  SideFolderJournal::setStepHook(nullptr);
+  QVERIFY2(given, "no message was active over the save's progress");
+  QCOMPARE(answer, 1);
 }
 
 void TestX11SaveInput::releaseOfAPressFromBeforeTheSaveReachesItsWidget_data()

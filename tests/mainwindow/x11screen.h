@@ -10,6 +10,7 @@
 #include "printlayout.h"
 #include "printpreview.h"
 #include "programfolders.h"
+#include "serverinput.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 
@@ -31,15 +32,6 @@ inline xcb_connection_t *x11Connection()
 {
   auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->connection() : nullptr;
-}
-
-inline xcb_atom_t x11Atom(xcb_connection_t *connection, const char *name)
-{
-  xcb_intern_atom_reply_t *reply =
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
-  const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-  std::free(reply);
-  return found;
 }
 
 // The windows that the root window's property of that name lists (a list of windows, as a window manager keeps).

@@ -1,6 +1,6 @@
 #pragma once
 
-// Input that the X server makes itself, for the tests of real window-system input.
+// Input that the X server makes itself, for the tests of real window-system input, and the names it knows.
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -14,7 +14,17 @@
 #include <QSet>
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+
+inline xcb_atom_t x11Atom(xcb_connection_t *connection, const char *name)
+{
+  xcb_intern_atom_reply_t *reply =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return found;
+}
 
 // Pointer and key input that the X server makes itself through its test extension, on a connection of its own:
 // the program reads it from the server as it reads a user's.
@@ -73,6 +83,19 @@ public:
                                      std::pair{XCB_KEY_RELEASE, key}, std::pair{XCB_KEY_RELEASE, control}})
       xcb_test_fake_input(m_connection, uint8_t(type), code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     return true;
+  }
+
+  // Asks the window's program to close it, as a window manager does for the close button of its frame.
+  void askToClose(xcb_window_t window)
+  {
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = x11Atom(m_connection, "WM_PROTOCOLS");
+    message.data.data32[0] = x11Atom(m_connection, "WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
   }
 
   // Sends what was asked for without waiting for the server, which may be busy with a window manager that waits for
