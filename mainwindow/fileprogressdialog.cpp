@@ -55,6 +55,10 @@ void FileProgressDialog::begin(const QString &label, int maximum)
   // Shown by setValue on this dialog's own clock, not by Qt's guess from the first steps: the steps of a save are
   // uneven, its pictures taking far longer than its document.
   m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
+  // Qt's own timer, started as the dialog is made, would show it after four seconds whatever this clock says, over a
+  // question the work asks meanwhile (a PSD file's), which the modal dialog would then block: a first value restarts
+  // that timer with the duration above.
+  m_dialog->setValue(0);
   m_dialog->setAutoReset(false);
   m_dialog->setAutoClose(false);
   m_dialog->setMinimumWidth(300);

@@ -139,6 +139,12 @@ private:
       return false;
     const Refusal &refusal = m_refusals.back();
     const QWindow *window = windowOf(watched);
+    // A popup (a combo box's list, a menu) answers as the window it opened from.
+    for (const QWidget *popup = QApplication::activePopupWidget(); popup && window == popup->windowHandle();) {
+      const QWidget *owner = popup->parentWidget() ? popup->parentWidget()->window() : nullptr;
+      window = owner ? owner->windowHandle() : nullptr;
+      popup = owner && owner->windowType() == Qt::Popup ? owner : nullptr;
+    }
     if (!window)
       return false;
     if (refusal.progress && window == refusal.progress->window()->windowHandle())

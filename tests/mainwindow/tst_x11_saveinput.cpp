@@ -9,6 +9,8 @@
 #include "msgbox.h"
 #include "panel.h"
 #include "panelhandle.h"
+#include "psdsettingspopup.h"
+#include "scene.h"
 #include "serverinput.h"
 #include "sidefolder.h"
 #include "sidefolderjournal.h"
@@ -20,6 +22,7 @@
 #include "toolhandle.h"
 #include "x11screen.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
@@ -39,7 +42,7 @@
 namespace
 {
 // Key symbols of the X server.
-constexpr xcb_keysym_t escapeKey = 0xff1b, returnKey = 0xff0d, aKey = 0x61;
+constexpr xcb_keysym_t escapeKey = 0xff1b, returnKey = 0xff0d, downKey = 0xff54, aKey = 0x61;
 
 // Counts the presses and releases of the pointer's buttons and of keys that reach it, as a widget that holds a
 // state while a button or key is down would.
@@ -145,7 +148,8 @@ SketchArea *shownCanvas(const QWidget *window)
 // its progress showing, modal to the whole program, and in the half second before it shows. The input is taken in at
 // once and refused, wherever it is aimed; nothing of it is acted on after the save. The release of a press made
 // before the save reaches the widget that had the press once the save is over. An export's frames are read from the
-// storyboard as a save's pictures are: input during it is refused alike, but for its progress's Cancel.
+// storyboard as a save's pictures are: input during it is refused alike, but for its progress's Cancel. A question
+// that the work asks, or a message that comes meanwhile, gets its input.
 // The X server runs without a window manager, which hands the program each event as the server makes it: the test
 // knows the program was given its input once a pointer move it made after it has come.
 class TestX11SaveInput : public QObject
@@ -160,6 +164,7 @@ private slots:
   void inputDuringTheSaveIsRefusedAtOnce();
   void strokeAfterAClickAndEscapeDuringTheSaveIsDrawn();
   void messageThatComesDuringTheSaveTakesItsInput();
+  void questionOfAnImportTakesItsInput();
   void releaseOfAPressFromBeforeTheSaveReachesItsWidget_data();
   void releaseOfAPressFromBeforeTheSaveReachesItsWidget();
   void inputDuringAnExportIsRefusedButForItsCancel_data();
@@ -243,6 +248,7 @@ void TestX11SaveInput::cleanup()
   m_started.reset();
   setMsgBoxAnswerHook({});
   FileMenuCommands::setFileDialogHook({});
+  FileMenuCommands::setFileNamesDialogHook({});
 }
 
 TestX11SaveInput::Outcome TestX11SaveInput::whileGiving(HeldWorker &worker, const std::function<bool()> &work,
@@ -489,6 +495,87 @@ void TestX11SaveInput::messageThatComesDuringTheSaveTakesItsInput()
   SideFolderJournal::setStepHook(nullptr);
   QVERIFY2(given, "no message was active over the save's progress");
   QCOMPARE(answer, 1);
+}
+
+// The question an import of a PSD file asks about each file, while the import's own input is refused: the user,
+// taking a while, opens its list of modes with a click, picks one from the keyboard, and clicks Ok. The import's
+// progress does not come over the question meanwhile.
+void TestX11SaveInput::questionOfAnImportTakesItsInput()
+{
+  const QString file = m_root.filePath(QStringLiteral("layers.psd"));
+  QFile::remove(file);
+  QVERIFY(QFile::copy(QStringLiteral(TAVORIN_TEST_DATA "/psd/rgb_rle.psd"), file));
+  FileMenuCommands::setFileNamesDialogHook(
+      [file](const QString &, const QString &, const QString &) { return QStringList{file}; });
+  FileProgressDialog::setClock([now = qint64(0)]() mutable { return now += 1000; });
+  StoryBoard *board = TApp::instance()->getStoryBoardHandle()->getStoryBoard();
+  QList<const Halvern::Scene *> before;
+  for (int i = 0; i < board->getSceneCount(); ++i)
+    before << board->getScene(i);
+
+  // What the timers below reach lives as long as this function.
+  QObject scope;
+  enum class Step
+  {
+    OpenList,
+    PickMode,
+    Accept,
+    Done
+  } step = Step::OpenList;
+  bool progressOverQuestion = false;
+  QElapsedTimer shown;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, &scope, [&] {
+    auto *question = qobject_cast<PsdSettingsPopup *>(QApplication::activeModalWidget());
+    if (!shown.isValid()) {
+      if (!question)
+        return;
+      shown.start();
+    }
+    auto *modes = question ? question->findChild<QComboBox *>(QStringLiteral("modeCombo")) : nullptr;
+    const auto click = [this](const QWidget *widget) {
+      m_input.moveTo(widget->mapToGlobal(widget->rect().center()));
+      m_input.press();
+      m_input.release();
+      m_input.flush();
+    };
+    // The progress, whose work waits for the answer, never comes over the question.
+    if (question && shownProgress())
+      progressOverQuestion = true;
+    // The user takes a while, long enough for Qt's own timer of a progress dialog to have shown it.
+    if (step == Step::OpenList && modes && question->isActiveWindow() && shown.elapsed() > 5000) {
+      click(modes);
+      step = Step::PickMode;
+    } else if (step == Step::PickMode && QApplication::activePopupWidget()) {
+      m_input.key(downKey);
+      m_input.key(returnKey);
+      m_input.flush();
+      step = Step::Accept;
+    } else if (step == Step::Accept && modes && modes->currentText() == QLatin1String("Layers") &&
+               !QApplication::activePopupWidget()) {
+      click(question->findChild<QPushButton *>(QStringLiteral("okButton")));
+      step = Step::Done;
+    }
+    // Where the input never gets there, the test fails rather than hangs.
+    if (shown.elapsed() > 30000) {
+      if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+      for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *asked = qobject_cast<PsdSettingsPopup *>(window); asked && asked->isVisible())
+          asked->reject();
+    }
+  });
+  driver.start();
+  TRIGGER_ACTION(m_started->window.get(), QStringLiteral("Image As &Sketch..."));
+  driver.stop();
+  QCOMPARE(step, Step::Done);
+  QVERIFY(!progressOverQuestion);
+  // One scene more, the picture's layers the layers of its panel.
+  QCOMPARE(board->getSceneCount(), before.size() + 1);
+  for (int i = 0; i < board->getSceneCount(); ++i)
+    if (!before.contains(board->getScene(i)))
+      QCOMPARE(board->getScene(i)->getPanel(0)->getSketch()->getLayerCount(), 2);
 }
 
 void TestX11SaveInput::releaseOfAPressFromBeforeTheSaveReachesItsWidget_data()
