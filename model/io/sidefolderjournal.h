@@ -35,6 +35,9 @@ enum class InterruptedSave
 // names exists; recover() uses that to finish or roll back an interrupted save. rollback() undoes a save that
 // failed in this process. Paths outside the folder are refused, and every file the journal writes (its own file
 // too) is made anew under a name of its own, never written through a link in its place.
+//
+// The final step is here; the record's form is in journalrecord.h, the recovery in journalrecovery.cpp, the files
+// that saves leave without a record in journalstrays.h, and what they share in journalfiles.h.
 class SideFolderJournal
 {
 public:

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "journalfiles.h"
+#include "journalrecord.h"
+
+#include <QList>
+#include <QString>
+
+// How a recovery, and the failed commit of this process, undo a save's final step.
+namespace Journal
+{
+// A picture of the folder that a recovery could not bring to its name, where it is instead, and why.
+struct NotPutBack
+{
+  QString name;
+  QString keptAs;
+  QString reason;
+};
+
+// What a recovery's moves left: whether the test hook stopped it, and what could not go to its name.
+struct Settled
+{
+  bool stopped = false;
+  QList<NotPutBack> notDone;
+};
+
+// Undoes the moves of a final step, newest first, so that the previous document's files stand at their names
+// again. A place's file goes back to its temporary name only where the very file it put there (by the identity the
+// journal records) stands at the name: a file or a folder that came there since, or a picture that an earlier
+// undoing put back, never moves. A file moved aside goes back only to a free name. Nothing is removed here: what
+// could not go back is returned, every file staying as the journal names it, so that the undoing can run again
+// any number of times, cut off anywhere, and goes on where it stopped.
+Settled undoFinalStep(const QString &folder, const JournalEntries &entries, RecoverySteps &steps,
+                      MovingFiles::Run *moves = nullptr);
+// Which picture is where, for the user: "pilot_1_2_1.png is kept as /work/pilot/.tavorin-old-1-pilot_1_2_1.png.tmp
+// (another file has its name)".
+QString notPutBackText(const QString &folder, const QList<NotPutBack> &notBack);
+}
