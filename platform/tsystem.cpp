@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -162,8 +163,47 @@ bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite, QStrin
   return ec ? fail(errorText, ec) : true;
 }
 
+#ifndef Q_OS_WIN
+// Moves src to dst only where nothing has that name, in one step that the file system refuses where something does
+// (so that no file that came there meanwhile is replaced), never by copying: a move the system refuses fails with
+// its reason, and nothing is left at either name but what stood there.
+bool renameWithoutReplacing(const TFilePath &dst, const TFilePath &src, QString *errorText)
+{
+  const QByteArray from = QFile::encodeName(src.getQString()), to = QFile::encodeName(dst.getQString());
+  const auto refused = [errorText](int error) { return fail(errorText, QString::fromLocal8Bit(std::strerror(error))); };
+#ifdef Q_OS_LINUX
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    return refused(errno);
+#endif
+  // A file system that cannot refuse a rename for us: a second name made for the file is refused where anything
+  // has it, and then the first goes.
+  if (::link(from.constData(), to.constData()) == 0) {
+    if (::unlink(from.constData()) == 0)
+      return true;
+    const int error = errno;
+    ::unlink(to.constData());
+    return refused(error);
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV)
+    return refused(errno);
+  // One without second names at all: looked at first, which is all such a file system allows.
+  if (isNameTaken(dst))
+    return refused(EEXIST);
+  return ::rename(from.constData(), to.constData()) == 0 || refused(errno);
+}
+#endif
+
 bool renameFile(const TFilePath &dst, const TFilePath &src, bool overwrite, QString *errorText)
 {
+#ifndef Q_OS_WIN
+  if (!overwrite) {
+    if (!isNameTaken(src) || dst.isEmpty())
+      return fail(errorText, noSuchFile());
+    return dst == src || renameWithoutReplacing(dst, src, errorText);
+  }
+#endif
   if (!TFileStatus(src).doesExist() || dst.isEmpty())
     return fail(errorText, noSuchFile());
   if (dst == src)

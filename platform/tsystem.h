@@ -74,7 +74,9 @@ QString fileIdentity(const TFilePath &path, bool followLink = false);
 
 // Copies src to dst; fails when dst exists and overwrite is false. The destination comes first.
 bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);
-// Moves src to dst, replacing an existing dst in one step when overwrite is set. The destination comes first.
+// Moves src to dst, replacing an existing dst in one step when overwrite is set; otherwise only where nothing (not
+// even a link) has dst's name, refused by the file system itself where it can, and never by copying. The
+// destination comes first.
 bool renameFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);
 
 // Opens the file with the program the desktop associates with it.

@@ -1,5 +1,6 @@
 #include "journalfiles.h"
 
+#include "filechecksum.h"
 #include "sidefolder.h"
 #include "tsystem.h"
 #include "wholefile.h"
@@ -158,10 +159,8 @@ bool moveFile(MovingFiles::Run *moves, const QString &from, const QString &to, Q
   if (replace) {
     done = replaceFile(from, to, reason);
   } else {
-    QFile file(from);
-    done = file.rename(to);
-    if (!done && reason)
-      *reason = file.errorString();
+    // Never by a copy, which would leave the file at both names, or a file of its own at the new one.
+    done = TSystem::renameFile(TFilePath(to), TFilePath(from), false, reason);
   }
   if (moves)
     moves->moved(done);
@@ -199,5 +198,23 @@ bool isFileOrLink(const QString &path)
 QString identityOf(const QString &path)
 {
   return TSystem::fileIdentity(TFilePath(path));
+}
+
+QByteArray checksumOf(const QString &path)
+{
+  const QFileInfo info(path);
+  if (!info.isSymLink())
+    return FileChecksum::ofFile(path);
+#ifndef Q_OS_WIN
+  // What the link holds, as it would be copied with the folder: its target as written, never resolved.
+  QByteArray target(4096, Qt::Uninitialized);
+  const ssize_t size = ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()));
+  if (size < 0 || size >= target.size())
+    return QByteArray();
+  target.truncate(int(size));
+#else
+  const QByteArray target = info.symLinkTarget().toUtf8();
+#endif
+  return FileChecksum::of(QByteArrayLiteral("link\n") + target);
 }
 }

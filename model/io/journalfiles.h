@@ -128,4 +128,7 @@ bool isPlainFile(const QString &path);
 // Whether what stands at path is something a save moves as a file: a plain file, or a link (never followed).
 bool isFileOrLink(const QString &path);
 QString identityOf(const QString &path);
+// The checksum (FileChecksum) of what a save moves as a file at path: a plain file's bytes, or a link's own text,
+// never what it leads to; empty for anything else, or a file that cannot be read.
+QByteArray checksumOf(const QString &path);
 }

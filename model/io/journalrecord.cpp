@@ -22,6 +22,12 @@ namespace Journal
 {
 namespace
 {
+// The checksum a move's line gives, empty where it gives none.
+QByteArray recordedChecksum(const QString &text)
+{
+  return text.isEmpty() || text == noChecksum ? QByteArray() : text.toLatin1();
+}
+
 // Reads the bytes of a journal only when it is a plain file of bounded size; a link, a pipe, a device or a folder
 // in its place is never opened for reading (a pipe would block, a device never end). A plain file that cannot be
 // opened here (another user's) is a journal that cannot be read.
@@ -85,6 +91,13 @@ QByteArray fileHash(const QString &path)
   return FileChecksum::ofFile(path, FileChecksum::document);
 }
 
+bool isRecordedFile(const QString &path, const JournalMove &move)
+{
+  if (!move.identity.isEmpty() && identityOf(path) == move.identity)
+    return true;
+  return !move.checksum.isEmpty() && checksumOf(path) == move.checksum;
+}
+
 bool leaveJournal(LeftJournal *left, const QString &path, LeftJournal::Kind kind, const QString &why)
 {
   left->kind = kind;
@@ -114,7 +127,11 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       return broken();
     const QString line = QString::fromUtf8(raw);
     if (n == 0) {
-      form = line == journalHeader ? 3 : line == secondJournalHeader ? 2 : line == earlierJournalHeader ? 1 : 0;
+      form = line == journalHeader          ? 4
+             : line == thirdJournalHeader   ? 3
+             : line == secondJournalHeader  ? 2
+             : line == earlierJournalHeader ? 1
+                                            : 0;
       if (form == 0)
         return broken();
       continue;
@@ -144,8 +161,10 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
     const bool move = kind == QLatin1String("aside") || kind == QLatin1String("place");
     // Every name must be a plain name, so that the journal cannot reach outside the folders. A checksum or an
     // identity follows the names.
-    int names = int(parts.size());
-    if ((kind == QLatin1String("written") && form >= 2) || (move && form == 3))
+    // A move of the third form adds the identity of the file it moves, of the fourth its checksum too.
+    const int recorded = !move ? 0 : form == 4 ? 2 : form == 3 ? 1 : 0;
+    int names = int(parts.size()) - recorded;
+    if (kind == QLatin1String("written") && form >= 2)
       names = int(parts.size()) - 1;
     else if (kind == QLatin1String("before"))
       names = 1;
@@ -153,14 +172,17 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       if (!SideFolder::isPlainFileName(parts[i]))
         return broken();
     }
-    if (move && parts.size() != (form == 3 ? 4 : 3))
+    if (move && parts.size() != 3 + recorded)
       return broken();
-    const QString identity = move && form == 3 ? parts[3] : QString();
-    if (move && form == 3 && !isIdentityText(identity))
+    const QString identity = recorded >= 1 ? parts[3] : QString();
+    if (recorded >= 1 && !isIdentityText(identity))
+      return broken();
+    const QString checksum = recorded == 2 ? parts[4] : QString();
+    if (recorded == 2 && checksum != noChecksum && !FileChecksum::isChecksumText(checksum))
       return broken();
     if (kind == QLatin1String("document") && parts.size() == 2 && entries->document.isEmpty()) {
       entries->document = parts[1];
-    } else if (kind == QLatin1String("before") && form == 3 && parts.size() == 2 && entries->previousHash.isEmpty()) {
+    } else if (kind == QLatin1String("before") && form >= 3 && parts.size() == 2 && entries->previousHash.isEmpty()) {
       if (parts[1] != noDocument && !FileChecksum::isChecksumText(parts[1]))
         return broken();
       entries->previousHash = parts[1].toLatin1();
@@ -179,7 +201,7 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
         return broken();
       asideFrom.insert(parts[1]);
       asideTo.insert(parts[2]);
-      entries->asides.append({parts[1], parts[2], identity});
+      entries->asides.append({parts[1], parts[2], identity, recordedChecksum(checksum)});
     } else if (kind == QLatin1String("place")) {
       // A new file, or a file moved aside, goes to a name of the document.
       if (!(isNewName(parts[1]) || asideTo.contains(parts[1])) || isNewName(parts[2]) || isAsideName(parts[2]) ||
@@ -187,7 +209,7 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
         return broken();
       placeFrom.insert(parts[1]);
       placeTo.insert(parts[2]);
-      entries->places.append({parts[1], parts[2], identity});
+      entries->places.append({parts[1], parts[2], identity, recordedChecksum(checksum)});
     } else {
       return broken();
     }
@@ -199,20 +221,21 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       (entries->document.isEmpty() ||
        entries->written != QFileInfo(SideFolderJournal::documentTempPath(namedDocument)).fileName()))
     return broken();
-  // A save of a document records the new version it wrote, and in this form the one it replaced.
-  if (form >= 2 && !entries->document.isEmpty() && entries->written.isEmpty())
-    return broken();
-  if (form == 3 && !entries->document.isEmpty() && entries->previousHash.isEmpty())
-    return broken();
-  if (form == 3 && entries->document.isEmpty() && !entries->previousHash.isEmpty())
+  if (form >= 3 && entries->document.isEmpty() && !entries->previousHash.isEmpty())
     return broken();
   // The record of the first form, or one cut short, may not name every file its save moved: acted on, it would
-  // lose those it does not name.
+  // lose those it does not name. A save writes its lines in order, so a record cut after any of them is one.
   if (!whole)
     return leaveJournal(left, path, LeftJournal::Kind::CutShort,
                         form == 1 ? QObject::tr("It was written by an earlier version of Tavorin, and does not say "
                                                 "that it is whole.")
                                   : QObject::tr("It is cut short."));
+  // A whole record of a document's save names the new version it wrote, and since the third form the one it
+  // replaced.
+  if (form >= 2 && !entries->document.isEmpty() && entries->written.isEmpty())
+    return broken();
+  if (form >= 3 && !entries->document.isEmpty() && entries->previousHash.isEmpty())
+    return broken();
   // The document named is the one being opened; another that keeps its pictures in this folder finishes or
   // undoes its own save when it is opened. Where it is no longer there, this one does it in its place.
   const QString documentName = documentPath.isEmpty() ? QString() : QFileInfo(documentPath).fileName();
@@ -260,10 +283,14 @@ bool writeJournalFile(const QString &folder, const QString &documentPath, const 
     text += QStringLiteral("before\t%1\n").arg(QString::fromLatin1(entries.previousHash));
     text += QStringLiteral("written\t%1\t%2\n").arg(entries.written, QString::fromLatin1(entries.documentHash));
   }
+  const auto moveLine = [](const QString &kind, const JournalMove &move) {
+    const QString checksum = move.checksum.isEmpty() ? noChecksum : QString::fromLatin1(move.checksum);
+    return QStringLiteral("%1\t%2\t%3\t%4\t%5\n").arg(kind, move.from, move.to, move.identity, checksum);
+  };
   for (const JournalMove &move : entries.asides)
-    text += QStringLiteral("aside\t%1\t%2\t%3\n").arg(move.from, move.to, move.identity);
+    text += moveLine(QStringLiteral("aside"), move);
   for (const JournalMove &move : entries.places)
-    text += QStringLiteral("place\t%1\t%2\t%3\n").arg(move.from, move.to, move.identity);
+    text += moveLine(QStringLiteral("place"), move);
   text += endLine + QLatin1Char('\n');
   const QByteArray bytes = text.toUtf8();
   errno = 0;

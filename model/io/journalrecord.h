@@ -13,14 +13,19 @@ namespace Journal
 {
 // The journal this program writes: its last line says that it is whole; it records the document from before the
 // save and the new one by their checksums, so that which of them stands is told from the files themselves, and
-// every file it moves by its identity, so that a file is moved back only where it is the very one the save moved.
-inline const QString journalHeader = QStringLiteral("Tavorin save journal 3");
-// Earlier forms: the second says that it is whole and records the new document, but neither the one from before
-// nor which files it moved; the first records none of it, so what it records cannot be told for certain.
+// every file it moves by its identity and its checksum, so that a file is moved back only where it is the very one
+// the save moved, or one with its bytes (the folder copied, restored from a backup, or the file rewritten as it was).
+inline const QString journalHeader = QStringLiteral("Tavorin save journal 4");
+// Earlier forms: the third records every file it moves by its identity alone; the second says that it is whole and
+// records the new document, but neither the one from before nor which files it moved; the first records none of it,
+// so what it records cannot be told for certain.
+inline const QString thirdJournalHeader = QStringLiteral("Tavorin save journal 3");
 inline const QString secondJournalHeader = QStringLiteral("Tavorin save journal 2");
 inline const QString earlierJournalHeader = QStringLiteral("Tavorin save journal 1");
 // The checksum recorded for the document from before a save that replaced none.
 inline const QString noDocument = QStringLiteral("none");
+// The checksum recorded for a file whose bytes could not be read.
+inline const QString noChecksum = QStringLiteral("-");
 inline const QString endLine = QStringLiteral("end");
 inline const QString movingLine = QStringLiteral("moving");
 // A journal of our own holds a few short lines per picture: anything far larger is not one of ours, and is
@@ -29,18 +34,20 @@ constexpr qint64 maxJournalSize = 8 * 1024 * 1024;
 constexpr int maxJournalLine = 4096;
 
 // One move of a final step as its journal records it: a file of the side folder from one name to another, with the
-// identity (TSystem::fileIdentity) of the file it moves where the journal's form records one.
+// identity (TSystem::fileIdentity) and the checksum (Journal::checksumOf) of the file it moves where the journal's
+// form records them.
 struct JournalMove
 {
   QString from;
   QString to;
   QString identity;
+  QByteArray checksum;
 };
 
 struct JournalEntries
 {
-  // 3 for the journal this program writes; 2 and 1 for the earlier forms.
-  int form = 3;
+  // 4 for the journal this program writes; 3, 2 and 1 for the earlier forms.
+  int form = 4;
   QString document;
   QString written;
   // The checksum of the new document, as hexadecimal text.
@@ -62,6 +69,9 @@ bool openJournalToAppend(QFile &file, const QString &journal, QString *reason);
 bool isIdentityText(const QString &text);
 // The checksum of a document's bytes; empty when it is no plain file or cannot be read.
 QByteArray fileHash(const QString &path);
+// Whether what stands at path is the file a move recorded: the very file, by its identity, or, where the record
+// has its checksum, a file with its bytes.
+bool isRecordedFile(const QString &path, const JournalMove &move);
 // Notes in left why a journal is left alone; false.
 bool leaveJournal(LeftJournal *left, const QString &path, LeftJournal::Kind kind, const QString &why);
 // Reads a journal that one of our saves of this document could have written, or tells why it is not one: every

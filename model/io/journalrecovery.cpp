@@ -59,14 +59,15 @@ Settled completeFinalStep(const QString &folder, const JournalEntries &entries, 
   return settled;
 }
 
-// Removes the files a finished save had moved aside: only the very files it moved, where the journal records
-// their identity. The names of those that could not be removed go to failed, the system's reason to reason.
+// Removes the files a finished save had moved aside: only the very files it moved, or files with their bytes, where
+// the journal records what they were. The names of those that could not be removed go to failed, the system's reason to
+// reason.
 void removeSetAside(const QString &folder, const JournalEntries &entries, RecoverySteps &steps, QStringList *failed,
                     QString *reason)
 {
   for (const JournalMove &aside : entries.asides) {
     const QString setAside = folder + QLatin1Char('/') + aside.to;
-    if (!isFileOrLink(setAside) || (!aside.identity.isEmpty() && identityOf(setAside) != aside.identity))
+    if (!isFileOrLink(setAside) || (!aside.identity.isEmpty() && !isRecordedFile(setAside, aside)))
       continue;
     if (!steps.next())
       return;
@@ -130,13 +131,13 @@ QList<DocumentVersion> documentVersions(const QString &side, const JournalEntrie
 }
 
 // Whether every file a final step put in its place is there: its temporary name gone, and at its place the very
-// file it moved. A journal of the second form, which records no identities, goes by the names alone.
+// file it moved, or one with its bytes. A journal of the second form, which records no identities, goes by the
+// names alone.
 bool everyPlaceDone(const QString &side, const JournalEntries &entries)
 {
   for (const JournalMove &place : entries.places) {
     const QString to = side + QLatin1Char('/') + place.to;
-    if (exists(side + QLatin1Char('/') + place.from) ||
-        (entries.form >= 3 ? identityOf(to) != place.identity : !exists(to)))
+    if (exists(side + QLatin1Char('/') + place.from) || (entries.form >= 3 ? !isRecordedFile(to, place) : !exists(to)))
       return false;
   }
   return true;
@@ -225,7 +226,7 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
     for (int i = int(entries.places.size()) - 1; i >= 0; --i) {
       const JournalMove &place = entries.places[i];
       const QString from = in(place.from), to = in(place.to);
-      if (place.identity.isEmpty() || exists(from) || identityOf(to) != place.identity)
+      if (place.identity.isEmpty() || exists(from) || !isRecordedFile(to, place))
         continue;
       if (!steps.next()) {
         settled.stopped = true;

@@ -26,10 +26,10 @@ struct Settled
 
 // Undoes the moves of a final step, newest first, so that the previous document's files stand at their names
 // again. A place's file goes back to its temporary name only where the very file it put there (by the identity the
-// journal records) stands at the name: a file or a folder that came there since, or a picture that an earlier
-// undoing put back, never moves. A file moved aside goes back only to a free name. Nothing is removed here: what
-// could not go back is returned, every file staying as the journal names it, so that the undoing can run again
-// any number of times, cut off anywhere, and goes on where it stopped.
+// journal records), or one with its bytes, stands at the name: a file or a folder that came there since, or a
+// picture that an earlier undoing put back, never moves. A file moved aside goes back only to a free name. Nothing is
+// removed here: what could not go back is returned, every file staying as the journal names it, so that the undoing can
+// run again any number of times, cut off anywhere, and goes on where it stopped.
 Settled undoFinalStep(const QString &folder, const JournalEntries &entries, RecoverySteps &steps,
                       MovingFiles::Run *moves = nullptr);
 // Which picture is where, for the user: "pilot_1_2_1.png is kept as /work/pilot/.tavorin-old-1-pilot_1_2_1.png.tmp

@@ -1,5 +1,6 @@
 #include "sidefolderjournal.h"
 
+#include "filechecksum.h"
 #include "journalfiles.h"
 #include "journalrecord.h"
 #include "journalrecovery.h"
@@ -329,7 +330,7 @@ bool SideFolderJournal::writeFile(const QString &path, const QByteArray &bytes)
   QString reason;
   if (!writeReservedFile(temp, bytes, &reason))
     return fail(cannotWriteFileText(path, reason));
-  putReservedFile(temp, path);
+  putReservedFile(temp, path, FileChecksum::of(bytes));
   return true;
 }
 
@@ -355,10 +356,18 @@ bool SideFolderJournal::writeReservedFile(const QString &temp, const QByteArray 
   return Journal::writeWholeFile(temp, bytes, reason);
 }
 
-void SideFolderJournal::putReservedFile(const QString &temp, const QString &path)
+void SideFolderJournal::putReservedFile(const QString &temp, const QString &path, const QByteArray &checksum)
 {
   m_reservedFiles.removeOne(temp);
+  if (!checksum.isEmpty())
+    m_putChecksums.insert(temp, checksum);
   addPut(temp, path);
+}
+
+void SideFolderJournal::noteChecksum(const QString &path, const QString &identity, const QByteArray &checksum)
+{
+  if (!identity.isEmpty() && !checksum.isEmpty())
+    m_knownChecksums.insert(Journal::cleanAbsolute(path), {identity, checksum});
 }
 
 bool SideFolderJournal::copyInto(const QString &source, const QString &to)
@@ -382,11 +391,13 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
     return fail(cannotWriteFileText(to, reason));
   // The copy keeps the permissions of its source, as a copy by the system would.
   copy.setPermissions(file.permissions());
+  QCryptographicHash checksum(FileChecksum::picture);
   bool ok = true;
   while (ok && !file.atEnd()) {
     errno = 0;
     const QByteArray block = file.read(1 << 20);
     ok = !block.isEmpty() && copy.write(block) == block.size();
+    checksum.addData(block);
   }
   // The copy is brought to the disk once it is put (addPut).
   if (ok) {
@@ -400,6 +411,7 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
     return fail(cannotWriteFileText(to, reason));
   }
   copy.close();
+  m_putChecksums.insert(temp, checksum.result().toHex());
   addPut(temp, to);
   return true;
 }
@@ -476,6 +488,8 @@ void SideFolderJournal::forget()
   m_renames.clear();
   m_removals.clear();
   m_puts.clear();
+  m_putChecksums.clear();
+  m_knownChecksums.clear();
   m_reservedFiles.clear();
   m_documentPath.clear();
   m_documentTemp.clear();
@@ -592,19 +606,48 @@ bool SideFolderJournal::commit()
         return undo(cannotWriteFileText(m_documentPath, QObject::tr("The version it replaces cannot be read")));
     }
   }
-  for (const Move &move : std::as_const(asides)) {
-    const QString identity = identityOf(move.from);
-    if (identity.isEmpty())
-      return undo(cannotWriteFileText(move.from, QObject::tr("It changed while the storyboard was saved")));
-    entries.asides.append({QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName(), identity});
+  // Each file it moves with its identity and its checksum: the new files' were taken as they were written, those
+  // of files the caller knows while they are still the very files it knows; the others' bytes are read here, on
+  // the disk's threads and this one.
+  struct Recorded
+  {
+    QString source;
+    QString identity;
+    QByteArray checksum;
+  };
+  QList<Recorded> recorded;
+  for (const Move &move : std::as_const(asides))
+    recorded.append({move.from, identityOf(move.from), {}});
+  // A file moved aside to be renamed keeps its identity: it is read at its name.
+  for (const Move &move : std::as_const(places))
+    recorded.append({originalOf.value(move.from, move.from), {}, {}});
+  for (int i = int(asides.size()); i < recorded.size(); ++i)
+    recorded[i].identity = identityOf(recorded[i].source);
+  QList<int> unknown;
+  for (int i = 0; i < recorded.size(); ++i) {
+    Recorded &file = recorded[i];
+    if (file.identity.isEmpty())
+      return undo(cannotWriteFileText(i < asides.size() ? file.source : places[i - asides.size()].to,
+                                      QObject::tr("It changed while the storyboard was saved")));
+    file.checksum = m_putChecksums.value(file.source);
+    const auto known = m_knownChecksums.constFind(file.source);
+    if (file.checksum.isEmpty() && known != m_knownChecksums.cend() && known->first == file.identity)
+      file.checksum = known->second;
+    if (file.checksum.isEmpty())
+      unknown << i;
   }
-  for (const Move &move : std::as_const(places)) {
-    // A file moved aside to be renamed keeps its identity: it is read at its name.
-    const QString source = originalOf.value(move.from, move.from);
-    const QString identity = identityOf(source);
-    if (identity.isEmpty())
-      return undo(cannotWriteFileText(move.to, QObject::tr("It changed while the storyboard was saved")));
-    entries.places.append({QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName(), identity});
+  TThreadPools::runOnFreeThreads(TThreadPools::disk(), int(unknown.size()), [&recorded, &unknown](int i) {
+    Recorded &file = recorded[unknown[i]];
+    file.checksum = checksumOf(file.source);
+  });
+  for (int i = 0; i < recorded.size(); ++i) {
+    const Move &move = i < asides.size() ? asides[i] : places[i - asides.size()];
+    const JournalMove line{QFileInfo(move.from).fileName(), QFileInfo(move.to).fileName(), recorded[i].identity,
+                           recorded[i].checksum};
+    if (i < asides.size())
+      entries.asides.append(line);
+    else
+      entries.places.append(line);
   }
   {
     QString error;

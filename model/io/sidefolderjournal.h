@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFile>
+#include <QHash>
+#include <QPair>
 #include <QIODevice>
 #include <QList>
 #include <QSet>
@@ -60,8 +62,14 @@ public:
   // it when that fails), and putReservedFile() has commit put it at the path.
   // A reserved file that is never put is removed by rollback().
   QString reserveFile(const QString &path);
+  // The checksum (FileChecksum::of) of the bytes written is given with the file put, so that the journal records
+  // it without reading the file again; without one, the commit reads it.
   static bool writeReservedFile(const QString &temp, const QByteArray &bytes, QString *reason);
-  void putReservedFile(const QString &temp, const QString &path);
+  void putReservedFile(const QString &temp, const QString &path, const QByteArray &checksum = QByteArray());
+  // What the caller knows a file of the folder holds (FileChecksum::of its bytes) while it is the file of that
+  // identity (TSystem::fileIdentity): the commit records a file it moves with its checksum, and reads only those of
+  // files it is not told of.
+  void noteChecksum(const QString &path, const QString &identity, const QByteArray &checksum);
   // Copies a file from anywhere now under a temporary name; commit puts it at the path, which must not exist.
   bool copyInto(const QString &source, const QString &to);
   // The document file that commit replaces with the complete new version written at writtenPath (made with
@@ -150,7 +158,8 @@ public:
   // any name, is the one the save wrote; it is undone only where the document that stands is the one from before
   // it. Where neither can be shown, or where a file cannot go to its name, the journal and every file it names
   // stay (left says why, and which picture is where). A file is moved back from a picture's name only where it is
-  // the very file the save put there, by the identity the journal records, and a folder never; the journal goes
+  // the very file the save put there, by the identity the journal records, or a file with its bytes (the folder
+  // copied, or restored from a backup, with the record), and a folder never; the journal goes
   // before the new files it names, and the verdict is given only once it is gone, so that a recovery cut off
   // anywhere, or that cannot remove the journal, can run again any number of times and never moves or removes what
   // an earlier one put back. A journal of another document of the folder that is no longer there (renamed, moved
@@ -210,7 +219,11 @@ private:
   QString m_folder;
   QList<Move> m_renames;
   QStringList m_removals;
-  QList<Move> m_puts;          // temporary file -> place
+  QList<Move> m_puts; // temporary file -> place
+  // The checksums of the new files by their temporary names, and of files of the folder by their paths with the
+  // identity they were known with.
+  QHash<QString, QByteArray> m_putChecksums;
+  QHash<QString, QPair<QString, QByteArray>> m_knownChecksums;
   // What bringing each new file of m_puts to the disk gave, filled in by the disk pool's tasks.
   struct Syncs;
   std::shared_ptr<Syncs> m_syncs;

@@ -4,6 +4,7 @@
 #include "arrow.h"
 #include "camera.h"
 #include "dialogue.h"
+#include "filechecksum.h"
 #include "fileprogress.h"
 #include "layer.h"
 #include "movingfiles.h"
@@ -807,8 +808,10 @@ StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index
       bytes = encodePng(image, m_pictureQuality, &result.encoded);
     }
   }
-  if (result.encoded)
+  if (result.encoded) {
     result.written = SideFolderJournal::writeReservedFile(temp, bytes, &result.reason);
+    result.checksum = FileChecksum::of(bytes);
+  }
   // The new picture takes the place of a plain file there with its owner, group and permissions.
   if (result.written)
     SideFolder::keepOwnerAndMode(picture.path, temp);
@@ -823,7 +826,7 @@ bool StoryboardXmlWriter::finishPicture(int index, const QString &temp, const En
                                                                           : result.reason));
   if (!result.written)
     return fail(cannotWriteFileText(picture.path, result.reason));
-  m_journal->putReservedFile(temp, picture.path);
+  m_journal->putReservedFile(temp, picture.path, result.checksum);
   ++m_writtenImageCount;
   return true;
 }

@@ -169,6 +169,8 @@ private:
     bool encoded = false;
     bool written = false;
     QString reason;
+    // The checksum of the bytes written (FileChecksum::of).
+    QByteArray checksum;
   };
   // A layer whose "pixmap" names a picture of this save, and whether the save writes it.
   struct SavedPicture

@@ -1,4 +1,5 @@
 #include "filebytes.h"
+#include "filechecksum.h"
 #include "pipeunblocker.h"
 #include "storyboardfixture.h"
 #include "sidefolder.h"
@@ -8,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QScopeGuard>
@@ -885,22 +887,23 @@ private slots:
   }
 #endif
 
-  // A whole record, of this form or of the one the last version wrote, naming a new file that is gone while the
+  // A whole record, of this form or of the ones earlier versions wrote, naming a new file that is gone while the
   // name it was to be put at holds a file or a folder that the record did not put there: undoing that save leaves
   // what stands there as it is.
   void whatTheRecordDidNotPutStays_data()
   {
-    QTest::addColumn<bool>("earlierForm");
+    QTest::addColumn<int>("form");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("a file, this form") << false << false;
-    QTest::newRow("a folder, this form") << false << true;
-    QTest::newRow("a file, the last version's form") << true << false;
-    QTest::newRow("a folder, the last version's form") << true << true;
+    QTest::newRow("a file, this form") << 4 << false;
+    QTest::newRow("a folder, this form") << 4 << true;
+    QTest::newRow("a file, the third form") << 3 << false;
+    QTest::newRow("a file, the second form") << 2 << false;
+    QTest::newRow("a folder, the second form") << 2 << true;
   }
 
   void whatTheRecordDidNotPutStays()
   {
-    QFETCH(bool, earlierForm);
+    QFETCH(int, form);
     QFETCH(bool, folder);
     const QString document = path(QStringLiteral("doc.qsb"));
     QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
@@ -910,19 +913,21 @@ private slots:
       QVERIFY(QDir().mkpath(target) && writeFileContent(target + QStringLiteral("/notes.txt"), "the user's notes"));
     else
       QVERIFY(writeFileContent(target, "a picture of the user's own"));
-    const QString hash = QString::fromLatin1(
-        QCryptographicHash::hash(fileContent(document), QCryptographicHash::Sha256).toHex());
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(fileContent(document), QCryptographicHash::Sha256).toHex());
     QStringList lines{QStringLiteral("document\tdoc.qsb"), QStringLiteral("written\t.doc.qsb.saving.tmp"),
                       QStringLiteral("moving")};
-    if (earlierForm) {
-      lines << QStringLiteral("place\t.tavorin-new-1.tmp\tdoc_1_1_3.png");
-    } else {
+    QString place = QStringLiteral("place\t.tavorin-new-1.tmp\tdoc_1_1_3.png");
+    if (form >= 3) {
       lines.insert(1, QStringLiteral("before\t") + hash);
-      lines << QStringLiteral("place\t.tavorin-new-1.tmp\tdoc_1_1_3.png\t") + TSystem::fileIdentity(TFilePath(document));
+      place += QLatin1Char('\t') + TSystem::fileIdentity(TFilePath(document));
     }
+    // The checksum of another file's bytes.
+    if (form == 4)
+      place += QLatin1Char('\t') + QString::fromLatin1(FileChecksum::ofFile(document));
+    lines << place;
     QByteArray record = journal(lines);
-    if (!earlierForm)
-      record.replace("Tavorin save journal 2", "Tavorin save journal 3");
+    record.replace("Tavorin save journal 2", "Tavorin save journal " + QByteArray::number(form));
     const QString journalPath = SideFolderJournal::journalPathFor(side);
     QVERIFY(writeFileContent(journalPath, record));
     QMap<QString, QByteArray> before = FileBytes::below(m_root);
@@ -934,6 +939,64 @@ private slots:
     after.remove(journalPath);
     QCOMPARE(after, before);
     QCOMPARE(QFileInfo(target).isDir(), folder);
+  }
+
+  // A board copied with the record of an interrupted save of it (another disk, a backup restored): each file has
+  // another identity there, but the bytes the record names, and the copy recovers as the board would in place. Killed
+  // before the new document stood, the save is undone whole and nothing is kept beside; after, it is finished and
+  // what it had set aside goes.
+  void copiedFolderRecoversAsInPlace_data()
+  {
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<QStringList>("copy");
+    const QStringList keepingTimes{QStringLiteral("cp"), QStringLiteral("-a")};
+    const QStringList notKeepingTimes{QStringLiteral("cp"), QStringLiteral("-r")};
+    QTest::newRow("killed once a picture was set aside, cp -a") << int(StopAt::SetAside) << keepingTimes;
+    QTest::newRow("killed once the new pictures were in place, cp -a") << int(StopAt::Placed) << keepingTimes;
+    QTest::newRow("killed once the new pictures were in place, cp -r") << int(StopAt::Placed) << notKeepingTimes;
+    QTest::newRow("killed once the new document stood, cp -a") << int(StopAt::DocumentReplaced) << keepingTimes;
+    QTest::newRow("killed once the new document stood, cp -r") << int(StopAt::DocumentReplaced) << notKeepingTimes;
+  }
+
+  void copiedFolderRecoversAsInPlace()
+  {
+    QFETCH(int, stopAt);
+    QFETCH(QStringList, copy);
+    const bool finished = StopAt(stopAt) == StopAt::DocumentReplaced;
+    const QString original = m_root + QStringLiteral("/original");
+    const QString copied = m_root + QStringLiteral("/copied");
+    const QString root = m_root;
+    auto restoreRoot = qScopeGuard([this, root] { m_root = root; });
+    m_root = original;
+    QVERIFY(QDir().mkpath(original));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QImage drawn;
+    const QImage savedBefore = interruptedSave(path(QStringLiteral("doc.qsb")), StopAt(stopAt), &drawn);
+    QVERIFY(!savedBefore.isNull());
+    QProcess cp;
+    cp.start(copy.first(), copy.mid(1) << original << copied);
+    QVERIFY(cp.waitForFinished(-1) && cp.exitCode() == 0);
+    const QString side = copied + QStringLiteral("/doc");
+    QVERIFY(TSystem::fileIdentity(TFilePath(copied + QStringLiteral("/doc/doc_1_1_1.png"))) !=
+            TSystem::fileIdentity(TFilePath(original + QStringLiteral("/doc/doc_1_1_1.png"))));
+
+    m_root = copied;
+    const QString document = path(QStringLiteral("doc.qsb"));
+    QStringList told;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+    QVERIFY(sb);
+    told.removeAll(QString());
+    const QString notice = told.join(QLatin1Char('\n'));
+    QCOMPARE(notice, SideFolderJournal::recoveryMessage(
+                         finished ? InterruptedSave::Finished : InterruptedSave::RolledBack, document));
+    comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), finished ? drawn : savedBefore);
+    QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(side)));
+    QVERIFY(!QFileInfo::exists(SideFolderJournal::documentTempPath(document)));
+    QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-*"), QStringLiteral("* (set aside *")},
+                                  QDir::Files | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(side).entryList(QDir::Files),
+             (QStringList{QStringLiteral("doc_1_1_1.png"), QStringLiteral("doc_1_1_2.png")}));
   }
 
   // A save killed once its new document stood is finished wherever that document is now: also once the board was
