@@ -15,6 +15,7 @@
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -170,7 +171,12 @@ bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite, QStrin
 bool renameWithoutReplacing(const TFilePath &dst, const TFilePath &src, QString *errorText)
 {
   const QByteArray from = QFile::encodeName(src.getQString()), to = QFile::encodeName(dst.getQString());
-  const auto refused = [errorText](int error) { return fail(errorText, QString::fromLocal8Bit(std::strerror(error))); };
+  // errno is left as the system gave it, for a caller that tells a refusal from other failures.
+  const auto refused = [errorText](int error) {
+    fail(errorText, QString::fromLocal8Bit(std::strerror(error)));
+    errno = error;
+    return false;
+  };
 #ifdef Q_OS_LINUX
   if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
     return true;
@@ -296,6 +302,50 @@ bool TSystem::isRegularFile(const TFilePath &path)
          S_ISREG(status.st_mode);
 #else
   return QFileInfo(path.getQString()).isFile();
+#endif
+}
+
+QString TSystem::ownerName(const TFilePath &path)
+{
+#ifndef Q_OS_WIN
+  struct stat status {};
+  if (path.isEmpty() || ::lstat(QFile::encodeName(path.getQString()).constData(), &status) != 0)
+    return QString();
+  struct passwd entry {};
+  struct passwd *found = nullptr;
+  QByteArray buffer(16384, Qt::Uninitialized);
+  if (::getpwuid_r(status.st_uid, &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found &&
+      found->pw_name)
+    return QString::fromLocal8Bit(found->pw_name);
+  return QString::number(status.st_uid);
+#else
+  return QFileInfo(path.getQString()).owner();
+#endif
+}
+
+QString TSystem::userName()
+{
+#ifndef Q_OS_WIN
+  struct passwd entry {};
+  struct passwd *found = nullptr;
+  QByteArray buffer(16384, Qt::Uninitialized);
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found && found->pw_name)
+    return QString::fromLocal8Bit(found->pw_name);
+  return QString::number(::geteuid());
+#else
+  return qEnvironmentVariable("USERNAME");
+#endif
+}
+
+bool TSystem::isStickyFolder(const TFilePath &folder)
+{
+#ifndef Q_OS_WIN
+  struct stat status {};
+  return !folder.isEmpty() && ::stat(QFile::encodeName(folder.getQString()).constData(), &status) == 0 &&
+         S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX);
+#else
+  Q_UNUSED(folder);
+  return false;
 #endif
 }
 

@@ -72,6 +72,15 @@ bool isNameTaken(const TFilePath &path);
 // device, nothing).
 QString fileIdentity(const TFilePath &path, bool followLink = false);
 
+// The name of the user who owns what stands at path (a link's own owner, never followed), or that user's number
+// where the system knows no name; empty where nothing stands there.
+QString ownerName(const TFilePath &path);
+// The name of the user this process runs as.
+QString userName();
+// Whether the folder is shared with the sticky bit: a file in it may be renamed or removed only by its owner, the
+// folder's owner or an administrator.
+bool isStickyFolder(const TFilePath &folder);
+
 // Copies src to dst; fails when dst exists and overwrite is false. The destination comes first.
 bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);
 // Moves src to dst, replacing an existing dst in one step when overwrite is set; otherwise only where nothing (not

@@ -151,19 +151,41 @@ bool replaceFile(const QString &from, const QString &to, QString *reason)
 #endif
 }
 
+namespace
+{
+// The system's number for why the last move or removal of this thread failed.
+thread_local int lastFailure = 0;
+}
+
 bool moveFile(MovingFiles::Run *moves, const QString &from, const QString &to, QString *reason, bool replace)
 {
   if (moves)
     moves->moving(from, to);
   bool done;
+  errno = 0;
   if (replace) {
     done = replaceFile(from, to, reason);
   } else {
     // Never by a copy, which would leave the file at both names, or a file of its own at the new one.
     done = TSystem::renameFile(TFilePath(to), TFilePath(from), false, reason);
   }
+  lastFailure = done ? 0 : errno;
   if (moves)
     moves->moved(done);
+  return done;
+}
+
+bool wasRefused()
+{
+  return lastFailure == EACCES || lastFailure == EPERM;
+}
+
+bool removeWithReason(const QString &path, QString *reason)
+{
+  const bool done = ::remove(QFile::encodeName(path).constData()) == 0;
+  lastFailure = done ? 0 : errno;
+  if (!done && reason)
+    *reason = QString::fromLocal8Bit(std::strerror(lastFailure));
   return done;
 }
 
@@ -216,5 +238,17 @@ QByteArray checksumOf(const QString &path)
   const QByteArray target = info.symLinkTarget().toUtf8();
 #endif
   return FileChecksum::of(QByteArrayLiteral("link\n") + target);
+}
+
+QString whoMayMove(const QString &path, const QString &what)
+{
+  const QString folder = QFileInfo(path).absolutePath();
+  // In a folder shared with the sticky bit only the file's owner, the folder's and an administrator may.
+  const QString me = TSystem::userName();
+  const QString owner = TSystem::ownerName(TFilePath(path));
+  if (TSystem::isStickyFolder(TFilePath(folder)) && !owner.isEmpty() && owner != me &&
+      TSystem::ownerName(TFilePath(folder)) != me)
+    return QObject::tr("the user \"%1\", who owns %2, or an administrator").arg(owner, what);
+  return QObject::tr("a user who may write to the folder %1").arg(QDir::toNativeSeparators(folder));
 }
 }

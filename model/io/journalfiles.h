@@ -119,6 +119,11 @@ bool replaceFile(const QString &from, const QString &to, QString *reason);
 // system's reason.
 bool moveFile(MovingFiles::Run *moves, const QString &from, const QString &to, QString *reason = nullptr,
               bool replace = false);
+// Removes the file or link at path (never a folder's content); false with the system's reason.
+bool removeWithReason(const QString &path, QString *reason);
+// Whether the last move or removal that failed on this thread was refused to this user (its rights), rather than
+// failing otherwise; asked right after it.
+bool wasRefused();
 // Removes a file of a save's final step, noted in moves (where given) as moveFile notes a move.
 bool removeFile(MovingFiles::Run *moves, const QString &path);
 
@@ -128,6 +133,10 @@ bool isPlainFile(const QString &path);
 // Whether what stands at path is something a save moves as a file: a plain file, or a link (never followed).
 bool isFileOrLink(const QString &path);
 QString identityOf(const QString &path);
+// Who may move or remove the file at path that the system refused to this user, in words for the user: in a folder
+// shared with the sticky bit, the user who owns the file (by name, what naming the file: "that record"), or else a
+// user who may write to its folder.
+QString whoMayMove(const QString &path, const QString &what);
 // The checksum (FileChecksum) of what a save moves as a file at path: a plain file's bytes, or a link's own text,
 // never what it leads to; empty for anything else, or a file that cannot be read.
 QByteArray checksumOf(const QString &path);

@@ -16,15 +16,17 @@ namespace Journal
 {
 namespace
 {
-// Why a file cannot go to its name.
-QString whyNotBack(const QString &path, const QString &renameReason)
+// A picture that cannot go to its name to, from where it is kept, and why: a file or a folder there, or the system's
+// refusal or failure to move it (renameReason).
+NotPutBack notPutBack(const QString &name, const QString &from, const QString &to, const QString &renameReason,
+                      bool refused)
 {
-  const QFileInfo info(path);
+  const QFileInfo info(to);
   if (info.isDir() && !info.isSymLink())
-    return QObject::tr("a folder has its name");
-  if (exists(path))
-    return QObject::tr("another file has its name");
-  return failureReason(renameReason);
+    return {name, from, QObject::tr("a folder has its name"), true, QString()};
+  if (exists(to))
+    return {name, from, QObject::tr("another file has its name"), true, QString()};
+  return {name, from, failureReason(renameReason), false, refused ? from : QString()};
 }
 
 // Moves the file at from to the name to where nothing has that name; otherwise notes in settled where the picture
@@ -33,6 +35,7 @@ bool moveToFreeName(const QString &from, const QString &to, const QString &name,
                     MovingFiles::Run *moves = nullptr)
 {
   QString reason;
+  bool refused = false;
   if (!exists(to)) {
     if (!steps.next()) {
       settled.stopped = true;
@@ -40,8 +43,9 @@ bool moveToFreeName(const QString &from, const QString &to, const QString &name,
     }
     if (moveFile(moves, from, to, &reason))
       return true;
+    refused = wasRefused();
   }
-  settled.notDone.append({name, from, whyNotBack(to, reason)});
+  settled.notDone.append(notPutBack(name, from, to, reason, refused));
   return true;
 }
 
@@ -60,10 +64,10 @@ Settled completeFinalStep(const QString &folder, const JournalEntries &entries, 
 }
 
 // Removes the files a finished save had moved aside: only the very files it moved, or files with their bytes, where
-// the journal records what they were. The names of those that could not be removed go to failed, the system's reason to
-// reason.
+// the journal records what they were. The names of those that could not be removed go to failed, the system's
+// reason to reason, and where the system refused it to this user, the first such file to refusedFile.
 void removeSetAside(const QString &folder, const JournalEntries &entries, RecoverySteps &steps, QStringList *failed,
-                    QString *reason)
+                    QString *reason, QString *refusedFile)
 {
   for (const JournalMove &aside : entries.asides) {
     const QString setAside = folder + QLatin1Char('/') + aside.to;
@@ -71,10 +75,10 @@ void removeSetAside(const QString &folder, const JournalEntries &entries, Recove
       continue;
     if (!steps.next())
       return;
-    QFile file(setAside);
-    if (!file.remove()) {
+    if (!removeWithReason(setAside, reason)) {
       *failed << aside.from;
-      *reason = file.errorString();
+      if (wasRefused() && refusedFile->isEmpty())
+        *refusedFile = setAside;
     }
   }
 }
@@ -221,7 +225,15 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
   // The files moved aside that a place took to another name, and why they could not be taken back from there.
   // Before the files began to go to their places, a place's name may still hold the file that was to be moved
   // aside, so no place is touched.
-  QMap<QString, QPair<QString, QString>> heldElsewhere;
+  // And the places whose new file could not leave them, by their names: a file moved aside cannot go back there,
+  // not because another file has its name, but for the reason the new one could not leave.
+  struct Stuck
+  {
+    QString at;
+    QString reason;
+    bool refused;
+  };
+  QMap<QString, Stuck> heldElsewhere, stuckAt;
   if (entries.moving) {
     for (int i = int(entries.places.size()) - 1; i >= 0; --i) {
       const JournalMove &place = entries.places[i];
@@ -233,8 +245,11 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
         return settled;
       }
       QString reason;
-      if (!moveFile(moves, to, from, &reason))
-        heldElsewhere.insert(place.from, {to, reason});
+      if (!moveFile(moves, to, from, &reason)) {
+        const Stuck stuck{to, reason, wasRefused()};
+        heldElsewhere.insert(place.from, stuck);
+        stuckAt.insert(place.to, stuck);
+      }
     }
   }
   for (int i = int(entries.asides.size()) - 1; i >= 0; --i) {
@@ -242,7 +257,14 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
     const QString original = in(aside.from), setAside = in(aside.to);
     const auto elsewhere = heldElsewhere.constFind(aside.to);
     if (elsewhere != heldElsewhere.constEnd()) {
-      settled.notDone.append({aside.from, elsewhere->first, failureReason(elsewhere->second)});
+      settled.notDone.append({aside.from, elsewhere->at, failureReason(elsewhere->reason), false,
+                              elsewhere->refused ? elsewhere->at : QString()});
+      continue;
+    }
+    const auto stuck = stuckAt.constFind(aside.from);
+    if (stuck != stuckAt.constEnd() && isFileOrLink(setAside)) {
+      settled.notDone.append({aside.from, setAside, failureReason(stuck->reason), false,
+                              stuck->refused ? stuck->at : QString()});
       continue;
     }
     // Back at its name already, or never moved aside.
@@ -341,22 +363,35 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
     leaveJournal(left, journal, finish ? LeftJournal::Kind::NotFinished : LeftJournal::Kind::NotUndone,
                  notPutBackText(side, settled.notDone));
     left->document = savedDocument;
+    for (const NotPutBack &picture : settled.notDone) {
+      left->namesTaken = left->namesTaken || picture.nameTaken;
+      if (left->whoMay.isEmpty() && !picture.refusedFile.isEmpty())
+        left->whoMay = whoMayMove(picture.refusedFile, QObject::tr("those pictures"));
+    }
     return InterruptedSave::None;
   }
   if (finish) {
     QStringList notRemoved;
-    QString reason;
-    removeSetAside(side, entries, steps, &notRemoved, &reason);
+    QString reason, refusedFile;
+    removeSetAside(side, entries, steps, &notRemoved, &reason, &refusedFile);
     if (steps.stopped())
       return InterruptedSave::None;
-    // What it had set aside goes with the journal, which stays for the next opening or save to remove it.
+    // What it had set aside goes with the journal, which stays until an opening or save may remove them.
     if (!notRemoved.isEmpty()) {
-      *notice =
-          QObject::tr("The last save of %1 was interrupted after the new version was complete. Its last steps "
-                      "have been done but one: %n older picture(s) it had set aside cannot be removed (%2): "
-                      "%3.\nIts record %4 stays, and the next opening or save removes them.",
-                      nullptr, int(notRemoved.size()))
-              .arg(savedDocument, failureReason(reason), shortNameList(notRemoved), QDir::toNativeSeparators(journal));
+      const QString done = QObject::tr("The last save of %1 was interrupted after the new version was complete. Its "
+                                       "last steps have been done but one: %n older picture(s) it had set aside "
+                                       "cannot be removed (%2): %3.",
+                                       nullptr, int(notRemoved.size()))
+                               .arg(savedDocument, failureReason(reason), shortNameList(notRemoved));
+      const QString shown = QDir::toNativeSeparators(journal);
+      *notice = done + QLatin1Char('\n') +
+                (refusedFile.isEmpty()
+                     ? QObject::tr("Its record %1 stays, and an opening or save removes what that save set aside "
+                                   "once it can be removed.")
+                           .arg(shown)
+                     : QObject::tr("Its record %1 stays until %2 opens or saves the storyboard, which removes what "
+                                   "that save set aside.")
+                           .arg(shown, whoMayMove(refusedFile, QObject::tr("what that save set aside"))));
       return InterruptedSave::None;
     }
   }
@@ -366,11 +401,12 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
   if (!steps.next())
     return InterruptedSave::None;
   {
-    QFile record(journal);
-    if (!record.remove()) {
-      leaveJournal(left, journal, LeftJournal::Kind::NotRemoved, failureReason(record.errorString()));
+    QString reason;
+    if (!removeWithReason(journal, &reason)) {
+      leaveJournal(left, journal, LeftJournal::Kind::NotRemoved, failureReason(reason));
       left->document = savedDocument;
       left->finished = finish;
+      left->whoMay = whoMayMove(journal, QObject::tr("that record"));
       return InterruptedSave::None;
     }
     syncFolder(documentFolder);
@@ -395,6 +431,50 @@ bool SideFolderJournal::LeftJournal::blocksSaving() const
   return kind != Kind::None && !QFileInfo(path).isSymLink();
 }
 
+namespace
+{
+// Who may read a record that cannot be read here: its owner, by name, where that is another user.
+QString whoMayRead(const SideFolderJournal::LeftJournal &left)
+{
+  const QString owner = TSystem::ownerName(TFilePath(left.path));
+  if (!owner.isEmpty() && owner != TSystem::userName())
+    return QObject::tr("the user \"%1\", who owns it, or an administrator").arg(owner);
+  return QObject::tr("a user who may read it");
+}
+
+// Who may remove a record that cannot be removed here.
+QString whoMayRemove(const SideFolderJournal::LeftJournal &left)
+{
+  return left.whoMay.isEmpty() ? Journal::whoMayMove(left.path, QObject::tr("that record")) : left.whoMay;
+}
+
+// What the user can do so that the pictures of a record left alone go where they belong: move what has their names
+// away, have who may move them open the storyboard, or both; where neither stopped them, try again later. Said
+// before an opening, or after a refused save.
+QString picturesRemedy(const SideFolderJournal::LeftJournal &left, bool saving)
+{
+  using Kind = SideFolderJournal::LeftJournal::Kind;
+  const bool back = left.kind == Kind::NotUndone;
+  if (left.namesTaken && left.whoMay.isEmpty())
+    return back ? QObject::tr("move or rename what has their names, and the next opening or save puts them back.")
+                : QObject::tr("move or rename what has their names, and the next opening or save puts them in "
+                              "place.");
+  if (left.namesTaken)
+    return (back ? QObject::tr("move or rename what has their names, and have %1 open or save the storyboard, which "
+                               "puts them back.")
+                 : QObject::tr("move or rename what has their names, and have %1 open or save the storyboard, which "
+                               "puts them in place."))
+        .arg(left.whoMay);
+  if (!left.whoMay.isEmpty())
+    return (back ? QObject::tr("have %1 open or save the storyboard, which puts them back.")
+                 : QObject::tr("have %1 open or save the storyboard, which puts them in place."))
+        .arg(left.whoMay);
+  Q_UNUSED(saving);
+  return back ? QObject::tr("an opening or save puts them back once they can be moved.")
+              : QObject::tr("an opening or save puts them in place once they can be moved.");
+}
+}
+
 QString SideFolderJournal::LeftJournal::openingText() const
 {
   const QString shown = QDir::toNativeSeparators(path);
@@ -403,10 +483,9 @@ QString SideFolderJournal::LeftJournal::openingText() const
     break;
   case Kind::Unreadable:
     return QObject::tr("The file %1 was left alone: it is the record of an interrupted save, and it cannot be read "
-                       "here (%2).\nWhat that save moved stays as it is until a user who may read the file opens "
-                       "the storyboard; until then pictures may be missing, and the storyboard cannot be saved.\n"
-                       "The storyboard opens as it is.")
-        .arg(shown, failureReason(why));
+                       "here (%2).\nWhat that save moved stays as it is until %3 opens the storyboard; until then "
+                       "pictures may be missing, and the storyboard cannot be saved.\nThe storyboard opens as it is.")
+        .arg(shown, failureReason(why), whoMayRead(*this));
   case Kind::OfAnotherDocument:
     return QObject::tr("The file %1 was left alone: it is the record of an interrupted save of %2, which keeps its "
                        "pictures in the same folder.\nOpening %2 finishes or undoes that save; until then pictures "
@@ -429,29 +508,26 @@ QString SideFolderJournal::LeftJournal::openingText() const
   case Kind::NotUndone:
     return QObject::tr("The last save of %1 was interrupted before the new version was complete, and it could not "
                        "be undone whole: %2.\nThe file %3, the record of that save, was kept with those pictures. "
-                       "The storyboard opens as it is, and cannot be saved until they are back: move or rename what "
-                       "has their names, or have a user who may write to the folder %4 open the storyboard, and the "
-                       "next opening or save puts them back.")
-        .arg(document, why, shown, QDir::toNativeSeparators(folder()));
+                       "The storyboard opens as it is, and cannot be saved until they are back: %4")
+        .arg(document, why, shown, picturesRemedy(*this, false));
   case Kind::NotFinished:
     return QObject::tr("The last save of %1 was interrupted after the new version was complete, and its new pictures "
                        "could not all go to their names: %2.\nThe file %3, the record of that save, was kept with "
                        "those pictures. The storyboard opens as it is, and cannot be saved until they are in place: "
-                       "move or rename what has their names, or have a user who may write to the folder %4 open the "
-                       "storyboard, and the next opening or save puts them in place.")
-        .arg(document, why, shown, QDir::toNativeSeparators(folder()));
+                       "%4")
+        .arg(document, why, shown, picturesRemedy(*this, false));
   case Kind::NotRemoved:
     if (finished)
       return QObject::tr("The last save of %1 was interrupted after the new version was complete. Its last steps "
                          "have been done, but its record %2 cannot be removed here (%3), and stands.\nThe storyboard "
-                         "opens as it was saved; it cannot be saved until that record is gone: have a user who may "
-                         "write to the folder %4 open or save the storyboard, which removes it.")
-          .arg(document, shown, why, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+                         "opens as it was saved; it cannot be saved until that record is gone: have %4 open or save "
+                         "the storyboard, which removes it.")
+          .arg(document, shown, why, whoMayRemove(*this));
     return QObject::tr("The last save of %1 was interrupted before the new version was complete. The pictures it "
                        "had set aside are back, but its record %2 cannot be removed here (%3), and stands.\nThe "
                        "storyboard opens as it was before that save; it cannot be saved until that record is gone: "
-                       "have a user who may write to the folder %4 open or save the storyboard, which removes it.")
-        .arg(document, shown, why, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+                       "have %4 open or save the storyboard, which removes it.")
+        .arg(document, shown, why, whoMayRemove(*this));
   case Kind::NotOurs:
     if (!blocksSaving())
       return QObject::tr("The file %1 was left alone: it is not the record of an interrupted save of this "
@@ -473,10 +549,9 @@ QString SideFolderJournal::LeftJournal::savingText(const QString &documentPath) 
     break;
   case Kind::Unreadable:
     return QObject::tr("Cannot save %1 now: the file %2 is the record of an interrupted save, and it cannot be read "
-                       "here (%3). Saving would lose the pictures that save set aside.\nNothing was changed; have a "
-                       "user who may read that file open the storyboard, which finishes or undoes that save, then "
-                       "save again.")
-        .arg(name, shown, failureReason(why));
+                       "here (%3). Saving would lose the pictures that save set aside.\nNothing was changed; have %4 "
+                       "open the storyboard, which finishes or undoes that save, then save again.")
+        .arg(name, shown, failureReason(why), whoMayRead(*this));
   case Kind::OfAnotherDocument:
     return QObject::tr("Cannot save %1 now: the file %2 is the record of an interrupted save of %3, which keeps its "
                        "pictures in the same folder. Saving would lose the pictures that save set aside.\nNothing "
@@ -498,21 +573,18 @@ QString SideFolderJournal::LeftJournal::savingText(const QString &documentPath) 
         .arg(name, shown, document, why);
   case Kind::NotUndone:
     return QObject::tr("Cannot save %1 now: the interrupted save of %2 recorded in %3 could not be undone whole: "
-                       "%4. Saving would lose those pictures.\nNothing was changed; move or rename what has their "
-                       "names, or have a user who may write to the folder %5 save the storyboard, which puts them "
-                       "back, then save again.")
-        .arg(name, document, shown, why, QDir::toNativeSeparators(folder()));
+                       "%4. Saving would lose those pictures.\nNothing was changed; %5")
+        .arg(name, document, shown, why, picturesRemedy(*this, true));
   case Kind::NotFinished:
     return QObject::tr("Cannot save %1 now: the interrupted save of %2 recorded in %3 was complete, but its new "
                        "pictures could not all go to their names: %4. Saving would lose those pictures.\nNothing was "
-                       "changed; move or rename what has their names, or have a user who may write to the folder %5 "
-                       "save the storyboard, which puts them in place, then save again.")
-        .arg(name, document, shown, why, QDir::toNativeSeparators(folder()));
+                       "changed; %5")
+        .arg(name, document, shown, why, picturesRemedy(*this, true));
   case Kind::NotRemoved:
     return QObject::tr("Cannot save %1 now: the record %2 of an interrupted save of %3 cannot be removed here (%4), "
-                       "and a save would have to replace it.\nNothing was changed; have a user who may write to the "
-                       "folder %5 open or save the storyboard, which removes it, then save again.")
-        .arg(name, shown, document, why, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+                       "and a save would have to replace it.\nNothing was changed; have %5 open or save the "
+                       "storyboard, which removes it, then save again.")
+        .arg(name, shown, document, why, whoMayRemove(*this));
   case Kind::NotOurs:
     if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
       return cannotWriteFileText(shown, QObject::tr("A folder has the name of the save journal; move or rename that "

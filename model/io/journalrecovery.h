@@ -15,6 +15,10 @@ struct NotPutBack
   QString name;
   QString keptAs;
   QString reason;
+  // Whether another file or a folder has its name, so that moving that away lets it go back.
+  bool nameTaken = false;
+  // The file the system would not move for this user, for who may: empty where none was refused.
+  QString refusedFile;
 };
 
 // What a recovery's moves left: whether the test hook stopped it, and what could not go to its name.

@@ -140,6 +140,12 @@ public:
     QString document;
     // NotRemoved: whether the save was finished rather than undone.
     bool finished = false;
+    // NotUndone, NotFinished: whether another file or a folder has the name of a picture that could not go to it.
+    bool namesTaken = false;
+    // Unreadable, NotUndone, NotFinished, NotRemoved: who may do what this user may not (read the record, move the
+    // pictures, remove the record): the user who owns the files, by name, in a folder shared with the sticky bit, or
+    // a user who may write to the folder; empty where nothing was refused to this user.
+    QString whoMay;
 
     // The side folder whose journal it is.
     QString folder() const;

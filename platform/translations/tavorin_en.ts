@@ -134,16 +134,6 @@ Open it again once it has finished.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture(s) it had set aside cannot be removed (%2): %3.
-Its record %4 stays, and the next opening or save removes them.</source>
-        <translation>
-            <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture it had set aside cannot be removed (%2): %3.
-Its record %4 stays, and the next opening or save removes it.</numerusform>
-            <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older pictures it had set aside cannot be removed (%2): %3.
-Its record %4 stays, and the next opening or save removes them.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%1 and %n more</source>
         <translation>
             <numerusform>%1 and %n more</numerusform>
@@ -155,6 +145,13 @@ Its record %4 stays, and the next opening or save removes them.</numerusform>
         <translation>
             <numerusform>%n picture that an interrupted save had set aside was found in %1 without the record of that save, and went back to its name; its layer shows it once the storyboard is opened again: %2.</numerusform>
             <numerusform>%n pictures that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names; their layers show them once the storyboard is opened again: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture(s) it had set aside cannot be removed (%2): %3.</source>
+        <translation>
+            <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture it had set aside cannot be removed (%2): %3.</numerusform>
+            <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older pictures it had set aside cannot be removed (%2): %3.</numerusform>
         </translation>
     </message>
 </context>

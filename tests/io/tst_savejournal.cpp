@@ -757,7 +757,12 @@ private slots:
       drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 4);
       QString error;
       QVERIFY(!saveStoryBoard(sb.get(), document, true, nullptr, &error));
-      QVERIFY2(error.contains(QStringLiteral("have a user who may write to the folder")), qPrintable(error));
+      // In the shared folder only the record's owner (or an administrator) may remove it; elsewhere whoever may
+      // write to the folder.
+      const QString whoMay = sticky ? QStringLiteral("have the user \"%1\", who owns that record, or an administrator")
+                                          .arg(TSystem::ownerName(TFilePath(journalPath)))
+                                    : QStringLiteral("have a user who may write to the folder");
+      QVERIFY2(error.contains(whoMay), qPrintable(error));
       QCOMPARE(FileBytes::below(m_root), afterFirst);
     }
     restoreFolder.dismiss();
@@ -772,6 +777,91 @@ private slots:
     QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-*")}, QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(fileContent(picture), savedBytes);
     comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), savedBefore);
+  }
+#endif
+
+#ifndef Q_OS_WIN
+  // Another user's save of a board in folders shared with the sticky bit, killed at each stage: a user who is not the
+  // files' owner cannot move them, and is told so with the system's reason (never a copy's), the name of the user
+  // who owns them, and nothing promised that this user's next opening would do. Nothing is copied or moved. Opened
+  // as the advice says (by an administrator here), the save is finished or undone, and the board saves whole.
+  void stickyFolderAdviceNamesTheOwner_data()
+  {
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("killed once a picture was set aside") << int(StopAt::SetAside);
+    QTest::newRow("killed once the new pictures were in place") << int(StopAt::Placed);
+    QTest::newRow("killed once the new document stood") << int(StopAt::DocumentReplaced);
+  }
+
+  void stickyFolderAdviceNamesTheOwner()
+  {
+    QFETCH(int, stopAt);
+    const bool finished = StopAt(stopAt) == StopAt::DocumentReplaced;
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QImage drawn;
+    const QImage savedBefore = interruptedSave(document, StopAt(stopAt), &drawn);
+    QVERIFY(!savedBefore.isNull());
+    const QString owner = TSystem::ownerName(TFilePath(m_root));
+    // Every file and both folders go to another user, the folders shared with the sticky bit.
+    QStringList everything{m_root, side};
+    for (const QString &folder : {m_root, side}) {
+      for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        everything << folder + QLatin1Char('/') + name;
+    }
+    for (const QString &file : std::as_const(everything))
+      QCOMPARE(::lchown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    for (const QString &folder : {m_root, side})
+      QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    std::optional<QScopeGuard<std::function<void()>>> restore;
+    restore.emplace([everything] {
+      for (const QString &file : everything)
+        ::lchown(QFile::encodeName(file).constData(), ::geteuid(), ::getegid());
+    });
+    const QString nobody = TSystem::ownerName(TFilePath(side));
+    QVERIFY(nobody != owner && !nobody.isEmpty());
+    const QMap<QString, QByteArray> before = FileBytes::below(m_root);
+    {
+      const WithoutReadOverride asAnotherUser(true);
+      QStringList told;
+      std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+      QVERIFY(sb);
+      drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 4);
+      saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told);
+      told.removeAll(QString());
+      const QString all = told.join(QLatin1Char('\n'));
+      for (const char *untrue : {"Cannot open destination file", "Cannot remove source file", "another file has its name",
+                                 "the next opening or save", "a user who may write to the folder"})
+        QVERIFY2(!all.contains(QLatin1String(untrue)), qPrintable(all));
+      QVERIFY2(all.contains(QStringLiteral("Operation not permitted")), qPrintable(all));
+      QVERIFY2(all.contains(nobody), qPrintable(all));
+      QMap<QString, QByteArray> after = FileBytes::below(m_root);
+      // The lock a save or an opening takes may be new.
+      after.remove(SideFolderJournal::lockPathFor(side));
+      QMap<QString, QByteArray> expected = before;
+      expected.remove(SideFolderJournal::lockPathFor(side));
+      QCOMPARE(after, expected);
+    }
+    QStringList told;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+    QVERIFY(sb);
+    told.removeAll(QString());
+    QCOMPARE(told.join(QLatin1Char('\n')),
+             SideFolderJournal::recoveryMessage(finished ? InterruptedSave::Finished : InterruptedSave::RolledBack,
+                                                document));
+    comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), finished ? drawn : savedBefore);
+    // The board back with its own user, who draws on it and saves it.
+    restore.reset();
+    drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 5);
+    const QImage background = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0)->getImage();
+    QString error;
+    QVERIFY2(saveStoryBoard(sb.get(), document, true, nullptr, &error), qPrintable(error));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(document);
+    QVERIFY(reopened);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(0)->getImage(), background);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(),
+                    finished ? drawn : savedBefore);
   }
 #endif
 
