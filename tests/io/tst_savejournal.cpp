@@ -1031,6 +1031,29 @@ private slots:
     QCOMPARE(QFileInfo(target).isDir(), folder);
   }
 
+  // A save writes its record line by line: cut after any line before its end, the record is told as one cut short,
+  // never as one no save of ours wrote, and nothing it names moves.
+  void recordCutAfterAnyLineIsCutShort()
+  {
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString journalPath = SideFolderJournal::journalPathFor(path(QStringLiteral("doc")));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QVERIFY(!interruptedSave(document).isNull());
+    const QList<QByteArray> lines = fileContent(journalPath).split('\n');
+    const int end = int(lines.indexOf("end"));
+    QVERIFY(end > 4);
+    for (int cut = 1; cut < end; ++cut) {
+      QVERIFY(writeFileContent(journalPath, lines.mid(0, cut).join('\n') + '\n'));
+      const QMap<QString, QByteArray> before = FileBytes::below(m_root);
+      SideFolderJournal::LeftJournal left;
+      SideFolderJournal::recover(path(QStringLiteral("doc")), document, &left);
+      QVERIFY2(left.kind == SideFolderJournal::LeftJournal::Kind::CutShort,
+               qPrintable(QStringLiteral("cut after line %1: %2").arg(cut).arg(left.openingText())));
+      QVERIFY(left.openingText().contains(QStringLiteral("It is cut short.")));
+      QCOMPARE(FileBytes::below(m_root), before);
+    }
+  }
+
   // A board copied with the record of an interrupted save of it (another disk, a backup restored): each file has
   // another identity there, but the bytes the record names, and the copy recovers as the board would in place. Killed
   // before the new document stood, the save is undone whole and nothing is kept beside; after, it is finished and
