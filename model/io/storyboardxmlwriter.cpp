@@ -4,6 +4,7 @@
 #include "arrow.h"
 #include "camera.h"
 #include "dialogue.h"
+#include "documentbackup.h"
 #include "filechecksum.h"
 #include "fileprogress.h"
 #include "layer.h"
@@ -221,8 +222,19 @@ void StoryboardXmlWriter::keepPixelsOfLayersOutsideTheDocument()
 
 bool StoryboardXmlWriter::commitJournal()
 {
+  // The document's backup is the final step's first file work, on the same thread.
+  const auto finalStep = [this] {
+    DocumentBackup backup;
+    if (!m_backupPath.isEmpty())
+      backup.make(m_fileInfo.absoluteFilePath(), m_backupPath);
+    const bool committed = m_journal->commit();
+    // A save stopped dead leaves everything as a crash would.
+    if (!committed && !SideFolderJournal::wasStoppedByHook())
+      backup.discard();
+    return committed;
+  };
   if (!m_finalStepOnOwnThread)
-    return m_journal->commit();
+    return finalStep();
   // The final step renames every picture the save changes, and a rename on a network folder may take seconds: it
   // runs on a thread of its own (on no pool, since it waits for the disk pool's syncs) while this thread keeps its
   // progress moving and, through the progress, the window answering, before the progress shows too.
@@ -231,7 +243,7 @@ bool StoryboardXmlWriter::commitJournal()
   bool finished = false;
   bool committed = false;
   std::thread commit([&] {
-    const bool ok = m_journal->commit();
+    const bool ok = finalStep();
     const std::lock_guard<std::mutex> lock(mutex);
     committed = ok;
     finished = true;

@@ -102,6 +102,9 @@ public:
   // The final step, which moves the files into place, runs on a thread of its own while the window paints, unless
   // switched off (to compare with a save that holds the window meanwhile).
   void setFinalStepOnOwnThread(bool own) { m_finalStepOnOwnThread = own; }
+  // The final step first copies the document it replaces to backupPath (see DocumentBackup), on its own thread
+  // and inside its progress, and removes that copy again when it fails; empty, the default, makes no backup.
+  void setBackup(const QString &backupPath) { m_backupPath = backupPath; }
   // Pictures are encoded by TPngWriter at its automatic level unless another quality is asked for: any other value
   // is a quality of Qt's own PNG writer (85 is zlib's fastest level, -1 its default), to compare with.
   static constexpr int fastPictureQuality = 85;
@@ -215,7 +218,8 @@ private:
   void removeMadeFolder();
   // Ends a write that succeeded (ok) or failed: commits or undoes the side folder's changes.
   bool finishSave(bool ok, bool v33);
-  // Runs the journal's commit, on a thread of its own unless switched off, keeping the progress moving meanwhile.
+  // Makes the document's backup and runs the journal's commit, on a thread of its own unless switched off, keeping
+  // the progress moving meanwhile.
   bool commitJournal();
   bool writeDocument(QIODevice *device, bool onlyModifiedImages, bool v33);
   bool writePendingPictures();
@@ -268,6 +272,7 @@ private:
   int m_writtenImageCount = 0;
   bool m_parallelEncoding = true;
   bool m_finalStepOnOwnThread = true;
+  QString m_backupPath;
   int m_pictureQuality = fastPictureQuality;
   bool m_folderReady = false;
   // This writer made the side folder, and no save of it is in place yet.
