@@ -267,12 +267,17 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
                               stuck->refused ? stuck->at : QString()});
       continue;
     }
-    // Back at its name already, or never moved aside.
-    if (isFileOrLink(setAside) && !moveToFreeName(setAside, original, aside.from, settled, steps, moves))
-      return settled;
+    // Back at its name already, or never moved aside; or at neither name, gone.
+    if (isFileOrLink(setAside)) {
+      if (!moveToFreeName(setAside, original, aside.from, settled, steps, moves))
+        return settled;
+    } else if (!exists(original)) {
+      settled.missing << aside.from;
+    }
   }
   // Told in the order the save set them aside.
   std::reverse(settled.notDone.begin(), settled.notDone.end());
+  std::reverse(settled.missing.begin(), settled.missing.end());
   return settled;
 }
 
@@ -414,7 +419,14 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
   if (!finish)
     removeNewFiles(side, documentFolder, entries, steps);
   const InterruptedSave what = finish ? InterruptedSave::Finished : InterruptedSave::RolledBack;
-  QStringList told{interruptedSaveText(what, savedDocument, documentPath, standsAs, opening)};
+  // A picture it had set aside that is at neither of its names is told as missing, not as back.
+  QStringList told{settled.missing.isEmpty()
+                       ? interruptedSaveText(what, savedDocument, documentPath, standsAs, opening)
+                       : QObject::tr("The last save of %1 was interrupted before the new version was complete. It "
+                                     "has been undone, but %n picture(s) it had set aside are missing from the folder "
+                                     "%2: %3.",
+                                     nullptr, int(settled.missing.size()))
+                             .arg(savedDocument, QDir::toNativeSeparators(side), shortNameList(settled.missing))};
   told << keptStraysText(side, settleStrayTemporaries(side, steps), opening);
   told.removeAll(QString());
   *notice = told.join(QLatin1Char('\n'));

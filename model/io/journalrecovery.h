@@ -21,11 +21,13 @@ struct NotPutBack
   QString refusedFile;
 };
 
-// What a recovery's moves left: whether the test hook stopped it, and what could not go to its name.
+// What a recovery's moves left: whether the test hook stopped it, what could not go to its name, and the pictures
+// set aside that are at neither their name nor the one they were set aside under.
 struct Settled
 {
   bool stopped = false;
   QList<NotPutBack> notDone;
+  QStringList missing;
 };
 
 // Undoes the moves of a final step, newest first, so that the previous document's files stand at their names

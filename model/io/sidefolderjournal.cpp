@@ -576,6 +576,11 @@ bool SideFolderJournal::commit()
       rollback();
     else
       forget();
+    if (!settled.missing.isEmpty())
+      kept += (kept.isEmpty() ? QString() : QStringLiteral("\n")) +
+              QObject::tr("%n picture(s) it had set aside are missing from the folder %1: %2.", nullptr,
+                          int(settled.missing.size()))
+                  .arg(QDir::toNativeSeparators(m_folder), shortNameList(settled.missing));
     return fail(kept.isEmpty() ? text : text + QLatin1Char('\n') + kept);
   };
 

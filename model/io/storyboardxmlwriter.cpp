@@ -164,6 +164,14 @@ bool StoryboardXmlWriter::namesFit()
   names << m_fileInfo.fileName() << QFileInfo(m_sideFolder.path()).fileName();
   for (const PictureSlot &slot : std::as_const(m_slots))
     names << QFileInfo(slot.layer->nextImageFile).fileName();
+  // The document's name is that of its folder and its pictures, which the save's record names line by line.
+  if (!SideFolder::isPlainFileName(m_fileInfo.fileName())) {
+    m_error = cannotWriteFileText(QDir::toNativeSeparators(m_fileInfo.absoluteFilePath()),
+                                  QObject::tr("The name holds a line break, a tab, another control character or a "
+                                              "backslash, which the names of a storyboard's pictures cannot hold; "
+                                              "save it under a name without them"));
+    return false;
+  }
   for (const QString &name : std::as_const(names)) {
     if (WholeFile::isNameTooLong(name)) {
       m_error = cannotWriteFileText(QDir::toNativeSeparators(m_fileInfo.absoluteFilePath()),

@@ -154,5 +154,19 @@ Open it again once it has finished.</numerusform>
             <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older pictures it had set aside cannot be removed (%2): %3.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>The last save of %1 was interrupted before the new version was complete. It has been undone, but %n picture(s) it had set aside are missing from the folder %2: %3.</source>
+        <translation>
+            <numerusform>The last save of %1 was interrupted before the new version was complete. It has been undone, but %n picture it had set aside is missing from the folder %2: %3.</numerusform>
+            <numerusform>The last save of %1 was interrupted before the new version was complete. It has been undone, but %n pictures it had set aside are missing from the folder %2: %3.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) it had set aside are missing from the folder %1: %2.</source>
+        <translation>
+            <numerusform>%n picture it had set aside is missing from the folder %1: %2.</numerusform>
+            <numerusform>%n pictures it had set aside are missing from the folder %1: %2.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -1031,6 +1031,27 @@ private slots:
     QCOMPARE(QFileInfo(target).isDir(), folder);
   }
 
+  // An interrupted save whose picture set aside is gone (removed by hand, or lost with a copy) is undone as far as it
+  // can be, and the user is told which picture is missing rather than that the board is as it was.
+  void setAsidePictureGoneIsToldMissing()
+  {
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QVERIFY(!interruptedSave(document).isNull());
+    QVERIFY(QFile::remove(firstSetAside(side)));
+    QStringList told;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+    QVERIFY(sb);
+    const QString all = told.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("It has been undone, but 1 picture it had set aside is missing")) &&
+                 all.contains(QStringLiteral("doc_1_1_2.png")) &&
+                 !all.contains(QStringLiteral("as it was before that save")),
+             qPrintable(all));
+    QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(side)));
+    QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-*")}, QDir::Files | QDir::Hidden), QStringList());
+  }
+
   // A save writes its record line by line: cut after any line before its end, the record is told as one cut short,
   // never as one no save of ours wrote, and nothing it names moves.
   void recordCutAfterAnyLineIsCutShort()
