@@ -295,7 +295,7 @@ QString notPutBackText(const QString &folder, const QList<NotPutBack> &notBack)
 }
 
 InterruptedSave SideFolderJournal::recover(const QString &folder, const QString &documentPath, LeftJournal *left,
-                                           QString *notice, bool opening)
+                                           QString *notice, bool opening, QStringList *picturesBack)
 {
   using namespace Journal;
   LeftJournal ignored;
@@ -306,6 +306,8 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
   if (!notice)
     notice = &unused;
   notice->clear();
+  if (picturesBack)
+    picturesBack->clear();
   const QString side = cleanAbsolute(folder);
   const QString documentFolder = QFileInfo(side).absolutePath();
   const QString journal = journalPathFor(side);
@@ -333,7 +335,10 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
   if (linked || !exists(journal)) {
     if (linked)
       leaveJournal(left, journal, LeftJournal::Kind::NotOurs, QObject::tr("It is a link."));
-    *notice = keptStraysText(side, settleStrayTemporaries(side, steps), opening);
+    const StraysSettled strays = settleStrayTemporaries(side, steps);
+    *notice = keptStraysText(side, strays, opening);
+    if (picturesBack)
+      *picturesBack = strays.back;
     if (!documentPath.isEmpty() && !steps.stopped())
       QFile::remove(documentTempPath(documentPath));
     return InterruptedSave::None;
@@ -427,7 +432,10 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
                                      "%2: %3.",
                                      nullptr, int(settled.missing.size()))
                              .arg(savedDocument, QDir::toNativeSeparators(side), shortNameList(settled.missing))};
-  told << keptStraysText(side, settleStrayTemporaries(side, steps), opening);
+  const StraysSettled strays = settleStrayTemporaries(side, steps);
+  told << keptStraysText(side, strays, opening);
+  if (picturesBack)
+    *picturesBack = strays.back;
   told.removeAll(QString());
   *notice = told.join(QLatin1Char('\n'));
   return what;

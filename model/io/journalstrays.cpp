@@ -150,8 +150,7 @@ QString keptStraysText(const QString &folder, const StraysSettled &settled, bool
                  .arg(shown, shortNameList(settled.back));
   else if (!settled.back.isEmpty())
     parts << QObject::tr("%n picture(s) that an interrupted save had set aside were found in %1 without the record of "
-                         "that save, and went back to their names; their layers show them once the storyboard is "
-                         "opened again: %2.",
+                         "that save, and went back to their names: %2.",
                          nullptr, int(settled.back.size()))
                  .arg(shown, shortNameList(settled.back));
   if (!besidePictures.isEmpty())

@@ -28,7 +28,7 @@ struct StraysSettled
 // that its layer shows it again; otherwise it is kept under a name of its own.
 StraysSettled settleStrayTemporaries(const QString &folder, RecoverySteps &steps);
 // What the user is told of files moved aside that were found without their record, while the document is opened
-// or before it is saved.
+// or before it is saved (what the save then does with the pictures that went back is told by the save).
 QString keptStraysText(const QString &folder, const StraysSettled &settled, bool opening);
 // The copies that backups of the document left under their temporary names when their save was stopped. Only
 // plain files can be such copies: a link, a folder or a name only like theirs (a user's) stays.

@@ -179,9 +179,10 @@ public:
   // that a save of this document could have written (files of the folder moved to and from our own temporary
   // names, the document's own temporary file). Anything else, or a side folder that is a link, is left alone:
   // left then says which and why, and nothing is touched. notice is what the user is told of what was done.
-  // opening tells whether the document is being opened, or saved.
+  // opening tells whether the document is being opened, or saved; picturesBack, where given, takes the file names of
+  // the pictures that went back to their names without a record.
   static InterruptedSave recover(const QString &folder, const QString &documentPath, LeftJournal *left = nullptr,
-                                 QString *notice = nullptr, bool opening = true);
+                                 QString *notice = nullptr, bool opening = true, QStringList *picturesBack = nullptr);
   // The message that tells the user what recover() did for a document, while it is opened or before it is saved.
   static QString recoveryMessage(InterruptedSave what, const QString &documentPath, bool opening = true);
 

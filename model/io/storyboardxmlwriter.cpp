@@ -132,7 +132,8 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
                                                     StoryboardLocks::Activity::Saving, &m_error);
   if (folderFree) {
     SideFolderJournal::LeftJournal left;
-    SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath(), &left, &m_recoveryNotice, false);
+    SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath(), &left, &m_recoveryNotice, false,
+                               &m_picturesBack);
     // What a journal left alone records is neither finished nor undone; this save would replace it and lose
     // the files it names.
     if (left.blocksSaving()) {
@@ -335,6 +336,8 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
     if (!v33 && m_keptPictures.wasNotCopied(saved.layer.getPointer()))
       Layer::setMissingPicture(saved.path, true);
   }
+  if (!v33)
+    tellWhatBecameOfPicturesBack();
   // The files hold the pixels now: the image cache may let them go and read them again.
   if (!v33) {
     QList<Layer *> saved;
@@ -347,6 +350,43 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
   if (v33)
     restoreBookkeeping();
   return true;
+}
+
+void StoryboardXmlWriter::tellWhatBecameOfPicturesBack()
+{
+  if (m_picturesBack.isEmpty())
+    return;
+  // Each picture that went back to its name before this save stands for the layer that named it then: the save
+  // wrote that layer's drawing over it, wrote the drawing beside it (which the kept pictures' notice tells), or left
+  // the layer naming it.
+  QStringList over, shown;
+  for (const QString &name : std::as_const(m_picturesBack)) {
+    const QString path = QDir::cleanPath(m_sideFolder.filePath(name));
+    for (const SavedPicture &saved : std::as_const(m_savedPictures)) {
+      if (QDir::cleanPath(saved.path) != path)
+        continue;
+      const auto slot = std::find_if(m_slots.cbegin(), m_slots.cend(), [&saved](const PictureSlot &each) {
+        return each.layer.getPointer() == saved.layer.getPointer();
+      });
+      const bool namedItBefore = slot != m_slots.cend() && QDir::cleanPath(slot->savedImageFile) == path;
+      if (saved.written && namedItBefore)
+        over << name;
+      else if (!saved.written && namedItBefore)
+        shown << name;
+      break;
+    }
+  }
+  QStringList told{m_recoveryNotice};
+  if (!over.isEmpty())
+    told << QObject::tr("The layers drawn on since the storyboard was opened were saved over %n of them: %1.", nullptr,
+                        int(over.size()))
+                .arg(shortNameList(over));
+  if (!shown.isEmpty())
+    told << QObject::tr("%n of them show(s) in their layers once the storyboard is opened again: %1.", nullptr,
+                        int(shown.size()))
+                .arg(shortNameList(shown));
+  told.removeAll(QString());
+  m_recoveryNotice = told.join(QLatin1Char('\n'));
 }
 
 QString StoryboardXmlWriter::keptPicturesNotice() const

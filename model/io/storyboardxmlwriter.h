@@ -216,6 +216,9 @@ private:
   // A side folder this writer made goes again when no save of it is in place: a failed save leaves nothing it
   // made.
   void removeMadeFolder();
+  // Adds to what the user is told of the pictures that went back to their names before this save what the save did
+  // with them.
+  void tellWhatBecameOfPicturesBack();
   // Ends a write that succeeded (ok) or failed: commits or undoes the side folder's changes.
   bool finishSave(bool ok, bool v33);
   // Makes the document's backup and runs the journal's commit, on a thread of its own unless switched off, keeping
@@ -269,6 +272,9 @@ private:
   QStringList m_sharingDocuments;
   QString m_error;
   QString m_recoveryNotice;
+  // The pictures that went back to their names, found without the record of the save that set them aside, before
+  // this save.
+  QStringList m_picturesBack;
   int m_writtenImageCount = 0;
   bool m_parallelEncoding = true;
   bool m_finalStepOnOwnThread = true;

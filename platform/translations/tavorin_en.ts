@@ -141,13 +141,6 @@ Open it again once it has finished.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n picture(s) that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names; their layers show them once the storyboard is opened again: %2.</source>
-        <translation>
-            <numerusform>%n picture that an interrupted save had set aside was found in %1 without the record of that save, and went back to its name; its layer shows it once the storyboard is opened again: %2.</numerusform>
-            <numerusform>%n pictures that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names; their layers show them once the storyboard is opened again: %2.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture(s) it had set aside cannot be removed (%2): %3.</source>
         <translation>
             <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture it had set aside cannot be removed (%2): %3.</numerusform>
@@ -166,6 +159,27 @@ Open it again once it has finished.</numerusform>
         <translation>
             <numerusform>%n picture it had set aside is missing from the folder %1: %2.</numerusform>
             <numerusform>%n pictures it had set aside are missing from the folder %1: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names: %2.</source>
+        <translation>
+            <numerusform>%n picture that an interrupted save had set aside was found in %1 without the record of that save, and went back to its name: %2.</numerusform>
+            <numerusform>%n pictures that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The layers drawn on since the storyboard was opened were saved over %n of them: %1.</source>
+        <translation>
+            <numerusform>The layer drawn on since the storyboard was opened was saved over %n of them: %1.</numerusform>
+            <numerusform>The layers drawn on since the storyboard was opened were saved over %n of them: %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n of them show(s) in their layers once the storyboard is opened again: %1.</source>
+        <translation>
+            <numerusform>%n of them shows in its layer once the storyboard is opened again: %1.</numerusform>
+            <numerusform>%n of them show in their layers once the storyboard is opened again: %1.</numerusform>
         </translation>
     </message>
 </context>

@@ -1031,6 +1031,83 @@ private slots:
     QCOMPARE(QFileInfo(target).isDir(), folder);
   }
 
+  // The advice for a record cut short, followed (the record moved away) by a save with the layer of the picture set
+  // aside drawn on: the picture goes back to its name before the save, and the user is told what became of it
+  // through that save, never that its layer shows it once the storyboard is opened again where the save put the
+  // drawing beside it or over it. Drawn on in the board that was being saved (whose layer read that very file), the
+  // drawing goes over it; drawn on in a board opened since, beside it.
+  void cutShortAdviceFollowedTellsWhatTheSaveDid_data()
+  {
+    QTest::addColumn<bool>("sameBoard");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("reopened, drawn on") << false << true;
+    QTest::newRow("reopened, not drawn on") << false << false;
+    QTest::newRow("the board that was saved, drawn on") << true << true;
+  }
+
+  void cutShortAdviceFollowedTellsWhatTheSaveDid()
+  {
+    QFETCH(bool, sameBoard);
+    QFETCH(bool, drawn);
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    const QString journalPath = SideFolderJournal::journalPathFor(side);
+    const QString picture = side + QStringLiteral("/doc_1_1_2.png");
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QByteArray savedBytes = fileContent(picture);
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document);
+    QVERIFY(sb);
+    Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+    const QImage savedPixels = layer->getImage();
+    drawOnLayer(layer, 9);
+    SideFolderJournal::setStepHook([&](int) { return firstSetAside(side).isEmpty(); });
+    QVERIFY(!saveStoryBoard(sb.get(), document, true));
+    QVERIFY(SideFolderJournal::wasStoppedByHook());
+    SideFolderJournal::setStepHook(nullptr);
+    const QByteArray record = fileContent(journalPath);
+    QVERIFY(writeFileContent(journalPath, record.left(record.indexOf("\naside\t") + 1)));
+    if (!sameBoard) {
+      sb = openStoryBoard(document);
+      QVERIFY(sb);
+      layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+      if (drawn)
+        drawOnLayer(layer, 10);
+    }
+    // Something to save when the layer is not drawn on.
+    drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 11);
+    QStringList told;
+    QVERIFY(!saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told));
+    QVERIFY2(told.last().contains(QStringLiteral("move or rename that file")), qPrintable(told.last()));
+    QVERIFY(QFile::rename(journalPath, path(QStringLiteral("moved.savejournal"))));
+    told.clear();
+    QVERIFY2(saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told), qPrintable(told.join(u'\n')));
+    told.removeAll(QString());
+    const QString notice = told.join(QLatin1Char('\n'));
+    QVERIFY2(notice.contains(QStringLiteral("went back to its name")), qPrintable(notice));
+    const QByteArray xml = fileContent(document);
+    const bool beside = xml.contains("<pixmap>doc_1_1_2_2.png</pixmap>");
+    if (drawn && !sameBoard) {
+      QVERIFY(beside);
+      QCOMPARE(fileContent(picture), savedBytes);
+      QVERIFY2(notice.contains(QStringLiteral("doc_1_1_2.png as doc_1_1_2_2.png")), qPrintable(notice));
+    } else if (drawn) {
+      QVERIFY(!beside);
+      QVERIFY2(notice.contains(QStringLiteral("drawn on since")) && notice.contains(QStringLiteral("saved over")),
+               qPrintable(notice));
+    } else {
+      QVERIFY(!beside);
+      QCOMPARE(fileContent(picture), savedBytes);
+    }
+    const bool showsIt = !drawn;
+    QCOMPARE(notice.contains(QStringLiteral("once the storyboard is opened again")), showsIt);
+    // As the save stored it.
+    const QImage shown = layer->getImage();
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(document);
+    QVERIFY(reopened);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(),
+                    showsIt ? savedPixels : shown);
+  }
+
   // An interrupted save whose picture set aside is gone (removed by hand, or lost with a copy) is undone as far as it
   // can be, and the user is told which picture is missing rather than that the board is as it was.
   void setAsidePictureGoneIsToldMissing()
