@@ -1,9 +1,11 @@
 #include "filebytes.h"
 #include "filechecksum.h"
+#include "keptpictures.h"
 #include "pipeunblocker.h"
 #include "storyboardfixture.h"
 #include "sidefolder.h"
 #include "sidefolderjournal.h"
+#include "storyboardxmlreader.h"
 #include "tsystem.h"
 #include "unreadablepicture.h"
 
@@ -1106,6 +1108,82 @@ private slots:
     QVERIFY(reopened);
     comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(),
                     showsIt ? savedPixels : shown);
+  }
+
+  // Messages that list files name the first five and say how many more, however many there are: so they fit the
+  // screen.
+  void longListsNameTheFirstFiveAndCountTheRest_data()
+  {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QString>("unnamed");
+    QTest::addColumn<QString>("more");
+    QStringList pictures, pairs;
+    QList<QPair<QString, QString>> beside;
+    for (int k = 1; k <= 150; ++k) {
+      pictures << QStringLiteral("doc_1_%1_2.png").arg(k);
+      beside.append({pictures.last(), QStringLiteral("doc_1_%1_2_2.png").arg(k)});
+    }
+    const QStringList first = pictures.mid(0, 5);
+    QTest::newRow("pictures missing at opening")
+        << StoryboardXmlReader::missingFilesMessage(QStringLiteral("/boards/doc.qsb"), pictures, {}) << first
+        << pictures[5] << "and 145 more";
+    QTest::newRow("pictures kept beside their layers")
+        << KeptPictures::writtenBesideText(KeptPictures::KeptReason::NotReadFrom, QStringLiteral("/boards/doc"),
+                                           beside.mid(0, 7))
+        << QStringList{QStringLiteral("doc_1_5_2.png as doc_1_5_2_2.png")} << "doc_1_6_2.png" << "and 2 more";
+  }
+
+  void longListsNameTheFirstFiveAndCountTheRest()
+  {
+    QFETCH(QString, message);
+    QFETCH(QStringList, named);
+    QFETCH(QString, unnamed);
+    QFETCH(QString, more);
+    for (const QString &name : std::as_const(named))
+      QVERIFY2(message.contains(name), qPrintable(message));
+    QVERIFY2(!message.contains(unnamed) && message.contains(more), qPrintable(message));
+  }
+
+  // Set-aside files of a save found without their record, more than a message can list: the notice names five,
+  // counts the others, and each is where it says.
+  void manySetAsideFilesAreCounted()
+  {
+    const QString side = path(QStringLiteral("crowded"));
+    QVERIFY(QDir().mkpath(side));
+    for (int k = 1; k <= 150; ++k) {
+      const QString picture = QStringLiteral("crowded_1_%1_2.png").arg(k);
+      QVERIFY(writeFileContent(side + QLatin1Char('/') + picture, "\x89PNG\r\n\x1a\n now"));
+      QVERIFY(writeFileContent(side + QStringLiteral("/.tavorin-old-%1-").arg(k) + picture + QStringLiteral(".tmp"),
+                               "\x89PNG\r\n\x1a\n before"));
+    }
+    QString notice;
+    SideFolderJournal::recover(side, path(QStringLiteral("crowded.qsb")), nullptr, &notice);
+    QVERIFY2(notice.contains(QStringLiteral("crowded_1_5_2.png as crowded_1_5_2 (set aside 1).png")) &&
+                 !notice.contains(QStringLiteral("crowded_1_6_2.png")) && notice.contains(QStringLiteral("and 145 more")),
+             qPrintable(notice));
+    QCOMPARE(fileContent(side + QStringLiteral("/crowded_1_150_2 (set aside 1).png")), QByteArray("\x89PNG\r\n\x1a\n before"));
+  }
+
+  // A finished save's record whose set-aside name holds another file than the one the save set aside, by identity
+  // and by bytes (put there since by hand): the recovery removes what it set aside, never that file, which is kept
+  // under a name of its own.
+  void recoveryRemovesOnlyWhatItSetAside()
+  {
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QImage drawn;
+    QVERIFY(!interruptedSave(document, StopAt::DocumentReplaced, &drawn).isNull());
+    const QString setAside = firstSetAside(side);
+    QVERIFY(QFile::remove(setAside));
+    QVERIFY(writeFileContent(setAside, "\x89PNG\r\n\x1a\n a picture of the user's own"));
+    QStringList told;
+    QVERIFY(openStoryBoard(document, nullptr, &told));
+    const QString kept = fileHolding(side, "\x89PNG\r\n\x1a\n a picture of the user's own");
+    QVERIFY2(!kept.isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
+    QVERIFY2(told.join(QLatin1Char('\n')).contains(QFileInfo(kept).fileName()), qPrintable(told.join(QLatin1Char('\n'))));
+    QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(side)));
   }
 
   // An interrupted save whose picture set aside is gone (removed by hand, or lost with a copy) is undone as far as it
