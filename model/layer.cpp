@@ -9,6 +9,7 @@
 #include "timagereader.h"
 #include "trop.h"
 #include "tsystem.h"
+#include "tthreadpools.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -128,21 +131,24 @@ public:
     return !now.isEmpty() && now != noted;
   }
 
-  // The bytes of the file of that identity were read at a noted name: the note learns their checksum, or takes that
-  // identity where the bytes are those it knows. Only what the note lacks costs a checksum.
-  void noteRead(const QString &path, const QString &identity, const QByteArray &bytes)
+  // Whether the checksum of the bytes of the file of that identity, read at path, tells the note something: the
+  // checksum of the file it names, or whether a file put there holds the bytes it knows.
+  bool wantsChecksum(const QString &path, const QString &identity)
   {
     if (identity.isEmpty())
-      return;
+      return false;
     const QString key = pictureKey(path);
-    {
-      const std::lock_guard<std::mutex> locker(m_mutex);
-      const auto noted = m_files.constFind(key);
-      if (noted == m_files.cend() || (noted->identity == identity) != noted->checksum.isEmpty())
-        return;
-    }
-    const QByteArray checksum = FileChecksum::of(bytes);
-    learn(key, identity, checksum);
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    const auto noted = m_files.constFind(key);
+    return noted != m_files.cend() && (noted->identity == identity) == noted->checksum.isEmpty();
+  }
+
+  // The bytes of the file of that identity, read at path, have the checksum: the note learns it, or takes that
+  // identity where the bytes are those it knows.
+  void noteRead(const QString &path, const QString &identity, const QByteArray &checksum)
+  {
+    if (!identity.isEmpty() && !checksum.isEmpty())
+      learn(pictureKey(path), identity, checksum);
   }
 
   QStringList toConfirm(const QString &folder)
@@ -421,6 +427,43 @@ struct PictureBytes
   QByteArray bytes;
 };
 
+// The checksum of bytes, made on a free thread of the loading pool while meanwhile runs on this one, so that it costs
+// a read no time where a core is free; made here after meanwhile when no thread took it, or when the bytes are so few
+// that handing them over would cost more than their checksum.
+QByteArray checksumMeanwhile(const QByteArray &bytes, const std::function<void()> &meanwhile)
+{
+  if (bytes.size() < 128 * 1024) {
+    meanwhile();
+    return FileChecksum::of(bytes);
+  }
+  struct Shared
+  {
+    QByteArray bytes;
+    std::atomic<bool> taken{false};
+    std::mutex mutex;
+    std::condition_variable made;
+    bool done = false;
+    QByteArray checksum;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->bytes = bytes;
+  const auto make = [shared] {
+    if (shared->taken.exchange(true))
+      return;
+    const QByteArray checksum = FileChecksum::of(shared->bytes);
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->checksum = checksum;
+    shared->done = true;
+    shared->made.notify_all();
+  };
+  TThreadPools::tryStart(TThreadPools::loading(), make);
+  meanwhile();
+  make();
+  std::unique_lock<std::mutex> lock(shared->mutex);
+  shared->made.wait(lock, [&shared] { return shared->done; });
+  return shared->checksum;
+}
+
 PictureBytes readWholeFile(const QString &path)
 {
   PictureBytes whole;
@@ -452,16 +495,21 @@ QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize 
       PictureBytes whole = readWholeFile(at);
       if (!whole.there || !whole.read)
         return whole.there;
-      if (isBackground && !whole.bytes.isEmpty() && whole.bytes == blankBackgroundFile(canvasSize)) {
-        raster = blankBackground(canvasSize);
-      } else {
+      const auto decode = [&] {
+        if (isBackground && !whole.bytes.isEmpty() && whole.bytes == blankBackgroundFile(canvasSize)) {
+          raster = blankBackground(canvasSize);
+          return;
+        }
         QBuffer buffer(&whole.bytes);
         buffer.open(QIODevice::ReadOnly);
         raster = TImageReader::load(&buffer, at);
-      }
+      };
       // What was read tells of the file at the layer's own name only: a save's final step may have moved it.
-      if (at == path)
-        pictureFiles().noteRead(path, whole.identity, whole.bytes);
+      if (at != path || !pictureFiles().wantsChecksum(path, whole.identity)) {
+        decode();
+        return true;
+      }
+      pictureFiles().noteRead(path, whole.identity, checksumMeanwhile(whole.bytes, decode));
       return true;
     });
   }

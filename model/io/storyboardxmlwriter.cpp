@@ -1310,28 +1310,37 @@ void StoryboardXmlWriter::writeLayerV33(Layer *layer)
 
 QRect StoryboardXmlWriter::storedBox(Layer *layer)
 {
-  // Pixels held are written, or stand for the file the layer read; pixels not held come from the file it names.
-  const bool held = TImageCache::instance()->isCached(layer->cacheId);
+  // The blank pixels that stand for a picture missing or that cannot be read say nothing of its box.
+  if (layer->hasMissingPicture() || layer->hasUnreadablePicture())
+    return layer->bbox;
+  // The picture named: the file an unchanged layer goes on naming; else the pixels the layer holds, which are written
+  // or stand for its file; else its file, which a file put there since may have replaced, unless the save found
+  // that file in place.
+  const QSize held = TImageCache::instance()->getSize(layer->cacheId);
+  const bool keptFile = m_keptReplaced.contains(layer);
   QString file;
-  if (m_keptReplaced.contains(layer))
+  QSize size;
+  if (keptFile)
     file = layer->savedImageFile;
-  else if (!held && layer->imageState != ImageModified &&
+  else if (held.isValid())
+    size = layer->isFullCanvas ? QSize() : held;
+  else if (layer->imageState != ImageModified && !m_picturesInPlace.contains(layer) &&
            KeptPictures::isReplacedPicture(layer->imageFile.getQString()))
     file = layer->imageFile.getQString();
-  if (file.isEmpty())
-    return layer->bbox;
   // Its header alone: the whole picture is never read on the saving thread.
-  const QSize size = TImageReader::getSize(file);
+  if (!file.isEmpty())
+    size = TImageReader::getSize(file);
   if (!size.isValid())
     return layer->bbox;
   // Where the save of another window put the picture, as the document it wrote says, or where the layer shows it.
-  const QRect recorded = m_keptPictures.recordedBox(file);
+  const QRect recorded = keptFile ? m_keptPictures.recordedBox(file) : QRect();
   QRect box = layer->bbox;
   if (!recorded.isEmpty() && recorded.size() == size)
     box = recorded;
   else if (size != box.size() || layer->isFullCanvas)
     box = QRect(layer->pictureOrigin(size), size);
-  if (!held && box != layer->bbox) {
+  // The layer takes the box of the picture it shows.
+  if ((!keptFile || !held.isValid()) && box != layer->bbox) {
     layer->isFullCanvas = false;
     layer->setBox(box);
   }

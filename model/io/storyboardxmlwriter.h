@@ -204,9 +204,9 @@ private:
   void cropCanvasWideLayers();
   // The file the layer's unchanged picture is in, when the save can copy it as it is; empty otherwise.
   QString reusableFile(Layer *layer) const;
-  // The box the document gives the layer's picture: where the picture it names stands, and its size. That of a file
-  // put at the unchanged layer's picture name since it was read, which the layer goes on naming or whose pixels the
-  // save writes, is read from its header; the layer takes it when its pixels are those of the file.
+  // The box the document gives the layer's picture: where the picture it names stands, and its size, which a file put
+  // at its name since it was read, or pixels the layer read from such a file, may have made another than the box's.
+  // The size of a file is read from its header; the layer takes the box when it shows that picture.
   QRect storedBox(Layer *layer);
   void restoreBookkeeping();
   void keepPixelsOfLayersOutsideTheDocument();

@@ -308,6 +308,32 @@ private slots:
     QVERIFY(!busy.heldTooLong());
   }
 
+  void boxOfAnotherPictureIsWhereItShowsOnceOpened_data()
+  {
+    QTest::addColumn<bool>("canvasSized");
+    QTest::newRow("canvas-sized") << true;
+    QTest::newRow("another size") << false;
+  }
+
+  // A document whose layer's box is not its picture's (saved so by an older version after another file was put at
+  // the picture's name): opened, the layer's box is where the picture shows, whole.
+  void boxOfAnotherPictureIsWhereItShowsOnceOpened()
+  {
+    QFETCH(bool, canvasSized);
+    OpenBoard board = saveAndOpen(false);
+    QVERIFY(board.layer);
+    const QRect box = board.layer->bbox;
+    board.sb.reset();
+    const QImage replacement =
+        canvasSized ? inked(QSize(320, 240), QRect(250, 180, 60, 50)) : inked(QSize(90, 70), QRect(1, 1, 88, 68));
+    QVERIFY(rewrite(board.picture, WrittenAndRenamed, pngBytes(replacement)));
+    const QRect expected(canvasSized ? QPoint(0, 0) : box.topLeft(), replacement.size());
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(board.file);
+    QVERIFY(reopened);
+    QCOMPARE(reopened->getPanel(0)->getSketch()->getLayer(1)->bbox, expected);
+    showsWhole(reopened->getPanel(0)->getSketch(), replacement, expected.topLeft());
+  }
+
   void untouchedLayerShowsAPictureChangedOnDiskWhole_data()
   {
     QTest::addColumn<QString>("change");
@@ -317,18 +343,20 @@ private slots:
     QTest::newRow("another size, never shown") << "another size" << false;
     QTest::newRow("another size, shown before") << "another size" << true;
     QTest::newRow("saved by another window, shown before") << "another window" << true;
+    QTest::newRow("canvas-sized, never shown, saved under another name") << "canvas-sized, saved as" << false;
   }
 
   // The picture of an untouched layer is replaced behind the program's back by one of another size: a canvas-sized
   // one, one of another size than the layer's box, or what another window drew on that layer and saved. The other
-  // panel is drawn on and the board saved: the layer goes on naming the picture, and the user is told that it changed
-  // on disk. Reopened, the board shows that picture whole: a canvas-sized one over the canvas, another one at its
-  // box's corner, the other window's where that window drew it; its box is that of the file.
+  // panel is drawn on and the board saved: the layer goes on naming the picture, with the box of that file, and the
+  // user is told that it changed on disk. Reopened, the board shows that picture whole: a canvas-sized one over the
+  // canvas, another one at its box's corner, the other window's where that window drew it. Saved under another name,
+  // the board records the box of the picture it copies.
   void untouchedLayerShowsAPictureChangedOnDiskWhole()
   {
     QFETCH(QString, change);
     QFETCH(bool, shownBefore);
-    const OpenBoard board = saveAndOpen(shownBefore);
+    OpenBoard board = saveAndOpen(shownBefore);
     QVERIFY(board.layer);
     Sketch *sketch = board.sb->getPanel(0)->getSketch();
     const QRect box = board.layer->bbox;
@@ -341,7 +369,7 @@ private slots:
       QVERIFY(placeInAnotherProgram(board.file, expected));
       replacement = inked(expected.size(), QRect(QPoint(0, 0), expected.size()));
     } else {
-      const bool canvasSized = change == QLatin1String("canvas-sized");
+      const bool canvasSized = change.startsWith(QLatin1String("canvas-sized"));
       replacement =
           canvasSized ? inked(QSize(320, 240), QRect(250, 180, 60, 50)) : inked(QSize(90, 70), QRect(1, 1, 88, 68));
       expected = QRect(canvasSized ? QPoint(0, 0) : box.topLeft(), replacement.size());
@@ -352,13 +380,23 @@ private slots:
     comparePictures(QImage(board.picture), replacement);
 
     drawOnLayer(board.sb->getPanel(1)->getSketch()->getLayer(1), 34);
-    QString notice;
-    QVERIFY(saveOverTelling(board.sb.get(), board.file, &notice));
-    QVERIFY2(notice.contains(QStringLiteral("1 picture in %1 changed on disk since the storyboard was opened: %2")
-                                 .arg(QDir::toNativeSeparators(path(board.name)), board.pictureName)),
-             qPrintable(notice));
-    QVERIFY(fileContent(board.file).contains("<pixmap>" + board.pictureName.toUtf8() + "</pixmap>"));
-    comparePictures(QImage(board.picture), replacement);
+    if (change.endsWith(QLatin1String("saved as"))) {
+      board.name += QStringLiteral("-copy");
+      board.file = path(board.name + QStringLiteral(".qsb"));
+      board.pictureName = board.name + QStringLiteral("_1_1_2.png");
+      QVERIFY(saveStoryBoard(board.sb.get(), board.file, false));
+      comparePictures(QImage(path(board.name + QLatin1Char('/') + board.pictureName)), replacement);
+    } else {
+      QString notice;
+      QVERIFY(saveOverTelling(board.sb.get(), board.file, &notice));
+      QVERIFY2(notice.contains(QStringLiteral("1 picture in %1 changed on disk since the storyboard was opened: %2")
+                                   .arg(QDir::toNativeSeparators(path(board.name)), board.pictureName)),
+               qPrintable(notice));
+      comparePictures(QImage(board.picture), replacement);
+    }
+    QHash<QString, QRect> boxes;
+    QVERIFY(SideFolder::filesNamedBy(board.file, &boxes).contains(board.pictureName));
+    QCOMPARE(boxes.value(board.pictureName), expected);
     if (!shownBefore)
       showsWhole(sketch, replacement, expected.topLeft());
 
