@@ -432,7 +432,7 @@ struct PictureBytes
 // that handing them over would cost more than their checksum.
 QByteArray checksumMeanwhile(const QByteArray &bytes, const std::function<void()> &meanwhile)
 {
-  if (bytes.size() < 128 * 1024) {
+  if (bytes.size() < 32 * 1024) {
     meanwhile();
     return FileChecksum::of(bytes);
   }
