@@ -376,7 +376,8 @@ void TestBoardInUse::savedWhileAnotherTavorinWorksOnIt_data()
 
 // The window saves a drawn layer; while the pictures of its save wait under their temporary names, the other
 // Tavorin opens the storyboard (or saves its own changes to it). Both saves end whole, the other opens only what
-// the save left, and neither says anything of an interrupted save or of missing pictures.
+// the save left, and neither says anything of an interrupted save or of missing pictures; the other, saving after
+// this window, is told that the picture drawn here changed on disk.
 void TestBoardInUse::savedWhileAnotherTavorinWorksOnIt()
 {
   QFETCH(bool, otherSaves);
@@ -420,8 +421,17 @@ void TestBoardInUse::savedWhileAnotherTavorinWorksOnIt()
     other.send(QStringLiteral("save"));
   }
   QCOMPARE(other.waitFor({QStringLiteral("saved")}), QStringLiteral("saved 1"));
-  // Told only that the storyboard is open here, which it chose to open all the same.
-  QCOMPARE(other.boxes(), QStringList{openedElsewhere});
+  // Told that the storyboard is open here, which it chose to open all the same, and, once its save follows this
+  // one, that the picture drawn here changed on disk since it opened the storyboard: its layer there was not drawn
+  // on, and goes on naming that picture.
+  const QStringList boxes = other.boxes();
+  QCOMPARE(boxes.value(0), openedElsewhere);
+  QCOMPARE(boxes.size(), otherSaves ? 2 : 1);
+  if (otherSaves)
+    QVERIFY2(boxes.at(1).startsWith(QStringLiteral("1 picture in %1 changed on disk since the storyboard was opened: "
+                                                   "board_1_1_2.png.")
+                                        .arg(QDir::toNativeSeparators(m_folder->filePath(QStringLiteral("board"))))),
+             qPrintable(boxes.at(1)));
   QVERIFY(other.quit());
 
   // Reopened, every picture is there and holds what was drawn last on its layer.
