@@ -438,9 +438,8 @@ bool FileMenuCommands::saveFile(const QString &path)
   // file (or its first save) moves the pictures already there and writes only the changed ones.
   const QString currentFile = application->getStoryFile();
   const bool underAnotherName = !currentFile.isEmpty() && !SideFolder::isSameFile(currentFile, path);
-  StoryboardXmlWriter writer(handle->getStoryBoard(), QFileInfo(path));
   FileProgressDialog progress(&window);
-  writer.setProgress(&progress);
+  StoryboardXmlWriter writer(handle->getStoryBoard(), QFileInfo(path), &progress);
   writer.setBackup(backupPath(path));
   writer.setReadOnlyQuestion([&path](const QStringList &files) { return readOnlyFilesMayBeReplaced(path, files); });
   // The writer replaces the file only once the new document is complete, so a failure leaves it as it was; No

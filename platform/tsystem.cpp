@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #else
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -355,15 +356,12 @@ bool TSystem::isNameTaken(const TFilePath &path)
   return info.exists() || info.isSymLink();
 }
 
-QString TSystem::fileIdentity(const TFilePath &path, bool followLink)
+namespace
 {
-  if (path.isEmpty())
-    return QString();
 #ifndef Q_OS_WIN
-  struct stat status {};
-  const QByteArray name = QFile::encodeName(path.getQString());
-  if ((followLink ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0 ||
-      !(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
+QString identityText(const struct stat &status)
+{
+  if (!(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
     return QString();
   const qint64 written = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
   return QStringLiteral("%1-%2-%3-%4")
@@ -371,6 +369,32 @@ QString TSystem::fileIdentity(const TFilePath &path, bool followLink)
       .arg(quint64(status.st_ino))
       .arg(qint64(status.st_size))
       .arg(written);
+}
+#else
+QString identityText(HANDLE handle)
+{
+  BY_HANDLE_FILE_INFORMATION file{};
+  if (!GetFileInformationByHandle(handle, &file))
+    return QString();
+  return QStringLiteral("%1-%2-%3-%4")
+      .arg(quint64(file.dwVolumeSerialNumber))
+      .arg((quint64(file.nFileIndexHigh) << 32) | file.nFileIndexLow)
+      .arg((quint64(file.nFileSizeHigh) << 32) | file.nFileSizeLow)
+      .arg((quint64(file.ftLastWriteTime.dwHighDateTime) << 32) | file.ftLastWriteTime.dwLowDateTime);
+}
+#endif
+}
+
+QString TSystem::fileIdentity(const TFilePath &path, bool followLink)
+{
+  if (path.isEmpty())
+    return QString();
+#ifndef Q_OS_WIN
+  struct stat status {};
+  const QByteArray name = QFile::encodeName(path.getQString());
+  if ((followLink ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
+    return QString();
+  return identityText(status);
 #else
   const QFileInfo info(path.getQString());
   if (followLink ? !info.isFile() : !(info.isFile() || info.isSymLink()))
@@ -381,15 +405,23 @@ QString TSystem::fileIdentity(const TFilePath &path, bool followLink)
                                     flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return QString();
-  BY_HANDLE_FILE_INFORMATION file{};
-  const bool read = GetFileInformationByHandle(handle, &file);
+  const QString identity = identityText(handle);
   CloseHandle(handle);
-  if (!read)
+  return identity;
+#endif
+}
+
+QString TSystem::fileIdentity(const QFile &file)
+{
+  if (!file.isOpen() || file.handle() < 0)
     return QString();
-  return QStringLiteral("%1-%2-%3-%4")
-      .arg(quint64(file.dwVolumeSerialNumber))
-      .arg((quint64(file.nFileIndexHigh) << 32) | file.nFileIndexLow)
-      .arg((quint64(file.nFileSizeHigh) << 32) | file.nFileSizeLow)
-      .arg((quint64(file.ftLastWriteTime.dwHighDateTime) << 32) | file.ftLastWriteTime.dwLowDateTime);
+#ifndef Q_OS_WIN
+  struct stat status {};
+  if (::fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode))
+    return QString();
+  return identityText(status);
+#else
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+  return handle == INVALID_HANDLE_VALUE ? QString() : identityText(handle);
 #endif
 }

@@ -71,6 +71,9 @@ bool isNameTaken(const TFilePath &path);
 // one of its own, unless it is followed to the plain file it leads to. Empty for anything else (a folder, a pipe, a
 // device, nothing).
 QString fileIdentity(const TFilePath &path, bool followLink = false);
+// The same of a plain file open in file, whatever stands at its name by now: what was read from it is what the
+// file with that identity held. Empty when it is not open or not a plain file.
+QString fileIdentity(const QFile &file);
 
 // The name of the user who owns what stands at path (a link's own owner, never followed), or that user's number
 // where the system knows no name; empty where nothing stands there.

@@ -121,9 +121,10 @@ void writeTiming(QXmlStreamWriter &writer, const MotionTiming &timed)
 }
 }
 
-StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file)
+StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file, FileProgress *progress)
     : m_storyboard(storyboard), m_fileInfo(file), m_sideFolder(file), m_keptPictures(m_sideFolder)
 {
+  m_progress = progress;
   setAutoFormatting(true);
   // No save or opening of this folder may run in another process meanwhile: the lock is taken without waiting (a
   // caller that waits for it, as the window does, holds it already); then a save of it that was interrupted is
@@ -141,12 +142,36 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
       folderFree = false;
     }
   }
+  if (folderFree)
+    confirmRewrittenPictures();
   m_keptPictures.setReplacedDocument(file.absoluteFilePath());
   assignImagePaths();
   // Nothing is made for a document that cannot be saved where it is asked to go.
   m_folderReady =
       folderFree && namesFit() && !documentPathRefused() && m_sideFolder.make(&m_error, &m_madeFolder);
   m_journal = std::make_unique<SideFolderJournal>(m_sideFolder.path());
+}
+
+void StoryboardXmlWriter::confirmRewrittenPictures()
+{
+  const QStringList changed = Layer::pictureFilesToConfirm(m_sideFolder.path());
+  if (changed.isEmpty())
+    return;
+  // Each file is read whole on a worker; this thread waits for them, the window answering through the progress.
+  CollectedResults<bool> collected;
+  for (const QString &path : changed)
+    TThreadPools::start(TThreadPools::encoding(),
+                        [path, &collected] { collected.add(Layer::confirmPictureFile(path)); });
+  if (m_progress)
+    m_progress->begin(QObject::tr("Saving Storyboard..."), int(changed.size()));
+  for (int arrived = 0; arrived < changed.size();) {
+    bool confirmed = false;
+    if (collected.take(confirmed, std::chrono::milliseconds(20)))
+      ++arrived;
+    advanceProgress(arrived);
+    if (m_progress)
+      m_progress->waiting();
+  }
 }
 
 bool StoryboardXmlWriter::documentPathRefused()
@@ -294,6 +319,14 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
     // The layers that left the document take their pixels from their files now: no read of those may run.
     TThreadPools::loading()->waitForDone();
     keepPixelsOfLayersOutsideTheDocument();
+    // What is known of the bytes of the pictures the final step moves, so that it need not read them again to
+    // record them.
+    for (const PictureSlot &slot : std::as_const(m_slots)) {
+      if (!m_sideFolder.contains(slot.savedImageFile))
+        continue;
+      const Layer::PictureFileNote note = Layer::pictureFileNote(slot.savedImageFile);
+      m_journal->noteChecksum(slot.savedImageFile, note.identity, note.checksum);
+    }
     if (!commitJournal())
       ok = fail(m_journal->errorString());
     // The reads started while the files moved end before the layers' names change; no event is handled from
@@ -310,6 +343,13 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
   if (!ok)
     return false;
   m_madeFolder = false;
+  // What is known of the bytes of the pictures the renames brought to their new names goes with them: the notes of
+  // their old names are taken before any name is noted anew.
+  QHash<const Layer *, Layer::PictureFileNote> movedNotes;
+  for (const PictureSlot &slot : std::as_const(m_slots)) {
+    if (!v33 && m_picturesInPlace.contains(slot.layer.getPointer()))
+      movedNotes.insert(slot.layer.getPointer(), Layer::pictureFileNote(slot.savedImageFile));
+  }
   // Every picture now stands at its new name: layers whose pixels are not loaded read them from there.
   for (const SavedPicture &saved : std::as_const(m_savedPictures)) {
     const bool wasMissing = saved.layer->hasMissingPicture();
@@ -324,10 +364,14 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
       Layer::setMissingPicture(saved.path, false);
     else if (!v33 && wasMissing)
       Layer::setMissingPicture(saved.path, true);
-    // The file at the name is the layer's from now on: the one this save put there, or the one it goes on naming
-    // and shows.
-    if (!v33 && (inPlace || (m_keptReplaced.contains(saved.layer.getPointer()) &&
-                             KeptPictures::showsReplacedPicture(saved.layer.getPointer()))))
+    // The file at the name is the layer's from now on: the one this save put there, with the bytes it wrote or those
+    // known of it before it moved, or the one it goes on naming and shows.
+    if (!v33 && saved.written)
+      Layer::notePictureFile(saved.path, {QString(), m_writtenChecksums.value(saved.path)});
+    else if (!v33 && inPlace)
+      Layer::notePictureFile(saved.path, movedNotes.value(saved.layer.getPointer()));
+    else if (!v33 && m_keptReplaced.contains(saved.layer.getPointer()) &&
+             KeptPictures::showsReplacedPicture(saved.layer.getPointer()))
       Layer::notePictureFile(saved.path);
     // A copy holds the same bytes, which its layer does not show either; a picture that could not be copied is
     // missing from the new folder.
@@ -415,6 +459,7 @@ void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath, 
   if (m_keptPictures.keepsReplacedPicture(layer)) {
     layer->nextImageFile = saved;
     m_keptReplaced.insert(layer);
+    m_keptPictures.noteChangedOnDisk(saved);
     return;
   }
   layer->nextImageFile = m_keptPictures.freePicturePath(layer, nextPath);
@@ -488,7 +533,10 @@ bool StoryboardXmlWriter::cropKeepsStoredPicture(Layer *layer)
   if (!layer->isFullCanvas && !layer->bbox.isEmpty())
     return true;
   // Where the picture stands on the canvas and its size, as the file records them with the "bbox".
-  const auto extent = [layer] { return QRect(layer->pictureOrigin(), layer->getImageSize()); };
+  const auto extent = [layer] {
+    const QSize size = layer->getImageSize();
+    return QRect(layer->pictureOrigin(size), size);
+  };
   const QRect before = extent();
   // The same steps as writeLayer: a layer without a box (an older file) is widened to the canvas and cropped
   // to what is drawn, which moves its picture's corner.
@@ -752,6 +800,7 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   m_pendingPictures.clear();
   m_savedPictures.clear();
   m_keptPictures.clearCopies();
+  m_writtenChecksums.clear();
   m_writtenImageCount = 0;
   if (!m_storyboard)
     return fail(QObject::tr("There is no storyboard to save."));
@@ -887,6 +936,7 @@ bool StoryboardXmlWriter::finishPicture(int index, const QString &temp, const En
   if (!result.written)
     return fail(cannotWriteFileText(picture.path, result.reason));
   m_journal->putReservedFile(temp, picture.path, result.checksum);
+  m_writtenChecksums.insert(picture.path, result.checksum);
   ++m_writtenImageCount;
   return true;
 }
@@ -1306,24 +1356,65 @@ void StoryboardXmlWriter::writeSketchV33(Sketch *sketch)
 
 void StoryboardXmlWriter::writeLayer(Layer *layer)
 {
+  QRect box;
   if (!layer->isBackground) {
     // The blank pixels that stand for a picture that cannot be read say nothing of its box; a picture kept as it
-    // is keeps the box it has.
+    // is keeps the box of its file.
     if (!KeptPictures::keepsPictureNotRead(layer) && !m_keptReplaced.contains(layer))
       cropKeepsStoredPicture(layer);
+    box = storedBox(layer);
   } else {
     layer->setPlacement(Placement(), StartMatrix);
     layer->setPlacement(Placement(), EndMatrix);
   }
-  writeLayerElement(layer, false);
+  writeLayerElement(layer, false, box);
 }
 
 void StoryboardXmlWriter::writeLayerV33(Layer *layer)
 {
-  writeLayerElement(layer, true);
+  writeLayerElement(layer, true, layer->bbox);
 }
 
-void StoryboardXmlWriter::writeLayerElement(Layer *layer, bool v33)
+QRect StoryboardXmlWriter::storedBox(Layer *layer)
+{
+  // The blank pixels that stand for a picture missing or that cannot be read say nothing of its box.
+  if (layer->hasMissingPicture() || layer->hasUnreadablePicture())
+    return layer->bbox;
+  // The picture named: the file an unchanged layer goes on naming; else the pixels the layer holds, which are written
+  // or stand for its file; else its file, which a file put there since may have replaced, unless the save found
+  // that file in place.
+  const QSize held = TImageCache::instance()->getSize(layer->cacheId);
+  const bool keptFile = m_keptReplaced.contains(layer);
+  QString file;
+  QSize size;
+  if (keptFile)
+    file = layer->savedImageFile;
+  else if (held.isValid())
+    size = layer->isFullCanvas ? QSize() : held;
+  else if (layer->imageState != ImageModified && !m_picturesInPlace.contains(layer) &&
+           KeptPictures::isReplacedPicture(layer->imageFile.getQString()))
+    file = layer->imageFile.getQString();
+  // Its header alone: the whole picture is never read on the saving thread.
+  if (!file.isEmpty())
+    size = TImageReader::getSize(file);
+  if (!size.isValid())
+    return layer->bbox;
+  // Where the save of another window put the picture, as the document it wrote says, or where the layer shows it.
+  const QRect recorded = keptFile ? m_keptPictures.recordedBox(file) : QRect();
+  QRect box = layer->bbox;
+  if (!recorded.isEmpty() && recorded.size() == size)
+    box = recorded;
+  else if (size != box.size() || layer->isFullCanvas)
+    box = QRect(layer->pictureOrigin(size), size);
+  // The layer takes the box of the picture it shows.
+  if ((!keptFile || !held.isValid()) && box != layer->bbox) {
+    layer->isFullCanvas = false;
+    layer->setBox(box);
+  }
+  return box;
+}
+
+void StoryboardXmlWriter::writeLayerElement(Layer *layer, bool v33, const QRect &box)
 {
   writeStartElement(QStringLiteral("Layer"));
   writeIntElement(*this, QStringLiteral("currentMatrixPos"), layer->currentMatrixPos);
@@ -1334,11 +1425,9 @@ void StoryboardXmlWriter::writeLayerElement(Layer *layer, bool v33)
     writePointElement(*this, QStringLiteral("curveControlPoint"), layer->curveControlPoint);
   }
   writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer));
-  if (!layer->isBackground) {
-    const QRect &box = layer->bbox;
+  if (!layer->isBackground)
     writeRectElement(*this, QRectF(box.left(), box.top(), qMax(0, box.width()), qMax(0, box.height())),
                      QStringLiteral("bbox"));
-  }
   writeStringElement(*this, QStringLiteral("name"), layer->getName());
   writeFlagElement(*this, QStringLiteral("locked"), layer->locked);
   writeFlagElement(*this, QStringLiteral("hidden"), layer->hidden);

@@ -56,7 +56,11 @@ class Scene;
 class StoryboardXmlWriter : public QXmlStreamWriter
 {
 public:
-  StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file);
+  // Before it names the pictures, the writer reads the files of the side folder that were touched, copied over or
+  // written anew since this process read or wrote them, to tell those of the same bytes, which are the layers' own
+  // (Layer::confirmPictureFile); they are read on workers while progress, when given, shows it and keeps the window
+  // answering, as in the save's later stages.
+  StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file, FileProgress *progress = nullptr);
   // Undoes renames that no written document followed.
   ~StoryboardXmlWriter();
 
@@ -183,6 +187,9 @@ private:
     bool written;
   };
 
+  // Tells the files of the side folder of the bytes this process read or wrote from the others, before any name is
+  // given (see the constructor).
+  void confirmRewrittenPictures();
   void assignImagePaths();
   // Gives the export's pictures new names where another storyboard of its folder names the ones they have.
   void leaveOtherStoryboardsPictures();
@@ -200,6 +207,10 @@ private:
   void cropCanvasWideLayers();
   // The file the layer's unchanged picture is in, when the save can copy it as it is; empty otherwise.
   QString reusableFile(Layer *layer) const;
+  // The box the document gives the layer's picture: where the picture it names stands, and its size, which a file put
+  // at its name since it was read, or pixels the layer read from such a file, may have made another than the box's.
+  // The size of a file is read from its header; the layer takes the box when it shows that picture.
+  QRect storedBox(Layer *layer);
   void restoreBookkeeping();
   void keepPixelsOfLayersOutsideTheDocument();
   void removeUnnamedPictures();
@@ -239,7 +250,7 @@ private:
   // An arrow or a text box as its element; false for any other object.
   bool writeDrawnObject(VectorObject *object);
   void writeSketchObjects(Sketch *sketch, bool v33);
-  void writeLayerElement(Layer *layer, bool v33);
+  void writeLayerElement(Layer *layer, bool v33, const QRect &box);
   void writeSketchNoteElement(Sketch *sketchNote);
   void writeSketchNoteLayerElement(Layer *layer);
   bool saveThroughFile(bool onlyModifiedImages, bool v33);
@@ -263,6 +274,8 @@ private:
   QSet<Layer *> m_croppedAnew;
   // Layers that go on naming a file put at their picture's name since they were read (KeptPictures).
   QSet<Layer *> m_keptReplaced;
+  // The checksums of the pictures written, by their paths.
+  QHash<QString, QByteArray> m_writtenChecksums;
   // The boxes found on the pool for the canvas-wide layers, stamped with the pixels they were found from.
   QHash<const Layer *, Layer::DrawnCrop> m_drawnCrops;
   KeptPictures m_keptPictures;

@@ -41,6 +41,16 @@ Replace them anyway? They keep their permissions; No leaves every file as it is.
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n picture(s) in %1 changed on disk since the storyboard was opened: %2.
+Their layers were not drawn on, so the storyboard was saved naming the pictures as they are now, and shows them so when it is opened again.</source>
+        <translation>
+            <numerusform>%n picture in %1 changed on disk since the storyboard was opened: %2.
+Its layer was not drawn on, so the storyboard was saved naming the picture as it is now, and shows it so when it is opened again.</numerusform>
+            <numerusform>%n pictures in %1 changed on disk since the storyboard was opened: %2.
+Their layers were not drawn on, so the storyboard was saved naming the pictures as they are now, and shows them so when it is opened again.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n picture(s) in %1 could not be read when the storyboard was opened and were kept as they are; the layers drawn on were saved beside them under new names: %2.</source>
         <translation>
             <numerusform>%n picture in %1 could not be read when the storyboard was opened and was kept as it is; the layer drawn on was saved beside it under a new name: %2.</numerusform>
