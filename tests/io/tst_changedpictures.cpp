@@ -221,6 +221,24 @@ private slots:
   // A sync tool writes the picture anew with the bytes the last save wrote before each of four saves, each of which
   // draws on its layer again: every save replaces the picture at its name, no numbered names pile up and nothing is
   // told.
+  // Save As of a board whose untouched layer shows what it read, after another file came at its picture's name: the
+  // new folder gets the layer's picture as it shows it, never the bytes of the file put there since.
+  void saveAsWritesWhatTheLayerShows()
+  {
+    OpenBoard board = saveAndOpen();
+    QVERIFY(board.layer);
+    const QImage shown = board.layer->getImage();
+    const QByteArray other = pngBytes(inked(QSize(40, 30), QRect(5, 5, 20, 10)));
+    QVERIFY(rewrite(board.picture, WrittenAndRenamed, other));
+    const QString copy = path(board.name + QStringLiteral("-copy.qsb"));
+    QString error;
+    QVERIFY2(saveStoryBoard(board.sb.get(), copy, false, nullptr, &error), qPrintable(error));
+    const QString copied = path(board.name + QStringLiteral("-copy/") + board.name + QStringLiteral("-copy_1_1_2.png"));
+    QVERIFY(fileContent(copied) != other);
+    comparePictures(QImage(copied), shown);
+    QCOMPARE(fileContent(board.picture), other);
+  }
+
   void syncBeforeEverySavePilesUpNoNames()
   {
     const OpenBoard board = saveAndOpen();
