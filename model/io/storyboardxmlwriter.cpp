@@ -132,9 +132,17 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
   bool folderFree = StoryboardLocks::lockSideFolder(m_folderLock, file.absoluteFilePath(),
                                                     StoryboardLocks::Activity::Saving, &m_error);
   if (folderFree) {
+    // Its moves run off this thread, as the final step's do, the progress showing it busy.
     SideFolderJournal::LeftJournal left;
-    SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath(), &left, &m_recoveryNotice, false,
-                               &m_picturesBack);
+    if (m_progress)
+      m_progress->begin(QObject::tr("Saving Storyboard..."), 0);
+    runOnOwnThread(
+        [&] {
+          SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath(), &left, &m_recoveryNotice, false,
+                                     &m_picturesBack);
+          return true;
+        },
+        [this] { advanceProgress(0); });
     // What a journal left alone records is neither finished nor undone; this save would replace it and lose
     // the files it names.
     if (left.blocksSaving()) {
@@ -254,6 +262,38 @@ void StoryboardXmlWriter::keepPixelsOfLayersOutsideTheDocument()
   });
 }
 
+bool StoryboardXmlWriter::runOnOwnThread(const std::function<bool()> &work, const std::function<void()> &tick)
+{
+  if (!m_finalStepOnOwnThread)
+    return work();
+  // On no pool, since the work may wait for the pools (the disk's syncs); meanwhile this thread keeps the progress
+  // moving and, through it, the window answering, before the progress shows too.
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool finished = false;
+  bool result = false;
+  std::thread worker([&] {
+    const bool ok = work();
+    const std::lock_guard<std::mutex> lock(mutex);
+    result = ok;
+    finished = true;
+    ended.notify_one();
+  });
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (ended.wait_for(lock, std::chrono::milliseconds(20), [&finished] { return finished; }))
+        break;
+    }
+    if (tick)
+      tick();
+    if (m_progress)
+      m_progress->waiting();
+  }
+  worker.join();
+  return result;
+}
+
 bool StoryboardXmlWriter::commitJournal()
 {
   // The document's backup is the final step's first file work, on the same thread.
@@ -267,43 +307,20 @@ bool StoryboardXmlWriter::commitJournal()
       backup.discard();
     return committed;
   };
-  if (!m_finalStepOnOwnThread)
-    return finalStep();
-  // The final step renames every picture the save changes, and a rename on a network folder may take seconds: it
-  // runs on a thread of its own (on no pool, since it waits for the disk pool's syncs) while this thread keeps its
-  // progress moving and, through the progress, the window answering, before the progress shows too.
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool finished = false;
-  bool committed = false;
-  std::thread commit([&] {
-    const bool ok = finalStep();
-    const std::lock_guard<std::mutex> lock(mutex);
-    committed = ok;
-    finished = true;
-    ended.notify_one();
-  });
-  if (m_progress) {
-    // Its number of steps is known once it has looked at the files it moves; until then the progress shows it
-    // busy.
+  // The final step renames every picture the save changes, and a rename on a network folder may take seconds. Its
+  // number of steps is known once it has looked at the files it moves; until then the progress shows it busy.
+  if (m_progress && m_finalStepOnOwnThread)
     m_progress->begin(QObject::tr("Saving Storyboard..."), 0);
-    bool counted = false;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (ended.wait_for(lock, std::chrono::milliseconds(20), [&finished] { return finished; }))
-          break;
-      }
-      if (!counted && m_journal->commitStepCount() > 0) {
-        m_progress->begin(QObject::tr("Saving Storyboard..."), m_journal->commitStepCount());
-        counted = true;
-      }
-      advanceProgress(counted ? m_journal->commitStepsDone() : 0);
-      m_progress->waiting();
+  bool counted = false;
+  return runOnOwnThread(finalStep, [this, &counted] {
+    if (!m_progress)
+      return;
+    if (!counted && m_journal->commitStepCount() > 0) {
+      m_progress->begin(QObject::tr("Saving Storyboard..."), m_journal->commitStepCount());
+      counted = true;
     }
-  }
-  commit.join();
-  return committed;
+    advanceProgress(counted ? m_journal->commitStepsDone() : 0);
+  });
 }
 
 bool StoryboardXmlWriter::finishSave(bool ok, bool v33)

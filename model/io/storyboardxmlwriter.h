@@ -103,8 +103,9 @@ public:
   void setProgress(FileProgress *progress) { m_progress = progress; }
   // Pictures are encoded on every core unless switched off (to compare with a sequential save).
   void setParallelEncoding(bool parallel) { m_parallelEncoding = parallel; }
-  // The final step, which moves the files into place, runs on a thread of its own while the window paints, unless
-  // switched off (to compare with a save that holds the window meanwhile).
+  // The final step, which moves the files into place, and the recovery of an interrupted save that begins a save run
+  // on a thread of their own while the window paints, unless switched off (to compare with a save that holds the
+  // window meanwhile).
   void setFinalStepOnOwnThread(bool own) { m_finalStepOnOwnThread = own; }
   // The final step first copies the document it replaces to backupPath (see DocumentBackup), on its own thread
   // and inside its progress, and removes that copy again when it fails; empty, the default, makes no backup.
@@ -235,6 +236,9 @@ private:
   // Makes the document's backup and runs the journal's commit, on a thread of its own unless switched off, keeping
   // the progress moving meanwhile.
   bool commitJournal();
+  // Runs work on a thread of its own unless switched off, while this thread calls tick and keeps the window answering
+  // through the progress every few milliseconds; what work returns.
+  bool runOnOwnThread(const std::function<bool()> &work, const std::function<void()> &tick = {});
   bool writeDocument(QIODevice *device, bool onlyModifiedImages, bool v33);
   bool writePendingPictures();
   // Reads and encodes a pending picture and writes it to the journal's temporary file; safe on any thread.

@@ -50,6 +50,8 @@ private slots:
   void finalStepShowsProgressAndKeepsTimersRunning();
   void backupIsMadeOffTheWindowsThread_data();
   void backupIsMadeOffTheWindowsThread();
+  void interruptedSaveIsSettledOffTheWindowsThread_data();
+  void interruptedSaveIsSettledOffTheWindowsThread();
   void failedSaveEndsItsProgressBeforeItsMessage_data();
   void failedSaveEndsItsProgressBeforeItsMessage();
   void newFromTheKeyboardRightAfterASlowOpening();
@@ -483,6 +485,62 @@ void TestSaveProgress::backupIsMadeOffTheWindowsThread()
   QCOMPARE(FileBytes::read(backup), previous);
   QVERIFY(!QFileInfo::exists(copy));
   QVERIFY(FileBytes::read(window.path) != previous);
+}
+
+void TestSaveProgress::interruptedSaveIsSettledOffTheWindowsThread_data()
+{
+  QTest::addColumn<bool>("progressShown");
+  QTest::newRow("progress shown") << true;
+  QTest::newRow("progress not shown yet") << false;
+}
+
+// A save first settles what an interrupted save of the board left: here a picture it had set aside, found without its
+// record, which goes back to its name. That move runs off the window's thread too, in the save's progress: before
+// it (slowed here, as a rename on a network folder is) the recovery waits until the window's timer has ticked three
+// times with the progress shown (or, before it shows, not shown). The picture is back, and the save goes on.
+void TestSaveProgress::interruptedSaveIsSettledOffTheWindowsThread()
+{
+  QFETCH(bool, progressShown);
+  PanelViewsWindow window;
+  QVERIFY(window.open({2}, QSize(640, 480), 1));
+  const QString side = window.folder.filePath(QStringLiteral("board"));
+  const QString picture = side + QStringLiteral("/board_1_2_2.png");
+  const QByteArray bytes = FileBytes::read(picture);
+  QVERIFY(!bytes.isEmpty());
+  QVERIFY(QFile::rename(picture, side + QStringLiteral("/.tavorin-old-1-board_1_2_2.png.tmp")));
+  window.storyBoard()->setTitle(QStringLiteral("Second"));
+  if (progressShown)
+    everyLookASecond();
+  else
+    FileProgressDialog::setClock([] { return qint64(0); });
+
+  WindowTicks ticks(window.window.get(), progressShown);
+  int steps = 0;
+  bool onWindowsThread = false;
+  int ticksSeen = 0;
+  SideFolderJournal::setRecoveryHook([&](int) {
+    ++steps;
+    onWindowsThread = onWindowsThread || QThread::currentThread() == window.window->thread();
+    if (steps == 1 && !onWindowsThread)
+      ticksSeen = ticks.waitForTicks();
+    return true;
+  });
+  QStringList told;
+  setMsgBoxAnswerHook([&told](const MsgBoxRequest &request) {
+    told << request.text;
+    return 0;
+  });
+  const bool saved = window.window->files().saveFile(window.path);
+  SideFolderJournal::setRecoveryHook(nullptr);
+  setMsgBoxAnswerHook(nullptr);
+  QVERIFY(saved);
+  QVERIFY2(told.join(QLatin1Char('\n')).contains(QStringLiteral("went back to its name")),
+           qPrintable(told.join(QLatin1Char('\n'))));
+  QVERIFY(steps > 0);
+  QVERIFY(!onWindowsThread);
+  QCOMPARE(ticksSeen, 3);
+  QCOMPARE(ticks.shownLabel(), progressShown ? QStringLiteral("Saving Storyboard...") : QString());
+  QCOMPARE(FileBytes::read(picture), bytes);
 }
 
 void TestSaveProgress::failedSaveEndsItsProgressBeforeItsMessage_data()
