@@ -163,11 +163,17 @@ public:
           known.append({it.key(), it->identity});
       }
     }
+    // A look at each file, on the loading pool's free threads and this one: a folder of a thousand pictures read is
+    // a thousand looks, and on a network folder each is a round trip.
+    std::vector<char> isChanged(size_t(known.size()), 0);
+    TThreadPools::runOnFreeThreads(TThreadPools::loading(), int(known.size()), [&known, &isChanged](int i) {
+      const QString now = TSystem::fileIdentity(TFilePath(known[i].first), true);
+      isChanged[size_t(i)] = !now.isEmpty() && now != known[i].second;
+    });
     QStringList changed;
-    for (const auto &[path, identity] : std::as_const(known)) {
-      const QString now = TSystem::fileIdentity(TFilePath(path), true);
-      if (!now.isEmpty() && now != identity)
-        changed << path;
+    for (qsizetype i = 0; i < known.size(); ++i) {
+      if (isChanged[size_t(i)])
+        changed << known[i].first;
     }
     return changed;
   }

@@ -47,15 +47,24 @@ void KeptPictures::setReplacedDocument(const QString &documentPath)
   // A link in the document's place is replaced; what it leads to names no picture of this folder. Anything but a
   // plain file there (a pipe) is not even opened.
   m_ownNames.clear();
-  m_recordedBoxes.clear();
+  m_replacedDocument.clear();
+  m_recordedBoxes.reset();
   const QFileInfo document(documentPath);
-  if (!document.isSymLink() && document.isFile())
-    m_ownNames = SideFolder::filesNamedBy(documentPath, &m_recordedBoxes);
+  if (!document.isSymLink() && document.isFile()) {
+    m_ownNames = SideFolder::filesNamedBy(documentPath);
+    m_replacedDocument = documentPath;
+  }
 }
 
-QRect KeptPictures::recordedBox(const QString &path) const
+QRect KeptPictures::recordedBox(const QString &path)
 {
-  return m_folder.contains(path) ? m_recordedBoxes.value(QFileInfo(path).fileName()) : QRect();
+  if (!m_folder.contains(path) || m_replacedDocument.isEmpty())
+    return QRect();
+  if (!m_recordedBoxes) {
+    m_recordedBoxes.emplace();
+    SideFolder::filesNamedBy(m_replacedDocument, &*m_recordedBoxes);
+  }
+  return m_recordedBoxes->value(QFileInfo(path).fileName());
 }
 
 bool KeptPictures::leaveToOthers(const QSet<QString> &names)

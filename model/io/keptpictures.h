@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class Layer;
 
 // The files of a side folder that a save leaves as they are, and what the user is told about them. Made for one
@@ -55,8 +57,9 @@ public:
   // Names that other storyboards name too, which are not the save's own even where the replaced document names
   // them; true when the replaced document named any of them.
   bool leaveToOthers(const QSet<QString> &names);
-  // The box that the replaced document gives the layer picture at path; an empty one when it names none there.
-  QRect recordedBox(const QString &path) const;
+  // The box that the replaced document gives the layer picture at path; an empty one when it names none there. The
+  // document is read for its boxes when one is first asked for, as it is only for pictures replaced on disk.
+  QRect recordedBox(const QString &path);
 
   // Whether the layer is unchanged and its picture file could not be read: it cannot be read now, or it was
   // missing when the document was read and is back. That file is kept as it is.
@@ -118,7 +121,8 @@ private:
   SideFolder m_folder;
   // The file names that the replaced document gives its pictures and sounds, and the boxes of its layers' pictures.
   QSet<QString> m_ownNames;
-  QHash<QString, QRect> m_recordedBoxes;
+  QString m_replacedDocument;
+  std::optional<QHash<QString, QRect>> m_recordedBoxes;
   // The pictures that changed on disk whose unchanged layers go on naming them.
   QStringList m_changedOnDisk;
   // Pictures kept whose layers were saved beside them, by why they were kept: the picture's name, and the new one.

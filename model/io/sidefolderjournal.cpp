@@ -364,11 +364,6 @@ void SideFolderJournal::putReservedFile(const QString &temp, const QString &path
   addPut(temp, path);
 }
 
-void SideFolderJournal::noteChecksum(const QString &path, const QString &identity, const QByteArray &checksum)
-{
-  if (!identity.isEmpty() && !checksum.isEmpty())
-    m_knownChecksums.insert(Journal::cleanAbsolute(path), {identity, checksum});
-}
 
 bool SideFolderJournal::copyInto(const QString &source, const QString &to)
 {
@@ -489,7 +484,6 @@ void SideFolderJournal::forget()
   m_removals.clear();
   m_puts.clear();
   m_putChecksums.clear();
-  m_knownChecksums.clear();
   m_reservedFiles.clear();
   m_documentPath.clear();
   m_documentTemp.clear();
@@ -635,9 +629,11 @@ bool SideFolderJournal::commit()
       return undo(cannotWriteFileText(i < asides.size() ? file.source : places[i - asides.size()].to,
                                       QObject::tr("It changed while the storyboard was saved")));
     file.checksum = m_putChecksums.value(file.source);
-    const auto known = m_knownChecksums.constFind(file.source);
-    if (file.checksum.isEmpty() && known != m_knownChecksums.cend() && known->first == file.identity)
-      file.checksum = known->second;
+    if (file.checksum.isEmpty() && m_checksumSource) {
+      const KnownChecksum known = m_checksumSource(file.source);
+      if (known.identity == file.identity)
+        file.checksum = known.checksum;
+    }
     if (file.checksum.isEmpty())
       unknown << i;
   }

@@ -66,10 +66,16 @@ public:
   // it without reading the file again; without one, the commit reads it.
   static bool writeReservedFile(const QString &temp, const QByteArray &bytes, QString *reason);
   void putReservedFile(const QString &temp, const QString &path, const QByteArray &checksum = QByteArray());
-  // What the caller knows a file of the folder holds (FileChecksum::of its bytes) while it is the file of that
-  // identity (TSystem::fileIdentity): the commit records a file it moves with its checksum, and reads only those of
-  // files it is not told of.
-  void noteChecksum(const QString &path, const QString &identity, const QByteArray &checksum);
+  // What the caller knows a file of the folder holds: its checksum (FileChecksum::of its bytes) while it is the file
+  // of that identity (TSystem::fileIdentity). The commit records every file it moves with its checksum; it asks the
+  // source (on its own thread) of each file it moves, and reads only those the source does not know.
+  struct KnownChecksum
+  {
+    QString identity;
+    QByteArray checksum;
+  };
+  using ChecksumSource = std::function<KnownChecksum(const QString &path)>;
+  void setChecksumSource(ChecksumSource source) { m_checksumSource = std::move(source); }
   // Copies a file from anywhere now under a temporary name; commit puts it at the path, which must not exist.
   bool copyInto(const QString &source, const QString &to);
   // The document file that commit replaces with the complete new version written at writtenPath (made with
@@ -227,10 +233,9 @@ private:
   QList<Move> m_renames;
   QStringList m_removals;
   QList<Move> m_puts; // temporary file -> place
-  // The checksums of the new files by their temporary names, and of files of the folder by their paths with the
-  // identity they were known with.
+  // The checksums of the new files by their temporary names, and where those of the files of the folder are known.
   QHash<QString, QByteArray> m_putChecksums;
-  QHash<QString, QPair<QString, QByteArray>> m_knownChecksums;
+  ChecksumSource m_checksumSource;
   // What bringing each new file of m_puts to the disk gave, filled in by the disk pool's tasks.
   struct Syncs;
   std::shared_ptr<Syncs> m_syncs;

@@ -337,13 +337,11 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
     TThreadPools::loading()->waitForDone();
     keepPixelsOfLayersOutsideTheDocument();
     // What is known of the bytes of the pictures the final step moves, so that it need not read them again to
-    // record them.
-    for (const PictureSlot &slot : std::as_const(m_slots)) {
-      if (!m_sideFolder.contains(slot.savedImageFile))
-        continue;
-      const Layer::PictureFileNote note = Layer::pictureFileNote(slot.savedImageFile);
-      m_journal->noteChecksum(slot.savedImageFile, note.identity, note.checksum);
-    }
+    // record them: asked on its thread, for the files it moves alone.
+    m_journal->setChecksumSource([](const QString &path) {
+      const Layer::PictureFileNote note = Layer::pictureFileNote(path);
+      return SideFolderJournal::KnownChecksum{note.identity, note.checksum};
+    });
     if (!commitJournal())
       ok = fail(m_journal->errorString());
     // The reads started while the files moved end before the layers' names change; no event is handled from
@@ -364,7 +362,7 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
   // their old names are taken before any name is noted anew.
   QHash<const Layer *, Layer::PictureFileNote> movedNotes;
   for (const PictureSlot &slot : std::as_const(m_slots)) {
-    if (!v33 && m_picturesInPlace.contains(slot.layer.getPointer()))
+    if (!v33 && m_picturesInPlace.contains(slot.layer.getPointer()) && slot.savedImageFile != slot.layer->nextImageFile)
       movedNotes.insert(slot.layer.getPointer(), Layer::pictureFileNote(slot.savedImageFile));
   }
   // Every picture now stands at its new name: layers whose pixels are not loaded read them from there.
