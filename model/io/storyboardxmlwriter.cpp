@@ -531,7 +531,11 @@ void StoryboardXmlWriter::assignImagePaths()
 void StoryboardXmlWriter::restoreBookkeeping()
 {
   for (const PictureSlot &slot : std::as_const(m_slots)) {
-    slot.layer->imageFile = TFilePath(slot.imageFile);
+    // The file the pixels are read from is read by the workers too: it is written only where a save changed it,
+    // which it does once no read runs (a save that fails before its final step leaves it as it was, while the
+    // window's reads go on).
+    if (!(slot.layer->imageFile == TFilePath(slot.imageFile)))
+      slot.layer->imageFile = TFilePath(slot.imageFile);
     slot.layer->savedImageFile = slot.savedImageFile;
     slot.layer->nextImageFile = slot.nextImageFile;
     // A picture encoded by this save but not kept on disk is modified again.
