@@ -242,7 +242,7 @@ std::vector<double> plainViewEveryPanel(const QList<Halvern::Panel *> &panels, c
       const Layer *layer = sketch->getLayer(j);
       QImageReader reader(layer->imageFile.getQString(), "png");
       const QImage picture = reader.read();
-      painter.drawImage(layer->pictureOrigin(), picture);
+      painter.drawImage(layer->pictureOrigin(picture.size()), picture);
     }
     painter.end();
     times.push_back(timer.nsecsElapsed() / 1e6);

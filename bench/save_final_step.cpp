@@ -2,13 +2,15 @@
 // panel a plain paper and a layer of pencil strokes over most of the canvas, saved and opened again; then a layer
 // of every panel drawn on anew, and the board saved over its file with every step of the save's final step (each
 // rename and removal) slowed by 40 ms (or the milliseconds given as the second argument), as renames on a network
-// folder are. Prints the window's longest freeze during the save (the longest gap between ticks of a 10 ms timer on
-// the GUI thread, wall ms), the longest while the final step ran, and the GUI thread's CPU time, with the final step
-// on a thread of its own; the reference, measured in the same run, is the same save with the final step on the GUI
-// thread, as saves ran before. The progress is the window's own, shown once the save has lasted half a second, as
-// in the window.
+// folder are; no backup of the board stands yet, so the final step first backs it up as board.bak, its rename
+// slowed as much. Prints the window's longest freeze during the save (the longest gap between ticks of a 10 ms timer
+// on the GUI thread, wall ms), the longest while the final step ran (its backup included), and the GUI thread's CPU
+// time, with the final step on a thread of its own; the reference, measured in the same run, is the same save with
+// the final step on the GUI thread, as saves ran before. The progress is the window's own, shown once the save has
+// lasted half a second, as in the window.
 
 #include "benchtiming.h"
+#include "documentbackup.h"
 #include "realboard.h"
 #include "windowprogram.h"
 
@@ -115,6 +117,13 @@ Figures measure(const QString &folder, int panels, int delayMs, bool ownThread, 
     return true;
   });
 
+  // The backup comes first in the final step, slowed before its rename.
+  DocumentBackup::setObserver([&](const QString &) {
+    qint64 unset = -1;
+    finalStart.compare_exchange_strong(unset, clock.nsecsElapsed());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  });
+
   struct Tick
   {
     qint64 at;
@@ -134,6 +143,8 @@ Figures measure(const QString &folder, int panels, int delayMs, bool ownThread, 
   StoryboardXmlWriter writer(sb.get(), QFileInfo(path));
   writer.setProgress(&progress);
   writer.setFinalStepOnOwnThread(ownThread);
+  const QString backup = folder + QStringLiteral("/board.bak");
+  writer.setBackup(backup);
   const double cpuBefore = BenchTiming::threadCpuMs();
   const qint64 start = clock.nsecsElapsed();
   const bool saved = writer.saveToFile(true);
@@ -141,8 +152,13 @@ Figures measure(const QString &folder, int panels, int delayMs, bool ownThread, 
   const double cpuAfter = BenchTiming::threadCpuMs();
   ticking.stop();
   SideFolderJournal::setStepHook(nullptr);
+  DocumentBackup::setObserver(nullptr);
   if (!saved) {
     std::fprintf(stderr, "save failed: %s\n", qPrintable(writer.errorString()));
+    std::exit(1);
+  }
+  if (!QFileInfo(backup).isFile()) {
+    std::fprintf(stderr, "the save made no backup\n");
     std::exit(1);
   }
 
@@ -184,7 +200,7 @@ int main(int argc, char **argv)
   const int delayMs = argc > 2 ? std::max(0, atoi(argv[2])) : 40;
   std::printf("cores available: %d\n", QThread::idealThreadCount());
   std::printf("board: %d panels of %dx%d, saved and opened again, a drawn layer of each drawn anew; each step of the "
-              "final step slowed by %d ms\n",
+              "final step, the backup's rename among them, slowed by %d ms\n",
               panels, canvas.width(), canvas.height(), delayMs);
 
   QWidget window;

@@ -29,8 +29,8 @@ struct ReducedLayers::Request
   QSize canvasSize;
   int level = 0;
   int margin = 0;
-  // Where the layer's pixels stood when the read was asked for.
-  QPoint origin;
+  // What placed the layer's pixels when the read was asked for.
+  Layer::PictureBox box;
   // The pixels the cache held when the read was asked for, to reduce; null when they are to be read.
   QImage pixels;
   // What the layer's pixels were when the read was asked for.
@@ -202,8 +202,11 @@ ReducedLayers::Pixels ReducedLayers::pixelsOf(const Layer *layer)
   // The cache says whether the pixels it holds are still the file's, under its lock: a stroke painting them ends it.
   bool asFile = false;
   Pixels pixels;
-  pixels.held = TImageCache::instance()->peek(layer->cacheId, &asFile);
-  pixels.origin = layer->pictureOrigin();
+  const TImageCache *cache = TImageCache::instance();
+  pixels.held = cache->peek(layer->cacheId, &asFile);
+  pixels.box = layer->pictureBox();
+  // The size of pixels held compressed is known; that of pixels only in their file is not before they are read.
+  pixels.origin = pixels.box.origin(pixels.held.isNull() ? cache->getSize(layer->cacheId) : pixels.held.size());
   if (pixels.held.isNull()) {
     // Pixels let go, compressed or never read are the file's while the layer is unmodified.
     pixels.source.file = FileStamp::of(layer);
@@ -416,7 +419,7 @@ ReducedLayers::Shown ReducedLayers::current(Layer *layer, Pixels &pixels, int le
       full = fullPixels(layer, entry, pixels);
     }
     if (full)
-      return {full, 0, 0, full->size(), pixels.origin, true};
+      return {full, 0, 0, full->size(), pixels.box.origin(full->size()), true};
   }
   // Pixels a read under way has put into the cache are reduced by that read, not here.
   const bool unread = needsReading(layer);
@@ -471,7 +474,7 @@ bool ReducedLayers::requestRead(Layer *layer, int level, int margin, const Pixel
   request.canvasSize = layer->canvasSize;
   request.level = level;
   request.margin = margin;
-  request.origin = layer->pictureOrigin();
+  request.box = layer->pictureBox();
   request.pixels = pixels.held;
   request.source = pixels.held.isNull() ? Source{0, FileStamp::of(layer)} : pixels.source;
   request.generation = m_reads->generation();
@@ -575,8 +578,12 @@ void ReducedLayers::arrived(const Loaded &loaded)
       // The picture of another level stays for a switch back to it.
       if (entry.reduced.level != loaded.request.level || entry.reduced.margin != loaded.request.margin)
         entry.before = std::move(entry.reduced);
-      entry.reduced = {loaded.reduced,     loaded.request.level,  loaded.request.margin,
-                       loaded.full.size(), loaded.request.origin, made};
+      entry.reduced = {loaded.reduced,
+                       loaded.request.level,
+                       loaded.request.margin,
+                       loaded.full.size(),
+                       loaded.request.box.origin(loaded.full.size()),
+                       made};
       m_reducedPixels += qint64(loaded.full.width()) * loaded.full.height();
     }
   }
@@ -616,7 +623,7 @@ void ReducedLayers::pictureMoved(const Layer::PictureMoved &moved)
       blocks.rect = blocks.rect.translated(from - moved.to.topLeft()) & QRect(QPoint(0, 0), moved.to.size());
       blocks.to = moved.after;
     } else {
-      const Pixels pixelsBefore{moved.before, Source{before, FileStamp()}, from};
+      const Pixels pixelsBefore{moved.before, Source{before, FileStamp()}, from, Layer::PictureBox()};
       for (Reduction *reduction : {&entry.reduced, &entry.before})
         if (!reduction->picture.isNull() && redoBlocks(entry, *reduction, pixelsBefore))
           break;

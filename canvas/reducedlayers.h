@@ -176,12 +176,13 @@ private:
     QByteArray identity() const;
   };
   // The layer's pixels as they are now: the cache's when it holds them uncompressed, what names them, and where on
-  // the canvas their top-left corner stands.
+  // the canvas their top-left corner stands (at the box's corner while their size is not known), placed by box.
   struct Pixels
   {
     QImage held;
     Source source;
     QPoint origin;
+    Layer::PictureBox box;
   };
   // A layer's pixels reduced by level inside a clear margin of that many reduced pixels; size and origin are those
   // of the pixels it was made from.

@@ -364,7 +364,8 @@ void mergeLayers(Halvern::Panel *panel, const std::set<int> &indices, const QSiz
       if (!layer)
         continue;
       painter.setTransform(layer->getCurrentMatrix());
-      painter.drawImage(layer->pictureOrigin(), layer->getImage());
+      const QImage picture = layer->getImage();
+      painter.drawImage(layer->pictureOrigin(picture.size()), picture);
       pushUndo(new UndoLayerAnimation(QObject::tr("Reset Animation"), sketch, layer, resetAnimationEdit));
     }
     painter.end();

@@ -258,7 +258,8 @@ QImage layerPicture(Sketch *sketch, int i, const QSize &canvas, bool drawObjects
   QImage picture(canvas, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::transparent);
   QPainter painter(&picture);
-  painter.drawImage(layer->getBBoxTopLeft(), layer->getImage());
+  const QImage shown = layer->getImage();
+  painter.drawImage(layer->pictureOrigin(shown.size()), shown);
   return picture;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "filemenucommands.h"
 
 #include "docknote.h"
+#include "documentbackup.h"
 #include "fileprogressdialog.h"
 #include "hvlineedit.h"
 #include "mainwindow.h"
@@ -12,7 +13,6 @@
 #include "psdsettingspopup.h"
 #include "scene.h"
 #include "sidefolder.h"
-#include "sidefolderjournal.h"
 #include "sidefolderwaitdialog.h"
 #include "storyboard.h"
 #include "storyboardclipboard.h"
@@ -38,12 +38,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
-#include <QTemporaryFile>
 #include <QUndoStack>
-
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#endif
 
 namespace
 {
@@ -51,12 +46,6 @@ FileMenuCommands::FileDialogHook &fileDialogHook()
 {
   static FileMenuCommands::FileDialogHook hook;
   return hook;
-}
-
-FileMenuCommands::BackupObserver &backupObserver()
-{
-  static FileMenuCommands::BackupObserver observer;
-  return observer;
 }
 
 QString storyBoardFilter()
@@ -74,62 +63,6 @@ QString backupPath(const QString &path)
     name.chop(4);
   return info.dir().filePath(name + QStringLiteral(".bak"));
 }
-
-// The copy of the file a save is about to overwrite, made before the save and dropped again when the save fails,
-// so that a failed save leaves nothing it made. Only a plain file is read, never a pipe, a device or what a link
-// leads to (the save replaces the link and leaves its target alone). A backup is made only where nothing has its
-// name, so that it keeps the oldest version that was overwritten, and it goes in place only when whole.
-class Backup
-{
-public:
-  explicit Backup(const QString &path)
-  {
-    // Looked at before it is opened, and checked again on what was opened.
-    const QFileInfo existing(path);
-    if (existing.isSymLink() || !existing.isFile())
-      return;
-    QFile source;
-#ifndef Q_OS_WIN
-    if (!TSystem::openRegularFile(source, TFilePath(path), O_RDONLY | O_NOFOLLOW, QIODevice::ReadOnly))
-      return;
-#else
-    if (!TSystem::openRegularFile(source, TFilePath(path)))
-      return;
-#endif
-    const QString target = backupPath(path);
-    if (TSystem::isNameTaken(TFilePath(target)))
-      return;
-    // Named after the document, so that the next save or opening of it removes a copy a stopped save left.
-    QTemporaryFile copy(SideFolderJournal::backupTempTemplate(path));
-    if (!copy.open())
-      return;
-    bool ok = true;
-    while (ok && !source.atEnd()) {
-      const QByteArray block = source.read(1 << 20);
-      ok = !block.isEmpty() && copy.write(block) == block.size();
-    }
-    if (!ok || !copy.flush() || source.error() != QFileDevice::NoError)
-      return;
-    SideFolder::keepOwnerAndMode(path, copy.fileName());
-    if (backupObserver())
-      backupObserver()(copy.fileName());
-    // The rename never replaces a file that came meanwhile; once renamed, the file is no temporary one to remove.
-    if (copy.rename(target)) {
-      copy.setAutoRemove(false);
-      m_made = target;
-    }
-  }
-  // Removes the backup made for a save that failed.
-  void discard()
-  {
-    if (!m_made.isEmpty())
-      QFile::remove(m_made);
-    m_made.clear();
-  }
-
-private:
-  QString m_made;
-};
 
 // Asks whether a save may replace files made read-only: the document at path and pictures of its side folder,
 // named from the document's folder. Their owner, group and permissions go to the files that replace them.
@@ -223,7 +156,7 @@ void FileMenuCommands::setFileDialogHook(FileDialogHook hook)
 
 void FileMenuCommands::setBackupObserver(BackupObserver observer)
 {
-  backupObserver() = std::move(observer);
+  DocumentBackup::setObserver(std::move(observer));
 }
 
 QString FileMenuCommands::strippedName(const QString &fullFileName)
@@ -501,16 +434,13 @@ bool FileMenuCommands::saveFile(const QString &path)
   FileLock folderLock;
   if (!SideFolderWaitDialog::takeLock(&window, folderLock, path, StoryboardLocks::Activity::Saving))
     return false;
-  // A failed backup does not stop the save.
-  Backup backup(path);
-
   // Saving under another name writes every picture into the new side folder; saving over the document's own
   // file (or its first save) moves the pictures already there and writes only the changed ones.
   const QString currentFile = application->getStoryFile();
   const bool underAnotherName = !currentFile.isEmpty() && !SideFolder::isSameFile(currentFile, path);
-  StoryboardXmlWriter writer(handle->getStoryBoard(), QFileInfo(path));
   FileProgressDialog progress(&window);
-  writer.setProgress(&progress);
+  StoryboardXmlWriter writer(handle->getStoryBoard(), QFileInfo(path), &progress);
+  writer.setBackup(backupPath(path));
   writer.setReadOnlyQuestion([&path](const QStringList &files) { return readOnlyFilesMayBeReplaced(path, files); });
   // The writer replaces the file only once the new document is complete, so a failure leaves it as it was; No
   // to the read-only question is no failure to report.
@@ -521,7 +451,6 @@ bool FileMenuCommands::saveFile(const QString &path)
   if (!writer.recoveryNotice().isEmpty())
     MsgBox(INFORMATION, writer.recoveryNotice());
   if (!saved) {
-    backup.discard();
     if (!writer.wasDeclined())
       MsgBox(WARNING, writer.errorString());
     return false;

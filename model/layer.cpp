@@ -1,5 +1,6 @@
 #include "layer.h"
 
+#include "filechecksum.h"
 #include "heldpictures.h"
 #include "modelcontext.h"
 #include "movingfiles.h"
@@ -8,6 +9,7 @@
 #include "timagereader.h"
 #include "trop.h"
 #include "tsystem.h"
+#include "tthreadpools.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,6 +22,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -85,11 +89,12 @@ private:
   QSet<QString> m_paths;
 };
 
-// The files at picture names that layers were read from or saves wrote, by cleaned absolute path.
+// The files at picture names that layers were read from or saves wrote, by cleaned absolute path, with what is known
+// of their bytes.
 class PictureFileNotes
 {
 public:
-  void note(const QString &path)
+  void note(const QString &path, const Layer::PictureFileNote &known)
   {
     if (path.isEmpty())
       return;
@@ -97,32 +102,116 @@ public:
     const QString identity = TSystem::fileIdentity(TFilePath(path), true);
     const QString key = pictureKey(path);
     const std::lock_guard<std::mutex> locker(m_mutex);
-    if (!identity.isEmpty())
-      m_files.insert(key, identity);
-    else
+    if (identity.isEmpty()) {
       m_files.remove(key);
+      return;
+    }
+    QByteArray checksum = known.identity.isEmpty() || known.identity == identity ? known.checksum : QByteArray();
+    const auto noted = m_files.constFind(key);
+    if (checksum.isEmpty() && noted != m_files.cend() && noted->identity == identity)
+      checksum = noted->checksum;
+    m_files.insert(key, {identity, checksum});
+  }
+
+  Layer::PictureFileNote find(const QString &path)
+  {
+    if (path.isEmpty())
+      return {};
+    const QString key = pictureKey(path);
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    return m_files.value(key);
   }
 
   bool isReplaced(const QString &path)
   {
-    if (path.isEmpty())
+    const QString noted = find(path).identity;
+    if (noted.isEmpty())
       return false;
-    const QString key = pictureKey(path);
-    QString noted;
-    {
-      const std::lock_guard<std::mutex> locker(m_mutex);
-      const auto found = m_files.constFind(key);
-      if (found == m_files.cend())
-        return false;
-      noted = *found;
-    }
     const QString now = TSystem::fileIdentity(TFilePath(path), true);
     return !now.isEmpty() && now != noted;
   }
 
+  // Whether the checksum of the bytes of the file of that identity, read at path, tells the note something: the
+  // checksum of the file it names, or whether a file put there holds the bytes it knows.
+  bool wantsChecksum(const QString &path, const QString &identity)
+  {
+    if (identity.isEmpty())
+      return false;
+    const QString key = pictureKey(path);
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    const auto noted = m_files.constFind(key);
+    return noted != m_files.cend() && (noted->identity == identity) == noted->checksum.isEmpty();
+  }
+
+  // The bytes of the file of that identity, read at path, have the checksum: the note learns it, or takes that
+  // identity where the bytes are those it knows.
+  void noteRead(const QString &path, const QString &identity, const QByteArray &checksum)
+  {
+    if (!identity.isEmpty() && !checksum.isEmpty())
+      learn(pictureKey(path), identity, checksum);
+  }
+
+  QStringList toConfirm(const QString &folder)
+  {
+    const QString prefix = pictureKey(folder) + QLatin1Char('/');
+    QList<QPair<QString, QString>> known;
+    {
+      const std::lock_guard<std::mutex> locker(m_mutex);
+      for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+        if (!it->checksum.isEmpty() && it.key().startsWith(prefix) &&
+            it.key().indexOf(QLatin1Char('/'), prefix.size()) < 0)
+          known.append({it.key(), it->identity});
+      }
+    }
+    // A look at each file, on the loading pool's free threads and this one: a folder of a thousand pictures read is
+    // a thousand looks, and on a network folder each is a round trip.
+    std::vector<char> isChanged(size_t(known.size()), 0);
+    TThreadPools::runOnFreeThreads(TThreadPools::loading(), int(known.size()), [&known, &isChanged](int i) {
+      const QString now = TSystem::fileIdentity(TFilePath(known[i].first), true);
+      isChanged[size_t(i)] = !now.isEmpty() && now != known[i].second;
+    });
+    QStringList changed;
+    for (qsizetype i = 0; i < known.size(); ++i) {
+      if (isChanged[size_t(i)])
+        changed << known[i].first;
+    }
+    return changed;
+  }
+
+  bool confirm(const QString &path)
+  {
+    const QByteArray expected = find(path).checksum;
+    QFile file;
+    if (expected.isEmpty() || !TSystem::openRegularFile(file, TFilePath(path)))
+      return false;
+    const QString identity = TSystem::fileIdentity(file);
+    const QByteArray checksum = FileChecksum::ofDevice(&file);
+    // A file written while it was read holds neither what was read nor, maybe, what the note knows.
+    if (identity.isEmpty() || checksum != expected || TSystem::fileIdentity(file) != identity)
+      return false;
+    return learn(pictureKey(path), identity, checksum);
+  }
+
 private:
+  bool learn(const QString &key, const QString &identity, const QByteArray &checksum)
+  {
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    const auto noted = m_files.find(key);
+    if (noted == m_files.end())
+      return false;
+    if (noted->identity == identity) {
+      if (noted->checksum.isEmpty())
+        noted->checksum = checksum;
+      return noted->checksum == checksum;
+    }
+    if (noted->checksum != checksum)
+      return false;
+    noted->identity = identity;
+    return true;
+  }
+
   std::mutex m_mutex;
-  QHash<QString, QString> m_files;
+  QHash<QString, Layer::PictureFileNote> m_files;
 };
 
 PictureFileNotes &pictureFiles()
@@ -299,19 +388,6 @@ QByteArray Layer::blankBackgroundFile(const QSize &size)
   return *it;
 }
 
-namespace
-{
-// A file that holds exactly what an untouched background of the size is saved as.
-bool isBlankBackgroundFile(const QString &path, const QSize &size)
-{
-  QFile file(path);
-  const QByteArray blank = Layer::blankBackgroundFile(size);
-  if (blank.isEmpty() || file.size() != blank.size() || !file.open(QIODevice::ReadOnly))
-    return false;
-  return file.readAll() == blank;
-}
-}
-
 bool Layer::isBlank() const
 {
   if (!isBackground)
@@ -345,6 +421,73 @@ QImage Layer::getRaster(bool markLoaded)
   return loadRaster(markLoaded);
 }
 
+namespace
+{
+// The bytes of the plain file at path, read through one open file, with the identity of that file while they were
+// read (empty when it changed meanwhile); there tells whether a plain file stood at path, read or not.
+struct PictureBytes
+{
+  bool there = false;
+  bool read = false;
+  QString identity;
+  QByteArray bytes;
+};
+
+// The checksum of bytes, made on a free thread of the loading pool while meanwhile runs on this one, so that it costs
+// a read no time where a core is free; made here after meanwhile when no thread took it, or when the bytes are so few
+// that handing them over would cost more than their checksum.
+QByteArray checksumMeanwhile(const QByteArray &bytes, const std::function<void()> &meanwhile)
+{
+  if (bytes.size() < 32 * 1024) {
+    meanwhile();
+    return FileChecksum::of(bytes);
+  }
+  struct Shared
+  {
+    QByteArray bytes;
+    std::atomic<bool> taken{false};
+    std::mutex mutex;
+    std::condition_variable made;
+    bool done = false;
+    QByteArray checksum;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->bytes = bytes;
+  const auto make = [shared] {
+    if (shared->taken.exchange(true))
+      return;
+    const QByteArray checksum = FileChecksum::of(shared->bytes);
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->checksum = checksum;
+    shared->done = true;
+    shared->made.notify_all();
+  };
+  TThreadPools::tryStart(TThreadPools::loading(), make);
+  meanwhile();
+  make();
+  std::unique_lock<std::mutex> lock(shared->mutex);
+  shared->made.wait(lock, [&shared] { return shared->done; });
+  return shared->checksum;
+}
+
+PictureBytes readWholeFile(const QString &path)
+{
+  PictureBytes whole;
+  QFile file;
+  if (!TSystem::openRegularFile(file, TFilePath(path))) {
+    whole.there = TSystem::isRegularFile(TFilePath(path));
+    return whole;
+  }
+  whole.there = true;
+  whole.identity = TSystem::fileIdentity(file);
+  whole.bytes = file.readAll();
+  whole.read = file.error() == QFileDevice::NoError;
+  if (TSystem::fileIdentity(file) != whole.identity)
+    whole.identity.clear();
+  return whole;
+}
+}
+
 QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize &canvasSize)
 {
   // The reader turns pictures of any depth into the one form layers draw with; a missing, unreadable or
@@ -353,12 +496,27 @@ QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize 
   // A save may be moving the file meanwhile: it is read where it stands now.
   bool there = false;
   if (!file.isEmpty()) {
-    there = MovingFiles::read(file.getQString(), [&](const QString &at) {
-      if (isBackground && isBlankBackgroundFile(at, canvasSize))
-        raster = blankBackground(canvasSize);
-      else
-        raster = TImageReader::load(at);
-      return !raster.isNull() || TSystem::isRegularFile(TFilePath(at));
+    const QString path = file.getQString();
+    there = MovingFiles::read(path, [&](const QString &at) {
+      PictureBytes whole = readWholeFile(at);
+      if (!whole.there || !whole.read)
+        return whole.there;
+      const auto decode = [&] {
+        if (isBackground && !whole.bytes.isEmpty() && whole.bytes == blankBackgroundFile(canvasSize)) {
+          raster = blankBackground(canvasSize);
+          return;
+        }
+        QBuffer buffer(&whole.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        raster = TImageReader::load(&buffer, at);
+      };
+      // What was read tells of the file at the layer's own name only: a save's final step may have moved it.
+      if (at != path || !pictureFiles().wantsChecksum(path, whole.identity)) {
+        decode();
+        return true;
+      }
+      pictureFiles().noteRead(path, whole.identity, checksumMeanwhile(whole.bytes, decode));
+      return true;
     });
   }
   // A missing file is not unreadable: it may come back as it was.
@@ -398,14 +556,29 @@ bool Layer::isMissingPicture(const QString &path)
   return missingPictures().contains(path);
 }
 
-void Layer::notePictureFile(const QString &path)
+void Layer::notePictureFile(const QString &path, const PictureFileNote &known)
 {
-  pictureFiles().note(path);
+  pictureFiles().note(path, known);
+}
+
+Layer::PictureFileNote Layer::pictureFileNote(const QString &path)
+{
+  return pictureFiles().find(path);
 }
 
 bool Layer::isPictureFileReplaced(const QString &path)
 {
   return pictureFiles().isReplaced(path);
+}
+
+QStringList Layer::pictureFilesToConfirm(const QString &folder)
+{
+  return pictureFiles().toConfirm(folder);
+}
+
+bool Layer::confirmPictureFile(const QString &path)
+{
+  return pictureFiles().confirm(path);
 }
 
 QImage Layer::loadRaster(bool markLoaded)
@@ -537,8 +710,17 @@ void Layer::computeBBox()
   if (isFullCanvas)
     setBox(raster.isNull() ? QRect() : TRop::computeBBox(raster));
   else
-    // A cropped raster is drawn from the box's top-left on, so its box keeps that corner and the raster's size.
-    setBox(QRect(bbox.topLeft(), raster.size()));
+    // A cropped raster is drawn from where it stands, so its box is there with the raster's size.
+    setBox(QRect(pictureOrigin(raster.size()), raster.size()));
+}
+
+QPoint Layer::PictureBox::origin(const QSize &pictureSize) const
+{
+  if (fullCanvas)
+    return QPoint(0, 0);
+  if (pictureSize.isValid() && pictureSize != box.size() && pictureSize == canvasSize)
+    return QPoint(0, 0);
+  return box.topLeft();
 }
 
 void Layer::setBox(const QRect &box)
@@ -591,7 +773,7 @@ void Layer::cropToBBox(const DrawnCrop &found)
   if (!isFullCanvas)
     return;
   const QImage raster = isUndrawn() ? QImage() : getRaster(true);
-  const QRect from(pictureOrigin(), raster.size());
+  const QRect from(pictureOrigin(raster.size()), raster.size());
   // Found from other pixels (painted since, or read again), the crop is found anew.
   const bool measured = !raster.isNull() && found.pictureKey == raster.cacheKey();
   setBox(raster.isNull() ? QRect() : measured ? found.box : TRop::computeBBox(raster));
@@ -632,7 +814,7 @@ void Layer::tellPictureMoved(const QImage &before, const QRect &from) const
   const QImage after = cache()->peek(cacheId);
   if (before.isNull() || after.isNull())
     return;
-  const PictureMoved moved{this, before, from, after.cacheKey(), QRect(pictureOrigin(), after.size())};
+  const PictureMoved moved{this, before, from, after.cacheKey(), QRect(pictureOrigin(after.size()), after.size())};
   MovedObservers &observers = movedObservers();
   const std::lock_guard<std::mutex> locker(observers.mutex);
   for (const auto &observer : observers.observers)
@@ -643,8 +825,9 @@ void Layer::expandToCanvas()
 {
   if (isBackground || isFullCanvas)
     return;
-  const bool hasBox = !bbox.isEmpty();
-  if (hasBox && bbox.size() == canvasSize)
+  // Drawn from edge to edge, the picture is its own crop already, unless another file of another size was put at its
+  // name.
+  if (!bbox.isEmpty() && bbox.size() == canvasSize && getImageSize() == canvasSize)
     return;
   const QImage raster = getRaster(true);
   if (!raster.isNull() && raster.size() == canvasSize) {
@@ -656,9 +839,9 @@ void Layer::expandToCanvas()
   }
   if (raster.isNull() || canvasSize.isEmpty())
     return;
-  // A picture read without its box (an older or damaged file) is shown from the canvas origin, so it is
-  // expanded from there: the strokes drawn on it then stay where they are drawn.
-  const QPoint origin = hasBox ? bbox.topLeft() : QPoint(0, 0);
+  // The picture is widened from where it is shown (the canvas origin for one read without its box, from an older or
+  // damaged file), so that the strokes drawn on it stay where they are drawn.
+  const QPoint origin = pictureOrigin(raster.size());
   QImage canvas = TRop::transparentImage(canvasSize);
   TRop::copy(canvas, origin, raster, raster.rect());
   bbox = QRect(QPoint(0, 0), canvasSize);

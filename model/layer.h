@@ -9,9 +9,11 @@
 #include <QMutex>
 #include <QPixmap>
 #include <QPointF>
+#include <QByteArray>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 
 #include <atomic>
@@ -81,13 +83,33 @@ public:
   // Whether the file this layer's pixels come from is such a picture.
   bool hasMissingPicture() const { return !imageFile.isEmpty() && isMissingPicture(imageFile.getQString()); }
   // The file at a picture's name that this process knows for a layer's own: the one the reading of a document found
-  // there, or the one a save last put there, known by what a stat tells of it (its device and number, size and time
-  // of change). A save replaces, renames away or removes the file at such a name only while it is that very file.
-  // Noting a name where no plain file stands forgets the name. Any thread may note or ask.
-  static void notePictureFile(const QString &path);
+  // there, or the one a save last put there. It is known by what a stat tells of it (its identity: its device and
+  // number, size and time of change, followed through a link) and, once this process has read or written its bytes,
+  // by their checksum (FileChecksum::picture). A save replaces, renames away or removes the file at such a name only
+  // while it is that very file, or one of the same bytes.
+  struct PictureFileNote
+  {
+    QString identity;
+    QByteArray checksum;
+  };
+  // Notes the file at path, or forgets the name where no plain file stands. known tells what is known of its bytes:
+  // the checksum of the file now at path (with no identity), or the note of the file where it stood before it was
+  // moved to path, which counts only while it is that very file. Without either, what is known of the file noted there
+  // stays as long as it is the same file. Any thread may note or ask.
+  static void notePictureFile(const QString &path, const PictureFileNote &known = {});
+  // What is noted of the file at a picture's name; empty for a name without a note.
+  static PictureFileNote pictureFileNote(const QString &path);
   // Whether a plain file stands at a noted name that is not the file noted there: put there, or written, since.
-  // False for a name without a note, where nothing tells which file is the layer's.
+  // False for a name without a note, where nothing tells which file is the layer's. A file of the same bytes put there
+  // is another file until confirmPictureFile has read it.
   static bool isPictureFileReplaced(const QString &path);
+  // The noted names of folder (its own files, not those of folders in it) where another file stands now than the one
+  // noted, whose bytes the note knows: confirmPictureFile tells whether it holds them.
+  static QStringList pictureFilesToConfirm(const QString &folder);
+  // Reads the whole file at a noted name (any thread but the GUI thread's) and, where it holds the bytes noted, notes
+  // it as the file there: a file touched, copied over or written anew with the same bytes is the layer's own. True
+  // when it does.
+  static bool confirmPictureFile(const QString &path);
   // Takes a picture a worker read from file with readPicture into the image cache, as the first use would have
   // read it, unless the layer reads another file by now, is modified, or has cached pixels. markLoaded false is
   // for workers that must not change imageState.
@@ -120,6 +142,8 @@ public:
   static QByteArray blankBackgroundFile(const QSize &size);
 
   void computeBBox();
+  // Sets the box of the drawn pixels and centres the placements on it, the layer staying where it is shown.
+  void setBox(const QRect &box);
   void cropToBBox();
   void expandToCanvas();
   // What cropToBBox makes of a canvas-wide picture: the box of its drawn pixels and the picture cut to it.
@@ -140,9 +164,20 @@ public:
   // cropToBBox with found, when found was made from the layer's pixels now; otherwise as cropToBBox().
   void cropToBBox(const DrawnCrop &found);
   QPoint getBBoxTopLeft() const { return bbox.topLeft(); }
-  // Where the picture's top-left corner stands on the canvas: the origin while it is canvas-wide, the box's corner
-  // once cropped.
-  QPoint pictureOrigin() const { return isFullCanvas ? QPoint(0, 0) : bbox.topLeft(); }
+  // What places a layer's picture on the canvas, taken on the thread that edits the layer, for work that learns the
+  // picture's size only as it reads it.
+  struct PictureBox
+  {
+    QRect box;
+    bool fullCanvas = false;
+    QSize canvasSize;
+    // Where a picture of this size has its top-left corner on the canvas: the origin while the layer is canvas-wide,
+    // the box's corner once cropped. A picture whose size is not the box's (another file put at its name) is shown
+    // whole: a canvas-sized one covers the canvas, any other stands at the box's corner.
+    QPoint origin(const QSize &pictureSize) const;
+  };
+  PictureBox pictureBox() const { return {bbox, isFullCanvas, canvasSize}; }
+  QPoint pictureOrigin(const QSize &pictureSize) const { return pictureBox().origin(pictureSize); }
 
   // A crop or a widening gave the layer another picture of the same drawing: the pixels before stood on the canvas
   // over from, those after (of cache key after) over to, and each is clear wherever the other does not reach, so
@@ -212,8 +247,6 @@ private:
   std::function<bool()> reloadableWhileUnmodified();
   QImage blankRaster(const QSize &size) const;
   QPoint bboxCenter() const;
-  // Sets the box of the drawn pixels and centres the placements on it.
-  void setBox(const QRect &box);
   // Tells the observers that the picture before, which stood over from, was replaced by the one cached now.
   void tellPictureMoved(const QImage &before, const QRect &from) const;
   Placement *editablePlacement(int which);

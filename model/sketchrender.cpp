@@ -100,7 +100,7 @@ void placeUpperLayers(QPainter &painter, const Sketch &sketch, MatrixOf matrixOf
     if (size.isEmpty())
       continue;
     const QTransform placed = matrixOf(layer);
-    const QPoint origin = layer->pictureOrigin();
+    const QPoint origin = layer->pictureOrigin(size);
     if (!clipped && canvasArea.isValid() && !QRectF(canvasArea).contains(placed.mapRect(QRectF(origin, QSizeF(size))))) {
       painter.save();
       painter.setWorldTransform(outer);

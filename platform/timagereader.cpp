@@ -61,18 +61,29 @@ QSize getSize(const TFilePath &path)
 
 QImage load(const QString &path, QString *errorText)
 {
+  if (path.isEmpty()) {
+    if (errorText)
+      *errorText = QCoreApplication::translate("TImageReader", "No file name");
+    return QImage();
+  }
+  QFile file;
+  QString openError;
+  if (!TSystem::openRegularFile(file, TFilePath(path), &openError)) {
+    if (errorText)
+      *errorText = openError;
+    return QImage();
+  }
+  return load(&file, path, errorText);
+}
+
+QImage load(QIODevice *device, const QString &path, QString *errorText)
+{
   auto fail = [errorText](const QString &text) {
     if (errorText)
       *errorText = text;
     return QImage();
   };
-  if (path.isEmpty())
-    return fail(QCoreApplication::translate("TImageReader", "No file name"));
-  QFile file;
-  QString openError;
-  if (!TSystem::openRegularFile(file, TFilePath(path), &openError))
-    return fail(openError);
-  QImageReader reader(&file);
+  QImageReader reader(device);
   reader.setAllocationLimit(allocationLimitMB);
   if (!reader.canRead())
     return fail(reader.errorString());

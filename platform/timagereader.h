@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QIODevice;
 class TFilePath;
 
 // Reading pictures from disk, which is outside input: sizes are checked before any pixels are allocated.
@@ -24,6 +25,8 @@ QSize getSize(const TFilePath &path);
 // allocationLimitMB is refused. Its memory is one of the image cache's spare buffers when one fits.
 QImage load(const QString &path, QString *errorText = nullptr);
 QImage load(const TFilePath &path, QString *errorText = nullptr);
+// The same from an open device (the bytes of the file at path, read already), from where it stands.
+QImage load(QIODevice *device, const QString &path, QString *errorText = nullptr);
 
 // For tests that hold a read under way: called by load() on its thread with the path once the picture's header
 // is read and its memory taken, before its pixels are decoded. Null removes it.

@@ -8,15 +8,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -162,8 +165,52 @@ bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite, QStrin
   return ec ? fail(errorText, ec) : true;
 }
 
+#ifndef Q_OS_WIN
+// Moves src to dst only where nothing has that name, in one step that the file system refuses where something does
+// (so that no file that came there meanwhile is replaced), never by copying: a move the system refuses fails with
+// its reason, and nothing is left at either name but what stood there.
+bool renameWithoutReplacing(const TFilePath &dst, const TFilePath &src, QString *errorText)
+{
+  const QByteArray from = QFile::encodeName(src.getQString()), to = QFile::encodeName(dst.getQString());
+  // errno is left as the system gave it, for a caller that tells a refusal from other failures.
+  const auto refused = [errorText](int error) {
+    fail(errorText, QString::fromLocal8Bit(std::strerror(error)));
+    errno = error;
+    return false;
+  };
+#ifdef Q_OS_LINUX
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    return refused(errno);
+#endif
+  // A file system that cannot refuse a rename for us: a second name made for the file is refused where anything
+  // has it, and then the first goes.
+  if (::link(from.constData(), to.constData()) == 0) {
+    if (::unlink(from.constData()) == 0)
+      return true;
+    const int error = errno;
+    ::unlink(to.constData());
+    return refused(error);
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV)
+    return refused(errno);
+  // One without second names at all: looked at first, which is all such a file system allows.
+  if (isNameTaken(dst))
+    return refused(EEXIST);
+  return ::rename(from.constData(), to.constData()) == 0 || refused(errno);
+}
+#endif
+
 bool renameFile(const TFilePath &dst, const TFilePath &src, bool overwrite, QString *errorText)
 {
+#ifndef Q_OS_WIN
+  if (!overwrite) {
+    if (!isNameTaken(src) || dst.isEmpty())
+      return fail(errorText, noSuchFile());
+    return dst == src || renameWithoutReplacing(dst, src, errorText);
+  }
+#endif
   if (!TFileStatus(src).doesExist() || dst.isEmpty())
     return fail(errorText, noSuchFile());
   if (dst == src)
@@ -259,10 +306,83 @@ bool TSystem::isRegularFile(const TFilePath &path)
 #endif
 }
 
+QString TSystem::ownerName(const TFilePath &path)
+{
+#ifndef Q_OS_WIN
+  struct stat status {};
+  if (path.isEmpty() || ::lstat(QFile::encodeName(path.getQString()).constData(), &status) != 0)
+    return QString();
+  struct passwd entry {};
+  struct passwd *found = nullptr;
+  QByteArray buffer(16384, Qt::Uninitialized);
+  if (::getpwuid_r(status.st_uid, &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found &&
+      found->pw_name)
+    return QString::fromLocal8Bit(found->pw_name);
+  return QString::number(status.st_uid);
+#else
+  return QFileInfo(path.getQString()).owner();
+#endif
+}
+
+QString TSystem::userName()
+{
+#ifndef Q_OS_WIN
+  struct passwd entry {};
+  struct passwd *found = nullptr;
+  QByteArray buffer(16384, Qt::Uninitialized);
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found && found->pw_name)
+    return QString::fromLocal8Bit(found->pw_name);
+  return QString::number(::geteuid());
+#else
+  return qEnvironmentVariable("USERNAME");
+#endif
+}
+
+bool TSystem::isStickyFolder(const TFilePath &folder)
+{
+#ifndef Q_OS_WIN
+  struct stat status {};
+  return !folder.isEmpty() && ::stat(QFile::encodeName(folder.getQString()).constData(), &status) == 0 &&
+         S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX);
+#else
+  Q_UNUSED(folder);
+  return false;
+#endif
+}
+
 bool TSystem::isNameTaken(const TFilePath &path)
 {
   const QFileInfo info(path.getQString());
   return info.exists() || info.isSymLink();
+}
+
+namespace
+{
+#ifndef Q_OS_WIN
+QString identityText(const struct stat &status)
+{
+  if (!(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
+    return QString();
+  const qint64 written = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  return QStringLiteral("%1-%2-%3-%4")
+      .arg(quint64(status.st_dev))
+      .arg(quint64(status.st_ino))
+      .arg(qint64(status.st_size))
+      .arg(written);
+}
+#else
+QString identityText(HANDLE handle)
+{
+  BY_HANDLE_FILE_INFORMATION file{};
+  if (!GetFileInformationByHandle(handle, &file))
+    return QString();
+  return QStringLiteral("%1-%2-%3-%4")
+      .arg(quint64(file.dwVolumeSerialNumber))
+      .arg((quint64(file.nFileIndexHigh) << 32) | file.nFileIndexLow)
+      .arg((quint64(file.nFileSizeHigh) << 32) | file.nFileSizeLow)
+      .arg((quint64(file.ftLastWriteTime.dwHighDateTime) << 32) | file.ftLastWriteTime.dwLowDateTime);
+}
+#endif
 }
 
 QString TSystem::fileIdentity(const TFilePath &path, bool followLink)
@@ -272,15 +392,9 @@ QString TSystem::fileIdentity(const TFilePath &path, bool followLink)
 #ifndef Q_OS_WIN
   struct stat status {};
   const QByteArray name = QFile::encodeName(path.getQString());
-  if ((followLink ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0 ||
-      !(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
+  if ((followLink ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
     return QString();
-  const qint64 written = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-  return QStringLiteral("%1-%2-%3-%4")
-      .arg(quint64(status.st_dev))
-      .arg(quint64(status.st_ino))
-      .arg(qint64(status.st_size))
-      .arg(written);
+  return identityText(status);
 #else
   const QFileInfo info(path.getQString());
   if (followLink ? !info.isFile() : !(info.isFile() || info.isSymLink()))
@@ -291,15 +405,23 @@ QString TSystem::fileIdentity(const TFilePath &path, bool followLink)
                                     flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return QString();
-  BY_HANDLE_FILE_INFORMATION file{};
-  const bool read = GetFileInformationByHandle(handle, &file);
+  const QString identity = identityText(handle);
   CloseHandle(handle);
-  if (!read)
+  return identity;
+#endif
+}
+
+QString TSystem::fileIdentity(const QFile &file)
+{
+  if (!file.isOpen() || file.handle() < 0)
     return QString();
-  return QStringLiteral("%1-%2-%3-%4")
-      .arg(quint64(file.dwVolumeSerialNumber))
-      .arg((quint64(file.nFileIndexHigh) << 32) | file.nFileIndexLow)
-      .arg((quint64(file.nFileSizeHigh) << 32) | file.nFileSizeLow)
-      .arg((quint64(file.ftLastWriteTime.dwHighDateTime) << 32) | file.ftLastWriteTime.dwLowDateTime);
+#ifndef Q_OS_WIN
+  struct stat status {};
+  if (::fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode))
+    return QString();
+  return identityText(status);
+#else
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+  return handle == INVALID_HANDLE_VALUE ? QString() : identityText(handle);
 #endif
 }

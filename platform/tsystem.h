@@ -71,10 +71,24 @@ bool isNameTaken(const TFilePath &path);
 // one of its own, unless it is followed to the plain file it leads to. Empty for anything else (a folder, a pipe, a
 // device, nothing).
 QString fileIdentity(const TFilePath &path, bool followLink = false);
+// The same of a plain file open in file, whatever stands at its name by now: what was read from it is what the
+// file with that identity held. Empty when it is not open or not a plain file.
+QString fileIdentity(const QFile &file);
+
+// The name of the user who owns what stands at path (a link's own owner, never followed), or that user's number
+// where the system knows no name; empty where nothing stands there.
+QString ownerName(const TFilePath &path);
+// The name of the user this process runs as.
+QString userName();
+// Whether the folder is shared with the sticky bit: a file in it may be renamed or removed only by its owner, the
+// folder's owner or an administrator.
+bool isStickyFolder(const TFilePath &folder);
 
 // Copies src to dst; fails when dst exists and overwrite is false. The destination comes first.
 bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);
-// Moves src to dst, replacing an existing dst in one step when overwrite is set. The destination comes first.
+// Moves src to dst, replacing an existing dst in one step when overwrite is set; otherwise only where nothing (not
+// even a link) has dst's name, refused by the file system itself where it can, and never by copying. The
+// destination comes first.
 bool renameFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);
 
 // Opens the file with the program the desktop associates with it.

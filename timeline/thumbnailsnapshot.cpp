@@ -17,7 +17,7 @@ ThumbnailSnapshot ThumbnailSnapshot::take(Sketch *sketch)
     Layer *layer = sketch->getLayer(i);
     if (layer->hidden || layer->isUndrawn())
       continue;
-    snapshot.layers.append({layer, layer->getCurrentMatrix(), layer->pictureOrigin()});
+    snapshot.layers.append({layer, layer->getCurrentMatrix(), layer->pictureBox()});
   }
   return snapshot;
 }
@@ -41,7 +41,7 @@ QImage ThumbnailSnapshot::render(const QSize &size) const
     if (image.isNull())
       continue;
     painter.setWorldTransform(placed.matrix * toPicture);
-    painter.drawImage(placed.origin, image);
+    painter.drawImage(placed.box.origin(image.size()), image);
   }
   return picture;
 }
@@ -69,7 +69,7 @@ QImage ThumbnailSnapshot::renderView(const QTransform &view, double scale, const
     if (image.isNull())
       continue;
     painter.setWorldTransform(placed.matrix * outer);
-    painter.drawImage(placed.origin, image);
+    painter.drawImage(placed.box.origin(image.size()), image);
   }
   return picture;
 }

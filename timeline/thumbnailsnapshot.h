@@ -35,7 +35,8 @@ private:
   {
     TSmartPointerT<Layer> layer;
     QTransform matrix;
-    QPoint origin;
+    // Where the picture stands once its size is known.
+    Layer::PictureBox box;
   };
 
   TSmartPointerT<Layer> background;

@@ -47,9 +47,24 @@ void KeptPictures::setReplacedDocument(const QString &documentPath)
   // A link in the document's place is replaced; what it leads to names no picture of this folder. Anything but a
   // plain file there (a pipe) is not even opened.
   m_ownNames.clear();
+  m_replacedDocument.clear();
+  m_recordedBoxes.reset();
   const QFileInfo document(documentPath);
-  if (!document.isSymLink() && document.isFile())
+  if (!document.isSymLink() && document.isFile()) {
     m_ownNames = SideFolder::filesNamedBy(documentPath);
+    m_replacedDocument = documentPath;
+  }
+}
+
+QRect KeptPictures::recordedBox(const QString &path)
+{
+  if (!m_folder.contains(path) || m_replacedDocument.isEmpty())
+    return QRect();
+  if (!m_recordedBoxes) {
+    m_recordedBoxes.emplace();
+    SideFolder::filesNamedBy(m_replacedDocument, &*m_recordedBoxes);
+  }
+  return m_recordedBoxes->value(QFileInfo(path).fileName());
 }
 
 bool KeptPictures::leaveToOthers(const QSet<QString> &names)
@@ -170,6 +185,13 @@ void KeptPictures::noteWrittenBeside(Layer *layer, const QString &oldPath)
     m_writtenBeside[KeptReason::NotReadFrom].append(names);
 }
 
+void KeptPictures::noteChangedOnDisk(const QString &path)
+{
+  const QString name = QFileInfo(path).fileName();
+  if (!m_changedOnDisk.contains(name))
+    m_changedOnDisk << name;
+}
+
 bool KeptPictures::mayRemove(const QString &path) const
 {
   // A picture that could not be read may hold what nothing else does: it stays, named or not. So does a file that
@@ -210,6 +232,12 @@ QString KeptPictures::notice(const QString &documentName) const
 {
   QStringList parts;
   const QString folder = QDir::toNativeSeparators(m_folder.path());
+  if (!m_changedOnDisk.isEmpty())
+    parts << QObject::tr("%n picture(s) in %1 changed on disk since the storyboard was opened: %2.\nTheir layers were "
+                         "not drawn on, so the storyboard was saved naming the pictures as they are now, and shows "
+                         "them so when it is opened again.",
+                         nullptr, int(m_changedOnDisk.size()))
+                 .arg(folder, shortNameList(m_changedOnDisk));
   for (auto kept = m_writtenBeside.cbegin(); kept != m_writtenBeside.cend(); ++kept)
     parts << writtenBesideText(kept.key(), folder, kept.value());
   if (!m_notCopiedNames.isEmpty())

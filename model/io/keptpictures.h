@@ -6,9 +6,12 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class Layer;
 
@@ -17,12 +20,13 @@ class Layer;
 //
 // A save gives a picture's name to a new picture, or removes it, only when the file there is one of its own: a
 // picture that the document it replaces names and, where this process read it or wrote it there, the very file it
-// read or wrote (Layer::notePictureFile). Any other plain file of the folder keeps its name, whatever it holds and
-// however it came there: a picture the program said it kept, a file the user put there, a picture that the undoing
-// of an interrupted save put back. So a kept file stays kept across saves and reopens, even once it reads again and
-// nothing names it any more. An unchanged layer whose picture's file was replaced so goes on naming it; a layer
-// drawn on, or one whose pixels come from another file, is written beside it under a new numbered name, and the user
-// is told both names.
+// read or wrote, or a file of the same bytes (Layer::notePictureFile): one touched, copied over or written anew as it
+// was is the same picture. Any other plain file of the folder keeps its name, whatever it holds and however it came
+// there: a picture the program said it kept, a file the user put there, a picture that the undoing of an interrupted
+// save put back. So a kept file stays kept across saves and reopens, even once it reads again and nothing names it
+// any more. An unchanged layer whose picture's file was replaced so goes on naming it, with the box of that file, and
+// the user is told which pictures changed; a layer drawn on, or one whose pixels come from another file, is written
+// beside it under a new numbered name, and the user is told both names.
 //
 // A picture that could not be read is not replaced either, even where the document names it: one that cannot be
 // read or decoded, since what it holds cannot be shown again, and one that was missing when the document was read
@@ -53,6 +57,9 @@ public:
   // Names that other storyboards name too, which are not the save's own even where the replaced document names
   // them; true when the replaced document named any of them.
   bool leaveToOthers(const QSet<QString> &names);
+  // The box that the replaced document gives the layer picture at path; an empty one when it names none there. The
+  // document is read for its boxes when one is first asked for, as it is only for pictures replaced on disk.
+  QRect recordedBox(const QString &path);
 
   // Whether the layer is unchanged and its picture file could not be read: it cannot be read now, or it was
   // missing when the document was read and is back. That file is kept as it is.
@@ -79,6 +86,8 @@ public:
   // Notes for the notice a layer drawn on whose picture at oldPath could not be read, or a layer whose picture's
   // file at oldPath was replaced: it goes to its new name.
   void noteWrittenBeside(Layer *layer, const QString &oldPath);
+  // Notes for the notice an unchanged layer that goes on naming its picture's file at path, which was replaced.
+  void noteChangedOnDisk(const QString &path);
   // Whether a clean-up may remove a file of the folder: only a picture of the save's own that was read, and that
   // is the file read or written there.
   bool mayRemove(const QString &path) const;
@@ -110,8 +119,12 @@ private:
   static bool readsNow(const QString &path);
 
   SideFolder m_folder;
-  // The file names that the replaced document gives its pictures and sounds.
+  // The file names that the replaced document gives its pictures and sounds, and the boxes of its layers' pictures.
   QSet<QString> m_ownNames;
+  QString m_replacedDocument;
+  std::optional<QHash<QString, QRect>> m_recordedBoxes;
+  // The pictures that changed on disk whose unchanged layers go on naming them.
+  QStringList m_changedOnDisk;
   // Pictures kept whose layers were saved beside them, by why they were kept: the picture's name, and the new one.
   QMap<KeptReason, QList<QPair<QString, QString>>> m_writtenBeside;
   // Layers whose picture was copied, and whether it was one that is back rather than one that cannot be read.

@@ -1,5 +1,6 @@
 #include "sidefolder.h"
 
+#include "storyboardxmlreader.h"
 #include "tsystem.h"
 #include "wholefile.h"
 
@@ -195,21 +196,31 @@ bool SideFolder::isSameFile(const QString &a, const QString &b)
   return x.exists() && y.exists() && x.canonicalFilePath() == y.canonicalFilePath();
 }
 
-QSet<QString> SideFolder::filesNamedBy(const QString &documentPath)
+QSet<QString> SideFolder::filesNamedBy(const QString &documentPath, QHash<QString, QRect> *pictureBoxes)
 {
   QSet<QString> names;
   QFile file;
   if (!TSystem::openRegularFile(file, TFilePath(documentPath)))
     return names;
-  // Pictures are named by "pixmap" elements, sounds by the "fileName" of their clips.
+  // Pictures are named by "pixmap" elements, sounds by the "fileName" of their clips; a layer's "bbox" follows
+  // its "pixmap".
   QXmlStreamReader reader(&file);
+  QString layerPicture;
   while (!reader.atEnd()) {
     if (reader.readNext() != QXmlStreamReader::StartElement)
       continue;
     if (reader.name() == QLatin1String("pixmap") || reader.name() == QLatin1String("fileName")) {
+      const bool picture = reader.name() == QLatin1String("pixmap");
       const QString name = reader.readElementText(QXmlStreamReader::SkipChildElements);
       if (isPlainFileName(name))
         names.insert(name);
+      layerPicture = picture ? name : QString();
+    } else if (reader.name() == QLatin1String("bbox")) {
+      if (pictureBoxes && !layerPicture.isEmpty())
+        pictureBoxes->insert(layerPicture, StoryboardXmlReader::readPixelRect(reader));
+      layerPicture.clear();
+    } else if (reader.name() == QLatin1String("Layer")) {
+      layerPicture.clear();
     }
   }
   return names;

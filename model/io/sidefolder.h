@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFileInfo>
+#include <QHash>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -56,8 +58,8 @@ public:
   // file that is none (only a plain file is opened, so a pipe in the folder blocks nothing).
   static QString storyboardVersion(const QString &path);
   // The file names of pictures and sounds that a storyboard file names in its side folder; empty for a file
-  // that cannot be read.
-  static QSet<QString> filesNamedBy(const QString &documentPath);
+  // that cannot be read. When asked, also the box it records for each layer's picture, by file name.
+  static QSet<QString> filesNamedBy(const QString &documentPath, QHash<QString, QRect> *pictureBoxes = nullptr);
 
 private:
   QString m_documentPath;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFile>
+#include <QHash>
+#include <QPair>
 #include <QIODevice>
 #include <QList>
 #include <QSet>
@@ -35,6 +37,9 @@ enum class InterruptedSave
 // names exists; recover() uses that to finish or roll back an interrupted save. rollback() undoes a save that
 // failed in this process. Paths outside the folder are refused, and every file the journal writes (its own file
 // too) is made anew under a name of its own, never written through a link in its place.
+//
+// The final step is here; the record's form is in journalrecord.h, the recovery in journalrecovery.cpp, the files
+// that saves leave without a record in journalstrays.h, and what they share in journalfiles.h.
 class SideFolderJournal
 {
 public:
@@ -57,8 +62,20 @@ public:
   // it when that fails), and putReservedFile() has commit put it at the path.
   // A reserved file that is never put is removed by rollback().
   QString reserveFile(const QString &path);
+  // The checksum (FileChecksum::of) of the bytes written is given with the file put, so that the journal records
+  // it without reading the file again; without one, the commit reads it.
   static bool writeReservedFile(const QString &temp, const QByteArray &bytes, QString *reason);
-  void putReservedFile(const QString &temp, const QString &path);
+  void putReservedFile(const QString &temp, const QString &path, const QByteArray &checksum = QByteArray());
+  // What the caller knows a file of the folder holds: its checksum (FileChecksum::of its bytes) while it is the file
+  // of that identity (TSystem::fileIdentity). The commit records every file it moves with its checksum; it asks the
+  // source (on its own thread) of each file it moves, and reads only those the source does not know.
+  struct KnownChecksum
+  {
+    QString identity;
+    QByteArray checksum;
+  };
+  using ChecksumSource = std::function<KnownChecksum(const QString &path)>;
+  void setChecksumSource(ChecksumSource source) { m_checksumSource = std::move(source); }
   // Copies a file from anywhere now under a temporary name; commit puts it at the path, which must not exist.
   bool copyInto(const QString &source, const QString &to);
   // The document file that commit replaces with the complete new version written at writtenPath (made with
@@ -129,6 +146,12 @@ public:
     QString document;
     // NotRemoved: whether the save was finished rather than undone.
     bool finished = false;
+    // NotUndone, NotFinished: whether another file or a folder has the name of a picture that could not go to it.
+    bool namesTaken = false;
+    // Unreadable, NotUndone, NotFinished, NotRemoved: who may do what this user may not (read the record, move the
+    // pictures, remove the record): the user who owns the files, by name, in a folder shared with the sticky bit, or
+    // a user who may write to the folder; empty where nothing was refused to this user.
+    QString whoMay;
 
     // The side folder whose journal it is.
     QString folder() const;
@@ -147,7 +170,8 @@ public:
   // any name, is the one the save wrote; it is undone only where the document that stands is the one from before
   // it. Where neither can be shown, or where a file cannot go to its name, the journal and every file it names
   // stay (left says why, and which picture is where). A file is moved back from a picture's name only where it is
-  // the very file the save put there, by the identity the journal records, and a folder never; the journal goes
+  // the very file the save put there, by the identity the journal records, or a file with its bytes (the folder
+  // copied, or restored from a backup, with the record), and a folder never; the journal goes
   // before the new files it names, and the verdict is given only once it is gone, so that a recovery cut off
   // anywhere, or that cannot remove the journal, can run again any number of times and never moves or removes what
   // an earlier one put back. A journal of another document of the folder that is no longer there (renamed, moved
@@ -161,9 +185,10 @@ public:
   // that a save of this document could have written (files of the folder moved to and from our own temporary
   // names, the document's own temporary file). Anything else, or a side folder that is a link, is left alone:
   // left then says which and why, and nothing is touched. notice is what the user is told of what was done.
-  // opening tells whether the document is being opened, or saved.
+  // opening tells whether the document is being opened, or saved; picturesBack, where given, takes the file names of
+  // the pictures that went back to their names without a record.
   static InterruptedSave recover(const QString &folder, const QString &documentPath, LeftJournal *left = nullptr,
-                                 QString *notice = nullptr, bool opening = true);
+                                 QString *notice = nullptr, bool opening = true, QStringList *picturesBack = nullptr);
   // The message that tells the user what recover() did for a document, while it is opened or before it is saved.
   static QString recoveryMessage(InterruptedSave what, const QString &documentPath, bool opening = true);
 
@@ -207,7 +232,10 @@ private:
   QString m_folder;
   QList<Move> m_renames;
   QStringList m_removals;
-  QList<Move> m_puts;          // temporary file -> place
+  QList<Move> m_puts; // temporary file -> place
+  // The checksums of the new files by their temporary names, and where those of the files of the folder are known.
+  QHash<QString, QByteArray> m_putChecksums;
+  ChecksumSource m_checksumSource;
   // What bringing each new file of m_puts to the disk gave, filled in by the disk pool's tasks.
   struct Syncs;
   std::shared_ptr<Syncs> m_syncs;

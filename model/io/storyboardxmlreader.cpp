@@ -45,22 +45,6 @@ bool isAcceptedVersion(const QString &version)
   return accepted.match(version).hasMatch();
 }
 
-// The rectangle of an element's X, Y, W, H rounded to whole pixels, with inclusive corners. A rectangle that
-// lies or reaches beyond any picture this program makes is read as empty, so that no later pixel arithmetic
-// on it can overflow.
-QRect readPixelRect(const QXmlStreamReader &reader)
-{
-  const QRectF rect = readRectAttributes(reader);
-  const double values[] = {rect.x(), rect.y(), rect.width(), rect.height()};
-  for (double value : values) {
-    if (!(std::abs(value) <= maxPictureSide))
-      return QRect();
-  }
-  const int left = int(std::round(rect.x())), top = int(std::round(rect.y()));
-  return QRect(QPoint(left, top),
-               QPoint(left + int(std::round(rect.width())) - 1, top + int(std::round(rect.height())) - 1));
-}
-
 // Reads a child of a layer or camera into the timing they share when it is one of its six; false otherwise.
 // Beyond the longest panel a frame count means nothing and would overflow frame arithmetic, so each is bounded
 // as it is read.
@@ -112,12 +96,25 @@ StoryboardXmlReader::StoryboardXmlReader(StoryBoard *storyboard, const QFileInfo
 
 StoryboardXmlReader::~StoryboardXmlReader() = default;
 
-void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
+QRect StoryboardXmlReader::readPixelRect(const QXmlStreamReader &reader)
+{
+  const QRectF rect = readRectAttributes(reader);
+  const double values[] = {rect.x(), rect.y(), rect.width(), rect.height()};
+  for (double value : values) {
+    if (!(std::abs(value) <= maxPictureSide))
+      return QRect();
+  }
+  const int left = int(std::round(rect.x())), top = int(std::round(rect.y()));
+  return QRect(QPoint(left, top),
+               QPoint(left + int(std::round(rect.width())) - 1, top + int(std::round(rect.height())) - 1));
+}
+
+QSize StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
 {
   // Only a plain file is a picture: anything else in its place (a pipe would block the first read) is missing.
   const QString path = layer ? layer->imageFile.getQString() : QString();
   if (path.isEmpty())
-    return;
+    return QSize();
   const bool missing = !TSystem::isRegularFile(TFilePath(path));
   // What this reading finds is what the layers show from now on: a file there again is theirs once more, and a
   // later save replaces only the very file found here.
@@ -126,15 +123,17 @@ void StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
   if (missing) {
     if (!m_missingPictures.contains(name))
       m_missingPictures << name;
-    return;
+    return QSize();
   }
   // Only the header is read, to tell a picture from a file that cannot be opened or is no picture at all; the
   // pixels are decoded when first shown.
-  if (TImageReader::getSize(path).isValid())
-    return;
+  const QSize size = TImageReader::getSize(path);
+  if (size.isValid())
+    return size;
   Layer::setUnreadablePicture(path, true);
   if (!m_unreadablePictures.contains(name))
     m_unreadablePictures << name;
+  return QSize();
 }
 
 QString StoryboardXmlReader::missingFilesMessage(const QString &documentPath, const QStringList &pictures,
@@ -715,7 +714,7 @@ void StoryboardXmlReader::readLayer()
     else if (child == QLatin1String("name"))
       name = readElementText();
     else if (child == QLatin1String("bbox"))
-      box = readAttributeElement(*this, readPixelRect);
+      box = readAttributeElement(*this, &StoryboardXmlReader::readPixelRect);
     else
       return false;
     return true;
@@ -725,7 +724,7 @@ void StoryboardXmlReader::readLayer()
     endPlacement = Placement::fromMatrix(oldEnd);
   }
   auto *layer = new Layer(TFilePath(sideImagePath(pixmap)), startPlacement, false);
-  noteMissingPicture(layer, pixmap);
+  const QSize pictureSize = noteMissingPicture(layer, pixmap);
   layer->setPlacement(startPlacement, StartMatrix);
   layer->setPlacement(endPlacement, EndMatrix);
   layer->currentMatrixPos = currentMatrixPos;
@@ -736,6 +735,9 @@ void StoryboardXmlReader::readLayer()
   layer->locked = locked;
   if (!box.isEmpty())
     layer->bbox = box;
+  // A picture of another size than its box (another file put at its name) has its box where it is shown.
+  if (!box.isEmpty() && pictureSize.isValid() && pictureSize != box.size())
+    layer->bbox = QRect(layer->pictureOrigin(pictureSize), pictureSize);
   currentSketch->addLayer(layer);
 }
 
@@ -944,7 +946,7 @@ void StoryboardXmlReader::readThumb()
     if (name == QLatin1String("Frame"))
       frame = readIntText(*this);
     else if (name == QLatin1String("Rect"))
-      rect = readAttributeElement(*this, readPixelRect);
+      rect = readAttributeElement(*this, &StoryboardXmlReader::readPixelRect);
     else
       return false;
     return true;

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -60,6 +61,10 @@ public:
   // The pictures that are in the side folder but cannot be read or decoded: their layers show blank and keep
   // naming them, and no save replaces or removes them.
   QStringList unreadablePictures() const { return m_unreadablePictures; }
+  // The rectangle of an element's X, Y, W, H rounded to whole pixels, with inclusive corners. A rectangle that
+  // lies or reaches beyond any picture this program makes is read as empty, so that no later pixel arithmetic
+  // on it can overflow.
+  static QRect readPixelRect(const QXmlStreamReader &reader);
   // The one message that tells the user which pictures and sounds of a document are missing or cannot be read;
   // empty when none.
   static QString missingFilesMessage(const QString &documentPath, const QStringList &pictures,
@@ -108,8 +113,9 @@ private:
   void giveSketchContent(Sketch *sketch);
   void removeAddedAudioStrips();
   void moveOverlappingClipsApart(SoundTrack *track);
-  // Notes a layer whose picture file is not in the side folder, or is there but cannot be read as a picture.
-  void noteMissingPicture(Layer *layer, const QString &name);
+  // Notes a layer whose picture file is not in the side folder, or is there but cannot be read as a picture; the
+  // picture's size as its header tells, invalid for those.
+  QSize noteMissingPicture(Layer *layer, const QString &name);
 
   StoryBoard *storyboard;
   Halvern::Scene *currentScene = nullptr;

@@ -4,6 +4,8 @@
 #include "arrow.h"
 #include "camera.h"
 #include "dialogue.h"
+#include "documentbackup.h"
+#include "filechecksum.h"
 #include "fileprogress.h"
 #include "layer.h"
 #include "movingfiles.h"
@@ -119,9 +121,10 @@ void writeTiming(QXmlStreamWriter &writer, const MotionTiming &timed)
 }
 }
 
-StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file)
+StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file, FileProgress *progress)
     : m_storyboard(storyboard), m_fileInfo(file), m_sideFolder(file), m_keptPictures(m_sideFolder)
 {
+  m_progress = progress;
   setAutoFormatting(true);
   // No save or opening of this folder may run in another process meanwhile: the lock is taken without waiting (a
   // caller that waits for it, as the window does, holds it already); then a save of it that was interrupted is
@@ -129,8 +132,17 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
   bool folderFree = StoryboardLocks::lockSideFolder(m_folderLock, file.absoluteFilePath(),
                                                     StoryboardLocks::Activity::Saving, &m_error);
   if (folderFree) {
+    // Its moves run off this thread, as the final step's do, the progress showing it busy.
     SideFolderJournal::LeftJournal left;
-    SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath(), &left, &m_recoveryNotice, false);
+    if (m_progress)
+      m_progress->begin(QObject::tr("Saving Storyboard..."), 0);
+    runOnOwnThread(
+        [&] {
+          SideFolderJournal::recover(m_sideFolder.path(), file.absoluteFilePath(), &left, &m_recoveryNotice, false,
+                                     &m_picturesBack);
+          return true;
+        },
+        [this] { advanceProgress(0); });
     // What a journal left alone records is neither finished nor undone; this save would replace it and lose
     // the files it names.
     if (left.blocksSaving()) {
@@ -138,12 +150,36 @@ StoryboardXmlWriter::StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo
       folderFree = false;
     }
   }
+  if (folderFree)
+    confirmRewrittenPictures();
   m_keptPictures.setReplacedDocument(file.absoluteFilePath());
   assignImagePaths();
   // Nothing is made for a document that cannot be saved where it is asked to go.
   m_folderReady =
       folderFree && namesFit() && !documentPathRefused() && m_sideFolder.make(&m_error, &m_madeFolder);
   m_journal = std::make_unique<SideFolderJournal>(m_sideFolder.path());
+}
+
+void StoryboardXmlWriter::confirmRewrittenPictures()
+{
+  const QStringList changed = Layer::pictureFilesToConfirm(m_sideFolder.path());
+  if (changed.isEmpty())
+    return;
+  // Each file is read whole on a worker; this thread waits for them, the window answering through the progress.
+  CollectedResults<bool> collected;
+  for (const QString &path : changed)
+    TThreadPools::start(TThreadPools::encoding(),
+                        [path, &collected] { collected.add(Layer::confirmPictureFile(path)); });
+  if (m_progress)
+    m_progress->begin(QObject::tr("Saving Storyboard..."), int(changed.size()));
+  for (int arrived = 0; arrived < changed.size();) {
+    bool confirmed = false;
+    if (collected.take(confirmed, std::chrono::milliseconds(20)))
+      ++arrived;
+    advanceProgress(arrived);
+    if (m_progress)
+      m_progress->waiting();
+  }
 }
 
 bool StoryboardXmlWriter::documentPathRefused()
@@ -162,6 +198,14 @@ bool StoryboardXmlWriter::namesFit()
   names << m_fileInfo.fileName() << QFileInfo(m_sideFolder.path()).fileName();
   for (const PictureSlot &slot : std::as_const(m_slots))
     names << QFileInfo(slot.layer->nextImageFile).fileName();
+  // The document's name is that of its folder and its pictures, which the save's record names line by line.
+  if (!SideFolder::isPlainFileName(m_fileInfo.fileName())) {
+    m_error = cannotWriteFileText(QDir::toNativeSeparators(m_fileInfo.absoluteFilePath()),
+                                  QObject::tr("The name holds a line break, a tab, another control character or a "
+                                              "backslash, which the names of a storyboard's pictures cannot hold; "
+                                              "save it under a name without them"));
+    return false;
+  }
   for (const QString &name : std::as_const(names)) {
     if (WholeFile::isNameTooLong(name)) {
       m_error = cannotWriteFileText(QDir::toNativeSeparators(m_fileInfo.absoluteFilePath()),
@@ -218,45 +262,65 @@ void StoryboardXmlWriter::keepPixelsOfLayersOutsideTheDocument()
   });
 }
 
-bool StoryboardXmlWriter::commitJournal()
+bool StoryboardXmlWriter::runOnOwnThread(const std::function<bool()> &work, const std::function<void()> &tick)
 {
   if (!m_finalStepOnOwnThread)
-    return m_journal->commit();
-  // The final step renames every picture the save changes, and a rename on a network folder may take seconds: it
-  // runs on a thread of its own (on no pool, since it waits for the disk pool's syncs) while this thread keeps its
-  // progress moving and, through the progress, the window answering, before the progress shows too.
+    return work();
+  // On no pool, since the work may wait for the pools (the disk's syncs); meanwhile this thread keeps the progress
+  // moving and, through it, the window answering, before the progress shows too.
   std::mutex mutex;
   std::condition_variable ended;
   bool finished = false;
-  bool committed = false;
-  std::thread commit([&] {
-    const bool ok = m_journal->commit();
+  bool result = false;
+  std::thread worker([&] {
+    const bool ok = work();
     const std::lock_guard<std::mutex> lock(mutex);
-    committed = ok;
+    result = ok;
     finished = true;
     ended.notify_one();
   });
-  if (m_progress) {
-    // Its number of steps is known once it has looked at the files it moves; until then the progress shows it
-    // busy.
-    m_progress->begin(QObject::tr("Saving Storyboard..."), 0);
-    bool counted = false;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (ended.wait_for(lock, std::chrono::milliseconds(20), [&finished] { return finished; }))
-          break;
-      }
-      if (!counted && m_journal->commitStepCount() > 0) {
-        m_progress->begin(QObject::tr("Saving Storyboard..."), m_journal->commitStepCount());
-        counted = true;
-      }
-      advanceProgress(counted ? m_journal->commitStepsDone() : 0);
-      m_progress->waiting();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (ended.wait_for(lock, std::chrono::milliseconds(20), [&finished] { return finished; }))
+        break;
     }
+    if (tick)
+      tick();
+    if (m_progress)
+      m_progress->waiting();
   }
-  commit.join();
-  return committed;
+  worker.join();
+  return result;
+}
+
+bool StoryboardXmlWriter::commitJournal()
+{
+  // The document's backup is the final step's first file work, on the same thread.
+  const auto finalStep = [this] {
+    DocumentBackup backup;
+    if (!m_backupPath.isEmpty())
+      backup.make(m_fileInfo.absoluteFilePath(), m_backupPath);
+    const bool committed = m_journal->commit();
+    // A save stopped dead leaves everything as a crash would.
+    if (!committed && !SideFolderJournal::wasStoppedByHook())
+      backup.discard();
+    return committed;
+  };
+  // The final step renames every picture the save changes, and a rename on a network folder may take seconds. Its
+  // number of steps is known once it has looked at the files it moves; until then the progress shows it busy.
+  if (m_progress && m_finalStepOnOwnThread)
+    m_progress->begin(QObject::tr("Saving Storyboard..."), 0);
+  bool counted = false;
+  return runOnOwnThread(finalStep, [this, &counted] {
+    if (!m_progress)
+      return;
+    if (!counted && m_journal->commitStepCount() > 0) {
+      m_progress->begin(QObject::tr("Saving Storyboard..."), m_journal->commitStepCount());
+      counted = true;
+    }
+    advanceProgress(counted ? m_journal->commitStepsDone() : 0);
+  });
 }
 
 bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
@@ -272,6 +336,12 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
     // The layers that left the document take their pixels from their files now: no read of those may run.
     TThreadPools::loading()->waitForDone();
     keepPixelsOfLayersOutsideTheDocument();
+    // What is known of the bytes of the pictures the final step moves, so that it need not read them again to
+    // record them: asked on its thread, for the files it moves alone.
+    m_journal->setChecksumSource([](const QString &path) {
+      const Layer::PictureFileNote note = Layer::pictureFileNote(path);
+      return SideFolderJournal::KnownChecksum{note.identity, note.checksum};
+    });
     if (!commitJournal())
       ok = fail(m_journal->errorString());
     // The reads started while the files moved end before the layers' names change; no event is handled from
@@ -288,6 +358,13 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
   if (!ok)
     return false;
   m_madeFolder = false;
+  // What is known of the bytes of the pictures the renames brought to their new names goes with them: the notes of
+  // their old names are taken before any name is noted anew.
+  QHash<const Layer *, Layer::PictureFileNote> movedNotes;
+  for (const PictureSlot &slot : std::as_const(m_slots)) {
+    if (!v33 && m_picturesInPlace.contains(slot.layer.getPointer()) && slot.savedImageFile != slot.layer->nextImageFile)
+      movedNotes.insert(slot.layer.getPointer(), Layer::pictureFileNote(slot.savedImageFile));
+  }
   // Every picture now stands at its new name: layers whose pixels are not loaded read them from there.
   for (const SavedPicture &saved : std::as_const(m_savedPictures)) {
     const bool wasMissing = saved.layer->hasMissingPicture();
@@ -302,10 +379,14 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
       Layer::setMissingPicture(saved.path, false);
     else if (!v33 && wasMissing)
       Layer::setMissingPicture(saved.path, true);
-    // The file at the name is the layer's from now on: the one this save put there, or the one it goes on naming
-    // and shows.
-    if (!v33 && (inPlace || (m_keptReplaced.contains(saved.layer.getPointer()) &&
-                             KeptPictures::showsReplacedPicture(saved.layer.getPointer()))))
+    // The file at the name is the layer's from now on: the one this save put there, with the bytes it wrote or those
+    // known of it before it moved, or the one it goes on naming and shows.
+    if (!v33 && saved.written)
+      Layer::notePictureFile(saved.path, {QString(), m_writtenChecksums.value(saved.path)});
+    else if (!v33 && inPlace)
+      Layer::notePictureFile(saved.path, movedNotes.value(saved.layer.getPointer()));
+    else if (!v33 && m_keptReplaced.contains(saved.layer.getPointer()) &&
+             KeptPictures::showsReplacedPicture(saved.layer.getPointer()))
       Layer::notePictureFile(saved.path);
     // A copy holds the same bytes, which its layer does not show either; a picture that could not be copied is
     // missing from the new folder.
@@ -314,6 +395,8 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
     if (!v33 && m_keptPictures.wasNotCopied(saved.layer.getPointer()))
       Layer::setMissingPicture(saved.path, true);
   }
+  if (!v33)
+    tellWhatBecameOfPicturesBack();
   // The files hold the pixels now: the image cache may let them go and read them again.
   if (!v33) {
     QList<Layer *> saved;
@@ -326,6 +409,43 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
   if (v33)
     restoreBookkeeping();
   return true;
+}
+
+void StoryboardXmlWriter::tellWhatBecameOfPicturesBack()
+{
+  if (m_picturesBack.isEmpty())
+    return;
+  // Each picture that went back to its name before this save stands for the layer that named it then: the save
+  // wrote that layer's drawing over it, wrote the drawing beside it (which the kept pictures' notice tells), or left
+  // the layer naming it.
+  QStringList over, shown;
+  for (const QString &name : std::as_const(m_picturesBack)) {
+    const QString path = QDir::cleanPath(m_sideFolder.filePath(name));
+    for (const SavedPicture &saved : std::as_const(m_savedPictures)) {
+      if (QDir::cleanPath(saved.path) != path)
+        continue;
+      const auto slot = std::find_if(m_slots.cbegin(), m_slots.cend(), [&saved](const PictureSlot &each) {
+        return each.layer.getPointer() == saved.layer.getPointer();
+      });
+      const bool namedItBefore = slot != m_slots.cend() && QDir::cleanPath(slot->savedImageFile) == path;
+      if (saved.written && namedItBefore)
+        over << name;
+      else if (!saved.written && namedItBefore)
+        shown << name;
+      break;
+    }
+  }
+  QStringList told{m_recoveryNotice};
+  if (!over.isEmpty())
+    told << QObject::tr("The layers drawn on since the storyboard was opened were saved over %n of them: %1.", nullptr,
+                        int(over.size()))
+                .arg(shortNameList(over));
+  if (!shown.isEmpty())
+    told << QObject::tr("%n of them show(s) in their layers once the storyboard is opened again: %1.", nullptr,
+                        int(shown.size()))
+                .arg(shortNameList(shown));
+  told.removeAll(QString());
+  m_recoveryNotice = told.join(QLatin1Char('\n'));
 }
 
 QString StoryboardXmlWriter::keptPicturesNotice() const
@@ -354,6 +474,7 @@ void StoryboardXmlWriter::addPictureSlot(Layer *layer, const QString &nextPath, 
   if (m_keptPictures.keepsReplacedPicture(layer)) {
     layer->nextImageFile = saved;
     m_keptReplaced.insert(layer);
+    m_keptPictures.noteChangedOnDisk(saved);
     return;
   }
   layer->nextImageFile = m_keptPictures.freePicturePath(layer, nextPath);
@@ -410,7 +531,11 @@ void StoryboardXmlWriter::assignImagePaths()
 void StoryboardXmlWriter::restoreBookkeeping()
 {
   for (const PictureSlot &slot : std::as_const(m_slots)) {
-    slot.layer->imageFile = TFilePath(slot.imageFile);
+    // The file the pixels are read from is read by the workers too: it is written only where a save changed it,
+    // which it does once no read runs (a save that fails before its final step leaves it as it was, while the
+    // window's reads go on).
+    if (!(slot.layer->imageFile == TFilePath(slot.imageFile)))
+      slot.layer->imageFile = TFilePath(slot.imageFile);
     slot.layer->savedImageFile = slot.savedImageFile;
     slot.layer->nextImageFile = slot.nextImageFile;
     // A picture encoded by this save but not kept on disk is modified again.
@@ -427,7 +552,10 @@ bool StoryboardXmlWriter::cropKeepsStoredPicture(Layer *layer)
   if (!layer->isFullCanvas && !layer->bbox.isEmpty())
     return true;
   // Where the picture stands on the canvas and its size, as the file records them with the "bbox".
-  const auto extent = [layer] { return QRect(layer->pictureOrigin(), layer->getImageSize()); };
+  const auto extent = [layer] {
+    const QSize size = layer->getImageSize();
+    return QRect(layer->pictureOrigin(size), size);
+  };
   const QRect before = extent();
   // The same steps as writeLayer: a layer without a box (an older file) is widened to the canvas and cropped
   // to what is drawn, which moves its picture's corner.
@@ -691,6 +819,7 @@ bool StoryboardXmlWriter::writeDocument(QIODevice *device, bool onlyModifiedImag
   m_pendingPictures.clear();
   m_savedPictures.clear();
   m_keptPictures.clearCopies();
+  m_writtenChecksums.clear();
   m_writtenImageCount = 0;
   if (!m_storyboard)
     return fail(QObject::tr("There is no storyboard to save."));
@@ -807,8 +936,10 @@ StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index
       bytes = encodePng(image, m_pictureQuality, &result.encoded);
     }
   }
-  if (result.encoded)
+  if (result.encoded) {
     result.written = SideFolderJournal::writeReservedFile(temp, bytes, &result.reason);
+    result.checksum = FileChecksum::of(bytes);
+  }
   // The new picture takes the place of a plain file there with its owner, group and permissions.
   if (result.written)
     SideFolder::keepOwnerAndMode(picture.path, temp);
@@ -823,7 +954,8 @@ bool StoryboardXmlWriter::finishPicture(int index, const QString &temp, const En
                                                                           : result.reason));
   if (!result.written)
     return fail(cannotWriteFileText(picture.path, result.reason));
-  m_journal->putReservedFile(temp, picture.path);
+  m_journal->putReservedFile(temp, picture.path, result.checksum);
+  m_writtenChecksums.insert(picture.path, result.checksum);
   ++m_writtenImageCount;
   return true;
 }
@@ -1243,24 +1375,65 @@ void StoryboardXmlWriter::writeSketchV33(Sketch *sketch)
 
 void StoryboardXmlWriter::writeLayer(Layer *layer)
 {
+  QRect box;
   if (!layer->isBackground) {
     // The blank pixels that stand for a picture that cannot be read say nothing of its box; a picture kept as it
-    // is keeps the box it has.
+    // is keeps the box of its file.
     if (!KeptPictures::keepsPictureNotRead(layer) && !m_keptReplaced.contains(layer))
       cropKeepsStoredPicture(layer);
+    box = storedBox(layer);
   } else {
     layer->setPlacement(Placement(), StartMatrix);
     layer->setPlacement(Placement(), EndMatrix);
   }
-  writeLayerElement(layer, false);
+  writeLayerElement(layer, false, box);
 }
 
 void StoryboardXmlWriter::writeLayerV33(Layer *layer)
 {
-  writeLayerElement(layer, true);
+  writeLayerElement(layer, true, layer->bbox);
 }
 
-void StoryboardXmlWriter::writeLayerElement(Layer *layer, bool v33)
+QRect StoryboardXmlWriter::storedBox(Layer *layer)
+{
+  // The blank pixels that stand for a picture missing or that cannot be read say nothing of its box.
+  if (layer->hasMissingPicture() || layer->hasUnreadablePicture())
+    return layer->bbox;
+  // The picture named: the file an unchanged layer goes on naming; else the pixels the layer holds, which are written
+  // or stand for its file; else its file, which a file put there since may have replaced, unless the save found
+  // that file in place.
+  const QSize held = TImageCache::instance()->getSize(layer->cacheId);
+  const bool keptFile = m_keptReplaced.contains(layer);
+  QString file;
+  QSize size;
+  if (keptFile)
+    file = layer->savedImageFile;
+  else if (held.isValid())
+    size = layer->isFullCanvas ? QSize() : held;
+  else if (layer->imageState != ImageModified && !m_picturesInPlace.contains(layer) &&
+           KeptPictures::isReplacedPicture(layer->imageFile.getQString()))
+    file = layer->imageFile.getQString();
+  // Its header alone: the whole picture is never read on the saving thread.
+  if (!file.isEmpty())
+    size = TImageReader::getSize(file);
+  if (!size.isValid())
+    return layer->bbox;
+  // Where the save of another window put the picture, as the document it wrote says, or where the layer shows it.
+  const QRect recorded = keptFile ? m_keptPictures.recordedBox(file) : QRect();
+  QRect box = layer->bbox;
+  if (!recorded.isEmpty() && recorded.size() == size)
+    box = recorded;
+  else if (size != box.size() || layer->isFullCanvas)
+    box = QRect(layer->pictureOrigin(size), size);
+  // The layer takes the box of the picture it shows.
+  if ((!keptFile || !held.isValid()) && box != layer->bbox) {
+    layer->isFullCanvas = false;
+    layer->setBox(box);
+  }
+  return box;
+}
+
+void StoryboardXmlWriter::writeLayerElement(Layer *layer, bool v33, const QRect &box)
 {
   writeStartElement(QStringLiteral("Layer"));
   writeIntElement(*this, QStringLiteral("currentMatrixPos"), layer->currentMatrixPos);
@@ -1271,11 +1444,9 @@ void StoryboardXmlWriter::writeLayerElement(Layer *layer, bool v33)
     writePointElement(*this, QStringLiteral("curveControlPoint"), layer->curveControlPoint);
   }
   writeTextElement(QStringLiteral("pixmap"), saveLayerImage(layer));
-  if (!layer->isBackground) {
-    const QRect &box = layer->bbox;
+  if (!layer->isBackground)
     writeRectElement(*this, QRectF(box.left(), box.top(), qMax(0, box.width()), qMax(0, box.height())),
                      QStringLiteral("bbox"));
-  }
   writeStringElement(*this, QStringLiteral("name"), layer->getName());
   writeFlagElement(*this, QStringLiteral("locked"), layer->locked);
   writeFlagElement(*this, QStringLiteral("hidden"), layer->hidden);

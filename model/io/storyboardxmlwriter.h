@@ -56,7 +56,11 @@ class Scene;
 class StoryboardXmlWriter : public QXmlStreamWriter
 {
 public:
-  StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file);
+  // Before it names the pictures, the writer reads the files of the side folder that were touched, copied over or
+  // written anew since this process read or wrote them, to tell those of the same bytes, which are the layers' own
+  // (Layer::confirmPictureFile); they are read on workers while progress, when given, shows it and keeps the window
+  // answering, as in the save's later stages.
+  StoryboardXmlWriter(StoryBoard *storyboard, const QFileInfo &file, FileProgress *progress = nullptr);
   // Undoes renames that no written document followed.
   ~StoryboardXmlWriter();
 
@@ -99,9 +103,13 @@ public:
   void setProgress(FileProgress *progress) { m_progress = progress; }
   // Pictures are encoded on every core unless switched off (to compare with a sequential save).
   void setParallelEncoding(bool parallel) { m_parallelEncoding = parallel; }
-  // The final step, which moves the files into place, runs on a thread of its own while the window paints, unless
-  // switched off (to compare with a save that holds the window meanwhile).
+  // The final step, which moves the files into place, and the recovery of an interrupted save that begins a save run
+  // on a thread of their own while the window paints, unless switched off (to compare with a save that holds the
+  // window meanwhile).
   void setFinalStepOnOwnThread(bool own) { m_finalStepOnOwnThread = own; }
+  // The final step first copies the document it replaces to backupPath (see DocumentBackup), on its own thread
+  // and inside its progress, and removes that copy again when it fails; empty, the default, makes no backup.
+  void setBackup(const QString &backupPath) { m_backupPath = backupPath; }
   // Pictures are encoded by TPngWriter at its automatic level unless another quality is asked for: any other value
   // is a quality of Qt's own PNG writer (85 is zlib's fastest level, -1 its default), to compare with.
   static constexpr int fastPictureQuality = 85;
@@ -169,6 +177,8 @@ private:
     bool encoded = false;
     bool written = false;
     QString reason;
+    // The checksum of the bytes written (FileChecksum::of).
+    QByteArray checksum;
   };
   // A layer whose "pixmap" names a picture of this save, and whether the save writes it.
   struct SavedPicture
@@ -178,6 +188,9 @@ private:
     bool written;
   };
 
+  // Tells the files of the side folder of the bytes this process read or wrote from the others, before any name is
+  // given (see the constructor).
+  void confirmRewrittenPictures();
   void assignImagePaths();
   // Gives the export's pictures new names where another storyboard of its folder names the ones they have.
   void leaveOtherStoryboardsPictures();
@@ -195,6 +208,10 @@ private:
   void cropCanvasWideLayers();
   // The file the layer's unchanged picture is in, when the save can copy it as it is; empty otherwise.
   QString reusableFile(Layer *layer) const;
+  // The box the document gives the layer's picture: where the picture it names stands, and its size, which a file put
+  // at its name since it was read, or pixels the layer read from such a file, may have made another than the box's.
+  // The size of a file is read from its header; the layer takes the box when it shows that picture.
+  QRect storedBox(Layer *layer);
   void restoreBookkeeping();
   void keepPixelsOfLayersOutsideTheDocument();
   void removeUnnamedPictures();
@@ -211,10 +228,17 @@ private:
   // A side folder this writer made goes again when no save of it is in place: a failed save leaves nothing it
   // made.
   void removeMadeFolder();
+  // Adds to what the user is told of the pictures that went back to their names before this save what the save did
+  // with them.
+  void tellWhatBecameOfPicturesBack();
   // Ends a write that succeeded (ok) or failed: commits or undoes the side folder's changes.
   bool finishSave(bool ok, bool v33);
-  // Runs the journal's commit, on a thread of its own unless switched off, keeping the progress moving meanwhile.
+  // Makes the document's backup and runs the journal's commit, on a thread of its own unless switched off, keeping
+  // the progress moving meanwhile.
   bool commitJournal();
+  // Runs work on a thread of its own unless switched off, while this thread calls tick and keeps the window answering
+  // through the progress every few milliseconds; what work returns.
+  bool runOnOwnThread(const std::function<bool()> &work, const std::function<void()> &tick = {});
   bool writeDocument(QIODevice *device, bool onlyModifiedImages, bool v33);
   bool writePendingPictures();
   // Reads and encodes a pending picture and writes it to the journal's temporary file; safe on any thread.
@@ -230,7 +254,7 @@ private:
   // An arrow or a text box as its element; false for any other object.
   bool writeDrawnObject(VectorObject *object);
   void writeSketchObjects(Sketch *sketch, bool v33);
-  void writeLayerElement(Layer *layer, bool v33);
+  void writeLayerElement(Layer *layer, bool v33, const QRect &box);
   void writeSketchNoteElement(Sketch *sketchNote);
   void writeSketchNoteLayerElement(Layer *layer);
   bool saveThroughFile(bool onlyModifiedImages, bool v33);
@@ -254,6 +278,8 @@ private:
   QSet<Layer *> m_croppedAnew;
   // Layers that go on naming a file put at their picture's name since they were read (KeptPictures).
   QSet<Layer *> m_keptReplaced;
+  // The checksums of the pictures written, by their paths.
+  QHash<QString, QByteArray> m_writtenChecksums;
   // The boxes found on the pool for the canvas-wide layers, stamped with the pixels they were found from.
   QHash<const Layer *, Layer::DrawnCrop> m_drawnCrops;
   KeptPictures m_keptPictures;
@@ -263,9 +289,13 @@ private:
   QStringList m_sharingDocuments;
   QString m_error;
   QString m_recoveryNotice;
+  // The pictures that went back to their names, found without the record of the save that set them aside, before
+  // this save.
+  QStringList m_picturesBack;
   int m_writtenImageCount = 0;
   bool m_parallelEncoding = true;
   bool m_finalStepOnOwnThread = true;
+  QString m_backupPath;
   int m_pictureQuality = fastPictureQuality;
   bool m_folderReady = false;
   // This writer made the side folder, and no save of it is in place yet.

@@ -41,6 +41,16 @@ Replace them anyway? They keep their permissions; No leaves every file as it is.
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n picture(s) in %1 changed on disk since the storyboard was opened: %2.
+Their layers were not drawn on, so the storyboard was saved naming the pictures as they are now, and shows them so when it is opened again.</source>
+        <translation>
+            <numerusform>%n picture in %1 changed on disk since the storyboard was opened: %2.
+Its layer was not drawn on, so the storyboard was saved naming the picture as it is now, and shows it so when it is opened again.</numerusform>
+            <numerusform>%n pictures in %1 changed on disk since the storyboard was opened: %2.
+Their layers were not drawn on, so the storyboard was saved naming the pictures as they are now, and shows them so when it is opened again.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n picture(s) in %1 could not be read when the storyboard was opened and were kept as they are; the layers drawn on were saved beside them under new names: %2.</source>
         <translation>
             <numerusform>%n picture in %1 could not be read when the storyboard was opened and was kept as it is; the layer drawn on was saved beside it under a new name: %2.</numerusform>
@@ -134,16 +144,6 @@ Open it again once it has finished.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture(s) it had set aside cannot be removed (%2): %3.
-Its record %4 stays, and the next opening or save removes them.</source>
-        <translation>
-            <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture it had set aside cannot be removed (%2): %3.
-Its record %4 stays, and the next opening or save removes it.</numerusform>
-            <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older pictures it had set aside cannot be removed (%2): %3.
-Its record %4 stays, and the next opening or save removes them.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%1 and %n more</source>
         <translation>
             <numerusform>%1 and %n more</numerusform>
@@ -151,10 +151,45 @@ Its record %4 stays, and the next opening or save removes them.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n picture(s) that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names; their layers show them once the storyboard is opened again: %2.</source>
+        <source>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture(s) it had set aside cannot be removed (%2): %3.</source>
         <translation>
-            <numerusform>%n picture that an interrupted save had set aside was found in %1 without the record of that save, and went back to its name; its layer shows it once the storyboard is opened again: %2.</numerusform>
-            <numerusform>%n pictures that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names; their layers show them once the storyboard is opened again: %2.</numerusform>
+            <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older picture it had set aside cannot be removed (%2): %3.</numerusform>
+            <numerusform>The last save of %1 was interrupted after the new version was complete. Its last steps have been done but one: %n older pictures it had set aside cannot be removed (%2): %3.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The last save of %1 was interrupted before the new version was complete. It has been undone, but %n picture(s) it had set aside are missing from the folder %2: %3.</source>
+        <translation>
+            <numerusform>The last save of %1 was interrupted before the new version was complete. It has been undone, but %n picture it had set aside is missing from the folder %2: %3.</numerusform>
+            <numerusform>The last save of %1 was interrupted before the new version was complete. It has been undone, but %n pictures it had set aside are missing from the folder %2: %3.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) it had set aside are missing from the folder %1: %2.</source>
+        <translation>
+            <numerusform>%n picture it had set aside is missing from the folder %1: %2.</numerusform>
+            <numerusform>%n pictures it had set aside are missing from the folder %1: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names: %2.</source>
+        <translation>
+            <numerusform>%n picture that an interrupted save had set aside was found in %1 without the record of that save, and went back to its name: %2.</numerusform>
+            <numerusform>%n pictures that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The layers drawn on since the storyboard was opened were saved over %n of them: %1.</source>
+        <translation>
+            <numerusform>The layer drawn on since the storyboard was opened was saved over %n of them: %1.</numerusform>
+            <numerusform>The layers drawn on since the storyboard was opened were saved over %n of them: %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n of them show(s) in their layers once the storyboard is opened again: %1.</source>
+        <translation>
+            <numerusform>%n of them shows in its layer once the storyboard is opened again: %1.</numerusform>
+            <numerusform>%n of them show in their layers once the storyboard is opened again: %1.</numerusform>
         </translation>
     </message>
 </context>

@@ -73,6 +73,15 @@ public:
     TApp::instance()->getStoryBoardHandle()->setStoryBoard(nullptr);
   }
 
+  // The view matrix of a sketch that area shows at 1:1 about the area's centre, where the fitted view has its centre.
+  static QTransform oneToOneView(const SketchArea &area)
+  {
+    const QTransform fit = area.getFitMatrix();
+    const QPointF centre = fit.inverted().map(QPointF(area.width() / 2.0, area.height() / 2.0));
+    return QTransform::fromTranslate(-centre.x(), -centre.y()) *
+           QTransform::fromScale(1.0 / fit.m11(), 1.0 / fit.m11()) * QTransform::fromTranslate(centre.x(), centre.y());
+  }
+
   // The tools live for the whole run: every test starts from their default sizes and strengths.
   static void resetBrushes()
   {

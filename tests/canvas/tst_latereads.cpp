@@ -117,13 +117,8 @@ void TestLateReads::reopen(int panels)
 void TestLateReads::show(Sketch *sketch, bool oneToOne)
 {
   sketch->viewMatrix = QTransform();
-  if (oneToOne) {
-    const QTransform fit = f.area->getFitMatrix();
-    const QPointF centre = fit.inverted().map(QPointF(f.area->width() / 2.0, f.area->height() / 2.0));
-    sketch->viewMatrix = QTransform::fromTranslate(-centre.x(), -centre.y()) *
-                         QTransform::fromScale(1.0 / fit.m11(), 1.0 / fit.m11()) *
-                         QTransform::fromTranslate(centre.x(), centre.y());
-  }
+  if (oneToOne)
+    sketch->viewMatrix = SketchAreaFixture::oneToOneView(*f.area);
   f.area->setSketch(sketch);
 }
 

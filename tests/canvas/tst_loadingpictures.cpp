@@ -181,13 +181,8 @@ std::unique_ptr<SketchArea> TestLoadingPictures::canvasFor(Sketch *sketch, bool 
   if (!QTest::qWaitForWindowExposed(area.get(), 30000))
     return nullptr;
   sketch->viewMatrix = QTransform();
-  if (oneToOne) {
-    const QTransform fit = area->getFitMatrix();
-    const QPointF centre = fit.inverted().map(QPointF(area->width() / 2.0, area->height() / 2.0));
-    sketch->viewMatrix = QTransform::fromTranslate(-centre.x(), -centre.y()) *
-                         QTransform::fromScale(1.0 / fit.m11(), 1.0 / fit.m11()) *
-                         QTransform::fromTranslate(centre.x(), centre.y());
-  }
+  if (oneToOne)
+    sketch->viewMatrix = SketchAreaFixture::oneToOneView(*area);
   return area;
 }
 

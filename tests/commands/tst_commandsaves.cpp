@@ -46,7 +46,8 @@ QImage onCanvas(Layer *layer)
 {
   QImage image(QSize(80, 60), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  QPainter(&image).drawImage(layer->pictureOrigin(), layer->getImage());
+  const QImage picture = layer->getImage();
+  QPainter(&image).drawImage(layer->pictureOrigin(picture.size()), picture);
   return image;
 }
 

@@ -46,7 +46,8 @@ QImage onCanvas(Layer *layer)
 {
   QImage image = ModelCheck::filledImage(canvas, Qt::transparent);
   QPainter painter(&image);
-  painter.drawImage(layer->pictureOrigin(), layer->getImage());
+  const QImage picture = layer->getImage();
+  painter.drawImage(layer->pictureOrigin(picture.size()), picture);
   return image;
 }
 

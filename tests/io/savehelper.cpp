@@ -5,6 +5,8 @@
 //                                 and waits to be killed before that step of the save; it prints "steps N"
 //   savehelper touch FILE         opens any storyboard, draws on its last panel only and saves over it, as a
 //                                 new start of the program would
+//   savehelper place FILE X Y W H opens any storyboard, makes the first panel's upper layer a magenta rectangle
+//                                 there and nothing else, and saves over it, as another window would
 #include "sidefolderjournal.h"
 #include "storyboardfixture.h"
 
@@ -39,6 +41,19 @@ int main(int argc, char **argv)
   std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
   if (!sb)
     return 1;
+  if (mode == QLatin1String("place")) {
+    Halvern::Panel *first = sb->getPanel(0);
+    Layer *layer = first && argc > 6 ? first->getSketch()->getLayer(1) : nullptr;
+    if (!layer)
+      return 1;
+    layer->expandToCanvas();
+    QImage image = layer->getImage().copy();
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(QRect(atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atoi(argv[6])), QColor(255, 0, 255));
+    layer->setRaster(image);
+    layer->imageState = ImageModified;
+    return saveStoryBoard(sb.get(), file, true) ? 0 : 1;
+  }
   if (mode == QLatin1String("touch")) {
     Halvern::Panel *last = sb->getPanel(sb->getPanelCount() - 1);
     if (!last)

@@ -489,6 +489,34 @@ inline bool saveStoryBoard(StoryBoard *sb, const QString &path, bool ownFile, in
   return ok;
 }
 
+// One scene of two panels, each with a background and one drawn layer, saved to file.
+inline bool saveTwoPanelBoard(const QString &file)
+{
+  std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+  StoryBoardBuilder builder(*sb);
+  builder.canvas(QSize(320, 240));
+  Halvern::Scene *scene = builder.addSceneOfPanels(2);
+  for (int i = 0; i < 2; ++i) {
+    drawOnLayer(scene->getPanel(i)->getSketch()->getLayer(0), 10 * i + 1);
+    addDrawnLayer(scene->getPanel(i)->getSketch(), 10 * i + 2);
+  }
+  builder.finish();
+  return saveStoryBoard(sb.get(), file, true);
+}
+
+// Saves the storyboard over its own file; notice is what the user is told of pictures kept (or why the save
+// failed, which is also warned of).
+inline bool saveOverTelling(StoryBoard *sb, const QString &file, QString *notice)
+{
+  QStringList told;
+  const bool saved = saveStoryBoard(sb, file, true, nullptr, nullptr, &told);
+  told.removeAll(QString());
+  *notice = told.join(QLatin1Char('\n'));
+  if (!saved)
+    qWarning("%s", qPrintable(*notice));
+  return saved;
+}
+
 // Opens a file into a fresh storyboard; null with the reader's error text on failure. What the window would tell
 // the user goes to told: what the recovery did, a journal left alone, missing and unreadable files.
 inline std::unique_ptr<StoryBoard> openStoryBoard(const QString &path, QString *error = nullptr,

@@ -19,19 +19,7 @@ class TestKeptPictures : public QObject
   QString path(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
 
   // One scene of two panels, each with a background and one drawn layer, saved as name.qsb.
-  bool saveTwoPanels(const QString &name)
-  {
-    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
-    StoryBoardBuilder builder(*sb);
-    builder.canvas(QSize(320, 240));
-    Halvern::Scene *scene = builder.addSceneOfPanels(2);
-    for (int i = 0; i < 2; ++i) {
-      drawOnLayer(scene->getPanel(i)->getSketch()->getLayer(0), 10 * i + 1);
-      addDrawnLayer(scene->getPanel(i)->getSketch(), 10 * i + 2);
-    }
-    builder.finish();
-    return saveStoryBoard(sb.get(), path(name + QStringLiteral(".qsb")), true);
-  }
+  bool saveTwoPanels(const QString &name) { return saveTwoPanelBoard(path(name + QStringLiteral(".qsb"))); }
 
   // Opens the file in a new start of the program, draws on its last panel only and saves over it.
   static bool saveInANewStart(const QString &file)
@@ -44,18 +32,6 @@ class TestKeptPictures : public QObject
     Q_UNUSED(file);
     return false;
 #endif
-  }
-
-  // Saves the storyboard over its own file; notice is what the user is told of pictures kept.
-  static bool saveOver(StoryBoard *sb, const QString &file, QString *notice)
-  {
-    QStringList told;
-    const bool saved = saveStoryBoard(sb, file, true, nullptr, nullptr, &told);
-    told.removeAll(QString());
-    *notice = told.join(QLatin1Char('\n'));
-    if (!saved)
-      qWarning("%s", qPrintable(*notice));
-    return saved;
   }
 
   // In this program: opens the file, draws on the last panel only and saves over it.
@@ -264,7 +240,7 @@ private slots:
     QVERIFY(QFile::rename(away, back));
 
     QString notice;
-    QVERIFY(saveOver(sb.get(), file, &notice));
+    QVERIFY(saveOverTelling(sb.get(), file, &notice));
     QCOMPARE(fileContent(back), ink);
     if (told.isEmpty())
       QCOMPARE(notice, QString());
@@ -284,7 +260,7 @@ private slots:
     // Drawn on (again) and saved again: an untouched layer's drawing goes beside the file now.
     if (layer)
       drawOnLayer(layer, 62);
-    QVERIFY(saveOver(sb.get(), file, &notice));
+    QVERIFY(saveOverTelling(sb.get(), file, &notice));
     QCOMPARE(fileContent(back), ink);
     if (layer && !drawn)
       QVERIFY2(notice.contains(backName + QStringLiteral(" as ")), qPrintable(notice));

@@ -1,13 +1,17 @@
 #include "filebytes.h"
+#include "filechecksum.h"
+#include "keptpictures.h"
 #include "pipeunblocker.h"
 #include "storyboardfixture.h"
 #include "sidefolder.h"
 #include "sidefolderjournal.h"
+#include "storyboardxmlreader.h"
 #include "tsystem.h"
 #include "unreadablepicture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QScopeGuard>
@@ -755,7 +759,12 @@ private slots:
       drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 4);
       QString error;
       QVERIFY(!saveStoryBoard(sb.get(), document, true, nullptr, &error));
-      QVERIFY2(error.contains(QStringLiteral("have a user who may write to the folder")), qPrintable(error));
+      // In the shared folder only the record's owner (or an administrator) may remove it; elsewhere whoever may
+      // write to the folder.
+      const QString whoMay = sticky ? QStringLiteral("have the user \"%1\", who owns that record, or an administrator")
+                                          .arg(TSystem::ownerName(TFilePath(journalPath)))
+                                    : QStringLiteral("have a user who may write to the folder");
+      QVERIFY2(error.contains(whoMay), qPrintable(error));
       QCOMPARE(FileBytes::below(m_root), afterFirst);
     }
     restoreFolder.dismiss();
@@ -770,6 +779,91 @@ private slots:
     QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-*")}, QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(fileContent(picture), savedBytes);
     comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), savedBefore);
+  }
+#endif
+
+#ifndef Q_OS_WIN
+  // Another user's save of a board in folders shared with the sticky bit, killed at each stage: a user who is not the
+  // files' owner cannot move them, and is told so with the system's reason (never a copy's), the name of the user
+  // who owns them, and nothing promised that this user's next opening would do. Nothing is copied or moved. Opened
+  // as the advice says (by an administrator here), the save is finished or undone, and the board saves whole.
+  void stickyFolderAdviceNamesTheOwner_data()
+  {
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("killed once a picture was set aside") << int(StopAt::SetAside);
+    QTest::newRow("killed once the new pictures were in place") << int(StopAt::Placed);
+    QTest::newRow("killed once the new document stood") << int(StopAt::DocumentReplaced);
+  }
+
+  void stickyFolderAdviceNamesTheOwner()
+  {
+    QFETCH(int, stopAt);
+    const bool finished = StopAt(stopAt) == StopAt::DocumentReplaced;
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QImage drawn;
+    const QImage savedBefore = interruptedSave(document, StopAt(stopAt), &drawn);
+    QVERIFY(!savedBefore.isNull());
+    const QString owner = TSystem::ownerName(TFilePath(m_root));
+    // Every file and both folders go to another user, the folders shared with the sticky bit.
+    QStringList everything{m_root, side};
+    for (const QString &folder : {m_root, side}) {
+      for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        everything << folder + QLatin1Char('/') + name;
+    }
+    for (const QString &file : std::as_const(everything))
+      QCOMPARE(::lchown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    for (const QString &folder : {m_root, side})
+      QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    std::optional<QScopeGuard<std::function<void()>>> restore;
+    restore.emplace([everything] {
+      for (const QString &file : everything)
+        ::lchown(QFile::encodeName(file).constData(), ::geteuid(), ::getegid());
+    });
+    const QString nobody = TSystem::ownerName(TFilePath(side));
+    QVERIFY(nobody != owner && !nobody.isEmpty());
+    const QMap<QString, QByteArray> before = FileBytes::below(m_root);
+    {
+      const WithoutReadOverride asAnotherUser(true);
+      QStringList told;
+      std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+      QVERIFY(sb);
+      drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 4);
+      saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told);
+      told.removeAll(QString());
+      const QString all = told.join(QLatin1Char('\n'));
+      for (const char *untrue : {"Cannot open destination file", "Cannot remove source file", "another file has its name",
+                                 "the next opening or save", "a user who may write to the folder"})
+        QVERIFY2(!all.contains(QLatin1String(untrue)), qPrintable(all));
+      QVERIFY2(all.contains(QStringLiteral("Operation not permitted")), qPrintable(all));
+      QVERIFY2(all.contains(nobody), qPrintable(all));
+      QMap<QString, QByteArray> after = FileBytes::below(m_root);
+      // The lock a save or an opening takes may be new.
+      after.remove(SideFolderJournal::lockPathFor(side));
+      QMap<QString, QByteArray> expected = before;
+      expected.remove(SideFolderJournal::lockPathFor(side));
+      QCOMPARE(after, expected);
+    }
+    QStringList told;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+    QVERIFY(sb);
+    told.removeAll(QString());
+    QCOMPARE(told.join(QLatin1Char('\n')),
+             SideFolderJournal::recoveryMessage(finished ? InterruptedSave::Finished : InterruptedSave::RolledBack,
+                                                document));
+    comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), finished ? drawn : savedBefore);
+    // The board back with its own user, who draws on it and saves it.
+    restore.reset();
+    drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 5);
+    const QImage background = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0)->getImage();
+    QString error;
+    QVERIFY2(saveStoryBoard(sb.get(), document, true, nullptr, &error), qPrintable(error));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(document);
+    QVERIFY(reopened);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(0)->getImage(), background);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(),
+                    finished ? drawn : savedBefore);
   }
 #endif
 
@@ -885,22 +979,23 @@ private slots:
   }
 #endif
 
-  // A whole record, of this form or of the one the last version wrote, naming a new file that is gone while the
+  // A whole record, of this form or of the ones earlier versions wrote, naming a new file that is gone while the
   // name it was to be put at holds a file or a folder that the record did not put there: undoing that save leaves
   // what stands there as it is.
   void whatTheRecordDidNotPutStays_data()
   {
-    QTest::addColumn<bool>("earlierForm");
+    QTest::addColumn<int>("form");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("a file, this form") << false << false;
-    QTest::newRow("a folder, this form") << false << true;
-    QTest::newRow("a file, the last version's form") << true << false;
-    QTest::newRow("a folder, the last version's form") << true << true;
+    QTest::newRow("a file, this form") << 4 << false;
+    QTest::newRow("a folder, this form") << 4 << true;
+    QTest::newRow("a file, the third form") << 3 << false;
+    QTest::newRow("a file, the second form") << 2 << false;
+    QTest::newRow("a folder, the second form") << 2 << true;
   }
 
   void whatTheRecordDidNotPutStays()
   {
-    QFETCH(bool, earlierForm);
+    QFETCH(int, form);
     QFETCH(bool, folder);
     const QString document = path(QStringLiteral("doc.qsb"));
     QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
@@ -910,19 +1005,21 @@ private slots:
       QVERIFY(QDir().mkpath(target) && writeFileContent(target + QStringLiteral("/notes.txt"), "the user's notes"));
     else
       QVERIFY(writeFileContent(target, "a picture of the user's own"));
-    const QString hash = QString::fromLatin1(
-        QCryptographicHash::hash(fileContent(document), QCryptographicHash::Sha256).toHex());
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(fileContent(document), QCryptographicHash::Sha256).toHex());
     QStringList lines{QStringLiteral("document\tdoc.qsb"), QStringLiteral("written\t.doc.qsb.saving.tmp"),
                       QStringLiteral("moving")};
-    if (earlierForm) {
-      lines << QStringLiteral("place\t.tavorin-new-1.tmp\tdoc_1_1_3.png");
-    } else {
+    QString place = QStringLiteral("place\t.tavorin-new-1.tmp\tdoc_1_1_3.png");
+    if (form >= 3) {
       lines.insert(1, QStringLiteral("before\t") + hash);
-      lines << QStringLiteral("place\t.tavorin-new-1.tmp\tdoc_1_1_3.png\t") + TSystem::fileIdentity(TFilePath(document));
+      place += QLatin1Char('\t') + TSystem::fileIdentity(TFilePath(document));
     }
+    // The checksum of another file's bytes.
+    if (form == 4)
+      place += QLatin1Char('\t') + QString::fromLatin1(FileChecksum::ofFile(document));
+    lines << place;
     QByteArray record = journal(lines);
-    if (!earlierForm)
-      record.replace("Tavorin save journal 2", "Tavorin save journal 3");
+    record.replace("Tavorin save journal 2", "Tavorin save journal " + QByteArray::number(form));
     const QString journalPath = SideFolderJournal::journalPathFor(side);
     QVERIFY(writeFileContent(journalPath, record));
     QMap<QString, QByteArray> before = FileBytes::below(m_root);
@@ -934,6 +1031,261 @@ private slots:
     after.remove(journalPath);
     QCOMPARE(after, before);
     QCOMPARE(QFileInfo(target).isDir(), folder);
+  }
+
+  // The advice for a record cut short, followed (the record moved away) by a save with the layer of the picture set
+  // aside drawn on: the picture goes back to its name before the save, and the user is told what became of it
+  // through that save, never that its layer shows it once the storyboard is opened again where the save put the
+  // drawing beside it or over it. Drawn on in the board that was being saved (whose layer read that very file), the
+  // drawing goes over it; drawn on in a board opened since, beside it.
+  void cutShortAdviceFollowedTellsWhatTheSaveDid_data()
+  {
+    QTest::addColumn<bool>("sameBoard");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("reopened, drawn on") << false << true;
+    QTest::newRow("reopened, not drawn on") << false << false;
+    QTest::newRow("the board that was saved, drawn on") << true << true;
+  }
+
+  void cutShortAdviceFollowedTellsWhatTheSaveDid()
+  {
+    QFETCH(bool, sameBoard);
+    QFETCH(bool, drawn);
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    const QString journalPath = SideFolderJournal::journalPathFor(side);
+    const QString picture = side + QStringLiteral("/doc_1_1_2.png");
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    const QByteArray savedBytes = fileContent(picture);
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document);
+    QVERIFY(sb);
+    Layer *layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+    const QImage savedPixels = layer->getImage();
+    drawOnLayer(layer, 9);
+    SideFolderJournal::setStepHook([&](int) { return firstSetAside(side).isEmpty(); });
+    QVERIFY(!saveStoryBoard(sb.get(), document, true));
+    QVERIFY(SideFolderJournal::wasStoppedByHook());
+    SideFolderJournal::setStepHook(nullptr);
+    const QByteArray record = fileContent(journalPath);
+    QVERIFY(writeFileContent(journalPath, record.left(record.indexOf("\naside\t") + 1)));
+    if (!sameBoard) {
+      sb = openStoryBoard(document);
+      QVERIFY(sb);
+      layer = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1);
+      if (drawn)
+        drawOnLayer(layer, 10);
+    }
+    // Something to save when the layer is not drawn on.
+    drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(0), 11);
+    QStringList told;
+    QVERIFY(!saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told));
+    QVERIFY2(told.last().contains(QStringLiteral("move or rename that file")), qPrintable(told.last()));
+    QVERIFY(QFile::rename(journalPath, path(QStringLiteral("moved.savejournal"))));
+    told.clear();
+    QVERIFY2(saveStoryBoard(sb.get(), document, true, nullptr, nullptr, &told), qPrintable(told.join(u'\n')));
+    told.removeAll(QString());
+    const QString notice = told.join(QLatin1Char('\n'));
+    QVERIFY2(notice.contains(QStringLiteral("went back to its name")), qPrintable(notice));
+    const QByteArray xml = fileContent(document);
+    const bool beside = xml.contains("<pixmap>doc_1_1_2_2.png</pixmap>");
+    if (drawn && !sameBoard) {
+      QVERIFY(beside);
+      QCOMPARE(fileContent(picture), savedBytes);
+      QVERIFY2(notice.contains(QStringLiteral("doc_1_1_2.png as doc_1_1_2_2.png")), qPrintable(notice));
+    } else if (drawn) {
+      QVERIFY(!beside);
+      QVERIFY2(notice.contains(QStringLiteral("drawn on since")) && notice.contains(QStringLiteral("saved over")),
+               qPrintable(notice));
+    } else {
+      QVERIFY(!beside);
+      QCOMPARE(fileContent(picture), savedBytes);
+    }
+    const bool showsIt = !drawn;
+    QCOMPARE(notice.contains(QStringLiteral("once the storyboard is opened again")), showsIt);
+    // As the save stored it.
+    const QImage shown = layer->getImage();
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(document);
+    QVERIFY(reopened);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(),
+                    showsIt ? savedPixels : shown);
+  }
+
+  // Messages that list files name the first five and say how many more, however many there are: so they fit the
+  // screen.
+  void longListsNameTheFirstFiveAndCountTheRest_data()
+  {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QString>("unnamed");
+    QTest::addColumn<QString>("more");
+    QStringList pictures, pairs;
+    QList<QPair<QString, QString>> beside;
+    for (int k = 1; k <= 150; ++k) {
+      pictures << QStringLiteral("doc_1_%1_2.png").arg(k);
+      beside.append({pictures.last(), QStringLiteral("doc_1_%1_2_2.png").arg(k)});
+    }
+    const QStringList first = pictures.mid(0, 5);
+    QTest::newRow("pictures missing at opening")
+        << StoryboardXmlReader::missingFilesMessage(QStringLiteral("/boards/doc.qsb"), pictures, {}) << first
+        << pictures[5] << "and 145 more";
+    QTest::newRow("pictures kept beside their layers")
+        << KeptPictures::writtenBesideText(KeptPictures::KeptReason::NotReadFrom, QStringLiteral("/boards/doc"),
+                                           beside.mid(0, 7))
+        << QStringList{QStringLiteral("doc_1_5_2.png as doc_1_5_2_2.png")} << "doc_1_6_2.png" << "and 2 more";
+  }
+
+  void longListsNameTheFirstFiveAndCountTheRest()
+  {
+    QFETCH(QString, message);
+    QFETCH(QStringList, named);
+    QFETCH(QString, unnamed);
+    QFETCH(QString, more);
+    for (const QString &name : std::as_const(named))
+      QVERIFY2(message.contains(name), qPrintable(message));
+    QVERIFY2(!message.contains(unnamed) && message.contains(more), qPrintable(message));
+  }
+
+  // Set-aside files of a save found without their record, more than a message can list: the notice names five,
+  // counts the others, and each is where it says.
+  void manySetAsideFilesAreCounted()
+  {
+    const QString side = path(QStringLiteral("crowded"));
+    QVERIFY(QDir().mkpath(side));
+    for (int k = 1; k <= 150; ++k) {
+      const QString picture = QStringLiteral("crowded_1_%1_2.png").arg(k);
+      QVERIFY(writeFileContent(side + QLatin1Char('/') + picture, "\x89PNG\r\n\x1a\n now"));
+      QVERIFY(writeFileContent(side + QStringLiteral("/.tavorin-old-%1-").arg(k) + picture + QStringLiteral(".tmp"),
+                               "\x89PNG\r\n\x1a\n before"));
+    }
+    QString notice;
+    SideFolderJournal::recover(side, path(QStringLiteral("crowded.qsb")), nullptr, &notice);
+    QVERIFY2(notice.contains(QStringLiteral("crowded_1_5_2.png as crowded_1_5_2 (set aside 1).png")) &&
+                 !notice.contains(QStringLiteral("crowded_1_6_2.png")) && notice.contains(QStringLiteral("and 145 more")),
+             qPrintable(notice));
+    QCOMPARE(fileContent(side + QStringLiteral("/crowded_1_150_2 (set aside 1).png")), QByteArray("\x89PNG\r\n\x1a\n before"));
+  }
+
+  // A finished save's record whose set-aside name holds another file than the one the save set aside, by identity
+  // and by bytes (put there since by hand): the recovery removes what it set aside, never that file, which is kept
+  // under a name of its own.
+  void recoveryRemovesOnlyWhatItSetAside()
+  {
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QImage drawn;
+    QVERIFY(!interruptedSave(document, StopAt::DocumentReplaced, &drawn).isNull());
+    const QString setAside = firstSetAside(side);
+    QVERIFY(QFile::remove(setAside));
+    QVERIFY(writeFileContent(setAside, "\x89PNG\r\n\x1a\n a picture of the user's own"));
+    QStringList told;
+    QVERIFY(openStoryBoard(document, nullptr, &told));
+    const QString kept = fileHolding(side, "\x89PNG\r\n\x1a\n a picture of the user's own");
+    QVERIFY2(!kept.isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
+    QVERIFY2(told.join(QLatin1Char('\n')).contains(QFileInfo(kept).fileName()), qPrintable(told.join(QLatin1Char('\n'))));
+    QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(side)));
+  }
+
+  // An interrupted save whose picture set aside is gone (removed by hand, or lost with a copy) is undone as far as it
+  // can be, and the user is told which picture is missing rather than that the board is as it was.
+  void setAsidePictureGoneIsToldMissing()
+  {
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QVERIFY(!interruptedSave(document).isNull());
+    QVERIFY(QFile::remove(firstSetAside(side)));
+    QStringList told;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+    QVERIFY(sb);
+    const QString all = told.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("It has been undone, but 1 picture it had set aside is missing")) &&
+                 all.contains(QStringLiteral("doc_1_1_2.png")) &&
+                 !all.contains(QStringLiteral("as it was before that save")),
+             qPrintable(all));
+    QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(side)));
+    QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-*")}, QDir::Files | QDir::Hidden), QStringList());
+  }
+
+  // A save writes its record line by line: cut after any line before its end, the record is told as one cut short,
+  // never as one no save of ours wrote, and nothing it names moves.
+  void recordCutAfterAnyLineIsCutShort()
+  {
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString journalPath = SideFolderJournal::journalPathFor(path(QStringLiteral("doc")));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QVERIFY(!interruptedSave(document).isNull());
+    const QList<QByteArray> lines = fileContent(journalPath).split('\n');
+    const int end = int(lines.indexOf("end"));
+    QVERIFY(end > 4);
+    for (int cut = 1; cut < end; ++cut) {
+      QVERIFY(writeFileContent(journalPath, lines.mid(0, cut).join('\n') + '\n'));
+      const QMap<QString, QByteArray> before = FileBytes::below(m_root);
+      SideFolderJournal::LeftJournal left;
+      SideFolderJournal::recover(path(QStringLiteral("doc")), document, &left);
+      QVERIFY2(left.kind == SideFolderJournal::LeftJournal::Kind::CutShort,
+               qPrintable(QStringLiteral("cut after line %1: %2").arg(cut).arg(left.openingText())));
+      QVERIFY(left.openingText().contains(QStringLiteral("It is cut short.")));
+      QCOMPARE(FileBytes::below(m_root), before);
+    }
+  }
+
+  // A board copied with the record of an interrupted save of it (another disk, a backup restored): each file has
+  // another identity there, but the bytes the record names, and the copy recovers as the board would in place. Killed
+  // before the new document stood, the save is undone whole and nothing is kept beside; after, it is finished and
+  // what it had set aside goes.
+  void copiedFolderRecoversAsInPlace_data()
+  {
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<QStringList>("copy");
+    const QStringList keepingTimes{QStringLiteral("cp"), QStringLiteral("-a")};
+    const QStringList notKeepingTimes{QStringLiteral("cp"), QStringLiteral("-r")};
+    QTest::newRow("killed once a picture was set aside, cp -a") << int(StopAt::SetAside) << keepingTimes;
+    QTest::newRow("killed once the new pictures were in place, cp -a") << int(StopAt::Placed) << keepingTimes;
+    QTest::newRow("killed once the new pictures were in place, cp -r") << int(StopAt::Placed) << notKeepingTimes;
+    QTest::newRow("killed once the new document stood, cp -a") << int(StopAt::DocumentReplaced) << keepingTimes;
+    QTest::newRow("killed once the new document stood, cp -r") << int(StopAt::DocumentReplaced) << notKeepingTimes;
+  }
+
+  void copiedFolderRecoversAsInPlace()
+  {
+    QFETCH(int, stopAt);
+    QFETCH(QStringList, copy);
+    const bool finished = StopAt(stopAt) == StopAt::DocumentReplaced;
+    const QString original = m_root + QStringLiteral("/original");
+    const QString copied = m_root + QStringLiteral("/copied");
+    const QString root = m_root;
+    auto restoreRoot = qScopeGuard([this, root] { m_root = root; });
+    m_root = original;
+    QVERIFY(QDir().mkpath(original));
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QImage drawn;
+    const QImage savedBefore = interruptedSave(path(QStringLiteral("doc.qsb")), StopAt(stopAt), &drawn);
+    QVERIFY(!savedBefore.isNull());
+    QProcess cp;
+    cp.start(copy.first(), copy.mid(1) << original << copied);
+    QVERIFY(cp.waitForFinished(-1) && cp.exitCode() == 0);
+    const QString side = copied + QStringLiteral("/doc");
+    QVERIFY(TSystem::fileIdentity(TFilePath(copied + QStringLiteral("/doc/doc_1_1_1.png"))) !=
+            TSystem::fileIdentity(TFilePath(original + QStringLiteral("/doc/doc_1_1_1.png"))));
+
+    m_root = copied;
+    const QString document = path(QStringLiteral("doc.qsb"));
+    QStringList told;
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+    QVERIFY(sb);
+    told.removeAll(QString());
+    const QString notice = told.join(QLatin1Char('\n'));
+    QCOMPARE(notice, SideFolderJournal::recoveryMessage(
+                         finished ? InterruptedSave::Finished : InterruptedSave::RolledBack, document));
+    comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), finished ? drawn : savedBefore);
+    QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(side)));
+    QVERIFY(!QFileInfo::exists(SideFolderJournal::documentTempPath(document)));
+    QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-*"), QStringLiteral("* (set aside *")},
+                                  QDir::Files | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(side).entryList(QDir::Files),
+             (QStringList{QStringLiteral("doc_1_1_1.png"), QStringLiteral("doc_1_1_2.png")}));
   }
 
   // A save killed once its new document stood is finished wherever that document is now: also once the board was

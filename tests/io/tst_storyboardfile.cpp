@@ -657,6 +657,29 @@ private slots:
     }
   }
 
+  void nameTheRecordCannotHold_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("line break") << "act 1\nscene 2.qsb";
+    QTest::newRow("tab") << "act 1\tscene 2.qsb";
+    QTest::newRow("backslash") << "act 1\\scene 2.qsb";
+  }
+
+  // A name that the names of a storyboard's pictures cannot carry is refused before anything is made, saying what in
+  // it stops the save, not that a file would be outside its folder.
+  void nameTheRecordCannotHold()
+  {
+    QFETCH(QString, name);
+    std::unique_ptr<StoryBoard> sb = savedStoryBoard(QStringLiteral("plain.qsb"), {1, 1});
+    QVERIFY(sb);
+    QTemporaryDir target;
+    QString error;
+    QVERIFY(!saveStoryBoard(sb.get(), target.filePath(name), false, nullptr, &error));
+    QVERIFY2(error.contains(QStringLiteral("a line break, a tab")) && !error.contains(QStringLiteral("outside")),
+             qPrintable(error));
+    QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+  }
+
   void saveAsWritesEveryPicture()
   {
     std::unique_ptr<StoryBoard> sb = savedStoryBoard(QStringLiteral("orig.qsb"), {2, 1});

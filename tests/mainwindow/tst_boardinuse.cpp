@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -85,7 +86,8 @@ Layer *layerOfFirstPanel(int index)
 }
 
 // The other Tavorin: this program run again as a window of its own that takes commands one a line on its standard
-// input ("open <file>", "draw <layer> <seed>", "save", "pixels", "stall-save", "stall-aside", "stall-backup",
+// input ("open <file>", "draw <layer> <seed>", "place <layer> <x> <y> <width> <height>" (the layer of the first panel
+// made a magenta rectangle there and nothing else), "save", "pixels", "stall-save", "stall-aside", "stall-backup",
 // "quit") and says
 // what happened on its standard output, each line after "@@ ": the message boxes it showed ("box <text>", answered
 // with their first button), "waiting" when it begins to wait for a lock, and the outcome of each command.
@@ -129,6 +131,19 @@ int runOtherTavorin(int argc, char **argv)
       drawOnLayer(layerOfFirstPanel(argument.section(QLatin1Char(' '), 0, 0).toInt()),
                   argument.section(QLatin1Char(' '), 1, 1).toInt());
       say(QStringLiteral("drawn"));
+    } else if (command == QLatin1String("place")) {
+      const QStringList values = argument.split(QLatin1Char(' '));
+      Layer *layer = layerOfFirstPanel(values.value(0).toInt());
+      layer->expandToCanvas();
+      QImage image = layer->getImage().copy();
+      image.fill(Qt::transparent);
+      QPainter(&image).fillRect(
+          QRect(values.value(1).toInt(), values.value(2).toInt(), values.value(3).toInt(), values.value(4).toInt()),
+          QColor(255, 0, 255));
+      layer->setRaster(image);
+      layer->imageState = ImageModified;
+      TApp::instance()->getStoryBoardHandle()->setModified(true);
+      say(QStringLiteral("placed"));
     } else if (command == QLatin1String("save")) {
       say(QStringLiteral("saved %1").arg(int(window->files().save())));
     } else if (command == QLatin1String("pixels")) {
@@ -271,6 +286,7 @@ private slots:
   void stoppedBackupGoesWithTheNextSaveOrOpening();
   void boardOnAReadOnlyDiskOpensDespiteALeftLock();
   void anotherUsersInterruptedSaveIsNeverWrittenOver();
+  void pictureAnotherTavorinSavedShowsWholeHere();
 
 private:
   void answerMessages(const QList<int> &answers);
@@ -360,7 +376,8 @@ void TestBoardInUse::savedWhileAnotherTavorinWorksOnIt_data()
 
 // The window saves a drawn layer; while the pictures of its save wait under their temporary names, the other
 // Tavorin opens the storyboard (or saves its own changes to it). Both saves end whole, the other opens only what
-// the save left, and neither says anything of an interrupted save or of missing pictures.
+// the save left, and neither says anything of an interrupted save or of missing pictures; the other, saving after
+// this window, is told that the picture drawn here changed on disk.
 void TestBoardInUse::savedWhileAnotherTavorinWorksOnIt()
 {
   QFETCH(bool, otherSaves);
@@ -404,8 +421,17 @@ void TestBoardInUse::savedWhileAnotherTavorinWorksOnIt()
     other.send(QStringLiteral("save"));
   }
   QCOMPARE(other.waitFor({QStringLiteral("saved")}), QStringLiteral("saved 1"));
-  // Told only that the storyboard is open here, which it chose to open all the same.
-  QCOMPARE(other.boxes(), QStringList{openedElsewhere});
+  // Told that the storyboard is open here, which it chose to open all the same, and, once its save follows this
+  // one, that the picture drawn here changed on disk since it opened the storyboard: its layer there was not drawn
+  // on, and goes on naming that picture.
+  const QStringList boxes = other.boxes();
+  QCOMPARE(boxes.value(0), openedElsewhere);
+  QCOMPARE(boxes.size(), otherSaves ? 2 : 1);
+  if (otherSaves)
+    QVERIFY2(boxes.at(1).startsWith(QStringLiteral("1 picture in %1 changed on disk since the storyboard was opened: "
+                                                   "board_1_1_2.png.")
+                                        .arg(QDir::toNativeSeparators(m_folder->filePath(QStringLiteral("board"))))),
+             qPrintable(boxes.at(1)));
   QVERIFY(other.quit());
 
   // Reopened, every picture is there and holds what was drawn last on its layer.
@@ -973,6 +999,61 @@ void TestBoardInUse::anotherUsersInterruptedSaveIsNeverWrittenOver()
   QCOMPARE(reopened.size(), 3);
   QVERIFY(reopened.at(1) != saved.at(1));
   QCOMPARE((QStringList{reopened.at(0), reopened.at(2)}), (QStringList{saved.at(0), saved.at(2)}));
+}
+
+// The storyboard is open here and, opened anyway, in another Tavorin, which makes the upper layer of the first panel
+// a small rectangle elsewhere and saves. Here that layer is not drawn on; another layer is, and the storyboard is
+// saved: the user is told that the picture changed on disk, and the storyboard, opened again, shows the other
+// Tavorin's rectangle whole where it drew it, the layer's box that of its picture.
+void TestBoardInUse::pictureAnotherTavorinSavedShowsWholeHere()
+{
+  const QString path = m_folder->filePath(QStringLiteral("board.qsb"));
+  makeBoard(path);
+  QVERIFY(!QTest::currentTestFailed());
+  answerMessages({});
+  QVERIFY(m_window->files().loadFile(path));
+  const QRect placed(100, 70, 40, 30);
+  QVERIFY(layerOfFirstPanel(2)->bbox.topLeft() != placed.topLeft());
+  {
+    OtherTavorin other;
+    QVERIFY(other.isReady());
+    QCOMPARE(other.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 1"));
+    QCOMPARE(other.command(QStringLiteral("place 2 %1 %2 %3 %4")
+                               .arg(placed.x())
+                               .arg(placed.y())
+                               .arg(placed.width())
+                               .arg(placed.height()),
+                           QStringLiteral("placed")),
+             QStringLiteral("placed"));
+    QCOMPARE(other.command(QStringLiteral("save"), QStringLiteral("saved")), QStringLiteral("saved 1"));
+    QVERIFY(other.quit());
+  }
+  QHash<QString, QRect> boxes;
+  SideFolder::filesNamedBy(path, &boxes);
+  QCOMPARE(boxes.value(QStringLiteral("board_1_1_3.png")), placed);
+
+  drawOnLayer(layerOfFirstPanel(1), 5);
+  TApp::instance()->getStoryBoardHandle()->setModified(true);
+  answerMessages({});
+  QVERIFY(m_window->files().saveFile(path));
+  QCOMPARE(m_questions.size(), 1);
+  QVERIFY2(m_questions.first().contains(
+               QStringLiteral("1 picture in %1 changed on disk since the storyboard was opened: board_1_1_3.png")
+                   .arg(QDir::toNativeSeparators(m_folder->filePath(QStringLiteral("board"))))),
+           qPrintable(m_questions.first()));
+
+  answerMessages({});
+  QVERIFY(m_window->files().loadFile(path));
+  QCOMPARE(m_questions, QStringList());
+  QCOMPARE(layerOfFirstPanel(2)->bbox, placed);
+  const QImage shown = currentStoryBoard()
+                           ->getPanel(0)
+                           ->getSketch()
+                           ->render(false, false, Qt::white, 1.0, false)
+                           .convertToFormat(QImage::Format_RGB32);
+  const QRect inside = placed.adjusted(1, 1, -1, -1);
+  for (const QPoint &corner : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
+    QCOMPARE(shown.pixelColor(corner), QColor(255, 0, 255));
 }
 
 int main(int argc, char **argv)

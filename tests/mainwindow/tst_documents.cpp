@@ -102,6 +102,8 @@ private slots:
   void pictureNotReadAtOpenIsToldAndKept();
   void setAsideFileWithoutItsRecordIsKeptAndTold_data();
   void setAsideFileWithoutItsRecordIsKeptAndTold();
+  void pictureRewrittenWhileOpenIsTheLayersOwn_data();
+  void pictureRewrittenWhileOpenIsTheLayersOwn();
 
 private:
   StoryBoardHandle *handle() const { return TApp::instance()->getStoryBoardHandle(); }
@@ -1292,4 +1294,62 @@ void TestDocuments::setAsideFileWithoutItsRecordIsKeptAndTold()
            qPrintable(m_questions.first()));
   QVERIFY(!QFileInfo::exists(aside));
   QCOMPARE(FileBytes::read(kept), setAside);
+}
+
+void TestDocuments::pictureRewrittenWhileOpenIsTheLayersOwn_data()
+{
+  QTest::addColumn<QString>("how");
+  QTest::newRow("touched") << "touched";
+  QTest::newRow("written anew and renamed over it, as a sync tool does") << "synced";
+  QTest::newRow("other bytes renamed over it") << "other bytes";
+}
+
+// While the storyboard is open in the window, its shown picture is touched, or a sync tool writes it anew with the
+// same bytes; drawn on and saved with Ctrl+S, the layer replaces the picture at its name, with no numbered copy and
+// nothing told. A picture of other bytes stays as it is, the layer goes beside it under a numbered name, and the
+// user is told.
+void TestDocuments::pictureRewrittenWhileOpenIsTheLayersOwn()
+{
+  QFETCH(QString, how);
+  const QString film = m_folder->filePath(QStringLiteral("film.qsb"));
+  drawStrokeAndSave(film);
+  const QString path = m_folder->filePath(QStringLiteral("film/film_1_1_1.png"));
+  const QString beside = m_folder->filePath(QStringLiteral("film/film_1_1_1_2.png"));
+  answerMessages({});
+  QVERIFY(m_window->files().loadFile(film));
+  QCOMPARE(m_questions, QStringList());
+  enterFullScreen();
+  SketchArea *area = fullScreenFrame()->getSketchArea();
+  QTRY_VERIFY_WITH_TIMEOUT(!area->isLoadingPictures(), 30000);
+  const QByteArray bytes = FileBytes::read(path);
+  QVERIFY(!bytes.isEmpty());
+  if (how == QLatin1String("touched")) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QFileInfo(path).lastModified().addSecs(5), QFileDevice::FileModificationTime));
+  } else {
+    const QString sync = m_folder->filePath(QStringLiteral("film/.film_1_1_1.png.sync"));
+    QImage other(160, 120, QImage::Format_ARGB32_Premultiplied);
+    other.fill(QColor(30, 160, 60));
+    QVERIFY(how == QLatin1String("synced") ? FileBytes::write(sync, bytes) : other.save(sync, "PNG"));
+    QCOMPARE(::rename(QFile::encodeName(sync).constData(), QFile::encodeName(path).constData()), 0);
+  }
+  const QByteArray before = FileBytes::read(path);
+
+  const QPoint centre = area->rect().center();
+  dragStroke(area, {centre - QPoint(40, 20), centre, centre + QPoint(40, -20)});
+  QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(!handle()->isModified());
+  if (how == QLatin1String("other bytes")) {
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY2(m_questions.first().contains(QStringLiteral("film_1_1_1.png as film_1_1_1_2.png")),
+             qPrintable(m_questions.first()));
+    QCOMPARE(FileBytes::read(path), before);
+    QVERIFY(FileBytes::read(film).contains("<pixmap>film_1_1_1_2.png</pixmap>"));
+  } else {
+    QCOMPARE(m_questions, QStringList());
+    QVERIFY(FileBytes::read(path) != before);
+    QVERIFY(!QFileInfo::exists(beside));
+    QVERIFY(FileBytes::read(film).contains("<pixmap>film_1_1_1.png</pixmap>"));
+  }
 }

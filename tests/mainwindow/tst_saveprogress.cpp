@@ -1,4 +1,6 @@
 #include "activewindow.h"
+#include "filebytes.h"
+#include "filemenucommands.h"
 #include "filesizelimit.h"
 #include "fileprogressdialog.h"
 #include "heldpool.h"
@@ -18,6 +20,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,6 +48,10 @@ private slots:
   void cropStageProgressMovesThroughOneLayer();
   void finalStepShowsProgressAndKeepsTimersRunning_data();
   void finalStepShowsProgressAndKeepsTimersRunning();
+  void backupIsMadeOffTheWindowsThread_data();
+  void backupIsMadeOffTheWindowsThread();
+  void interruptedSaveIsSettledOffTheWindowsThread_data();
+  void interruptedSaveIsSettledOffTheWindowsThread();
   void failedSaveEndsItsProgressBeforeItsMessage_data();
   void failedSaveEndsItsProgressBeforeItsMessage();
   void newFromTheKeyboardRightAfterASlowOpening();
@@ -95,6 +102,49 @@ protected:
       }
     return false;
   }
+};
+
+// The window's timer, ticking every 10 ms, for a stage of a save that is to keep the window answering: a worker in
+// that stage waits in waitForTicks() until the timer has ticked three times with the window's progress shown (or,
+// before it shows, not shown). A stage that holds the window's thread lets no tick through; the worker then gives
+// up after 20 s.
+class WindowTicks
+{
+public:
+  WindowTicks(QWidget *window, bool progressShown)
+  {
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [this, window, progressShown] {
+      if (!m_waiting)
+        return;
+      const QProgressDialog *progress = shownProgress(window);
+      if ((progress != nullptr) != progressShown)
+        return;
+      if (progress)
+        m_shownLabel = progress->labelText();
+      m_ticked.release();
+    });
+    m_timer.start();
+  }
+
+  // On the worker: the ticks seen, three unless the window's thread stood still.
+  int waitForTicks()
+  {
+    m_waiting = true;
+    int seen = 0;
+    while (seen < 3 && m_ticked.tryAcquire(20000))
+      ++seen;
+    m_waiting = false;
+    return seen;
+  }
+  // The progress's text at the last tick counted, read on the window's thread.
+  QString shownLabel() const { return m_shownLabel; }
+
+private:
+  QTimer m_timer;
+  ThreadGate m_ticked;
+  std::atomic<bool> m_waiting{false};
+  QString m_shownLabel;
 };
 
 // Draws on every layer of the window's storyboard, over its whole canvas, away from the canvas's corner; the upper
@@ -343,8 +393,7 @@ void TestSaveProgress::finalStepShowsProgressAndKeepsTimersRunning()
   const QString path = underAnotherName ? window.folder.filePath(QStringLiteral("copy.qsb")) : window.path;
   const QString journal = SideFolderJournal::journalPathFor(SideFolder(QFileInfo(path)).path());
 
-  std::atomic<bool> inFinalStep{false};
-  ThreadGate ticked;
+  WindowTicks ticks(window.window.get(), progressShown);
   bool waited = false;
   int ticksSeen = 0;
   int finalSteps = 0;
@@ -355,34 +404,16 @@ void TestSaveProgress::finalStepShowsProgressAndKeepsTimersRunning()
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!waited) {
       waited = true;
-      inFinalStep = true;
-      while (ticksSeen < 3 && ticked.tryAcquire(20000))
-        ++ticksSeen;
-      inFinalStep = false;
+      ticksSeen = ticks.waitForTicks();
     }
     return true;
   });
-  QString shownLabel;
-  QTimer ticking;
-  ticking.setInterval(10);
-  QObject::connect(&ticking, &QTimer::timeout, [&] {
-    if (!inFinalStep)
-      return;
-    const QProgressDialog *progress = shownProgress(window.window.get());
-    if ((progress != nullptr) != progressShown)
-      return;
-    if (progress)
-      shownLabel = progress->labelText();
-    ticked.release();
-  });
-  ticking.start();
   QVERIFY(window.window->files().saveFile(path));
-  ticking.stop();
   SideFolderJournal::setStepHook(nullptr);
   QVERIFY(waited);
   QVERIFY(finalSteps > 1);
   QCOMPARE(ticksSeen, 3);
-  QCOMPARE(shownLabel, progressShown ? QStringLiteral("Saving Storyboard...") : QString());
+  QCOMPARE(ticks.shownLabel(), progressShown ? QStringLiteral("Saving Storyboard...") : QString());
   QVERIFY(!shownProgress(window.window.get()));
 
   // Every drawing, as the save left the layers, is in the document read again.
@@ -401,6 +432,115 @@ void TestSaveProgress::finalStepShowsProgressAndKeepsTimersRunning()
   }
   QCOMPARE(reopened.size(), 6);
   QVERIFY(reopened == saved);
+}
+
+void TestSaveProgress::backupIsMadeOffTheWindowsThread_data()
+{
+  QTest::addColumn<bool>("progressShown");
+  QTest::newRow("progress shown") << true;
+  QTest::newRow("progress not shown yet") << false;
+}
+
+// The first save over the file backs up the version it replaces: the copy is read, written and renamed to the
+// backup's name with the rest of the save's file work, off the window's thread, in the save's progress. Once the
+// copy is whole, before it takes the backup's name (slowed here, as a rename on a network folder is), the backup
+// waits until the window's timer has ticked three times with the progress shown (or, before it shows, not shown);
+// a backup made on the window's thread says so at once. The backup then holds the version from before the save.
+void TestSaveProgress::backupIsMadeOffTheWindowsThread()
+{
+  QFETCH(bool, progressShown);
+  PanelViewsWindow window;
+  QVERIFY(window.open({2}, QSize(640, 480), 1));
+  drawCanvasWideLayers(window);
+  window.storyBoard()->setTitle(QStringLiteral("Second"));
+  const QByteArray previous = FileBytes::read(window.path);
+  QVERIFY(!previous.isEmpty());
+  const QString backup = window.folder.filePath(QStringLiteral("board.bak"));
+  if (progressShown)
+    everyLookASecond();
+  else
+    FileProgressDialog::setClock([] { return qint64(0); });
+
+  WindowTicks ticks(window.window.get(), progressShown);
+  QString copy;
+  bool onWindowsThread = false;
+  bool backupStood = false;
+  int ticksSeen = 0;
+  FileMenuCommands::setBackupObserver([&](const QString &temporary) {
+    copy = temporary;
+    backupStood = QFileInfo::exists(backup);
+    onWindowsThread = QThread::currentThread() == window.window->thread();
+    if (!onWindowsThread)
+      ticksSeen = ticks.waitForTicks();
+  });
+  const bool saved = window.window->files().saveFile(window.path);
+  FileMenuCommands::setBackupObserver(nullptr);
+  QVERIFY(saved);
+  QVERIFY(!copy.isEmpty());
+  QVERIFY(!onWindowsThread);
+  QVERIFY(!backupStood);
+  QCOMPARE(ticksSeen, 3);
+  QCOMPARE(ticks.shownLabel(), progressShown ? QStringLiteral("Saving Storyboard...") : QString());
+  QVERIFY(!shownProgress(window.window.get()));
+  QCOMPARE(FileBytes::read(backup), previous);
+  QVERIFY(!QFileInfo::exists(copy));
+  QVERIFY(FileBytes::read(window.path) != previous);
+}
+
+void TestSaveProgress::interruptedSaveIsSettledOffTheWindowsThread_data()
+{
+  QTest::addColumn<bool>("progressShown");
+  QTest::newRow("progress shown") << true;
+  QTest::newRow("progress not shown yet") << false;
+}
+
+// A save first settles what an interrupted save of the board left: here a picture it had set aside, found without its
+// record, which goes back to its name. That move runs off the window's thread too, in the save's progress: before
+// it (slowed here, as a rename on a network folder is) the recovery waits until the window's timer has ticked three
+// times with the progress shown (or, before it shows, not shown). The picture is back, and the save goes on.
+void TestSaveProgress::interruptedSaveIsSettledOffTheWindowsThread()
+{
+  QFETCH(bool, progressShown);
+  PanelViewsWindow window;
+  QVERIFY(window.open({2}, QSize(640, 480), 1));
+  const QString side = window.folder.filePath(QStringLiteral("board"));
+  const QString picture = side + QStringLiteral("/board_1_2_2.png");
+  const QByteArray bytes = FileBytes::read(picture);
+  QVERIFY(!bytes.isEmpty());
+  QVERIFY(QFile::rename(picture, side + QStringLiteral("/.tavorin-old-1-board_1_2_2.png.tmp")));
+  window.storyBoard()->setTitle(QStringLiteral("Second"));
+  if (progressShown)
+    everyLookASecond();
+  else
+    FileProgressDialog::setClock([] { return qint64(0); });
+
+  WindowTicks ticks(window.window.get(), progressShown);
+  int steps = 0;
+  bool onWindowsThread = false;
+  int ticksSeen = 0;
+  SideFolderJournal::setRecoveryHook([&](int) {
+    ++steps;
+    onWindowsThread = onWindowsThread || QThread::currentThread() == window.window->thread();
+    if (steps == 1 && !onWindowsThread)
+      ticksSeen = ticks.waitForTicks();
+    return true;
+  });
+  QStringList told;
+  setMsgBoxAnswerHook([&told](const MsgBoxRequest &request) {
+    told << request.text;
+    return 0;
+  });
+  const bool saved = window.window->files().saveFile(window.path);
+  SideFolderJournal::setRecoveryHook(nullptr);
+  setMsgBoxAnswerHook(nullptr);
+  QVERIFY(saved);
+  QVERIFY2(told.join(QLatin1Char('\n')).contains(QStringLiteral("went back to its name")),
+           qPrintable(told.join(QLatin1Char('\n'))));
+  QVERIFY(steps > 0);
+  QVERIFY(!onWindowsThread);
+  QCOMPARE(ticksSeen, 3);
+  QCOMPARE(ticks.shownLabel(), progressShown ? QStringLiteral("Saving Storyboard...") : QString());
+  QCOMPARE(FileBytes::read(picture), bytes);
 }
 
 void TestSaveProgress::failedSaveEndsItsProgressBeforeItsMessage_data()

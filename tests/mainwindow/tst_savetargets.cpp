@@ -43,6 +43,8 @@ private slots:
   void failedSaveAsLeavesNothing();
   void readOnlyBoardAsksBeforeItIsReplaced_data();
   void readOnlyBoardAsksBeforeItIsReplaced();
+  void backupKeepsTheOldestVersionAndOnlyItsOwnFile_data();
+  void backupKeepsTheOldestVersionAndOnlyItsOwnFile();
 
 private:
   QString filePath(const QString &name) const { return m_window->folder.filePath(name); }
@@ -76,6 +78,8 @@ void TestSaveTargets::init()
 void TestSaveTargets::cleanup()
 {
   FileMenuCommands::setFileDialogHook(FileMenuCommands::FileDialogHook());
+  FileMenuCommands::setBackupObserver(nullptr);
+  SideFolderJournal::setStepHook(nullptr);
   // Read-only files must not keep the temporary folder from going.
   QDirIterator files(m_window->folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (files.hasNext()) {
@@ -371,6 +375,99 @@ void TestSaveTargets::readOnlyBoardAsksBeforeItIsReplaced()
   }
   QVERIFY(replaced >= 2);
   QCOMPARE(drawn->imageFile.getQString(), drawnPicture);
+}
+
+void TestSaveTargets::backupKeepsTheOldestVersionAndOnlyItsOwnFile_data()
+{
+  QTest::addColumn<QString>("usersFile");
+  QTest::addColumn<bool>("fails");
+  for (const bool fails : {false, true}) {
+    const char *const outcome = fails ? "failed save" : "save";
+    QTest::addRow("%s, nothing at the backup's name", outcome) << QString() << fails;
+    QTest::addRow("%s, a backup stood before", outcome) << "before" << fails;
+    QTest::addRow("%s, a file came during the save", outcome) << "during" << fails;
+    QTest::addRow("%s, a file came while the copy was made", outcome) << "copying" << fails;
+  }
+  QTest::newRow("failed save, a file came once the backup stood") << "placed" << true;
+}
+
+// The first save over the board backs up the version it replaces as board.bak, with its mode, where nothing has
+// that name: a file of the user's there (one that stood before the save, or came at any time during it) is never
+// replaced. A save that fails in its final step (here its new document goes missing just before it takes the
+// board's name) removes the backup it made, and only that very file: one put at the name since (the user's, or a
+// sync tool's write) stays.
+void TestSaveTargets::backupKeepsTheOldestVersionAndOnlyItsOwnFile()
+{
+  QFETCH(QString, usersFile);
+  QFETCH(bool, fails);
+  const QString board = m_window->path;
+  const QString backup = filePath(QStringLiteral("board.bak"));
+  QVERIFY(QFile::setPermissions(board, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+  const QByteArray previous = FileBytes::read(board);
+  const QByteArray users = "the user's own board.bak\n";
+  // Written whole beside it and renamed over the name, as a sync tool writes: a file of its own.
+  const auto putUsersFile = [&] {
+    const QString side = filePath(QStringLiteral("users.tmp"));
+    return FileBytes::write(side, users) &&
+           ::rename(QFile::encodeName(side).constData(), QFile::encodeName(backup).constData()) == 0;
+  };
+  if (usersFile == QLatin1String("before"))
+    QVERIFY(putUsersFile());
+
+  bool put = false;
+  bool backupStood = false;
+  int copies = 0;
+  FileMenuCommands::setBackupObserver([&](const QString &) {
+    ++copies;
+    if (usersFile == QLatin1String("copying"))
+      put = putUsersFile();
+  });
+  const QString journal = SideFolderJournal::journalPathFor(SideFolder(QFileInfo(board)).path());
+  bool madeToFail = false;
+  SideFolderJournal::setStepHook([&](int) {
+    if (usersFile == QLatin1String("during") && !put)
+      put = putUsersFile();
+    // Once the journal stands, the final step runs, after the backup.
+    if (!QFileInfo::exists(journal) || madeToFail)
+      return true;
+    if (usersFile == QLatin1String("placed")) {
+      backupStood = FileBytes::read(backup) == previous;
+      put = putUsersFile();
+    }
+    if (fails)
+      madeToFail = QFile::remove(SideFolderJournal::documentTempPath(board));
+    return true;
+  });
+  m_window->storyBoard()->setTitle(QStringLiteral("Second"));
+  const bool saved = m_window->window->files().saveFile(board);
+  SideFolderJournal::setStepHook(nullptr);
+  FileMenuCommands::setBackupObserver(nullptr);
+
+  QCOMPARE(saved, !fails);
+  QCOMPARE(madeToFail, fails);
+  QCOMPARE(m_questions.size(), fails ? 1 : 0);
+  if (fails)
+    QCOMPARE(FileBytes::read(board), previous);
+  else
+    QVERIFY(FileBytes::read(board) != previous);
+  if (usersFile == QLatin1String("placed"))
+    QVERIFY(backupStood);
+  if (!usersFile.isEmpty() && usersFile != QLatin1String("before"))
+    QVERIFY(put);
+  if (usersFile.isEmpty() && fails) {
+    QVERIFY(!QFileInfo::exists(backup));
+  } else if (usersFile.isEmpty()) {
+    QCOMPARE(FileBytes::read(backup), previous);
+    QCOMPARE(QFileInfo(backup).permissions(), QFileInfo(board).permissions());
+  } else {
+    QCOMPARE(FileBytes::read(backup), users);
+  }
+  // Where the name is taken before the backup is made, no copy is made either.
+  const bool nameTaken = usersFile == QLatin1String("before") || usersFile == QLatin1String("during");
+  QCOMPARE(copies, nameTaken ? 0 : 1);
+  // No copy is left under its temporary name.
+  QCOMPARE(QDir(m_window->folder.path()).entryList({QStringLiteral(".board.qsb.bak-*")}, QDir::Files | QDir::Hidden),
+           QStringList());
 }
 
 QTEST_MAIN(TestSaveTargets)

@@ -560,7 +560,7 @@ void TestX11WindowLayouts::messagesShowWhole_data()
   const Left notOurs =
       left(Left::Kind::NotOurs, QStringLiteral("It is not a journal this program wrote for this storyboard."));
   const Left cutShort = left(Left::Kind::CutShort, QStringLiteral("It is cut short."));
-  const Left notUndone =
+  Left notUndone =
       left(Left::Kind::NotUndone,
            QStringLiteral("the-long-winter-sequence-12_4_17_2.png is kept as %1/.tavorin-old-1.tmp (another file has "
                           "its name); the-long-winter-sequence-12_4_17_3.png is kept as %1/.tavorin-old-2.tmp "
@@ -568,11 +568,19 @@ void TestX11WindowLayouts::messagesShowWhole_data()
                .arg(side));
   Left undecided = left(Left::Kind::Undecided, QStringLiteral("neither the version of the-long-winter-sequence-12.qsb "
                                                                 "from before it nor the one it wrote is in the folder."));
+  notUndone.namesTaken = true;
   Left notFinished = notUndone;
   notFinished.kind = Left::Kind::NotFinished;
+  // In a folder shared with the sticky bit, a picture that another user's save left and a picture's name taken.
+  Left notUndoneShared = notUndone;
+  notUndoneShared.whoMay = QStringLiteral("the user \"winter-sequence-lead\", who owns those pictures, or an "
+                                          "administrator");
   Left notRemoved = left(Left::Kind::NotRemoved, QStringLiteral("Operation not permitted"));
   Left finishedNotRemoved = notRemoved;
   finishedNotRemoved.finished = true;
+  Left notRemovedShared = notRemoved;
+  notRemovedShared.whoMay = QStringLiteral("the user \"winter-sequence-lead\", who owns that record, or an "
+                                           "administrator");
   QVERIFY(QDir().mkpath(side));
   // Files an interrupted save set aside, found without its record: the opening puts those whose pictures' names are
   // free back, keeps the others and says which; and so for a hundred and fifty of them, beside pictures that have
@@ -620,6 +628,9 @@ void TestX11WindowLayouts::messagesShowWhole_data()
       {QStringLiteral("journal not removed, save"), notRemoved.savingText(document)},
       {QStringLiteral("journal of an undone save not removed, opening"), notRemoved.openingText()},
       {QStringLiteral("journal of a finished save not removed, opening"), finishedNotRemoved.openingText()},
+      {QStringLiteral("save not undone whole in a shared folder, save"), notUndoneShared.savingText(document)},
+      {QStringLiteral("save not undone whole in a shared folder, opening"), notUndoneShared.openingText()},
+      {QStringLiteral("another user's journal not removed, save"), notRemovedShared.savingText(document)},
       {QStringLiteral("set-aside files back and kept"), keptNotice},
       {QStringLiteral("150 set-aside files kept"), crowdedNotice},
       {QStringLiteral("sound of an impossible rate"), soundError},

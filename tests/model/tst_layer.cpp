@@ -391,7 +391,7 @@ private slots:
     Layer edgeToEdge(drawnPicture(QRect(QPoint(0, 0), canvas)), Placement(), false);
     edgeToEdge.cropToBBox();
     QCOMPARE(told.size(), 2);
-    QCOMPARE(edgeToEdge.pictureOrigin(), QPoint(0, 0));
+    QCOMPARE(edgeToEdge.pictureOrigin(canvas), QPoint(0, 0));
   }
 
   void cropKeepsFullCanvas_data()

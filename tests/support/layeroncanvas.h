@@ -15,6 +15,6 @@ inline QImage layerOnCanvas(const Layer *layer, const QImage &picture)
   canvas.fill(Qt::transparent);
   QPainter painter(&canvas);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(layer->pictureOrigin(), picture);
+  painter.drawImage(layer->pictureOrigin(picture.size()), picture);
   return canvas;
 }

@@ -7,6 +7,7 @@
 #include "timagereader.h"
 #include "tthreadpools.h"
 
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -32,6 +33,8 @@ private slots:
   void supersededTaskIsWaitedFor();
   void thumbnailsComeBackAfterStoryBoardIsReplaced();
   void snapshotDrawsLayersAtTheirPlace();
+  void snapshotShowsAPictureOfAnotherSizeWhole_data();
+  void snapshotShowsAPictureOfAnotherSizeWhole();
   void snapshotSurvivesSketchEdits();
 };
 
@@ -197,6 +200,50 @@ void TestThumbnails::snapshotDrawsLayersAtTheirPlace()
   layer->hidden = true;
   QCOMPARE(makeTimeLineThumbnail(ThumbnailSnapshot::take(sketch)).pixelColor(60, 24), QColor(Qt::white));
   QVERIFY(ThumbnailSnapshot::take(nullptr).isEmpty());
+}
+
+void TestThumbnails::snapshotShowsAPictureOfAnotherSizeWhole_data()
+{
+  QTest::addColumn<bool>("canvasSized");
+  QTest::addColumn<bool>("held");
+  QTest::newRow("canvas-sized, read by the snapshot") << true << false;
+  QTest::newRow("canvas-sized, held") << true << true;
+  QTest::newRow("another size, read by the snapshot") << false << false;
+  QTest::newRow("another size, held") << false << true;
+}
+
+// A layer's file holds a picture whose size is not the layer's box (another file was put at its name): the thumbnail
+// shows it whole, a canvas-sized picture over the canvas and one of another size at the box's corner, whether the
+// snapshot reads it or finds it held.
+void TestThumbnails::snapshotShowsAPictureOfAnotherSizeWhole()
+{
+  QFETCH(bool, canvasSized);
+  QFETCH(bool, held);
+  TimeLineFixture fixture({10});
+  Sketch *sketch = fixture.panel(0)->getSketch();
+  const QSize canvas = sketch->getLayer(0)->getImageSize();
+  sketch->getLayer(0)->setRaster(ModelCheck::filledImage(canvas, Qt::white));
+  const QRect box(canvas.width() / 2, canvas.height() / 2, 8, 6);
+  const QSize inkSize(canvas.width() / 4, canvas.height() / 4);
+  const QRect ink = canvasSized ? QRect(QPoint(20, 20), inkSize) : QRect(box.topLeft(), inkSize);
+  QImage picture(canvasSized ? canvas : inkSize, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter(&picture).fillRect(canvasSized ? ink : picture.rect(), Qt::red);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("picture.png"));
+  QVERIFY(picture.save(file, "PNG"));
+  auto *layer = new Layer(TFilePath(file), Placement(), false);
+  layer->bbox = box;
+  sketch->addLayer(layer);
+  if (held)
+    layer->getImage();
+  const QImage shown = ThumbnailSnapshot::take(sketch).renderView(QTransform(), 1.0, Qt::white);
+  const QRect inside = ink.adjusted(2, 2, -2, -2);
+  for (const QPoint &corner : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
+    QCOMPARE(shown.pixelColor(corner), QColor(Qt::red));
+  const QRect outside = ink.adjusted(-2, -2, 2, 2);
+  for (const QPoint &corner : {outside.topLeft(), outside.topRight(), outside.bottomLeft(), outside.bottomRight()})
+    QCOMPARE(shown.pixelColor(corner), QColor(Qt::white));
 }
 
 void TestThumbnails::snapshotSurvivesSketchEdits()

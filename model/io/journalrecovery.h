@@ -1,0 +1,44 @@
+#pragma once
+
+#include "journalfiles.h"
+#include "journalrecord.h"
+
+#include <QList>
+#include <QString>
+
+// How a recovery, and the failed commit of this process, undo a save's final step.
+namespace Journal
+{
+// A picture of the folder that a recovery could not bring to its name, where it is instead, and why.
+struct NotPutBack
+{
+  QString name;
+  QString keptAs;
+  QString reason;
+  // Whether another file or a folder has its name, so that moving that away lets it go back.
+  bool nameTaken = false;
+  // The file the system would not move for this user, for who may: empty where none was refused.
+  QString refusedFile;
+};
+
+// What a recovery's moves left: whether the test hook stopped it, what could not go to its name, and the pictures
+// set aside that are at neither their name nor the one they were set aside under.
+struct Settled
+{
+  bool stopped = false;
+  QList<NotPutBack> notDone;
+  QStringList missing;
+};
+
+// Undoes the moves of a final step, newest first, so that the previous document's files stand at their names
+// again. A place's file goes back to its temporary name only where the very file it put there (by the identity the
+// journal records), or one with its bytes, stands at the name: a file or a folder that came there since, or a
+// picture that an earlier undoing put back, never moves. A file moved aside goes back only to a free name. Nothing is
+// removed here: what could not go back is returned, every file staying as the journal names it, so that the undoing can
+// run again any number of times, cut off anywhere, and goes on where it stopped.
+Settled undoFinalStep(const QString &folder, const JournalEntries &entries, RecoverySteps &steps,
+                      MovingFiles::Run *moves = nullptr);
+// Which picture is where, for the user: "pilot_1_2_1.png is kept as /work/pilot/.tavorin-old-1-pilot_1_2_1.png.tmp
+// (another file has its name)".
+QString notPutBackText(const QString &folder, const QList<NotPutBack> &notBack);
+}
