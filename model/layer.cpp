@@ -163,10 +163,11 @@ public:
           known.append({it.key(), it->identity});
       }
     }
-    // A look at each file, on the loading pool's free threads and this one: a folder of a thousand pictures read is
-    // a thousand looks, and on a network folder each is a round trip.
+    // A look at each file, on the encoding pool's free threads and this one: a folder of a thousand pictures read is
+    // a thousand looks, and on a network folder each is a round trip. Not the loading pool's: every save waits for
+    // that one as it ends, and its threads, made again as the next save begins, are not free yet.
     std::vector<char> isChanged(size_t(known.size()), 0);
-    TThreadPools::runOnFreeThreads(TThreadPools::loading(), int(known.size()), [&known, &isChanged](int i) {
+    TThreadPools::runOnFreeThreads(TThreadPools::encoding(), int(known.size()), [&known, &isChanged](int i) {
       const QString now = TSystem::fileIdentity(TFilePath(known[i].first), true);
       isChanged[size_t(i)] = !now.isEmpty() && now != known[i].second;
     });
