@@ -1,7 +1,6 @@
 #include "filemenucommands.h"
 
 #include "docknote.h"
-#include "documentbackup.h"
 #include "fileprogressdialog.h"
 #include "hvlineedit.h"
 #include "mainwindow.h"
@@ -152,11 +151,6 @@ FileMenuCommands::FileMenuCommands(MainWindow &window) : window(window), applica
 void FileMenuCommands::setFileDialogHook(FileDialogHook hook)
 {
   fileDialogHook() = std::move(hook);
-}
-
-void FileMenuCommands::setBackupObserver(BackupObserver observer)
-{
-  DocumentBackup::setObserver(std::move(observer));
 }
 
 QString FileMenuCommands::strippedName(const QString &fullFileName)

@@ -37,10 +37,6 @@ public:
   using FileNamesDialogHook =
       std::function<QStringList(const QString &caption, const QString &folder, const QString &filter)>;
   static void setFileNamesDialogHook(FileNamesDialogHook hook);
-  // Called with the temporary file of a save's backup once its copy is whole, before it takes the backup's name,
-  // on the thread of the save's final step (tests stop a save there).
-  using BackupObserver = std::function<void(const QString &temporary)>;
-  static void setBackupObserver(BackupObserver observer);
   static QString strippedName(const QString &fullFileName);
 
   void newStoryBoard();

@@ -22,8 +22,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -434,41 +432,26 @@ struct PictureBytes
   QByteArray bytes;
 };
 
-// The checksum of bytes, made on a free thread of the loading pool while meanwhile runs on this one, so that it costs
-// a read no time where a core is free; made here after meanwhile when no thread took it, or when the bytes are so few
-// that handing them over would cost more than their checksum.
+// The checksum of bytes, made on a free thread of the loading pool while meanwhile runs on this one (the first to
+// come takes meanwhile, which this thread is, but for a pool thread quicker than it), so that it costs a read no
+// time where a core is free; both run here when no thread is free, or when the bytes are so few that handing them
+// over would cost more than their checksum.
 QByteArray checksumMeanwhile(const QByteArray &bytes, const std::function<void()> &meanwhile)
 {
+  QByteArray checksum;
+  const auto work = [&](int i) {
+    if (i == 0)
+      meanwhile();
+    else
+      checksum = FileChecksum::of(bytes);
+  };
   if (bytes.size() < 32 * 1024) {
-    meanwhile();
-    return FileChecksum::of(bytes);
+    work(0);
+    work(1);
+  } else {
+    TThreadPools::runOnFreeThreads(TThreadPools::loading(), 2, work);
   }
-  struct Shared
-  {
-    QByteArray bytes;
-    std::atomic<bool> taken{false};
-    std::mutex mutex;
-    std::condition_variable made;
-    bool done = false;
-    QByteArray checksum;
-  };
-  auto shared = std::make_shared<Shared>();
-  shared->bytes = bytes;
-  const auto make = [shared] {
-    if (shared->taken.exchange(true))
-      return;
-    const QByteArray checksum = FileChecksum::of(shared->bytes);
-    const std::lock_guard<std::mutex> lock(shared->mutex);
-    shared->checksum = checksum;
-    shared->done = true;
-    shared->made.notify_all();
-  };
-  TThreadPools::tryStart(TThreadPools::loading(), make);
-  meanwhile();
-  make();
-  std::unique_lock<std::mutex> lock(shared->mutex);
-  shared->made.wait(lock, [&shared] { return shared->done; });
-  return shared->checksum;
+  return checksum;
 }
 
 PictureBytes readWholeFile(const QString &path)

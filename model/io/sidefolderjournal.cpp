@@ -364,7 +364,6 @@ void SideFolderJournal::putReservedFile(const QString &temp, const QString &path
   addPut(temp, path);
 }
 
-
 bool SideFolderJournal::copyInto(const QString &source, const QString &to)
 {
   using namespace Journal;

@@ -1,3 +1,4 @@
+#include "documentbackup.h"
 #include "filebytes.h"
 #include "filelock.h"
 #include "flockholder.h"
@@ -163,7 +164,7 @@ int runOtherTavorin(int argc, char **argv)
       window->files().save();
     } else if (command == QLatin1String("stall-backup")) {
       // Stops the save once the copy that backs up the document is whole under its temporary name, until killed.
-      FileMenuCommands::setBackupObserver(
+      DocumentBackup::setObserver(
           [&](const QString &temporary) { stallForGood(QStringLiteral("stalled ") + temporary); });
       window->files().save();
     } else {

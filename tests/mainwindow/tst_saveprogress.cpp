@@ -1,4 +1,5 @@
 #include "activewindow.h"
+#include "documentbackup.h"
 #include "filebytes.h"
 #include "filemenucommands.h"
 #include "filesizelimit.h"
@@ -466,7 +467,7 @@ void TestSaveProgress::backupIsMadeOffTheWindowsThread()
   bool onWindowsThread = false;
   bool backupStood = false;
   int ticksSeen = 0;
-  FileMenuCommands::setBackupObserver([&](const QString &temporary) {
+  DocumentBackup::setObserver([&](const QString &temporary) {
     copy = temporary;
     backupStood = QFileInfo::exists(backup);
     onWindowsThread = QThread::currentThread() == window.window->thread();
@@ -474,7 +475,7 @@ void TestSaveProgress::backupIsMadeOffTheWindowsThread()
       ticksSeen = ticks.waitForTicks();
   });
   const bool saved = window.window->files().saveFile(window.path);
-  FileMenuCommands::setBackupObserver(nullptr);
+  DocumentBackup::setObserver(nullptr);
   QVERIFY(saved);
   QVERIFY(!copy.isEmpty());
   QVERIFY(!onWindowsThread);

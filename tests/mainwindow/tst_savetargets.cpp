@@ -1,3 +1,4 @@
+#include "documentbackup.h"
 #include "filebytes.h"
 #include "filesizelimit.h"
 #include "layer.h"
@@ -78,7 +79,7 @@ void TestSaveTargets::init()
 void TestSaveTargets::cleanup()
 {
   FileMenuCommands::setFileDialogHook(FileMenuCommands::FileDialogHook());
-  FileMenuCommands::setBackupObserver(nullptr);
+  DocumentBackup::setObserver(nullptr);
   SideFolderJournal::setStepHook(nullptr);
   // Read-only files must not keep the temporary folder from going.
   QDirIterator files(m_window->folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -417,7 +418,7 @@ void TestSaveTargets::backupKeepsTheOldestVersionAndOnlyItsOwnFile()
   bool put = false;
   bool backupStood = false;
   int copies = 0;
-  FileMenuCommands::setBackupObserver([&](const QString &) {
+  DocumentBackup::setObserver([&](const QString &) {
     ++copies;
     if (usersFile == QLatin1String("copying"))
       put = putUsersFile();
@@ -441,7 +442,7 @@ void TestSaveTargets::backupKeepsTheOldestVersionAndOnlyItsOwnFile()
   m_window->storyBoard()->setTitle(QStringLiteral("Second"));
   const bool saved = m_window->window->files().saveFile(board);
   SideFolderJournal::setStepHook(nullptr);
-  FileMenuCommands::setBackupObserver(nullptr);
+  DocumentBackup::setObserver(nullptr);
 
   QCOMPARE(saved, !fails);
   QCOMPARE(madeToFail, fails);
