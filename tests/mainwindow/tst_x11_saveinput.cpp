@@ -424,7 +424,9 @@ void TestX11SaveInput::strokeAfterAClickAndEscapeDuringTheSaveIsDrawn()
   // Once what was given is handled, the window is active again without the test's help, or a menu is open.
   QVERIFY(inputHandled());
   QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow() || QApplication::activePopupWidget(), 30000);
-  TApp::instance()->getToolHandle()->setTool(QStringLiteral("PaintBrush"));
+  ToolHandle *tools = TApp::instance()->getToolHandle();
+  const auto putBackTool = qScopeGuard([tools, before = tools->getToolName()] { tools->setTool(before); });
+  tools->setTool(QStringLiteral("PaintBrush"));
   QTRY_VERIFY_WITH_TIMEOUT(shownCanvas(window) != nullptr, 30000);
   SketchArea *area = shownCanvas(window);
   Layer *layer = area->getSketch()->getCurrentLayer();
