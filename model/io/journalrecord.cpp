@@ -80,6 +80,18 @@ bool openJournalToAppend(QFile &file, const QString &journal, QString *reason)
 #endif
 }
 
+bool appendMark(const QString &journal, const QString &mark, QString *reason)
+{
+  QFile file;
+  if (!openJournalToAppend(file, journal, reason))
+    return false;
+  const QByteArray line = mark.toLatin1() + '\n';
+  if (file.write(line) == line.size() && syncToDisk(file))
+    return true;
+  *reason = file.errorString();
+  return false;
+}
+
 bool isIdentityText(const QString &text)
 {
   static const QRegularExpression pattern(QStringLiteral("^[0-9]+-[0-9]+-[0-9]+-[0-9]+$"));
@@ -127,7 +139,8 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       return broken();
     const QString line = QString::fromUtf8(raw);
     if (n == 0) {
-      form = line == journalHeader          ? 4
+      form = line == journalHeader          ? 5
+             : line == fourthJournalHeader  ? 4
              : line == thirdJournalHeader   ? 3
              : line == secondJournalHeader  ? 2
              : line == earlierJournalHeader ? 1
@@ -137,10 +150,11 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
       continue;
     }
     if (n == lines.size() - 1) {
-      // The text after the last line's end: nothing, or a line cut short. After the record's end that is the mark
-      // of the moves, cut short by a crash before it was on the disk, and so before any file began to move;
-      // within the record it tells that the record is not whole.
-      if (line.isEmpty() || ((whole || form == 1) && movingLine.startsWith(line)))
+      // The text after the last line's end: nothing, or a line cut short. After the record's end that is a mark
+      // cut short by a crash before it was on the disk: of the moves, before any file began to move, or of the
+      // files in place, which the documents then tell; within the record it tells that the record is not whole.
+      if (line.isEmpty() || ((whole || form == 1) && movingLine.startsWith(line)) ||
+          (entries->moving && form >= 5 && placedLine.startsWith(line)))
         break;
       if (whole)
         return broken();
@@ -148,6 +162,10 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
     }
     if (line == movingLine && (whole || form == 1) && !entries->moving) {
       entries->moving = true;
+      continue;
+    }
+    if (line == placedLine && form >= 5 && entries->moving && !entries->placed) {
+      entries->placed = true;
       continue;
     }
     if (whole)
@@ -161,8 +179,8 @@ bool readJournal(const QString &path, const QString &documentPath, JournalEntrie
     const bool move = kind == QLatin1String("aside") || kind == QLatin1String("place");
     // Every name must be a plain name, so that the journal cannot reach outside the folders. A checksum or an
     // identity follows the names.
-    // A move of the third form adds the identity of the file it moves, of the fourth its checksum too.
-    const int recorded = !move ? 0 : form == 4 ? 2 : form == 3 ? 1 : 0;
+    // A move of the third form adds the identity of the file it moves, of the later ones its checksum too.
+    const int recorded = !move ? 0 : form >= 4 ? 2 : form == 3 ? 1 : 0;
     int names = int(parts.size()) - recorded;
     if (kind == QLatin1String("written") && form >= 2)
       names = int(parts.size()) - 1;

@@ -15,10 +15,13 @@ namespace Journal
 // save and the new one by their checksums, so that which of them stands is told from the files themselves, and
 // every file it moves by its identity and its checksum, so that a file is moved back only where it is the very one
 // the save moved, or one with its bytes (the folder copied, restored from a backup, or the file rewritten as it was).
-inline const QString journalHeader = QStringLiteral("Tavorin save journal 4");
-// Earlier forms: the third records every file it moves by its identity alone; the second says that it is whole and
-// records the new document, but neither the one from before nor which files it moved; the first records none of it,
-// so what it records cannot be told for certain.
+// Once every file is in its place and the new document stands, a line of its own says so: a save that changed no
+// byte of the document, or whose checksums were damaged, is then still known to be finished.
+inline const QString journalHeader = QStringLiteral("Tavorin save journal 5");
+// Earlier forms: the fourth does not say that the new document stands; the third records every file it moves by its
+// identity alone; the second says that it is whole and records the new document, but neither the one from before
+// nor which files it moved; the first records none of it, so what it records cannot be told for certain.
+inline const QString fourthJournalHeader = QStringLiteral("Tavorin save journal 4");
 inline const QString thirdJournalHeader = QStringLiteral("Tavorin save journal 3");
 inline const QString secondJournalHeader = QStringLiteral("Tavorin save journal 2");
 inline const QString earlierJournalHeader = QStringLiteral("Tavorin save journal 1");
@@ -28,6 +31,7 @@ inline const QString noDocument = QStringLiteral("none");
 inline const QString noChecksum = QStringLiteral("-");
 inline const QString endLine = QStringLiteral("end");
 inline const QString movingLine = QStringLiteral("moving");
+inline const QString placedLine = QStringLiteral("placed");
 // A journal of our own holds a few short lines per picture: anything far larger is not one of ours, and is
 // refused before it is read.
 constexpr qint64 maxJournalSize = 8 * 1024 * 1024;
@@ -46,8 +50,8 @@ struct JournalMove
 
 struct JournalEntries
 {
-  // 4 for the journal this program writes; 3, 2 and 1 for the earlier forms.
-  int form = 4;
+  // 5 for the journal this program writes; 4, 3, 2 and 1 for the earlier forms.
+  int form = 5;
   QString document;
   QString written;
   // The checksum of the new document, as hexadecimal text.
@@ -56,6 +60,8 @@ struct JournalEntries
   QByteArray previousHash;
   // Every file was moved aside and the files began to go to their places.
   bool moving = false;
+  // Every file went to its place and the new document, where the save wrote one, replaced the old one.
+  bool placed = false;
   QList<JournalMove> asides;
   QList<JournalMove> places;
 };
@@ -66,6 +72,8 @@ using LeftJournal = SideFolderJournal::LeftJournal;
 QString journalTempPath(const QString &journal);
 // Opens the journal to add a line, never through a link in its place.
 bool openJournalToAppend(QFile &file, const QString &journal, QString *reason);
+// Adds a mark (movingLine, placedLine) to the journal and brings it to the disk; false with the system's reason.
+bool appendMark(const QString &journal, const QString &mark, QString *reason);
 bool isIdentityText(const QString &text);
 // The checksum of a document's bytes; empty when it is no plain file or cannot be read.
 QByteArray fileHash(const QString &path);

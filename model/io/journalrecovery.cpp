@@ -63,15 +63,39 @@ Settled completeFinalStep(const QString &folder, const JournalEntries &entries, 
   return settled;
 }
 
+// The move that put a new file of the save at a picture's name, or null where the save put none there.
+const JournalMove *newFileAt(const JournalEntries &entries, const QString &name)
+{
+  for (const JournalMove &place : entries.places) {
+    if (place.to == name && isNewName(place.from))
+      return &place;
+  }
+  return nullptr;
+}
+
+// Whether the file a place put at its name is there: the very file, or one with its bytes; a record of the second
+// form, which does not say what it moved, goes by the name alone.
+bool isInPlace(const QString &folder, const JournalMove &place)
+{
+  const QString to = folder + QLatin1Char('/') + place.to;
+  return place.identity.isEmpty() ? exists(to) : isRecordedFile(to, place);
+}
+
 // Removes the files a finished save had moved aside: only the very files it moved, or files with their bytes, where
-// the journal records what they were. The names of those that could not be removed go to failed, the system's
-// reason to reason, and where the system refused it to this user, the first such file to refusedFile.
+// the journal records what they were, and only where what took their place is there. A file set aside whose
+// picture's new file is not at its name (moved away or changed since, or lost before it went there) may be the last
+// of that picture: it stays, and once the record is gone it goes back to its name or is kept beside. The names of
+// those that could not be removed go to failed, the system's reason to reason, and where the system refused it to
+// this user, the first such file to refusedFile.
 void removeSetAside(const QString &folder, const JournalEntries &entries, RecoverySteps &steps, QStringList *failed,
                     QString *reason, QString *refusedFile)
 {
   for (const JournalMove &aside : entries.asides) {
     const QString setAside = folder + QLatin1Char('/') + aside.to;
     if (!isFileOrLink(setAside) || (!aside.identity.isEmpty() && !isRecordedFile(setAside, aside)))
+      continue;
+    const JournalMove *replacement = newFileAt(entries, aside.from);
+    if (replacement && !isInPlace(folder, *replacement))
       continue;
     if (!steps.next())
       return;
@@ -134,28 +158,41 @@ QList<DocumentVersion> documentVersions(const QString &side, const JournalEntrie
   return versions;
 }
 
-// Whether every file a final step put in its place is there: its temporary name gone, and at its place the very
-// file it moved, or one with its bytes. A journal of the second form, which records no identities, goes by the
-// names alone.
-bool everyPlaceDone(const QString &side, const JournalEntries &entries)
+// Whether a file a final step was to put in its place still stands at the name it was to leave: the step had not
+// put every file in its place. Once it had, a file there is only changed or moved away since, which undoes nothing.
+bool placesLeft(const QString &side, const JournalEntries &entries)
 {
   for (const JournalMove &place : entries.places) {
-    const QString to = side + QLatin1Char('/') + place.to;
-    if (exists(side + QLatin1Char('/') + place.from) || (entries.form >= 3 ? !isRecordedFile(to, place) : !exists(to)))
-      return false;
+    if (exists(side + QLatin1Char('/') + place.from))
+      return true;
   }
-  return true;
+  return false;
 }
 
-// Whether the save a journal records is shown to be finished: a document of the folder, under any name, is the
-// version it wrote (standsAs is then its path), and that version has left its temporary name, which it does only
-// once every file went to its place. Where the save changed no byte of the document, only every file in its place
-// shows it finished. A journal of pictures only is finished once every new picture went to its place.
+// Whether the save a journal records is shown to be finished: its record says that every file went to its place
+// and its new document stands; or a document of the folder, under any name, is the version it wrote (standsAs is
+// then its path), and that version has left its temporary name, which it does only once every file went to its
+// place. Where the save changed no byte of the document, the documents cannot tell: its new version out of its
+// temporary name and every file out of its own show it finished. A journal of pictures only is finished once every
+// new picture left its temporary name.
 bool saveWasFinished(const QString &side, const JournalEntries &entries, const QList<DocumentVersion> &versions,
                      QString *standsAs)
 {
+  const auto written = [&] {
+    for (const DocumentVersion &version : versions) {
+      if (version.hash == entries.documentHash) {
+        *standsAs = version.path;
+        return true;
+      }
+    }
+    return false;
+  };
+  if (entries.placed) {
+    written();
+    return true;
+  }
   if (entries.document.isEmpty())
-    return entries.moving ? everyPlaceDone(side, entries) : entries.asides.isEmpty() && entries.places.isEmpty();
+    return entries.moving ? !placesLeft(side, entries) : entries.asides.isEmpty() && entries.places.isEmpty();
   const QString documentFolder = QFileInfo(side).absolutePath();
   if (exists(documentFolder + QLatin1Char('/') + entries.written))
     return false;
@@ -163,15 +200,9 @@ bool saveWasFinished(const QString &side, const JournalEntries &entries, const Q
     return false;
   if (entries.form == 2 && !entries.moving && !(entries.asides.isEmpty() && entries.places.isEmpty()))
     return false;
-  if (entries.previousHash == entries.documentHash && !everyPlaceDone(side, entries))
+  if (entries.previousHash == entries.documentHash && placesLeft(side, entries))
     return false;
-  for (const DocumentVersion &version : versions) {
-    if (version.hash == entries.documentHash) {
-      *standsAs = version.path;
-      return true;
-    }
-  }
-  return false;
+  return written();
 }
 
 // Whether the save a journal records is shown to be unfinished, so that undoing it puts back what stood: the

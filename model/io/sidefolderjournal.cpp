@@ -666,12 +666,9 @@ bool SideFolderJournal::commit()
   if (!nextStep())
     return undo(m_error);
   {
-    QFile file;
     QString reason;
-    if (!openJournalToAppend(file, journal, &reason))
+    if (!appendMark(journal, movingLine, &reason))
       return undo(cannotWriteFileText(journal, reason));
-    if (file.write("moving\n") != 7 || !syncToDisk(file))
-      return undo(cannotWriteFileText(journal, file.errorString()));
     entries.moving = true;
   }
   for (const Move &move : std::as_const(places)) {
@@ -690,7 +687,13 @@ bool SideFolderJournal::commit()
       return undo(cannotWriteFileText(m_documentPath, reason));
     syncFolder(documentFolder);
   }
-  // The new document stands: from here on the save is only finished, never undone.
+  // The new document stands: from here on the save is only finished, never undone. The record says so by a mark
+  // of its own, since the documents cannot tell where the save changed none of the document's bytes; where the mark
+  // cannot be added, the record stays as it was, and the documents tell as far as they can.
+  {
+    QString ignored;
+    appendMark(journal, placedLine, &ignored);
+  }
   bool removedAll = true;
   for (const Move &move : std::as_const(asides)) {
     if (!exists(move.to))

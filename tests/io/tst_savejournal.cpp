@@ -16,6 +16,7 @@
 
 #include <QScopeGuard>
 
+#include <atomic>
 #include <optional>
 
 #include <cerrno>
@@ -93,6 +94,56 @@ class TestSaveJournal : public QObject
     if (drawn)
       *drawn = layer->getImage();
     return !completed && stopped && !firstSetAside(side).isEmpty() ? saved : QImage();
+  }
+
+  // A storyboard of three panels, each with a drawn background and a drawn layer, saved under the name into a
+  // fresh folder.
+  bool savedBoardOfPanels(const QString &name)
+  {
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    StoryBoardBuilder builder(*sb);
+    builder.canvas(QSize(64, 48));
+    Halvern::Scene *scene = builder.addSceneOfPanels(3);
+    for (int k = 0; k < 3; ++k) {
+      drawOnLayer(scene->getPanel(k)->getSketch()->getLayer(0), 1 + k);
+      addDrawnLayer(scene->getPanel(k)->getSketch(), 10 + k);
+    }
+    builder.finish();
+    return saveStoryBoard(sb.get(), path(name), true);
+  }
+
+  // Opens the document, draws on the layer of that index of every panel and saves it, stopped dead before the n-th
+  // step after its new document stood. The layers' pixels as the save wrote them; none where it was not stopped.
+  QList<QImage> stoppedAfterTheDocument(const QString &document, int layerIndex, int n)
+  {
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document);
+    if (!sb)
+      return {};
+    const QList<Halvern::Panel *> panels = sb->getScene(0)->getPanels();
+    for (int k = 0; k < panels.size(); ++k)
+      drawOnLayer(panels[k]->getSketch()->getLayer(layerIndex), 30 + k);
+    const QString journalPath = SideFolderJournal::journalPathFor(SideFolder(QFileInfo(document)).path());
+    const QString temp = SideFolderJournal::documentTempPath(document);
+    std::atomic<int> after{0};
+    SideFolderJournal::setStepHook(
+        [&](int) { return !QFileInfo::exists(journalPath) || QFileInfo::exists(temp) || ++after < n; });
+    const bool completed = saveStoryBoard(sb.get(), document, true);
+    const bool stopped = SideFolderJournal::wasStoppedByHook();
+    SideFolderJournal::setStepHook(nullptr);
+    QList<QImage> drawn;
+    if (completed || !stopped)
+      return drawn;
+    for (Halvern::Panel *panel : panels)
+      drawn << panel->getSketch()->getLayer(layerIndex)->getImage();
+    return drawn;
+  }
+
+  // Copies the folder with cp -r, which gives every file another identity and time.
+  static bool copyFolder(const QString &from, const QString &to)
+  {
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), from, to});
+    return cp.waitForFinished(-1) && cp.exitStatus() == QProcess::NormalExit && cp.exitCode() == 0;
   }
 
   // The file that a save set aside first in the side folder, or an empty text.
@@ -870,22 +921,30 @@ private slots:
   // A recovery cut off before any one of its steps (a crash, a power cut), then run again, twice: the document
   // opens as the version the recovery's verdict names, with every picture of it, and the run after a whole one
   // changes nothing. Where the save changed pixels only, so that the new document is the old one byte for byte,
-  // only every new picture in its place, the new version out of its temporary name, shows it finished.
+  // the record's mark that the new document stands, or where that mark never reached the disk, every new picture
+  // out of its temporary name and the new version out of its own, shows it finished.
   void recoveryStoppedAtEveryStepRunsAgain_data()
   {
     QTest::addColumn<int>("stopAt");
     QTest::addColumn<bool>("sameDocument");
-    QTest::newRow("killed once a picture was set aside") << int(StopAt::SetAside) << false;
-    QTest::newRow("killed once the new pictures were in place") << int(StopAt::Placed) << false;
-    QTest::newRow("killed once the new document stood") << int(StopAt::DocumentReplaced) << false;
-    QTest::newRow("same document, killed once the new pictures were in place") << int(StopAt::Placed) << true;
-    QTest::newRow("same document, killed once the new document stood") << int(StopAt::DocumentReplaced) << true;
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("killed once a picture was set aside") << int(StopAt::SetAside) << false << true;
+    QTest::newRow("killed once the new pictures were in place") << int(StopAt::Placed) << false << true;
+    QTest::newRow("killed once the new document stood") << int(StopAt::DocumentReplaced) << false << true;
+    QTest::newRow("killed once the new document stood, its mark not on the disk")
+        << int(StopAt::DocumentReplaced) << false << false;
+    QTest::newRow("same document, killed once the new pictures were in place") << int(StopAt::Placed) << true << true;
+    QTest::newRow("same document, killed once the new document stood")
+        << int(StopAt::DocumentReplaced) << true << true;
+    QTest::newRow("same document, killed once the new document stood, its mark not on the disk")
+        << int(StopAt::DocumentReplaced) << true << false;
   }
 
   void recoveryStoppedAtEveryStepRunsAgain()
   {
     QFETCH(int, stopAt);
     QFETCH(bool, sameDocument);
+    QFETCH(bool, marked);
     const QString root = m_root;
     auto restoreRoot = qScopeGuard([this, root] {
       m_root = root;
@@ -907,6 +966,10 @@ private slots:
       const QString temp = SideFolderJournal::documentTempPath(document);
       const QByteArray written = QFileInfo::exists(temp) ? fileContent(temp) : fileContent(document);
       QCOMPARE(written == before, sameDocument);
+      const QString journalPath = SideFolderJournal::journalPathFor(side);
+      QCOMPARE(fileContent(journalPath).endsWith("\nplaced\n"), finished);
+      if (!marked)
+        QVERIFY(writeFileContent(journalPath, fileContent(journalPath).chopped(int(qstrlen("placed\n")))));
 
       SideFolderJournal::setRecoveryHook([k](int step) { return step < k; });
       QVERIFY(openStoryBoard(document));
@@ -1230,6 +1293,58 @@ private slots:
     }
   }
 
+  // The mark that the new document stands is read only after the mark of the moves, once, in a record of the form
+  // that writes it: anywhere else the record is not one of ours and nothing it names moves; cut short by a crash,
+  // it is as good as none, and the documents tell that the save was finished.
+  void markThatTheNewDocumentStandsIsReadWhereItBelongs_data()
+  {
+    QTest::addColumn<QByteArray>("ending");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("after the mark of the moves") << QByteArray("moving\nplaced\n") << QByteArray() << true;
+    QTest::newRow("cut short") << QByteArray("moving\npla") << QByteArray() << true;
+    QTest::newRow("before the mark of the moves") << QByteArray("placed\nmoving\n") << QByteArray() << false;
+    QTest::newRow("without the mark of the moves") << QByteArray("placed\n") << QByteArray() << false;
+    QTest::newRow("twice") << QByteArray("moving\nplaced\nplaced\n") << QByteArray() << false;
+    QTest::newRow("in a record of the form before")
+        << QByteArray("moving\nplaced\n") << QByteArray("Tavorin save journal 4") << false;
+  }
+
+  void markThatTheNewDocumentStandsIsReadWhereItBelongs()
+  {
+    QFETCH(QByteArray, ending);
+    QFETCH(QByteArray, header);
+    QFETCH(bool, ours);
+    const QString document = path(QStringLiteral("doc.qsb"));
+    const QString side = path(QStringLiteral("doc"));
+    const QString journalPath = SideFolderJournal::journalPathFor(side);
+    QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+    QImage drawn;
+    QVERIFY(!interruptedSave(document, StopAt::DocumentReplaced, &drawn).isNull());
+    QByteArray record = fileContent(journalPath);
+    QVERIFY(record.endsWith("\nend\nmoving\nplaced\n"));
+    record.chop(int(qstrlen("moving\nplaced\n")));
+    record += ending;
+    if (!header.isEmpty())
+      record.replace(0, record.indexOf('\n'), header);
+    QVERIFY(writeFileContent(journalPath, record));
+    const QMap<QString, QByteArray> before = FileBytes::below(m_root);
+
+    SideFolderJournal::LeftJournal left;
+    const InterruptedSave what = SideFolderJournal::recover(side, document, &left);
+    if (ours) {
+      QCOMPARE(what, InterruptedSave::Finished);
+      QVERIFY(!QFileInfo::exists(journalPath));
+    } else {
+      QCOMPARE(what, InterruptedSave::None);
+      QCOMPARE(left.kind, SideFolderJournal::LeftJournal::Kind::NotOurs);
+      QCOMPARE(FileBytes::below(m_root), before);
+    }
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(document);
+    QVERIFY(sb);
+    comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
+  }
+
   // A board copied with the record of an interrupted save of it (another disk, a backup restored): each file has
   // another identity there, but the bytes the record names, and the copy recovers as the board would in place. Killed
   // before the new document stood, the save is undone whole and nothing is kept beside; after, it is finished and
@@ -1290,8 +1405,9 @@ private slots:
 
   // A save killed once its new document stood is finished wherever that document is now: also once the board was
   // renamed and a copy of the version from before was made under its old name, which the user then opens. A
-  // record whose checksum matches no document that stands is left alone; moved away as the refusal says, the board
-  // saves, and nothing of either version is lost.
+  // record whose checksum matches no document that stands, and whose mark that the new document stands never
+  // reached the disk, is left alone; moved away as the refusal says, the board saves, and nothing of either version
+  // is lost.
   void finishedSaveIsNeverUndone_data()
   {
     QTest::addColumn<bool>("renamed");
@@ -1329,6 +1445,8 @@ private slots:
       return;
     }
     QByteArray record = fileContent(journalPath);
+    if (record.endsWith("\nplaced\n"))
+      record.chop(int(qstrlen("placed\n")));
     const int written = int(record.indexOf("\nwritten\t"));
     QVERIFY(written > 0);
     const int digit = int(record.indexOf('\n', written + 1)) - 1;
@@ -1354,6 +1472,122 @@ private slots:
     std::unique_ptr<StoryBoard> reopened = openStoryBoard(document);
     QVERIFY(reopened);
     comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
+  }
+
+  // A save killed at any step after its new document stood is finished, never undone, whatever became of its files
+  // since. Where it changed pictures only, so that the document's bytes cannot tell: a placed picture then edited or
+  // moved away, in place or in a copied folder, also where the record's mark that the new document stands never
+  // reached the disk. Where it changed the document: the record's two checksums exchanged. Every other layer keeps
+  // its new picture, nothing is said to be undone, and the picture as it was before that save, where its set-aside
+  // file still stood, is in the folder where the user is told.
+  void finishedSaveIsNeverUndoneAfterItsDocumentStep_data()
+  {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<bool>("marked");
+    for (const char *damage : {"placed picture edited", "placed picture moved away"}) {
+      QTest::addRow("%s", damage) << damage << false << true;
+      QTest::addRow("%s, in a copied folder", damage) << damage << true << true;
+      QTest::addRow("%s, mark not on the disk", damage) << damage << false << false;
+      QTest::addRow("%s, in a copied folder, mark not on the disk", damage) << damage << true << false;
+    }
+    QTest::newRow("checksums exchanged") << "checksums exchanged" << false << true;
+    QTest::newRow("checksums exchanged, in a copied folder") << "checksums exchanged" << true << true;
+  }
+
+  void finishedSaveIsNeverUndoneAfterItsDocumentStep()
+  {
+    QFETCH(QString, damage);
+    QFETCH(bool, copied);
+    QFETCH(bool, marked);
+    const bool exchanged = damage == QLatin1String("checksums exchanged");
+    const bool edited = damage == QLatin1String("placed picture edited");
+    // The background's element is the same whatever is drawn on it; the drawn layer's records its drawing's box.
+    const int layerIndex = exchanged ? 1 : 0;
+    const QString root = m_root;
+    auto restoreRoot = qScopeGuard([this, root] { m_root = root; });
+    for (int n = 1;; ++n) {
+      const QString where = QStringLiteral("stopped before step %1 after the new document stood").arg(n);
+      m_root = root + QStringLiteral("/%1").arg(n);
+      QVERIFY(QDir().mkpath(m_root));
+      QVERIFY(savedBoardOfPanels(QStringLiteral("doc.qsb")));
+      const QString name = QStringLiteral("doc_1_1_%1.png").arg(layerIndex + 1);
+      const QByteArray before = fileContent(path(QStringLiteral("doc.qsb")));
+      const QByteArray savedBytes = fileContent(path(QStringLiteral("doc/")) + name);
+      const QList<QImage> drawn = stoppedAfterTheDocument(path(QStringLiteral("doc.qsb")), layerIndex, n);
+      if (drawn.isEmpty()) {
+        // Every step after the new document stood was tried.
+        QVERIFY(n > 2);
+        break;
+      }
+      QCOMPARE(fileContent(path(QStringLiteral("doc.qsb"))) == before, !exchanged);
+      if (copied) {
+        const QString copy = m_root + QStringLiteral(" copied");
+        QVERIFY(copyFolder(m_root, copy));
+        m_root = copy;
+      }
+      const QString document = path(QStringLiteral("doc.qsb"));
+      const QString side = path(QStringLiteral("doc"));
+      const QString journalPath = SideFolderJournal::journalPathFor(side);
+      const QString picture = side + QLatin1Char('/') + name;
+      QByteArray record = fileContent(journalPath);
+      QVERIFY2(record.endsWith("\nmoving\n") || record.endsWith("\nmoving\nplaced\n"), qPrintable(where));
+      if (!marked && record.endsWith("\nplaced\n"))
+        record.chop(int(qstrlen("placed\n")));
+      if (exchanged) {
+        QList<QByteArray> lines = record.split('\n');
+        const auto line = [&lines](const QByteArray &start) {
+          return std::find_if(lines.begin(), lines.end(), [&](const QByteArray &l) { return l.startsWith(start); });
+        };
+        const auto previous = line("before\t"), written = line("written\t");
+        QVERIFY(previous != lines.end() && written != lines.end());
+        QList<QByteArray> writtenParts = written->split('\t');
+        const QByteArray previousHash = previous->mid(int(qstrlen("before\t"))), writtenHash = writtenParts.last();
+        QVERIFY(previousHash != writtenHash && !previousHash.isEmpty() && !writtenHash.isEmpty());
+        *previous = "before\t" + writtenHash;
+        writtenParts.last() = previousHash;
+        *written = writtenParts.join('\t');
+        record = lines.join('\n');
+      }
+      QVERIFY(writeFileContent(journalPath, record));
+      QImage other(drawn[0].size(), QImage::Format_ARGB32_Premultiplied);
+      other.fill(QColor(20, 200, 90));
+      if (edited)
+        QVERIFY(other.save(picture, "PNG"));
+      else if (!exchanged)
+        QVERIFY(QFile::rename(picture, path(QStringLiteral("moved away.png"))));
+      const bool olderStood = !fileHolding(side, savedBytes).isEmpty();
+
+      QStringList told;
+      std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+      QVERIFY(sb);
+      told.removeAll(QString());
+      const QString notice = told.join(QLatin1Char('\n'));
+      QVERIFY2(!notice.contains(QStringLiteral("undone")), qPrintable(where + QStringLiteral(": ") + notice));
+      QVERIFY2(notice.contains(QStringLiteral("Its last steps have been done")),
+               qPrintable(where + QStringLiteral(": ") + notice));
+      for (int k = exchanged ? 0 : 1; k < drawn.size(); ++k) {
+        const QString newPicture = side + QStringLiteral("/doc_1_%1_%2.png").arg(k + 1).arg(layerIndex + 1);
+        QVERIFY2(QFileInfo::exists(newPicture), qPrintable(where));
+        comparePictures(sb->getScene(0)->getPanel(k)->getSketch()->getLayer(layerIndex)->getImage(), drawn[k]);
+      }
+      if (edited)
+        comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(layerIndex)->getImage(), other);
+      if (QTest::currentTestFailed()) {
+        qWarning("%s", qPrintable(where));
+        return;
+      }
+      if (olderStood && !exchanged) {
+        const QString holder = fileHolding(side, savedBytes);
+        QVERIFY2(!holder.isEmpty(), qPrintable(where));
+        QVERIFY2(notice.contains(QFileInfo(holder).fileName()), qPrintable(where + QStringLiteral(": ") + notice));
+      }
+      QVERIFY(!QFileInfo::exists(journalPath));
+      QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-*")}, QDir::Files | QDir::Hidden), QStringList());
+      const QMap<QString, QByteArray> settled = FileBytes::below(m_root);
+      QVERIFY(openStoryBoard(document));
+      QCOMPARE(FileBytes::below(m_root), settled);
+    }
   }
 
   // Files an interrupted save set aside, found without its record (moved away, or cut short and then moved away
