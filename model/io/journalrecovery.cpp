@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -253,6 +255,36 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
 {
   auto in = [&folder](const QString &name) { return folder + QLatin1Char('/') + name; };
   Settled settled;
+  // The pictures whose file set aside cannot go back to their names, by their names: another file stands where it
+  // was set aside (changed or replaced since), or it is at none of its names. The new file the save put at such a
+  // name is all there is of that picture: it stays there, or goes there where it had not yet. A record of the
+  // second form, which does not say what it moved, goes by the names alone. Before the files began to go to their
+  // places, a file that is not at its set-aside name may never have left its own.
+  QHash<QString, QString> changedAt;
+  QSet<QString> lost;
+  for (const JournalMove &aside : entries.asides) {
+    if (aside.identity.isEmpty())
+      continue;
+    const QString original = in(aside.from), setAside = in(aside.to);
+    if (isFileOrLink(setAside)) {
+      if (!isRecordedFile(setAside, aside))
+        changedAt.insert(aside.from, setAside);
+      continue;
+    }
+    if (!entries.moving) {
+      const JournalMove *fresh = newFileAt(entries, aside.from);
+      if (!exists(original) || (fresh && isInPlace(folder, *fresh)))
+        lost.insert(aside.from);
+      continue;
+    }
+    // Taken on to another name, from which the undoing takes it back, or back at its name already.
+    const auto onward = std::find_if(entries.places.cbegin(), entries.places.cend(),
+                                     [&aside](const JournalMove &place) { return place.from == aside.to; });
+    if ((onward == entries.places.cend() || !isRecordedFile(in(onward->to), *onward)) &&
+        !isRecordedFile(original, aside))
+      lost.insert(aside.from);
+  }
+  const auto cannotGoBack = [&](const QString &name) { return changedAt.contains(name) || lost.contains(name); };
   // The files moved aside that a place took to another name, and why they could not be taken back from there.
   // Before the files began to go to their places, a place's name may still hold the file that was to be moved
   // aside, so no place is touched.
@@ -269,7 +301,8 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
     for (int i = int(entries.places.size()) - 1; i >= 0; --i) {
       const JournalMove &place = entries.places[i];
       const QString from = in(place.from), to = in(place.to);
-      if (place.identity.isEmpty() || exists(from) || !isRecordedFile(to, place))
+      if (place.identity.isEmpty() || exists(from) || !isRecordedFile(to, place) ||
+          (isNewName(place.from) && cannotGoBack(place.to)))
         continue;
       if (!steps.next()) {
         settled.stopped = true;
@@ -286,6 +319,24 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
   for (int i = int(entries.asides.size()) - 1; i >= 0; --i) {
     const JournalMove &aside = entries.asides[i];
     const QString original = in(aside.from), setAside = in(aside.to);
+    if (cannotGoBack(aside.from)) {
+      if (const JournalMove *fresh = newFileAt(entries, aside.from)) {
+        const qsizetype notDone = settled.notDone.size();
+        if (isInPlace(folder, *fresh)) {
+          settled.keptNew << aside.from;
+        } else if (isFileOrLink(in(fresh->from))) {
+          if (!moveToFreeName(in(fresh->from), original, aside.from, settled, steps, moves))
+            return settled;
+          if (settled.notDone.size() == notDone)
+            settled.keptNew << aside.from;
+        }
+      }
+      if (changedAt.contains(aside.from))
+        settled.changed.append({aside.from, changedAt.value(aside.from)});
+      else
+        settled.missing << aside.from;
+      continue;
+    }
     const auto elsewhere = heldElsewhere.constFind(aside.to);
     if (elsewhere != heldElsewhere.constEnd()) {
       settled.notDone.append({aside.from, elsewhere->at, failureReason(elsewhere->reason), false,
@@ -309,7 +360,49 @@ Settled undoFinalStep(const QString &folder, const JournalEntries &entries, Reco
   // Told in the order the save set them aside.
   std::reverse(settled.notDone.begin(), settled.notDone.end());
   std::reverse(settled.missing.begin(), settled.missing.end());
+  std::reverse(settled.changed.begin(), settled.changed.end());
+  std::reverse(settled.keptNew.begin(), settled.keptNew.end());
   return settled;
+}
+
+QList<QPair<QString, QString>> keepChangedSetAside(const QString &folder, const Settled &settled, RecoverySteps &steps)
+{
+  QList<QPair<QString, QString>> kept;
+  int nameLimit = 0;
+  for (const auto &[picture, at] : settled.changed) {
+    if (!isFileOrLink(at))
+      continue;
+    if (!steps.next())
+      break;
+    if (nameLimit == 0)
+      nameLimit = WholeFile::nameLimit(folder);
+    kept.append({picture, keepUnderOwnName(folder, at, picture, nameLimit)});
+  }
+  return kept;
+}
+
+QString notAsItWasText(const QString &folder, const Settled &settled, const QList<QPair<QString, QString>> &kept,
+                       bool withMissing)
+{
+  const QString shown = QDir::toNativeSeparators(folder);
+  QStringList parts;
+  if (withMissing && !settled.missing.isEmpty())
+    parts << QObject::tr("%n picture(s) it had set aside are missing from the folder %1: %2.", nullptr,
+                         int(settled.missing.size()))
+                 .arg(shown, shortNameList(settled.missing));
+  if (!kept.isEmpty()) {
+    QStringList named;
+    for (const auto &[picture, keptAs] : kept)
+      named << QObject::tr("%1 as %2").arg(picture, QFileInfo(keptAs).fileName());
+    parts << QObject::tr("%n file(s) found where it had set pictures aside are not the ones it set aside (changed or "
+                         "replaced since), and were kept under names of their own in the folder %1: %2.",
+                         nullptr, int(kept.size()))
+                 .arg(shown, shortNameList(named));
+  }
+  if (!settled.keptNew.isEmpty())
+    parts << QObject::tr("%n picture(s) stay as that save wrote them: %1.", nullptr, int(settled.keptNew.size()))
+                 .arg(shortNameList(settled.keptNew));
+  return parts.join(QLatin1Char(' '));
 }
 
 QString notPutBackText(const QString &folder, const QList<NotPutBack> &notBack)
@@ -452,17 +545,28 @@ InterruptedSave SideFolderJournal::recover(const QString &folder, const QString 
     }
     syncFolder(documentFolder);
   }
-  if (!finish)
+  QList<QPair<QString, QString>> keptChanged;
+  if (!finish) {
     removeNewFiles(side, documentFolder, entries, steps);
+    keptChanged = keepChangedSetAside(side, settled, steps);
+  }
   const InterruptedSave what = finish ? InterruptedSave::Finished : InterruptedSave::RolledBack;
-  // A picture it had set aside that is at neither of its names is told as missing, not as back.
-  QStringList told{settled.missing.isEmpty()
-                       ? interruptedSaveText(what, savedDocument, documentPath, standsAs, opening)
-                       : QObject::tr("The last save of %1 was interrupted before the new version was complete. It "
-                                     "has been undone, but %n picture(s) it had set aside are missing from the folder "
-                                     "%2: %3.",
-                                     nullptr, int(settled.missing.size()))
-                             .arg(savedDocument, QDir::toNativeSeparators(side), shortNameList(settled.missing))};
+  // A picture it had set aside that is at neither of its names is told as missing, and one whose set-aside name
+  // holds another file as kept beside, not as back.
+  QString verdict;
+  if (!settled.missing.isEmpty())
+    verdict = QObject::tr("The last save of %1 was interrupted before the new version was complete. It has been "
+                          "undone, but %n picture(s) it had set aside are missing from the folder %2: %3.",
+                          nullptr, int(settled.missing.size()))
+                  .arg(savedDocument, QDir::toNativeSeparators(side), shortNameList(settled.missing));
+  else if (!settled.changed.isEmpty())
+    verdict = QObject::tr("The last save of %1 was interrupted before the new version was complete. It has been "
+                          "undone as far as it can be.")
+                  .arg(savedDocument);
+  else
+    verdict = interruptedSaveText(what, savedDocument, documentPath, standsAs, opening);
+  const QString notAsItWas = notAsItWasText(side, settled, keptChanged, false);
+  QStringList told{notAsItWas.isEmpty() ? verdict : verdict + QLatin1Char(' ') + notAsItWas};
   const StraysSettled strays = settleStrayTemporaries(side, steps);
   told << keptStraysText(side, strays, opening);
   if (picturesBack)

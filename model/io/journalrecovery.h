@@ -4,6 +4,7 @@
 #include "journalrecord.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 
 // How a recovery, and the failed commit of this process, undo a save's final step.
@@ -21,13 +22,17 @@ struct NotPutBack
   QString refusedFile;
 };
 
-// What a recovery's moves left: whether the test hook stopped it, what could not go to its name, and the pictures
-// set aside that are at neither their name nor the one they were set aside under.
+// What a recovery's moves left: whether the test hook stopped it, what could not go to its name, the pictures
+// set aside that are at neither their name nor the one they were set aside under, those whose set-aside name holds
+// another file (the picture's name, and that file's path), and the pictures of either kind that keep the new file
+// the save put at their names.
 struct Settled
 {
   bool stopped = false;
   QList<NotPutBack> notDone;
   QStringList missing;
+  QList<QPair<QString, QString>> changed;
+  QStringList keptNew;
 };
 
 // Undoes the moves of a final step, newest first, so that the previous document's files stand at their names
@@ -38,6 +43,14 @@ struct Settled
 // run again any number of times, cut off anywhere, and goes on where it stopped.
 Settled undoFinalStep(const QString &folder, const JournalEntries &entries, RecoverySteps &steps,
                       MovingFiles::Run *moves = nullptr);
+// Once the record of an undone save is gone: the files found at set-aside names that are not the ones the save set
+// aside go to names of their own that the user sees, as files set aside found without a record do; returns each
+// picture's name with where its file is kept now.
+QList<QPair<QString, QString>> keepChangedSetAside(const QString &folder, const Settled &settled, RecoverySteps &steps);
+// What an undoing could not make as it was, for the user: the pictures missing (where withMissing), the files kept
+// under names of their own, and the pictures that stay as the save wrote them.
+QString notAsItWasText(const QString &folder, const Settled &settled, const QList<QPair<QString, QString>> &kept,
+                       bool withMissing);
 // Which picture is where, for the user: "pilot_1_2_1.png is kept as /work/pilot/.tavorin-old-1-pilot_1_2_1.png.tmp
 // (another file has its name)".
 QString notPutBackText(const QString &folder, const QList<NotPutBack> &notBack);

@@ -57,11 +57,8 @@ QString suffixOfContent(const QString &path)
   }
   return QStringLiteral("dat");
 }
+}
 
-// Gives a file moved aside, which no record names, a name of its own in the folder that the user sees and opens:
-// after the picture it stood for where its name carries one, "pilot_1_2_1 (set aside 1).png", otherwise after the
-// folder, "pilot (set aside 1).png", within the folder's longest name. Where it cannot be renamed it stays where it
-// is. Returns where it is now.
 QString keepUnderOwnName(const QString &folder, const QString &path, const QString &picture, int nameLimit)
 {
   const QString suffix = suffixOfContent(path);
@@ -79,7 +76,6 @@ QString keepUnderOwnName(const QString &folder, const QString &path, const QStri
       break;
   }
   return path;
-}
 }
 
 void removeBackupTemporaries(const QString &documentPath)

@@ -27,6 +27,11 @@ struct StraysSettled
 // last saved. Such a file goes back to the name of the picture it stood for wherever nothing has that name, so
 // that its layer shows it again; otherwise it is kept under a name of its own.
 StraysSettled settleStrayTemporaries(const QString &folder, RecoverySteps &steps);
+// Gives a file moved aside a name of its own in the folder that the user sees and opens: after the picture it stood
+// for, "pilot_1_2_1 (set aside 1).png", or where it carries none, after the folder, "pilot (set aside 1).png",
+// within the folder's longest name (nameLimit). Where it cannot be renamed it stays where it is. Returns where it is
+// now.
+QString keepUnderOwnName(const QString &folder, const QString &path, const QString &picture, int nameLimit);
 // What the user is told of files moved aside that were found without their record, while the document is opened
 // or before it is saved (what the save then does with the pictures that went back is told by the save).
 QString keptStraysText(const QString &folder, const StraysSettled &settled, bool opening);

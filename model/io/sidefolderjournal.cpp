@@ -564,16 +564,18 @@ bool SideFolderJournal::commit()
       else
         syncFolder(documentFolder);
     }
-    // Once nothing names them any more, the new files and the new document go, as when a save fails before this.
-    if (kept.isEmpty())
+    // Once nothing names them any more, the new files and the new document go, as when a save fails before this,
+    // and files found at set-aside names that are not the ones this save set aside are kept beside.
+    QList<QPair<QString, QString>> keptChanged;
+    if (kept.isEmpty()) {
       rollback();
-    else
+      keptChanged = keepChangedSetAside(m_folder, settled, unhooked);
+    } else {
       forget();
-    if (!settled.missing.isEmpty())
-      kept += (kept.isEmpty() ? QString() : QStringLiteral("\n")) +
-              QObject::tr("%n picture(s) it had set aside are missing from the folder %1: %2.", nullptr,
-                          int(settled.missing.size()))
-                  .arg(QDir::toNativeSeparators(m_folder), shortNameList(settled.missing));
+    }
+    const QString notAsItWas = notAsItWasText(m_folder, settled, keptChanged, true);
+    if (!notAsItWas.isEmpty())
+      kept += (kept.isEmpty() ? QString() : QStringLiteral("\n")) + notAsItWas;
     return fail(kept.isEmpty() ? text : text + QLatin1Char('\n') + kept);
   };
 

@@ -172,6 +172,20 @@ Open it again once it has finished.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n file(s) found where it had set pictures aside are not the ones it set aside (changed or replaced since), and were kept under names of their own in the folder %1: %2.</source>
+        <translation>
+            <numerusform>%n file found where it had set a picture aside is not the one it set aside (changed or replaced since), and was kept under a name of its own in the folder %1: %2.</numerusform>
+            <numerusform>%n files found where it had set pictures aside are not the ones it set aside (changed or replaced since), and were kept under names of their own in the folder %1: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) stay as that save wrote them: %1.</source>
+        <translation>
+            <numerusform>%n picture stays as that save wrote it: %1.</numerusform>
+            <numerusform>%n pictures stay as that save wrote them: %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n picture(s) that an interrupted save had set aside were found in %1 without the record of that save, and went back to their names: %2.</source>
         <translation>
             <numerusform>%n picture that an interrupted save had set aside was found in %1 without the record of that save, and went back to its name: %2.</numerusform>

@@ -1590,6 +1590,139 @@ private slots:
     }
   }
 
+  // An interrupted save undone while a file it had set aside was changed since (edited, or replaced by a link, in
+  // place or in a copied folder) or removed: a file there is not the one the save set aside, and never goes to the
+  // picture's name; it is kept under a name of its own, which the user is told. The picture keeps the new file that
+  // the save wrote for it, since nothing else can stand for it, and the user is told that too. Nothing is said to
+  // be as it was before that save. A recovery cut off before any one of its steps and run again ends the same way.
+  void undoPutsBackOnlyTheFilesItSetAside_data()
+  {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("edited, killed once it was set aside") << "edited" << int(StopAt::SetAside) << false;
+    QTest::newRow("edited, killed once the new pictures were in place") << "edited" << int(StopAt::Placed) << false;
+    QTest::newRow("edited in a copied folder, killed once it was set aside")
+        << "edited" << int(StopAt::SetAside) << true;
+    QTest::newRow("edited in a copied folder, killed once the new pictures were in place")
+        << "edited" << int(StopAt::Placed) << true;
+#ifndef Q_OS_WIN
+    QTest::newRow("replaced by a link, killed once it was set aside") << "link" << int(StopAt::SetAside) << false;
+    QTest::newRow("replaced by a link, killed once the new pictures were in place")
+        << "link" << int(StopAt::Placed) << false;
+#endif
+    QTest::newRow("removed, killed once it was set aside") << "removed" << int(StopAt::SetAside) << false;
+    QTest::newRow("removed, killed once the new pictures were in place") << "removed" << int(StopAt::Placed) << false;
+  }
+
+  void undoPutsBackOnlyTheFilesItSetAside()
+  {
+    QFETCH(QString, change);
+    QFETCH(int, stopAt);
+    QFETCH(bool, copied);
+    const bool linked = change == QLatin1String("link");
+    const bool removed = change == QLatin1String("removed");
+    const QString root = m_root;
+    auto restoreRoot = qScopeGuard([this, root] {
+      m_root = root;
+      SideFolderJournal::setRecoveryHook(nullptr);
+    });
+    for (int k = 1;; ++k) {
+      const QString where = QStringLiteral("recovery stopped before its step %1").arg(k);
+      m_root = root + QStringLiteral("/%1").arg(k);
+      QVERIFY(QDir().mkpath(m_root));
+      QVERIFY(savedDocument(QStringLiteral("doc.qsb")));
+      const QByteArray savedBytes = fileContent(path(QStringLiteral("doc/doc_1_1_2.png")));
+      QImage drawn;
+      QVERIFY(!interruptedSave(path(QStringLiteral("doc.qsb")), StopAt(stopAt), &drawn).isNull());
+      if (copied) {
+        const QString copy = m_root + QStringLiteral(" copied");
+        QVERIFY(copyFolder(m_root, copy));
+        m_root = copy;
+      }
+      const QString document = path(QStringLiteral("doc.qsb"));
+      const QString side = path(QStringLiteral("doc"));
+      const QString picture = side + QStringLiteral("/doc_1_1_2.png");
+      const QString setAside = firstSetAside(side);
+      QCOMPARE(fileContent(setAside), savedBytes);
+      // The new picture, at its name or still under its temporary one.
+      const QStringList newFiles = QDir(side).entryList({QStringLiteral(".tavorin-new-*")}, QDir::Files | QDir::Hidden);
+      const QByteArray newBytes = StopAt(stopAt) == StopAt::Placed
+                                      ? fileContent(picture)
+                                      : fileContent(side + QLatin1Char('/') + newFiles.value(0));
+      QVERIFY(!newBytes.isEmpty() && newBytes != savedBytes);
+      const QString outside = path(QStringLiteral("outside.png"));
+      QByteArray changedBytes;
+      if (removed) {
+        QVERIFY(QFile::remove(setAside));
+      } else if (linked) {
+        QVERIFY(writeFileContent(outside, savedBytes));
+        QVERIFY(QFile::remove(setAside) && QFile::link(outside, setAside));
+      } else {
+        QImage edited(8, 8, QImage::Format_ARGB32_Premultiplied);
+        edited.fill(QColor(200, 120, 10));
+        QVERIFY(edited.save(setAside, "PNG"));
+        changedBytes = fileContent(setAside);
+      }
+
+      SideFolderJournal::setRecoveryHook([k](int step) { return step < k; });
+      QStringList told;
+      std::unique_ptr<StoryBoard> sb = openStoryBoard(document, nullptr, &told);
+      QVERIFY(sb);
+      const bool stopped = SideFolderJournal::wasRecoveryStoppedByHook();
+      SideFolderJournal::setRecoveryHook(nullptr);
+      // Run again where it was cut off: what that opening says is what the user is told last.
+      if (stopped) {
+        told.clear();
+        sb = openStoryBoard(document, nullptr, &told);
+        QVERIFY(sb);
+      }
+      told.removeAll(QString());
+      const QString notice = told.join(QLatin1Char('\n'));
+      QVERIFY2(!notice.contains(QStringLiteral("as it was before that save")) &&
+                   !notice.contains(QStringLiteral("the pictures it had set aside are back")),
+               qPrintable(where + QStringLiteral(": ") + notice));
+
+      // The picture keeps the new file, and the layer shows it.
+      QCOMPARE(fileContent(picture), newBytes);
+      QVERIFY(!QFileInfo(picture).isSymLink());
+      comparePictures(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
+      if (!stopped)
+        QVERIFY2(notice.contains(QStringLiteral("stays as that save wrote it: doc_1_1_2.png")) &&
+                     notice.contains(QStringLiteral("1 picture it had set aside is missing")) == removed,
+                 qPrintable(notice));
+      // The changed file is kept, and where the recovery was not cut off, under a name of its own that the user is
+      // told.
+      QString keptAs;
+      const QFileInfoList entries =
+          QDir(side).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+      for (const QFileInfo &entry : entries) {
+        if (!removed && (linked ? entry.isSymLink() && entry.symLinkTarget() == outside
+                                : !entry.isSymLink() && fileContent(entry.filePath()) == changedBytes))
+          keptAs = entry.filePath();
+      }
+      QCOMPARE(keptAs.isEmpty(), removed);
+      QCOMPARE(fileContent(outside), linked ? savedBytes : QByteArray());
+      if (!stopped && !removed) {
+        QVERIFY2(!QFileInfo(keptAs).fileName().startsWith(QLatin1Char('.')), qPrintable(keptAs));
+        QVERIFY2(notice.contains(QStringLiteral("doc_1_1_2.png as ") + QFileInfo(keptAs).fileName()),
+                 qPrintable(notice));
+      }
+      QVERIFY(!QFileInfo::exists(SideFolderJournal::journalPathFor(side)));
+      QVERIFY(!QFileInfo::exists(SideFolderJournal::documentTempPath(document)));
+      QCOMPARE(QDir(side).entryList({QStringLiteral(".tavorin-new-*")}, QDir::Files | QDir::Hidden), QStringList());
+      const QMap<QString, QByteArray> settled = FileBytes::below(m_root);
+      QVERIFY(openStoryBoard(document));
+      QCOMPARE(FileBytes::below(m_root), settled);
+      if (QTest::currentTestFailed()) {
+        qWarning("%s", qPrintable(where));
+        return;
+      }
+      if (!stopped)
+        break;
+    }
+  }
+
   // Files an interrupted save set aside, found without its record (moved away, or cut short and then moved away
   // as the refusal says), carry the names of the pictures they stood for: each goes back to its name where nothing
   // has it, and its layer shows it again; where its name is taken, it is kept beside as "<picture> (set aside
