@@ -1049,8 +1049,9 @@ private slots:
   {
     QTest::addColumn<int>("form");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("a file, this form") << 4 << false;
-    QTest::newRow("a folder, this form") << 4 << true;
+    QTest::newRow("a file, this form") << 5 << false;
+    QTest::newRow("a folder, this form") << 5 << true;
+    QTest::newRow("a file, the fourth form") << 4 << false;
     QTest::newRow("a file, the third form") << 3 << false;
     QTest::newRow("a file, the second form") << 2 << false;
     QTest::newRow("a folder, the second form") << 2 << true;
@@ -1078,7 +1079,7 @@ private slots:
       place += QLatin1Char('\t') + TSystem::fileIdentity(TFilePath(document));
     }
     // The checksum of another file's bytes.
-    if (form == 4)
+    if (form >= 4)
       place += QLatin1Char('\t') + QString::fromLatin1(FileChecksum::ofFile(document));
     lines << place;
     QByteArray record = journal(lines);
