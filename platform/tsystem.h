@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <list>
 
 // What the file system says about one path, read once at construction.
@@ -90,6 +91,12 @@ bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true,
 // even a link) has dst's name, refused by the file system itself where it can, and never by copying. The
 // destination comes first.
 bool renameFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);
+#ifndef Q_OS_WIN
+// For tests of file systems that lack a call: asked with the call's name ("renameat2", "link") before a rename that
+// may not replace makes it; an errno value it returns fails that call as the system's would, 0 lets it go on. An
+// empty hook removes it.
+void setRenameFailureHook(std::function<int(const char *call)> hook);
+#endif
 
 // Opens the file with the program the desktop associates with it.
 bool showDocument(const TFilePath &path);
