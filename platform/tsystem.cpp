@@ -20,6 +20,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
@@ -383,6 +387,32 @@ bool TSystem::isStickyFolder(const TFilePath &folder)
 #else
   Q_UNUSED(folder);
   return false;
+#endif
+}
+
+bool TSystem::mayMoveInStickyFolder(const TFilePath &path)
+{
+#ifndef Q_OS_WIN
+  struct stat file {};
+  struct stat folder {};
+  if (path.isEmpty() || ::lstat(QFile::encodeName(path.getQString()).constData(), &file) != 0 ||
+      ::stat(QFile::encodeName(QFileInfo(path.getQString()).absolutePath()).constData(), &folder) != 0 ||
+      !(folder.st_mode & S_ISVTX))
+    return true;
+  const uid_t user = ::geteuid();
+  if (file.st_uid == user || folder.st_uid == user)
+    return true;
+#ifdef Q_OS_LINUX
+  // The right to act on others' files is the calling thread's own: an administrator may have given it up.
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct capabilities[2]{};
+  if (::syscall(SYS_capget, &header, capabilities) == 0)
+    return (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+#endif
+  return user == 0;
+#else
+  Q_UNUSED(path);
+  return true;
 #endif
 }
 

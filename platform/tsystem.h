@@ -84,6 +84,10 @@ QString userName();
 // Whether the folder is shared with the sticky bit: a file in it may be renamed or removed only by its owner, the
 // folder's owner or an administrator.
 bool isStickyFolder(const TFilePath &folder);
+// Whether the folder holding path lets this process rename, replace or remove what stands there: false only in a
+// folder shared with the sticky bit, for another user's file there, where this user owns neither it nor the folder
+// and has not an administrator's right to act on others' files.
+bool mayMoveInStickyFolder(const TFilePath &path);
 
 // Copies src to dst; fails when dst exists and overwrite is false. The destination comes first.
 bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);
