@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #ifndef Q_OS_WIN
@@ -18,7 +19,12 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#else
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
+#ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
 #endif
@@ -74,6 +80,30 @@ bool removeFolder(const TFilePath &folder, QString *errorText, Remove remove)
   remove(toStdPath(folder), ec);
   return ec ? fail(errorText, ec) : true;
 }
+
+#ifndef Q_OS_WIN
+// The tests' hook that fails a system call of the renames; renames run on the save's own thread.
+std::mutex renameHookMutex;
+std::function<int(const char *)> renameFailureHook;
+
+// Makes the system call, unless the tests' hook fails it: -1 with errno set, as the call itself fails.
+template <class Call>
+int systemCall(const char *name, Call call)
+{
+  std::function<int(const char *)> hook;
+  {
+    const std::lock_guard<std::mutex> lock(renameHookMutex);
+    hook = renameFailureHook;
+  }
+  if (hook) {
+    if (const int error = hook(name)) {
+      errno = error;
+      return -1;
+    }
+  }
+  return call();
+}
+#endif
 }
 
 namespace TSystem
@@ -179,14 +209,16 @@ bool renameWithoutReplacing(const TFilePath &dst, const TFilePath &src, QString 
     return false;
   };
 #ifdef Q_OS_LINUX
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+  if (systemCall("renameat2", [&] {
+        return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+      }) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
     return refused(errno);
 #endif
   // A file system that cannot refuse a rename for us: a second name made for the file is refused where anything
   // has it, and then the first goes.
-  if (::link(from.constData(), to.constData()) == 0) {
+  if (systemCall("link", [&] { return ::link(from.constData(), to.constData()); }) == 0) {
     if (::unlink(from.constData()) == 0)
       return true;
     const int error = errno;
@@ -223,6 +255,14 @@ bool renameFile(const TFilePath &dst, const TFilePath &src, bool overwrite, QStr
   fs::rename(toStdPath(src), toStdPath(dst), ec);
   return ec ? fail(errorText, ec) : true;
 }
+
+#ifndef Q_OS_WIN
+void setRenameFailureHook(std::function<int(const char *call)> hook)
+{
+  const std::lock_guard<std::mutex> lock(renameHookMutex);
+  renameFailureHook = std::move(hook);
+}
+#endif
 
 bool showDocument(const TFilePath &path)
 {
@@ -347,6 +387,32 @@ bool TSystem::isStickyFolder(const TFilePath &folder)
 #else
   Q_UNUSED(folder);
   return false;
+#endif
+}
+
+bool TSystem::mayMoveInStickyFolder(const TFilePath &path)
+{
+#ifndef Q_OS_WIN
+  struct stat file {};
+  struct stat folder {};
+  if (path.isEmpty() || ::lstat(QFile::encodeName(path.getQString()).constData(), &file) != 0 ||
+      ::stat(QFile::encodeName(QFileInfo(path.getQString()).absolutePath()).constData(), &folder) != 0 ||
+      !(folder.st_mode & S_ISVTX))
+    return true;
+  const uid_t user = ::geteuid();
+  if (file.st_uid == user || folder.st_uid == user)
+    return true;
+#ifdef Q_OS_LINUX
+  // The right to act on others' files is the calling thread's own: an administrator may have given it up.
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct capabilities[2]{};
+  if (::syscall(SYS_capget, &header, capabilities) == 0)
+    return (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+#endif
+  return user == 0;
+#else
+  Q_UNUSED(path);
+  return true;
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <list>
 
 // What the file system says about one path, read once at construction.
@@ -83,6 +84,10 @@ QString userName();
 // Whether the folder is shared with the sticky bit: a file in it may be renamed or removed only by its owner, the
 // folder's owner or an administrator.
 bool isStickyFolder(const TFilePath &folder);
+// Whether the folder holding path lets this process rename, replace or remove what stands there: false only in a
+// folder shared with the sticky bit, for another user's file there, where this user owns neither it nor the folder
+// and has not an administrator's right to act on others' files.
+bool mayMoveInStickyFolder(const TFilePath &path);
 
 // Copies src to dst; fails when dst exists and overwrite is false. The destination comes first.
 bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);
@@ -90,6 +95,12 @@ bool copyFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true,
 // even a link) has dst's name, refused by the file system itself where it can, and never by copying. The
 // destination comes first.
 bool renameFile(const TFilePath &dst, const TFilePath &src, bool overwrite = true, QString *errorText = nullptr);
+#ifndef Q_OS_WIN
+// For tests of file systems that lack a call: asked with the call's name ("renameat2", "link") before a rename that
+// may not replace makes it; an errno value it returns fails that call as the system's would, 0 lets it go on. An
+// empty hook removes it.
+void setRenameFailureHook(std::function<int(const char *call)> hook);
+#endif
 
 // Opens the file with the program the desktop associates with it.
 bool showDocument(const TFilePath &path);

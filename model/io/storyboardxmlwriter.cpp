@@ -7,6 +7,7 @@
 #include "documentbackup.h"
 #include "filechecksum.h"
 #include "fileprogress.h"
+#include "journalfiles.h"
 #include "layer.h"
 #include "movingfiles.h"
 #include "notesstore.h"
@@ -49,6 +50,23 @@ namespace
 {
 const QString versionCurrent = QStringLiteral("3.4");
 const QString versionV33 = QStringLiteral("3.3");
+
+// Why the new version of the document cannot be written under its temporary name, where what stands there could
+// not be put out of the way: that by its name, and what the user can do.
+QString documentTempTakenText(const QString &documentPath, const QString &temp, const QString &reason)
+{
+  const QString name = QFileInfo(documentPath).fileName();
+  const QString shown = QDir::toNativeSeparators(temp);
+  const QFileInfo taken(temp);
+  if (taken.isDir() && !taken.isSymLink())
+    return QObject::tr("Cannot save %1: a folder has the name %2, under which its new version is written.\nNothing "
+                       "was changed; move or rename that folder, then save again.")
+        .arg(name, shown);
+  return QObject::tr("Cannot save %1: the file %2 has the name under which its new version is written, and it "
+                     "cannot be removed here (%3).\nNothing was changed; have %4 move or rename that file, then "
+                     "save again.")
+      .arg(name, shown, failureReason(reason), Journal::whoMayMove(temp, QObject::tr("that file")));
+}
 
 QByteArray encodePng(const QImage &image, int quality, bool *ok)
 {
@@ -327,7 +345,7 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
 {
   m_declined = false;
   // A question asked here ends the save's progress before it is asked.
-  if (ok && ((!v33 && !leavesSharingDocumentsWhole()) || !readOnlyFilesMayBeReplaced()))
+  if (ok && ((!v33 && !leavesSharingDocumentsWhole()) || !othersFilesMayBeMoved() || !readOnlyFilesMayBeReplaced()))
     ok = false;
   // A read of a picture by a layer's name before this save finds it while the final step moves it, until the
   // layers name the new places below.
@@ -709,6 +727,48 @@ bool StoryboardXmlWriter::leavesSharingDocumentsWhole()
   return true;
 }
 
+bool StoryboardXmlWriter::othersFilesMayBeMoved()
+{
+  // Every file the commit renames away, replaces or removes, in name order, the document last.
+  QStringList files;
+  for (const auto &change : m_journal->filesChangedByCommit())
+    files << change.first;
+  files.sort();
+  files << m_fileInfo.absoluteFilePath();
+  files.removeDuplicates();
+  QStringList owners;
+  QHash<QString, QStringList> ownersFiles;
+  QString firstRefused;
+  // Each folder is asked once: on a network folder each question is a round trip.
+  QHash<QString, bool> stickyFolders;
+  for (const QString &file : std::as_const(files)) {
+    const QString folder = QFileInfo(file).absolutePath();
+    auto sticky = stickyFolders.constFind(folder);
+    if (sticky == stickyFolders.cend())
+      sticky = stickyFolders.insert(folder, TSystem::isStickyFolder(TFilePath(folder)));
+    if (!*sticky || TSystem::mayMoveInStickyFolder(TFilePath(file)))
+      continue;
+    const QString owner = TSystem::ownerName(TFilePath(file));
+    if (!ownersFiles.contains(owner))
+      owners << owner;
+    ownersFiles[owner] << QFileInfo(file).fileName();
+    if (firstRefused.isEmpty())
+      firstRefused = file;
+  }
+  if (owners.isEmpty())
+    return true;
+  QStringList whose;
+  for (const QString &owner : std::as_const(owners))
+    whose << QObject::tr("%1, which the user \"%2\" owns").arg(shortNameList(ownersFiles.value(owner)), owner);
+  const QString who = owners.size() == 1 ? Journal::whoMayMove(firstRefused, QObject::tr("those files"))
+                                         : QObject::tr("the users who own those files, or an administrator");
+  return fail(QObject::tr("Cannot save %1: the save would move, replace or remove %2, and in a folder shared with the "
+                          "sticky bit only a file's owner may do that.\nNothing was changed; have %3 save the "
+                          "storyboard, or save it with Save As under a name whose part before the first dot is its "
+                          "own, so that it gets a folder of its own.")
+                  .arg(m_fileInfo.fileName(), whose.join(QStringLiteral("; ")), who));
+}
+
 bool StoryboardXmlWriter::readOnlyFilesMayBeReplaced()
 {
   // Every file of the folder that the commit replaces, renames away or removes, in name order, after the
@@ -784,7 +844,8 @@ bool StoryboardXmlWriter::saveThroughFile(bool onlyModifiedImages, bool v33)
   QFile file;
   QString reason;
   if (!SideFolderJournal::createFile(file, temp, QIODevice::WriteOnly | QIODevice::Text, &reason)) {
-    fail(cannotWriteFileText(path, reason));
+    fail(TSystem::isNameTaken(TFilePath(temp)) ? documentTempTakenText(path, temp, reason)
+                                               : cannotWriteFileText(path, reason));
     return finishSave(false, v33);
   }
   // The new document takes the place of a plain file there with its owner, group and permissions.

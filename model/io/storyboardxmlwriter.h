@@ -220,6 +220,9 @@ private:
   QString keptNameOfMissingPicture(Layer *layer, const QString &newPath);
   // Fails the save when it would change or remove a file that another document sharing the side folder names.
   bool leavesSharingDocumentsWhole();
+  // Fails the save where the commit would rename, replace or remove a file that a folder shared with the sticky bit
+  // keeps from this user (another user's), naming each with its owner, before anything moves.
+  bool othersFilesMayBeMoved();
   // Asks the read-only question about the read-only files the commit would change; false when the save must
   // not go on.
   bool readOnlyFilesMayBeReplaced();

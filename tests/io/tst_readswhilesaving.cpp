@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <thread>
 
 // The window goes on painting while a save's final step moves the pictures, and what it paints reads pictures by
@@ -21,6 +22,7 @@ private slots:
   void cleanup();
   void picturesReadByTheirEarlierNamesWhileTheyMove_data();
   void picturesReadByTheirEarlierNamesWhileTheyMove();
+  void saveFailedBeforeItsFinalStepLeavesTheFilesReadAlone();
 };
 
 namespace
@@ -160,6 +162,68 @@ void TestReadsWhileSaving::picturesReadByTheirEarlierNamesWhileTheyMove()
       QVERIFY2(now.convertToFormat(QImage::Format_ARGB32) == kept.convertToFormat(QImage::Format_ARGB32),
                qPrintable(QStringLiteral("panel %1 layer %2").arg(p + 1).arg(l + 1)));
     }
+  }
+}
+
+// A save that fails before its final step (something in the way of the document's new version), and a loading
+// thread of the window that reads the layers' files as the save ends: the layers name their files as before, and the
+// read gets each layer's own picture. The save writes no layer's file name meanwhile: a race checker, which sees
+// nothing ordering the read after the save, reports any such write.
+void TestReadsWhileSaving::saveFailedBeforeItsFinalStepLeavesTheFilesReadAlone()
+{
+  const QString document = m_dir.filePath(QStringLiteral("failing.qsb"));
+  {
+    std::unique_ptr<StoryBoard> sb = makeCurrentStoryBoard();
+    StoryBoardBuilder builder(*sb);
+    builder.canvas(QSize(96, 64));
+    Halvern::Scene *scene = builder.addSceneOfPanels(2);
+    for (int p = 0; p < 2; ++p) {
+      drawOnLayer(scene->getPanel(p)->getSketch()->getLayer(0), 10 + p);
+      addDrawnLayer(scene->getPanel(p)->getSketch(), 20 + p);
+    }
+    builder.finish();
+    QVERIFY(saveStoryBoard(sb.get(), document, true));
+  }
+  std::unique_ptr<StoryBoard> sb = openStoryBoard(document);
+  QVERIFY(sb);
+  QList<Layer *> layers;
+  QStringList files;
+  QList<QImage> pixels;
+  for (int p = 0; p < sb->getPanelCount(); ++p) {
+    Sketch *sketch = sb->getPanel(p)->getSketch();
+    for (int l = 0; l < sketch->getLayerCount(); ++l) {
+      Layer *layer = sketch->getLayer(l);
+      layers << layer;
+      files << layer->imageFile.getQString();
+      pixels << Layer::readPicture(layer->imageFile, layer->isBackground, layer->canvasSize);
+    }
+  }
+  drawOnLayer(layers.last(), 77);
+  QVERIFY(QDir().mkpath(SideFolderJournal::documentTempPath(document)));
+
+  // Told of the save's end by a flag that orders nothing between the threads, as a read that a loading thread made
+  // at that moment would be.
+  std::atomic<bool> saveEnded{false};
+  QList<QImage> read;
+  std::thread reader([&] {
+    while (!saveEnded.load(std::memory_order_relaxed))
+      std::this_thread::yield();
+    for (Layer *layer : std::as_const(layers)) {
+      const TFilePath named = layer->imageFile;
+      read << Layer::readPicture(named, layer->isBackground, layer->canvasSize);
+    }
+  });
+  QString error;
+  const bool saved = saveStoryBoard(sb.get(), document, true, nullptr, &error);
+  saveEnded.store(true, std::memory_order_relaxed);
+  reader.join();
+  QVERIFY(!saved);
+  QVERIFY2(error.contains(SideFolderJournal::documentTempPath(document)), qPrintable(error));
+  QCOMPARE(read.size(), layers.size());
+  for (int i = 0; i < layers.size(); ++i) {
+    QCOMPARE(layers[i]->imageFile.getQString(), files[i]);
+    QVERIFY2(read[i].convertToFormat(QImage::Format_ARGB32) == pixels[i].convertToFormat(QImage::Format_ARGB32),
+             qPrintable(files[i]));
   }
 }
 

@@ -1,8 +1,11 @@
 #include "filebytes.h"
 #include "filesizelimit.h"
 #include "flockholder.h"
+#include "sidefolderjournal.h"
 #include "storyboardfixture.h"
 #include "trop.h"
+#include "tsystem.h"
+#include "tthreadpools.h"
 #include "unreadablepicture.h"
 
 #include <QDir>
@@ -14,6 +17,9 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestStoryboardFile : public QObject
 {
@@ -53,6 +59,15 @@ class TestStoryboardFile : public QObject
     if (!saveStoryBoard(sb.get(), path(name), true))
       return nullptr;
     return sb;
+  }
+
+  // Every entry below the folder of a board.qsb (FileBytes::below) but the lock that a save of it takes, which may
+  // be new.
+  static QMap<QString, QByteArray> belowButTheSaveLock(const QString &folder)
+  {
+    QMap<QString, QByteArray> entries = FileBytes::below(folder);
+    entries.remove(SideFolderJournal::lockPathFor(folder + QStringLiteral("/board")));
+    return entries;
   }
 
   // Every picture of a storyboard as it shows now, layer by layer in scene and panel order.
@@ -1012,6 +1027,171 @@ private slots:
     QVERIFY(!saveStoryBoard(sb.get(), path(QStringLiteral("blocked.qsb")), true, nullptr, &error));
     QVERIFY(error.contains(path(QStringLiteral("blocked"))));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("blocked.qsb"))));
+  }
+
+  // What stands under the name at which the document's new version is written, and that no save can put out of the
+  // way (a folder; another user's file in a folder shared with the sticky bit): the save is refused, naming it, who
+  // may move it and what to do, and nothing changes; once it is moved, the save goes.
+  void obstacleAtTheNewVersionsNameIsNamed_data()
+  {
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a folder") << true;
+    QTest::newRow("another user's file in a folder shared with the sticky bit") << false;
+  }
+
+  void obstacleAtTheNewVersionsNameIsNamed()
+  {
+    QFETCH(bool, folder);
+    const QString shared = path(QStringLiteral("tempname-%1").arg(int(folder)));
+    QVERIFY(QDir().mkpath(shared));
+    const QString file = shared + QStringLiteral("/board.qsb");
+    const QString temp = SideFolderJournal::documentTempPath(file);
+    QCOMPARE(QFileInfo(temp).fileName(), QStringLiteral(".board.qsb.saving.tmp"));
+    std::unique_ptr<StoryBoard> sb = savedStoryBoard(QFileInfo(shared).fileName() + QStringLiteral("/board.qsb"), {1});
+    QVERIFY(sb);
+    drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1), 5);
+    const QByteArray folderName = QFile::encodeName(shared), tempName = QFile::encodeName(temp);
+    const auto restore = qScopeGuard([&] {
+      ::chown(folderName.constData(), ::geteuid(), ::getegid());
+      ::chmod(folderName.constData(), 0755);
+    });
+    if (folder) {
+      QVERIFY(QDir().mkpath(temp + QStringLiteral("/inside")));
+    } else {
+      QVERIFY(writeFileContent(temp, "another user's save"));
+      QCOMPARE(::lchown(tempName.constData(), 65534, 65534), 0);
+      QCOMPARE(::chown(folderName.constData(), 65534, 65534), 0);
+      QCOMPARE(::chmod(folderName.constData(), 01777), 0);
+    }
+    const QMap<QString, QByteArray> before = belowButTheSaveLock(shared);
+
+    QString error;
+    {
+      const WithoutReadOverride asAUser(true);
+      QVERIFY(!saveStoryBoard(sb.get(), file, true, nullptr, &error));
+    }
+    const QString shown = QDir::toNativeSeparators(temp);
+    const QString expected =
+        folder ? QStringLiteral("Cannot save board.qsb: a folder has the name %1, under which its new version is "
+                                "written.\nNothing was changed; move or rename that folder, then save again.")
+                     .arg(shown)
+               : QStringLiteral("Cannot save board.qsb: the file %1 has the name under which its new version is "
+                                "written, and it cannot be removed here (%2).\nNothing was changed; have the user "
+                                "\"%3\", who owns that file, or an administrator move or rename that file, then save "
+                                "again.")
+                     .arg(shown, QString::fromLocal8Bit(std::strerror(EPERM)), TSystem::ownerName(TFilePath(temp)));
+    QCOMPARE(error, expected);
+    QCOMPARE(belowButTheSaveLock(shared), before);
+
+    // The advice followed: the save goes, with the layer's drawing.
+    const QImage drawn = sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage();
+    if (folder)
+      QVERIFY(QDir(temp).removeRecursively());
+    else
+      QVERIFY(QFile::remove(temp));
+    QVERIFY2(saveStoryBoard(sb.get(), file, true, nullptr, &error), qPrintable(error));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    comparePictures(reopened->getScene(0)->getPanel(0)->getSketch()->getLayer(1)->getImage(), drawn);
+  }
+
+  // A board saved by another user in folders shared with the sticky bit, drawn on or given a new first panel by this
+  // user: the save would set aside, rename or remove pictures the other user owns, which the system refuses to this
+  // user. It is refused before anything moves, naming those pictures and their owner, with no name of the save's own
+  // and with what to do; saved under a name of its own, as the advice says, it loses nothing.
+  void othersPicturesInAStickyFolderAreNamedBeforeAnythingMoves_data()
+  {
+    QTest::addColumn<bool>("newFirstPanel");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a layer drawn on") << false << "board_1_1_2.png, board.qsb, which the user \"%1\" owns";
+    QTest::newRow("every picture renamed")
+        << true
+        << "board_1_1_1.png, board_1_1_2.png, board_1_2_1.png, board_1_2_2.png, board.qsb, which the user "
+           "\"%1\" owns";
+  }
+
+  void othersPicturesInAStickyFolderAreNamedBeforeAnythingMoves()
+  {
+    QFETCH(bool, newFirstPanel);
+    QFETCH(QString, named);
+    const QString shared = path(QStringLiteral("sticky-%1").arg(int(newFirstPanel)));
+    QVERIFY(QDir().mkpath(shared));
+    const QString file = shared + QStringLiteral("/board.qsb");
+    const QString side = shared + QStringLiteral("/board");
+    {
+      std::unique_ptr<StoryBoard> saved =
+          savedStoryBoard(QFileInfo(shared).fileName() + QStringLiteral("/board.qsb"), {1, 1});
+      QVERIFY(saved);
+    }
+    // Every file and both folders go to another user of this user's group, which may write them all, the folders
+    // shared with the sticky bit.
+    QStringList files;
+    for (const QString &folder : {shared, side}) {
+      for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files << folder + QLatin1Char('/') + name;
+    }
+    const QStringList everything = QStringList{shared, side} + files;
+    for (const QString &entry : everything)
+      QCOMPARE(::lchown(QFile::encodeName(entry).constData(), 65534, ::getegid()), 0);
+    for (const QString &entry : std::as_const(files))
+      QCOMPARE(::chmod(QFile::encodeName(entry).constData(), 0664), 0);
+    for (const QString &folder : {shared, side})
+      QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01775), 0);
+    const auto restore = qScopeGuard([everything] {
+      for (const QString &entry : everything)
+        ::lchown(QFile::encodeName(entry).constData(), ::geteuid(), ::getegid());
+    });
+    const QString owner = TSystem::ownerName(TFilePath(side));
+    QVERIFY(!owner.isEmpty() && owner != TSystem::userName());
+    QMap<QString, QString> identities;
+    for (const QString &name : QDir(side).entryList(QDir::Files))
+      identities[name] = TSystem::fileIdentity(TFilePath(side + QLatin1Char('/') + name));
+    const QMap<QString, QByteArray> before = belowButTheSaveLock(shared);
+
+    // The pools' threads are made anew by this thread from here on, and so act as this user does.
+    TThreadPools::waitForDone();
+    const auto poolsEnded = qScopeGuard([] { TThreadPools::waitForDone(); });
+    const WithoutReadOverride asAUser(true);
+    std::unique_ptr<StoryBoard> sb = openStoryBoard(file);
+    QVERIFY(sb);
+    if (newFirstPanel) {
+      auto *inserted = new Halvern::Panel(nullptr, true);
+      sb->getScene(0)->insertPanel(inserted, 0);
+      drawOnLayer(inserted->getSketch()->getLayer(0), 9);
+      sb->renumberScenes();
+      sb->rebuildPanelIndex();
+    } else {
+      drawOnLayer(sb->getScene(0)->getPanel(0)->getSketch()->getLayer(1), 7);
+    }
+    // The final step would begin by writing the save's record beside the side folder.
+    const QString journal = SideFolderJournal::journalPathFor(side);
+    bool recorded = false;
+    SideFolderJournal::setStepHook([&](int) {
+      recorded = recorded || QFileInfo::exists(journal);
+      return true;
+    });
+    const auto unhooked = qScopeGuard([] { SideFolderJournal::setStepHook(nullptr); });
+    QString error;
+    QVERIFY(!saveStoryBoard(sb.get(), file, true, nullptr, &error));
+    QVERIFY(!recorded);
+    QVERIFY2(
+        error.startsWith(QStringLiteral("Cannot save board.qsb: the save would move, replace or remove %1, and in a "
+                                        "folder shared with the sticky bit only a file's owner may do that.\n"
+                                        "Nothing was changed; have the user \"%2\", who owns those files, or an "
+                                        "administrator save the storyboard, or save it with Save As")
+                             .arg(named.arg(owner), owner)),
+        qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral(".tavorin-")), qPrintable(error));
+    QCOMPARE(belowButTheSaveLock(shared), before);
+    for (auto it = identities.cbegin(); it != identities.cend(); ++it)
+      QCOMPARE(TSystem::fileIdentity(TFilePath(side + QLatin1Char('/') + it.key())), it.value());
+
+    // The advice followed: saved under a name of its own, the board opens with every picture its layers show.
+    const QString own = shared + QStringLiteral("/take.qsb");
+    QVERIFY2(saveStoryBoard(sb.get(), own, false, nullptr, &error), qPrintable(error));
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(own);
+    QVERIFY(reopened);
+    compareAll(allPictures(reopened.get()), allPictures(sb.get()));
   }
 
   // Another program holds the save lock of the board's side folder, and the lock's file cannot be opened here (too

@@ -1,10 +1,13 @@
 #include "pipeunblocker.h"
 #include "tsystem.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <clocale>
 #include <string>
 
@@ -181,6 +184,84 @@ private slots:
     QCOMPARE(readFile(b), QByteArray("A"));
     QVERIFY(!TSystem::renameFile(m_root + "none/x", b));
     QCOMPARE(readFile(b), QByteArray("A"));
+  }
+
+  // Renames that may not replace, on file systems without a rename that refuses a taken name (renameat2 failing
+  // as where it is missing or not supported), and on those without second names for a file as well (link failing):
+  // each way moves the file itself to a free name, and refuses a name that a file, a dangling link or a folder has,
+  // leaving both as they were, with the system's reason for it. A refusal of another kind is no sign of a missing
+  // call: the rename fails with it, trying nothing else.
+  void renamingWithoutReplacingOnOtherFileSystems_data()
+  {
+    QTest::addColumn<int>("renameError");
+    QTest::addColumn<int>("linkError");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("no renameat2: link, then unlink") << int(EINVAL) << 0 << QStringList{"renameat2", "link"} << true;
+    QTest::newRow("renameat2 not in the kernel") << int(ENOSYS) << 0 << QStringList{"renameat2", "link"} << true;
+    QTest::newRow("no second names: look, then rename")
+        << int(EINVAL) << int(EPERM) << QStringList{"renameat2", "link"} << true;
+    QTest::newRow("second names not supported")
+        << int(ENOSYS) << int(EOPNOTSUPP) << QStringList{"renameat2", "link"} << true;
+    QTest::newRow("renameat2 refused for a reason of its own") << int(EACCES) << 0 << QStringList{"renameat2"} << false;
+    QTest::newRow("link refused for a reason of its own")
+        << int(EINVAL) << int(EACCES) << QStringList{"renameat2", "link"} << false;
+  }
+
+  void renamingWithoutReplacingOnOtherFileSystems()
+  {
+    QFETCH(int, renameError);
+    QFETCH(int, linkError);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, moves);
+    const TFilePath root = m_root + QString::fromLatin1(QTest::currentDataTag());
+    QVERIFY(TSystem::mkDir(root));
+    const TFilePath source = root + "source.png";
+    const TFilePath file = root + "file.png";
+    const TFilePath dangling = root + "dangling.png";
+    const TFilePath folder = root + "folder.png";
+    QVERIFY(writeFile(source, "source"));
+    QVERIFY(writeFile(file, "file"));
+    QVERIFY(QFile::link((root + "nothing").getQString(), dangling.getQString()));
+    QVERIFY(TSystem::mkDir(folder));
+    const QString sourceIdentity = TSystem::fileIdentity(source);
+    QStringList asked;
+    TSystem::setRenameFailureHook([&](const char *call) {
+      asked << QString::fromLatin1(call);
+      return QByteArray(call) == "renameat2" ? renameError : linkError;
+    });
+    const auto unhooked = qScopeGuard([] { TSystem::setRenameFailureHook(nullptr); });
+
+    for (const TFilePath &taken : {file, dangling, folder}) {
+      asked.clear();
+      QString error;
+      const bool renamed = TSystem::renameFile(taken, source, false, &error);
+      const int reason = errno;
+      QVERIFY2(!renamed, qPrintable(taken.getQString()));
+      QCOMPARE(asked, calls);
+      QCOMPARE(reason, moves ? int(EEXIST) : (linkError ? linkError : renameError));
+      QCOMPARE(error, QString::fromLocal8Bit(std::strerror(reason)));
+      QCOMPARE(readFile(source), QByteArray("source"));
+    }
+    QCOMPARE(readFile(file), QByteArray("file"));
+    QCOMPARE(QFile::symLinkTarget(dangling.getQString()), (root + "nothing").getQString());
+    QVERIFY(TFileStatus(folder).isDirectory());
+    QVERIFY(QDir(folder.getQString()).isEmpty());
+
+    asked.clear();
+    const TFilePath free = root + "free.png";
+    QString error;
+    QCOMPARE(TSystem::renameFile(free, source, false, &error), moves);
+    QCOMPARE(asked, calls);
+    if (moves) {
+      QVERIFY(!TSystem::isNameTaken(source));
+      QCOMPARE(TSystem::fileIdentity(free), sourceIdentity);
+      QCOMPARE(readFile(free), QByteArray("source"));
+    } else {
+      QVERIFY(!TSystem::isNameTaken(free));
+      QCOMPARE(TSystem::fileIdentity(source), sourceIdentity);
+      QVERIFY(!error.isEmpty());
+    }
   }
 
   // Names beyond ASCII are made, copied, renamed and removed under the "C" locale, as where no language is set.

@@ -14,7 +14,7 @@
 // While it lives, files of mode 000 cannot be opened by this thread even when the tests run as root: it takes the
 // capabilities that let root read any file out of the thread's effective set, and gives them back when it goes.
 // With asOwnerOnly, root also acts on others' files as any user does: in a folder with the sticky bit, it may not
-// remove or rename a file that another user owns there.
+// remove or rename a file that another user owns there, and it may not give a file it makes to another user.
 class WithoutReadOverride
 {
 public:
@@ -25,7 +25,7 @@ public:
     __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
     reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
     if (asOwnerOnly)
-      reduced[0].effective &= ~(1u << CAP_FOWNER);
+      reduced[0].effective &= ~((1u << CAP_FOWNER) | (1u << CAP_CHOWN));
     m_active = syscall(SYS_capset, &m_header, reduced) == 0;
   }
   ~WithoutReadOverride()
