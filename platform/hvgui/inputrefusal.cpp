@@ -1,5 +1,7 @@
 #include "inputrefusal.h"
 
+#include "overridecursors.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -49,6 +51,13 @@ bool declined(QEvent *event)
   return true;
 }
 
+// Whether the program has a screen to show windows and a pointer on: without one (the application object gone, or
+// never made) there is neither input to refuse nor a pointer to show busy.
+bool onScreen()
+{
+  return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
 // The refusals under way, and the presses refused whose releases are still to come. Its filter sees every event
 // of the application while either stands.
 class InputGate : public QObject
@@ -67,9 +76,11 @@ public:
     refusal.id = ++m_lastId;
     refusal.progress = progress;
     refusal.progressAnswers = progressAnswers;
-    refusal.modalBefore = QGuiApplication::modalWindow();
-    refusal.heldBefore = QGuiApplication::mouseButtons();
-    refusal.keyboardWindow = QGuiApplication::focusWindow();
+    if (onScreen()) {
+      refusal.modalBefore = QGuiApplication::modalWindow();
+      refusal.heldBefore = QGuiApplication::mouseButtons();
+      refusal.keyboardWindow = QGuiApplication::focusWindow();
+    }
     m_refusals.push_back(std::move(refusal));
     settle();
     return m_lastId;
@@ -83,7 +94,7 @@ public:
       return;
     // A button pressed during the work over a window that the progress blocked never reached a widget either:
     // its release is refused as that of a press refused here. One no longer held went up meanwhile.
-    const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+    const Qt::MouseButtons held = onScreen() ? QGuiApplication::mouseButtons() : Qt::NoButton;
     m_refusedButtons = (m_refusedButtons | (held & ~found->heldBefore)) & held;
     // Posted, the releases reach their widgets once the work has returned to the event loop, never inside it.
     for (HeldRelease &release : found->held)
@@ -96,7 +107,7 @@ public:
   bool heldFromBefore(quint64 id) const
   {
     for (const Refusal &refusal : m_refusals)
-      if (refusal.id == id)
+      if (refusal.id == id && onScreen())
         return (refusal.heldBefore & QGuiApplication::mouseButtons()) != Qt::NoButton;
     return false;
   }
@@ -130,6 +141,16 @@ private:
   };
 
   bool refusing() const { return !m_refusals.empty(); }
+
+  // A modal window that opened since the latest work began, other than its progress: a question of the work's own,
+  // or a message that came meanwhile, which gets its input.
+  bool questionShown() const
+  {
+    const Refusal &refusal = m_refusals.back();
+    const QWindow *modal = QGuiApplication::modalWindow();
+    return modal && modal != refusal.modalBefore &&
+           !(refusal.progress && modal == refusal.progress->window()->windowHandle());
+  }
 
   // Whether the event goes to a window that answers during the latest refusal, or to one of its widgets: its
   // progress where that answers, or a modal window over everything that opened since the work began.
@@ -293,17 +314,31 @@ private:
     m_refusals.back().held.push_back({target, std::unique_ptr<QEvent>(event->clone())});
   }
 
-  // The filter stands while something is refused or to be refused.
+  // The filters stand while something is refused or to be refused, the busy pointer while input is refused.
   void settle()
   {
-    const bool needed = refusing() || m_refusedButtons != Qt::NoButton || !m_refusedKeys.isEmpty() || m_refusedStylus;
-    if (needed == m_filtering || !qApp)
+    if (!onScreen()) {
+      // The application object went, with its filters and cursors.
+      m_filtering = m_busyShown = false;
       return;
-    if (needed)
-      qApp->installEventFilter(this);
-    else
-      qApp->removeEventFilter(this);
-    m_filtering = needed;
+    }
+    const bool needed = refusing() || m_refusedButtons != Qt::NoButton || !m_refusedKeys.isEmpty() || m_refusedStylus;
+    if (needed != m_filtering) {
+      m_filtering = needed;
+      if (needed)
+        qApp->installEventFilter(this);
+      else
+        qApp->removeEventFilter(this);
+    }
+    // Noted before the cursor changes, which may bring events here.
+    const bool busy = refusing() && !questionShown();
+    if (busy != m_busyShown) {
+      m_busyShown = busy;
+      if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      else
+        OverrideCursors::remove(Qt::WaitCursor);
+    }
   }
 
   std::vector<Refusal> m_refusals;
@@ -312,6 +347,7 @@ private:
   QSet<quint64> m_refusedKeys;
   bool m_refusedStylus = false;
   bool m_filtering = false;
+  bool m_busyShown = false;
 };
 } // namespace
 

@@ -13,6 +13,9 @@ class QWidget;
 // A release goes where its press went: the release of a press refused is refused too, also once the work is over,
 // and the release of a button or key pressed before the work is handed to the window of its press once the work
 // has returned to the event loop, so that no widget goes on believing it held nor acts on it during the work.
+// While input is refused the pointer shows the program busy over all its windows, from the refusal's first moment,
+// so that a press refused is seen to be refused; while a question of the work's own shows, which gets its input, it
+// does not.
 class InputRefusal
 {
 public:

@@ -1,0 +1,147 @@
+#include "inputrefusal.h"
+#include "overridecursors.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QTest>
+#include <QWidget>
+
+
+namespace
+{
+// The shape of the cursor shown over all the program's windows; the arrow where none is.
+Qt::CursorShape shownCursor()
+{
+  const QCursor *cursor = QGuiApplication::overrideCursor();
+  return cursor ? cursor->shape() : Qt::ArrowCursor;
+}
+
+} // namespace
+
+// The refusal of the user's input while work runs with the event loop turning: the busy pointer it shows over all
+// the program's windows.
+class TestInputRefusal : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void cleanup();
+  void busyPointerShowsWhileInputIsRefused();
+  void busyPointerGivesWayToAQuestionOfTheWork_data();
+  void busyPointerGivesWayToAQuestionOfTheWork();
+  void cursorsOfOtherPartsStayAsTheyStand_data();
+  void cursorsOfOtherPartsStayAsTheyStand();
+};
+
+void TestInputRefusal::cleanup()
+{
+  while (QGuiApplication::overrideCursor())
+    QGuiApplication::restoreOverrideCursor();
+}
+
+// From the refusal's first moment to its end, nested ones too, the pointer shows the program busy; after, the cursor
+// is the windows' own again.
+void TestInputRefusal::busyPointerShowsWhileInputIsRefused()
+{
+  QWidget window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  {
+    const InputRefusal refusal(&window);
+    QCOMPARE(shownCursor(), Qt::WaitCursor);
+    {
+      const InputRefusal nested(nullptr);
+      QCOMPARE(shownCursor(), Qt::WaitCursor);
+    }
+    QCOMPARE(shownCursor(), Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    QCOMPARE(shownCursor(), Qt::WaitCursor);
+  }
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestInputRefusal::busyPointerGivesWayToAQuestionOfTheWork_data()
+{
+  QTest::addColumn<QString>("modal");
+  QTest::addColumn<bool>("busy");
+  // The progress of a load or save, modal to the whole program, whose input is refused too.
+  QTest::newRow("the work's progress") << "progress" << true;
+  // A question the work asks, or a message that comes meanwhile: it gets its input.
+  QTest::newRow("a question opened during the work") << "question" << false;
+  // The dialog the work was started from, whose input is refused with the rest.
+  QTest::newRow("a dialog open before the work") << "before" << true;
+}
+
+// A modal window over everything: the pointer shows the program busy over the work's progress and the dialog the
+// work was started from, and not over a question of the work's own, which gets its input; once that question goes,
+// the pointer is busy again.
+void TestInputRefusal::busyPointerGivesWayToAQuestionOfTheWork()
+{
+  QFETCH(QString, modal);
+  QFETCH(bool, busy);
+  QWidget window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QDialog dialog(&window);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  if (modal == QLatin1String("before")) {
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  }
+  const InputRefusal refusal(modal == QLatin1String("progress") ? &dialog : &window);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  QTRY_COMPARE(shownCursor(), busy ? Qt::WaitCursor : Qt::ArrowCursor);
+  dialog.hide();
+  QTRY_COMPARE(shownCursor(), Qt::WaitCursor);
+}
+
+void TestInputRefusal::cursorsOfOtherPartsStayAsTheyStand_data()
+{
+  QTest::addColumn<bool>("onBefore");
+  QTest::addColumn<bool>("offDuring");
+  QTest::newRow("put on before the work, taken off during it") << true << true;
+  QTest::newRow("put on during the work, taken off after it") << false << false;
+  QTest::newRow("put on and taken off during the work") << false << true;
+  QTest::newRow("put on before the work, taken off after it") << true << false;
+}
+
+// Another part of the program (a tool's forbidden cursor) puts its cursor on and takes it off, by its shape, as the
+// pointer comes and goes, whether a work's busy pointer stands or not: each takes off only its own cursor.
+void TestInputRefusal::cursorsOfOtherPartsStayAsTheyStand()
+{
+  QFETCH(bool, onBefore);
+  QFETCH(bool, offDuring);
+  QWidget window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const auto putOn = [] { QGuiApplication::setOverrideCursor(Qt::ForbiddenCursor); };
+  const auto takeOff = [] { OverrideCursors::remove(Qt::ForbiddenCursor); };
+  if (onBefore)
+    putOn();
+  {
+    const InputRefusal refusal(&window);
+    if (!onBefore)
+      putOn();
+    QCOMPARE(shownCursor(), onBefore ? Qt::WaitCursor : Qt::ForbiddenCursor);
+    if (offDuring) {
+      takeOff();
+      QCOMPARE(shownCursor(), Qt::WaitCursor);
+    }
+  }
+  QCOMPARE(shownCursor(), offDuring ? Qt::ArrowCursor : Qt::ForbiddenCursor);
+  if (!offDuring)
+    takeOff();
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+int main(int argc, char **argv)
+{
+  QApplication app(argc, argv);
+  TestInputRefusal test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_inputrefusal.moc"
