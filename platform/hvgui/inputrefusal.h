@@ -1,6 +1,9 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QKeySequence>
+#include <QList>
+
+#include <functional>
 
 class QWidget;
 
@@ -33,6 +36,11 @@ public:
   // Whether a mouse button pressed before the work is still held: a window modal to the application, shown now,
   // would make Qt drop its release before anything sees it.
   bool buttonHeldFromBefore() const;
+
+  // The window system's close of the window (its close button), also while the progress blocks the window, and a
+  // press of one of the keys, refused while this stands, are told to asked rather than dropped unseen: the work
+  // carries them out once it is over. Nothing else refused is kept.
+  void keepClose(QWidget *window, const QList<QKeySequence> &keys, std::function<void()> asked);
 
 private:
   quint64 m_id;

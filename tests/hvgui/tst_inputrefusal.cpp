@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -20,7 +21,7 @@ Qt::CursorShape shownCursor()
 } // namespace
 
 // The refusal of the user's input while work runs with the event loop turning: the busy pointer it shows over all
-// the program's windows.
+// the program's windows, and the close it keeps for after the work.
 class TestInputRefusal : public QObject
 {
   Q_OBJECT
@@ -32,6 +33,7 @@ private slots:
   void busyPointerGivesWayToAQuestionOfTheWork();
   void cursorsOfOtherPartsStayAsTheyStand_data();
   void cursorsOfOtherPartsStayAsTheyStand();
+  void keysOfTheCloseAreTold();
 };
 
 void TestInputRefusal::cleanup()
@@ -135,6 +137,28 @@ void TestInputRefusal::cursorsOfOtherPartsStayAsTheyStand()
   if (!offDuring)
     takeOff();
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Quit's keys pressed while input is refused are told once each, and refused as any key; other keys are not told,
+// nor the keys once the refusal is over.
+void TestInputRefusal::keysOfTheCloseAreTold()
+{
+  QLineEdit window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  int told = 0;
+  {
+    InputRefusal refusal(&window);
+    refusal.keepClose(&window, {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [&told] { ++told; });
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Q);
+    QCOMPARE(told, 0);
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(told, 1);
+    QCOMPARE(window.text(), QString());
+  }
+  QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+  QCOMPARE(told, 1);
 }
 
 int main(int argc, char **argv)

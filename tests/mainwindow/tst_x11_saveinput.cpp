@@ -236,10 +236,11 @@ private:
 
 // Input given from the X server while a save runs, its final step slowed as renames on a network folder are: with
 // its progress showing, modal to the whole program, and in the half second before it shows. The input is taken in at
-// once and refused under the busy pointer, wherever it is aimed; nothing of it is acted on after the save. The release
-// of a press made before the save reaches the widget that had the press once the save is over. An export's frames
-// are read from the storyboard as a save's pictures are: input during it is refused alike, but for its progress's
-// Cancel. A question that the work asks, or a message that comes meanwhile, gets its input.
+// once and refused under the busy pointer, wherever it is aimed; nothing of it is acted on after the save, but for
+// the window's close or Quit, which the save carries out once it is over. The release of a press made before the
+// save reaches the widget that had the press once the save is over. An export's frames are read from the storyboard
+// as a save's pictures are: input during it is refused alike, but for its progress's Cancel. A question that the
+// work asks, or a message that comes meanwhile, gets its input.
 // The X server runs without a window manager, which hands the program each event as the server makes it: the test
 // knows the program was given its input once a pointer move it made after it has come.
 class TestX11SaveInput : public QObject
@@ -253,6 +254,8 @@ private slots:
   void inputDuringTheSaveIsRefusedAtOnce_data();
   void inputDuringTheSaveIsRefusedAtOnce();
   void strokeInTheSavesFirstMomentsIsRefusedUnderTheBusyPointer();
+  void closeDuringTheSaveIsCarriedOutOnceItIsDone_data();
+  void closeDuringTheSaveIsCarriedOutOnceItIsDone();
   void strokeAfterAClickAndEscapeDuringTheSaveIsDrawn();
   void messageThatComesDuringTheSaveTakesItsInput();
   void questionOfAnImportTakesItsInput();
@@ -449,7 +452,7 @@ void TestX11SaveInput::inputDuringTheSaveIsRefusedAtOnce_data()
 {
   QTest::addColumn<QString>("input");
   QTest::addColumn<bool>("progressShown");
-  for (const char *input : {"click on the File menu", "Ctrl+Q", "Ctrl+S", "Ctrl+L"}) {
+  for (const char *input : {"click on the File menu", "Ctrl+S", "Ctrl+L"}) {
     QTest::addRow("%s, progress shown", input) << QString::fromLatin1(input) << true;
     QTest::addRow("%s, before the progress shows", input) << QString::fromLatin1(input) << false;
   }
@@ -481,7 +484,7 @@ void TestX11SaveInput::inputDuringTheSaveIsRefusedAtOnce()
   QVERIFY(outcome.done);
   QCOMPARE(outcome.progressShown, progressShown);
   QVERIFY2(outcome.busyPointer, "the input was refused with no busy pointer shown");
-  // A change after the save, which Save would write and Quit and Load would ask about.
+  // A change after the save, which Save would write and Load would ask about.
   StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
   handle->getStoryBoard()->setTitle(QStringLiteral("Changed after the save"));
   handle->setModified(true);
@@ -559,6 +562,76 @@ void TestX11SaveInput::strokeInTheSavesFirstMomentsIsRefusedUnderTheBusyPointer(
   QVERIFY(inputHandled());
   QCOMPARE(window->getUndoStack()->index(), brush.steps);
   QVERIFY(brush.layer->getImage() == brush.before);
+}
+
+void TestX11SaveInput::closeDuringTheSaveIsCarriedOutOnceItIsDone_data()
+{
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<bool>("progressShown");
+  QTest::addColumn<bool>("changedAfter");
+  for (const char *input : {"the window system's close", "Ctrl+Q"})
+    for (const bool progressShown : {true, false})
+      for (const bool changedAfter : {false, true})
+        QTest::addRow("%s, %s%s", input, progressShown ? "progress shown" : "before the progress shows",
+                      changedAfter ? ", changed as the save ends" : "")
+            << QString::fromLatin1(input) << progressShown << changedAfter;
+}
+
+// The window's close by the window system (its close button) or Ctrl+Q given during the save, the progress shown or
+// not yet: the progress shows and says that the window will close, the window stays while the save runs, and closes
+// once it is done, asking first about the changes the save did not take.
+void TestX11SaveInput::closeDuringTheSaveIsCarriedOutOnceItIsDone()
+{
+  QFETCH(QString, input);
+  QFETCH(bool, progressShown);
+  QFETCH(bool, changedAfter);
+  MainWindow *window = m_started->window.get();
+  StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
+  // No to the question about unsaved changes, which closes the window without saving them.
+  setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+    m_questions << request.text;
+    return request.buttons.size() == 3 ? 2 : 1;
+  });
+  bool visibleDuringTheSave = false;
+  QString told;
+  HeldWorker worker;
+  holdSaveFinalStep(worker, progressShown);
+  const Progress before = progressShown ? Progress::Shown : Progress::NotYet;
+  const Outcome outcome = whileGiving(
+      worker,
+      [&] {
+        const bool saved = window->files().saveFile(m_started->board);
+        if (changedAfter) {
+          handle->getStoryBoard()->setTitle(QStringLiteral("Changed after the save"));
+          handle->setModified(true);
+        }
+        return saved;
+      },
+      before,
+      [&] {
+        if (input == QLatin1String("Ctrl+Q"))
+          m_input.controlKey('q');
+        else
+          m_input.askToClose(xcb_window_t(window->winId()));
+      },
+      Progress::Shown,
+      [&] {
+        visibleDuringTheSave = window->isVisible();
+        told = shownProgress() ? shownProgress()->labelText() : QString();
+      });
+  SideFolderJournal::setStepHook(nullptr);
+  QVERIFY(outcome.done);
+  QVERIFY2(told.contains(QLatin1String("The window will close once the save is done.")),
+           qPrintable(QStringLiteral("the progress said \"%1\"").arg(told)));
+  QVERIFY2(outcome.taken, "the input waited for the end of the save");
+  QVERIFY2(visibleDuringTheSave, "the window closed during the save");
+
+  QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 30000);
+  const QStringList asked =
+      changedAfter ? QStringList{QStringLiteral("You modified the current storyboard.\nDo you want to save changes?")}
+                   : QStringList();
+  QCOMPARE(m_questions, asked);
+  QVERIFY(!FileBytes::read(m_started->board).contains("Changed after the save"));
 }
 
 // A click on the File menu, Escape and the window system's close of the progress while it shows: the progress stays,
