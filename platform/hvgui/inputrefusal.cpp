@@ -146,7 +146,8 @@ class InputGate : public QObject
 public:
   static InputGate &instance()
   {
-    // Never deleted: it may still filter the application's events as the application object goes.
+    // Never deleted: work may end or run as the program's other statics go (exit ends a program with its
+    // application object still there), after a static made here would have gone.
     static auto *gate = new InputGate;
     return *gate;
   }

@@ -1,3 +1,4 @@
+#include "endingprogram.h"
 #include "inputrefusal.h"
 #include "overridecursors.h"
 
@@ -8,9 +9,16 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace
 {
+// Set in the environment of the program run by refusalsEndCleanlyAsTheProgramsStaticsGo: it then plays the ending
+// program instead of running the tests.
+const char *const endingProgram = "TAVORIN_REFUSAL_ENDING_PROGRAM";
+
 // The shape of the cursor shown over all the program's windows; the arrow where none is.
 Qt::CursorShape shownCursor()
 {
@@ -18,10 +26,53 @@ Qt::CursorShape shownCursor()
   return cursor ? cursor->shape() : Qt::ArrowCursor;
 }
 
+// Ends the program with the status where the busy pointer still shows, no work being under way.
+void exitIfStillBusy(int status, const char *when)
+{
+  if (shownCursor() == Qt::WaitCursor) {
+    std::fprintf(stderr, "the busy pointer stayed %s\n", when);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
+}
+
+// Stands for the program's statics, made before its first refusal (the application object's handles and tools
+// are made as the program starts) and destroyed as exit ends the program, after the statics that refusals make: a
+// refusal one holds ends as it goes, and work of its own then refuses input as any work does.
+struct StaticWork
+{
+  std::unique_ptr<InputRefusal> refusal;
+
+  ~StaticWork()
+  {
+    refusal.reset();
+    exitIfStillBusy(3, "after the work that ended as the statics went");
+    for (int i = 0; i < 3; ++i) {
+      const InputRefusal outer(nullptr);
+      const InputRefusal inner(nullptr);
+    }
+    exitIfStillBusy(4, "after the work run as the statics went");
+  }
+};
+
+// Ends through exit while a refusal stands, its application object still there, as Qt ends a program whose
+// connection to the window system broke.
+int runEndingProgram(int argc, char **argv)
+{
+  static StaticWork work;
+  QApplication application(argc, argv);
+  QWidget window;
+  window.show();
+  {
+    const InputRefusal first(&window);
+  }
+  work.refusal = std::make_unique<InputRefusal>(&window);
+  std::exit(0);
+}
 } // namespace
 
 // The refusal of the user's input while work runs with the event loop turning: the busy pointer it shows over all
-// the program's windows, and the close it keeps for after the work.
+// the program's windows, the close it keeps for after the work, and its end as the program ends.
 class TestInputRefusal : public QObject
 {
   Q_OBJECT
@@ -34,6 +85,7 @@ private slots:
   void cursorsOfOtherPartsStayAsTheyStand_data();
   void cursorsOfOtherPartsStayAsTheyStand();
   void keysOfTheCloseAreTold();
+  void refusalsEndCleanlyAsTheProgramsStaticsGo();
 };
 
 void TestInputRefusal::cleanup()
@@ -161,8 +213,17 @@ void TestInputRefusal::keysOfTheCloseAreTold()
   QCOMPARE(told, 1);
 }
 
+// The program ends through exit while work refuses input, and work ends and runs as its statics go: each refusal ends
+// cleanly, the busy pointer with it.
+void TestInputRefusal::refusalsEndCleanlyAsTheProgramsStaticsGo()
+{
+  QCOMPARE(endingProgramStatus(endingProgram, QStringLiteral("inputrefusal")), 0);
+}
+
 int main(int argc, char **argv)
 {
+  if (qEnvironmentVariableIsSet(endingProgram))
+    return runEndingProgram(argc, argv);
   QApplication app(argc, argv);
   TestInputRefusal test;
   return QTest::qExec(&test, argc, argv);
