@@ -1,5 +1,6 @@
 #include "itemtool.h"
 
+#include "overridecursors.h"
 #include "sketch.h"
 #include "tapp.h"
 #include "vectorobject.h"
@@ -19,7 +20,7 @@ void ForbiddenCursor::show(bool forbidden)
   if (forbidden)
     QApplication::setOverrideCursor(QCursor(Qt::ForbiddenCursor));
   else
-    QApplication::restoreOverrideCursor();
+    OverrideCursors::remove(Qt::ForbiddenCursor);
 }
 
 bool ForbiddenCursor::isShown()

@@ -36,7 +36,9 @@
 #include <QSignalBlocker>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTimer>
 #include <QUndoStack>
 
 namespace
@@ -192,8 +194,11 @@ bool FileMenuCommands::askToSaveChanges()
     return true;
   const int answer = MsgBox(tr("You modified the current storyboard.\nDo you want to save changes?"), tr("Yes"),
                             QObject::tr("No"), tr("Cancel"), 0);
-  if (answer == 1)
-    return save();
+  if (answer == 1) {
+    // A close asked for during the save comes next: what asked for the save goes no further.
+    closingAfterSave = false;
+    return save() && !closingAfterSave;
+  }
   // Only "No" discards the changes: Cancel, Escape and a box closed without a choice keep them.
   return answer == 2;
 }
@@ -433,6 +438,15 @@ bool FileMenuCommands::saveFile(const QString &path)
   const QString currentFile = application->getStoryFile();
   const bool underAnotherName = !currentFile.isEmpty() && !SideFolder::isSameFile(currentFile, path);
   FileProgressDialog progress(&window);
+  // The window's close or Quit asked for during the save is carried out once the save has ended and told what it
+  // had to tell, with the question about unsaved changes where the save did not take them.
+  progress.keepClose(&window, window.getQuitShortcuts());
+  const auto closeAfterwards = qScopeGuard([this, &progress] {
+    if (!progress.closeKept())
+      return;
+    closingAfterSave = true;
+    QTimer::singleShot(0, &window, [target = &window] { target->close(); });
+  });
   StoryboardXmlWriter writer(handle->getStoryBoard(), QFileInfo(path), &progress);
   writer.setBackup(backupPath(path));
   writer.setReadOnlyQuestion([&path](const QStringList &files) { return readOnlyFilesMayBeReplaced(path, files); });

@@ -98,4 +98,6 @@ private:
   XSheetWindow *xsheetWindow = nullptr;
   // Held while the current file is open here, so that another Tavorin is told before it opens or saves over it.
   FileLock openLock;
+  // The last save was asked to close the window once it had ended.
+  bool closingAfterSave = false;
 };

@@ -41,13 +41,14 @@ void FileProgressDialog::begin(const QString &label, int maximum)
 {
   if (!m_parent)
     return;
+  m_label = label;
   if (m_dialog) {
-    m_dialog->setLabelText(label);
+    m_dialog->setLabelText(labelText());
     m_dialog->setRange(0, maximum);
     m_dialog->setValue(0);
     return;
   }
-  m_dialog = std::make_unique<QProgressDialog>(label, QString(), 0, maximum, m_parent,
+  m_dialog = std::make_unique<QProgressDialog>(labelText(), QString(), 0, maximum, m_parent,
                                                Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
   m_dialog->setCancelButton(nullptr);
   m_dialog->setWindowModality(Qt::ApplicationModal);
@@ -63,7 +64,34 @@ void FileProgressDialog::begin(const QString &label, int maximum)
   m_dialog->setAutoClose(false);
   m_dialog->setMinimumWidth(300);
   m_refusal = std::make_unique<InputRefusal>(m_dialog.get());
+  if (m_closing)
+    m_refusal->keepClose(m_closing, m_closeKeys, [this] { noteClose(); });
   m_start = now();
+}
+
+void FileProgressDialog::keepClose(QWidget *window, const QList<QKeySequence> &keys)
+{
+  m_closing = window;
+  m_closeKeys = keys;
+  if (m_refusal && window)
+    m_refusal->keepClose(window, keys, [this] { noteClose(); });
+}
+
+void FileProgressDialog::noteClose()
+{
+  if (m_closeKept)
+    return;
+  m_closeKept = true;
+  // The next step shows the dialog where it does not show yet.
+  if (m_dialog)
+    m_dialog->setLabelText(labelText());
+}
+
+QString FileProgressDialog::labelText() const
+{
+  if (!m_closeKept)
+    return m_label;
+  return m_label + QLatin1Char('\n') + tr("The window will close once the save is done.");
 }
 
 void FileProgressDialog::setValue(int value)
@@ -72,7 +100,12 @@ void FileProgressDialog::setValue(int value)
     return;
   if (value != m_dialog->value())
     m_dialog->setValue(value);
-  const bool due = m_dialog->isVisible() || now() - m_start >= showAfterMs;
+  showWhenDue();
+}
+
+void FileProgressDialog::showWhenDue()
+{
+  const bool due = m_dialog->isVisible() || m_closeKept || now() - m_start >= showAfterMs;
   // Modal, the dialog would keep the release of a button held since before the work from the widget that had its
   // press, which would go on believing it held: it shows once that release came through the events handled here.
   const bool buttonHeld = m_refusal->buttonHeldFromBefore();
@@ -89,8 +122,12 @@ void FileProgressDialog::setValue(int value)
 void FileProgressDialog::waiting()
 {
   // The work runs on another thread and the model stands as it is: the window paints, and the input that comes is
-  // refused.
-  if (m_dialog && !m_dialog->isVisible())
+  // refused. A close kept meanwhile shows the dialog, which says so.
+  if (!m_dialog || m_dialog->isVisible())
+    return;
+  if (m_closeKept)
+    showWhenDue();
+  else
     QCoreApplication::processEvents();
 }
 

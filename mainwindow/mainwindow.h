@@ -10,6 +10,7 @@
 #include "viewmenucommands.h"
 #include "windowmenucommands.h"
 
+#include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -116,6 +117,8 @@ public:
   QAction *getForwardOnePanelAction() const;
   QAction *getBackOnePageAction() const;
   QAction *getForwardOnePageAction() const;
+  // The keys of Quit, which closes the window.
+  QList<QKeySequence> getQuitShortcuts() const;
 
   // The caption tab whose context menu is open; the caption slots act on it.
   int getCurrentCaptionIndex() const { return currentCaptionIndex; }

@@ -431,3 +431,8 @@ QAction *MainWindow::getForwardOnePageAction() const
 {
   return actions->action(MainAction::ForwardOnePage);
 }
+
+QList<QKeySequence> MainWindow::getQuitShortcuts() const
+{
+  return actions->action(MainAction::Quit)->shortcuts();
+}

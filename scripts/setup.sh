@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-image-formats-plugins
   libsndfile1-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   zlib1g-dev libdeflate-dev liblz4-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core
-  xvfb xauth openbox libxcb-xtest0-dev libgl1-mesa-dri mesa-utils libbenchmark-dev
+  libxcb1-dev xvfb xauth openbox libxcb-xtest0-dev libgl1-mesa-dri mesa-utils libbenchmark-dev
   ffmpeg poppler-utils sox imagemagick libxml2-utils
 )
 

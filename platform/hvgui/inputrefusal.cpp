@@ -1,5 +1,8 @@
 #include "inputrefusal.h"
 
+#include "overridecursors.h"
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,7 +11,13 @@
 #include <QWidget>
 #include <QWindow>
 
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -49,6 +58,87 @@ bool declined(QEvent *event)
   return true;
 }
 
+// Whether the program has a screen to show windows and a pointer on: without one (the application object gone, or
+// never made) there is neither input to refuse nor a pointer to show busy.
+bool onScreen()
+{
+  return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+// Whether the key pressed is one of the keys, its modifiers counted but the keypad's.
+bool pressedOneOf(const QKeyEvent *key, const QList<QKeySequence> &keys)
+{
+  const Qt::KeyboardModifiers modifiers =
+      key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  return keys.contains(QKeySequence(QKeyCombination(modifiers, Qt::Key(key->key()))));
+}
+
+// The window system's requests to close a window, as they come from it: Qt drops such a request unseen while a
+// modal window (a work's progress) blocks the window it is for. Only the X11 window system's are known.
+class WindowSystemCloses : public QAbstractNativeEventFilter
+{
+public:
+  explicit WindowSystemCloses(std::function<void(WId)> told) : m_told(std::move(told)) {}
+
+  void start()
+  {
+#if QT_CONFIG(xcb)
+    // Other platforms (offscreen's among them) may answer for X11 without a connection to a server.
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    auto *x11 = application && QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? application->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (connection && !xcb_connection_has_error(connection) && m_deleteWindow == XCB_ATOM_NONE) {
+      m_protocols = atom(connection, "WM_PROTOCOLS");
+      m_deleteWindow = atom(connection, "WM_DELETE_WINDOW");
+    }
+#endif
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+
+  void stop()
+  {
+    if (QCoreApplication::instance())
+      QCoreApplication::instance()->removeNativeEventFilter(this);
+  }
+
+  bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+  {
+#if QT_CONFIG(xcb)
+    if (eventType != "xcb_generic_event_t" || m_deleteWindow == XCB_ATOM_NONE)
+      return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != XCB_CLIENT_MESSAGE)
+      return false;
+    const auto *request = reinterpret_cast<const xcb_client_message_event_t *>(event);
+    if (request->format == 32 && request->type == m_protocols && request->data.data32[0] == m_deleteWindow)
+      m_told(WId(request->window));
+#else
+    Q_UNUSED(eventType)
+    Q_UNUSED(message)
+#endif
+    // Qt goes on with the request as it would: the refusal declines it where it comes through.
+    return false;
+  }
+
+private:
+#if QT_CONFIG(xcb)
+  static xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+  {
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+  }
+
+  xcb_atom_t m_protocols = XCB_ATOM_NONE;
+  xcb_atom_t m_deleteWindow = XCB_ATOM_NONE;
+#endif
+  std::function<void(WId)> m_told;
+};
+
 // The refusals under way, and the presses refused whose releases are still to come. Its filter sees every event
 // of the application while either stands.
 class InputGate : public QObject
@@ -56,7 +146,8 @@ class InputGate : public QObject
 public:
   static InputGate &instance()
   {
-    // Never deleted: it may still filter the application's events as the application object goes.
+    // Never deleted: work may end or run as the program's other statics go (exit ends a program with its
+    // application object still there), after a static made here would have gone.
     static auto *gate = new InputGate;
     return *gate;
   }
@@ -67,9 +158,11 @@ public:
     refusal.id = ++m_lastId;
     refusal.progress = progress;
     refusal.progressAnswers = progressAnswers;
-    refusal.modalBefore = QGuiApplication::modalWindow();
-    refusal.heldBefore = QGuiApplication::mouseButtons();
-    refusal.keyboardWindow = QGuiApplication::focusWindow();
+    if (onScreen()) {
+      refusal.modalBefore = QGuiApplication::modalWindow();
+      refusal.heldBefore = QGuiApplication::mouseButtons();
+      refusal.keyboardWindow = QGuiApplication::focusWindow();
+    }
     m_refusals.push_back(std::move(refusal));
     settle();
     return m_lastId;
@@ -83,7 +176,7 @@ public:
       return;
     // A button pressed during the work over a window that the progress blocked never reached a widget either:
     // its release is refused as that of a press refused here. One no longer held went up meanwhile.
-    const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+    const Qt::MouseButtons held = onScreen() ? QGuiApplication::mouseButtons() : Qt::NoButton;
     m_refusedButtons = (m_refusedButtons | (held & ~found->heldBefore)) & held;
     // Posted, the releases reach their widgets once the work has returned to the event loop, never inside it.
     for (HeldRelease &release : found->held)
@@ -96,9 +189,20 @@ public:
   bool heldFromBefore(quint64 id) const
   {
     for (const Refusal &refusal : m_refusals)
-      if (refusal.id == id)
+      if (refusal.id == id && onScreen())
         return (refusal.heldBefore & QGuiApplication::mouseButtons()) != Qt::NoButton;
     return false;
+  }
+
+  void keepClose(quint64 id, QWidget *window, const QList<QKeySequence> &keys, std::function<void()> asked)
+  {
+    for (Refusal &refusal : m_refusals)
+      if (refusal.id == id) {
+        refusal.closing = window;
+        refusal.closeKeys = keys;
+        refusal.closeAsked = std::move(asked);
+      }
+    settle();
   }
 
 protected:
@@ -127,9 +231,51 @@ private:
     Qt::MouseButtons heldBefore;
     QPointer<QWindow> keyboardWindow;
     std::vector<HeldRelease> held;
+    // The window whose close by the window system, and the keys whose press, are told to closeAsked.
+    QPointer<QWidget> closing;
+    QList<QKeySequence> closeKeys;
+    std::function<void()> closeAsked;
   };
 
   bool refusing() const { return !m_refusals.empty(); }
+
+  bool keepsAClose() const
+  {
+    return std::any_of(m_refusals.cbegin(), m_refusals.cend(),
+                       [](const Refusal &refusal) { return refusal.closing && refusal.closeAsked; });
+  }
+
+  // Tells the latest refusal that keeps a close, and counts the request as one for it, that its close was asked for.
+  template <class Request>
+  void tellClose(const Request &isFor)
+  {
+    for (auto refusal = m_refusals.rbegin(); refusal != m_refusals.rend(); ++refusal)
+      if (refusal->closing && refusal->closeAsked && isFor(*refusal)) {
+        // Taken first: what it does may end refusals.
+        const std::function<void()> asked = refusal->closeAsked;
+        asked();
+        return;
+      }
+  }
+
+  // The window system asked to close the window of that id.
+  void tellClose(WId id)
+  {
+    tellClose([id](const Refusal &refusal) {
+      const QWindow *handle = refusal.closing->window()->windowHandle();
+      return handle && handle->winId() == id;
+    });
+  }
+
+  // A modal window that opened since the latest work began, other than its progress: a question of the work's own,
+  // or a message that came meanwhile, which gets its input.
+  bool questionShown() const
+  {
+    const Refusal &refusal = m_refusals.back();
+    const QWindow *modal = QGuiApplication::modalWindow();
+    return modal && modal != refusal.modalBefore &&
+           !(refusal.progress && modal == refusal.progress->window()->windowHandle());
+  }
 
   // Whether the event goes to a window that answers during the latest refusal, or to one of its widgets: its
   // progress where that answers, or a modal window over everything that opened since the work began.
@@ -222,8 +368,11 @@ private:
         return false;
       }
       // A key held from before the work repeats unseen.
-      if (!key->isAutoRepeat())
+      if (!key->isAutoRepeat()) {
         m_refusedKeys.insert(identity);
+        if (event->type() == QEvent::KeyPress)
+          tellClose([key](const Refusal &refusal) { return pressedOneOf(key, refusal.closeKeys); });
+      }
       return consumed(event);
     }
     case QEvent::KeyRelease: {
@@ -278,7 +427,10 @@ private:
     case QEvent::Close:
       // The window system's close reaches the window's widget as a spontaneous event, the program's own close
       // (QWidget::close, QDialog::done) as another one; both reach the window itself as spontaneous events.
-      return watched->isWidgetType() && refusedThere(watched, event) ? declined(event) : false;
+      if (!watched->isWidgetType() || !refusedThere(watched, event))
+        return false;
+      tellClose([watched](const Refusal &refusal) { return refusal.closing->window() == watched; });
+      return declined(event);
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
@@ -293,17 +445,39 @@ private:
     m_refusals.back().held.push_back({target, std::unique_ptr<QEvent>(event->clone())});
   }
 
-  // The filter stands while something is refused or to be refused.
+  // The filters stand while something is refused or to be refused, the busy pointer while input is refused.
   void settle()
   {
-    const bool needed = refusing() || m_refusedButtons != Qt::NoButton || !m_refusedKeys.isEmpty() || m_refusedStylus;
-    if (needed == m_filtering || !qApp)
+    if (!onScreen()) {
+      // The application object went, with its filters and cursors.
+      m_filtering = m_watchingCloses = m_busyShown = false;
       return;
-    if (needed)
-      qApp->installEventFilter(this);
-    else
-      qApp->removeEventFilter(this);
-    m_filtering = needed;
+    }
+    const bool needed = refusing() || m_refusedButtons != Qt::NoButton || !m_refusedKeys.isEmpty() || m_refusedStylus;
+    if (needed != m_filtering) {
+      m_filtering = needed;
+      if (needed)
+        qApp->installEventFilter(this);
+      else
+        qApp->removeEventFilter(this);
+    }
+    const bool watching = keepsAClose();
+    if (watching != m_watchingCloses) {
+      m_watchingCloses = watching;
+      if (watching)
+        m_closes.start();
+      else
+        m_closes.stop();
+    }
+    // Noted before the cursor changes, which may bring events here.
+    const bool busy = refusing() && !questionShown();
+    if (busy != m_busyShown) {
+      m_busyShown = busy;
+      if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      else
+        OverrideCursors::remove(Qt::WaitCursor);
+    }
   }
 
   std::vector<Refusal> m_refusals;
@@ -312,6 +486,9 @@ private:
   QSet<quint64> m_refusedKeys;
   bool m_refusedStylus = false;
   bool m_filtering = false;
+  WindowSystemCloses m_closes{[this](WId id) { tellClose(id); }};
+  bool m_watchingCloses = false;
+  bool m_busyShown = false;
 };
 } // namespace
 
@@ -328,4 +505,9 @@ InputRefusal::~InputRefusal()
 bool InputRefusal::buttonHeldFromBefore() const
 {
   return InputGate::instance().heldFromBefore(m_id);
+}
+
+void InputRefusal::keepClose(QWidget *window, const QList<QKeySequence> &keys, std::function<void()> asked)
+{
+  InputGate::instance().keepClose(m_id, window, keys, std::move(asked));
 }

@@ -2,6 +2,7 @@
 
 #include "arrowtool.h"
 #include "hvsliderlineedit.h"
+#include "inputrefusal.h"
 #include "itemtool.h"
 #include "selectionhandle.h"
 #include "tooloptions.h"
@@ -33,6 +34,7 @@ private slots:
   void selectedArrowShowsItsHandles();
   void toolOptionsShowTheSelectedArrow();
   void hiddenObjectsShowForbiddenCursorOnce();
+  void forbiddenCursorLeavesTheBusyPointer();
   void hoverCodes();
 
 private:
@@ -343,6 +345,24 @@ void TestArrowTool::hiddenObjectsShowForbiddenCursorOnce()
   f.area->vectorObjectsVisible = true;
   f.enter();
   QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// A save begun with the forbidden cursor showing, the pointer leaving the viewer while the save refuses input: the
+// forbidden cursor goes, and the save's busy pointer stays until the save is over.
+void TestArrowTool::forbiddenCursorLeavesTheBusyPointer()
+{
+  f.area->vectorObjectsVisible = false;
+  f.enter();
+  QCOMPARE(QApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+  {
+    const InputRefusal save(nullptr);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    f.leave();
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  f.area->vectorObjectsVisible = true;
 }
 
 void TestArrowTool::hoverCodes()

@@ -1,6 +1,8 @@
 // window manager
 #include "activewindow.h"
+#include "endingprogram.h"
 #include "filemenucommands.h"
+#include "fileprogressdialog.h"
 #include "layer.h"
 #include "mainwindow.h"
 #include "newstoryboard.h"
@@ -12,10 +14,13 @@
 #include "sketch.h"
 #include "sketcharea.h"
 #include "serverinput.h"
+#include "sidefolder.h"
+#include "sidefolderjournal.h"
 #include "sleepingtask.h"
 #include "storyboardhandle.h"
 #include "tapp.h"
 #include "toolhandle.h"
+#include "threadgate.h"
 #include "tproperty.h"
 #include "ttool.h"
 
@@ -23,6 +28,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSplashScreen>
@@ -33,6 +39,8 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -80,6 +88,100 @@ bool takenInWithoutHandling()
   return SleepingTask::untilSleepingIn(reader, {SYS_poll, SYS_ppoll});
 }
 
+// Set in the environment of the program run by closeDuringASaveEndsTheProgramOnceItIsDone: it then plays that
+// program instead of running the tests.
+const char *const closingProgram = "TAVORIN_STARTUP_CLOSING_PROGRAM";
+
+// Says why the closing program did not end as it should, and hands back its exit status.
+int closingFailed(int status, const char *why)
+{
+  std::fprintf(stderr, "%s\n", why);
+  std::fflush(stderr);
+  return status;
+}
+
+// The program brought up by its own start-up and run by its own event loop: its window closed by the window system
+// (as the window manager's close button does) while a save of its storyboard runs, the save's progress showing and
+// its final step slowed. The program ends once the save is done, the storyboard saved, and not before: 0, else the
+// status of what went otherwise.
+int runClosingProgram(int argc, char **argv)
+{
+  Program program(argc, argv);
+  MainWindow &window = program.mainWindow();
+  if (!QTest::qWaitForWindowExposed(&window, 30000) || !newStoryBoardInWindow(&window, QSize(320, 240)))
+    return closingFailed(10, "no storyboard in an active window");
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("film.qsb"));
+  FileMenuCommands::setFileDialogHook([file](bool, const QString &, const QString &, const QString &) { return file; });
+  QStringList questions;
+  setMsgBoxAnswerHook([&questions](const MsgBoxRequest &request) {
+    questions << request.text;
+    return int(request.buttons.size());
+  });
+  // The progress shows at the save's first step: modal, it blocks the window, whose close Qt then drops.
+  FileProgressDialog::setClock([now = qint64(0)]() mutable { return now += 1000; });
+  const QString journal = SideFolderJournal::journalPathFor(SideFolder(QFileInfo(file)).path());
+  std::atomic<bool> held{false}, waits{false};
+  ThreadGate goOn;
+  SideFolderJournal::setStepHook([&](int) {
+    if (QFileInfo::exists(journal) && !held.exchange(true)) {
+      waits = true;
+      goOn.tryAcquire(120000);
+    }
+    return true;
+  });
+
+  ServerInput input;
+  if (!input.isValid())
+    return closingFailed(11, "the X server has no test extension");
+  bool asked = false, wentOn = false, visibleAsTheSaveWentOn = false;
+  QElapsedTimer waited;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (!waits || wentOn)
+      return;
+    if (!waited.isValid())
+      waited.start();
+    const QProgressDialog *progress = nullptr;
+    for (QWidget *shown : QApplication::topLevelWidgets())
+      if (auto *dialog = qobject_cast<QProgressDialog *>(shown); dialog && dialog->isVisible())
+        progress = dialog;
+    if (!asked && progress && progress->windowHandle() && progress->windowHandle()->isExposed()) {
+      input.askToClose(xcb_window_t(window.winId()));
+      input.flush();
+      asked = true;
+    }
+    // The save goes on once the progress says the window will close, or after 30 s.
+    const bool told = progress && progress->labelText().contains(QLatin1String("The window will close"));
+    if (told || waited.elapsed() > 30000) {
+      visibleAsTheSaveWentOn = told && window.isVisible();
+      wentOn = true;
+      goOn.release();
+    }
+  });
+  driver.start();
+  QTimer::singleShot(0, [&input] {
+    input.controlKey('s');
+    input.flush();
+  });
+  // A program that does not end fails, rather than hangs.
+  QTimer::singleShot(45000, [] { QCoreApplication::exit(12); });
+  const int status = program.run();
+  SideFolderJournal::setStepHook(nullptr);
+  if (status != 0)
+    return closingFailed(status, "the program did not end once the save was done");
+  if (!asked)
+    return closingFailed(13, "the save's progress never showed");
+  if (!visibleAsTheSaveWentOn)
+    return closingFailed(14, "the progress did not say the window will close, or the window closed during the save");
+  if (!QFileInfo::exists(file) || QFileInfo::exists(journal))
+    return closingFailed(15, "the storyboard was not saved whole");
+  if (!questions.isEmpty())
+    return closingFailed(16, qPrintable(questions.join(QLatin1Char('\n'))));
+  return 0;
+}
+
 // The screen point over a sketch point of the canvas.
 QPoint onScreen(const SketchArea *area, const QPointF &sketchPoint)
 {
@@ -109,6 +211,7 @@ private slots:
   void boxOpenedWhileTheSaveWaitsTakesItsInput_data();
   void boxOpenedWhileTheSaveWaitsTakesItsInput();
   void minimizedWhileTheSaveWaitsSavesTheStrokeToItsLastPoint();
+  void closeDuringASaveEndsTheProgramOnceItIsDone();
 
 private:
   // The canvas shown for the current panel.
@@ -490,8 +593,17 @@ void TestX11Startup::minimizedWhileTheSaveWaitsSavesTheStrokeToItsLastPoint()
   QVERIFY(!inkNear(layer, later));
 }
 
+// The window closed by the window manager's close while a save runs, in a program of its own brought up and run as
+// main() does: the program ends once the save is done, and not before.
+void TestX11Startup::closeDuringASaveEndsTheProgramOnceItIsDone()
+{
+  QCOMPARE(endingProgramStatus(closingProgram, QStringLiteral("x11_startup")), 0);
+}
+
 int main(int argc, char **argv)
 {
+  if (qEnvironmentVariableIsSet(closingProgram))
+    return runClosingProgram(argc, argv);
   Program program(argc, argv);
   TestX11Startup test(program);
   return QTest::qExec(&test, argc, argv);

@@ -22,7 +22,9 @@
 #include "toolhandle.h"
 #include "x11screen.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QComboBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
@@ -35,6 +37,7 @@
 #include <QUndoStack>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -104,6 +107,55 @@ protected:
   }
 };
 
+// Whether the program shows the busy pointer over all its windows.
+bool busyPointerShown()
+{
+  const QCursor *cursor = QGuiApplication::overrideCursor();
+  return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+// The presses of the pointer's button that the X server hands the program, as Qt reads them, before anything of the
+// program sees them: whether the program showed the busy pointer then. Qt takes the pointer's input through the
+// server's input extension where it has one, else as the core protocol's events.
+class ServerPresses : public QAbstractNativeEventFilter
+{
+public:
+  ServerPresses()
+  {
+    xcb_connection_t *connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const char name[] = "XInputExtension";
+    xcb_query_extension_reply_t *reply = xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, uint16_t(sizeof(name) - 1), name), nullptr);
+    m_inputExtension = reply && reply->present ? reply->major_opcode : 0;
+    std::free(reply);
+    qApp->installNativeEventFilter(this);
+  }
+  ~ServerPresses() override { qApp->removeNativeEventFilter(this); }
+  int presses = 0;
+  int underBusyPointer = 0;
+
+  bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+  {
+    if (eventType != "xcb_generic_event_t")
+      return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const uint8_t type = event->response_type & ~0x80;
+    // The input extension's button press is its event 4.
+    const auto *extended = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
+    const bool press = type == XCB_BUTTON_PRESS || (type == XCB_GE_GENERIC && m_inputExtension != 0 &&
+                                                    extended->extension == m_inputExtension && extended->event_type == 4);
+    if (press) {
+      ++presses;
+      if (busyPointerShown())
+        ++underBusyPointer;
+    }
+    return false;
+  }
+
+private:
+  uint8_t m_inputExtension = 0;
+};
+
 // A thread of the program's work held at a point of it, the first time it comes there, until the test lets it go
 // (or two minutes have passed).
 struct HeldWorker
@@ -142,14 +194,53 @@ SketchArea *shownCanvas(const QWidget *window)
       return area;
   return nullptr;
 }
+
+// The paint brush made the current tool over the canvas shown, and what a stroke there would change; the tool before
+// is made current again as this goes, also when a test fails.
+class BrushOnCanvas
+{
+public:
+  BrushOnCanvas() : m_tools(TApp::instance()->getToolHandle()), m_toolBefore(m_tools->getToolName()) {}
+  ~BrushOnCanvas() { m_tools->setTool(m_toolBefore); }
+  BrushOnCanvas(const BrushOnCanvas &) = delete;
+  BrushOnCanvas &operator=(const BrushOnCanvas &) = delete;
+
+  // False when no canvas with a current layer shows in the window within 30 s.
+  bool take(const MainWindow *window)
+  {
+    m_tools->setTool(QStringLiteral("PaintBrush"));
+    if (!QTest::qWaitFor([window] { return shownCanvas(window) != nullptr; }, 30000))
+      return false;
+    area = shownCanvas(window);
+    layer = area->getSketch()->getCurrentLayer();
+    if (!layer)
+      return false;
+    before = layer->getImage().copy();
+    steps = window->getUndoStack()->index();
+    centre = area->mapToGlobal(area->rect().center());
+    return true;
+  }
+
+  SketchArea *area = nullptr;
+  Layer *layer = nullptr;
+  // The layer's pixels and the window's undo steps as the brush was taken.
+  QImage before;
+  int steps = 0;
+  QPoint centre;
+
+private:
+  ToolHandle *m_tools;
+  QString m_toolBefore;
+};
 } // namespace
 
 // Input given from the X server while a save runs, its final step slowed as renames on a network folder are: with
 // its progress showing, modal to the whole program, and in the half second before it shows. The input is taken in at
-// once and refused, wherever it is aimed; nothing of it is acted on after the save. The release of a press made
-// before the save reaches the widget that had the press once the save is over. An export's frames are read from the
-// storyboard as a save's pictures are: input during it is refused alike, but for its progress's Cancel. A question
-// that the work asks, or a message that comes meanwhile, gets its input.
+// once and refused under the busy pointer, wherever it is aimed; nothing of it is acted on after the save, but for
+// the window's close or Quit, which the save carries out once it is over. The release of a press made before the
+// save reaches the widget that had the press once the save is over. An export's frames are read from the storyboard
+// as a save's pictures are: input during it is refused alike, but for its progress's Cancel. A question that the
+// work asks, or a message that comes meanwhile, gets its input.
 // The X server runs without a window manager, which hands the program each event as the server makes it: the test
 // knows the program was given its input once a pointer move it made after it has come.
 class TestX11SaveInput : public QObject
@@ -162,6 +253,9 @@ private slots:
   void cleanup();
   void inputDuringTheSaveIsRefusedAtOnce_data();
   void inputDuringTheSaveIsRefusedAtOnce();
+  void strokeInTheSavesFirstMomentsIsRefusedUnderTheBusyPointer();
+  void closeDuringTheSaveIsCarriedOutOnceItIsDone_data();
+  void closeDuringTheSaveIsCarriedOutOnceItIsDone();
   void strokeAfterAClickAndEscapeDuringTheSaveIsDrawn();
   void messageThatComesDuringTheSaveTakesItsInput();
   void questionOfAnImportTakesItsInput();
@@ -188,6 +282,8 @@ private:
     bool progressShown = false;
     // The progress that showed as the input was given went away meanwhile, if only for a moment.
     bool progressHidden = false;
+    // The program showed the busy pointer as the input was given.
+    bool busyPointer = false;
   };
   // Runs work, whose thread the worker holds. While it waits, with the progress as asked (shown and active, or not
   // shown yet), give makes its input. A pointer move of the test's own follows once the progress is as asked after
@@ -278,6 +374,7 @@ TestX11SaveInput::Outcome TestX11SaveInput::whileGiving(HeldWorker &worker, cons
       // Made now, the watch comes after the work's own filter and sees the input first.
       seen = std::make_unique<SeenInput>();
       hides = std::make_unique<HideCount>(shownProgress());
+      outcome.busyPointer = busyPointerShown();
       give();
       m_input.flush();
       given = true;
@@ -355,14 +452,15 @@ void TestX11SaveInput::inputDuringTheSaveIsRefusedAtOnce_data()
 {
   QTest::addColumn<QString>("input");
   QTest::addColumn<bool>("progressShown");
-  for (const char *input : {"click on the File menu", "Ctrl+Q", "Ctrl+S", "Ctrl+L"}) {
+  for (const char *input : {"click on the File menu", "Ctrl+S", "Ctrl+L"}) {
     QTest::addRow("%s, progress shown", input) << QString::fromLatin1(input) << true;
     QTest::addRow("%s, before the progress shows", input) << QString::fromLatin1(input) << false;
   }
 }
 
-// A click on the File menu or a key of the File menu given during the save: the program takes it in during the save,
-// and after it no menu opens, no question or file dialog comes, and the changes made after the save are not saved.
+// A click on the File menu or a key of the File menu given during the save, under the busy pointer: the program takes
+// it in during the save, and after it no menu opens, no question or file dialog comes, and the changes made after
+// the save are not saved.
 void TestX11SaveInput::inputDuringTheSaveIsRefusedAtOnce()
 {
   QFETCH(QString, input);
@@ -385,7 +483,8 @@ void TestX11SaveInput::inputDuringTheSaveIsRefusedAtOnce()
       progress);
   QVERIFY(outcome.done);
   QCOMPARE(outcome.progressShown, progressShown);
-  // A change after the save, which Save would write and Quit and Load would ask about.
+  QVERIFY2(outcome.busyPointer, "the input was refused with no busy pointer shown");
+  // A change after the save, which Save would write and Load would ask about.
   StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
   handle->getStoryBoard()->setTitle(QStringLiteral("Changed after the save"));
   handle->setModified(true);
@@ -398,6 +497,141 @@ void TestX11SaveInput::inputDuringTheSaveIsRefusedAtOnce()
   QVERIFY(handle->isModified());
   QVERIFY(!FileBytes::read(m_started->board).contains("Changed after the save"));
   QVERIFY2(outcome.taken, "the input waited for the end of the save");
+}
+
+// A stroke begun on the canvas right after Ctrl+S, before the save's progress shows: the busy pointer shows over the
+// program's windows from the save's first moment, so that the press, refused, is refused under it. The stroke draws
+// nothing, then or after the save, and the pointer is the windows' own again once the save is over.
+void TestX11SaveInput::strokeInTheSavesFirstMomentsIsRefusedUnderTheBusyPointer()
+{
+  MainWindow *window = m_started->window.get();
+  BrushOnCanvas brush;
+  QVERIFY(brush.take(window));
+  const QPoint centre = brush.centre;
+  StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
+  // Unmodified once the save is over.
+  handle->setModified(true);
+
+  // The save's final step waits until the program has taken in the stroke, its progress never due.
+  HeldWorker worker;
+  holdSaveFinalStep(worker, false);
+  const ServerPresses presses;
+  const SeenInput keys;
+  std::unique_ptr<SeenInput> seen;
+  bool stroked = false, marked = false, wentOn = false;
+  QPoint marker;
+  QElapsedTimer waited;
+  waited.start();
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    // The key has reached the program, whose save now runs: the stroke comes at once.
+    if (!stroked && keys.sawKey(Qt::Key_S)) {
+      seen = std::make_unique<SeenInput>();
+      m_input.moveTo(centre - QPoint(60, 20));
+      m_input.press();
+      m_input.moveTo(centre);
+      m_input.moveTo(centre + QPoint(60, 20));
+      m_input.release();
+      m_input.flush();
+      stroked = true;
+    }
+    if (stroked && !marked && presses.presses > 0) {
+      marker = freshPoint(window->geometry());
+      m_input.moveTo(marker);
+      m_input.flush();
+      marked = true;
+    }
+    if (!wentOn && worker.waits && ((marked && seen->sawMoveTo(marker)) || waited.elapsed() > 30000)) {
+      wentOn = true;
+      worker.goOn.release();
+    }
+  });
+  driver.start();
+  m_input.moveTo(centre - QPoint(60, 20));
+  QVERIFY(m_input.controlKey('s'));
+  m_input.flush();
+  QTRY_VERIFY_WITH_TIMEOUT(wentOn && !handle->isModified(), 60000);
+  driver.stop();
+  SideFolderJournal::setStepHook(nullptr);
+  QVERIFY2(stroked && marked, "the save's key or the stroke's press did not reach the program");
+  QVERIFY(shownProgress() == nullptr);
+
+  QCOMPARE(presses.underBusyPointer, presses.presses);
+  QVERIFY2(!busyPointerShown(), "the busy pointer stayed after the save");
+  QVERIFY(inputHandled());
+  QCOMPARE(window->getUndoStack()->index(), brush.steps);
+  QVERIFY(brush.layer->getImage() == brush.before);
+}
+
+void TestX11SaveInput::closeDuringTheSaveIsCarriedOutOnceItIsDone_data()
+{
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<bool>("progressShown");
+  QTest::addColumn<bool>("changedAfter");
+  for (const char *input : {"the window system's close", "Ctrl+Q"})
+    for (const bool progressShown : {true, false})
+      for (const bool changedAfter : {false, true})
+        QTest::addRow("%s, %s%s", input, progressShown ? "progress shown" : "before the progress shows",
+                      changedAfter ? ", changed as the save ends" : "")
+            << QString::fromLatin1(input) << progressShown << changedAfter;
+}
+
+// The window's close by the window system (its close button) or Ctrl+Q given during the save, the progress shown or
+// not yet: the progress shows and says that the window will close, the window stays while the save runs, and closes
+// once it is done, asking first about the changes the save did not take.
+void TestX11SaveInput::closeDuringTheSaveIsCarriedOutOnceItIsDone()
+{
+  QFETCH(QString, input);
+  QFETCH(bool, progressShown);
+  QFETCH(bool, changedAfter);
+  MainWindow *window = m_started->window.get();
+  StoryBoardHandle *handle = TApp::instance()->getStoryBoardHandle();
+  // No to the question about unsaved changes, which closes the window without saving them.
+  setMsgBoxAnswerHook([this](const MsgBoxRequest &request) {
+    m_questions << request.text;
+    return request.buttons.size() == 3 ? 2 : 1;
+  });
+  bool visibleDuringTheSave = false;
+  QString told;
+  HeldWorker worker;
+  holdSaveFinalStep(worker, progressShown);
+  const Progress before = progressShown ? Progress::Shown : Progress::NotYet;
+  const Outcome outcome = whileGiving(
+      worker,
+      [&] {
+        const bool saved = window->files().saveFile(m_started->board);
+        if (changedAfter) {
+          handle->getStoryBoard()->setTitle(QStringLiteral("Changed after the save"));
+          handle->setModified(true);
+        }
+        return saved;
+      },
+      before,
+      [&] {
+        if (input == QLatin1String("Ctrl+Q"))
+          m_input.controlKey('q');
+        else
+          m_input.askToClose(xcb_window_t(window->winId()));
+      },
+      Progress::Shown,
+      [&] {
+        visibleDuringTheSave = window->isVisible();
+        told = shownProgress() ? shownProgress()->labelText() : QString();
+      });
+  SideFolderJournal::setStepHook(nullptr);
+  QVERIFY(outcome.done);
+  QVERIFY2(told.contains(QLatin1String("The window will close once the save is done.")),
+           qPrintable(QStringLiteral("the progress said \"%1\"").arg(told)));
+  QVERIFY2(outcome.taken, "the input waited for the end of the save");
+  QVERIFY2(visibleDuringTheSave, "the window closed during the save");
+
+  QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 30000);
+  const QStringList asked =
+      changedAfter ? QStringList{QStringLiteral("You modified the current storyboard.\nDo you want to save changes?")}
+                   : QStringList();
+  QCOMPARE(m_questions, asked);
+  QVERIFY(!FileBytes::read(m_started->board).contains("Changed after the save"));
 }
 
 // A click on the File menu, Escape and the window system's close of the progress while it shows: the progress stays,
@@ -424,16 +658,10 @@ void TestX11SaveInput::strokeAfterAClickAndEscapeDuringTheSaveIsDrawn()
   // Once what was given is handled, the window is active again without the test's help, or a menu is open.
   QVERIFY(inputHandled());
   QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow() || QApplication::activePopupWidget(), 30000);
-  ToolHandle *tools = TApp::instance()->getToolHandle();
-  const auto putBackTool = qScopeGuard([tools, before = tools->getToolName()] { tools->setTool(before); });
-  tools->setTool(QStringLiteral("PaintBrush"));
-  QTRY_VERIFY_WITH_TIMEOUT(shownCanvas(window) != nullptr, 30000);
-  SketchArea *area = shownCanvas(window);
-  Layer *layer = area->getSketch()->getCurrentLayer();
-  QVERIFY(layer);
-  const QImage before = layer->getImage().copy();
-  const int steps = window->getUndoStack()->index();
-  const QPoint centre = area->mapToGlobal(area->rect().center());
+  BrushOnCanvas brush;
+  QVERIFY(brush.take(window));
+  SketchArea *area = brush.area;
+  const QPoint centre = brush.centre;
   m_input.moveTo(centre - QPoint(60, 20));
   m_input.sync();
   // A menu open takes the pointer: the press goes to it.
@@ -443,9 +671,9 @@ void TestX11SaveInput::strokeAfterAClickAndEscapeDuringTheSaveIsDrawn()
   m_input.moveTo(centre + QPoint(60, 20));
   m_input.release();
   m_input.flush();
-  QTRY_COMPARE_WITH_TIMEOUT(window->getUndoStack()->index(), steps + 1, 30000);
+  QTRY_COMPARE_WITH_TIMEOUT(window->getUndoStack()->index(), brush.steps + 1, 30000);
   QVERIFY2(!QApplication::activePopupWidget(), "a menu opened after the save");
-  QVERIFY(layer->getImage() != before);
+  QVERIFY(brush.layer->getImage() != brush.before);
   QVERIFY2(outcome.taken, "the input waited for the end of the save");
 }
 
@@ -644,8 +872,8 @@ void TestX11SaveInput::inputDuringAnExportIsRefusedButForItsCancel_data()
 }
 
 // A movie export whose frames are written on a thread of its own, held at its first frame: a click on the File menu
-// or a key given before its progress shows is taken in during the export and acted on neither then nor after; a
-// click on the progress's Cancel, once the progress shows, cancels the export.
+// or a key given before its progress shows is taken in during the export, under the busy pointer, and acted on
+// neither then nor after; a click on the progress's Cancel, once the progress shows, cancels the export.
 void TestX11SaveInput::inputDuringAnExportIsRefusedButForItsCancel()
 {
   QFETCH(QString, input);
@@ -695,6 +923,7 @@ void TestX11SaveInput::inputDuringAnExportIsRefusedButForItsCancel()
       },
       cancel ? Progress::Either : when);
   QVERIFY(outcome.done);
+  QVERIFY2(outcome.busyPointer, "the export showed no busy pointer");
   QVERIFY(inputHandled());
   QCOMPARE(run.outcome(), cancel ? ExportRun::Cancelled : ExportRun::Written);
   QVERIFY2(!QApplication::activePopupWidget(), "a menu opened after the export");
