@@ -910,22 +910,23 @@ StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index
 {
   const PendingPicture &picture = m_pendingPictures[index];
   EncodedPicture result;
-  QByteArray bytes;
-  // The picture's own file, which stays in place until the save commits, is copied as it is; a file that
-  // cannot be read is written from the pixels.
+  // The picture's own file, which stays in place until the save commits, is copied as it is, block by block; a file
+  // that cannot be read is written from the pixels.
   QFile encoded;
   const bool opened =
       !picture.encodedFile.isEmpty() && TSystem::openRegularFile(encoded, TFilePath(picture.encodedFile));
-  if (opened)
-    bytes = encoded.readAll();
+  if (opened && (picture.copyOnly || encoded.size() > 0)) {
+    result.written = SideFolderJournal::copyToReservedFile(temp, encoded, &result.checksum, &result.reason);
+    // What failed is the reading of the file, or the writing of its copy.
+    result.encoded = result.written || encoded.error() == QFileDevice::NoError;
+  }
   if (picture.copyOnly) {
     // Blank pixels stand for a picture that cannot be decoded: only its own bytes are its copy.
-    result.encoded = opened && encoded.error() == QFileDevice::NoError;
     if (!result.encoded)
       result.reason = QObject::tr("The picture %1 cannot be read").arg(QDir::toNativeSeparators(picture.encodedFile));
-  } else if (!bytes.isEmpty()) {
-    result.encoded = true;
-  } else {
+  } else if (!result.encoded) {
+    result.reason.clear();
+    QByteArray bytes;
     // Pixels not loaded yet are read from the layer's file, which stays in place until the save commits.
     const QImage image = picture.layer->getRaster(false);
     if (picture.layer->isBlank()) {
@@ -935,10 +936,10 @@ StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index
     } else {
       bytes = encodePng(image, m_pictureQuality, &result.encoded);
     }
-  }
-  if (result.encoded) {
-    result.written = SideFolderJournal::writeReservedFile(temp, bytes, &result.reason);
-    result.checksum = FileChecksum::of(bytes);
+    if (result.encoded) {
+      result.written = SideFolderJournal::writeReservedFile(temp, bytes, &result.reason);
+      result.checksum = FileChecksum::of(bytes);
+    }
   }
   // The new picture takes the place of a plain file there with its owner, group and permissions.
   if (result.written)
