@@ -397,6 +397,7 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
   }
   if (!v33)
     tellWhatBecameOfPicturesBack();
+  m_keptPictures.markFoundNotReadTold();
   // The files hold the pixels now: the image cache may let them go and read them again.
   if (!v33) {
     QList<Layer *> saved;
@@ -450,7 +451,7 @@ void StoryboardXmlWriter::tellWhatBecameOfPicturesBack()
 
 QString StoryboardXmlWriter::keptPicturesNotice() const
 {
-  return m_keptPictures.notice(m_fileInfo.fileName());
+  return m_keptPictures.notice(m_fileInfo.absoluteFilePath());
 }
 
 bool StoryboardXmlWriter::fail(const QString &text)
@@ -743,8 +744,11 @@ QString StoryboardXmlWriter::keptNameOfMissingPicture(Layer *layer, const QStrin
                          !m_nextNames.contains(QDir::cleanPath(QFileInfo(old).absoluteFilePath())));
   // Nothing is put at the layer's new name: a file left there from before would stand for the missing picture,
   // or be named by nobody. (The export removes nothing from a folder the document may share, and no save removes a
-  // file other than the one it read or wrote there.)
-  if (!m_v33 && QFileInfo::exists(newPath) && !m_journal->isMovedOrRemoved(newPath) &&
+  // file other than the one it read or wrote there, nor anything but a file or a link, nor what stands at the
+  // layer's own name.)
+  const QFileInfo atNewPath(newPath);
+  if (!m_v33 && !SideFolder::isSameFile(layer->savedImageFile, newPath) &&
+      (atNewPath.isFile() || atNewPath.isSymLink()) && !m_journal->isMovedOrRemoved(newPath) &&
       m_journal->pendingFileFor(newPath).isEmpty() && !m_sharedNames.contains(QFileInfo(newPath).fileName()) &&
       !KeptPictures::isReplacedPicture(newPath))
     m_journal->remove(newPath);
@@ -1032,6 +1036,7 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   if (path.isEmpty())
     return QFileInfo(layer->savedImageFile).fileName();
   if (KeptPictures::keepsPictureNotRead(layer)) {
+    m_keptPictures.noteFoundNotRead(layer, path);
     // In its own folder it stays as it is, under its name.
     if (SideFolder::isSameFile(path, layer->savedImageFile)) {
       m_savedPictures.append({layer, path, false});
@@ -1056,11 +1061,15 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
     m_savedPictures.append({layer, path, false});
     return QFileInfo(path).fileName();
   }
-  // A picture missing since the document was opened is not written blank over its name: the layer keeps naming
-  // it until something is drawn on it.
-  if (layer->hasMissingPicture() && layer->imageState != ImageModified && !m_picturesInPlace.contains(layer) &&
-      !QFileInfo(layer->savedImageFile).isFile()) {
+  // A picture that no read found (missing since the document was opened, or gone since, before its pixels were
+  // read) is not written blank over its name: the layer keeps naming it until something is drawn on it. Pixels that
+  // are not held are read from the file, so its absence is noted as their read would note it.
+  const bool unchanged = layer->imageState != ImageModified && !m_picturesInPlace.contains(layer);
+  if (unchanged && !TImageCache::instance()->isCached(layer->cacheId))
+    Layer::lookForPicture(layer->imageFile.getQString());
+  if (layer->hasMissingPicture() && unchanged && !QFileInfo(layer->savedImageFile).isFile()) {
     const QString kept = keptNameOfMissingPicture(layer, path);
+    m_keptPictures.noteFoundNotRead(layer, kept);
     m_savedPictures.append({layer, kept, false});
     return QFileInfo(kept).fileName();
   }
@@ -1068,6 +1077,7 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   // renames were planned) is written from what the layer shows rather than left naming a missing or stale
   // file. Its pixels are read now, while every old file is still where it was; the layer is pointed at its
   // new file only once the save has put it there.
+  m_keptPictures.noteFoundNotRead(layer, path);
   const bool mustWrite =
       !m_onlyModifiedImages || layer->imageState == ImageModified || !m_picturesInPlace.contains(layer);
   if (mustWrite)
