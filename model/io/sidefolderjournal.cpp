@@ -394,14 +394,15 @@ bool SideFolderJournal::copyToReservedFile(const QString &temp, QFile &source, Q
   QFile copy;
   if (!createFile(copy, temp, QIODevice::WriteOnly, reason))
     return false;
-  // Block by block: a file of any size costs one block of memory.
+  // Block by block: a file of any size costs one block of memory, a small one no more than its size.
   QCryptographicHash hash(FileChecksum::picture);
+  QByteArray block(qsizetype(qBound<qint64>(1, source.size(), qint64(1) << 20)), Qt::Uninitialized);
   bool ok = true;
   while (ok && !source.atEnd()) {
     errno = 0;
-    const QByteArray block = source.read(1 << 20);
-    ok = !block.isEmpty() && copy.write(block) == block.size();
-    hash.addData(block);
+    const qint64 read = source.read(block.data(), block.size());
+    ok = read > 0 && copy.write(block.constData(), read) == read;
+    hash.addData(QByteArrayView(block.constData(), qMax<qint64>(read, 0)));
   }
   // The copy is brought to the disk once it is put (addPut).
   if (ok) {
