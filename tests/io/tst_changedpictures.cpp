@@ -61,14 +61,19 @@ class TestChangedPictures : public QObject
 
   // A board saved as saveAndOpen saves it, opened as a new start of the program opens it: nothing is known of its
   // pictures' bytes, only what the opening's look at their headers tells (the board's folder is moved first to a
-  // place where no note of this process names its files). No layer has read its picture.
-  OpenBoard openedAsANewStart()
+  // place where no note of this process names its files). No layer has read its picture. With large, the first
+  // panel's upper layer has a canvas-sized picture of noise, whose file is large enough for its checksum to be made
+  // on another thread as it is decoded.
+  OpenBoard openedAsANewStart(bool large = false)
   {
     OpenBoard board;
     board.name = QStringLiteral("board%1").arg(++m_boards);
     const QString saved = path(board.name + QStringLiteral("-saved"));
     const QString place = path(board.name + QStringLiteral("-new-start"));
+    const QString savedPicture = saved + QLatin1Char('/') + board.name + QLatin1Char('/') + board.name +
+                                 QStringLiteral("_1_1_2.png");
     if (!QDir().mkpath(saved) || !saveTwoPanelBoard(saved + QLatin1Char('/') + board.name + QStringLiteral(".qsb")) ||
+        (large && !writeFileContent(savedPicture, pngBytes(noisePicture(QSize(320, 240), 5)))) ||
         !QDir().rename(saved, place))
       return board;
     const QString folder = place + QLatin1Char('/') + board.name + QLatin1Char('/');
@@ -337,11 +342,13 @@ private slots:
   {
     QTest::addColumn<int>("how");
     QTest::addColumn<bool>("sameBytes");
-    QTest::newRow("touched") << int(Touched) << true;
-    QTest::newRow("copied onto it") << int(CopiedOnto) << true;
-    QTest::newRow("a copy keeping its time moved over it") << int(CopyKeepingItsTime) << true;
-    QTest::newRow("written anew and renamed over it") << int(WrittenAndRenamed) << true;
-    QTest::newRow("other bytes renamed over it") << int(WrittenAndRenamed) << false;
+    QTest::addColumn<bool>("large");
+    QTest::newRow("touched") << int(Touched) << true << false;
+    QTest::newRow("copied onto it") << int(CopiedOnto) << true << false;
+    QTest::newRow("a copy keeping its time moved over it") << int(CopyKeepingItsTime) << true << false;
+    QTest::newRow("written anew and renamed over it") << int(WrittenAndRenamed) << true << false;
+    QTest::newRow("other bytes renamed over it") << int(WrittenAndRenamed) << false << false;
+    QTest::newRow("a large picture written anew and renamed over it") << int(WrittenAndRenamed) << true << true;
   }
 
   // Right after a board is opened by a new start of the program, before its layer first reads it, its picture is
@@ -352,11 +359,12 @@ private slots:
   {
     QFETCH(int, how);
     QFETCH(bool, sameBytes);
-    const OpenBoard board = openedAsANewStart();
+    QFETCH(bool, large);
+    const OpenBoard board = openedAsANewStart(large);
     QVERIFY(board.layer);
     QVERIFY(Layer::pictureFileNote(board.picture).checksum.isEmpty());
     const QByteArray bytes = fileContent(board.picture);
-    QVERIFY(!bytes.isEmpty());
+    QVERIFY(bytes.size() > (large ? 64 * 1024 : 0));
     const QByteArray other = pngBytes(inked(QSize(40, 30), QRect(5, 5, 20, 10)));
     QVERIFY(rewrite(board.picture, Rewrite(how), sameBytes ? bytes : other));
     QVERIFY(KeptPictures::isReplacedPicture(board.picture));
