@@ -130,7 +130,8 @@ public:
   }
 
   // Whether the checksum of the bytes of the file of that identity, read at path, tells the note something: the
-  // checksum of the file it names, or whether a file put there holds the bytes it knows.
+  // checksum of the file it names, whether a file put there holds the bytes it knows, or, while it knows no bytes
+  // yet, the file that is read first.
   bool wantsChecksum(const QString &path, const QString &identity)
   {
     if (identity.isEmpty())
@@ -138,11 +139,12 @@ public:
     const QString key = pictureKey(path);
     const std::lock_guard<std::mutex> locker(m_mutex);
     const auto noted = m_files.constFind(key);
-    return noted != m_files.cend() && (noted->identity == identity) == noted->checksum.isEmpty();
+    return noted != m_files.cend() && (noted->identity != identity || noted->checksum.isEmpty());
   }
 
   // The bytes of the file of that identity, read at path, have the checksum: the note learns it, or takes that
-  // identity where the bytes are those it knows.
+  // identity where the bytes are those it knows. While it knows no bytes, the file read is the one its layer was read
+  // from, whatever file stood there when only its header was looked at.
   void noteRead(const QString &path, const QString &identity, const QByteArray &checksum)
   {
     if (!identity.isEmpty() && !checksum.isEmpty())
@@ -165,9 +167,11 @@ public:
     // a thousand looks, and on a network folder each is a round trip. Not the loading pool's: every save waits for
     // that one as it ends, and its threads, made again as the next save begins, are not free yet.
     std::vector<char> isChanged(size_t(known.size()), 0);
+    // A file of another size holds other bytes: it is not read.
     TThreadPools::runOnFreeThreads(TThreadPools::encoding(), int(known.size()), [&known, &isChanged](int i) {
       const QString now = TSystem::fileIdentity(TFilePath(known[i].first), true);
-      isChanged[size_t(i)] = !now.isEmpty() && now != known[i].second;
+      isChanged[size_t(i)] = !now.isEmpty() && now != known[i].second &&
+                             TSystem::identitySize(now) == TSystem::identitySize(known[i].second);
     });
     QStringList changed;
     for (qsizetype i = 0; i < known.size(); ++i) {
@@ -198,9 +202,10 @@ private:
     const auto noted = m_files.find(key);
     if (noted == m_files.end())
       return false;
-    if (noted->identity == identity) {
+    if (noted->identity == identity || noted->checksum.isEmpty()) {
       if (noted->checksum.isEmpty())
         noted->checksum = checksum;
+      noted->identity = identity;
       return noted->checksum == checksum;
     }
     if (noted->checksum != checksum)
@@ -226,6 +231,12 @@ PictureNotes &unreadablePictures()
 }
 
 PictureNotes &missingPictures()
+{
+  static PictureNotes notes;
+  return notes;
+}
+
+PictureNotes &untoldPictures()
 {
   static PictureNotes notes;
   return notes;
@@ -422,53 +433,52 @@ QImage Layer::getRaster(bool markLoaded)
 
 namespace
 {
-// The bytes of the plain file at path, read through one open file, with the identity of that file while they were
-// read (empty when it changed meanwhile); there tells whether a plain file stood at path, read or not.
-struct PictureBytes
+// The checksum of the plain file at path while it is the file of that identity, streamed from its first byte to its
+// last; empty where another file stands there by now, or it cannot be read.
+QByteArray checksumOfFile(const QString &path, const QString &identity)
 {
-  bool there = false;
-  bool read = false;
-  QString identity;
-  QByteArray bytes;
-};
+  QFile file;
+  if (identity.isEmpty() || !TSystem::openRegularFile(file, TFilePath(path)) || TSystem::fileIdentity(file) != identity)
+    return QByteArray();
+  const QByteArray checksum = FileChecksum::ofDevice(&file);
+  return TSystem::fileIdentity(file) == identity ? checksum : QByteArray();
+}
 
-// The checksum of bytes, made on a free thread of the loading pool while meanwhile runs on this one (the first to
-// come takes meanwhile, which this thread is, but for a pool thread quicker than it), so that it costs a read no
-// time where a core is free; both run here when no thread is free, or when the bytes are so few that handing them
-// over would cost more than their checksum.
-QByteArray checksumMeanwhile(const QByteArray &bytes, const std::function<void()> &meanwhile)
+// Runs decode, which reads file, open at path with that identity, on this thread while the checksum of the file is
+// made on a free thread of the loading pool through a file of its own (the first to come takes decode, which this
+// thread is, but for a pool thread quicker than it), so that it costs a read no time where a core is free. A small
+// file is decoded and then read again through the same open file: handing it over would cost more than its checksum.
+// Empty where the file read is not the one of that identity.
+QByteArray checksumMeanwhile(QFile &file, const QString &path, const QString &identity,
+                             const std::function<void()> &decode)
 {
-  QByteArray checksum;
-  const auto work = [&](int i) {
-    if (i == 0)
-      meanwhile();
-    else
-      checksum = FileChecksum::of(bytes);
-  };
-  if (bytes.size() < 32 * 1024) {
-    work(0);
-    work(1);
-  } else {
-    TThreadPools::runOnFreeThreads(TThreadPools::loading(), 2, work);
+  if (file.size() < 32 * 1024) {
+    decode();
+    return file.seek(0) ? FileChecksum::ofDevice(&file) : QByteArray();
   }
+  QByteArray checksum;
+  TThreadPools::runOnFreeThreads(TThreadPools::loading(), 2, [&](int i) {
+    if (i == 0)
+      decode();
+    else
+      checksum = checksumOfFile(path, identity);
+  });
   return checksum;
 }
 
-PictureBytes readWholeFile(const QString &path)
+// Whether the open file holds exactly what an untouched background of the size is saved as, with the checksum of
+// its bytes then. Only a file of that many bytes is read, and it is left at its start otherwise.
+bool isBlankBackgroundFile(QFile &file, const QSize &size, QByteArray *checksum)
 {
-  PictureBytes whole;
-  QFile file;
-  if (!TSystem::openRegularFile(file, TFilePath(path))) {
-    whole.there = TSystem::isRegularFile(TFilePath(path));
-    return whole;
+  const QByteArray blank = Layer::blankBackgroundFile(size);
+  if (blank.isEmpty() || file.size() != blank.size())
+    return false;
+  if (file.read(blank.size() + 1) == blank) {
+    *checksum = FileChecksum::of(blank);
+    return true;
   }
-  whole.there = true;
-  whole.identity = TSystem::fileIdentity(file);
-  whole.bytes = file.readAll();
-  whole.read = file.error() == QFileDevice::NoError;
-  if (TSystem::fileIdentity(file) != whole.identity)
-    whole.identity.clear();
-  return whole;
+  file.seek(0);
+  return false;
 }
 }
 
@@ -479,33 +489,37 @@ QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize 
   QImage raster;
   // A save may be moving the file meanwhile: it is read where it stands now.
   bool there = false;
+  const QString path = file.getQString();
   if (!file.isEmpty()) {
-    const QString path = file.getQString();
     there = MovingFiles::read(path, [&](const QString &at) {
-      PictureBytes whole = readWholeFile(at);
-      if (!whole.there || !whole.read)
-        return whole.there;
-      const auto decode = [&] {
-        if (isBackground && !whole.bytes.isEmpty() && whole.bytes == blankBackgroundFile(canvasSize)) {
-          raster = blankBackground(canvasSize);
-          return;
-        }
-        QBuffer buffer(&whole.bytes);
-        buffer.open(QIODevice::ReadOnly);
-        raster = TImageReader::load(&buffer, at);
-      };
+      QFile opened;
+      if (!TSystem::openRegularFile(opened, TFilePath(at)))
+        return TSystem::isRegularFile(TFilePath(at));
+      const QString identity = TSystem::fileIdentity(opened);
       // What was read tells of the file at the layer's own name only: a save's final step may have moved it.
-      if (at != path || !pictureFiles().wantsChecksum(path, whole.identity)) {
-        decode();
-        return true;
+      const bool noting = at == path && pictureFiles().wantsChecksum(path, identity);
+      QByteArray checksum;
+      if (isBackground && isBlankBackgroundFile(opened, canvasSize, &checksum)) {
+        raster = blankBackground(canvasSize);
+      } else {
+        // Only a file whose header tells a picture the reader takes is read further.
+        TImageReader::Reading reading(&opened, at);
+        if (!reading.isTaken())
+          return true;
+        const auto decode = [&] { raster = reading.decode(); };
+        if (!noting)
+          decode();
+        else
+          checksum = checksumMeanwhile(opened, at, identity, decode);
       }
-      pictureFiles().noteRead(path, whole.identity, checksumMeanwhile(whole.bytes, decode));
+      // A file written while it was read holds neither what was read nor, maybe, what the checksum tells.
+      if (noting && !checksum.isEmpty() && TSystem::fileIdentity(opened) == identity)
+        pictureFiles().noteRead(path, identity, checksum);
       return true;
     });
   }
-  // A missing file is not unreadable: it may come back as it was.
-  if (there)
-    setUnreadablePicture(file.getQString(), raster.isNull());
+  if (!file.isEmpty())
+    notePictureRead(path, there, !raster.isNull());
   if (raster.isNull()) {
     raster = blankPicture(canvasSize, isBackground);
   } else if (isBackground && !canvasSize.isEmpty() && raster.size() != canvasSize) {
@@ -518,6 +532,38 @@ QImage Layer::readPicture(const TFilePath &file, bool isBackground, const QSize 
     raster = fitted;
   }
   return raster;
+}
+
+void Layer::notePictureRead(const QString &path, bool there, bool read)
+{
+  // A missing file is not unreadable: it may come back as it was. One that was there at the opening and is missing
+  // now is as one missing then, which the opening told of; the user has not been told of this one yet.
+  if (!there) {
+    if (!missingPictures().contains(path)) {
+      missingPictures().note(path, true);
+      untoldPictures().note(path, true);
+    }
+    return;
+  }
+  if (!read && !unreadablePictures().contains(path))
+    untoldPictures().note(path, true);
+  setUnreadablePicture(path, !read);
+}
+
+void Layer::lookForPicture(const QString &path)
+{
+  if (!path.isEmpty() && !TSystem::isRegularFile(TFilePath(path)))
+    notePictureRead(path, false, false);
+}
+
+bool Layer::isUntoldPicture(const QString &path)
+{
+  return untoldPictures().contains(path);
+}
+
+void Layer::setPictureTold(const QString &path)
+{
+  untoldPictures().note(path, false);
 }
 
 void Layer::setUnreadablePicture(const QString &path, bool unreadable)

@@ -64,8 +64,11 @@ public:
   QImage getRaster(bool markLoaded = true);
   void setRaster(const QImage &raster);
   // The picture a layer of these values reads from its file: blank for a missing or unreadable file, null without
-  // a canvas size. It reads nothing of a layer, so a worker thread can call it. A plain file that it cannot read
-  // or decode is noted as an unreadable picture (isUnreadablePicture), and one it reads is no longer.
+  // a canvas size. It reads nothing of a layer, so a worker thread can call it. Only a plain file whose header tells
+  // a picture the reader takes (TImageReader::Reading) is read past its header. A plain file that it cannot read
+  // or decode is noted as an unreadable picture (isUnreadablePicture), and one it reads is no longer; where no plain
+  // file stands, the picture is noted missing (isMissingPicture). The first file read in full at a noted name is the
+  // one its layer was read from (notePictureFile).
   static QImage readPicture(const TFilePath &file, bool isBackground, const QSize &canvasSize);
   // Picture files that are there but that the program cannot read or decode: their layers show blank, and a save
   // must leave the files as they are, since what they hold cannot be shown again. Any thread may ask.
@@ -82,6 +85,13 @@ public:
   static bool isMissingPicture(const QString &path);
   // Whether the file this layer's pixels come from is such a picture.
   bool hasMissingPicture() const { return !imageFile.isEmpty() && isMissingPicture(imageFile.getQString()); }
+  // Looks at the picture file at path as a first read of it would, without reading it: where no plain file stands
+  // there, it is noted missing, as readPicture notes it.
+  static void lookForPicture(const QString &path);
+  // Pictures that a read after the opening found missing or unreadable, of which the user has not been told (the
+  // opening tells of those it finds); a save tells of them. Any thread may ask.
+  static bool isUntoldPicture(const QString &path);
+  static void setPictureTold(const QString &path);
   // The file at a picture's name that this process knows for a layer's own: the one the reading of a document found
   // there, or the one a save last put there. It is known by what a stat tells of it (its identity: its device and
   // number, size and time of change, followed through a link) and, once this process has read or written its bytes,
@@ -103,8 +113,8 @@ public:
   // False for a name without a note, where nothing tells which file is the layer's. A file of the same bytes put there
   // is another file until confirmPictureFile has read it.
   static bool isPictureFileReplaced(const QString &path);
-  // The noted names of folder (its own files, not those of folders in it) where another file stands now than the one
-  // noted, whose bytes the note knows: confirmPictureFile tells whether it holds them.
+  // The noted names of folder (its own files, not those of folders in it) where another file of the same size stands
+  // now than the one noted, whose bytes the note knows: confirmPictureFile tells whether it holds them.
   static QStringList pictureFilesToConfirm(const QString &folder);
   // Reads the whole file at a noted name (any thread but the GUI thread's) and, where it holds the bytes noted, notes
   // it as the file there: a file touched, copied over or written anew with the same bytes is the layer's own. True
@@ -237,6 +247,8 @@ public:
   bool isFullCanvas = false;
 
 private:
+  // Notes what a read of the picture at path found: no plain file there, or one it could read or not.
+  static void notePictureRead(const QString &path, bool there, bool read);
   QImage loadRaster(bool markLoaded);
   // Caches pixels read from the file; the caller holds m_loadMutex.
   void storeFilePicture(const QImage &raster, bool markLoaded);

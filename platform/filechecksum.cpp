@@ -17,9 +17,16 @@ QByteArray FileChecksum::of(const QByteArray &bytes, QCryptographicHash::Algorit
 
 QByteArray FileChecksum::ofDevice(QIODevice *device, QCryptographicHash::Algorithm algorithm)
 {
+  if (!device || !device->isReadable())
+    return QByteArray();
+  // Streamed in blocks: a file of any size costs one block of memory.
   QCryptographicHash hash(algorithm);
+  QByteArray block(256 * 1024, Qt::Uninitialized);
+  qint64 read = 0;
+  while ((read = device->read(block.data(), block.size())) > 0)
+    hash.addData(QByteArrayView(block.constData(), read));
   auto *file = qobject_cast<QFileDevice *>(device);
-  if (!device || !hash.addData(device) || (file && file->error() != QFileDevice::NoError))
+  if (read < 0 || !device->atEnd() || (file && file->error() != QFileDevice::NoError))
     return QByteArray();
   return hash.result().toHex();
 }

@@ -451,6 +451,14 @@ QString identityText(HANDLE handle)
 #endif
 }
 
+qint64 TSystem::identitySize(const QString &identity)
+{
+  // The third of the four numbers of identityText.
+  bool ok = false;
+  const qint64 size = identity.section(QLatin1Char('-'), 2, 2).toLongLong(&ok);
+  return ok ? size : -1;
+}
+
 QString TSystem::fileIdentity(const TFilePath &path, bool followLink)
 {
   if (path.isEmpty())

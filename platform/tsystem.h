@@ -75,6 +75,8 @@ QString fileIdentity(const TFilePath &path, bool followLink = false);
 // The same of a plain file open in file, whatever stands at its name by now: what was read from it is what the
 // file with that identity held. Empty when it is not open or not a plain file.
 QString fileIdentity(const QFile &file);
+// The size in bytes of the file that an identity tells of; -1 for none. Files of two sizes hold other bytes.
+qint64 identitySize(const QString &identity);
 
 // The name of the user who owns what stands at path (a link's own owner, never followed), or that user's number
 // where the system knows no name; empty where nothing stands there.

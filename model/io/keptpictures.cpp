@@ -1,6 +1,7 @@
 #include "keptpictures.h"
 
 #include "layer.h"
+#include "storyboardxmlreader.h"
 #include "timagecache.h"
 #include "timagereader.h"
 #include "wholefile.h"
@@ -128,8 +129,9 @@ bool KeptPictures::isTaken(Layer *layer, const QString &path) const
   const QFileInfo info(path);
   if (info.isDir())
     return true;
+  // A pipe, a socket or a device is never replaced; a link to one is, never what it leads to.
   if (!info.isFile())
-    return false;
+    return info.exists() && !info.isSymLink();
   // Another file than the one this process read or wrote there is not the save's either, whoever names it.
   if (isReplacedPicture(path))
     return true;
@@ -226,12 +228,46 @@ void KeptPictures::clearCopies()
   m_copied.clear();
   m_notCopied.clear();
   m_notCopiedNames.clear();
+  m_foundNotRead.clear();
+  m_foundMissing.clear();
+  m_foundUnreadable.clear();
+  m_drawnOverMissing.clear();
 }
 
-QString KeptPictures::notice(const QString &documentName) const
+void KeptPictures::noteFoundNotRead(Layer *layer, const QString &name)
+{
+  const QString path = layer->imageFile.getQString();
+  if (!Layer::isUntoldPicture(path) || m_foundNotRead.contains(path))
+    return;
+  m_foundNotRead << path;
+  const QString fileName = QFileInfo(name).fileName();
+  // A layer drawn on shows what was drawn: one whose picture cannot be read is saved beside it, which the notice
+  // tells as for any picture that cannot be read.
+  if (layer->imageState != ImageModified)
+    (layer->hasMissingPicture() ? m_foundMissing : m_foundUnreadable) << fileName;
+  else if (layer->hasMissingPicture())
+    m_drawnOverMissing << fileName;
+}
+
+void KeptPictures::markFoundNotReadTold() const
+{
+  for (const QString &path : m_foundNotRead)
+    Layer::setPictureTold(path);
+}
+
+QString KeptPictures::notice(const QString &documentPath) const
 {
   QStringList parts;
+  const QString documentName = QFileInfo(documentPath).fileName();
   const QString folder = QDir::toNativeSeparators(m_folder.path());
+  // Told as the opening tells of the pictures it finds missing or unreadable.
+  if (!m_foundMissing.isEmpty() || !m_foundUnreadable.isEmpty())
+    parts << StoryboardXmlReader::missingFilesMessage(documentPath, m_foundMissing, {}, m_foundUnreadable);
+  if (!m_drawnOverMissing.isEmpty())
+    parts << QObject::tr("%n picture(s) in %1 were missing when their layers first needed them, after the storyboard "
+                         "was opened; those layers showed blank, and were saved with what was drawn on them: %2.",
+                         nullptr, int(m_drawnOverMissing.size()))
+                 .arg(folder, shortNameList(m_drawnOverMissing));
   if (!m_changedOnDisk.isEmpty())
     parts << QObject::tr("%n picture(s) in %1 changed on disk since the storyboard was opened: %2.\nTheir layers were "
                          "not drawn on, so the storyboard was saved naming the pictures as they are now, and shows "

@@ -80,8 +80,8 @@ public:
   // The name a layer's picture kept as it is goes to: where it is, in its own folder; in another folder, its
   // place's name with the picture's own suffix, or a numbered one.
   QString keptPicturePath(Layer *layer, const QString &placePath) const;
-  // The name any other layer's picture goes to: its place, or where a folder or a file the save keeps stands
-  // there (other than the layer's own unchanged picture), the first numbered name free of them.
+  // The name any other layer's picture goes to: its place, or where a folder, a pipe, a device or a file the save
+  // keeps stands there (other than the layer's own unchanged picture), the first numbered name free of them.
   QString freePicturePath(Layer *layer, const QString &placePath) const;
   // Notes for the notice a layer drawn on whose picture at oldPath could not be read, or a layer whose picture's
   // file at oldPath was replaced: it goes to its new name.
@@ -101,12 +101,18 @@ public:
   // Once the save is in place: the copy of a layer's picture at copyPath holds the same bytes, which its layer
   // does not show either, so later saves keep it as they keep the picture.
   void noteCopyInPlace(Layer *layer, const QString &copyPath) const;
-  // Forgets what an earlier write of the same save noted about copies.
+  // Forgets what an earlier write of the same save noted about copies and about pictures found missing or unreadable.
   void clearCopies();
 
-  // What the user is told about the pictures kept, written beside or not copied; empty when there were none.
-  // documentName is the file name of the document saved.
-  QString notice(const QString &documentName) const;
+  // Notes for the notice a layer whose picture a read since the opening found missing or unreadable, which the user
+  // has not been told of (Layer::isUntoldPicture): name is what the saved document names it.
+  void noteFoundNotRead(Layer *layer, const QString &name);
+  // Once the save is in place: the user is told of those pictures by its notice.
+  void markFoundNotReadTold() const;
+
+  // What the user is told about the pictures kept, written beside, not copied, or found missing or unreadable since
+  // the opening; empty when there were none. documentPath is the document saved.
+  QString notice(const QString &documentPath) const;
 
 private:
   // Whether a plain file stands at path that the save must not give to another picture.
@@ -131,4 +137,10 @@ private:
   QHash<Layer *, bool> m_copied;
   QSet<Layer *> m_notCopied;
   QStringList m_notCopiedNames;
+  // Pictures that a read since the opening found missing or unreadable: their paths, and the names of those whose
+  // unchanged layers show them blank, and of those missing whose layers were drawn on and saved under their names.
+  QStringList m_foundNotRead;
+  QStringList m_foundMissing;
+  QStringList m_foundUnreadable;
+  QStringList m_drawnOverMissing;
 };

@@ -374,24 +374,35 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
   if (!step())
     return false;
   const QString temp = freshName(newPrefix);
-  // The source is read only when it is a plain file (a pipe would block the save), and the copy is a new file
-  // of its own, never written through a link.
+  // The source is read only when it is a plain file (a pipe would block the save).
   QFile file;
   QString reason;
-  if (!TSystem::openRegularFile(file, TFilePath(source), &reason))
-    return fail(cannotWriteFileText(to, reason));
-  QFile copy;
-  if (!createFile(copy, temp, QIODevice::WriteOnly, &reason))
+  QByteArray checksum;
+  if (!TSystem::openRegularFile(file, TFilePath(source), &reason) ||
+      !copyToReservedFile(temp, file, &checksum, &reason))
     return fail(cannotWriteFileText(to, reason));
   // The copy keeps the permissions of its source, as a copy by the system would.
-  copy.setPermissions(file.permissions());
-  QCryptographicHash checksum(FileChecksum::picture);
+  QFile::setPermissions(temp, file.permissions());
+  m_putChecksums.insert(temp, checksum);
+  addPut(temp, to);
+  return true;
+}
+
+bool SideFolderJournal::copyToReservedFile(const QString &temp, QFile &source, QByteArray *checksum, QString *reason)
+{
+  // The copy is a new file of its own, never written through a link.
+  QFile copy;
+  if (!createFile(copy, temp, QIODevice::WriteOnly, reason))
+    return false;
+  // Block by block: a file of any size costs one block of memory, a small one no more than its size.
+  QCryptographicHash hash(FileChecksum::picture);
+  QByteArray block(qsizetype(qBound<qint64>(1, source.size(), qint64(1) << 20)), Qt::Uninitialized);
   bool ok = true;
-  while (ok && !file.atEnd()) {
+  while (ok && !source.atEnd()) {
     errno = 0;
-    const QByteArray block = file.read(1 << 20);
-    ok = !block.isEmpty() && copy.write(block) == block.size();
-    checksum.addData(block);
+    const qint64 read = source.read(block.data(), block.size());
+    ok = read > 0 && copy.write(block.constData(), read) == read;
+    hash.addData(QByteArrayView(block.constData(), qMax<qint64>(read, 0)));
   }
   // The copy is brought to the disk once it is put (addPut).
   if (ok) {
@@ -399,14 +410,12 @@ bool SideFolderJournal::copyInto(const QString &source, const QString &to)
     ok = copy.flush();
   }
   if (!ok) {
-    reason = file.error() != QFileDevice::NoError ? file.errorString() : writeErrorText(copy, errno);
+    *reason = source.error() != QFileDevice::NoError ? source.errorString() : writeErrorText(copy, errno);
     copy.close();
     QFile::remove(temp);
-    return fail(cannotWriteFileText(to, reason));
+    return false;
   }
-  copy.close();
-  m_putChecksums.insert(temp, checksum.result().toHex());
-  addPut(temp, to);
+  *checksum = hash.result().toHex();
   return true;
 }
 

@@ -65,6 +65,9 @@ public:
   // The checksum (FileChecksum::of) of the bytes written is given with the file put, so that the journal records
   // it without reading the file again; without one, the commit reads it.
   static bool writeReservedFile(const QString &temp, const QByteArray &bytes, QString *reason);
+  // The same with what the open file source gives from where it stands, read block by block, and the checksum of
+  // what was copied.
+  static bool copyToReservedFile(const QString &temp, QFile &source, QByteArray *checksum, QString *reason);
   void putReservedFile(const QString &temp, const QString &path, const QByteArray &checksum = QByteArray());
   // What the caller knows a file of the folder holds: its checksum (FileChecksum::of its bytes) while it is the file
   // of that identity (TSystem::fileIdentity). The commit records every file it moves with its checksum; it asks the

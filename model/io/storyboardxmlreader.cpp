@@ -120,6 +120,8 @@ QSize StoryboardXmlReader::noteMissingPicture(Layer *layer, const QString &name)
   // later save replaces only the very file found here.
   Layer::setMissingPicture(path, missing);
   Layer::notePictureFile(path);
+  // What this reading finds is told as it ends.
+  Layer::setPictureTold(path);
   if (missing) {
     if (!m_missingPictures.contains(name))
       m_missingPictures << name;

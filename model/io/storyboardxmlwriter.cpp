@@ -415,6 +415,7 @@ bool StoryboardXmlWriter::finishSave(bool ok, bool v33)
   }
   if (!v33)
     tellWhatBecameOfPicturesBack();
+  m_keptPictures.markFoundNotReadTold();
   // The files hold the pixels now: the image cache may let them go and read them again.
   if (!v33) {
     QList<Layer *> saved;
@@ -468,7 +469,7 @@ void StoryboardXmlWriter::tellWhatBecameOfPicturesBack()
 
 QString StoryboardXmlWriter::keptPicturesNotice() const
 {
-  return m_keptPictures.notice(m_fileInfo.fileName());
+  return m_keptPictures.notice(m_fileInfo.absoluteFilePath());
 }
 
 bool StoryboardXmlWriter::fail(const QString &text)
@@ -803,8 +804,11 @@ QString StoryboardXmlWriter::keptNameOfMissingPicture(Layer *layer, const QStrin
                          !m_nextNames.contains(QDir::cleanPath(QFileInfo(old).absoluteFilePath())));
   // Nothing is put at the layer's new name: a file left there from before would stand for the missing picture,
   // or be named by nobody. (The export removes nothing from a folder the document may share, and no save removes a
-  // file other than the one it read or wrote there.)
-  if (!m_v33 && QFileInfo::exists(newPath) && !m_journal->isMovedOrRemoved(newPath) &&
+  // file other than the one it read or wrote there, nor anything but a file or a link, nor what stands at the
+  // layer's own name.)
+  const QFileInfo atNewPath(newPath);
+  if (!m_v33 && !SideFolder::isSameFile(layer->savedImageFile, newPath) &&
+      (atNewPath.isFile() || atNewPath.isSymLink()) && !m_journal->isMovedOrRemoved(newPath) &&
       m_journal->pendingFileFor(newPath).isEmpty() && !m_sharedNames.contains(QFileInfo(newPath).fileName()) &&
       !KeptPictures::isReplacedPicture(newPath))
     m_journal->remove(newPath);
@@ -971,22 +975,23 @@ StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index
 {
   const PendingPicture &picture = m_pendingPictures[index];
   EncodedPicture result;
-  QByteArray bytes;
-  // The picture's own file, which stays in place until the save commits, is copied as it is; a file that
-  // cannot be read is written from the pixels.
+  // The picture's own file, which stays in place until the save commits, is copied as it is, block by block; a file
+  // that cannot be read is written from the pixels.
   QFile encoded;
   const bool opened =
       !picture.encodedFile.isEmpty() && TSystem::openRegularFile(encoded, TFilePath(picture.encodedFile));
-  if (opened)
-    bytes = encoded.readAll();
+  if (opened && (picture.copyOnly || encoded.size() > 0)) {
+    result.written = SideFolderJournal::copyToReservedFile(temp, encoded, &result.checksum, &result.reason);
+    // What failed is the reading of the file, or the writing of its copy.
+    result.encoded = result.written || encoded.error() == QFileDevice::NoError;
+  }
   if (picture.copyOnly) {
     // Blank pixels stand for a picture that cannot be decoded: only its own bytes are its copy.
-    result.encoded = opened && encoded.error() == QFileDevice::NoError;
     if (!result.encoded)
       result.reason = QObject::tr("The picture %1 cannot be read").arg(QDir::toNativeSeparators(picture.encodedFile));
-  } else if (!bytes.isEmpty()) {
-    result.encoded = true;
-  } else {
+  } else if (!result.encoded) {
+    result.reason.clear();
+    QByteArray bytes;
     // Pixels not loaded yet are read from the layer's file, which stays in place until the save commits.
     const QImage image = picture.layer->getRaster(false);
     if (picture.layer->isBlank()) {
@@ -996,10 +1001,10 @@ StoryboardXmlWriter::EncodedPicture StoryboardXmlWriter::encodePicture(int index
     } else {
       bytes = encodePng(image, m_pictureQuality, &result.encoded);
     }
-  }
-  if (result.encoded) {
-    result.written = SideFolderJournal::writeReservedFile(temp, bytes, &result.reason);
-    result.checksum = FileChecksum::of(bytes);
+    if (result.encoded) {
+      result.written = SideFolderJournal::writeReservedFile(temp, bytes, &result.reason);
+      result.checksum = FileChecksum::of(bytes);
+    }
   }
   // The new picture takes the place of a plain file there with its owner, group and permissions.
   if (result.written)
@@ -1092,6 +1097,7 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   if (path.isEmpty())
     return QFileInfo(layer->savedImageFile).fileName();
   if (KeptPictures::keepsPictureNotRead(layer)) {
+    m_keptPictures.noteFoundNotRead(layer, path);
     // In its own folder it stays as it is, under its name.
     if (SideFolder::isSameFile(path, layer->savedImageFile)) {
       m_savedPictures.append({layer, path, false});
@@ -1116,11 +1122,15 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
     m_savedPictures.append({layer, path, false});
     return QFileInfo(path).fileName();
   }
-  // A picture missing since the document was opened is not written blank over its name: the layer keeps naming
-  // it until something is drawn on it.
-  if (layer->hasMissingPicture() && layer->imageState != ImageModified && !m_picturesInPlace.contains(layer) &&
-      !QFileInfo(layer->savedImageFile).isFile()) {
+  // A picture that no read found (missing since the document was opened, or gone since, before its pixels were
+  // read) is not written blank over its name: the layer keeps naming it until something is drawn on it. Pixels that
+  // are not held are read from the file, so its absence is noted as their read would note it.
+  const bool unchanged = layer->imageState != ImageModified && !m_picturesInPlace.contains(layer);
+  if (unchanged && !TImageCache::instance()->isCached(layer->cacheId))
+    Layer::lookForPicture(layer->imageFile.getQString());
+  if (layer->hasMissingPicture() && unchanged && !QFileInfo(layer->savedImageFile).isFile()) {
     const QString kept = keptNameOfMissingPicture(layer, path);
+    m_keptPictures.noteFoundNotRead(layer, kept);
     m_savedPictures.append({layer, kept, false});
     return QFileInfo(kept).fileName();
   }
@@ -1128,6 +1138,7 @@ QString StoryboardXmlWriter::saveLayerImage(Layer *layer)
   // renames were planned) is written from what the layer shows rather than left naming a missing or stale
   // file. Its pixels are read now, while every old file is still where it was; the layer is pointed at its
   // new file only once the save has put it there.
+  m_keptPictures.noteFoundNotRead(layer, path);
   const bool mustWrite =
       !m_onlyModifiedImages || layer->imageState == ImageModified || !m_picturesInPlace.contains(layer);
   if (mustWrite)

@@ -51,6 +51,13 @@ Their layers were not drawn on, so the storyboard was saved naming the pictures 
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n picture(s) in %1 were missing when their layers first needed them, after the storyboard was opened; those layers showed blank, and were saved with what was drawn on them: %2.</source>
+        <translation>
+            <numerusform>%n picture in %1 was missing when its layer first needed it, after the storyboard was opened; that layer showed blank, and was saved with what was drawn on it: %2.</numerusform>
+            <numerusform>%n pictures in %1 were missing when their layers first needed them, after the storyboard was opened; those layers showed blank, and were saved with what was drawn on them: %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n picture(s) in %1 could not be read when the storyboard was opened and were kept as they are; the layers drawn on were saved beside them under new names: %2.</source>
         <translation>
             <numerusform>%n picture in %1 could not be read when the storyboard was opened and was kept as it is; the layer drawn on was saved beside it under a new name: %2.</numerusform>

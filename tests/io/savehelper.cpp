@@ -7,6 +7,8 @@
 //                                 new start of the program would
 //   savehelper place FILE X Y W H opens any storyboard, makes the first panel's upper layer a magenta rectangle
 //                                 there and nothing else, and saves over it, as another window would
+//   savehelper draw FILE P [AS]   opens any storyboard, draws on the upper layer of panel P (from 0) and saves
+//                                 over it, or under the name AS; it prints what the user would be told
 #include "sidefolderjournal.h"
 #include "storyboardfixture.h"
 
@@ -53,6 +55,18 @@ int main(int argc, char **argv)
     layer->setRaster(image);
     layer->imageState = ImageModified;
     return saveStoryBoard(sb.get(), file, true) ? 0 : 1;
+  }
+  if (mode == QLatin1String("draw")) {
+    Halvern::Panel *panel = argc > 3 ? sb->getPanel(atoi(argv[3])) : nullptr;
+    if (!panel || panel->getSketch()->getLayerCount() < 2)
+      return 1;
+    drawOnLayer(panel->getSketch()->getLayer(1), 61);
+    const QString as = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    QStringList told;
+    const bool saved = saveStoryBoard(sb.get(), as.isEmpty() ? file : as, as.isEmpty(), nullptr, nullptr, &told);
+    std::printf("%s\n", qPrintable(told.join(QLatin1Char('\n'))));
+    std::fflush(stdout);
+    return saved ? 0 : 1;
   }
   if (mode == QLatin1String("touch")) {
     Halvern::Panel *last = sb->getPanel(sb->getPanelCount() - 1);

@@ -2,12 +2,16 @@
 
 #include "fileprogress.h"
 #include "heldpool.h"
+#include "timagereader.h"
+#include "trop.h"
 #include "tthreadpools.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 // Pictures whose files change on disk while the board is open. A file touched, copied over or written anew with
 // the bytes its layer read or a save wrote is that layer's picture still: what is drawn on the layer replaces it in
@@ -52,6 +56,34 @@ class TestChangedPictures : public QObject
       if (shown)
         board.layer->getImage();
     }
+    return board;
+  }
+
+  // A board saved as saveAndOpen saves it, opened as a new start of the program opens it: nothing is known of its
+  // pictures' bytes, only what the opening's look at their headers tells (the board's folder is moved first to a
+  // place where no note of this process names its files). No layer has read its picture. With large, the first
+  // panel's upper layer has a canvas-sized picture of noise, whose file is large enough for its checksum to be made
+  // on another thread as it is decoded.
+  OpenBoard openedAsANewStart(bool large = false)
+  {
+    OpenBoard board;
+    board.name = QStringLiteral("board%1").arg(++m_boards);
+    const QString saved = path(board.name + QStringLiteral("-saved"));
+    const QString place = path(board.name + QStringLiteral("-new-start"));
+    const QString savedPicture = saved + QLatin1Char('/') + board.name + QLatin1Char('/') + board.name +
+                                 QStringLiteral("_1_1_2.png");
+    if (!QDir().mkpath(saved) || !saveTwoPanelBoard(saved + QLatin1Char('/') + board.name + QStringLiteral(".qsb")) ||
+        (large && !writeFileContent(savedPicture, pngBytes(noisePicture(QSize(320, 240), 5)))) ||
+        !QDir().rename(saved, place))
+      return board;
+    const QString folder = place + QLatin1Char('/') + board.name + QLatin1Char('/');
+    board.file = place + QLatin1Char('/') + board.name + QStringLiteral(".qsb");
+    board.pictureName = board.name + QStringLiteral("_1_1_2.png");
+    board.picture = folder + board.pictureName;
+    board.beside = folder + board.name + QStringLiteral("_1_1_2_2.png");
+    board.sb = openStoryBoard(board.file);
+    if (board.sb)
+      board.layer = board.sb->getPanel(0)->getSketch()->getLayer(1);
     return board;
   }
 
@@ -158,6 +190,71 @@ class TestChangedPictures : public QObject
 #endif
   }
 
+  // What stands at a picture's name once the picture went away.
+  enum InItsPlace
+  {
+    Nothing,
+    AFolder,
+    ALinkToADevice,
+    APipe,
+    NoPicture,
+    // A picture's header followed by more bytes than any picture the program reads.
+    TooLarge
+  };
+
+  static QByteArray bytesInPlace(InItsPlace what)
+  {
+    return what == NoPicture ? QByteArray("no picture here, but a plain file all the same")
+                             : pngBytes(inked(QSize(40, 30), QRect(5, 5, 20, 10)));
+  }
+
+  static constexpr qint64 tooLargeSize = (qint64(TImageReader::fileLimitMB) + 16) << 20;
+
+  static bool putInPlace(const QString &picture, InItsPlace what)
+  {
+    if (!QFile::remove(picture))
+      return false;
+    QFile file(picture);
+    switch (what) {
+    case Nothing:
+      return true;
+    case AFolder:
+      return QDir().mkdir(picture);
+    case ALinkToADevice:
+      return QFile::link(QStringLiteral("/dev/zero"), picture);
+    case APipe:
+      return ::mkfifo(QFile::encodeName(picture).constData(), 0644) == 0;
+    case NoPicture:
+      return writeFileContent(picture, bytesInPlace(what));
+    case TooLarge:
+      return writeFileContent(picture, bytesInPlace(what)) && file.resize(tooLargeSize);
+    }
+    return false;
+  }
+
+  static bool standsInPlace(const QString &picture, InItsPlace what)
+  {
+    struct stat status {};
+    const bool there = ::lstat(QFile::encodeName(picture).constData(), &status) == 0;
+    QFile file(picture);
+    switch (what) {
+    case Nothing:
+      return !there;
+    case AFolder:
+      return there && S_ISDIR(status.st_mode);
+    case ALinkToADevice:
+      return there && S_ISLNK(status.st_mode) && QFileInfo(picture).symLinkTarget() == QStringLiteral("/dev/zero");
+    case APipe:
+      return there && S_ISFIFO(status.st_mode);
+    case NoPicture:
+      return fileContent(picture) == bytesInPlace(what);
+    case TooLarge:
+      return file.size() == tooLargeSize && file.open(QIODevice::ReadOnly) &&
+             file.read(bytesInPlace(what).size()) == bytesInPlace(what);
+    }
+    return false;
+  }
+
 private slots:
   void initTestCase()
   {
@@ -216,6 +313,139 @@ private slots:
     if (!drawn)
       comparePictures(board.layer->getImage(), read);
     reopensAsShown(board);
+  }
+
+  // A picture its layer has read is made a file of gigabytes in place, as `truncate -s 3G` does, and the other panel
+  // drawn on and the board saved: a file of another size holds other bytes, so the save does not read it to tell,
+  // keeps it, and the untouched layer goes on naming it.
+  void pictureOfAnotherSizeIsNotReadToTellItsBytes()
+  {
+    const OpenBoard board = saveAndOpen();
+    QVERIFY(board.layer);
+    QFile picture(board.picture);
+    const qint64 size = qint64(3) << 30;
+    QVERIFY(picture.resize(size));
+    QVERIFY(KeptPictures::isReplacedPicture(board.picture));
+    const QStringList toConfirm = Layer::pictureFilesToConfirm(path(board.name));
+    QVERIFY2(!toConfirm.contains(QDir::cleanPath(board.picture)), qPrintable(toConfirm.join(QLatin1Char(' '))));
+    drawOnLayer(board.sb->getPanel(1)->getSketch()->getLayer(1), 41);
+    QString notice;
+    QVERIFY(saveOverTelling(board.sb.get(), board.file, &notice));
+    const QString told = QStringLiteral("changed on disk since the storyboard was opened: %1").arg(board.pictureName);
+    QVERIFY2(notice.contains(told), qPrintable(notice));
+    QCOMPARE(QFileInfo(board.picture).size(), size);
+    QVERIFY(fileContent(board.file).contains("<pixmap>" + board.pictureName.toUtf8() + "</pixmap>"));
+    QVERIFY(picture.remove());
+  }
+
+  void pictureRewrittenBeforeItsFirstReadIsTheLayersOwn_data()
+  {
+    QTest::addColumn<int>("how");
+    QTest::addColumn<bool>("sameBytes");
+    QTest::addColumn<bool>("large");
+    QTest::newRow("touched") << int(Touched) << true << false;
+    QTest::newRow("copied onto it") << int(CopiedOnto) << true << false;
+    QTest::newRow("a copy keeping its time moved over it") << int(CopyKeepingItsTime) << true << false;
+    QTest::newRow("written anew and renamed over it") << int(WrittenAndRenamed) << true << false;
+    QTest::newRow("other bytes renamed over it") << int(WrittenAndRenamed) << false << false;
+    QTest::newRow("a large picture written anew and renamed over it") << int(WrittenAndRenamed) << true << true;
+  }
+
+  // Right after a board is opened by a new start of the program, before its layer first reads it, its picture is
+  // rewritten (with the same bytes, as a sync tool or `git checkout` does, or with others); then the layer is drawn
+  // on and the board saved. The file the layer read first is the one it was read from: the drawing replaces it at
+  // its name, with no numbered copy, and nothing is told.
+  void pictureRewrittenBeforeItsFirstReadIsTheLayersOwn()
+  {
+    QFETCH(int, how);
+    QFETCH(bool, sameBytes);
+    QFETCH(bool, large);
+    const OpenBoard board = openedAsANewStart(large);
+    QVERIFY(board.layer);
+    QVERIFY(Layer::pictureFileNote(board.picture).checksum.isEmpty());
+    const QByteArray bytes = fileContent(board.picture);
+    QVERIFY(bytes.size() > (large ? 64 * 1024 : 0));
+    const QByteArray other = pngBytes(inked(QSize(40, 30), QRect(5, 5, 20, 10)));
+    QVERIFY(rewrite(board.picture, Rewrite(how), sameBytes ? bytes : other));
+    QVERIFY(KeptPictures::isReplacedPicture(board.picture));
+    drawOnLayer(board.layer, 39);
+    QVERIFY(!KeptPictures::isReplacedPicture(board.picture));
+    QString notice;
+    QVERIFY(saveOverTelling(board.sb.get(), board.file, &notice));
+    QCOMPARE(notice, QString());
+    QVERIFY(fileContent(board.file).contains("<pixmap>" + board.pictureName.toUtf8() + "</pixmap>"));
+    QVERIFY(!QFileInfo::exists(board.beside));
+    QVERIFY(fileContent(board.picture) != bytes && fileContent(board.picture) != other);
+    reopensAsShown(board);
+  }
+
+  void pictureNotReadAtItsFirstReadIsNotWritten_data()
+  {
+    QTest::addColumn<int>("inItsPlace");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("drawn");
+    // Where the drawing of a layer drawn on is saved: at the picture's name, or beside it.
+    QTest::addColumn<bool>("drawingBeside");
+    // What the user is told; %1 stands for the picture's name, %2 for the side folder.
+    QTest::addColumn<QString>("told");
+    const QString missing = QStringLiteral("1 picture missing: %1");
+    const QString missingWhenDrawn = QStringLiteral("1 picture in %2 was missing when its layer first needed it");
+    const QList<QPair<InItsPlace, QString>> places{
+        {Nothing, "moved away"}, {AFolder, "a folder"}, {ALinkToADevice, "a link to a device"}, {APipe, "a pipe"}};
+    for (const auto &[place, name] : places) {
+      const QByteArray row = name.toUtf8();
+      QTest::newRow(row + ", never read") << int(place) << false << false << false << missing;
+      QTest::newRow(row + ", first read by showing it") << int(place) << true << false << false << missing;
+      QTest::newRow(row + ", drawn on") << int(place) << true << true << (place == AFolder || place == APipe)
+                                        << missingWhenDrawn;
+    }
+    const QString unreadable = QStringLiteral("1 picture cannot be read: %1");
+    const QString unreadableWhenDrawn = QStringLiteral("1 picture in %2 cannot be read and was kept as it is");
+    QTest::newRow("no picture, first read by showing it") << int(NoPicture) << true << false << false << unreadable;
+    QTest::newRow("no picture, drawn on") << int(NoPicture) << true << true << true << unreadableWhenDrawn;
+    QTest::newRow("too large, first read by showing it") << int(TooLarge) << true << false << false << unreadable;
+    QTest::newRow("too large, drawn on") << int(TooLarge) << true << true << true << unreadableWhenDrawn;
+  }
+
+  // Right after the board is opened, before its layer first reads it, the picture is moved away, and nothing, a
+  // folder, a link to a device, a pipe, a file that is no picture or one too large stands at its name. The layer shows
+  // blank; the other panel is drawn on and the board saved. Nothing is written or renamed for the untouched layer,
+  // whatever stands there stays, the save goes, and the user is told once, as an opening tells it. A layer drawn on is
+  // saved at the picture's name where nothing or a link stands there, and beside it otherwise.
+  void pictureNotReadAtItsFirstReadIsNotWritten()
+  {
+    QFETCH(int, inItsPlace);
+    QFETCH(bool, shown);
+    QFETCH(bool, drawn);
+    QFETCH(bool, drawingBeside);
+    QFETCH(QString, told);
+    const OpenBoard board = saveAndOpen(false);
+    QVERIFY(board.layer);
+    QVERIFY(putInPlace(board.picture, InItsPlace(inItsPlace)));
+    if (shown)
+      QVERIFY(TRop::computeBBox(board.layer->getImage()).isEmpty());
+    drawOnLayer(drawn ? board.layer : board.sb->getPanel(1)->getSketch()->getLayer(1), 38);
+    const QStringList before = QDir(path(board.name)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QString notice;
+    QVERIFY(saveOverTelling(board.sb.get(), board.file, &notice));
+    const QByteArray xml = fileContent(board.file);
+    const QString named = drawingBeside ? QFileInfo(board.beside).fileName() : board.pictureName;
+    QVERIFY(xml.contains("<pixmap>" + named.toUtf8() + "</pixmap>"));
+    QCOMPARE(QFileInfo(board.layer->imageFile.getQString()).fileName(), named);
+    QCOMPARE(QFileInfo::exists(board.beside), drawingBeside);
+    QCOMPARE(standsInPlace(board.picture, InItsPlace(inItsPlace)), !drawn || drawingBeside);
+    if (!drawn)
+      QCOMPARE(QDir(path(board.name)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    told.replace(QStringLiteral("%1"), board.pictureName)
+        .replace(QStringLiteral("%2"), QDir::toNativeSeparators(path(board.name)));
+    QVERIFY2(notice.contains(told), qPrintable(notice));
+    reopensAsShown(board);
+
+    // Told once: the next save says nothing more of it.
+    drawOnLayer(board.sb->getPanel(1)->getSketch()->getLayer(1), 39);
+    QVERIFY(saveOverTelling(board.sb.get(), board.file, &notice));
+    QVERIFY2(!notice.contains(board.pictureName), qPrintable(notice));
+    QCOMPARE(standsInPlace(board.picture, InItsPlace(inItsPlace)), !drawn || drawingBeside);
   }
 
   // A sync tool writes the picture anew with the bytes the last save wrote before each of four saves, each of which

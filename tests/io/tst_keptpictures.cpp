@@ -1,4 +1,6 @@
+#include "sanitizedbuild.h"
 #include "storyboardfixture.h"
+#include "trop.h"
 #include "unreadablepicture.h"
 
 #include <QDir>
@@ -6,6 +8,10 @@
 #include <QTemporaryDir>
 
 #include <optional>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 // Files of the side folder that saves keep as they are: a picture the program said it kept, and any file the
 // document does not name, keep their names and bytes through later saves, in this program and in a new start of
@@ -272,6 +278,86 @@ private slots:
     QVERIFY(reopened);
     comparePictures(reopened->getPanel(change == PanelInsertedBefore ? 2 : 1)->getSketch()->getLayer(1)->getImage(),
                     saved);
+  }
+
+  void fileOfAnySizeAtAPicturesNameIsNotReadWhole_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<qint64>("addressSpace");
+    QTest::addColumn<bool>("underAnotherName");
+    const qint64 gigabyte = qint64(1) << 30;
+    QTest::newRow("its layer drawn on and saved over") << "huge" << 3 * gigabyte << 2 * gigabyte << false;
+    QTest::newRow("untouched, saved under another name on a disk that fills up")
+        << "copied" << 3 * gigabyte / 2 << gigabyte << true;
+  }
+
+  // A sparse file larger than the program may map stands at a layer's picture's name. In another process whose
+  // address space is limited below the file's size, the layer is drawn on and the board saved over its file: the save
+  // goes, the drawing is saved beside the file, which is kept as it was, and the user is told. Or the other panel is
+  // drawn on and the board saved under another name, which copies the file as it is, on a disk that fills up before
+  // the copy is whole (cheaper than a copy of that size): the save refuses with the system's reason and makes nothing.
+  void fileOfAnySizeAtAPicturesNameIsNotReadWhole()
+  {
+#if defined(SANITIZED_BUILD) || !defined(TAVORIN_SAVE_HELPER)
+    QSKIP("A sanitizer maps more address space than any limit that lets a save run.");
+#else
+    QFETCH(QString, name);
+    QFETCH(qint64, fileSize);
+    QFETCH(qint64, addressSpace);
+    QFETCH(bool, underAnotherName);
+    const QString file = path(name + QStringLiteral(".qsb"));
+    QVERIFY(saveTwoPanels(name));
+    const QByteArray document = fileContent(file);
+    const QString hugeName = name + QStringLiteral("_1_1_2.png");
+    const QString huge = path(name + QLatin1Char('/') + hugeName);
+    {
+      QFile sparse(huge);
+      QVERIFY(sparse.open(QIODevice::WriteOnly | QIODevice::Truncate) && sparse.resize(fileSize));
+    }
+    const QString copy = path(name + QStringLiteral("-copy.qsb"));
+    QProcess helper;
+    // Few arenas of the C library's allocator, each of which takes address space of its own on a thread's first use.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2"));
+    helper.setProcessEnvironment(environment);
+    helper.setChildProcessModifier([addressSpace, underAnotherName] {
+      const rlimit limit{rlim_t(addressSpace), rlim_t(addressSpace)};
+      setrlimit(RLIMIT_AS, &limit);
+      if (underAnotherName) {
+        // A write past the size fails as on a full disk, rather than ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit fileLimit{rlim_t(64) << 20, rlim_t(64) << 20};
+        setrlimit(RLIMIT_FSIZE, &fileLimit);
+      }
+    });
+    QStringList arguments{QStringLiteral("draw"), file, underAnotherName ? QStringLiteral("1") : QStringLiteral("0")};
+    if (underAnotherName)
+      arguments << copy;
+    helper.start(QStringLiteral(TAVORIN_SAVE_HELPER), arguments);
+    const bool ended = helper.waitForFinished(120000);
+    if (!ended)
+      helper.kill();
+    const QByteArray told = helper.readAllStandardOutput() + helper.readAllStandardError();
+    QVERIFY2(ended && helper.exitStatus() == QProcess::NormalExit, told.constData());
+    QCOMPARE(QFileInfo(huge).size(), fileSize);
+    if (underAnotherName) {
+      QVERIFY2(helper.exitCode() == 1 && told.contains("File too large"), told.constData());
+      QVERIFY(!QFileInfo::exists(copy));
+      const QDir copyFolder(path(name + QStringLiteral("-copy")));
+      QCOMPARE(copyFolder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+      QCOMPARE(fileContent(file), document);
+      return;
+    }
+    QVERIFY2(helper.exitCode() == 0, told.constData());
+    QVERIFY2(told.contains((hugeName + QStringLiteral(" as ") + name + QStringLiteral("_1_1_2_2.png")).toUtf8()),
+             told.constData());
+    std::unique_ptr<StoryBoard> reopened = openStoryBoard(file);
+    QVERIFY(reopened);
+    Layer *drawn = reopened->getPanel(0)->getSketch()->getLayer(1);
+    QCOMPARE(QFileInfo(drawn->imageFile.getQString()).fileName(), name + QStringLiteral("_1_1_2_2.png"));
+    QVERIFY(!TRop::computeBBox(drawn->getImage()).isEmpty());
+#endif
   }
 
   // A plain file the document does not name, where a new panel's picture would go, is not the save's to replace:

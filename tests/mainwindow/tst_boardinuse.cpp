@@ -396,6 +396,8 @@ void TestBoardInUse::savedWhileAnotherTavorinWorksOnIt()
   if (otherSaves) {
     QCOMPARE(other.command(QStringLiteral("open ") + path, QStringLiteral("opened")), QStringLiteral("opened 1"));
     QCOMPARE(other.command(QStringLiteral("draw 2 7"), QStringLiteral("drawn")), QStringLiteral("drawn"));
+    // Its layers have read their pictures as this window's save begins: the one saved here is another file then.
+    QVERIFY(other.command(QStringLiteral("pixels"), QStringLiteral("pixels")).startsWith(QStringLiteral("pixels ")));
   }
 
   drawOnLayer(layerOfFirstPanel(1), 5);
